@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace vrt { class Report; }
+
+// The printed business documents, laid out on the runtime's report: the outgoing document as
+// an invoice with the company's letterhead, and the incoming document's block.
+namespace business {
+
+using Translate = std::function<QString(const QString&)>;
+
+// False with the reason when the document is not there.
+bool buildInvoice(long documentId, vrt::Report& report, const Translate& tr, QString* error = nullptr);
+bool buildInputDocument(long documentId, vrt::Report& report, const Translate& tr, QString* error = nullptr);
+
+} // namespace business
