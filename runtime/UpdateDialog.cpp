@@ -52,7 +52,7 @@ QLineEdit* UpdateDialog::entry(const QString& field) const
 void UpdateDialog::fromRecord()
 {
     for (const auto& field : m_controller.fields())
-        if (auto* e = entry(field.name); e && field.get)
+        if (auto* e = entry(field.name); e)
             e->setText(field.get());
 }
 
@@ -61,7 +61,7 @@ void UpdateDialog::toRecord()
     if (!m_controller.editable())
         return;
     for (const auto& field : m_controller.fields())
-        if (auto* e = entry(field.name); e && field.set && !field.readOnly)
+        if (auto* e = entry(field.name); e && !field.readOnly)
             field.set(e->text());
 }
 

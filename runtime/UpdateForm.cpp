@@ -13,8 +13,21 @@ std::mutex g_historyMutex;
 std::map<QString, std::map<QString, QString>> g_history;
 } // namespace
 
-UpdateFormController::UpdateFormController(FormTarget& target, int request, QString procedure)
-    : m_target(target), m_request(request), m_procedure(std::move(procedure))
+FormField::FormField(QString name, QString prompt, Read read, Write write, bool readOnly)
+    : name(std::move(name)), prompt(std::move(prompt)), readOnly(readOnly), m_read(std::move(read)),
+      m_write(std::move(write))
+{
+    Q_ASSERT(m_read && m_write);
+}
+
+LookupField::LookupField(QString name, std::function<bool()> hasValue, std::function<bool()> pick)
+    : name(std::move(name)), m_hasValue(std::move(hasValue)), m_pick(std::move(pick))
+{
+    Q_ASSERT(m_hasValue && m_pick);
+}
+
+UpdateFormController::UpdateFormController(FormTarget& target, int request, QString procedure, Translate translate)
+    : m_target(target), m_request(request), m_procedure(std::move(procedure)), m_translate(std::move(translate))
 {
 }
 
@@ -70,7 +83,7 @@ bool UpdateFormController::open()
         // A new record with an empty lookup asks for it at once; a cancelled pick is
         // asked again on OK.
         for (auto& lookup : m_lookups)
-            if (lookup.hasValue && lookup.pick && !lookup.hasValue())
+            if (!lookup.hasValue())
                 lookup.pick();
     }
     return true;
@@ -79,9 +92,9 @@ bool UpdateFormController::open()
 bool UpdateFormController::checkLookups()
 {
     for (auto& lookup : m_lookups) {
-        if (!lookup.hasValue || lookup.hasValue())
+        if (lookup.hasValue())
             continue;
-        if (!lookup.pick || !lookup.pick() || !lookup.hasValue()) {
+        if (!lookup.pick() || !lookup.hasValue()) {
             m_focus = lookup.name;
             return false;
         }
@@ -104,8 +117,7 @@ void UpdateFormController::remember()
     std::lock_guard lock(g_historyMutex);
     auto& saved = g_history[m_procedure];
     for (const auto& f : m_fields)
-        if (f.get)
-            saved[f.name] = f.get();
+        saved[f.name] = f.get();
 }
 
 bool UpdateFormController::ok()
@@ -169,7 +181,7 @@ bool UpdateFormController::restoreHistory(const QString& field)
     if (!value)
         return false;
     for (auto& f : m_fields)
-        if (f.name == field && f.set && !f.readOnly) {
+        if (f.name == field && !f.readOnly) {
             f.set(*value);
             return true;
         }

@@ -24,34 +24,55 @@ public:
     virtual QString lastError() const { return {}; }
 };
 
-// An entry of the form bound to a field of the record buffer.
-struct FormField {
-    QString name;   // the field's label, also the key of its history
+using Translate = std::function<QString(const QString&)>;
+
+// An entry of the form bound to a field of the record buffer: it is read and written through
+// the two functions it is made with.
+class FormField {
+public:
+    using Read = std::function<QString()>;
+    using Write = std::function<void(const QString&)>;
+    FormField(QString name, QString prompt, Read read, Write write, bool readOnly = false);
+
+    QString name; // the field's label, also the key of its history
     QString prompt;
-    std::function<QString()> get;
-    std::function<void(const QString&)> set;
     bool readOnly = false;
+
+    QString get() const { return m_read(); }
+    void set(const QString& value) const { m_write(value); }
+
+private:
+    Read m_read;
+    Write m_write;
 };
 
 // A number field filled by picking a row in a list (request 4), with its name shown beside.
-struct LookupField {
-    QString name;                   // the field the focus goes to when the pick fails
-    std::function<bool()> hasValue; // the number refers to a row
-    std::function<bool()> pick;     // runs the picker; true when a row was taken over
+class LookupField {
+public:
+    // `hasValue`: the number refers to a row; `pick` runs the picker, true when a row was
+    // taken over.
+    LookupField(QString name, std::function<bool()> hasValue, std::function<bool()> pick);
+
+    QString name; // the field the focus goes to when the pick fails
+    bool hasValue() const { return m_hasValue(); }
+    bool pick() const { return m_pick(); }
+
+private:
+    std::function<bool()> m_hasValue;
+    std::function<bool()> m_pick;
 };
 
 // The request protocol of an update form, apart from its window: what the title says, what
 // OK and Cancel do for each request, lookups, and the field history (Ctrl+H).
 class UpdateFormController {
 public:
-    UpdateFormController(FormTarget& target, int request, QString procedure = {});
+    // Texts pass `translate` before they are shown (none: as they are).
+    UpdateFormController(FormTarget& target, int request, QString procedure = {}, Translate translate = {});
 
     int request() const { return m_request; }
     int response() const { return m_response; }
     QString procedure() const { return m_procedure; }
 
-    // Texts pass the translator before they are shown.
-    std::function<QString(const QString&)> translate;
     void setErrors(ErrorClass* errors) { m_errors = errors; }
     // Asks "Are you sure..." before a delete; off for the forms whose delete window itself
     // is the confirmation.
@@ -82,7 +103,7 @@ public:
     bool restoreHistory(const QString& field);
 
 private:
-    QString tr(const QString& text) const { return translate ? translate(text) : text; }
+    QString tr(const QString& text) const { return m_translate ? m_translate(text) : text; }
     bool checkLookups();
     void fail(int message);
     void remember();
@@ -90,6 +111,7 @@ private:
     FormTarget& m_target;
     int m_request;
     QString m_procedure;
+    Translate m_translate;
     int m_response = 0;
     ErrorClass* m_errors = nullptr;
     bool m_askDelete = false;

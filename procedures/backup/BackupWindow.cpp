@@ -143,8 +143,8 @@ int F_Backup(const FormEnv& env)
 {
     const int request = takeRequest();
     vrt::FileBrowseSource target(Access(Tbl::Backup), Relate(Tbl::Backup), {});
-    vrt::UpdateFormController form(target, request, QStringLiteral("F_Backup"));
-    prepare(form, env);
+    vrt::UpdateFormController form(target, request, QStringLiteral("F_Backup"), env.translate());
+    prepare(form);
     form.setFields({{QStringLiteral("BKP:PUTANJA"), env.tr(QStringLiteral("Putanja:")),
                      [] { return QString::fromStdString(BKP().PUTANJA); },
                      [](const QString& v) { BKP().PUTANJA = fitted(v, 499); }}});

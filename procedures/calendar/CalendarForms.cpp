@@ -401,12 +401,11 @@ bool TableTarget::cancelAutoInc()
 
 TaskForm::TaskForm(const TaskFormArgs& args, int request, const Translate& trIn, const QString& dataFolder, QWidget* parent)
     : QDialog(parent), m_args(args), m_request(request), m_tr(trIn), m_dataFolder(dataFolder),
-      m_target(int(Tbl::CAL_CalendarEvents)), m_controller(m_target, request, QStringLiteral("F_Zadaci"))
+      m_target(int(Tbl::CAL_CalendarEvents)), m_controller(m_target, request, QStringLiteral("F_Zadaci"), trIn)
 {
     setObjectName(QStringLiteral("F_Zadaci"));
     setWindowTitle(tr(QStringLiteral("Zadaci")));
     setWindowIcon(controls::imageIcon(dataFolder, QStringLiteral("dudes.ico")));
-    m_controller.translate = m_tr;
     auto* box = new QVBoxLayout(this);
     addTitle(box);
     QToolButton* partnerButton = addPartnerRows(box);

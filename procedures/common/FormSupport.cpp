@@ -17,9 +17,8 @@ bool askYes(const FormEnv& env, const QString& text)
     return say(env, text, int(vrt::Icon::Question), vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO) == vrt::BUTTON_YES;
 }
 
-void prepare(vrt::UpdateFormController& form, const FormEnv& env)
+void prepare(vrt::UpdateFormController& form)
 {
-    form.translate = env.translate();
     form.setErrors(corvalde::ThreadManagersErrors());
 }
 

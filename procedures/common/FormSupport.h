@@ -33,8 +33,8 @@ int say(const FormEnv& env, const QString& text, int icon, int buttons = 1, int 
 // A question with Yes and No, No by default; true when the answer is yes.
 bool askYes(const FormEnv& env, const QString& text);
 
-// Binds the controller to the translator and the thread's error manager.
-void prepare(vrt::UpdateFormController& form, const FormEnv& env);
+// Binds the controller to the thread's error manager.
+void prepare(vrt::UpdateFormController& form);
 
 // Takes the request from GLOBALREQUEST and clears it and GLOBALRESPONSE, as every form does.
 int takeRequest();

@@ -63,11 +63,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
-    : QDialog(parent), m_controller(target, request, QStringLiteral("F_Accounts"))
+    : QDialog(parent), m_controller(target, request, QStringLiteral("F_Accounts"), [](const QString& t) { return mailpeople::tx(t); })
 {
     setObjectName(QStringLiteral("F_Accounts"));
     setWindowTitle(tx(QStringLiteral("Email račun")));
-    m_controller.translate = [](const QString& t) { return mailpeople::tx(t); };
     m_controller.setErrors(VelmoraDll::LibraryErrors());
 
     auto* layout = new QVBoxLayout(this);

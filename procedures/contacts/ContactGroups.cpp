@@ -76,8 +76,8 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
         }
     }
     vrt::FileBrowseSource target(f, Relate(Tbl::CON_Group), {});
-    vrt::UpdateFormController controller(target, request, QStringLiteral("F_Grupa_Kontakti"));
-    controller.translate = [](const QString& t) { return mailpeople::tx(t); };
+    vrt::UpdateFormController controller(target, request, QStringLiteral("F_Grupa_Kontakti"),
+                                         [](const QString& t) { return mailpeople::tx(t); });
     controller.setErrors(VelmoraDll::LibraryErrors());
     controller.setFields({{QStringLiteral("NAZIV"), tx(QStringLiteral("Naziv:")), [] { return q(CONG().NAZIV); },
                            [](const QString& v) { CONG().NAZIV = v.toStdString(); }},

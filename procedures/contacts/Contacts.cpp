@@ -123,11 +123,10 @@ QString contactDisplayName(const QString& surname, const QString& middle, const 
 }
 
 ContactForm::ContactForm(vrt::FormTarget& target, int request, QWidget* parent)
-    : QDialog(parent), m_controller(target, request, QStringLiteral("F_Contact"))
+    : QDialog(parent), m_controller(target, request, QStringLiteral("F_Contact"), [](const QString& t) { return tx(t); })
 {
     setObjectName(QStringLiteral("F_Contact"));
     setWindowTitle(tx(QStringLiteral("Kontakt")));
-    m_controller.translate = [](const QString& t) { return tx(t); };
     m_controller.setErrors(VelmoraDll::LibraryErrors());
 
     auto* layout = new QVBoxLayout(this);

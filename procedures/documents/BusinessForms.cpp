@@ -164,8 +164,7 @@ void runPlainForm(const Forms& forms, Tbl t, const QString& procedure, std::vect
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
     RecordTarget target(t, std::move(mayRemove));
-    vrt::UpdateFormController controller(target, request, procedure);
-    controller.translate = forms.translate();
+    vrt::UpdateFormController controller(target, request, procedure, forms.translate());
     controller.setErrors(corvalde::ThreadManagersErrors());
     for (auto& f : fields)
         f.prompt = forms.tr(f.prompt);
@@ -185,12 +184,8 @@ void runPlainForm(const Forms& forms, Tbl t, const QString& procedure, std::vect
 
 vrt::FormField textField(const char* name, const char* prompt, std::string* (*field)(), int chars)
 {
-    vrt::FormField f;
-    f.name = QString::fromLatin1(name);
-    f.prompt = QString::fromUtf8(prompt);
-    f.get = [field] { return QString::fromStdString(*field()); };
-    f.set = [field, chars](const QString& v) { *field() = v.left(chars).toStdString(); };
-    return f;
+    return {QString::fromLatin1(name), QString::fromUtf8(prompt), [field] { return QString::fromStdString(*field()); },
+            [field, chars](const QString& v) { *field() = v.left(chars).toStdString(); }};
 }
 
 template <class Rec>
@@ -198,17 +193,10 @@ std::vector<vrt::FormField> categoryFields(Tbl t, const char* prefix)
 {
     auto rec = [t]() -> Rec& { return *static_cast<Rec*>(corvalde::threadBuffer(t)); };
     const QString p = QString::fromLatin1(prefix);
-    vrt::FormField n;
-    n.name = p + QStringLiteral(":NAZIV");
-    n.prompt = QStringLiteral("Naziv:");
-    n.get = [rec] { return QString::fromStdString(rec().NAZIV); };
-    n.set = [rec](const QString& v) { rec().NAZIV = v.left(254).toStdString(); };
-    vrt::FormField m;
-    m.name = p + QStringLiteral(":NAPOMENA");
-    m.prompt = QStringLiteral("Napomena:");
-    m.get = [rec] { return QString::fromStdString(rec().NAPOMENA); };
-    m.set = [rec](const QString& v) { rec().NAPOMENA = v.left(7999).toStdString(); };
-    return {n, m};
+    return {{p + QStringLiteral(":NAZIV"), QStringLiteral("Naziv:"), [rec] { return QString::fromStdString(rec().NAZIV); },
+             [rec](const QString& v) { rec().NAZIV = v.left(254).toStdString(); }},
+            {p + QStringLiteral(":NAPOMENA"), QStringLiteral("Napomena:"), [rec] { return QString::fromStdString(rec().NAPOMENA); },
+             [rec](const QString& v) { rec().NAPOMENA = v.left(7999).toStdString(); }}};
 }
 
 } // namespace

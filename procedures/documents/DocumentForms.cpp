@@ -119,20 +119,14 @@ private:
 template <class Rec>
 vrt::FormField textHistory(const char* control, Rec& rec, std::string Rec::*member)
 {
-    vrt::FormField f;
-    f.name = QString::fromLatin1(control);
-    f.get = [&rec, member] { return QString::fromStdString(rec.*member); };
-    f.set = [&rec, member](const QString& v) { rec.*member = v.toStdString(); };
-    return f;
+    return {QString::fromLatin1(control), {}, [&rec, member] { return QString::fromStdString(rec.*member); },
+            [&rec, member](const QString& v) { rec.*member = v.toStdString(); }};
 }
 template <class Rec, class Int>
 vrt::FormField numberHistory(const char* control, Rec& rec, Int Rec::*member)
 {
-    vrt::FormField f;
-    f.name = QString::fromLatin1(control);
-    f.get = [&rec, member] { return QString::number(rec.*member); };
-    f.set = [&rec, member](const QString& v) { rec.*member = Int(v.toLongLong()); };
-    return f;
+    return {QString::fromLatin1(control), {}, [&rec, member] { return QString::number(rec.*member); },
+            [&rec, member](const QString& v) { rec.*member = Int(v.toLongLong()); }};
 }
 
 // A read-only name with the button that picks it.
@@ -451,8 +445,7 @@ void Forms::F_ID_Stavke()
         return;
     }
     const long documentId = ID().ID;
-    vrt::UpdateFormController controller(target, request, QStringLiteral("F_ID_Stavke"));
-    controller.translate = translate();
+    vrt::UpdateFormController controller(target, request, QStringLiteral("F_ID_Stavke"), translate());
     controller.setErrors(corvalde::ThreadManagersErrors());
     if (!controller.open()) {
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
@@ -498,9 +491,8 @@ namespace {
 class FormSession {
 public:
     FormSession(const Forms& forms, Tbl table, const QString& name)
-        : request(takeRequest()), target(table), controller(target, request, name)
+        : request(takeRequest()), target(table), controller(target, request, name, forms.translate())
     {
-        controller.translate = forms.translate();
         controller.setErrors(corvalde::ThreadManagersErrors());
     }
     // False (the request answered "cancelled") when the record cannot be opened.

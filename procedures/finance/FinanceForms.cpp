@@ -184,8 +184,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
         PR().TIPID = type;
         PR().DATUM = vrt::today();
     }
-    vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodi"));
-    c.translate = translate;
+    vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodi"), translate);
     c.setAskDelete(false);
     c.setFields({
         {QStringLiteral("KATEGORIJA"), trText(translate, QStringLiteral("Kategorija:")),
@@ -217,8 +216,7 @@ int F_PrihodiRashodiKategorija(const Translate& translate)
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
     TableTarget target(Tbl::PrihodiRashodiKategorija);
-    vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodiKategorija"));
-    c.translate = translate;
+    vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodiKategorija"), translate);
     c.setAskDelete(false);
     c.setFields({
         {QStringLiteral("NAZIV"), trText(translate, QStringLiteral("Naziv:")), [] { return QString::fromStdString(PRK().NAZIV); },

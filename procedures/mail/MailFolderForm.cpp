@@ -104,8 +104,7 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
         INB().ENNAZIV.clear(); // a folder made here is always the user's own
     }
     FolderTarget target(f, dataFolder);
-    vrt::UpdateFormController controller(target, request, QStringLiteral("F_Inbox"));
-    controller.translate = tx;
+    vrt::UpdateFormController controller(target, request, QStringLiteral("F_Inbox"), tx);
     controller.setFields({{QStringLiteral("NAZIV"), tx(QStringLiteral("Naziv:")), [] { return q(INB().NAZIV); },
                            [](const QString& v) { INB().NAZIV = v.left(254).toStdString(); }},
                           {QStringLiteral("NAPOMENA"), tx(QStringLiteral("Napomena:")), [] { return q(INB().NAPOMENA); },

@@ -76,8 +76,8 @@ int F_Notes(const FormEnv& env)
 {
     const int request = takeRequest();
     vrt::FileBrowseSource target(Access(Tbl::Notes), Relate(Tbl::Notes), {});
-    vrt::UpdateFormController form(target, request, QStringLiteral("F_Notes"));
-    prepare(form, env);
+    vrt::UpdateFormController form(target, request, QStringLiteral("F_Notes"), env.translate());
+    prepare(form);
     int response = vrt::REQUEST_CANCELLED;
     if (request == vrt::DELETE_RECORD) {
         // No window opens for a delete; one question keeps a click from losing a note.

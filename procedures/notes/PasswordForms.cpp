@@ -268,8 +268,8 @@ int F_PASS_Password(const FormEnv& env)
 {
     const int request = takeRequest();
     vrt::FileBrowseSource target(Access(Tbl::Passwords), Relate(Tbl::Passwords), {});
-    vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Password"));
-    prepare(form, env);
+    vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Password"), env.translate());
+    prepare(form);
     auto text = [](std::string Passwords_Rec::*f) { return [f] { return QString::fromStdString(PAS().*f); }; };
     auto setText = [](std::string Passwords_Rec::*f, int cap) {
         return [f, cap](const QString& v) { PAS().*f = fitted(v, cap); };
@@ -316,8 +316,8 @@ int F_PASS_Kategorija(const FormEnv& env)
 {
     const int request = takeRequest();
     CategoryTarget target(env);
-    vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Kategorija"));
-    prepare(form, env);
+    vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Kategorija"), env.translate());
+    prepare(form);
     form.setFields({
         {QStringLiteral("PASK:NAZIV"), env.tr(QStringLiteral("Naziv:")), [] { return QString::fromStdString(PASK().NAZIV); },
          [](const QString& v) { PASK().NAZIV = fitted(v, 254); }},
