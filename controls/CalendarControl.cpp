@@ -328,7 +328,7 @@ CalendarHit CalendarControl::HitTest() const { return m_geometry.hitTest(m_lastP
 
 int CalendarControl::raise(const QString& name, long eventId)
 {
-    return eventProcedure ? eventProcedure(name, eventId) : 0;
+    return m_events ? m_events->calendarEvent(name, eventId) : 0;
 }
 
 void CalendarControl::relayout()

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "controls/CalendarEvents.h"
 #include "controls/CalendarModel.h"
 
 class QLabel;
@@ -50,9 +51,10 @@ public:
     const std::vector<CalendarGeometry::Placed>& placed() const { return m_placed; }
     QWidget* canvas() const;
 
-    // The host's event procedure: the event's name and the event it concerns (0 for none).
-    // Its answer 1 to "EventAddedEx" means the host dropped the event.
-    std::function<int(const QString& name, long eventId)> eventProcedure;
+    // The host's event procedure (none: events go unanswered); `events` outlives the control
+    // or is unset first.
+    void setEventHandler(CalendarEvents* events) { m_events = events; }
+    CalendarEvents* eventHandler() const { return m_events; }
 
     // Captions of the caption bar, through the host's translator.
     void translate(const std::function<QString(const QString&)>& tr);
@@ -101,6 +103,7 @@ private:
     std::vector<std::pair<int, QToolButton*>> m_viewButtons;
     QDateTime m_selBegin, m_selEnd;
     long m_selectedEvent = 0;
+    CalendarEvents* m_events = nullptr;
     QPointF m_lastPoint;
     QPointer<QLineEdit> m_editor;
     bool m_inPlaceCreate = true;

@@ -255,8 +255,8 @@ void GanttView::planChanged()
 
 QVariantList GanttView::raise(const QString& name, QVariantList params)
 {
-    if (eventProcedure)
-        eventProcedure(name, params);
+    if (m_events)
+        m_events->ganttEvent(name, params);
     emit ganttEvent(name, params);
     return params;
 }

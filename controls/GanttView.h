@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <unordered_map>
 
+#include "controls/GanttEvents.h"
 #include "controls/GanttModel.h"
 
 class QScrollBar;
@@ -86,9 +87,9 @@ public:
     // Shows the model's rows, selection and focus again after a change made outside the view.
     void refresh();
 
-    // The event procedure its container registers: called first for every event, with the
-    // event's parameters, any of which it may write back.
-    std::function<int(const QString& name, QVariantList& params)> eventProcedure;
+    // The event procedure its container registers, called first for every event (none: the
+    // signal alone); `events` outlives the view or is unset first.
+    void setEventHandler(GanttEvents* events) { m_events = events; }
     // Raises an event: the procedure, then the signal; answers the parameters as left.
     QVariantList raise(const QString& name, QVariantList params = {});
 
@@ -118,6 +119,7 @@ private:
     bool m_autoEdit = true;
     bool m_syncing = false;
     bool m_pendingRefresh = false;
+    GanttEvents* m_events = nullptr;
 };
 
 // The time chart: scale, bars, links, non-working days, the today mark.

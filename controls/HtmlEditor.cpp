@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QImageReader>
@@ -25,6 +24,7 @@
 
 #include "controls/Controls.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/Dialogs.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -138,14 +138,10 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
         else
             c.mergeCharFormat(f);
     });
-    pickImage = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Slika"), QString(),
-                                            QStringLiteral("Slike (*.png *.jpg *.jpeg *.gif *.bmp)"));
-    };
     connect(add(QStringLiteral("Image"), QStringLiteral("Slika"), QStringLiteral("▣")), &QAction::triggered, this, [this] {
-        const QString path = pickImage ? pickImage() : QString();
-        if (!path.isEmpty())
-            insertImage(path);
+        vrt::FileDialogArgs pick{QStringLiteral("Slika"), {}, QStringLiteral("Slike|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
+        if (vrt::fileDialog(pick) && !pick.file.isEmpty())
+            insertImage(pick.file);
     });
     auto align = [this](Qt::Alignment a) { return [this, a] { m_edit->setAlignment(a); }; };
     connect(add(QStringLiteral("Left"), QStringLiteral("Lijevo poravnanje"), QStringLiteral("|<")), &QAction::triggered, this, align(Qt::AlignLeft));

@@ -50,10 +50,8 @@ public:
     void setImageFolder(const QString& folder) { m_imageFolder = folder; }
     QString imageFolder() const { return m_imageFolder; }
     // "Slika": puts the image file at the cursor; false when it is not a readable image or
-    // cannot be copied.
+    // cannot be copied. The button asks for the file through the runtime's file dialog.
     bool insertImage(const QString& path);
-    // What the "Slika" button asks for; by default the file dialog.
-    std::function<QString()> pickImage;
 
     QFontComboBox* fontBox() const { return m_font; }
     QComboBox* sizeBox() const { return m_size; }

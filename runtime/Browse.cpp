@@ -168,7 +168,8 @@ int BrowseSource::locateRow(const BrowseQuery&, const BrowseModel& model, int co
 
 // ---- browse -----------------------------------------------------------------------------
 
-Browse::Browse(BrowseSource& source, WindowManager* window) : m_source(source), m_window(window)
+Browse::Browse(BrowseSource& source, WindowManager* window, BrowseListener* listener)
+    : m_source(source), m_window(window), m_listener(listener)
 {
     m_model.setHeaders(source.headers());
     m_popupInsert = m_popup.addItem(QStringLiteral("Unos"), QStringLiteral("Insert"), [this] { insertRecord(); });
@@ -339,8 +340,8 @@ void Browse::read()
     }
     m_reading = false;
     // Lists that hang on this one's selection must see the record it moved to.
-    if (onSelectionMoved && m_model.idAt(m_selected) != keep)
-        onSelectionMoved();
+    if (m_listener && m_model.idAt(m_selected) != keep)
+        m_listener->selectionMoved();
 }
 
 void Browse::startLoading(std::unique_ptr<IdReader> reader)
@@ -398,8 +399,8 @@ void Browse::completeIds()
             m_model.setIds(std::move(ids));
         }
         m_reading = false;
-        if (onSelectionMoved && m_model.idAt(m_selected) != keep)
-            onSelectionMoved();
+        if (m_listener && m_model.idAt(m_selected) != keep)
+            m_listener->selectionMoved();
         emit m_model.idsComplete();
         return;
     }
@@ -515,8 +516,8 @@ int Browse::ask(int request)
     }
 
     if (response == REQUEST_COMPLETED) {
-        if (onUpdated)
-            onUpdated(request);
+        if (m_listener)
+            m_listener->updated(request);
         const int row = m_selected;
         resetFromView();
         if (request == DELETE_RECORD) {

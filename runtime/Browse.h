@@ -121,6 +121,16 @@ private:
     QVariant m_alternate;
 };
 
+// What a browse tells the list that shows it.
+class BrowseListener {
+public:
+    virtual ~BrowseListener() = default;
+    // After a completed update, before the list is read again.
+    virtual void updated(int request) = 0;
+    // Reading the rows again left another record (or none) selected.
+    virtual void selectionMoved() = 0;
+};
+
 // A browse list: a view read in one of its orders, narrowed by a range and a filter, with an
 // incremental locator, a selected row, and the update procedure that inserts, changes and
 // deletes through a form. Everything here works without widgets; BrowseView shows it.
@@ -131,7 +141,8 @@ public:
         int locatorColumn = -1; // column the locator searches; -1: no locator
     };
 
-    Browse(BrowseSource& source, WindowManager* window = nullptr);
+    // `listener` (none: nobody listens) outlives the browse.
+    Browse(BrowseSource& source, WindowManager* window = nullptr, BrowseListener* listener = nullptr);
     ~Browse();
     Browse(const Browse&) = delete;
     Browse& operator=(const Browse&) = delete;
@@ -216,11 +227,6 @@ public:
     PopupMenu& popup();
     void refreshPopup();
 
-    // Called after a completed update, before the list is read again.
-    std::function<void(int request)> onUpdated;
-    // Called when reading the rows again left another record (or none) selected.
-    std::function<void()> onSelectionMoved;
-
 private:
     struct Loader;
     void read();
@@ -230,6 +236,7 @@ private:
     void stopLoading();
     BrowseSource& m_source;
     WindowManager* m_window;
+    BrowseListener* m_listener;
     BrowseModel m_model;
     std::vector<Order> m_orders;
     BrowseQuery m_query;

@@ -62,8 +62,7 @@ std::vector<BrowseRow> FileBrowseSource::fetchRows(const BrowseQuery& query)
     else
         view.SetOrder(order.orderText);
     if (query.rangeValue.isValid() && order.key >= 0 && order.rangeComponents > 0) {
-        if (applyRange)
-            applyRange(query.rangeValue);
+        applyRange(query.rangeValue);
         view.SetRange(order.key, order.rangeComponents);
     }
     if (!query.filter.isEmpty())
@@ -72,7 +71,7 @@ std::vector<BrowseRow> FileBrowseSource::fetchRows(const BrowseQuery& query)
         BrowseRow row;
         row.id = currentId();
         for (const auto& c : m_columns)
-            row.cells << (c.text ? c.text() : QString());
+            row.cells << c.text();
         rows.push_back(std::move(row));
     };
     view.RUN(false, 1);

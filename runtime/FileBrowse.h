@@ -17,9 +17,15 @@ namespace vrt {
 // buffer and writes through the same managers.
 class FileBrowseSource : public BrowseSource, public FormTarget {
 public:
-    struct Column {
+    // A column shows what `read` takes from the record buffer.
+    class Column {
+    public:
+        Column(QString header, std::function<QString()> read) : header(std::move(header)), m_read(std::move(read)) {}
         QString header;
-        std::function<QString()> text; // reads the record buffer
+        QString text() const { return m_read(); }
+
+    private:
+        std::function<QString()> m_read;
     };
     struct Order {
         int key = -1;               // a key of the table, or -1 for `orderText`
@@ -30,8 +36,6 @@ public:
     FileBrowseSource(FileManager& file, RelationManager& relate, std::vector<Column> columns);
 
     void addOrder(Order order) { m_orders.push_back(std::move(order)); }
-    // Puts the range value into the buffer's range fields before the rows are read.
-    std::function<void(const QVariant& value)> applyRange;
 
     // BrowseSource
     QStringList headers() const override;
@@ -47,6 +51,11 @@ public:
     bool save() override;
     bool remove() override;
     bool cancelAutoInc() override;
+
+protected:
+    // Puts the range value into the buffer's range fields before the rows are read; a table
+    // whose orders fix no key components has none.
+    virtual void applyRange(const QVariant& value) {}
 
 private:
     int primaryField() const;

@@ -367,13 +367,21 @@ std::atomic<int> g_callbackCount{0};
 thread_local int t_notifying = 0; // a notice of this thread is being handled
 thread_local std::vector<bool> t_levels; // per open operation: whether its callbacks were told
 
+// The callbacks of a table as they stand, also for an operation counted as being handled.
+std::vector<FileCallback*> registeredFor(const TableDesc* table)
+{
+    std::lock_guard lock(g_callbackMutex);
+    const auto it = g_callbacks.find(table);
+    return it == g_callbacks.end() ? std::vector<FileCallback*>() : it->second;
+}
+
+bool operationTold() { return !t_levels.empty() && t_levels.back(); }
+
 std::vector<FileCallback*> callbacksOf(const TableDesc* table)
 {
     if (g_callbackCount.load(std::memory_order_relaxed) == 0 || t_notifying > 0)
         return {};
-    std::lock_guard lock(g_callbackMutex);
-    const auto it = g_callbacks.find(table);
-    return it == g_callbacks.end() ? std::vector<FileCallback*>() : it->second;
+    return registeredFor(table);
 }
 
 } // namespace
@@ -422,21 +430,23 @@ bool FileManager::notifyBefore(FileOperation op)
     return true;
 }
 
+void FileManager::notifyNumberingAttempt()
+{
+    // An attempt is a step of the insert under way: those told of the insert hear of it.
+    if (!operationTold())
+        return;
+    for (FileCallback* callback : registeredFor(FILE))
+        callback->numberingAttempt(*this);
+}
+
 void FileManager::notifyAfter(FileOperation op, int result)
 {
-    const bool told = !t_levels.empty() && t_levels.back();
+    const bool told = operationTold();
     if (!t_levels.empty())
         t_levels.pop_back();
     if (!told)
         return;
-    std::vector<FileCallback*> callbacks;
-    {
-        std::lock_guard lock(g_callbackMutex);
-        const auto it = g_callbacks.find(FILE);
-        if (it != g_callbacks.end())
-            callbacks = it->second;
-    }
-    for (FileCallback* callback : callbacks)
+    for (FileCallback* callback : registeredFor(FILE))
         callback->functionDone(op, *this, result);
     --t_notifying;
 }

@@ -34,6 +34,8 @@ public:
     virtual bool functionCalled(FileOperation op, FileManager& file, int& errorCode, std::string& errorText) = 0;
     // After a write with its result, and after every row read (result 0).
     virtual void functionDone(FileOperation op, FileManager& file, int result) = 0;
+    // Before each attempt of PrimeRecord to number and reserve a new row.
+    virtual void numberingAttempt(FileManager& file) {}
 };
 
 // The file manager of one table declaration on one thread: its record buffer, its open state
@@ -121,9 +123,6 @@ public:
     static void registerCallback(const TableDesc& table, FileCallback* callback);
     static void unregisterCallback(const TableDesc& table, FileCallback* callback);
 
-    // Test hook: runs before every numbering attempt of PrimeRecord.
-    std::function<void(FileManager&)> beforeAutoIncAttempt;
-
     Session& session() { return m_session; }
     void dropStatements();
     void suspendReading();
@@ -135,6 +134,7 @@ private:
     // The registered callbacks: false when one refused (the error is set); after() only
     // follows a before() that answered true.
     bool notifyBefore(FileOperation op);
+    void notifyNumberingAttempt();
     void notifyAfter(FileOperation op, int result);
     void notifyRead();
     int updateRow();

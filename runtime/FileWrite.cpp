@@ -107,8 +107,7 @@ int FileManager::PrimeRecord(bool suppressClear)
     };
     for (;;) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (beforeAutoIncAttempt)
-                beforeAutoIncAttempt(*this);
+            notifyNumberingAttempt();
             if (addRow(true) == NoError) {
                 m_reserved = primaryValue();
                 return done(NoError);

@@ -30,9 +30,11 @@ int PopupMenu::addItem(const QString& text, const QString& name, std::function<v
     item.name = name.isEmpty() ? text : name;
     item.text = text;
     item.parent = parent;
-    item.action = std::move(action);
+    const int id = item.id;
     m_items.push_back(std::move(item));
-    return m_items.back().id;
+    if (action)
+        m_actions[id] = std::move(action);
+    return id;
 }
 
 int PopupMenu::addSeparator(int parent)
@@ -102,6 +104,16 @@ QIcon PopupMenu::shownIcon(int id) const
     return i->checkable && i->checked && !m_tickIcon.isNull() ? m_tickIcon : i->icon;
 }
 
+void PopupMenu::setAction(int id, std::function<void()> action)
+{
+    if (!item(id))
+        return;
+    if (action)
+        m_actions[id] = std::move(action);
+    else
+        m_actions.erase(id);
+}
+
 bool PopupMenu::remove(int id)
 {
     if (!item(id))
@@ -114,12 +126,15 @@ bool PopupMenu::remove(int id)
     std::erase_if(m_items, [&](const Item& i) {
         return std::find(doomed.begin(), doomed.end(), i.id) != doomed.end();
     });
+    for (int gone : doomed)
+        m_actions.erase(gone);
     return true;
 }
 
 void PopupMenu::clear()
 {
     m_items.clear();
+    m_actions.clear();
     m_nextId = 1;
 }
 
@@ -142,8 +157,8 @@ int PopupMenu::choose(int id)
         return 0; // a submenu opens; it is not a choice
     if (auto* chosen = item(id); chosen->checkable)
         chosen->checked = !chosen->checked;
-    if (i->action) {
-        auto action = i->action; // the action may change the menu
+    if (auto a = m_actions.find(id); a != m_actions.end()) {
+        auto action = a->second; // the action may change the menu
         action();
     }
     return id;

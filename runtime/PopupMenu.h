@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QMenu;
@@ -24,7 +25,6 @@ public:
         bool checked = false;
         int parent = 0; // id of the submenu item this one lives in, 0 at the top
         QIcon icon;
-        std::function<void()> action;
     };
 
     // Adds an item; answers its id (ids count from 1 in the order of adding).
@@ -43,6 +43,9 @@ public:
     void setChecked(int id, bool checked);
     void setText(int id, const QString& text);
     void setIcon(int id, const QIcon& icon);
+    // What choosing the item runs (none: the caller acts on the id ask() answers).
+    void setAction(int id, std::function<void()> action);
+    bool acts(int id) const { return m_actions.count(id) > 0; }
     // What a ticked item shows in place of its own icon; none: its own icon and the tick.
     void setTickIcon(const QIcon& icon) { m_tickIcon = icon; }
     const QIcon& tickIcon() const { return m_tickIcon; }
@@ -72,6 +75,7 @@ public:
 
 private:
     std::vector<Item> m_items;
+    std::map<int, std::function<void()>> m_actions; // by item id
     int m_nextId = 1;
     QIcon m_tickIcon;
 };

@@ -57,7 +57,7 @@ ReportItem& ReportBand::addText(QRectF rect, QString text, QFont font, int align
 ReportItem& ReportBand::addValue(QRectF rect, std::function<QString()> value, QFont font, int align)
 {
     ReportItem& item = addText(rect, {}, std::move(font), align);
-    item.value = std::move(value);
+    item.m_value = std::move(value);
     return item;
 }
 
@@ -106,7 +106,7 @@ double Report::bandHeight(const ReportBand& band) const
     for (const auto& item : band.items) {
         if (item.kind != ReportItem::Kind::Text || !item.wrap)
             continue;
-        const QString text = item.value ? item.value() : item.text;
+        const QString text = item.shown();
         const double needed = textHeight(text, item.font, item.rect.width());
         height = std::max(height, item.rect.top() + needed);
     }
@@ -119,7 +119,7 @@ void Report::place(const ReportBand& band, double top, double height)
     Page& page = m_pages.back();
     for (const auto& item : band.items) {
         Op op{item.kind, item.rect.translated(area.left(), area.top() + top),
-              item.kind == ReportItem::Kind::Text ? (item.value ? item.value() : item.text) : QString(),
+              item.kind == ReportItem::Kind::Text ? item.shown() : QString(),
               item.font, item.align, item.wrap, item.penWidth};
         if (item.wrap) // a grown band gives its wrapping texts the room it grew by
             op.rect.setHeight(op.rect.height() + height - band.height);

@@ -22,11 +22,17 @@ struct ReportItem {
     Kind kind = Kind::Text;
     QRectF rect; // mm, relative to the band
     QString text;                      // fixed text; "%PAGE%" and "%PAGES%" are filled in
-    std::function<QString()> value;    // computed text (wins over `text`)
     QFont font;
     int align = 0x0001 | 0x0080;       // Qt::AlignLeft | Qt::AlignVCenter
     bool wrap = false;                 // wraps and grows the band when longer than the rect
     double penWidth = 0.2;             // mm, lines and boxes
+
+    // What the item prints now: its computed text (ReportBand::addValue), else `text`.
+    QString shown() const { return m_value ? m_value() : text; }
+
+private:
+    friend struct ReportBand;
+    std::function<QString()> m_value;
 };
 
 struct ReportBand {

@@ -437,8 +437,8 @@ void attachCalendar(organiser::FeatureHost& host)
 
     host.routines.attach(organiser::Routine::PopulateCalendar, [routines, &window] {
         // The component's set-up at its first filling: its events and its captions.
-        if (CalendarControl* c = routines->control(); c && !c->eventProcedure) {
-            c->eventProcedure = [routines](const QString& name, long id) { return routines->S_CalendarEvents(name, id); };
+        if (CalendarControl* c = routines->control(); c && !c->eventHandler()) {
+            c->setEventHandler(routines);
             c->translate([&window](const QString& t) { return window.translated(t); });
             // The standard categories exist before anything can be filed under them.
             if (const int failed = routines->T_CategoriesColor())
@@ -468,11 +468,11 @@ void attachCalendar(organiser::FeatureHost& host)
     };
     for (const vrt::PopupMenu::Item& i : menu.items()) {
         if (i.text == QLatin1String("Unos novog zadatka"))
-            menu.item(i.id)->action = request(true, 0);
+            menu.setAction(i.id, request(true, 0));
         else if (i.text == QLatin1String("Izmjena"))
-            menu.item(i.id)->action = request(false, 0);
+            menu.setAction(i.id, request(false, 0));
         else if (i.text == QLatin1String("Brisanje"))
-            menu.item(i.id)->action = request(false, 1);
+            menu.setAction(i.id, request(false, 1));
     }
     // The same requests by name, for the entries that ask for them so.
     host.routines.attach(organiser::Routine::CalendarEditEvent, [edit = request(false, 0)] {

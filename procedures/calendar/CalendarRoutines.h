@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "controls/CalendarEvents.h"
 #include "procedures/organiser/window/OrganiserServices.h"
 #include "procedures/organiser/panes/PaneButtons.h"
 
@@ -70,7 +71,7 @@ struct CalendarRoutineDeps {
     bool askPartnerLater = true;
 };
 
-class CalendarRoutines {
+class CalendarRoutines : public controls::CalendarEvents {
 public:
     // `side` outlives the routines.
     explicit CalendarRoutines(CalendarSide& side, CalendarRoutineDeps deps = {}) : m_side(side), m_d(deps) {}
@@ -81,6 +82,7 @@ public:
     int T_CategoriesColor();
     // S_CalendarEvents: the component's named event; 1 after an added event was dropped.
     int S_CalendarEvents(const QString& name, long eventId);
+    int calendarEvent(const QString& name, long eventId) override { return S_CalendarEvents(name, eventId); }
 
     // The event of a row in the component (every column the component shows).
     static controls::CalendarEvent eventFromRow(const CAL_CalendarEvents_Rec& row);

@@ -85,9 +85,8 @@ QVariant TreeQueueModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return r.NAZIV;
     case Qt::DecorationRole:
-        // A tree's own icon hook wins over its numbered icons.
-        if (iconOf)
-            return QVariant(iconOf(r, p));
+        if (m_iconSource)
+            return QVariant(m_iconSource->icon(r, p));
         return r.ICON >= 1 && r.ICON <= m_icons.size() ? QVariant(m_icons[r.ICON - 1]) : QVariant();
     case LevelRole:
         return r.LEVEL;
@@ -107,6 +106,17 @@ QVariant TreeQueueModel::data(const QModelIndex& index, int role) const
 void TreeQueueModel::setIcons(QList<QIcon> icons)
 {
     m_icons = std::move(icons);
+    iconsChanged();
+}
+
+void TreeQueueModel::setIconSource(const TreeIcons* icons)
+{
+    m_iconSource = icons;
+    iconsChanged();
+}
+
+void TreeQueueModel::iconsChanged()
+{
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }

@@ -1,14 +1,19 @@
 #pragma once
-#include <QIcon>
-#include <QList>
 #include <QAbstractItemModel>
 #include <QIcon>
-#include <functional>
+#include <QList>
 #include <vector>
 
 #include "procedures/common/TreeLists.h"
 
 namespace VelmoraDll {
+
+// Where a tree whose rows' icons are not numbered takes them from.
+class TreeIcons {
+public:
+    virtual ~TreeIcons() = default;
+    virtual QIcon icon(const TreeRow& row, int position) const = 0;
+};
 
 // Shows a tree queue in a tree view: a row's parent is the nearest row above it one level up,
 // which the depth-first walk guarantees. The first column is NAZIV.
@@ -27,8 +32,9 @@ public:
     QModelIndex indexOfPosition(int position) const;
     // Shows a new text for one row in place, keeping the view's selection.
     void setRowText(int position, const QString& text);
-    // The icon a row shows; none unless set.
-    std::function<QIcon(const TreeRow& row, int position)> iconOf;
+    // The icons rows show in place of the numbered ones (none: the numbered ones); `icons`
+    // outlives the model or is unset first. Every row's icon is shown again.
+    void setIconSource(const TreeIcons* icons);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -40,6 +46,8 @@ public:
     void setIcons(QList<QIcon> icons);
 
 private:
+    void iconsChanged();
+    const TreeIcons* m_iconSource = nullptr;
     QList<QIcon> m_icons;
     TreeQueue m_rows;
     std::vector<int> m_parent;                 // per position: parent position, -1 for roots

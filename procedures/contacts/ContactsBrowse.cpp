@@ -124,9 +124,9 @@ public:
                                  {QStringLiteral("ID"), [] { return QString::number(CON().ID); }}})
     {
         addOrder({CON.GrupaIDKey, {}, 1});
-        applyRange = [](const QVariant& v) { CON().GRUPAID = int32_t(v.toLongLong()); };
     }
     long group = 0;
+    void applyRange(const QVariant& v) override { CON().GRUPAID = int32_t(v.toLongLong()); }
     std::optional<QVariant> primeRecord() override
     {
         vrt::FileManager& f = Access(Tbl::CON_Contacts);

@@ -361,11 +361,14 @@ bool RecordTarget::prime()
 bool RecordTarget::save()
 {
     m_error.clear();
-    if (saveAs)
-        return saveAs(m_error);
+    return write(m_error);
+}
+
+bool RecordTarget::write(QString& error)
+{
     vrt::FileManager& f = Access(m_table);
     if (f.TryUpdate() != 0) {
-        m_error = f.ErrorCode() == vrt::DupKeyError ? QStringLiteral("Zapis s tim nazivom već postoji.") : f.ErrorText();
+        error = f.ErrorCode() == vrt::DupKeyError ? QStringLiteral("Zapis s tim nazivom već postoji.") : f.ErrorText();
         return false;
     }
     return true;

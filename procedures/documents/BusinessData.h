@@ -90,8 +90,10 @@ public:
     bool remove() override;
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
-    // Replaces the plain write of the row (a document saves more than its row).
-    std::function<bool(QString& error)> saveAs;
+
+protected:
+    // Writes the row of the buffer; false with `error` said. A document saves more than its row.
+    virtual bool write(QString& error);
 
 private:
     Tbl m_table;

@@ -486,6 +486,27 @@ private:
 
 namespace {
 
+// A document's record: saved with its number, and its category's other documents renumbered
+// when it moved; the form keeps `proposedMark` current.
+class DocumentTarget : public RecordTarget {
+public:
+    explicit DocumentTarget(Tbl table) : RecordTarget(table), m_table(table) {}
+    // The category the document was opened in (0 for a new one): set once the record is open.
+    long storedCategory = 0;
+    // An outgoing document's number as the form last proposed it.
+    QString proposedMark;
+
+protected:
+    bool write(QString& error) override
+    {
+        return m_table == Tbl::IDokumenti ? saveOutgoingDocument(storedCategory, proposedMark, &error)
+                                          : saveIncomingDocument(storedCategory, &error);
+    }
+
+private:
+    Tbl m_table;
+};
+
 // The opening and the end every document form shares: the request taken from the globals,
 // the record opened for it, and the answer left there.
 class FormSession {
@@ -520,7 +541,7 @@ public:
     }
 
     const int request;
-    RecordTarget target;
+    DocumentTarget target;
     vrt::UpdateFormController controller;
 
 private:
@@ -540,7 +561,6 @@ class OutgoingDocumentForm {
 public:
     OutgoingDocumentForm(Forms& forms, FormSession& session, std::optional<long> contactId)
         : m_forms(forms), m_s(session), doc(ID()), m_contactId(contactId), m_editable(session.controller.editable()),
-          m_storedCategory(doc.KATEGORIJAID), m_proposedMark(QString::fromStdString(doc.BROJDOKUMENTA)),
           m_frame(forms, session.controller, QStringLiteral("F_ID_Dokumenti")), m_dialog(m_frame.dialog),
           m_items(Tbl::IDStavke,
                   {{QStringLiteral("Naziv"), "p.NAZIV", false, 180},
@@ -557,6 +577,8 @@ public:
                   }),
           m_itemsWindow(forms), m_browse(m_items, &m_itemsWindow)
     {
+        m_s.target.storedCategory = doc.KATEGORIJAID;
+        m_s.target.proposedMark = QString::fromStdString(doc.BROJDOKUMENTA);
         buildFields();
         buildItems();
         buildTotals();
@@ -740,10 +762,6 @@ private:
             m_s.cancel();
             m_dialog.reject();
         });
-        m_s.target.saveAs = [this](QString& error) {
-            toRecord();
-            return saveOutgoingDocument(m_storedCategory, m_proposedMark, &error);
-        };
         QObject::connect(m_frame.ok, &QPushButton::clicked, &m_dialog, [this] {
             toRecord();
             // A category or customer that no longer exists is picked again.
@@ -803,10 +821,10 @@ private:
         if (doc.KATEGORIJAID == 0)
             return;
         const QString name = categoryName(Tbl::IDKategorija, doc.KATEGORIJAID);
-        const bool keepNumber = doc.KATEGORIJAID == m_storedCategory && doc.RBR != 0;
+        const bool keepNumber = doc.KATEGORIJAID == m_s.target.storedCategory && doc.RBR != 0;
         const long n = keepNumber ? doc.RBR : proposedNumber(doc.KATEGORIJAID, doc.ID);
-        m_proposedMark = (name + QLatin1Char('-') + QString::number(n)).left(49);
-        m_mark->setText(m_proposedMark);
+        m_s.target.proposedMark = (name + QLatin1Char('-') + QString::number(n)).left(49);
+        m_mark->setText(m_s.target.proposedMark);
         m_mark->setFocus();
     }
 
@@ -835,8 +853,6 @@ private:
     const std::optional<long> m_contactId;
     const bool m_editable;
     // What the stored row says: the number belongs to this category.
-    const long m_storedCategory;
-    QString m_proposedMark;
     FormFrame m_frame;
     QDialog& m_dialog;
     LookupRow m_category, m_customer;
@@ -867,8 +883,7 @@ public:
         : m_forms(forms), m_s(session), doc(UD()), m_contactId(contactId), m_editable(session.controller.editable()),
           m_frame(forms, session.controller, QStringLiteral("F_UD_Dokumenti")), m_dialog(m_frame.dialog)
     {
-        const long storedCategory = doc.KATEGORIJAID;
-        m_s.target.saveAs = [storedCategory](QString& error) { return saveIncomingDocument(storedCategory, &error); };
+        m_s.target.storedCategory = doc.KATEGORIJAID;
         buildFields();
         m_frame.addButtons(m_forms, m_s.request == vrt::VIEW_RECORD);
         connectFields();

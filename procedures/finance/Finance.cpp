@@ -4,6 +4,7 @@
 
 #include <QChartView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
@@ -111,11 +112,38 @@ private:
 };
 
 // The page's routines and charts over the window; it lives as long as the window.
+// The category tree's icons: the two roots and the categories under them; the balance row none.
+class CategoryIcons : public VelmoraDll::TreeIcons {
+public:
+    explicit CategoryIcons(QString dataFolder) : m_folder(std::move(dataFolder)) {}
+    QIcon icon(const VelmoraDll::TreeRow& row, int) const override
+    {
+        if (row.ID == BalanceRowId)
+            return QIcon();
+        return controls::imageIcon(m_folder, row.ID == 1   ? QStringLiteral("1310402223_Smiley.ico")
+                                             : row.ID == 2 ? QStringLiteral("1310402407_Gnome-System-Log-Out-48.ico")
+                                                           : QStringLiteral("1310402435_arrow_out.ico"));
+    }
+
+private:
+    QString m_folder;
+};
+
 struct FinancePage {
-    FinancePage(organiser::OrganiserWindow& window, organiser::OrganiserPanes& panes) : side(window, panes) {}
+    FinancePage(organiser::OrganiserWindow& window, organiser::OrganiserPanes& panes)
+        : side(window, panes), icons(window.dataFolder())
+    {
+    }
+    ~FinancePage()
+    {
+        if (iconsShownBy)
+            iconsShownBy->setIconSource(nullptr);
+    }
     WindowFinanceSide side;
     FinanceRoutines routines{side, true};
     FinanceCharts charts{side};
+    CategoryIcons icons;
+    QPointer<VelmoraDll::TreeQueueModel> iconsShownBy;
 };
 
 } // namespace
@@ -133,13 +161,8 @@ void attachFinance(organiser::FeatureHost& host)
 
     if (QTreeView* tree = panes.tree(Categories)) {
         auto* model = static_cast<VelmoraDll::TreeQueueModel*>(tree->model());
-        model->iconOf = [folder = window.dataFolder()](const VelmoraDll::TreeRow& row, int) {
-            if (row.ID == BalanceRowId)
-                return QIcon();
-            return controls::imageIcon(folder, row.ID == 1   ? QStringLiteral("1310402223_Smiley.ico")
-                                               : row.ID == 2 ? QStringLiteral("1310402407_Gnome-System-Log-Out-48.ico")
-                                                             : QStringLiteral("1310402435_arrow_out.ico"));
-        };
+        model->setIconSource(&page->icons);
+        page->iconsShownBy = model;
         QObject::connect(tree, &QTreeView::doubleClicked, tree, [routines] { routines->ChangeFinanceCategory(); });
     }
     // The category menu's entries.

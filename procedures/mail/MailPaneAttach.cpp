@@ -26,12 +26,13 @@ namespace organiser {
 
 namespace {
 
-class MailPane : public QObject {
+class MailPane : public QObject, private VelmoraDll::TreeIcons {
 public:
     MailPane(OrganiserWindow& window, OrganiserPanes& panes) : QObject(&panes), m_window(window), m_panes(panes)
     {
         if (VelmoraDll::TreeQueueModel* m = model()) {
-            m->iconOf = [this](const VelmoraDll::TreeRow& row, int) { return folderIcon(row.ENNAZIV); };
+            m->setIconSource(this);
+            m_iconsShownBy = m;
             // A tree read again shows its counts, and a folder's mail: the list would stay
             // empty, its new mail unseen, until the user picked a folder.
             connect(m, &QAbstractItemModel::modelReset, this, [this] {
@@ -45,6 +46,12 @@ public:
         connect(mails, &QAbstractItemModel::rowsInserted, this, [this] { relabelSoon(); });
         connect(mails, &QAbstractItemModel::rowsRemoved, this, [this] { relabelSoon(); });
         connect(mails, &QAbstractItemModel::dataChanged, this, [this] { relabelSoon(); });
+    }
+
+    ~MailPane() override
+    {
+        if (m_iconsShownBy)
+            m_iconsShownBy->setIconSource(nullptr);
     }
 
     int inboxSelected()
@@ -69,7 +76,7 @@ public:
     {
         m_icons.clear(); // read again: the data folder's images may have changed
         if (VelmoraDll::TreeQueueModel* m = model())
-            m->setIcons({}); // repaints every row's icon through iconOf
+            m->setIcons({}); // repaints every row's icon from the icon source
         reselect();
         return 0;
     }
@@ -198,9 +205,9 @@ private:
                 list->setFocus();
     }
 
-    QIcon folderIcon(const QString& system)
+    QIcon icon(const VelmoraDll::TreeRow& row, int) const override
     {
-        const QString file = mailFolderIconFile(system);
+        const QString file = mailFolderIconFile(row.ENNAZIV);
         auto it = m_icons.find(file);
         if (it == m_icons.end())
             it = m_icons.emplace(file, controls::imageIcon(m_window.dataFolder(), file)).first;
@@ -259,9 +266,10 @@ private:
     OrganiserWindow& m_window;
     OrganiserPanes& m_panes;
     bool m_relabelPending = false;
-    std::map<QString, QIcon> m_icons;
+    mutable std::map<QString, QIcon> m_icons; // by file
     std::map<AttachmentKind, QString> m_iconSources;
     QPointer<controls::PreviewBrowser> m_preview, m_strip;
+    QPointer<VelmoraDll::TreeQueueModel> m_iconsShownBy;
 };
 
 } // namespace

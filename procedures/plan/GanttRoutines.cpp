@@ -37,7 +37,7 @@ int GanttRoutines::SetupGantt()
     GanttView* v = view();
     if (!v)
         return 0;
-    v->eventProcedure = [this](const QString& name, QVariantList& params) { return S_GanttEvents(name, params); };
+    v->setEventHandler(this);
     v->BeginUpdate();
     v->setDefaultItemHeight(20);
     v->setPaneWidth(0, 333);
@@ -435,8 +435,7 @@ void attachGantt(organiser::FeatureHost& host)
     static const std::pair<const char*, std::pair<int, int>> types[] = {
         {"FS", {2, 0}}, {"FF", {2, 2}}, {"SS", {0, 0}}, {"SF", {0, 2}}};
     for (const auto& [name, pos] : types)
-        if (vrt::PopupMenu::Item* item = links.item(links.idOf(QLatin1String(name))))
-            item->action = [routines, pos = pos] { routines->setLinkType(pos.first, pos.second); };
+        links.setAction(links.idOf(QLatin1String(name)), [routines, pos = pos] { routines->setLinkType(pos.first, pos.second); });
     host.routines.attach(organiser::Routine::EditLinkDelay, [routines] { return routines->EditLinkDelay(); });
 }
 

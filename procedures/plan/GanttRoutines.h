@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/GanttEvents.h"
 #include "procedures/organiser/window/OrganiserServices.h"
 
 namespace controls {
@@ -39,7 +40,7 @@ public:
     virtual int askDelay(int delay) = 0;
 };
 
-class GanttRoutines {
+class GanttRoutines : public controls::GanttEvents {
 public:
     // `side` outlives the routines; `dataFolder` holds Standard.ini and MyXml.xml.
     GanttRoutines(GanttSide& side, QString dataFolder) : m_side(side), m_dataFolder(std::move(dataFolder)) {}
@@ -60,6 +61,7 @@ public:
     void askDeleteLink(const QString& key);
     // S_GanttEvents: reads the event's parameters and may write one back; always 1.
     int S_GanttEvents(const QString& name, QVariantList& params);
+    int ganttEvent(const QString& name, QVariantList& params) override { return S_GanttEvents(name, params); }
 
     // The pane's module values.
     QString LinkKey;

@@ -244,11 +244,16 @@ TEST(CalendarControlMouse, MovesResizesCopiesAndAdds)
     c.goToDate(kMonday);
     c.geometry().setFirstHour(8);
     c.DataProvider().AddEvent(ev(3, at(1, 9), 60));
-    std::vector<std::pair<QString, long>> raised;
-    c.eventProcedure = [&](const QString& name, long id) {
-        raised.push_back({name, id});
-        return 0;
-    };
+    struct Recorder : CalendarEvents {
+        std::vector<std::pair<QString, long>> raised;
+        int calendarEvent(const QString& name, long id) override
+        {
+            raised.push_back({name, id});
+            return 0;
+        }
+    } recorder;
+    auto& raised = recorder.raised;
+    c.setEventHandler(&recorder);
     c.Populate();
     QWidget* canvas = c.canvas();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));

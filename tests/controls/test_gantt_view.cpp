@@ -103,13 +103,20 @@ TEST(GanttView, TheEventProcedureMayRefuseALink)
 {
     for (bool refuse : {true, false}) {
         ShownChart c;
-        QStringList seen;
-        c.view.eventProcedure = [&](const QString& name, QVariantList& params) {
-            seen << name;
-            if (name == "AllowLink" && refuse)
-                params[5] = 1;
-            return 1;
-        };
+        struct Refuser : GanttEvents {
+            bool refuse = false;
+            QStringList seen;
+            int ganttEvent(const QString& name, QVariantList& params) override
+            {
+                seen << name;
+                if (name == "AllowLink" && refuse)
+                    params[5] = 1;
+                return 1;
+            }
+        } events;
+        events.refuse = refuse;
+        QStringList& seen = events.seen;
+        c.view.setEventHandler(&events);
         const QPoint from = c.chart()->barRect(c.a).center();
         const QPoint to(from.x() + 10, c.chart()->barRect(c.b).center().y());
         QTest::mousePress(c.chart(), Qt::LeftButton, {}, from);

@@ -92,7 +92,8 @@ TEST(HtmlEditor, PicturesAreKeptInTheImageFolderAndFontAndSizeApplyToTheSelectio
 
     HtmlEditor editor;
     editor.setImageFolder(data.file("Documents/Images"));
-    editor.pickImage = [&] { return png; };
+    testsupport::presenter().clear();
+    testsupport::presenter().queueFile(png);
     editor.button("Image")->trigger();
     EXPECT_TRUE(editor.insertImage(png));
     EXPECT_FALSE(editor.insertImage(text.fileName())) << "not a picture";

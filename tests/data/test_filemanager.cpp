@@ -393,8 +393,22 @@ TEST_F(DataTest, FailedNumberingAsksBeforeGivingUp)
 {
     addMail(1, "<dup>");
     FileManager& em = Access(Tbl::EMAIL);
-    int attempts = 0;
-    em.beforeAutoIncAttempt = [&](FileManager&) { ++attempts; };
+    // Counts the numbering attempts and runs `between` before each.
+    struct Attempts : FileCallback {
+        int count = 0;
+        std::function<void(int)> between;
+        bool functionCalled(FileOperation, FileManager&, int&, std::string&) override { return true; }
+        void functionDone(FileOperation, FileManager&, int) override {}
+        void numberingAttempt(FileManager&) override
+        {
+            ++count;
+            if (between)
+                between(count);
+        }
+    } counter;
+    FileManager::registerCallback(*em.FILE, &counter);
+    testsupport::OnScopeExit unregister([&] { FileManager::unregisterCallback(*em.FILE, &counter); });
+    int& attempts = counter.count;
 
     // Every add collides: after three attempts message 35 asks; "No" ends it with no row.
     Access(Tbl::EMAIL).clearBuffer();
@@ -412,8 +426,8 @@ TEST_F(DataTest, FailedNumberingAsksBeforeGivingUp)
     attempts = 0;
     m_errors.raised.clear();
     m_errors.answers = {LEVEL_BENIGN};
-    em.beforeAutoIncAttempt = [&](FileManager&) {
-        if (++attempts == 5)
+    counter.between = [&](int n) {
+        if (n == 5)
             query("UPDATE EMAIL SET MESSAGEID = 'moved'");
     };
     EXPECT_EQ(em.PrimeRecord(true), 0);

@@ -17,6 +17,15 @@ using namespace vrt;
 
 namespace {
 
+// The passwords table in a category's order: the range is the category.
+class PasswordSource : public FileBrowseSource {
+public:
+    using FileBrowseSource::FileBrowseSource;
+
+protected:
+    void applyRange(const QVariant& v) override { PAS().KATEGORIJAID = v.toInt(); }
+};
+
 // A test window over the passwords table: one list (update number 14) and its form.
 class PasswordsWindow : public WindowManager {
 public:
@@ -69,7 +78,7 @@ protected:
         addPassword(2, "Posta", "ivo");
         addPassword(1, "Alarm", "ana");
         addPassword(1, "cloud", "marko");
-        table = std::make_unique<FileBrowseSource>(
+        table = std::make_unique<PasswordSource>(
             Access(Tbl::Passwords), Relate(Tbl::Passwords),
             std::vector<FileBrowseSource::Column>{
                 {"ID", [] { return QString::number(PAS().ID); }},
@@ -77,7 +86,6 @@ protected:
                 {"Login", [] { return QString::fromStdString(PAS().LOGIN); }}});
         table->addOrder({PAS.KategorijaKey, {}, 1});
         table->addOrder({-1, "+UPPER(PAS:NAZIV)", 0});
-        table->applyRange = [](const QVariant& v) { PAS().KATEGORIJAID = v.toInt(); };
         window.table = table.get();
     }
     QStringList names(Browse& b)

@@ -150,7 +150,7 @@ TEST_F(EditorRoundTrip, AMessageWrittenInTheEditorArrivesWholeInTheOtherAccount)
         edit->moveCursor(QTextCursor::Start);
         type(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
-        w->editor()->pickImage = [&] { return png; };
+        testsupport::presenter().queueFile(png);
         w->editor()->button(QStringLiteral("Image"))->trigger();
         w->addAttachments({first, second});
         w->zip()->setChecked(false);

@@ -5,6 +5,7 @@
 #include "procedures/common/OpenFiles.h"
 #include "tools/sampledata/SampleData.h"
 #include "tests/data/DataFixture.h"
+#include "tests/procedures/MenuChoice.h"
 #include "tests/procedures/TreeQueuesGuard.h"
 
 #include <QSettings>

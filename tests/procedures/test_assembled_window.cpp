@@ -130,6 +130,7 @@ protected:
     OrganiserPanes* panes = nullptr;
 };
 
+
 } // namespace
 
 // Every routine and form the window can call has a feature behind it: a name listed here
@@ -186,9 +187,7 @@ TEST_F(AssembledWindow, AMailMarkedUnreadStaysUnreadWhileItIsShown)
     clickRow(ctl::Email, readRow);
     const std::string id = mails.cell("EM:ID").toStdString();
     const auto readMark = [&] { return one("SELECT READ FROM EMAIL WHERE ID = " + id); };
-    for (const auto& item : panes->menus().menu(Popup::Mail).items())
-        if (item.text == QStringLiteral("Označi kao nepročitano"))
-            item.action();
+    ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::Mail), QStringLiteral("Označi kao nepročitano")));
     ASSERT_EQ(readMark(), "0");
     // Several read-mark cycles pass (counted out here; the window's timer adds its own).
     window->heartbeat().advance(3 * Heartbeat::ReadMarkCycle);
@@ -335,9 +334,7 @@ TEST_F(AssembledWindow, TheSentFolderShowsItsRecipientsAndCountsFollowMailThatMo
     EXPECT_GT(columns->sectionSize(1), 0) << "the sender column is back";
     clickRow(ctl::Email, row(mails, "EM:READ", "0"));
     const QString inboxBefore = labels.expected(sample.inboxId), junkBefore = labels.expected(junk);
-    for (const auto& item : panes->menus().menu(Popup::Mail).items())
-        if (item.text == QStringLiteral("Označi kao smeće"))
-            item.action();
+    ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::Mail), QStringLiteral("Označi kao smeće")));
     EXPECT_NE(labels.expected(junk), junkBefore);
     EXPECT_TRUE(waitFor([&] {
         return labels.shown(junk) == labels.expected(junk) && labels.shown(sample.inboxId) == labels.expected(sample.inboxId);
@@ -462,14 +459,7 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
         presenter().clear();
         testsupport::clearModalLog();
         if (c.entry) {
-            vrt::PopupMenu& menu = panes->menus().menu(c.menu);
-            const vrt::PopupMenu::Item* item = nullptr;
-            for (const auto& i : menu.items())
-                if (i.text == what)
-                    item = &i;
-            ASSERT_NE(item, nullptr);
-            ASSERT_TRUE(item->action);
-            item->action();
+            ASSERT_TRUE(chooseEntry(panes->menus().menu(c.menu), what));
         } else {
             command(c.code);
         }
@@ -521,9 +511,7 @@ TEST_F(AssembledWindow, DeleteInTheDeletedFolderAsksThenDeletesForGoodAndEmptyin
     EXPECT_EQ(inDeleted(), there - 1);
 
     presenter().clear();
-    for (const auto& item : panes->menus().menu(Popup::MailFolders).items())
-        if (item.text == QStringLiteral("Isprazni direktorij"))
-            item.action();
+    ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QStringLiteral("Isprazni direktorij")));
     EXPECT_TRUE(messages().isEmpty()) << "emptying asks nothing";
     EXPECT_EQ(inDeleted(), 0);
     EXPECT_TRUE(waitFor([&] { return mails.rowCount() == 0; }));
@@ -540,9 +528,7 @@ TEST_F(AssembledWindow, TheFolderMenuMakesRenamesAndDeletesTheUsersOwnFolder)
     const auto shownName = [&] { return tree->currentIndex().data().toString(); };
     const auto menuEntry = [&](const char* text) {
         presenter().clear();
-        for (const auto& item : panes->menus().menu(Popup::MailFolders).items())
-            if (item.text == QString::fromUtf8(text))
-                item.action();
+        EXPECT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QString::fromUtf8(text))) << text;
         QApplication::processEvents();
     };
     // The form answers as the user does.

@@ -302,7 +302,7 @@ TEST_F(CalendarData, ClicksSetThePendingEventAndTheMenuMode)
     control->goToDate(kDay);
     control->geometry().setFirstHour(8);
     routines->PopulateCalendar();
-    control->eventProcedure = [this](const QString& name, long eventId) { return routines->S_CalendarEvents(name, eventId); };
+    control->setEventHandler(routines.get());
     QRectF onEvent;
     for (const auto& p : control->placed())
         if (p.id == id)

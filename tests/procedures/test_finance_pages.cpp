@@ -6,6 +6,7 @@
 #include "runtime/UpdateDialog.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/FinanceFixture.h"
+#include "tests/procedures/MenuChoice.h"
 #include "tests/support/ShippedTranslations.h"
 
 #include <QLabel>
@@ -290,12 +291,7 @@ TEST_F(FinanceTest, CategoryCommandsRefuseInTheirOrderAndInsertUnderTheSelection
     window->paneRoutines().FillFinanceCategoryTree();
 
     vrt::PopupMenu& menu = panes().menus().menu(organiser::Popup::FinanceCategories);
-    auto run = [&](const char* text) {
-        for (const auto& i : menu.items())
-            if (i.text == QLatin1String(text))
-                return i.action();
-        ADD_FAILURE() << text;
-    };
+    auto run = [&](const char* text) { EXPECT_TRUE(chooseEntry(menu, QLatin1String(text))) << text; };
     const QString standard = QString::fromUtf8("Standardni direktorij se ne može mijenjati ili brisati!");
     const QString children = QString::fromUtf8("Kategorija sadrži podkategorije i ne može biti obrisana!");
     const QString withEntries = QString::fromUtf8("Kategorija sadrži prihode ili rashode i ne može biti obrisana!");

@@ -156,7 +156,7 @@ TEST_F(OrganiserListsTest, ListsFollowTheirFolderGroupAndSelection)
     EXPECT_EQ(distinct(column(lists.list(ctl::Stavke), "IDS:DOKUMENTID")), QSet<QString>{docs.cell("ID:ID")});
     // An item form changed the document's amount: the documents are read again.
     query("UPDATE IDokumenti SET IZNOS_DECIMAL = '1234.50' WHERE ID = " + docs.cell("ID:ID").toStdString());
-    lists.list(ctl::Stavke).browse().onUpdated(vrt::CHANGE_RECORD);
+    static_cast<vrt::BrowseListener&>(lists.list(ctl::Stavke)).updated(vrt::CHANGE_RECORD);
     EXPECT_EQ(docs.cell("ID:IZNOS_DECIMAL"), "1234.50");
     EXPECT_EQ(docs.model().index(docs.selected(), 3).data().toString(), amountText("1234.50"));
     OrganiserList& tasks = lists.list(ctl::Zadaci);

@@ -720,8 +720,8 @@ TEST_F(OrganiserListsTest, TreeMenusAreTranslatedAtTheFirstDisplayAndPostTheirBu
     w.window->setParts(spy);
     vrt::PopupMenu& groups = w.panes->menus().menu(Popup::ContactGroups);
     for (const auto& item : groups.items())
-        if (item.action)
-            item.action();
+        if (groups.acts(item.id))
+            groups.choose(item.id);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(accepted, (std::vector<int>{121, 122, 123, 124}));

@@ -54,14 +54,18 @@ void ListSet::wire()
         for (int follower : followers)
             list(follower).browse().setMaster(&list(master).browse());
     list(ctl::Notes).model().editableColumns = noteEditableColumns();
-    // An item form changes its document's amount: the documents are read again first.
-    list(ctl::Stavke).browse().onUpdated = [this](int) {
-        OrganiserList& docs = list(ctl::ID);
-        const QVariant keep = docs.selectedId();
-        docs.reset();
-        docs.browse().selectId(keep);
-    };
     m_wired = true;
+}
+
+void ListSet::updated(OrganiserList& l, int)
+{
+    // An item form changes its document's amount: the documents are read again first.
+    if (l.def().control != ctl::Stavke)
+        return;
+    OrganiserList& docs = list(ctl::ID);
+    const QVariant keep = docs.selectedId();
+    docs.reset();
+    docs.browse().selectId(keep);
 }
 
 void ListSet::newSelection(OrganiserList& l)

@@ -62,6 +62,7 @@ public:
 private:
     void newSelection(OrganiserList& list) override;
     void primeFields(OrganiserList& list) override;
+    void updated(OrganiserList& list, int request) override;
     bool editCell(OrganiserList& list, int row, int column, const QString& text) override;
     QIcon icon(const QString& name) override;
     void wire();

@@ -889,13 +889,12 @@ void ListSortManager::ApplySort(const QString& order)
 // ---- list ---------------------------------------------------------------------------------
 
 OrganiserList::OrganiserList(const ListDef& def, vrt::WindowManager* window, ListOwner* owner)
-    : m_def(def), m_owner(owner), m_source(def, this), m_browse(std::make_unique<vrt::Browse>(m_source, window)),
+    : m_def(def), m_owner(owner), m_source(def, this), m_browse(std::make_unique<vrt::Browse>(m_source, window, this)),
       m_model(def, *this)
 {
     m_model.setSourceModel(&m_browse->model());
     m_browse->addOrder({QString::fromLatin1(def.order), def.columnOf(QLatin1String(def.locatorField))});
     m_browse->setUpdateNumber(def.updateNumber);
-    m_browse->onSelectionMoved = [this] { selectionChanged(); };
     if (*def.sortKey) {
         m_sorter = std::make_unique<ListSortManager>(*this);
         QStringList viewFields;
@@ -930,6 +929,12 @@ void OrganiserList::selectionChanged()
 {
     if (m_owner)
         m_owner->newSelection(*this);
+}
+
+void OrganiserList::updated(int request)
+{
+    if (m_owner)
+        m_owner->updated(*this, request);
 }
 
 void OrganiserList::setRange(const QVariant& value)

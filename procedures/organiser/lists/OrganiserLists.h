@@ -181,6 +181,8 @@ public:
     virtual void newSelection(OrganiserList& list) = 0;
     // Fills the buffer of the list's new record before it is numbered and stored.
     virtual void primeFields(OrganiserList& list) = 0;
+    // A form completed `request` on the list's record; the list is read again next.
+    virtual void updated(OrganiserList& list, int request) = 0;
     // Writes a cell edited in place; false: refused.
     virtual bool editCell(OrganiserList& list, int row, int column, const QString& text) = 0;
     // The icon of an icon-table name ("~smiley1.ico"); null: none.
@@ -207,7 +209,7 @@ private:
     OrganiserList& m_list;
 };
 
-class OrganiserList : public VelmoraDll::SortableList, private ListRows, private RecordFields {
+class OrganiserList : public VelmoraDll::SortableList, public vrt::BrowseListener, private ListRows, private RecordFields {
 public:
     // `owner` (none: a list on its own) outlives the list.
     explicit OrganiserList(const ListDef& def, vrt::WindowManager* window = nullptr, ListOwner* owner = nullptr);
@@ -257,6 +259,10 @@ public:
     QString fieldName(int column) const override;
     QString picture(int column) const override;
     int width(int column) const override;
+
+    // vrt::BrowseListener: the owner hears of both.
+    void updated(int request) override;
+    void selectionMoved() override { selectionChanged(); }
 
 private:
     const QStringList& cells(int row) override;
