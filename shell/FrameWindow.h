@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "shell/FrameProtocol.h"
-#include "shell/WindowPainter.h"
+#include "shell/WindowPainterClass.h"
 
 class QFileSystemWatcher;
 class QUILVO;

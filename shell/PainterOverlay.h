@@ -2,7 +2,7 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "shell/WindowPainter.h"
+#include "shell/WindowPainterClass.h"
 
 namespace shell {
 

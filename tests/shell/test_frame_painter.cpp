@@ -3,7 +3,7 @@
 
 #include "shell/FrameWindow.h"
 #include "shell/PainterOverlay.h"
-#include "shell/WindowPainter.h"
+#include "shell/WindowPainterClass.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "shell/WindowPainter.h"
+#include "shell/WindowPainterClass.h"
 
 #include <QFontMetrics>
 #include <QPainter>
