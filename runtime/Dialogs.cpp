@@ -60,6 +60,7 @@ public:
     bool fileDialog(FileDialogArgs&) override { return false; }
     bool fontDialog(const QString&, QFont&) override { return false; }
     bool printerDialog(const QString&) override { return false; }
+    bool openUrl(const QUrl&) override { return false; }
 };
 
 } // namespace
@@ -242,5 +243,7 @@ bool printerDialog(const QString& title)
         return fn(title);
     return builtin::printerDialog(title);
 }
+
+bool openWithDesktop(const QUrl& url) { return presenter().openUrl(url); }
 
 } // namespace vrt

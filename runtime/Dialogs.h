@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -85,6 +86,8 @@ public:
     virtual bool fileDialog(FileDialogArgs& args) = 0;
     virtual bool fontDialog(const QString& title, QFont& font) = 0;
     virtual bool printerDialog(const QString& title) = 0;
+    // Hands a file or address to the desktop's handler; false: nothing took it.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 void setPresenter(std::shared_ptr<Presenter> presenter);
@@ -102,6 +105,8 @@ bool colorDialog(const QString& title, QColor& colour);
 bool fileDialog(FileDialogArgs& args);
 bool fontDialog(const QString& title, QFont& font);
 bool printerDialog(const QString& title);
+// Opens a file the program wrote or keeps (a workbook, an attachment) with the desktop's handler.
+bool openWithDesktop(const QUrl& url);
 
 // The built-in handlers, for hooks that decorate rather than replace.
 namespace builtin {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -131,6 +132,7 @@ public:
         a.file = chosen;
         return true;
     }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
     bool fontDialog(const QString& title, QFont& font) override
     {
         if (!windowsCanBeShown())

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -158,16 +157,7 @@ int unreadable(const ExportDeps& deps, const QString& why)
 
 } // namespace
 
-std::function<bool(const QString& path)>& workbookOpener()
-{
-    static std::function<bool(const QString&)> opener;
-    return opener;
-}
-
-bool openWorkbook(const QString& path)
-{
-    return workbookOpener() ? workbookOpener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool openWorkbook(const QString& path) { return vrt::openWithDesktop(QUrl::fromLocalFile(path)); }
 
 QString exportPath(const QString& dataFolder, const QString& prefix, const QDateTime& now)
 {

@@ -33,9 +33,7 @@ struct ExportDeps {
     QPointer<QWidget> window;
 };
 
-// What opens a saved workbook in place of the desktop's handler when set (tests set one).
-std::function<bool(const QString& path)>& workbookOpener();
-// The saved workbook opened through workbookOpener(), else with the desktop's handler.
+// The saved workbook opened with the desktop's handler.
 bool openWorkbook(const QString& path);
 
 // Excel/<prefix><short date with "-">-<day number + hundredths of the day>.xlsx, the number

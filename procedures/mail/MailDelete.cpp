@@ -80,8 +80,6 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
     mail->MailPort = QString::fromStdString(a.POPPORT).trimmed().toInt();
     mail->PopSsl = QString::fromStdString(a.POPSSL).trimmed().toInt();
     mailpeople::applyTransferLimits(*mail, dataFolder);
-    if (mailDeleteSetUp())
-        mailDeleteSetUp()(*mail);
 
     const std::optional<QStringList> onServer = mail->GetUidls();
     if (!onServer) {
@@ -121,12 +119,6 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
 }
 
 } // namespace
-
-std::function<void(controls::MailManager&)>& mailDeleteSetUp()
-{
-    static std::function<void(controls::MailManager&)> setUp;
-    return setUp;
-}
 
 std::vector<long> mailsOfFolder(long folderId)
 {

@@ -31,7 +31,4 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
 // The mails of a folder, oldest row first.
 std::vector<long> mailsOfFolder(long folderId);
 
-// Called with the mail manager before it connects (a test's certificate, a timeout).
-std::function<void(controls::MailManager&)>& mailDeleteSetUp();
-
 } // namespace organiser

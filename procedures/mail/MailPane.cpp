@@ -1,6 +1,5 @@
 #include "procedures/mail/MailPane.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -237,11 +236,6 @@ bool isAttachmentLink(const QString& dataFolder, const QUrl& url)
     return !files.isEmpty() && file.isFile() && canonical.startsWith(files + QLatin1Char('/'));
 }
 
-std::function<bool(const QUrl&)>& attachmentOpener()
-{
-    static std::function<bool(const QUrl&)> open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return open;
-}
 
 // ---- preview events ----
 

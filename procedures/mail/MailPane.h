@@ -86,8 +86,6 @@ std::vector<AttachmentEntry> mailAttachments(const QString& dataFolder, long ema
 bool writeAttachmentPage(const QString& path, const QString& html);
 // Whether a link of the strip may be opened: a file inside the data folder's Email/Files.
 bool isAttachmentLink(const QString& dataFolder, const QUrl& url);
-// Hands an attachment to the desktop (the file's own program); tests put their own here.
-std::function<bool(const QUrl&)>& attachmentOpener();
 
 // ---- preview events ----
 

@@ -256,7 +256,7 @@ private:
         const char* problem = nullptr;
         if (!isAttachmentLink(m_window.dataFolder(), url))
             problem = "Privitak nije pronađen.";
-        else if (!attachmentOpener() || !attachmentOpener()(url))
+        else if (!vrt::openWithDesktop(url))
             problem = "Privitak se ne može otvoriti.";
         if (problem)
             vrt::message(VelmoraDll::translator().QVSTR(QString::fromUtf8(problem)) + QLatin1Char('\n') + url.toLocalFile(),

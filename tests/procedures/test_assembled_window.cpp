@@ -46,8 +46,6 @@ using testsupport::presenter;
 
 namespace {
 
-using WorkbookOpener = testsupport::ScopedValue<std::function<bool(const QString&)>>;
-
 using testsupport::waitFor;
 
 const QString NotAvailable = QStringLiteral("Ovaj dio programa još nije dostupan.");
@@ -275,18 +273,14 @@ TEST_F(AssembledWindow, TheMailPageShowsCountsHeaderAttachmentsAndTheBodyAndTheC
     QTextCursor at = strip->document()->find(attachment);
     ASSERT_FALSE(at.isNull()) << strip->toPlainText().toStdString();
     at.setPosition(at.selectionStart() + 3);
-    QList<QUrl> opened;
-    const testsupport::ScopedValue<std::function<bool(const QUrl&)>> opener(attachmentOpener(), [&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    presenter().clear();
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->cursorRect(at).center());
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    EXPECT_EQ(presenter().opened(), QList<QUrl>{QUrl::fromLocalFile(file)});
     EXPECT_TRUE(messages().isEmpty());
     // A file gone since is not handed on; the user learns why.
     QFile::remove(file);
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->cursorRect(at).center());
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(presenter().opened().size(), 1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Privitak nije pronađen.\n") + file});
     presenter().clear();
     // The empty text body is filled from the preview.
@@ -447,15 +441,12 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
         ribbon(5013, [&] { return QFileInfo::exists(m_folder->file("MyXml.xml")); }),
         ribbon(1014, [] { return true; }), // the task panel fills again
     };
-    // A written workbook is handed to the desktop; here nothing opens it.
-    QStringList opened;
-    const WorkbookOpener workbooks(finance::workbookOpener(), [&opened](const QString& path) {
-        opened << path;
-        return true;
-    });
+    // A written workbook is handed to the desktop (here the scripted presenter keeps it).
+    QList<QUrl> opened;
     for (const Case& c : cases) {
         const QString what = c.entry ? QString::fromUtf8(c.entry) : QString::number(c.code);
         SCOPED_TRACE(what.toStdString());
+        opened += presenter().opened();
         presenter().clear();
         testsupport::clearModalLog();
         if (c.entry) {
@@ -471,6 +462,7 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
             EXPECT_EQ(messages(), QStringList{NotAvailable});
         }
     }
+    opened += presenter().opened();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(count("CON_Contacts"), contacts) << "no blank contact is left behind";
     EXPECT_EQ(count("CAL_CalendarEvents"), tasks);
@@ -770,11 +762,6 @@ TEST_F(AssembledWindow, TheContactsFormsGetTheSelectedContact)
 TEST_F(AssembledWindow, TheExcelCommandExportsTheDocumentSelectedOnItsSubTab)
 {
     open();
-    QStringList opened;
-    const WorkbookOpener workbooks(finance::workbookOpener(), [&opened](const QString& path) {
-        opened << path;
-        return true;
-    });
     struct Case {
         int tab, categories, documents;
         const char* categoryName;
@@ -790,11 +777,11 @@ TEST_F(AssembledWindow, TheExcelCommandExportsTheDocumentSelectedOnItsSubTab)
         presenter().clear();
         command(c.tab);
         command(6998);
+        const QList<QUrl> opened = presenter().opened();
         ASSERT_EQ(opened.size(), 1) << messages().join('|').toStdString();
         EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
         const QString prefix = c.categoryName ? categories.cell(c.categoryName) + "_" : c.prefix;
-        EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(prefix)) << opened[0].toStdString();
-        opened.clear();
+        EXPECT_TRUE(opened[0].fileName().startsWith(prefix)) << opened[0].toString().toStdString();
     }
 }
 

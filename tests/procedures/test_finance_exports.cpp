@@ -135,18 +135,18 @@ protected:
         FinanceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        finance::workbookOpener() = [this](const QString& path) {
-            opened << path;
-            return true;
-        };
+        testsupport::presenter().clear();
         m_folder->write("Standard.ini", QString::fromUtf8("[License]\r\nCompanyName==SUM(A1)\r\nCompanySlogan=@Šibenik \"d.o.o.\"\r\n"
                                                           "Street=-Ulica 1\r\nCity=Split\r\nState=HR\r\nZip=21000\r\nPhone=+385 1\r\n"
                                                           "Fax=0012\r\n").toUtf8());
     }
-    void TearDown() override
+    // The workbooks the window handed to the desktop (through the presenter), in order.
+    static QStringList windowOpened()
     {
-        finance::workbookOpener() = nullptr;
-        FinanceTest::TearDown();
+        QStringList files;
+        for (const QUrl& url : testsupport::presenter().opened())
+            files << url.toLocalFile();
+        return files;
     }
     // The exports' side: texts as they are unless `translation` is given, each opened
     // workbook written down, the clock.
@@ -177,6 +177,7 @@ TEST_F(FinanceExportTest, TheStateExportFillsTheTemplateWithTypedCells)
         testsupport::ScopedUmask openToAll(0);
         window->dispatcher().dispatch(6998);
     }
+    const QStringList opened = windowOpened();
     ASSERT_EQ(opened.size(), 1) << testsupport::presenter().calls().size();
     EXPECT_EQ(testsupport::notPrivate(m_folder->file("Excel")), QStringList()) << "the user's alone, whatever the umask";
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("State_"));
@@ -221,6 +222,7 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     window->dispatcher().dispatch(6001);
     window->dispatcher().dispatch(6998);
     window->dispatcher().dispatch(6998); // a second export in the same run: a new file
+    const QStringList opened = windowOpened();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Income_Expenses_"));

@@ -114,6 +114,19 @@ bool ScriptedPresenter::fileDialog(vrt::FileDialogArgs& a)
     return false;
 }
 
+bool ScriptedPresenter::openUrl(const QUrl& url)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_opened << url;
+    return true;
+}
+
+QList<QUrl> ScriptedPresenter::opened() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_opened;
+}
+
 bool ScriptedPresenter::fontDialog(const QString& title, QFont&)
 {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -171,6 +184,7 @@ void ScriptedPresenter::clear()
     m_buttons.clear();
     m_stops.clear();
     m_files.clear();
+    m_opened.clear();
 }
 
 ScriptedPresenter& presenter() { return *g_presenter; }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ public:
     bool fileDialog(vrt::FileDialogArgs& args) override;
     bool fontDialog(const QString& title, QFont& font) override;
     bool printerDialog(const QString& title) override;
+    // Keeps the address and answers that it opened; nothing opens.
+    bool openUrl(const QUrl& url) override;
+    // The addresses handed to the desktop since the last clear(), in order.
+    QList<QUrl> opened() const;
 
     // Answers given in order; when none is queued a message answers its default button
     // (or OK), stop answers "go on", dialogs answer "cancelled".
@@ -68,6 +73,7 @@ private:
     std::deque<int> m_buttons;
     std::deque<bool> m_stops;
     std::deque<QString> m_files;
+    QList<QUrl> m_opened;
 };
 
 ScriptedPresenter& presenter();
