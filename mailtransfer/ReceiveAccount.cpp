@@ -243,14 +243,14 @@ constexpr auto BatchWait = std::chrono::milliseconds(50);
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
 // server order; the first are fetched while the rest are still being looked up. Returns how
 // many were handed on.
-size_t queueWanted(controls::MailManager& mail, MailStore& store, int accountId, const QStringList& uidls,
+size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QStringList& uidls,
                    BoundedQueue<QString>& toFetch, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
-        if (mail.onProgress)
-            mail.onProgress();
+        if (side)
+            side->working();
         if (uidl.isEmpty() || store.hasMessage(clipped(controls::storedMessageId(accountId, uidl), 99))) {
             ++result.skipped;
         } else {
@@ -571,8 +571,8 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
 {
     ReceiveResult result;
     const StoreStage::Stop stop = [&](const QString& text) {
-        if (context.stop)
-            context.stop(text);
+        if (context.side)
+            context.side->stop(text);
         else
             vrt::stop(text);
     };
@@ -614,7 +614,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         parser.join();
     };
 
-    const size_t wanted = queueWanted(mail, store, account.id, *uidls, toFetch, result);
+    const size_t wanted = queueWanted(context.side, store, account.id, *uidls, toFetch, result);
     size_t taken = 0;
     while (std::optional<InFlight> next = storing.next(parsed)) {
         ++taken;
