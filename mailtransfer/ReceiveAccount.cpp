@@ -216,7 +216,10 @@ struct ReceiveFolders {
     QString files;
 };
 
-constexpr size_t QueueDepth = 8;
+// Deep enough that the fetching stage never waits while a batch commits or a thread is held
+// up for a moment; a few large messages fill the byte budget first.
+constexpr size_t QueueDepth = 64;
+constexpr size_t QueueBytes = size_t(16) << 20;
 
 // Each message's text, parsed parts and body are freed as the next arrives. With the default
 // trim threshold every thread's heap gives those pages back and faults them in again for each
@@ -296,7 +299,8 @@ public:
             InFlight m;
             m.uidl = *uidl;
             m.raw = std::move(*raw);
-            if (!m_fetched.push(std::move(m)))
+            const size_t bytes = size_t(m.raw.size());
+            if (!m_fetched.push(std::move(m), bytes))
                 break;
         }
         m_fetched.close();
@@ -338,7 +342,8 @@ public:
             m->bodyPath = vrt::joinPath(m_folders.email, controls::bodyFileName(m->row.messageId));
             writeBodyEarly(*m);
             const QString written = m->bodyWritten ? m->bodyPath : QString();
-            if (!m_parsed.push(std::move(*m))) {
+            const size_t bytes = size_t(m->message->rawSize());
+            if (!m_parsed.push(std::move(*m), bytes)) {
                 // The store has stopped: nothing will refer to this file.
                 if (!written.isEmpty())
                     QFile::remove(written);
@@ -592,12 +597,12 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         return result;
     }
 
-    // Three stages for the whole account, with short queues between them: one thread fetches
+    // Three stages for the whole account, with bounded queues between them: one thread fetches
     // in server order, one parses and writes the body files that do not depend on the row, and
     // this one looks the ids up, then stores. Each queue keeps the order, so rows are numbered
     // in server order.
     BoundedQueue<QString> toFetch(size_t(uidls->size()) + 1);
-    BoundedQueue<InFlight> fetched(QueueDepth), parsed(QueueDepth);
+    BoundedQueue<InFlight> fetched(QueueDepth, QueueBytes), parsed(QueueDepth, QueueBytes);
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
     ParseStage parsing(account.id, folders, fetched, parsed);
     StoreStage storing(store, account, folders, stop, result);

@@ -4,6 +4,7 @@
 #include "data/Corvalde.h"
 #include "services/Quilvo.h"
 #include "protocols/MailNames.h"
+#include "mailtransfer/BoundedQueue.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/DateTime.h"
@@ -14,6 +15,7 @@
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -299,6 +301,25 @@ TEST(ReceiveTransaction, StopMessagesAndLookupsGoToTheSideGiven)
     EXPECT_EQ(side.stops, QStringList{QStringLiteral("W_Korbelsteen AttachInsert :90 : disk I/O error")});
     EXPECT_EQ(side.lookups, 2) << "each id looked up counts as the receive's own work";
     EXPECT_TRUE(stops().empty()) << "nothing in the stop window";
+}
+
+TEST(ReceiveQueue, ItemsWeighedAgainstTheBudgetAllPassInOrder)
+{
+    // Bytes that are not given back when an item leaves, or an item above the whole budget,
+    // would leave the producer waiting for good.
+    const testsupport::Watchdog watchdog(std::chrono::seconds(60), "a producer waits for good");
+    BoundedQueue<int> queue(64, 12);
+    std::thread producer([&] {
+        for (int i = 0; i < 500; ++i)
+            queue.push(i, i == 250 ? 100 : 5);
+        queue.close();
+    });
+    std::vector<int> taken;
+    while (std::optional<int> item = queue.pop())
+        taken.push_back(*item);
+    producer.join();
+    ASSERT_EQ(taken.size(), 500u);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
 }
 
 // ---- the whole receive against a real server -------------------------------------------
