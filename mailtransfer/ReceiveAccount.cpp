@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <malloc.h>
 #include <chrono>
 #include <thread>
@@ -33,33 +35,75 @@ QString clipped(const QString& text, int maxChars)
     return text.size() <= maxChars ? text : vrt::clip(text, maxChars);
 }
 
-// Text into HTML: &, <, > and " escaped; most lines have none of them.
-void appendEscaped(QString& out, QStringView text)
+// Whether any unit of the text passes the test. Read in runs of a fixed length, which the
+// compiler turns into vector code: most bodies hold none of what is looked for.
+template <class Test>
+bool anyUnit(QStringView text, Test test)
 {
-    for (QChar c : text)
-        if (c.unicode() <= '>' && (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"'))) {
-            out += text.toString().toHtmlEscaped();
-            return;
-        }
-    out += text;
+    constexpr qsizetype Run = 64;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + Run <= size; i += Run) {
+        unsigned short found = 0;
+        for (qsizetype k = 0; k < Run; ++k)
+            found |= (unsigned short)test(units[i + k]);
+        if (found)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (test(units[i]))
+            return true;
+    return false;
 }
+
+// &, <, > and ", which HTML escapes.
+bool isHtmlSpecial(char16_t c) { return (c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'); }
+bool isSurrogate(char16_t c) { return (c & 0xF800) == 0xD800; }
+
+// Text written as UTF-8 piece by piece, with the bytes one conversion of the whole would give.
+class Utf8Out {
+public:
+    explicit Utf8Out(qsizetype expected) { m_out.resize(expected); }
+
+    // Text without surrogates: no piece can split a pair, and none is invalid.
+    void appendPlain(QStringView text)
+    {
+        char* at = room(m_encoder.requiredSpace(text.size()));
+        m_used = m_encoder.appendToBuffer(at, text) - m_out.constData();
+    }
+
+    void appendBytes(QByteArrayView bytes)
+    {
+        char* at = room(bytes.size());
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+    QByteArray take()
+    {
+        m_out.truncate(m_used);
+        return std::move(m_out);
+    }
+
+private:
+    char* room(qsizetype bytes)
+    {
+        if (m_used + bytes > m_out.size())
+            m_out.resize(std::max(m_used + bytes, 2 * m_out.size()));
+        return m_out.data() + m_used;
+    }
+
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_out;
+    qsizetype m_used = 0;
+};
 
 // A line of the body file: at most MaxLineChars characters (a surrogate pair is one), without
 // its trailing blanks. A view into the body, so no line is copied on its own.
 QStringView bodyLine(QStringView line)
 {
-    if (line.size() > MaxLineChars) {
-        int chars = 0;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i].isLowSurrogate())
-                continue;
-            if (chars == MaxLineChars) {
-                line = line.first(i);
-                break;
-            }
-            ++chars;
-        }
-    }
+    line = line.first(vrt::clipLength(line, MaxLineChars));
     while (!line.isEmpty() && line.back() == QLatin1Char(' '))
         line.chop(1);
     return line;
@@ -127,10 +171,22 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
 
 QByteArray plainBodyHtml(const QString& plainText)
 {
-    // The file is written in UTF-8 whatever the message's charset was, so it says so.
-    QString out = controls::htmlMetaLine(QString()) + QStringLiteral("<br/>\r\n");
     const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
-    out.reserve(out.size() + body.size() + body.size() / 8);
+    // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
+    Utf8Out out(body.size() + body.size() / 4 + 128);
+    // The file is written in UTF-8 whatever the message's charset was, so it says so.
+    out.appendPlain(controls::htmlMetaLine(QString()));
+    const QStringView lineEnd = u"<br/>\r\n";
+    out.appendPlain(lineEnd);
+    const bool markup = anyUnit(body, isHtmlSpecial);
+    // A line with a surrogate is converted on its own, so a half pair becomes a "?" as ever.
+    const bool surrogates = anyUnit(body, isSurrogate);
+    const auto append = [&](QStringView line) {
+        if (surrogates && anyUnit(line, isSurrogate))
+            out.appendBytes(line.toUtf8());
+        else
+            out.appendPlain(line);
+    };
     // Lines end at CR LF, LF or CR; a break at the very end starts no further line. The next
     // LF and the next CR are each searched for once, so every character is read once.
     const QStringView text(body);
@@ -147,13 +203,17 @@ QByteArray plainBodyHtml(const QString& plainText)
     qsizetype start = 0;
     while (start < size) {
         qsizetype end = std::min(nextOf(QLatin1Char('\n'), nextLf, start), nextOf(QLatin1Char('\r'), nextCr, start));
-        appendEscaped(out, bodyLine(text.sliced(start, end - start)));
-        out += QLatin1String("<br/>\r\n");
+        const QStringView line = bodyLine(text.sliced(start, end - start));
+        if (markup && anyUnit(line, isHtmlSpecial))
+            append(line.toString().toHtmlEscaped());
+        else
+            append(line);
+        out.appendPlain(lineEnd);
         if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
-    return out.toUtf8();
+    return out.take();
 }
 
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size)
