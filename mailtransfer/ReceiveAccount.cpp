@@ -245,13 +245,13 @@ bool isJunk(MailStore& store, const controls::MimeMessage& m)
 
 namespace {
 
-// A message as it travels from the fetching stage through the parsing one to the store.
+// A message as it travels from the fetching stage through the parsing and body ones to the store.
 struct InFlight {
     QString uidl;
     QByteArray raw;
     std::optional<controls::MimeMessage> message;
     EmailRow row;
-    // Written already by the parsing stage when it does not name the row's number.
+    // Written already by the body stage when it does not name the row's number.
     QString bodyPath;
     bool bodyWritten = false;
     qint64 bodySize = 0;
@@ -383,8 +383,7 @@ private:
     std::atomic<bool> m_failed{false};
 };
 
-// The second stage, on a thread of its own: parses each message, makes its row and writes
-// the body files that do not depend on the row's number.
+// The second stage, on a thread of its own: parses each message and makes its row.
 class ParseStage {
 public:
     ParseStage(int accountId, const ReceiveFolders& folders, BoundedQueue<InFlight>& fetched,
@@ -400,17 +399,44 @@ public:
             m->raw = QByteArray();
             m->row = emailRowOf(*m->message, controls::storedMessageId(m_accountId, m->uidl));
             m->bodyPath = vrt::joinPath(m_folders.email, controls::bodyFileName(m->row.messageId));
+            const size_t bytes = size_t(m->message->rawSize());
+            if (!m_parsed.push(std::move(*m), bytes))
+                break;
+        }
+        m_parsed.close();
+    }
+
+private:
+    const int m_accountId;
+    const ReceiveFolders& m_folders;
+    BoundedQueue<InFlight>& m_fetched;
+    BoundedQueue<InFlight>& m_parsed;
+};
+
+// The third stage, on a thread of its own: writes the body files that do not depend on the
+// row's number. Creating a file costs as much as parsing its message, so the two run side
+// by side.
+class BodyStage {
+public:
+    BodyStage(const ReceiveFolders& folders, BoundedQueue<InFlight>& parsed, BoundedQueue<InFlight>& written)
+        : m_folders(folders), m_parsed(parsed), m_written(written)
+    {
+    }
+
+    void run()
+    {
+        while (std::optional<InFlight> m = m_parsed.pop()) {
             writeBodyEarly(*m);
             const QString written = m->bodyWritten ? m->bodyPath : QString();
             const size_t bytes = size_t(m->message->rawSize());
-            if (!m_parsed.push(std::move(*m), bytes)) {
+            if (!m_written.push(std::move(*m), bytes)) {
                 // The store has stopped: nothing will refer to this file.
                 if (!written.isEmpty())
                     QFile::remove(written);
                 break;
             }
         }
-        m_parsed.close();
+        m_written.close();
     }
 
 private:
@@ -434,10 +460,9 @@ private:
             m.bodySize = QFileInfo(m.bodyPath).size();
     }
 
-    const int m_accountId;
     const ReceiveFolders& m_folders;
-    BoundedQueue<InFlight>& m_fetched;
     BoundedQueue<InFlight>& m_parsed;
+    BoundedQueue<InFlight>& m_written;
 };
 
 // The last stage, on the receiving thread (the only one using the store): settles each
@@ -657,31 +682,36 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         return result;
     }
 
-    // Three stages for the whole account, with bounded queues between them: one thread fetches
-    // in server order, one parses and writes the body files that do not depend on the row, and
-    // this one looks the ids up, then stores. Each queue keeps the order, so rows are numbered
-    // in server order.
+    // Four stages for the whole account, with bounded queues between them: one thread fetches
+    // in server order, one parses, one writes the body files that do not depend on the row,
+    // and this one looks the ids up, then stores. Each queue keeps the order, so rows are
+    // numbered in server order.
     BoundedQueue<QString> toFetch(size_t(uidls->size()) + 1);
-    BoundedQueue<InFlight> fetched(QueueDepth, QueueBytes), parsed(QueueDepth, QueueBytes);
+    BoundedQueue<InFlight> fetched(QueueDepth, QueueBytes), parsed(QueueDepth, QueueBytes),
+        written(QueueDepth, QueueBytes);
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
     ParseStage parsing(account.id, folders, fetched, parsed);
+    BodyStage writing(folders, parsed, written);
     StoreStage storing(store, account, folders, stop, result);
     std::thread fetcher([&] { fetching.run(); });
     std::thread parser([&] { parsing.run(); });
+    std::thread writer([&] { writing.run(); });
     const auto finish = [&] {
         // Whatever was fetched or parsed but not stored is dropped with its body file; the
         // next receive fetches it again.
         toFetch.abort();
         fetched.abort();
-        for (const InFlight& m : parsed.abort())
+        parsed.abort();
+        for (const InFlight& m : written.abort())
             discardBody(m);
         fetcher.join();
         parser.join();
+        writer.join();
     };
 
     const size_t wanted = queueWanted(context.side, store, account.id, *uidls, toFetch, result);
     size_t taken = 0;
-    while (std::optional<InFlight> next = storing.next(parsed)) {
+    while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;
         if (isCancelled(context.cancel)) {
             discardBody(*next);
