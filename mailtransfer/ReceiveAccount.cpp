@@ -717,12 +717,14 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
             discardBody(*next);
             storing.commitBatch();
             finish();
+            store.settle();
             return result;
         }
         storing.store(*next);
     }
     storing.commitBatch();
     finish();
+    store.settle();
     const int tooLarge = fetching.tooLarge(), lineTooLong = fetching.lineTooLong();
     result.tooLarge = tooLarge;
     result.lineTooLong = lineTooLong;
