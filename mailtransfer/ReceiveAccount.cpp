@@ -57,9 +57,10 @@ bool anyUnit(QStringView text, Test test)
     return false;
 }
 
-// &, <, > and ", which HTML escapes.
-bool isHtmlSpecial(char16_t c) { return (c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'); }
-bool isSurrogate(char16_t c) { return (c & 0xF800) == 0xD800; }
+// &, <, > and ", which HTML escapes. Function objects, so that each test is compiled into
+// the runs that use it.
+constexpr auto isHtmlSpecial = [](char16_t c) { return (c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'); };
+constexpr auto isSurrogate = [](char16_t c) { return (c & 0xF800) == 0xD800; };
 
 // Text written as UTF-8 piece by piece, with the bytes one conversion of the whole would give.
 class Utf8Out {
@@ -176,8 +177,9 @@ QByteArray plainBodyHtml(const QString& plainText)
     Utf8Out out(body.size() + body.size() / 4 + 128);
     // The file is written in UTF-8 whatever the message's charset was, so it says so.
     out.appendPlain(controls::htmlMetaLine(QString()));
-    const QStringView lineEnd = u"<br/>\r\n";
-    out.appendPlain(lineEnd);
+    // No piece ends inside a pair, so the line ends go in as they are.
+    const QByteArrayView lineEnd("<br/>\r\n");
+    out.appendBytes(lineEnd);
     const bool markup = anyUnit(body, isHtmlSpecial);
     // A line with a surrogate is converted on its own, so a half pair becomes a "?" as ever.
     const bool surrogates = anyUnit(body, isSurrogate);
@@ -208,7 +210,7 @@ QByteArray plainBodyHtml(const QString& plainText)
             append(line.toString().toHtmlEscaped());
         else
             append(line);
-        out.appendPlain(lineEnd);
+        out.appendBytes(lineEnd);
         if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
