@@ -57,6 +57,28 @@ bool anyUnit(QStringView text, Test test)
     return false;
 }
 
+// The index of the first unit from `from` on that passes the test, or the text's size when
+// none does; read in runs as anyUnit reads.
+template <class Test>
+qsizetype firstUnit(QStringView text, qsizetype from, Test test)
+{
+    constexpr qsizetype Run = 64;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    for (; i + Run <= size; i += Run) {
+        unsigned short found = 0;
+        for (qsizetype k = 0; k < Run; ++k)
+            found |= (unsigned short)test(units[i + k]);
+        if (found)
+            break;
+    }
+    for (; i < size; ++i)
+        if (test(units[i]))
+            return i;
+    return size;
+}
+
 // &, <, > and ", which HTML escapes. Function objects, so that each test is compiled into
 // the runs that use it.
 constexpr auto isHtmlSpecial = [](char16_t c) { return (c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'); };
@@ -194,17 +216,16 @@ QByteArray plainBodyHtml(const QString& plainText)
     const QStringView text(body);
     const qsizetype size = text.size();
     qsizetype nextLf = -1, nextCr = -1;
-    const auto nextOf = [&](QLatin1Char c, qsizetype& at, qsizetype from) {
-        if (at < from) {
-            at = text.indexOf(c, from);
-            if (at < 0)
-                at = size;
-        }
+    const auto nextOf = [&](auto isBreak, qsizetype& at, qsizetype from) {
+        if (at < from)
+            at = firstUnit(text, from, isBreak);
         return at;
     };
+    constexpr auto isLf = [](char16_t c) { return c == u'\n'; };
+    constexpr auto isCr = [](char16_t c) { return c == u'\r'; };
     qsizetype start = 0;
     while (start < size) {
-        qsizetype end = std::min(nextOf(QLatin1Char('\n'), nextLf, start), nextOf(QLatin1Char('\r'), nextCr, start));
+        qsizetype end = std::min(nextOf(isLf, nextLf, start), nextOf(isCr, nextCr, start));
         const QStringView line = bodyLine(text.sliced(start, end - start));
         if (markup && anyUnit(line, isHtmlSpecial))
             append(line.toString().toHtmlEscaped());
