@@ -39,6 +39,11 @@ void toRecord(const EmailRow& r, EMAIL_Rec& e)
     e.JUNKDOMAIN = utf8(r.junkDomain);
 }
 
+// Messages committed in batches after which the log is checkpointed alongside: a few
+// megabytes of log, far below the size at which the committing connection would stop to
+// checkpoint it itself.
+constexpr int CheckpointMessages = 512;
+
 bool failed(vrt::FileManager& f, StoreError::Step step, StoreError* error)
 {
     *error = {step, f.ErrorCode(), f.ErrorText()};
@@ -56,6 +61,50 @@ DatabaseStore::DatabaseStore()
     if (vrt::odbc::Connection* c = corvalde::ThreadSession().connection())
         vrt::dialect::checkpointLessOften(*c);
 }
+
+DatabaseStore::~DatabaseStore() { m_checkpoints.finish(); }
+
+void DatabaseStore::Checkpoints::request()
+{
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_requested = true;
+        m_finishing = false;
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+    m_wake.notify_one();
+}
+
+void DatabaseStore::Checkpoints::finish()
+{
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_finishing = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DatabaseStore::Checkpoints::run()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(m_mutex);
+            m_wake.wait(l, [this] { return m_requested || m_finishing; });
+            if (m_finishing)
+                break;
+            m_requested = false;
+        }
+        if (vrt::odbc::Connection* c = corvalde::ThreadSession().connection())
+            vrt::dialect::checkpointAlongside(*c);
+    }
+    // This thread's connection closes with its managers.
+    corvalde::KILLTABLEMANAGERS();
+}
+
+void DatabaseStore::settle() { m_checkpoints.finish(); }
 
 std::vector<Account> DatabaseStore::accounts()
 {
@@ -161,8 +210,10 @@ bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreE
     }
     if (!(part ? part->keep() : tx->commit()))
         return driverFailed();
-    if (m_batch)
+    if (m_batch) {
         m_batchLast = next;
+        ++m_sinceCheckpoint;
+    }
     return true;
 }
 
@@ -186,6 +237,10 @@ bool DatabaseStore::commitBatch(StoreError* error)
         return true;
     const bool ok = m_batch->commit();
     m_batch.reset();
+    if (ok && m_sinceCheckpoint >= CheckpointMessages) {
+        m_sinceCheckpoint = 0;
+        m_checkpoints.request();
+    }
     if (!ok) {
         vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
         *error = {StoreError::EmailInsert, int(vrt::DriverError),

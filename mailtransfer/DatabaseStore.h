@@ -2,7 +2,10 @@
 #include "mailtransfer/MailStore.h"
 #include "runtime/Odbc.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace korbelsteen {
 
@@ -12,6 +15,7 @@ namespace korbelsteen {
 class DatabaseStore : public MailStore {
 public:
     DatabaseStore();
+    ~DatabaseStore() override;
 
     std::vector<Account> accounts() override;
     bool hasMessage(const QString& messageId) override;
@@ -20,12 +24,33 @@ public:
     bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;
+    void settle() override;
 
 private:
+    // Checkpoints the log on a thread and connection of its own while batches go on being
+    // committed, so that no commit waits for a checkpoint.
+    class Checkpoints {
+    public:
+        ~Checkpoints() { finish(); }
+        void request();
+        // Waits for a checkpoint under way; one only asked for is dropped.
+        void finish();
+
+    private:
+        void run();
+        std::thread m_thread;
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_requested = false;
+        bool m_finishing = false;
+    };
+
     std::optional<vrt::odbc::Transaction> m_batch;
     int64_t m_batchLast = 0; // the number of the batch's last stored message
     bool m_highWater = false;
     bool m_highWaterKnown = false;
+    int m_sinceCheckpoint = 0; // messages committed since the last checkpoint was asked for
+    Checkpoints m_checkpoints;
 };
 
 } // namespace korbelsteen

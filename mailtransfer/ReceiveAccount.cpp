@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <malloc.h>
 #include <chrono>
 #include <thread>
@@ -33,33 +35,98 @@ QString clipped(const QString& text, int maxChars)
     return text.size() <= maxChars ? text : vrt::clip(text, maxChars);
 }
 
-// Text into HTML: &, <, > and " escaped; most lines have none of them.
-void appendEscaped(QString& out, QStringView text)
+// Whether any unit of the text passes the test. Read in runs of a fixed length, which the
+// compiler turns into vector code: most bodies hold none of what is looked for.
+template <class Test>
+bool anyUnit(QStringView text, Test test)
 {
-    for (QChar c : text)
-        if (c.unicode() <= '>' && (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"'))) {
-            out += text.toString().toHtmlEscaped();
-            return;
-        }
-    out += text;
+    constexpr qsizetype Run = 64;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + Run <= size; i += Run) {
+        unsigned short found = 0;
+        for (qsizetype k = 0; k < Run; ++k)
+            found |= (unsigned short)test(units[i + k]);
+        if (found)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (test(units[i]))
+            return true;
+    return false;
 }
+
+// The index of the first unit from `from` on that passes the test, or the text's size when
+// none does; read in runs as anyUnit reads.
+template <class Test>
+qsizetype firstUnit(QStringView text, qsizetype from, Test test)
+{
+    constexpr qsizetype Run = 64;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    for (; i + Run <= size; i += Run) {
+        unsigned short found = 0;
+        for (qsizetype k = 0; k < Run; ++k)
+            found |= (unsigned short)test(units[i + k]);
+        if (found)
+            break;
+    }
+    for (; i < size; ++i)
+        if (test(units[i]))
+            return i;
+    return size;
+}
+
+// &, <, > and ", which HTML escapes. Function objects, so that each test is compiled into
+// the runs that use it.
+constexpr auto isHtmlSpecial = [](char16_t c) { return (c == u'&') | (c == u'<') | (c == u'>') | (c == u'"'); };
+constexpr auto isSurrogate = [](char16_t c) { return (c & 0xF800) == 0xD800; };
+
+// Text written as UTF-8 piece by piece, with the bytes one conversion of the whole would give.
+class Utf8Out {
+public:
+    explicit Utf8Out(qsizetype expected) { m_out.resize(expected); }
+
+    // Text without surrogates: no piece can split a pair, and none is invalid.
+    void appendPlain(QStringView text)
+    {
+        char* at = room(m_encoder.requiredSpace(text.size()));
+        m_used = m_encoder.appendToBuffer(at, text) - m_out.constData();
+    }
+
+    void appendBytes(QByteArrayView bytes)
+    {
+        char* at = room(bytes.size());
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+    QByteArray take()
+    {
+        m_out.truncate(m_used);
+        return std::move(m_out);
+    }
+
+private:
+    char* room(qsizetype bytes)
+    {
+        if (m_used + bytes > m_out.size())
+            m_out.resize(std::max(m_used + bytes, 2 * m_out.size()));
+        return m_out.data() + m_used;
+    }
+
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_out;
+    qsizetype m_used = 0;
+};
 
 // A line of the body file: at most MaxLineChars characters (a surrogate pair is one), without
 // its trailing blanks. A view into the body, so no line is copied on its own.
 QStringView bodyLine(QStringView line)
 {
-    if (line.size() > MaxLineChars) {
-        int chars = 0;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i].isLowSurrogate())
-                continue;
-            if (chars == MaxLineChars) {
-                line = line.first(i);
-                break;
-            }
-            ++chars;
-        }
-    }
+    line = line.first(vrt::clipLength(line, MaxLineChars));
     while (!line.isEmpty() && line.back() == QLatin1Char(' '))
         line.chop(1);
     return line;
@@ -127,33 +194,49 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
 
 QByteArray plainBodyHtml(const QString& plainText)
 {
-    // The file is written in UTF-8 whatever the message's charset was, so it says so.
-    QString out = controls::htmlMetaLine(QString()) + QStringLiteral("<br/>\r\n");
     const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
-    out.reserve(out.size() + body.size() + body.size() / 8);
+    // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
+    Utf8Out out(body.size() + body.size() / 4 + 128);
+    // The file is written in UTF-8 whatever the message's charset was, so it says so.
+    out.appendPlain(controls::htmlMetaLine(QString()));
+    // No piece ends inside a pair, so the line ends go in as they are.
+    const QByteArrayView lineEnd("<br/>\r\n");
+    out.appendBytes(lineEnd);
+    const bool markup = anyUnit(body, isHtmlSpecial);
+    // A line with a surrogate is converted on its own, so a half pair becomes a "?" as ever.
+    const bool surrogates = anyUnit(body, isSurrogate);
+    const auto append = [&](QStringView line) {
+        if (surrogates && anyUnit(line, isSurrogate))
+            out.appendBytes(line.toUtf8());
+        else
+            out.appendPlain(line);
+    };
     // Lines end at CR LF, LF or CR; a break at the very end starts no further line. The next
     // LF and the next CR are each searched for once, so every character is read once.
     const QStringView text(body);
     const qsizetype size = text.size();
     qsizetype nextLf = -1, nextCr = -1;
-    const auto nextOf = [&](QLatin1Char c, qsizetype& at, qsizetype from) {
-        if (at < from) {
-            at = text.indexOf(c, from);
-            if (at < 0)
-                at = size;
-        }
+    const auto nextOf = [&](auto isBreak, qsizetype& at, qsizetype from) {
+        if (at < from)
+            at = firstUnit(text, from, isBreak);
         return at;
     };
+    constexpr auto isLf = [](char16_t c) { return c == u'\n'; };
+    constexpr auto isCr = [](char16_t c) { return c == u'\r'; };
     qsizetype start = 0;
     while (start < size) {
-        qsizetype end = std::min(nextOf(QLatin1Char('\n'), nextLf, start), nextOf(QLatin1Char('\r'), nextCr, start));
-        appendEscaped(out, bodyLine(text.sliced(start, end - start)));
-        out += QLatin1String("<br/>\r\n");
+        qsizetype end = std::min(nextOf(isLf, nextLf, start), nextOf(isCr, nextCr, start));
+        const QStringView line = bodyLine(text.sliced(start, end - start));
+        if (markup && anyUnit(line, isHtmlSpecial))
+            append(line.toString().toHtmlEscaped());
+        else
+            append(line);
+        out.appendBytes(lineEnd);
         if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
-    return out.toUtf8();
+    return out.take();
 }
 
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size)
@@ -185,13 +268,13 @@ bool isJunk(MailStore& store, const controls::MimeMessage& m)
 
 namespace {
 
-// A message as it travels from the fetching stage through the parsing one to the store.
+// A message as it travels from the fetching stage through the parsing and body ones to the store.
 struct InFlight {
     QString uidl;
     QByteArray raw;
     std::optional<controls::MimeMessage> message;
     EmailRow row;
-    // Written already by the parsing stage when it does not name the row's number.
+    // Written already by the body stage when it does not name the row's number.
     QString bodyPath;
     bool bodyWritten = false;
     qint64 bodySize = 0;
@@ -216,7 +299,10 @@ struct ReceiveFolders {
     QString files;
 };
 
-constexpr size_t QueueDepth = 8;
+// Deep enough that the fetching stage never waits while a batch commits or a thread is held
+// up for a moment; a few large messages fill the byte budget first.
+constexpr size_t QueueDepth = 64;
+constexpr size_t QueueBytes = size_t(16) << 20;
 
 // Each message's text, parsed parts and body are freed as the next arrives. With the default
 // trim threshold every thread's heap gives those pages back and faults them in again for each
@@ -243,14 +329,14 @@ constexpr auto BatchWait = std::chrono::milliseconds(50);
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
 // server order; the first are fetched while the rest are still being looked up. Returns how
 // many were handed on.
-size_t queueWanted(controls::MailManager& mail, MailStore& store, int accountId, const QStringList& uidls,
+size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QStringList& uidls,
                    BoundedQueue<QString>& toFetch, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
-        if (mail.onProgress)
-            mail.onProgress();
+        if (side)
+            side->working();
         if (uidl.isEmpty() || store.hasMessage(clipped(controls::storedMessageId(accountId, uidl), 99))) {
             ++result.skipped;
         } else {
@@ -296,7 +382,8 @@ public:
             InFlight m;
             m.uidl = *uidl;
             m.raw = std::move(*raw);
-            if (!m_fetched.push(std::move(m)))
+            const size_t bytes = size_t(m.raw.size());
+            if (!m_fetched.push(std::move(m), bytes))
                 break;
         }
         m_fetched.close();
@@ -319,8 +406,7 @@ private:
     std::atomic<bool> m_failed{false};
 };
 
-// The second stage, on a thread of its own: parses each message, makes its row and writes
-// the body files that do not depend on the row's number.
+// The second stage, on a thread of its own: parses each message and makes its row.
 class ParseStage {
 public:
     ParseStage(int accountId, const ReceiveFolders& folders, BoundedQueue<InFlight>& fetched,
@@ -336,16 +422,44 @@ public:
             m->raw = QByteArray();
             m->row = emailRowOf(*m->message, controls::storedMessageId(m_accountId, m->uidl));
             m->bodyPath = vrt::joinPath(m_folders.email, controls::bodyFileName(m->row.messageId));
+            const size_t bytes = size_t(m->message->rawSize());
+            if (!m_parsed.push(std::move(*m), bytes))
+                break;
+        }
+        m_parsed.close();
+    }
+
+private:
+    const int m_accountId;
+    const ReceiveFolders& m_folders;
+    BoundedQueue<InFlight>& m_fetched;
+    BoundedQueue<InFlight>& m_parsed;
+};
+
+// The third stage, on a thread of its own: writes the body files that do not depend on the
+// row's number. Creating a file costs as much as parsing its message, so the two run side
+// by side.
+class BodyStage {
+public:
+    BodyStage(const ReceiveFolders& folders, BoundedQueue<InFlight>& parsed, BoundedQueue<InFlight>& written)
+        : m_folders(folders), m_parsed(parsed), m_written(written)
+    {
+    }
+
+    void run()
+    {
+        while (std::optional<InFlight> m = m_parsed.pop()) {
             writeBodyEarly(*m);
             const QString written = m->bodyWritten ? m->bodyPath : QString();
-            if (!m_parsed.push(std::move(*m))) {
+            const size_t bytes = size_t(m->message->rawSize());
+            if (!m_written.push(std::move(*m), bytes)) {
                 // The store has stopped: nothing will refer to this file.
                 if (!written.isEmpty())
                     QFile::remove(written);
                 break;
             }
         }
-        m_parsed.close();
+        m_written.close();
     }
 
 private:
@@ -369,10 +483,9 @@ private:
             m.bodySize = QFileInfo(m.bodyPath).size();
     }
 
-    const int m_accountId;
     const ReceiveFolders& m_folders;
-    BoundedQueue<InFlight>& m_fetched;
     BoundedQueue<InFlight>& m_parsed;
+    BoundedQueue<InFlight>& m_written;
 };
 
 // The last stage, on the receiving thread (the only one using the store): settles each
@@ -571,8 +684,8 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
 {
     ReceiveResult result;
     const StoreStage::Stop stop = [&](const QString& text) {
-        if (context.stop)
-            context.stop(text);
+        if (context.side)
+            context.side->stop(text);
         else
             vrt::stop(text);
     };
@@ -592,42 +705,49 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         return result;
     }
 
-    // Three stages for the whole account, with short queues between them: one thread fetches
-    // in server order, one parses and writes the body files that do not depend on the row, and
-    // this one looks the ids up, then stores. Each queue keeps the order, so rows are numbered
-    // in server order.
+    // Four stages for the whole account, with bounded queues between them: one thread fetches
+    // in server order, one parses, one writes the body files that do not depend on the row,
+    // and this one looks the ids up, then stores. Each queue keeps the order, so rows are
+    // numbered in server order.
     BoundedQueue<QString> toFetch(size_t(uidls->size()) + 1);
-    BoundedQueue<InFlight> fetched(QueueDepth), parsed(QueueDepth);
+    BoundedQueue<InFlight> fetched(QueueDepth, QueueBytes), parsed(QueueDepth, QueueBytes),
+        written(QueueDepth, QueueBytes);
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
     ParseStage parsing(account.id, folders, fetched, parsed);
+    BodyStage writing(folders, parsed, written);
     StoreStage storing(store, account, folders, stop, result);
     std::thread fetcher([&] { fetching.run(); });
     std::thread parser([&] { parsing.run(); });
+    std::thread writer([&] { writing.run(); });
     const auto finish = [&] {
         // Whatever was fetched or parsed but not stored is dropped with its body file; the
         // next receive fetches it again.
         toFetch.abort();
         fetched.abort();
-        for (const InFlight& m : parsed.abort())
+        parsed.abort();
+        for (const InFlight& m : written.abort())
             discardBody(m);
         fetcher.join();
         parser.join();
+        writer.join();
     };
 
-    const size_t wanted = queueWanted(mail, store, account.id, *uidls, toFetch, result);
+    const size_t wanted = queueWanted(context.side, store, account.id, *uidls, toFetch, result);
     size_t taken = 0;
-    while (std::optional<InFlight> next = storing.next(parsed)) {
+    while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;
         if (isCancelled(context.cancel)) {
             discardBody(*next);
             storing.commitBatch();
             finish();
+            store.settle();
             return result;
         }
         storing.store(*next);
     }
     storing.commitBatch();
     finish();
+    store.settle();
     const int tooLarge = fetching.tooLarge(), lineTooLong = fetching.lineTooLong();
     result.tooLarge = tooLarge;
     result.lineTooLong = lineTooLong;

@@ -2,7 +2,6 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 
 #include "protocols/MimeMessage.h"
 #include "mailtransfer/MailStore.h"
@@ -14,12 +13,22 @@ namespace korbelsteen {
 inline constexpr const char* InboxFolder = "xInbox_1";
 inline constexpr const char* JunkFolder = "xJunk_1";
 
+// What a receive tells the one who started it, from the thread that receives.
+class ReceiveSide {
+public:
+    virtual ~ReceiveSide() = default;
+    // Shows a stop message and returns once it has been seen to.
+    virtual void stop(const QString& text) = 0;
+    // The receive is at its own work (looking up what is stored), not waiting on a server.
+    virtual void working() = 0;
+};
+
 struct ReceiveContext {
     QString dataFolder;
     // Set by Prekid or a No to the connect question; looked at between messages.
     const std::atomic<bool>* cancel = nullptr;
-    // Shows a stop message (the runtime's stop window unless a caller routes it elsewhere).
-    std::function<void(const QString&)> stop;
+    // Without one, stop messages go to the runtime's stop window.
+    ReceiveSide* side = nullptr;
 };
 
 struct ReceiveResult {

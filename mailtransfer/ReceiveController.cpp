@@ -133,10 +133,16 @@ void ReceiveController::work()
         m_options.setUpMail(mail);
     mail.abortFlag = &m_cancel;
     mail.waitingFlag = &m_waiting;
-    // Bytes arriving are progress: the connect question is about silence, not slowness.
-    mail.onProgress = [this] { m_ticks = 0; };
-    ReceiveContext context{m_options.dataFolder, &m_cancel,
-                           [this](const QString& text) { stopOnGuiThread(text); }};
+    // Bytes arriving are progress: the connect question is about silence, not slowness. The
+    // count is reset on the thread that receives, as the bytes come.
+    connect(&mail, &controls::MailManager::bytesArrived, this, [this] { m_ticks = 0; }, Qt::DirectConnection);
+    struct ControllerSide : ReceiveSide {
+        explicit ControllerSide(ReceiveController& c) : c(c) {}
+        void stop(const QString& text) override { c.stopOnGuiThread(text); }
+        void working() override { c.m_ticks = 0; }
+        ReceiveController& c;
+    } side(*this);
+    ReceiveContext context{m_options.dataFolder, &m_cancel, &side};
 
     for (size_t i = 0; i < accounts.size() && store; ++i) {
         if (m_cancel)

@@ -91,8 +91,7 @@ int MailManager::xferInfo(void* self, long long, long long now, long long, long 
         return 1;
     if (now != m->m_lastBytes) {
         m->m_lastBytes = now;
-        if (m->onProgress)
-            m->onProgress();
+        emit m->bytesArrived();
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,8 +55,7 @@ public:
     enum class Failure { None, Stalled, TooLarge, LineTooLong, Other };
     Failure LastFailure() const { return m_failure; }
 
-    // While a transfer runs: called whenever bytes arrive; a set flag aborts the transfer.
-    std::function<void()> onProgress;
+    // While a transfer runs: a set flag aborts it.
     const std::atomic<bool>* abortFlag = nullptr;
     // Set while the program waits on the server (a transfer runs), clear while it does its own
     // work between transfers: a silence is the server's only while this is set.
@@ -100,6 +98,10 @@ public:
     void CloseSmtpConnection();
 
     QString LastErrorText() const { return m_error; }
+
+signals:
+    // Bytes arrived while a transfer runs; emitted on the thread that runs it.
+    void bytesArrived();
 
 private:
     bool ensureSession();

@@ -255,4 +255,11 @@ bool checkpointLessOften(odbc::Connection& c)
     return c.exec("PRAGMA wal_autocheckpoint = " + std::to_string(ManyCommitsCheckpointPages));
 }
 
+bool checkpointAlongside(odbc::Connection& c)
+{
+    // The checkpoint runs as its one row is read.
+    odbc::Statement s(c);
+    return s.execDirect("PRAGMA wal_checkpoint(PASSIVE)") && s.fetch();
+}
+
 } // namespace vrt::dialect

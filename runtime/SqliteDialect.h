@@ -75,5 +75,9 @@ bool databaseFileReadable(const std::string& path, std::string* why);
 bool checkpointLessOften(odbc::Connection& c);
 // Log pages after which such a connection checkpoints.
 constexpr int ManyCommitsCheckpointPages = 5000;
+// Copies what the log holds into the database without waiting for a reader or the writer,
+// who go on meanwhile; on another connection than the one that commits. Only speed depends
+// on it; false on a driver error.
+bool checkpointAlongside(odbc::Connection& c);
 
 } // namespace vrt::dialect

@@ -1,22 +1,57 @@
 #include "runtime/Text.h"
 
+#include <algorithm>
+
 namespace vrt {
+
+namespace {
+
+bool isLow(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// Low surrogates among units [from, to). Counted in runs of a fixed length, which the
+// compiler turns into vector code: texts are clipped at thousands of characters.
+qsizetype lowSurrogates(const char16_t* units, qsizetype from, qsizetype to)
+{
+    constexpr qsizetype Run = 64;
+    qsizetype lows = 0;
+    qsizetype i = from;
+    for (; i + Run <= to; i += Run) {
+        unsigned short n = 0;
+        for (qsizetype k = 0; k < Run; ++k)
+            n += isLow(units[i + k]);
+        lows += n;
+    }
+    for (; i < to; ++i)
+        lows += isLow(units[i]);
+    return lows;
+}
+
+} // namespace
+
+qsizetype clipLength(QStringView text, int maxChars)
+{
+    // A text of no more code units than the limit has no more characters either.
+    const qsizetype size = text.size();
+    if (maxChars < 0 || size <= maxChars)
+        return size;
+    // A low surrogate is the second half of a character, so the cut lies one unit further for
+    // each one before it; counting those moves the cut until no more are passed.
+    const char16_t* units = text.utf16();
+    qsizetype counted = 0, end = maxChars;
+    while (counted < end) {
+        const qsizetype lows = lowSurrogates(units, counted, end);
+        counted = end;
+        end = std::min(size, end + lows);
+    }
+    while (end < size && isLow(units[end]))
+        ++end;
+    return end;
+}
 
 QString clip(const QString& text, int maxChars)
 {
-    // A text of no more code units than the limit has no more characters either.
-    if (maxChars < 0 || text.size() <= maxChars)
-        return text;
-    const QChar* units = text.constData();
-    int chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (units[i].isLowSurrogate())
-            continue;
-        if (chars == maxChars)
-            return text.left(i);
-        ++chars;
-    }
-    return text;
+    const qsizetype end = clipLength(text, maxChars);
+    return end == text.size() ? text : text.left(end);
 }
 
 std::string clipUtf8(const std::string& text, int maxChars)

@@ -9,6 +9,7 @@
 #include "procedures/organiser/window/EventChecks.h"
 #include "procedures/common/OpenFiles.h"
 #include "tests/data/DataFixture.h"
+#include "tests/mailtransfer/ReceiveFakes.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
@@ -152,8 +153,10 @@ protected:
         mail.PopPassword = QStringLiteral("p");
         korbelsteen::DatabaseStore store;
         const korbelsteen::Account account{1, QStringLiteral("A"), mail.MailHost, mail.PopUsername, mail.PopPassword, server.port(), 0};
-        return korbelsteen::ReceiveAccountMail(mail, store, account,
-                                               {m_folder->path(), nullptr, [&stops](const QString& text) { stops << text; }});
+        RecordingReceiveSide side;
+        const korbelsteen::ReceiveResult r = korbelsteen::ReceiveAccountMail(mail, store, account, {m_folder->path(), nullptr, &side});
+        stops << side.stops;
+        return r;
     }
 };
 

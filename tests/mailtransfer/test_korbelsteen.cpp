@@ -10,6 +10,7 @@
 #include "tests/support/MailSamples.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,40 @@ TEST_F(KorbelsteenProgram, TheReceiveStoreCheckpointsLessOftenAndAnotherConnecti
             << error.text.toStdString();
         EXPECT_EQ(otherNumber("SELECT COUNT(*) FROM EMAIL WHERE MESSAGEID LIKE 'shared_%'"), i + 1);
     }
+}
+
+TEST_F(KorbelsteenProgram, ALongReceiveHasItsLogCheckpointedAlongsideAndKeepsEveryRow)
+{
+    // Far fewer log pages than the committing connection's own checkpoint waits for: only the
+    // checkpoints asked for alongside bring rows into the database file.
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "the log is never checkpointed");
+    addAccount(QStringLiteral("Long"), QStringLiteral("long"), QStringLiteral("lozinka6"));
+    korbelsteen::DatabaseStore store;
+    korbelsteen::StoreError error;
+    const std::optional<int> inbox = store.folderOf(store.accounts().back().id, QStringLiteral("xInbox_1"), &error);
+    ASSERT_TRUE(inbox) << error.text.toStdString();
+    const QString database = m_folder->file(QStringLiteral("Files/Database.db"));
+    const qint64 before = QFileInfo(database).size();
+    constexpr int Messages = 1100;
+    for (int i = 0; i < Messages; ++i) {
+        if (i % 64 == 0) {
+            if (i > 0) {
+                ASSERT_TRUE(store.commitBatch(&error)) << error.text.toStdString();
+            }
+            ASSERT_TRUE(store.beginBatch());
+        }
+        korbelsteen::EmailRow row;
+        row.inboxId = *inbox;
+        row.messageId = QStringLiteral("long_%1").arg(i);
+        row.body = QString(1000, QLatin1Char('x'));
+        ASSERT_TRUE(store.storeMessage(row, [](auto&, auto&, auto*) { return true; }, &error))
+            << error.text.toStdString();
+    }
+    ASSERT_TRUE(store.commitBatch(&error)) << error.text.toStdString();
+    while (QFileInfo(database).size() < before + 512 * 1000)
+        QThread::msleep(5);
+    store.settle();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE MESSAGEID LIKE 'long_%'"), Messages);
 }
 
 TEST_F(KorbelsteenProgram, ABatchKeepsEveryMessageButTheFailedOnesAndShowsThemAtItsCommit)

@@ -4,15 +4,18 @@
 #include "data/Corvalde.h"
 #include "services/Quilvo.h"
 #include "protocols/MailNames.h"
+#include "mailtransfer/BoundedQueue.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/DateTime.h"
 #include "runtime/IniFile.h"
 #include "tests/mailtransfer/MemoryStore.h"
+#include "tests/mailtransfer/ReceiveFakes.h"
 #include "tests/support/Dovecot.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -272,6 +275,51 @@ TEST(ReceiveTransaction, AnAttachmentThatCannotBeWrittenKeepsNothing)
     r = receive(db, db.accounts[0], data.path());
     EXPECT_EQ(r.stored, 1) << "fetched again and stored under its next number";
     EXPECT_EQ(db.attachments.size(), 2u);
+}
+
+TEST(ReceiveTransaction, StopMessagesAndLookupsGoToTheSideGiven)
+{
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), ms::twoAttachments());
+    server.addMessage(QStringLiteral("2"), ms::plainUtf8());
+    ASSERT_TRUE(server.start());
+    MemoryDb db;
+    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    db.failAttachInsertForSubject = QStringLiteral("Dva privitka");
+    RecordingReceiveSide side;
+    testsupport::presenter().clear();
+
+    controls::MailManager mail;
+    mail.MailHost = QStringLiteral("127.0.0.1");
+    mail.MailPort = server.port();
+    mail.PopUsername = QStringLiteral("u");
+    mail.PopPassword = QStringLiteral("p");
+    MemoryStore store(std::shared_ptr<MemoryDb>(&db, [](MemoryDb*) {}));
+    const ReceiveResult r = ReceiveAccountMail(mail, store, db.accounts[0], ReceiveContext{data.path(), nullptr, &side});
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(side.stops, QStringList{QStringLiteral("W_Korbelsteen AttachInsert :90 : disk I/O error")});
+    EXPECT_EQ(side.lookups, 2) << "each id looked up counts as the receive's own work";
+    EXPECT_TRUE(stops().empty()) << "nothing in the stop window";
+}
+
+TEST(ReceiveQueue, ItemsWeighedAgainstTheBudgetAllPassInOrder)
+{
+    // Bytes that are not given back when an item leaves, or an item above the whole budget,
+    // would leave the producer waiting for good.
+    const testsupport::Watchdog watchdog(std::chrono::seconds(60), "a producer waits for good");
+    BoundedQueue<int> queue(64, 12);
+    std::thread producer([&] {
+        for (int i = 0; i < 500; ++i)
+            queue.push(i, i == 250 ? 100 : 5);
+        queue.close();
+    });
+    std::vector<int> taken;
+    while (std::optional<int> item = queue.pop())
+        taken.push_back(*item);
+    producer.join();
+    ASSERT_EQ(taken.size(), 500u);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
 }
 
 // ---- the whole receive against a real server -------------------------------------------

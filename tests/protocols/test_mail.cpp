@@ -376,6 +376,22 @@ TEST(MailManagerFake, AServerThatGoesQuietIsAbandonedOnRequest)
     EXPECT_FALSE(mm.LastErrorText().isEmpty());
 }
 
+TEST(MailManagerFake, ArrivingBytesAreTold)
+{
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), ms::sized(1, 40000));
+    ASSERT_TRUE(server.start());
+    MailManager mm;
+    mm.MailHost = QStringLiteral("127.0.0.1");
+    mm.MailPort = server.port();
+    mm.PopUsername = QStringLiteral("u");
+    mm.PopPassword = QStringLiteral("p");
+    int told = 0;
+    QObject::connect(&mm, &MailManager::bytesArrived, &mm, [&] { ++told; });
+    ASSERT_TRUE(mm.FetchEmail(QStringLiteral("1")));
+    EXPECT_GT(told, 0) << "a receive that gets bytes is not asked about a silent server";
+}
+
 TEST(MailManagerComponent, MadeByProgramIdentifierAndRegisteredAgainWhenMissing)
 {
     auto& registry = vrt::ComponentRegistry::instance();

@@ -55,6 +55,27 @@ TEST(Text, ClipsOnCharacterBoundaries)
     EXPECT_EQ(vrt::clipTrailing("ab  "), "ab");
 }
 
+TEST(Text, ClipsLongTextsWithSurrogatesOnCharacterBoundaries)
+{
+    // Past the first few dozen units, and with pairs where the cut would first fall.
+    const QString smile = QStringLiteral("😀");
+    const QString low(QChar(0xDE00));
+    const struct {
+        QString text;
+        int maxChars;
+        QString clipped;
+    } cases[] = {
+        {smile.repeated(100), 70, smile.repeated(70)},
+        {QStringLiteral("x") + smile.repeated(100), 65, QStringLiteral("x") + smile.repeated(64)},
+        {QString(200, QLatin1Char('a')) + smile + QStringLiteral("b"), 201, QString(200, QLatin1Char('a')) + smile},
+        {smile.repeated(40) + QString(100, QLatin1Char('a')), 41, smile.repeated(40) + QStringLiteral("a")},
+        {smile.repeated(100), 100, smile.repeated(100)},
+        {low + QStringLiteral("abc"), 2, low + QStringLiteral("ab")}, // a lone second half counts for nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vrt::clip(c.text, c.maxChars), c.clipped) << c.text.size() << " units to " << c.maxChars;
+}
+
 namespace {
 struct Counted {
     static inline std::atomic<int> alive{0};
