@@ -19,7 +19,7 @@
 // GLib uses "signals" as a name; Qt defines it as a keyword.
 #undef signals
 #include <gmime/gmime.h>
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -290,7 +290,7 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
     if (!m_zipName.isEmpty() && !files.isEmpty()) {
         const QString zipPath = zipDir.filePath(m_zipName);
         int err = 0;
-        zip_t* za = zipDir.isValid() ? zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
+        zip_t* za = zipDir.isValid() ? controls::libzip::api().zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
         bool ok = za != nullptr;
         QStringList used;
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -303,15 +303,15 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
                 entry = shown.completeBaseName() + QStringLiteral(" (%1)").arg(n)
                         + (shown.suffix().isEmpty() ? QString() : QLatin1Char('.') + shown.suffix());
             used << entry;
-            zip_source_t* src = zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
-            ok = src && zip_file_add(za, utf8(entry).constData(), src, ZIP_FL_ENC_UTF_8) >= 0;
+            zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
+            ok = src && controls::libzip::api().zip_file_add(za, utf8(entry).constData(), src, ZIP_FL_ENC_UTF_8) >= 0;
             if (src && !ok)
-                zip_source_free(src);
+                controls::libzip::api().zip_source_free(src);
         }
-        if (za && (!ok || zip_close(za) != 0)) {
+        if (za && (!ok || controls::libzip::api().zip_close(za) != 0)) {
             if (ok)
-                m_error = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
+                m_error = QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+            controls::libzip::api().zip_discard(za);
             ok = false;
         }
         if (!ok) {

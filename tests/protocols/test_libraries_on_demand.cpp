@@ -1,5 +1,7 @@
 #include "protocols/CurlEasyHolder.h"
 #include "protocols/CurlLibrary.h"
+#include "protocols/ZipLibrary.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +9,15 @@
 
 namespace {
 
-bool curlLoaded()
+bool loaded(const char* name)
 {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
     if (library)
         dlclose(library); // NOLOAD took a reference of its own
     return library != nullptr;
 }
+
+bool curlLoaded() { return loaded("libcurl.so.4"); }
 
 } // namespace
 
@@ -29,4 +33,16 @@ TEST(CurlLibrary, OpenedByTheFirstTransferNotAtTheStart)
     EXPECT_TRUE(list.append("b@example.com"));
     EXPECT_STREQ(list.get()->next->data, "b@example.com");
     EXPECT_STRNE(controls::curl::api().easy_strerror(CURLE_COULDNT_CONNECT), "libcurl could not be loaded");
+}
+
+TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
+{
+    EXPECT_FALSE(loaded("libzip.so.4")) << "a library the programs link brings libzip in at the start";
+    testsupport::TempFolder dir;
+    int error = 0;
+    zip_t* archive = controls::libzip::api().zip_open(dir.file("a.zip").toLocal8Bit().constData(), ZIP_CREATE, &error);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(loaded("libzip.so.4"));
+    EXPECT_EQ(controls::libzip::api().zip_get_num_entries(archive, 0), 0);
+    controls::libzip::api().zip_discard(archive);
 }
