@@ -68,7 +68,7 @@ public:
     virtual void afterEvent() = 0;
     // An accepted control without a target of its own (the panes' buttons): a level.
     virtual int paneButton(int control) = 0;
-    // Once, at the first display, after the hosted components are made.
+    // Once, at the first display, after the shown page's hosted components are made.
     virtual void firstShown() = 0;
 };
 
