@@ -1,5 +1,6 @@
 #include "protocols/CurlEasyHolder.h"
 #include "protocols/CurlLibrary.h"
+#include "protocols/MimeMessage.h"
 #include "protocols/ZipLibrary.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,4 +46,12 @@ TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
     EXPECT_TRUE(loaded("libzip.so.4"));
     EXPECT_EQ(controls::libzip::api().zip_get_num_entries(archive, 0), 0);
     controls::libzip::api().zip_discard(archive);
+}
+
+TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
+{
+    EXPECT_FALSE(loaded("libgmime-3.0.so.0")) << "a library the programs link brings GMime in at the start";
+    const controls::MimeMessage m = controls::MimeMessage::fromBytes("From: a@example.com\r\nSubject: Hi\r\n\r\nBody\r\n");
+    EXPECT_TRUE(loaded("libgmime-3.0.so.0"));
+    EXPECT_EQ(m.subject(), "Hi");
 }
