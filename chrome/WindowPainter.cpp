@@ -80,8 +80,15 @@ void PXPWINDOWCLASS::INIT(PXPGLOBALCLASS& global, bool)
     m_global = &global;
     if (!m_window)
         return;
+    const auto placedLater = [this](const QWidget* w) {
+        for (; w && w != m_window; w = w->parentWidget())
+            if (w->property(kPlacedLater).toBool())
+                return true;
+        return false;
+    };
     for (QWidget* control : m_window->findChildren<QWidget*>())
-        ADDCONTROL(control);
+        if (!placedLater(control))
+            ADDCONTROL(control);
     if (m_setWindowColor) {
         fillWindow();
         m_window->installEventFilter(this);

@@ -11,6 +11,10 @@ class QHeaderView;
 class QWidget;
 class PXPSHEETCLASS;
 
+// A widget holding controls that are not placed in their window yet carries this property set
+// to true: INIT passes over it and its children, and the window adds them where it places them.
+inline constexpr char kPlacedLater[] = "pxpPlacedLater";
+
 // Gives one window the themed look: INIT hands each of its controls to the painter of its
 // type unless the type is excluded: entries, drop lists and combos, spin boxes, lists and
 // sheets (with the radio and check boxes on their tabs). With SETWINDOWCOLOR it fills the

@@ -2,7 +2,7 @@
 
 #include "runtime/ComponentRegistry.h"
 
-#include <curl/curl.h>
+#include "protocols/CurlLibrary.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,7 +21,7 @@ namespace {
 void initCurl()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { curl::api().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 CURL* handle(void* p) { return static_cast<CURL*>(p); }
@@ -110,16 +110,16 @@ bool MailManager::ensureSession()
     }
     m_sessionKey = key;
     CURL* c = handle(m_curl.get());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(c, CURLOPT_USERNAME, PopUsername.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, PopPassword.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &MailManager::write);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+    curl::api().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl::api().easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl::api().easy_setopt(c, CURLOPT_USERNAME, PopUsername.toUtf8().constData());
+    curl::api().easy_setopt(c, CURLOPT_PASSWORD, PopPassword.toUtf8().constData());
+    curl::api().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
+    curl::api().easy_setopt(c, CURLOPT_WRITEFUNCTION, &MailManager::write);
+    curl::api().easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl::api().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl::api().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
+    curl::api().easy_setopt(c, CURLOPT_XFERINFODATA, this);
     applyTls(c, PopSsl == 2);
     return true;
 }
@@ -130,9 +130,9 @@ void MailManager::applyLimits(void* curl)
     // libcurl measures both: no byte moved for this long, and no answer owed by the server
     // for this long (the wait for the reply after the data, or after a command).
     const long stall = std::max(1, StallSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curl::api().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl::api().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+    curl::api().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
 }
 
 bool MailManager::finish(int code)
@@ -143,7 +143,7 @@ bool MailManager::finish(int code)
         m_failure = Failure::None;
         return true;
     }
-    const QString curlText = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc));
+    const QString curlText = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl::api().easy_strerror(rc));
     if (m_failure == Failure::TooLarge) {
         m_error = QStringLiteral("The server sent more than %1 bytes for one message").arg(MaxMessageBytes);
     } else if (m_failure == Failure::LineTooLong) {
@@ -162,11 +162,11 @@ void MailManager::applyTls(void* curl, bool required)
 {
     CURL* c = handle(curl);
     if (required)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl::api().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (!CaFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, CaFile.toLocal8Bit().constData());
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
+        curl::api().easy_setopt(c, CURLOPT_CAINFO, CaFile.toLocal8Bit().constData());
+    curl::api().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
+    curl::api().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
 }
 
 bool MailManager::perform(const QString& path, const char* command, bool noBody, QByteArray* out,
@@ -184,9 +184,9 @@ bool MailManager::perform(const QString& path, const char* command, bool noBody,
                             .arg(port)
                             .arg(path);
     QByteArray sink;
-    curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, command);
-    curl_easy_setopt(c, CURLOPT_NOBODY, noBody ? 1L : 0L);
+    curl::api().easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
+    curl::api().easy_setopt(c, CURLOPT_CUSTOMREQUEST, command);
+    curl::api().easy_setopt(c, CURLOPT_NOBODY, noBody ? 1L : 0L);
     applyLimits(c);
     m_sink = out ? out : &sink;
     m_received = 0;
@@ -196,13 +196,13 @@ bool MailManager::perform(const QString& path, const char* command, bool noBody,
     m_lastBytes = -1;
     if (waitingFlag)
         *waitingFlag = true;
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl::api().easy_perform(c);
     if (waitingFlag)
         *waitingFlag = false;
     m_sink = nullptr;
     if (reconnected) {
         long connects = 0;
-        curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+        curl::api().easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
         *reconnected = connects > 0;
     }
     return finish(rc);
@@ -377,17 +377,17 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
     const QString url = QStringLiteral("%1://%2:%3")
                             .arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
                             .arg(port);
-    curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
+    curl::api().easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
+    curl::api().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl::api().easy_setopt(c, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl::api().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
     if (!SmtpUserName.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, SmtpUserName.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, SmtpPassword.toUtf8().constData());
+        curl::api().easy_setopt(c, CURLOPT_USERNAME, SmtpUserName.toUtf8().constData());
+        curl::api().easy_setopt(c, CURLOPT_PASSWORD, SmtpPassword.toUtf8().constData());
     }
     applyTls(c, SmtpSsl != 0 && !implicitTls);
     const QByteArray sender = '<' + from.toUtf8() + '>';
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, sender.constData());
+    curl::api().easy_setopt(c, CURLOPT_MAIL_FROM, sender.constData());
     CurlListHolder list;
     for (const QString& r : recipients) {
         // A recipient that cannot be listed fails the send rather than silently missing out.
@@ -396,16 +396,16 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
             return false;
         }
     }
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, list.get());
+    curl::api().easy_setopt(c, CURLOPT_MAIL_RCPT, list.get());
     // libcurl's default stays: one refused recipient fails the whole send, so the user never
     // believes it reached everyone.
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, &MailManager::read);
-    curl_easy_setopt(c, CURLOPT_READDATA, this);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+    curl::api().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl::api().easy_setopt(c, CURLOPT_READFUNCTION, &MailManager::read);
+    curl::api().easy_setopt(c, CURLOPT_READDATA, this);
+    curl::api().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
+    curl::api().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl::api().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
+    curl::api().easy_setopt(c, CURLOPT_XFERINFODATA, this);
     applyLimits(c);
     m_upload = &source;
     m_uploadSize = source.size();
@@ -415,10 +415,10 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
     m_errorBuffer[0] = 0;
     if (waitingFlag)
         *waitingFlag = true;
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl::api().easy_perform(c);
     if (waitingFlag)
         *waitingFlag = false;
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
+    curl::api().easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     m_upload = nullptr;
     return finish(rc);
 }

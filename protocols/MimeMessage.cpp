@@ -19,7 +19,7 @@
 
 // GLib uses "signals" as a name; Qt defines it as a keyword.
 #undef signals
-#include <gmime/gmime.h>
+#include "protocols/GMimeLibrary.h"
 
 #include "protocols/GObjectHolder.h"
 
@@ -43,7 +43,7 @@ namespace {
 void initGMime()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
+    std::call_once(once, [] { controls::gmime::api().g_mime_init(); });
 }
 
 QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -60,37 +60,37 @@ void collectAddresses(InternetAddressList* list, std::vector<MailAddress>& out)
 {
     if (!list)
         return;
-    const int n = internet_address_list_length(list);
+    const int n = controls::gmime::api().internet_address_list_length(list);
     for (int i = 0; i < n; ++i) {
-        InternetAddress* ia = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(ia)) {
-            collectAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+        InternetAddress* ia = controls::gmime::api().internet_address_list_get_address(list, i);
+        if (controls::gmime::isAddressGroup(ia)) {
+            collectAddresses(controls::gmime::api().internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
             continue;
         }
         MailAddress a;
-        a.name = fromUtf8(internet_address_get_name(ia)).trimmed();
-        a.address = fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia))).trimmed();
-        a.full = takeUtf8(internet_address_to_string(ia, nullptr, FALSE));
+        a.name = fromUtf8(controls::gmime::api().internet_address_get_name(ia)).trimmed();
+        a.address = fromUtf8(controls::gmime::api().internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia))).trimmed();
+        a.full = takeUtf8(controls::gmime::api().internet_address_to_string(ia, nullptr, FALSE));
         out.push_back(a);
     }
 }
 
 QByteArray contentBytes(GMimePart* part)
 {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    GMimeDataWrapper* content = controls::gmime::api().g_mime_part_get_content(part);
     if (!content)
         return {};
-    const GObjectHolder<GMimeStream> mem(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(content, mem.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+    const GObjectHolder<GMimeStream> mem(controls::gmime::api().g_mime_stream_mem_new());
+    controls::gmime::api().g_mime_data_wrapper_write_to_stream(content, mem.get());
+    GByteArray* bytes = controls::gmime::api().g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
 }
 
 QByteArray objectBytes(GMimeObject* object)
 {
-    const GObjectHolder<GMimeStream> mem(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(object, nullptr, mem.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+    const GObjectHolder<GMimeStream> mem(controls::gmime::api().g_mime_stream_mem_new());
+    controls::gmime::api().g_mime_object_write_to_stream(object, nullptr, mem.get());
+    GByteArray* bytes = controls::gmime::api().g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
 }
 
@@ -133,25 +133,25 @@ void addPart(Walk& w, MailPart part, const QString& rawName)
 void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer user)
 {
     Walk& w = *static_cast<Walk*>(user);
-    GMimeContentType* ct = g_mime_object_get_content_type(object);
-    const QString type = ct ? takeUtf8(g_mime_content_type_get_mime_type(ct)).toLower() : QString();
+    GMimeContentType* ct = controls::gmime::api().g_mime_object_get_content_type(object);
+    const QString type = ct ? takeUtf8(controls::gmime::api().g_mime_content_type_get_mime_type(ct)).toLower() : QString();
 
-    if (GMIME_IS_MESSAGE_PART(object)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+    if (controls::gmime::isMessagePart(object)) {
+        GMimeMessage* inner = controls::gmime::api().g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
         MailPart p;
         p.contentType = QStringLiteral("message/rfc822");
         if (inner)
             p.data = objectBytes(GMIME_OBJECT(inner));
-        const QString innerSubject = inner ? fromUtf8(g_mime_message_get_subject(inner)) : QString();
+        const QString innerSubject = inner ? fromUtf8(controls::gmime::api().g_mime_message_get_subject(inner)) : QString();
         addPart(w, p, innerSubject.isEmpty() ? QString() : innerSubject + QStringLiteral(".eml"));
         return;
     }
-    if (!GMIME_IS_PART(object))
+    if (!controls::gmime::isPart(object))
         return;
     GMimePart* part = GMIME_PART(object);
-    const QString filename = fromUtf8(g_mime_part_get_filename(part));
-    const bool attachment = g_mime_part_is_attachment(part);
-    const QString charset = ct ? fromUtf8(g_mime_content_type_get_parameter(ct, "charset")) : QString();
+    const QString filename = fromUtf8(controls::gmime::api().g_mime_part_get_filename(part));
+    const bool attachment = controls::gmime::api().g_mime_part_is_attachment(part);
+    const QString charset = ct ? fromUtf8(controls::gmime::api().g_mime_content_type_get_parameter(ct, "charset")) : QString();
 
     if (!attachment && filename.isEmpty()) {
         if (type == QLatin1String("text/plain") && !w.havePlain) {
@@ -169,7 +169,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer user)
     }
     MailPart p;
     p.contentType = type;
-    p.contentId = fromUtf8(g_mime_object_get_content_id(object));
+    p.contentId = fromUtf8(controls::gmime::api().g_mime_object_get_content_id(object));
     p.data = contentBytes(part);
     addPart(w, p, filename);
 }
@@ -303,44 +303,44 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     Data& d = *m.d;
     d.rawSize = raw.size();
 
-    const std::unique_ptr<GMimeParserOptions, void (*)(GMimeParserOptions*)> options(g_mime_parser_options_new(),
-                                                                                     g_mime_parser_options_free);
+    const std::unique_ptr<GMimeParserOptions, void (*)(GMimeParserOptions*)> options(controls::gmime::api().g_mime_parser_options_new(),
+                                                                                     controls::gmime::api().g_mime_parser_options_free);
     // Croatian mail with raw 8-bit headers is mostly UTF-8 or Windows-1250.
     const char* fallback[] = {"UTF-8", "windows-1250", nullptr};
-    g_mime_parser_options_set_fallback_charsets(options.get(), fallback);
-    g_mime_parser_options_set_rfc2047_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    controls::gmime::api().g_mime_parser_options_set_fallback_charsets(options.get(), fallback);
+    controls::gmime::api().g_mime_parser_options_set_rfc2047_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    controls::gmime::api().g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    controls::gmime::api().g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
 
     const GObjectHolder<GMimeMessage> message = [&] {
-        const GObjectHolder<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
-        const GObjectHolder<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-        return GObjectHolder<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.get()));
+        const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
+        const GObjectHolder<GMimeParser> parser(controls::gmime::api().g_mime_parser_new_with_stream(stream.get()));
+        return GObjectHolder<GMimeMessage>(controls::gmime::api().g_mime_parser_construct_message(parser.get(), options.get()));
     }();
     if (!message) {
         d.plain = decodeMailText(raw, QString());
         return m;
     }
     GMimeMessage* msg = message.get();
-    d.subject = fromUtf8(g_mime_message_get_subject(msg));
-    d.messageId = fromUtf8(g_mime_message_get_message_id(msg));
+    d.subject = fromUtf8(controls::gmime::api().g_mime_message_get_subject(msg));
+    d.messageId = fromUtf8(controls::gmime::api().g_mime_message_get_message_id(msg));
     std::vector<MailAddress> from, replyTo;
-    collectAddresses(g_mime_message_get_from(msg), from);
-    collectAddresses(g_mime_message_get_reply_to(msg), replyTo);
+    collectAddresses(controls::gmime::api().g_mime_message_get_from(msg), from);
+    collectAddresses(controls::gmime::api().g_mime_message_get_reply_to(msg), replyTo);
     if (!from.empty())
         d.from = from.front();
     if (!replyTo.empty())
         d.replyTo = replyTo.front().address;
-    collectAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_TO), d.to);
-    collectAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_CC), d.cc);
-    collectAddresses(g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_BCC), d.bcc);
-    d.date = toLocal(g_mime_message_get_date(msg));
+    collectAddresses(controls::gmime::api().g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_TO), d.to);
+    collectAddresses(controls::gmime::api().g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_CC), d.cc);
+    collectAddresses(controls::gmime::api().g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_BCC), d.bcc);
+    d.date = toLocal(controls::gmime::api().g_mime_message_get_date(msg));
 
     Walk w;
     w.d = &d;
-    GMimeObject* top = g_mime_message_get_mime_part(msg);
-    if (top && GMIME_IS_MULTIPART(top))
-        g_mime_multipart_foreach(GMIME_MULTIPART(top), visitPart, &w);
+    GMimeObject* top = controls::gmime::api().g_mime_message_get_mime_part(msg);
+    if (top && controls::gmime::isMultipart(top))
+        controls::gmime::api().g_mime_multipart_foreach(GMIME_MULTIPART(top), visitPart, &w);
     else if (top)
         visitPart(nullptr, top, &w);
     d.charset = w.havePlain ? w.plainCharset : w.htmlCharset;

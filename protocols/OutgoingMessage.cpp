@@ -18,8 +18,8 @@
 
 // GLib uses "signals" as a name; Qt defines it as a keyword.
 #undef signals
-#include <gmime/gmime.h>
-#include <zip.h>
+#include "protocols/GMimeLibrary.h"
+#include "protocols/ZipLibrary.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -32,7 +32,7 @@ namespace {
 void initGMime()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
+    std::call_once(once, [] { controls::gmime::api().g_mime_init(); });
 }
 
 // A header value never carries a line break: it would start a header of its own.
@@ -95,13 +95,13 @@ GObjectHolder<GMimeObject> textPart(const char* subtype, const QString& text, co
         name = "utf-8";
         bytes = utf8(declaring(name));
     }
-    GObjectHolder<GMimeTextPart> part(g_mime_text_part_new_with_subtype(subtype));
-    const GObjectHolder<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes->constData(), size_t(bytes->size())));
+    GObjectHolder<GMimeTextPart> part(controls::gmime::api().g_mime_text_part_new_with_subtype(subtype));
+    const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(bytes->constData(), size_t(bytes->size())));
     const GObjectHolder<GMimeDataWrapper> content(
-        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(GMIME_PART(part.get()), content.get());
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", name.constData());
-    g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+        controls::gmime::api().g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    controls::gmime::api().g_mime_part_set_content(GMIME_PART(part.get()), content.get());
+    controls::gmime::api().g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", name.constData());
+    controls::gmime::api().g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return asObject(std::move(part));
 }
 
@@ -109,12 +109,12 @@ GObjectHolder<GMimePart> dataPart(const QString& contentType, const QString& fil
 {
     const QByteArray type = utf8(contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType);
     const int slash = type.indexOf('/');
-    GObjectHolder<GMimePart> part(g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
-    const GObjectHolder<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part.get(), content.get());
-    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    GObjectHolder<GMimePart> part(controls::gmime::api().g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
+    const GObjectHolder<GMimeDataWrapper> content(controls::gmime::api().g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT));
+    controls::gmime::api().g_mime_part_set_content(part.get(), content.get());
+    controls::gmime::api().g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     if (!filename.isEmpty())
-        g_mime_part_set_filename(part.get(), utf8(filename).constData());
+        controls::gmime::api().g_mime_part_set_filename(part.get(), utf8(filename).constData());
     return part;
 }
 
@@ -123,22 +123,22 @@ void addPart(GMimeMultipart* to, const GObjectHolder<GMimePart>& part, const cha
 {
     GMimeObject* object = GMIME_OBJECT(part.get());
     if (!contentId.isEmpty())
-        g_mime_object_set_content_id(object, contentId.toUtf8().constData());
-    g_mime_object_set_disposition(object, kind);
-    g_mime_multipart_add(to, object);
+        controls::gmime::api().g_mime_object_set_content_id(object, contentId.toUtf8().constData());
+    controls::gmime::api().g_mime_object_set_disposition(object, kind);
+    controls::gmime::api().g_mime_multipart_add(to, object);
 }
 
 GObjectHolder<InternetAddress> mailbox(const MailAddress& a)
 {
     return GObjectHolder<InternetAddress>(
-        internet_address_mailbox_new(utf8(a.name).constData(), utf8(a.address).constData()));
+        controls::gmime::api().internet_address_mailbox_new(utf8(a.name).constData(), utf8(a.address).constData()));
 }
 
 GObjectHolder<InternetAddressList> addressList(const std::vector<MailAddress>& list)
 {
-    GObjectHolder<InternetAddressList> out(internet_address_list_new());
+    GObjectHolder<InternetAddressList> out(controls::gmime::api().internet_address_list_new());
     for (const MailAddress& a : list)
-        internet_address_list_add(out.get(), mailbox(a).get());
+        controls::gmime::api().internet_address_list_add(out.get(), mailbox(a).get());
     return out;
 }
 
@@ -217,10 +217,10 @@ QStringList OutgoingMessage::envelopeRecipients() const
 std::optional<QByteArray> OutgoingMessage::toBytes(const QDateTime& date)
 {
     initGMime();
-    const GObjectHolder<GMimeStream> out(g_mime_stream_mem_new());
+    const GObjectHolder<GMimeStream> out(controls::gmime::api().g_mime_stream_mem_new());
     if (!write(out.get(), date))
         return std::nullopt;
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    GByteArray* bytes = controls::gmime::api().g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
@@ -228,35 +228,35 @@ bool OutgoingMessage::writeToFile(const QString& path, const QDateTime& date)
 {
     initGMime();
     const GObjectHolder<GMimeStream> out(
-        g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr));
+        controls::gmime::api().g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, nullptr));
     if (!out) {
         m_error = QStringLiteral("The message could not be written: %1").arg(path);
         return false;
     }
     // File streams write each piece straight through; a buffer makes that a few large writes.
-    const GObjectHolder<GMimeStream> buffered(g_mime_stream_buffer_new(out.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
-    return write(buffered.get(), date) && g_mime_stream_flush(buffered.get()) == 0;
+    const GObjectHolder<GMimeStream> buffered(controls::gmime::api().g_mime_stream_buffer_new(out.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
+    return write(buffered.get(), date) && controls::gmime::api().g_mime_stream_flush(buffered.get()) == 0;
 }
 
 bool OutgoingMessage::write(void* stream, const QDateTime& date)
 {
     GMimeStream* target = static_cast<GMimeStream*>(stream);
     const QByteArray charset = utf8(Charset.trimmed().isEmpty() ? QStringLiteral("utf-8") : Charset.trimmed());
-    const GObjectHolder<GMimeMessage> held(g_mime_message_new(TRUE));
+    const GObjectHolder<GMimeMessage> held(controls::gmime::api().g_mime_message_new(TRUE));
     GMimeMessage* message = held.get();
 
     const MailAddress from = parseMailbox(From);
-    internet_address_list_add(g_mime_message_get_from(message), mailbox(from).get());
+    controls::gmime::api().internet_address_list_add(controls::gmime::api().g_mime_message_get_from(message), mailbox(from).get());
     for (auto [type, list] : {std::pair{GMIME_ADDRESS_TYPE_TO, &m_to}, std::pair{GMIME_ADDRESS_TYPE_CC, &m_cc}})
-        internet_address_list_append(g_mime_message_get_addresses(message, type), addressList(*list).get());
-    g_mime_message_set_subject(message, utf8(oneLine(subject)).constData(), charset.constData());
+        controls::gmime::api().internet_address_list_append(controls::gmime::api().g_mime_message_get_addresses(message, type), addressList(*list).get());
+    controls::gmime::api().g_mime_message_set_subject(message, utf8(oneLine(subject)).constData(), charset.constData());
     GDateTime* when = g_date_time_new_from_unix_local(date.toSecsSinceEpoch());
-    g_mime_message_set_date(message, when);
+    controls::gmime::api().g_mime_message_set_date(message, when);
     g_date_time_unref(when);
     const QString domain = from.address.contains(QLatin1Char('@')) ? from.address.section(QLatin1Char('@'), -1)
                                                                     : QStringLiteral("velmora.local");
     m_messageId = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + domain;
-    g_mime_message_set_message_id(message, utf8(m_messageId).constData());
+    controls::gmime::api().g_mime_message_set_message_id(message, utf8(m_messageId).constData());
 
     // The text: plain and HTML as alternatives, the HTML with its inline parts beside it.
     QString plain = plainBody;
@@ -265,21 +265,21 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
     }
     GObjectHolder<GMimeObject> body = textPart("plain", plain, charset);
     if (!htmlBody.isEmpty()) {
-        GObjectHolder<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
-        g_mime_multipart_add(alternative.get(), body.get());
+        GObjectHolder<GMimeMultipart> alternative(controls::gmime::api().g_mime_multipart_new_with_subtype("alternative"));
+        controls::gmime::api().g_mime_multipart_add(alternative.get(), body.get());
         GObjectHolder<GMimeObject> html = textPart("html", htmlBody, charset);
         if (!m_related.empty()) {
             // The HTML first: readers take the first part of multipart/related as its root.
-            GObjectHolder<GMimeMultipart> related(g_mime_multipart_new_with_subtype("related"));
-            g_mime_object_set_content_type_parameter(GMIME_OBJECT(related.get()), "type", "text/html");
-            g_mime_multipart_add(related.get(), html.get());
+            GObjectHolder<GMimeMultipart> related(controls::gmime::api().g_mime_multipart_new_with_subtype("related"));
+            controls::gmime::api().g_mime_object_set_content_type_parameter(GMIME_OBJECT(related.get()), "type", "text/html");
+            controls::gmime::api().g_mime_multipart_add(related.get(), html.get());
             for (const MailPart& p : m_related) {
-                const GObjectHolder<GMimeStream> s(g_mime_stream_mem_new_with_buffer(p.data.constData(), size_t(p.data.size())));
+                const GObjectHolder<GMimeStream> s(controls::gmime::api().g_mime_stream_mem_new_with_buffer(p.data.constData(), size_t(p.data.size())));
                 addPart(related.get(), dataPart(p.contentType, p.filename, s.get()), GMIME_DISPOSITION_INLINE, p.contentId);
             }
             html = asObject(std::move(related));
         }
-        g_mime_multipart_add(alternative.get(), html.get());
+        controls::gmime::api().g_mime_multipart_add(alternative.get(), html.get());
         body = asObject(std::move(alternative));
     }
 
@@ -290,7 +290,7 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
     if (!m_zipName.isEmpty() && !files.isEmpty()) {
         const QString zipPath = zipDir.filePath(m_zipName);
         int err = 0;
-        zip_t* za = zipDir.isValid() ? zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
+        zip_t* za = zipDir.isValid() ? controls::libzip::api().zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
         bool ok = za != nullptr;
         QStringList used;
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -303,15 +303,15 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
                 entry = shown.completeBaseName() + QStringLiteral(" (%1)").arg(n)
                         + (shown.suffix().isEmpty() ? QString() : QLatin1Char('.') + shown.suffix());
             used << entry;
-            zip_source_t* src = zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
-            ok = src && zip_file_add(za, utf8(entry).constData(), src, ZIP_FL_ENC_UTF_8) >= 0;
+            zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
+            ok = src && controls::libzip::api().zip_file_add(za, utf8(entry).constData(), src, ZIP_FL_ENC_UTF_8) >= 0;
             if (src && !ok)
-                zip_source_free(src);
+                controls::libzip::api().zip_source_free(src);
         }
-        if (za && (!ok || zip_close(za) != 0)) {
+        if (za && (!ok || controls::libzip::api().zip_close(za) != 0)) {
             if (ok)
-                m_error = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
+                m_error = QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+            controls::libzip::api().zip_discard(za);
             ok = false;
         }
         if (!ok) {
@@ -323,13 +323,13 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
         names = {m_zipName};
     }
     if (!files.isEmpty()) {
-        GObjectHolder<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-        g_mime_multipart_add(mixed.get(), body.get());
+        GObjectHolder<GMimeMultipart> mixed(controls::gmime::api().g_mime_multipart_new_with_subtype("mixed"));
+        controls::gmime::api().g_mime_multipart_add(mixed.get(), body.get());
         const QMimeDatabase types;
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString& f = files[i];
             const QString name = names.value(i, QFileInfo(f).fileName());
-            const GObjectHolder<GMimeStream> s(g_mime_stream_fs_open(QFile::encodeName(f).constData(), O_RDONLY, 0644, nullptr));
+            const GObjectHolder<GMimeStream> s(controls::gmime::api().g_mime_stream_fs_open(QFile::encodeName(f).constData(), O_RDONLY, 0644, nullptr));
             if (!s) {
                 m_error = QStringLiteral("The attachment cannot be read: %1").arg(f);
                 return false;
@@ -338,11 +338,11 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
         }
         body = asObject(std::move(mixed));
     }
-    g_mime_message_set_mime_part(message, body.get());
+    controls::gmime::api().g_mime_message_set_mime_part(message, body.get());
 
-    const FormatOptions options(g_mime_format_options_clone(nullptr), g_mime_format_options_free);
-    g_mime_format_options_set_newline_format(options.get(), GMIME_NEWLINE_FORMAT_DOS);
-    const bool written = g_mime_object_write_to_stream(GMIME_OBJECT(message), options.get(), target) >= 0;
+    const FormatOptions options(controls::gmime::api().g_mime_format_options_clone(nullptr), controls::gmime::api().g_mime_format_options_free);
+    controls::gmime::api().g_mime_format_options_set_newline_format(options.get(), GMIME_NEWLINE_FORMAT_DOS);
+    const bool written = controls::gmime::api().g_mime_object_write_to_stream(GMIME_OBJECT(message), options.get(), target) >= 0;
     if (!written)
         m_error = QStringLiteral("The message could not be written");
     return written;

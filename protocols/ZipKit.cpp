@@ -14,7 +14,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 namespace controls {
 
@@ -48,9 +48,9 @@ bool matchesWildcard(const QString& wildcard, const QString& name)
 QString libzipText(int code)
 {
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&e));
-    zip_error_fini(&e);
+    controls::libzip::api().zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(controls::libzip::api().zip_error_strerror(&e));
+    controls::libzip::api().zip_error_fini(&e);
     return text;
 }
 
@@ -231,13 +231,13 @@ std::optional<int> ZipKit::count()
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return 0;
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
     if (!za) {
         fail(m_fileName + QStringLiteral(": ") + libzipText(err));
         return std::nullopt;
     }
-    const int n = static_cast<int>(zip_get_num_entries(za, 0));
-    zip_discard(za);
+    const int n = static_cast<int>(controls::libzip::api().zip_get_num_entries(za, 0));
+    controls::libzip::api().zip_discard(za);
     return n;
 }
 
@@ -302,47 +302,47 @@ bool ZipKit::dropVanished()
 bool ZipKit::writePending()
 {
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(m_fileName).constData(), ZIP_CREATE, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_CREATE, &err);
     if (!za)
         return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
     for (const auto& [name, p] : m_pending) {
-        zip_source_t* src = zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
+        zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
         if (!src) {
-            const QString d = p.source + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
+            const QString d = p.source + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+            controls::libzip::api().zip_discard(za);
             return fail(d);
         }
         const QByteArray utf8 = name.toUtf8();
-        const zip_int64_t idx = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t idx = controls::libzip::api().zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
-            zip_source_free(src);
-            const QString d = name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
+            controls::libzip::api().zip_source_free(src);
+            const QString d = name + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+            controls::libzip::api().zip_discard(za);
             return fail(d);
         }
         // libzip's default is zlib's best (level 9): much slower for little gain. Level 6 is
         // what zip and zlib themselves default to.
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx),
+        controls::libzip::api().zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        controls::libzip::api().zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx),
                            QFileInfo(p.source).lastModified().toSecsSinceEpoch(), 0);
     }
 
     m_lastPercent = -1;
     m_abort = false;
-    zip_register_progress_callback_with_state(za, 0.01, &ZipKitCallbacks::progress, nullptr, this);
-    zip_register_cancel_callback_with_state(za, &ZipKitCallbacks::cancel, nullptr, this);
+    controls::libzip::api().zip_register_progress_callback_with_state(za, 0.01, &ZipKitCallbacks::progress, nullptr, this);
+    controls::libzip::api().zip_register_cancel_callback_with_state(za, &ZipKitCallbacks::cancel, nullptr, this);
     // libzip writes a temporary file and renames it at the end: a failed or cancelled save
     // leaves neither a partial archive nor a damaged old one.
     // Every entry gets its own deflate state of about 256 KB. With the default trim threshold
     // the heap gives that back and takes it again for each file, and the page faults cost
     // three times the compression on a folder of small mails; the heap keeps it meanwhile.
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    const int closed = zip_close(za);
+    const int closed = controls::libzip::api().zip_close(za);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     malloc_trim(0);
     if (closed < 0) {
-        const bool cancelled = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_CANCELLED;
-        QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za));
+        const bool cancelled = controls::libzip::api().zip_error_code_zip(controls::libzip::api().zip_get_error(za)) == ZIP_ER_CANCELLED;
+        QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
         // libzip does not say which file failed; name the first one that cannot be read now.
         for (const auto& [name, p] : m_pending) {
             QFile source(p.source);
@@ -351,7 +351,7 @@ bool ZipKit::writePending()
                 break;
             }
         }
-        zip_discard(za);
+        controls::libzip::api().zip_discard(za);
         return fail(d, cancelled);
     }
     raiseProgress(1.0);
@@ -369,11 +369,11 @@ bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
         return fail(target + QStringLiteral(": Cannot create the folder"));
 
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
     if (!za)
         return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
     const auto failClosed = [&](const QString& d, bool cancelled = false) {
-        zip_discard(za);
+        controls::libzip::api().zip_discard(za);
         return fail(d, cancelled);
     };
 
@@ -424,7 +424,7 @@ bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
         if (!raiseProgress(static_cast<double>(k + 1) / static_cast<double>(entries.size())))
             return failClosed(libzipText(ZIP_ER_CANCELLED), true);
     }
-    zip_discard(za);
+    controls::libzip::api().zip_discard(za);
     raiseProgress(1.0);
     return true;
 }

@@ -3,7 +3,7 @@
 #include "protocols/ZipKit.h"
 
 #include <QByteArray>
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 namespace controls {
 
@@ -19,13 +19,13 @@ bool CappedZipReader::fail(const QString& text)
 
 QString CappedZipReader::name(uint64_t index) const
 {
-    const char* raw = zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
+    const char* raw = controls::libzip::api().zip_get_name(m_zip, index, ZIP_FL_ENC_GUESS);
     return raw ? QString::fromUtf8(raw) : QString();
 }
 
 qint64 CappedZipReader::checkEntries()
 {
-    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t n = controls::libzip::api().zip_get_num_entries(m_zip, 0);
     if (n < 0 || n > m_caps.entries) {
         fail(QStringLiteral("The archive holds more than %1 entries").arg(m_caps.entries));
         return -1;
@@ -42,34 +42,34 @@ qint64 CappedZipReader::checkEntries()
 
 bool CappedZipReader::read(uint64_t index, const std::function<bool(const char*, qint64)>& sink)
 {
-    zip_file_t* f = zip_fopen_index(m_zip, index, 0);
+    zip_file_t* f = controls::libzip::api().zip_fopen_index(m_zip, index, 0);
     if (!f)
-        return fail(name(index) + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
+        return fail(name(index) + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(m_zip)));
     char buffer[64 * 1024];
     qint64 size = 0;
     zip_int64_t got = 0;
-    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
+    while ((got = controls::libzip::api().zip_fread(f, buffer, sizeof buffer)) > 0) {
         size += got;
         m_total += got;
         if (size > m_caps.entrySize) {
-            zip_fclose(f);
+            controls::libzip::api().zip_fclose(f);
             return fail(name(index) + QStringLiteral(": An entry larger than ") + megabytes(m_caps.entrySize));
         }
         if (m_total > m_caps.total) {
-            zip_fclose(f);
+            controls::libzip::api().zip_fclose(f);
             return fail(QStringLiteral("The archive unpacks to more than ") + megabytes(m_caps.total));
         }
         if (!sink(buffer, got)) {
-            zip_fclose(f);
+            controls::libzip::api().zip_fclose(f);
             return false;
         }
     }
     if (got < 0) {
-        const QString why = name(index) + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(f));
-        zip_fclose(f);
+        const QString why = name(index) + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_file_strerror(f));
+        controls::libzip::api().zip_fclose(f);
         return fail(why);
     }
-    zip_fclose(f);
+    controls::libzip::api().zip_fclose(f);
     return true;
 }
 

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev sqlite3
-  libcurl4-openssl-dev libgmime-3.0-dev libzip-dev libpugixml-dev
+  libcurl4-openssl-dev libgmime-3.0-dev libglib2.0-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils libxml2-utils xvfb zip unzip dovecot-pop3d dovecot-core python3-aiosmtpd openssl xdg-utils fonts-wine
   python3-openpyxl python3-docx libxlsxwriter-dev libgumbo-dev unrtf

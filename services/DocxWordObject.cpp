@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <pugixml.hpp>
 #include <set>
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 #include "protocols/ZipLimits.h"
 #include "runtime/PrivateFiles.h"
@@ -275,7 +275,7 @@ void DocxWordObject::type(const QString& text)
 bool DocxWordObject::open(const QString& path)
 {
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!z)
         return fail(QStringLiteral("not a document: ") + path), false;
     controls::CappedZipReader reader(z);
@@ -286,7 +286,7 @@ bool DocxWordObject::open(const QString& path)
             reader.readAll(uint64_t(i), &bytes);
             break;
         }
-    zip_close(z);
+    controls::libzip::api().zip_close(z);
     pugi::xml_document xml;
     if (bytes.isEmpty() || !xml.load_buffer(bytes.constData(), size_t(bytes.size())))
         return fail(QStringLiteral("not a document: ") + path), false;
@@ -404,21 +404,21 @@ bool DocxWordObject::save(const QString& path)
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!z)
         return fail(QStringLiteral("cannot write ") + path), false;
     for (const auto& [name, bytes] : entries) {
-        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!src || zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!src || controls::libzip::api().zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
             if (src)
-                zip_source_free(src);
-            zip_discard(z);
+                controls::libzip::api().zip_source_free(src);
+            controls::libzip::api().zip_discard(z);
             QFile::remove(temp);
             return fail(QStringLiteral("cannot write ") + path), false;
         }
     }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
+    if (controls::libzip::api().zip_close(z) != 0) {
+        controls::libzip::api().zip_discard(z);
         QFile::remove(temp);
         return fail(QStringLiteral("cannot write ") + path), false;
     }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <set>
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 #include "protocols/ZipLimits.h"
 #include "runtime/Decimal.h"
@@ -341,7 +341,7 @@ bool XlsxWorkbook::open(const QString& path)
     m_order.clear();
     m_sheets.clear();
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!z)
         return fail(QStringLiteral("not a workbook: ") + path);
     // A workbook can be any file a user put in place: it is read within caps, and names that
@@ -357,12 +357,12 @@ bool XlsxWorkbook::open(const QString& path)
         m_entries[name] = bytes;
     }
     if (!reader.error().isEmpty()) {
-        zip_close(z);
+        controls::libzip::api().zip_close(z);
         m_entries.clear();
         m_order.clear();
         return fail(QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + reader.error());
     }
-    zip_close(z);
+    controls::libzip::api().zip_close(z);
     if (!load()) {
         m_entries.clear();
         m_order.clear();
@@ -1428,7 +1428,7 @@ bool XlsxWorkbook::saveAs(const QString& path)
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!z)
         return fail(QStringLiteral("cannot write ") + path);
     // The content types first, as spreadsheet programs expect.
@@ -1440,19 +1440,19 @@ bool XlsxWorkbook::saveAs(const QString& path)
     keep.reserve(order.size());
     for (const QString& n : order) {
         keep.push_back(out[n]);
-        zip_source_t* src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        const zip_int64_t index = src ? zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        const zip_int64_t index = src ? controls::libzip::api().zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         // The quickest deflate: the sheets are text that packs well at any level.
-        if (index < 0 || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
+        if (index < 0 || controls::libzip::api().zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
             if (src && index < 0) // once added, the archive owns it
-                zip_source_free(src);
-            zip_discard(z);
+                controls::libzip::api().zip_source_free(src);
+            controls::libzip::api().zip_discard(z);
             QFile::remove(temp);
             return fail(QStringLiteral("cannot write ") + path);
         }
     }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
+    if (controls::libzip::api().zip_close(z) != 0) {
+        controls::libzip::api().zip_discard(z);
         QFile::remove(temp);
         return fail(QStringLiteral("cannot write ") + path);
     }

@@ -177,8 +177,8 @@ int CalendarRoutines::T_CategoriesColor()
         }
         written[s.id] = QString::fromStdString(ACALC().CATEGORIENAME);
     }
-    // The calendar shows the standard colours from now on.
-    if (CalendarControl* c = control())
+    // The calendar shows the standard colours from now on (one made later reads them at its fill).
+    if (CalendarControl* c = m_side.madeControl())
         for (const StandardCategory& s : standardCategories())
             if (c->DataProvider().Find(s.id))
                 c->DataProvider().AddLabel(s.id, controls::colourFromRgbValue(s.colour), written[s.id]);
@@ -409,7 +409,8 @@ namespace {
 class WindowCalendarSide : public CalendarSide {
 public:
     explicit WindowCalendarSide(organiser::OrganiserWindow& window) : m_window(window) {}
-    CalendarControl* control() override { return qobject_cast<CalendarControl*>(m_window.hosted().calendar); }
+    CalendarControl* control() override { return qobject_cast<CalendarControl*>(m_window.hostedOn(organiser::page::Calendar).calendar); }
+    CalendarControl* madeControl() override { return qobject_cast<CalendarControl*>(m_window.hosted().calendar); }
     QString translate(const QString& text) override { return m_window.translated(text); }
     std::optional<long> pickPartner() override { return mailpeople::pickContact(&m_window, 0); }
     void postAccepted(int control) override { m_window.manager().postAccepted(control); }

@@ -54,7 +54,10 @@ constexpr long kAllCategoriesOrder = 999999;
 class CalendarSide {
 public:
     virtual ~CalendarSide() = default;
-    virtual controls::CalendarControl* control() = 0; // none before the window made it
+    // The window makes the component when it is first asked for; none before its first display.
+    virtual controls::CalendarControl* control() = 0;
+    // The component when it is made already: what only keeps a made one up to date asks this.
+    virtual controls::CalendarControl* madeControl() { return control(); }
     virtual QString translate(const QString& text) = 0;
     // The contact browse in pick mode: the chosen contact, or none when cancelled.
     virtual std::optional<long> pickPartner() = 0;

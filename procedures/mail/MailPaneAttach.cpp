@@ -88,7 +88,7 @@ public:
         if (EM().ID != 0)
             mails.TryFetch(EM.IDKey); // a failed read shows the buffer as it is
         const long id = EM().ID;
-        auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hosted().headerPanel);
+        auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
         if (panel) {
             // No mail selected: an empty header rather than captions of nothing.
             const MailHeaderCaptions c = id == 0 ? MailHeaderCaptions{}
@@ -100,7 +100,7 @@ public:
             panel->setItemText(4, c.recipients);
         }
         QWidget* stripItem = panel ? panel->item(5) : nullptr;
-        auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hosted().attachments);
+        auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments);
         const std::vector<AttachmentEntry> attachments = mailAttachments(m_window.dataFolder(), id);
         if (attachments.empty()) {
             if (strip)
@@ -237,14 +237,14 @@ private:
     void hookBrowsers()
     {
         if (!m_preview)
-            if (auto* preview = qobject_cast<controls::PreviewBrowser*>(m_window.hosted().preview)) {
+            if (auto* preview = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).preview)) {
                 m_preview = preview;
                 connect(preview, &controls::PreviewBrowser::eventRaised, this, [preview](const QString& event) {
                     S_EmailPreviewEvents(event, [preview] { return preview->toPlainText(); });
                 });
             }
         if (!m_strip)
-            if (auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hosted().attachments)) {
+            if (auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments)) {
                 m_strip = strip;
                 connect(strip, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openAttachment(url); });
             }

@@ -347,7 +347,7 @@ void GanttControl::setPaneWidth(int pane, int width)
 
 bool GanttControl::isModified()
 {
-    GanttView* v = view();
+    GanttView* v = madeView(); // closing on another page makes no chart just to ask
     return v && v->model().isModified();
 }
 
@@ -381,7 +381,8 @@ class WindowGanttSide : public GanttSide {
 public:
     WindowGanttSide(organiser::OrganiserWindow& window, organiser::OrganiserPanes& panes) : m_window(window), m_panes(panes) {}
 
-    GanttView* view() override { return qobject_cast<GanttView*>(m_window.hosted().gantt); }
+    GanttView* view() override { return qobject_cast<GanttView*>(m_window.hostedOn(organiser::page::Planning).gantt); }
+    GanttView* madeView() override { return qobject_cast<GanttView*>(m_window.hosted().gantt); }
     QString translate(const QString& text) override { return m_window.translated(text); }
     QDate today() override { return QDate::currentDate(); }
     bool busy() override { return m_window.dispatcher().ganttUpdating(); }

@@ -29,7 +29,10 @@ namespace panes {
 class GanttSide {
 public:
     virtual ~GanttSide() = default;
-    virtual controls::GanttView* view() = 0; // none before the window is first shown
+    // The window makes the chart when it is first asked for; none before its first display.
+    virtual controls::GanttView* view() = 0;
+    // The chart when it is made already: a plan never made has nothing unsaved.
+    virtual controls::GanttView* madeView() { return view(); }
     virtual QString translate(const QString& text) = 0;
     virtual QDate today() = 0;
     virtual bool busy() = 0; // GanttBusy: a project command is at work
@@ -135,6 +138,7 @@ public:
 
 private:
     controls::GanttView* view() const { return m_side ? m_side->view() : nullptr; }
+    controls::GanttView* madeView() const { return m_side ? m_side->madeView() : nullptr; }
     std::unique_ptr<GanttSide> m_side;
     std::unique_ptr<GanttRoutines> m_routines;
 };

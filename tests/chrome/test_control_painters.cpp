@@ -404,6 +404,20 @@ TEST(WindowSetUp, LibraryAndMailWindowsAndThemesOff)
         EXPECT_EQ(form.palette().color(QPalette::Window), QColor(redOf(c), greenOf(c), blueOf(c)));
     }
     {
+        // What waits to be placed gets its look where it is placed, not at the window's INIT.
+        QWidget form;
+        makeWindow(form);
+        auto* holder = new QWidget(&form);
+        holder->setProperty(kPlacedLater, true);
+        auto* waiting = new QLineEdit(new QWidget(holder));
+        auto* placed = form.findChild<QLineEdit*>();
+        PXPWINDOWCLASS* painter = themeLibraryWindow(&form);
+        ASSERT_NE(painter, nullptr);
+        EXPECT_EQ(painter->GETCONTROLCLASS(waiting), nullptr);
+        EXPECT_NE(painter->GETCONTROLCLASS(placed), nullptr);
+        EXPECT_TRUE(painter->ADDCONTROL(waiting));
+    }
+    {
         QWidget mail;
         QTabWidget* sheet = makeWindow(mail);
         PXPWINDOWCLASS* painter = themeMailWindow(&mail);

@@ -77,7 +77,7 @@ protected:
         ASSERT_NE(panes, nullptr);
         window->resize(1300, 800);
         window->show();
-        ASSERT_TRUE(waitFor([this] { return window->hosted().gantt != nullptr; })) << "the first display";
+        ASSERT_TRUE(waitFor([this] { return window->isVisible(); })) << "the first display";
         presenter().clear();
     }
     // The ribbon's page, as the frame notifies it.

@@ -61,10 +61,12 @@ protected:
         ASSERT_TRUE(window);
         window->resize(1300, 760);
         window->show();
+        ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
+        EXPECT_EQ(window->hosted().gantt, nullptr) << "the chart comes with its page";
+        static_cast<QStackedWidget*>(window->manager().control(6))->setCurrentIndex(4);
         ASSERT_TRUE(waitFor([this] { return window->hosted().gantt != nullptr; }));
         view = qobject_cast<GanttView*>(window->hosted().gantt);
         ASSERT_NE(view, nullptr) << "the chart, not a stand-in";
-        static_cast<QStackedWidget*>(window->manager().control(6))->setCurrentIndex(4);
         QApplication::processEvents();
         testsupport::presenter().clear();
     }

@@ -193,7 +193,7 @@ TEST(HostedControls, PreviewLoadsNothingRemote)
     EXPECT_EQ(b.location(), dir.file("1.html"));
 }
 
-TEST(HostedControls, TheOrganiserWindowMakesThemInItsContainersWhenFirstShown)
+TEST(HostedControls, TheOrganiserWindowMakesAPagesComponentsInItsContainersWhenFirstAsked)
 {
     controls::registerBuiltInControls();
     struct Case {
@@ -226,11 +226,26 @@ TEST(HostedControls, TheOrganiserWindowMakesThemInItsContainersWhenFirstShown)
         EXPECT_EQ(shown(), c.messages) << c.what;
         const HostedControls& h = window.hosted();
         EXPECT_EQ(h.chart != nullptr, c.chart) << c.what;
-        for (auto [control, made] : {std::pair{23, h.preview}, {25, h.headerPanel}, {43, h.calendar}, {44, h.datePicker}, {46, h.gantt}}) {
-            auto* w = qobject_cast<QWidget*>(made);
+        // The shown page's component only; the others wait for their page or a command.
+        for (QObject* later : {h.preview, h.headerPanel, h.calendar, h.datePicker, h.gantt})
+            EXPECT_EQ(later, nullptr) << c.what;
+        EXPECT_EQ(f.created, c.chart ? QStringList({controls::kChartProgId}) : QStringList()) << c.what;
+        const std::pair<int, int> parts[] = {{page::Mail, 23}, {page::Mail, 25}, {page::Calendar, 43},
+                                             {page::Calendar, 44}, {page::Planning, 46}};
+        for (auto [page, control] : parts) {
+            const HostedControls& made = window.hostedOn(page);
+            QObject* o = control == 23 ? made.preview
+                         : control == 25 ? made.headerPanel
+                         : control == 43 ? made.calendar
+                         : control == 44 ? made.datePicker
+                                         : made.gantt;
+            auto* w = qobject_cast<QWidget*>(o);
             ASSERT_NE(w, nullptr) << c.what << " " << control;
             EXPECT_EQ(w->parentWidget(), window.manager().control(control)) << c.what << " " << control;
         }
+        const qsizetype made = f.created.size();
+        window.hostedOn(page::Calendar);
+        EXPECT_EQ(f.created.size(), made) << c.what << ": each page's made once";
         window.shutDown();
     }
     testsupport::presenter().clear();

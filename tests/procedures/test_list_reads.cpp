@@ -54,7 +54,7 @@ protected:
         window->show();
         // As the frame shows the stored page.
         vrt::notify(window->receiverId(), 2, lastTab);
-        ASSERT_TRUE(waitFor([&] { return window->shownPage() == lastTab && window->hosted().gantt != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return window->shownPage() == lastTab && window->isVisible(); }));
         settle();
     }
     // Until no list waits for its deferred read.

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 using namespace VelmoraDll;
 using namespace controls;
@@ -38,20 +38,20 @@ QStringList messages()
 QByteArray readEntry(const QString& archive, const QString& name)
 {
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
     if (!za)
         return "<no archive>";
     QByteArray out;
-    if (zip_file_t* f = zip_fopen(za, name.toUtf8().constData(), 0)) {
+    if (zip_file_t* f = controls::libzip::api().zip_fopen(za, name.toUtf8().constData(), 0)) {
         char buf[4096];
         zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+        while ((n = controls::libzip::api().zip_fread(f, buf, sizeof buf)) > 0)
             out.append(buf, n);
-        zip_fclose(f);
+        controls::libzip::api().zip_fclose(f);
     } else {
         out = "<no entry>";
     }
-    zip_discard(za);
+    controls::libzip::api().zip_discard(za);
     return out;
 }
 

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <zip.h>
+#include "protocols/ZipLibrary.h"
 
 using namespace controls;
 
@@ -43,14 +43,14 @@ struct Kit {
 void writeRawArchive(const QString& path, const QList<QByteArray>& names)
 {
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(za, nullptr);
     static const char payload[] = "pwned";
     for (const QByteArray& n : names) {
-        zip_source_t* s = zip_source_buffer(za, payload, sizeof payload - 1, 0);
-        ASSERT_GE(zip_file_add(za, n.constData(), s, ZIP_FL_ENC_RAW), 0) << n.constData();
+        zip_source_t* s = controls::libzip::api().zip_source_buffer(za, payload, sizeof payload - 1, 0);
+        ASSERT_GE(controls::libzip::api().zip_file_add(za, n.constData(), s, ZIP_FL_ENC_RAW), 0) << n.constData();
     }
-    ASSERT_EQ(zip_close(za), 0);
+    ASSERT_EQ(controls::libzip::api().zip_close(za), 0);
 }
 
 bool folderIsEmpty(const QString& path)
@@ -305,15 +305,15 @@ TEST(ZipKit, LinksAndExcludedPathsStayOutAndAFileGoesInUnderAGivenName)
     ASSERT_TRUE(zip->save());
 
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(t.file("out.zip")).constData(), ZIP_RDONLY, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(t.file("out.zip")).constData(), ZIP_RDONLY, &err);
     ASSERT_NE(za, nullptr);
     QStringList names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+    for (zip_int64_t i = 0; i < controls::libzip::api().zip_get_num_entries(za, 0); ++i)
+        names << QString::fromUtf8(controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0));
     names.sort();
     EXPECT_EQ(names, QStringList({"data/a.txt", "data/live.db"}));
     zip_stat_t st;
-    ASSERT_EQ(zip_stat(za, "data/live.db", 0, &st), 0);
+    ASSERT_EQ(controls::libzip::api().zip_stat(za, "data/live.db", 0, &st), 0);
     EXPECT_EQ(st.size, 8u) << "the snapshot's bytes under the live file's name";
-    zip_discard(za);
+    controls::libzip::api().zip_discard(za);
 }

@@ -67,83 +67,120 @@ const QString kAdministrator = QStringLiteral("Please login into Windows as Admi
 
 } // namespace
 
-int createActiveXControls(const HostedDeps& d, HostingWindow& window, HostedControls& out)
+std::optional<HostedPart> hostedPartOf(int page)
+{
+    switch (page) {
+    case page::Overview: return HostedPart::Chart;
+    case page::Mail: return HostedPart::Mail;
+    case page::Calendar: return HostedPart::Calendar;
+    case page::Planning: return HostedPart::Gantt;
+    default: return std::nullopt;
+    }
+}
+
+std::vector<int> hostedContainers(HostedPart part)
+{
+    switch (part) {
+    case HostedPart::Chart: return {ctl::Chart};
+    case HostedPart::Mail: return {ctl::HeaderPanel, ctl::Preview, ctl::Attachments};
+    case HostedPart::Calendar: return {ctl::Calendar, ctl::DatePicker};
+    case HostedPart::Gantt: return {ctl::Gantt};
+    }
+    return {};
+}
+
+int createHostedControls(HostedPart part, const HostedDeps& d, HostingWindow& window, HostedControls& out)
 {
     Creator c(d, window);
     using namespace controls;
-    out.chart = c.make(kChartProgId, 13, "x_Rm.dll");
-    if (!out.chart)
-        vrt::stop(kAdministrator);
+    switch (part) {
+    case HostedPart::Chart:
+        out.chart = c.make(kChartProgId, ctl::Chart, "x_Rm.dll");
+        if (!out.chart)
+            vrt::stop(kAdministrator);
+        return 0;
+    case HostedPart::Mail: {
+        out.headerPanel = c.make(kTaskPanelProgId, ctl::HeaderPanel, "x_TPanel.dll");
+        if (!out.headerPanel)
+            vrt::stop(kAdministrator);
+        auto* panel = qobject_cast<MessageHeaderPanel*>(out.headerPanel);
+        if (panel) {
+            panel->setProperty("BorderStyle", 0);
+            panel->setProperty("Animation", 1);
+            panel->setMargins(0, 0, 0, 0, 0);
+            panel->setProperty("HotTrackStyle", 4);
+            panel->setProperty("VisualTheme", 13);
+        }
 
-    out.headerPanel = c.make(kTaskPanelProgId, ctl::HeaderPanel, "x_TPanel.dll");
-    if (!out.headerPanel)
-        vrt::stop(kAdministrator);
-    auto* panel = qobject_cast<MessageHeaderPanel*>(out.headerPanel);
-    if (panel) {
-        panel->setProperty("BorderStyle", 0);
-        panel->setProperty("Animation", 1);
-        panel->setMargins(0, 0, 0, 0, 0);
-        panel->setProperty("HotTrackStyle", 4);
-        panel->setProperty("VisualTheme", 13);
+        out.preview = c.make(kWebBrowserProgId, ctl::Preview, "x_Controls.dll");
+        if (!out.preview)
+            vrt::message(QStringLiteral("x_Controls - Please login as Admin !"), {}, vrt::Icon::Question);
+        out.attachments = c.make(kWebBrowserProgId, ctl::Attachments);
+
+        if (panel) {
+            panel->addGroup(0, QString());
+            panel->setCaptionVisible(false);
+            // Empty until a mail is shown: subject, sender, sent, recipients.
+            panel->addItem(1, QString(), MessageHeaderPanel::TextItem);
+            panel->addItem(2, QString(), MessageHeaderPanel::TextItem);
+            panel->addItem(3, QString(), MessageHeaderPanel::TextItem);
+            panel->addItem(4, QString(), MessageHeaderPanel::TextItem);
+            panel->addItem(5, QStringLiteral("Attach"), MessageHeaderPanel::ControlItem);
+            QFont subject(QStringLiteral("Segoe UI"), 12);
+            subject.setBold(true);
+            panel->setItemFont(1, subject);
+            panel->setItemFont(2, QFont(QStringLiteral("Segoe UI"), 10));
+            panel->setHandle(5, qobject_cast<QWidget*>(out.attachments));
+        }
+        return 0;
     }
+    case HostedPart::Calendar: {
+        // The settings object lives in a container made for it; it has no place on screen. It
+        // belongs to the calendar's container (the program, without one), which frees it.
+        out.calendarSettings = c.make(kCalendarSettingsProgId, 0, "x_Calendar.dll");
+        if (out.calendarSettings && !out.calendarSettings->parent()) {
+            QObject* owner = window.container(ctl::Calendar);
+            out.calendarSettings->setParent(owner ? owner : QCoreApplication::instance());
+        }
+        if (auto* settings = qobject_cast<CalendarGlobalSettings*>(out.calendarSettings)) {
+            if (const QString file = calendarResourceFile(d.language, d.dataFolder); !file.isEmpty())
+                settings->ResourceFile(file);
+            settings->UseResourceFileLocale = true;
+            settings->Title = QStringLiteral("Velmora");
+        }
 
-    out.preview = c.make(kWebBrowserProgId, ctl::Preview, "x_Controls.dll");
-    if (!out.preview)
-        vrt::message(QStringLiteral("x_Controls - Please login as Admin !"), {}, vrt::Icon::Question);
-    out.attachments = c.make(kWebBrowserProgId, ctl::Attachments);
-
-    if (panel) {
-        panel->addGroup(0, QString());
-        panel->setCaptionVisible(false);
-        // Empty until a mail is shown: subject, sender, sent, recipients.
-        panel->addItem(1, QString(), MessageHeaderPanel::TextItem);
-        panel->addItem(2, QString(), MessageHeaderPanel::TextItem);
-        panel->addItem(3, QString(), MessageHeaderPanel::TextItem);
-        panel->addItem(4, QString(), MessageHeaderPanel::TextItem);
-        panel->addItem(5, QStringLiteral("Attach"), MessageHeaderPanel::ControlItem);
-        QFont subject(QStringLiteral("Segoe UI"), 12);
-        subject.setBold(true);
-        panel->setItemFont(1, subject);
-        panel->setItemFont(2, QFont(QStringLiteral("Segoe UI"), 10));
-        panel->setHandle(5, qobject_cast<QWidget*>(out.attachments));
+        out.calendar = c.make(kCalendarProgId, ctl::Calendar);
+        // New events come through the task form, which asks for everything a task holds.
+        if (auto* calendar = qobject_cast<CalendarControl*>(out.calendar))
+            calendar->EnableInPlaceCreateEvent(false);
+        out.datePicker = c.make(kDatePickerProgId, ctl::DatePicker);
+        if (auto* picker = qobject_cast<DatePicker*>(out.datePicker)) {
+            picker->AttachToCalendar(out.calendar);
+            picker->setShowNoneButton(false);
+            picker->setTextTodayButton(window.translate(QStringLiteral("Danas")));
+            picker->BorderStyle = 2;
+        }
+        // The calendar and its picker name days and months in the program's language.
+        if (auto* settings = qobject_cast<CalendarGlobalSettings*>(out.calendarSettings))
+            for (QObject* o : {out.calendar, out.datePicker})
+                if (auto* w = qobject_cast<QWidget*>(o))
+                    w->setLocale(settings->locale());
+        // The calendar's own set-up (view, caption bar, data provider) belongs to its component.
+        return window.populateCalendar();
     }
-
-    // The settings object lives in a container made for it; it has no place on screen. It
-    // belongs to the calendar's container (the program, without one), which frees it.
-    out.calendarSettings = c.make(kCalendarSettingsProgId, 0, "x_Calendar.dll");
-    if (out.calendarSettings && !out.calendarSettings->parent()) {
-        QObject* owner = window.container(43);
-        out.calendarSettings->setParent(owner ? owner : QCoreApplication::instance());
+    case HostedPart::Gantt:
+        out.gantt = c.make(kGanttProgId, ctl::Gantt, "x_Gantt.dll");
+        return window.setupGantt();
     }
-    if (auto* settings = qobject_cast<CalendarGlobalSettings*>(out.calendarSettings)) {
-        if (const QString file = calendarResourceFile(d.language, d.dataFolder); !file.isEmpty())
-            settings->ResourceFile(file);
-        settings->UseResourceFileLocale = true;
-        settings->Title = QStringLiteral("Velmora");
-    }
+    return 0;
+}
 
-    out.calendar = c.make(kCalendarProgId, 43);
-    // New events come through the task form, which asks for everything a task holds.
-    if (auto* calendar = qobject_cast<CalendarControl*>(out.calendar))
-        calendar->EnableInPlaceCreateEvent(false);
-    out.datePicker = c.make(kDatePickerProgId, 44);
-    if (auto* picker = qobject_cast<DatePicker*>(out.datePicker)) {
-        picker->AttachToCalendar(out.calendar);
-        picker->setShowNoneButton(false);
-        picker->setTextTodayButton(window.translate(QStringLiteral("Danas")));
-        picker->BorderStyle = 2;
-    }
-    // The calendar and its picker name days and months in the program's language.
-    if (auto* settings = qobject_cast<CalendarGlobalSettings*>(out.calendarSettings))
-        for (QObject* o : {out.calendar, out.datePicker})
-            if (auto* w = qobject_cast<QWidget*>(o))
-                w->setLocale(settings->locale());
-    // The calendar's own set-up (view, caption bar, data provider) belongs to its component.
-    if (const int rc = window.populateCalendar())
-        return rc;
-
-    out.gantt = c.make(kGanttProgId, 46, "x_Gantt.dll");
-    return window.setupGantt();
+int createActiveXControls(const HostedDeps& d, HostingWindow& window, HostedControls& out)
+{
+    for (HostedPart part : {HostedPart::Chart, HostedPart::Mail, HostedPart::Calendar, HostedPart::Gantt})
+        if (const int rc = createHostedControls(part, d, window, out))
+            return rc;
+    return 0;
 }
 
 } // namespace organiser

@@ -2,12 +2,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 class QObject;
 class QWidget;
 
-// The components the organiser window hosts in its panes, made by program identifier when
-// the window is first shown: a failed creation registers the component's file and tries once
-// more, and only then tells the user.
+// The components the organiser window hosts in its panes, made by program identifier with the
+// page that shows them: a failed creation registers the component's file and tries once more,
+// and only then tells the user.
 namespace organiser {
 
 class ControlFactory {
@@ -57,7 +60,19 @@ struct HostedDeps {
 // The calendar's language resource for a language number; empty for none.
 QString calendarResourceFile(int language, const QString& dataFolder);
 
-// W_First.CreateActiveXControls: 0, or the failure of PopulateCalendar or SetupGantt.
+// The components by the page that holds them: the overview's chart; the mail page's header
+// panel, preview and attachment strip; the calendar with its settings and date picker; the
+// planning page's Gantt chart.
+enum class HostedPart { Chart, Mail, Calendar, Gantt };
+// The part page `page` (from 0) holds, if any.
+std::optional<HostedPart> hostedPartOf(int page);
+// The containers of a part (13; 25, 23, 26; 43, 44; 46).
+std::vector<int> hostedContainers(HostedPart part);
+
+// Makes one part's components: 0, or the failure of PopulateCalendar (the calendar) or
+// SetupGantt (the Gantt chart).
+int createHostedControls(HostedPart part, const HostedDeps& deps, HostingWindow& window, HostedControls& out);
+// W_First.CreateActiveXControls: every part in the order above; 0, or the first failure.
 int createActiveXControls(const HostedDeps& deps, HostingWindow& window, HostedControls& out);
 
 // The event procedures of the chart and the header panel: they take every event.

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "chrome/WindowPainter.h"
 #include "controls/Images.h"
 #include "controls/OrganiserControls.h"
 #include "procedures/common/Tornavellic.h"
@@ -104,6 +105,10 @@ OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
     m_parking = new QWidget(&window);
     m_parking->setObjectName(QStringLiteral("Unplaced"));
     m_parking->hide();
+    // The opening's translation and theme pass over what waits here; a page takes both for
+    // its controls when it is composed.
+    m_parking->setProperty(kOwnTexts, true);
+    m_parking->setProperty(kPlacedLater, true);
     for (const ListDef& def : organiserLists()) {
         auto* view = new OrganiserListView(m_lists->list(def.control), m_parking);
         view->setObjectName(QString::fromLatin1(def.layoutKey));
@@ -172,7 +177,7 @@ bool OrganiserPanes::runOwnRoutine(OrganiserWindow& window, Routine routine)
         return true;
     case Routine::AddToTasks: {
         // The task takes the text the preview shows of the message.
-        auto* preview = qobject_cast<QTextEdit*>(window.hosted().preview);
+        auto* preview = qobject_cast<QTextEdit*>(window.hostedOn(page::Mail).preview);
         const QString text = preview ? preview->toPlainText().left(20055) : QString();
         if (desk && mail != 0 && mails.source().load(mails.selectedId()))
             desk->addMailToTasks(*window.forms(), text, QString::fromStdString(EM().REPLYTO));
@@ -301,7 +306,7 @@ public:
             table->run(Routine::ShowEmail);
             return;
         }
-        auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hosted().headerPanel);
+        auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
         if (!panel)
             return;
         panel->setItemText(1, selectedCell(ctl::Email, "EM:SUBJECT"));
@@ -314,7 +319,7 @@ public:
     }
     void navigate(const QString& target) override
     {
-        if (auto* preview = qobject_cast<controls::PreviewBrowser*>(m_window.hosted().preview))
+        if (auto* preview = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).preview))
             preview->navigate(target);
     }
     int resizeControls() override { return m_panes.resizeControls(); }
@@ -405,22 +410,26 @@ void OrganiserPanes::firstShown()
         m_lists->list(def.control).browse().popup().translate(translate);
     m_links->CheckItems(); // the links take their look now that the lists are shown
     // The contact groups' folders by level: the top one, four of their own, then one for
-    // every deeper level.
-    if (QTreeView* groups = tree(tree::ContactGroups)) {
+    // every deeper level. Only their page shows them.
+    whenPageBuilt(page::AddressBook, this, [this, window] {
+        QTreeView* groups = tree(tree::ContactGroups);
+        if (!groups)
+            return;
         QList<QIcon> icons;
+        QIcon folder; // the style's, for a data folder without the images; made once
         for (int i = 1; i <= 10; ++i) {
             const QString file = i == 1 ? QStringLiteral("Folder.ico")
                                         : QStringLiteral("Folder%1.ico").arg(std::min(i - 1, 5));
-            const QIcon icon = controls::imageIcon(window->dataFolder(), file);
-            // A data folder without the images still shows folders.
-            icons << (icon.isNull() ? groups->style()->standardIcon(QStyle::SP_DirIcon) : icon);
+            QIcon icon = controls::imageIcon(window->dataFolder(), file);
+            if (icon.isNull()) {
+                if (folder.isNull())
+                    folder = groups->style()->standardIcon(QStyle::SP_DirIcon);
+                icon = folder;
+            }
+            icons << icon;
         }
         static_cast<VelmoraDll::TreeQueueModel*>(groups->model())->setIcons(icons);
-    }
-    // No mail is shown yet, so there are no attachments to list.
-    if (auto* panel = qobject_cast<controls::MessageHeaderPanel*>(window->hosted().headerPanel))
-        if (QWidget* attachments = panel->item(5))
-            attachments->hide();
+    });
 }
 
 void OrganiserPanes::saveMainLayout() { m_splitters->saveMainLayout(); }

@@ -18,6 +18,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/WindowPainter.h"
+#include "controls/OrganiserControls.h"
 #include "data/Globals.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/TranslationRefresh.h"
@@ -407,9 +408,15 @@ void OrganiserWindow::restoreListLayouts()
 
 void OrganiserWindow::pageComposed(QWidget* page)
 {
+    const int index = page ? m_pages->indexOf(page) : -1;
+    if (index >= 0 && index < int(m_composed.size()))
+        m_composed[size_t(index)] = true;
     // Before the opening the opening does all of it, for the whole window.
     if (!m_opened || !page)
         return;
+    // Before the first display that display makes the page's components.
+    if (m_displayed)
+        makeHosted(index, true);
     restoreListLayouts();
     VelmoraDll::translator().TRANSLATEWINDOW(page);
     if (auto* painter = findChild<PXPWINDOWCLASS*>(QString(), Qt::FindDirectChildrenOnly))
@@ -417,32 +424,66 @@ void OrganiserWindow::pageComposed(QWidget* page)
             painter->ADDCONTROL(control);
 }
 
-void OrganiserWindow::firstDisplay()
-{
-    if (m_deps.controls) {
-        // The components go into the window's containers; the calendar and the plan set
-        // themselves up through the pane routines.
-        class Host : public HostingWindow {
-        public:
-            explicit Host(OrganiserWindow& w) : m_w(w) {}
-            QWidget* container(int control) override { return m_w.m_manager->control(control); }
-            QString translate(const QString& text) override { return m_w.tr(text); }
-            int populateCalendar() override { return m_w.m_deps.panes->PopulateCalendar(); }
-            int setupGantt() override { return m_w.m_deps.panes->SetupGantt(); }
+namespace {
+// The window's containers, texts and set-up routines, as the components' creation asks for them.
+class Host : public HostingWindow {
+public:
+    Host(vrt::WindowManager& manager, PaneRoutines& routines, std::function<QString(const QString&)> translate)
+        : m_manager(manager), m_routines(routines), m_translate(std::move(translate)) {}
+    QWidget* container(int control) override { return m_manager.control(control); }
+    QString translate(const QString& text) override { return m_translate(text); }
+    int populateCalendar() override { return m_routines.PopulateCalendar(); }
+    int setupGantt() override { return m_routines.SetupGantt(); }
 
-        private:
-            OrganiserWindow& m_w;
-        } host(*this);
-        HostedDeps hosted;
-        hosted.factory = m_deps.controls;
-        hosted.language = G::QVLang.load();
-        hosted.dataFolder = m_deps.dataFolder;
-        createActiveXControls(hosted, host, m_hosted);
-        // A component that is not there yet says so in the current language.
-        for (int control : {ctl::Calendar, ctl::DatePicker, ctl::Gantt, ctl::Chart})
+private:
+    vrt::WindowManager& m_manager;
+    PaneRoutines& m_routines;
+    std::function<QString(const QString&)> m_translate;
+};
+} // namespace
+
+int OrganiserWindow::makeHosted(int page, bool draw)
+{
+    const std::optional<HostedPart> part = hostedPartOf(page);
+    if (!part || !m_deps.controls || m_hostedMade[size_t(page)])
+        return 0;
+    m_hostedMade[size_t(page)] = true;
+    Host host(*m_manager, *m_deps.panes, [this](const QString& text) { return tr(text); });
+    HostedDeps hosted;
+    hosted.factory = m_deps.controls;
+    hosted.language = G::QVLang.load();
+    hosted.dataFolder = m_deps.dataFolder;
+    const int rc = createHostedControls(*part, hosted, host, m_hosted);
+    // A component that is not there yet says so in the current language.
+    for (int control : hostedContainers(*part))
+        if (control != ctl::HeaderPanel && control != ctl::Preview && control != ctl::Attachments)
             if (QWidget* box = m_manager->control(control))
                 VelmoraDll::translator().TRANSLATEWINDOW(box);
+    if (*part == HostedPart::Mail) {
+        // No mail is shown yet, so there are no attachments to list.
+        if (auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_hosted.headerPanel))
+            if (QWidget* attachments = panel->item(5))
+                attachments->hide();
+    } else if (*part == HostedPart::Chart && draw) {
+        m_deps.panes->DrawFinanceChart();
     }
+    return rc;
+}
+
+const HostedControls& OrganiserWindow::hostedOn(int page)
+{
+    if (m_displayed)
+        makeHosted(page, true);
+    return m_hosted;
+}
+
+void OrganiserWindow::firstDisplay()
+{
+    // The components go into the window's containers, for the page shown and those composed
+    // so far; the calendar and the plan set themselves up through the pane routines.
+    for (int page = 0; page < int(m_composed.size()); ++page)
+        if (m_composed[size_t(page)] || page == m_pages->currentIndex())
+            makeHosted(page, false);
     parts().firstShown();
     vrt::IniFile ini(dataPath(QStringLiteral("Standard.ini")));
     putSetting(ini, QStringLiteral("QuilvoLang"), QStringLiteral("Ok"), tr(QStringLiteral("&Ok"))) &&

@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QWidget>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -67,7 +68,7 @@ public:
     virtual void afterEvent() = 0;
     // An accepted control without a target of its own (the panes' buttons): a level.
     virtual int paneButton(int control) = 0;
-    // Once, at the first display, after the hosted components are made.
+    // Once, at the first display, after the shown page's hosted components are made.
     virtual void firstShown() = 0;
 };
 
@@ -192,7 +193,12 @@ public:
     FormTable* formTable() { return dynamic_cast<FormTable*>(m_deps.forms); }
     // W_First.TabChanged for the page shown.
     int showCurrentTab() { return tabChanged(m_sel); }
+    // The hosted components made so far: a page's are made when it is composed after the first
+    // display (those of pages composed before it at the first display).
     const HostedControls& hosted() const { return m_hosted; }
+    // The same, with page `page`'s components (from 0) made first when the window has been
+    // displayed and they are not yet: for the commands that work on them on a page not shown.
+    const HostedControls& hostedOn(int page);
 
     // MN:COMMAND and MN:SEL as the notifications leave them.
     int pendingCommand() const { return m_dispatcher->command(); }
@@ -219,6 +225,9 @@ private:
     void build();
     int opening();
     void firstDisplay();
+    // Makes page `page`'s hosted components unless they are made; `draw` draws the overview's
+    // chart at once (after the first display the task panel's fill has drawn it already).
+    int makeHosted(int page, bool draw);
     void selectPage(int page);
     int tabChanged(int page);
     int mailFolderSelected();
@@ -267,6 +276,8 @@ private:
     long long m_lastClock = -1;
     QString m_moneyPicture;
     HostedControls m_hosted;
+    std::bitset<8> m_hostedMade;  // by page
+    std::bitset<8> m_composed;    // the pages the panes composed
 };
 
 } // namespace organiser

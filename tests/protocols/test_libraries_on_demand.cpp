@@ -1,0 +1,57 @@
+#include "protocols/CurlEasyHolder.h"
+#include "protocols/CurlLibrary.h"
+#include "protocols/MimeMessage.h"
+#include "protocols/ZipLibrary.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+bool loaded(const char* name)
+{
+    void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (library)
+        dlclose(library); // NOLOAD took a reference of its own
+    return library != nullptr;
+}
+
+bool curlLoaded() { return loaded("libcurl.so.4"); }
+
+} // namespace
+
+// The programs start without libcurl and what it brings along; the first transfer opens it.
+TEST(CurlLibrary, OpenedByTheFirstTransferNotAtTheStart)
+{
+    EXPECT_FALSE(curlLoaded()) << "a library the programs link brings libcurl in at the start";
+    controls::CurlEasyHolder handle;
+    ASSERT_TRUE(handle.make());
+    EXPECT_TRUE(curlLoaded());
+    controls::CurlListHolder list;
+    EXPECT_TRUE(list.append("a@example.com"));
+    EXPECT_TRUE(list.append("b@example.com"));
+    EXPECT_STREQ(list.get()->next->data, "b@example.com");
+    EXPECT_STRNE(controls::curl::api().easy_strerror(CURLE_COULDNT_CONNECT), "libcurl could not be loaded");
+}
+
+TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
+{
+    EXPECT_FALSE(loaded("libzip.so.4")) << "a library the programs link brings libzip in at the start";
+    testsupport::TempFolder dir;
+    int error = 0;
+    zip_t* archive = controls::libzip::api().zip_open(dir.file("a.zip").toLocal8Bit().constData(), ZIP_CREATE, &error);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(loaded("libzip.so.4"));
+    EXPECT_EQ(controls::libzip::api().zip_get_num_entries(archive, 0), 0);
+    controls::libzip::api().zip_discard(archive);
+}
+
+TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
+{
+    EXPECT_FALSE(loaded("libgmime-3.0.so.0")) << "a library the programs link brings GMime in at the start";
+    const controls::MimeMessage m = controls::MimeMessage::fromBytes("From: a@example.com\r\nSubject: Hi\r\n\r\nBody\r\n");
+    EXPECT_TRUE(loaded("libgmime-3.0.so.0"));
+    EXPECT_EQ(m.subject(), "Hi");
+}
