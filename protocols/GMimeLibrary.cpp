@@ -1,8 +1,6 @@
 #include "protocols/GMimeLibrary.h"
 
-#include <QtGlobal>
-
-#include <dlfcn.h>
+#include "protocols/RequiredLibrary.h"
 
 namespace controls::gmime {
 
@@ -10,17 +8,12 @@ namespace {
 
 Api open()
 {
-    // Kept open for the life of the process, as a linked library would be.
-    void* library = dlopen("libgmime-3.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        qFatal("GMime could not be loaded: %s", dlerror());
+    constexpr const char* soname = "libgmime-3.0.so.0";
+    void* library = openRequiredLibrary(soname);
     Api a{};
-#define VELMORA_GMIME_TAKE(name)                                                                                      \
-    a.name = reinterpret_cast<decltype(a.name)>(dlsym(library, #name));                                              \
-    if (!a.name)                                                                                                      \
-        qFatal("GMime has no %s", #name);
-    VELMORA_GMIME_FUNCTIONS(VELMORA_GMIME_TAKE)
-#undef VELMORA_GMIME_TAKE
+#define VELMORA_TAKE(name) a.name = reinterpret_cast<decltype(a.name)>(requiredFunction(library, soname, #name));
+    VELMORA_GMIME_FUNCTIONS(VELMORA_TAKE)
+#undef VELMORA_TAKE
     return a;
 }
 

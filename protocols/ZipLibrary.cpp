@@ -1,8 +1,6 @@
 #include "protocols/ZipLibrary.h"
 
-#include <QtGlobal>
-
-#include <dlfcn.h>
+#include "protocols/RequiredLibrary.h"
 
 namespace controls::libzip {
 
@@ -10,17 +8,12 @@ namespace {
 
 Api open()
 {
-    // Kept open for the life of the process, as a linked library would be.
-    void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        qFatal("libzip could not be loaded: %s", dlerror());
+    constexpr const char* soname = "libzip.so.4";
+    void* library = openRequiredLibrary(soname);
     Api a{};
-#define VELMORA_ZIP_TAKE(name)                                                                                        \
-    a.name = reinterpret_cast<decltype(a.name)>(dlsym(library, #name));                                               \
-    if (!a.name)                                                                                                      \
-        qFatal("libzip has no %s", #name);
-    VELMORA_ZIP_FUNCTIONS(VELMORA_ZIP_TAKE)
-#undef VELMORA_ZIP_TAKE
+#define VELMORA_TAKE(name) a.name = reinterpret_cast<decltype(a.name)>(requiredFunction(library, soname, #name));
+    VELMORA_ZIP_FUNCTIONS(VELMORA_TAKE)
+#undef VELMORA_TAKE
     return a;
 }
 
