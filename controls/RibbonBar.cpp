@@ -172,8 +172,6 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(0);
-    m_quick = new QToolBar(this);
-    m_quick->setIconSize(QSize(16, 16));
     m_tabs = new QTabBar(this);
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
@@ -184,7 +182,6 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
     m_pages->setFixedHeight(kLargeIcon + 64);
     m_layout->addWidget(m_tabs);
     m_layout->addWidget(m_pages);
-    placeQuickAccess();
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         fill(index);
         m_pages->setCurrentIndex(index);
@@ -279,6 +276,8 @@ void RibbonBar::fill(int tabIndex) const
 
 void RibbonBar::showEvent(QShowEvent* event)
 {
+    if (m_quickVisible)
+        quickBar();
     fill(m_tabs->currentIndex());
     QWidget::showEvent(event);
 }
@@ -349,21 +348,36 @@ RibbonControl* RibbonBar::findControl(int tabIndex, int id) const
     return forEachControl(tabIndex, [id](RibbonControl* c) { return c->id() == id; });
 }
 
+QToolBar* RibbonBar::quickBar()
+{
+    // Made when first shown or given a control: a ribbon whose bar stays hidden never makes it.
+    if (!m_quick) {
+        m_quick = new QToolBar(this);
+        m_quick->setIconSize(QSize(16, 16));
+        placeQuickAccess();
+    }
+    return m_quick;
+}
+
 void RibbonBar::addQuickAccess(RibbonControl* control)
 {
-    m_quick->addAction(control);
+    quickBar()->addAction(control);
 }
 
 void RibbonBar::setQuickAccessVisible(bool visible)
 {
     m_quickVisible = visible;
-    m_quick->setVisible(visible);
+    if (m_quick)
+        m_quick->setVisible(visible);
+    else if (visible && isVisible())
+        quickBar();
 }
 
 void RibbonBar::setQuickAccessBelow(bool below)
 {
     m_quickBelow = below;
-    placeQuickAccess();
+    if (m_quick)
+        placeQuickAccess();
 }
 
 void RibbonBar::placeQuickAccess()

@@ -137,6 +137,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QToolBar* quickBar();
     void placeQuickAccess();
     void fill(int tabIndex) const;
     QList<RibbonGroup*> builtGroups(int tabIndex) const;
@@ -145,7 +146,7 @@ private:
 
     QTabBar* m_tabs;
     QStackedWidget* m_pages;
-    QToolBar* m_quick;
+    QToolBar* m_quick = nullptr;
     QVBoxLayout* m_layout;
     std::map<int, QIcon> m_icons;
     QList<int> m_tabIds;
