@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -171,8 +172,6 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(0);
-    m_quick = new QToolBar(this);
-    m_quick->setIconSize(QSize(16, 16));
     m_tabs = new QTabBar(this);
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
@@ -183,8 +182,8 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
     m_pages->setFixedHeight(kLargeIcon + 64);
     m_layout->addWidget(m_tabs);
     m_layout->addWidget(m_pages);
-    placeQuickAccess();
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        fill(index);
         m_pages->setCurrentIndex(index);
         if (!m_selecting && index >= 0)
             emit tabSelected(m_tabIds.value(index));
@@ -198,12 +197,14 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
 void RibbonBar::setIcon(int id, const QIcon& icon)
 {
     m_icons[id] = icon;
+    // A tab filled later takes its icons from the store.
     for (int t = 0; t < tabCount(); ++t)
-        forEachControl(t, [&](RibbonControl* c) {
-            if (c->id() == id)
-                c->setIcon(icon);
-            return false;
-        });
+        if (tabFilled(t))
+            forEachControl(t, [&](RibbonControl* c) {
+                if (c->id() == id)
+                    c->setIcon(icon);
+                return false;
+            });
     for (int i = 0; i < m_tabIds.size(); ++i)
         if (m_tabIds[i] == id)
             m_tabs->setTabIcon(i, icon);
@@ -227,6 +228,7 @@ int RibbonBar::insertTab(int position, const QString& caption, int id)
     m_pages->insertWidget(position, page);
     const int index = m_tabs->insertTab(position, icon(id), caption);
     m_tabIds.insert(position, id);
+    m_fillers.insert(position, {});
     m_pages->setCurrentIndex(m_tabs->currentIndex());
     m_selecting = false;
     return index;
@@ -242,9 +244,42 @@ void RibbonBar::selectTab(int index)
 {
     if (index < 0 || index >= m_tabs->count())
         return;
+    fill(index);
     m_selecting = true;
     m_tabs->setCurrentIndex(index);
     m_selecting = false;
+}
+
+void RibbonBar::setTabFiller(int tabIndex, std::function<void()> fill)
+{
+    if (tabIndex < 0 || tabIndex >= m_fillers.size())
+        return;
+    m_fillers[tabIndex] = std::move(fill);
+    if (tabIndex == m_tabs->currentIndex() && isVisible())
+        this->fill(tabIndex);
+}
+
+bool RibbonBar::tabFilled(int tabIndex) const
+{
+    return tabIndex >= 0 && tabIndex < m_fillers.size() && !m_fillers[tabIndex];
+}
+
+void RibbonBar::fill(int tabIndex) const
+{
+    if (tabIndex < 0 || tabIndex >= m_fillers.size() || !m_fillers[tabIndex])
+        return;
+    // Taken out first, so that the filler's own calls to groups() do not run it again.
+    const std::function<void()> filler = std::exchange(m_fillers[tabIndex], {});
+    filler();
+    emit const_cast<RibbonBar*>(this)->tabFilledNow(tabIndex);
+}
+
+void RibbonBar::showEvent(QShowEvent* event)
+{
+    if (m_quickVisible)
+        quickBar();
+    fill(m_tabs->currentIndex());
+    QWidget::showEvent(event);
 }
 
 int RibbonBar::selectedTab() const { return m_tabs->currentIndex(); }
@@ -262,6 +297,12 @@ RibbonGroup* RibbonBar::addGroup(int tabIndex, const QString& caption, int id)
 }
 
 QList<RibbonGroup*> RibbonBar::groups(int tabIndex) const
+{
+    fill(tabIndex);
+    return builtGroups(tabIndex);
+}
+
+QList<RibbonGroup*> RibbonBar::builtGroups(int tabIndex) const
 {
     QList<RibbonGroup*> out;
     QWidget* page = m_pages->widget(tabIndex);
@@ -307,21 +348,36 @@ RibbonControl* RibbonBar::findControl(int tabIndex, int id) const
     return forEachControl(tabIndex, [id](RibbonControl* c) { return c->id() == id; });
 }
 
+QToolBar* RibbonBar::quickBar()
+{
+    // Made when first shown or given a control: a ribbon whose bar stays hidden never makes it.
+    if (!m_quick) {
+        m_quick = new QToolBar(this);
+        m_quick->setIconSize(QSize(16, 16));
+        placeQuickAccess();
+    }
+    return m_quick;
+}
+
 void RibbonBar::addQuickAccess(RibbonControl* control)
 {
-    m_quick->addAction(control);
+    quickBar()->addAction(control);
 }
 
 void RibbonBar::setQuickAccessVisible(bool visible)
 {
     m_quickVisible = visible;
-    m_quick->setVisible(visible);
+    if (m_quick)
+        m_quick->setVisible(visible);
+    else if (visible && isVisible())
+        quickBar();
 }
 
 void RibbonBar::setQuickAccessBelow(bool below)
 {
     m_quickBelow = below;
-    placeQuickAccess();
+    if (m_quick)
+        placeQuickAccess();
 }
 
 void RibbonBar::placeQuickAccess()

@@ -107,7 +107,13 @@ public:
     void selectTab(int index);
     int selectedTab() const;
 
+    // A tab given a filler has its groups made by it the first time the tab is shown or its
+    // groups or controls are asked for, so a start builds only the tab it shows.
+    void setTabFiller(int tabIndex, std::function<void()> fill);
+    bool tabFilled(int tabIndex) const;
+
     RibbonGroup* addGroup(int tabIndex, const QString& caption, int id);
+    // Fills the tab first when it is still waiting for its filler.
     QList<RibbonGroup*> groups(int tabIndex) const;
     RibbonGroup* group(int tabIndex, int groupId) const;
     // Every control reachable on a tab, popups' bars included.
@@ -124,18 +130,28 @@ signals:
     void executed(int id);
     // The user chose a tab; the tab's id.
     void tabSelected(int tabId);
+    // A tab's filler has made its groups.
+    void tabFilledNow(int tabIndex);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QToolBar* quickBar();
     void placeQuickAccess();
+    void fill(int tabIndex) const;
+    QList<RibbonGroup*> builtGroups(int tabIndex) const;
     // Calls `fn` for every control of a tab until it returns true; that control is returned.
     RibbonControl* forEachControl(int tabIndex, const std::function<bool(RibbonControl*)>& fn) const;
 
     QTabBar* m_tabs;
     QStackedWidget* m_pages;
-    QToolBar* m_quick;
+    QToolBar* m_quick = nullptr;
     QVBoxLayout* m_layout;
     std::map<int, QIcon> m_icons;
     QList<int> m_tabIds;
+    // Aligned with m_tabIds; empty once a tab is filled or when it has none.
+    mutable QList<std::function<void()>> m_fillers;
     bool m_quickVisible = true;
     bool m_quickBelow = false;
     bool m_allowMinimize = true;

@@ -267,6 +267,7 @@ void FrameWindow::createRibbon()
     buildRibbon(*m_ribbon, m_options.dataFolder, m_options.translate, startTab(last));
     connect(m_ribbon, &controls::RibbonBar::executed, this, [this](int id) { m_forwarder.executed(id); });
     connect(m_ribbon, &controls::RibbonBar::tabSelected, this, [this](int tabId) { m_forwarder.tabChosen(tabId); });
+    connect(m_ribbon, &controls::RibbonBar::tabFilledNow, this, [this] { applyAddressGroups(); });
 }
 
 QString FrameWindow::idleCaption() const
@@ -475,9 +476,18 @@ void FrameWindow::selectRibbonTab(int tab)
 
 void FrameWindow::setAddressGroups(const std::array<bool, 3>& visible)
 {
-    if (!m_ribbon)
+    m_addressGroups = visible;
+    applyAddressGroups();
+}
+
+void FrameWindow::applyAddressGroups()
+{
+    if (!m_ribbon || !m_addressGroups)
         return;
     const int tab = m_ribbon->tabIndexOfId(kTabCount * 100000);
+    if (!m_ribbon->tabFilled(tab))
+        return;
+    const std::array<bool, 3>& visible = *m_addressGroups;
     for (std::size_t i = 0; i < kAddressGroupIds.size(); ++i)
         if (controls::RibbonGroup* g = m_ribbon->group(tab, kAddressGroupIds[i]))
             g->setVisible(visible[i]);

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <optional>
 #include <memory>
 
 #include "shell/FrameProtocol.h"
@@ -110,6 +111,8 @@ private:
 
     void createSkin();
     void createRibbon();
+    // Shows the address-book tab's groups the organiser last asked for, once the tab is made.
+    void applyAddressGroups();
     // The caption strip's text when no transfer runs, in the current language.
     QString idleCaption() const;
     // Gives the ribbon, the caption strip and the waiting text their texts again.
@@ -135,6 +138,7 @@ private:
     WindowPainterClass m_painter;
 
     controls::RibbonBar* m_ribbon = nullptr;
+    std::optional<std::array<bool, 3>> m_addressGroups;
     controls::ShortcutCaption* m_caption = nullptr;
     QStackedWidget* m_central = nullptr;
     PainterOverlay* m_waiting = nullptr;

@@ -29,6 +29,16 @@ void translateItems(const QList<controls::RibbonControl*>& built, const std::vec
     }
 }
 
+void translateTab(controls::RibbonBar& bar, int index, const RibbonTabDef& tab, const Translate& translate)
+{
+    // Group ids repeat within a tab, so groups and controls are matched by position.
+    const QList<controls::RibbonGroup*> groups = bar.groups(index);
+    for (int g = 0; g < groups.size() && g < int(tab.groups.size()); ++g) {
+        groups[g]->setCaption(translate(tab.groups[g].caption));
+        translateItems(groups[g]->controls(), tab.groups[g].controls, translate);
+    }
+}
+
 } // namespace
 
 void buildRibbon(controls::RibbonBar& bar, const QString& dataFolder, const Translate& translate,
@@ -40,32 +50,34 @@ void buildRibbon(controls::RibbonBar& bar, const QString& dataFolder, const Tran
     bar.setQuickAccessBelow(true);
     bar.setAllowMinimize(false);
 
+    // A tab's groups are made when it is first shown or asked for, with the captions of the
+    // language then in use; only the tab shown first is made at start.
     const auto& tabs = ribbonTabs();
     for (int k = 0; k < int(tabs.size()); ++k) {
         const RibbonTabDef& tab = tabs[k];
-        const int index = bar.insertTab(k, QString(), tab.id);
-        for (const RibbonGroupDef& g : tab.groups) {
-            controls::RibbonGroup* group = bar.addGroup(index, QString(), g.id);
-            addItems(*group, g.controls);
-            if (g.hidden)
-                group->setVisible(false);
-        }
+        const int index = bar.insertTab(k, translate(tab.caption), tab.id);
+        bar.setTabFiller(index, [&bar, &tab, translate] {
+            const int at = bar.tabIndexOfId(tab.id);
+            for (const RibbonGroupDef& g : tab.groups) {
+                controls::RibbonGroup* group = bar.addGroup(at, QString(), g.id);
+                addItems(*group, g.controls);
+                if (g.hidden)
+                    group->setVisible(false);
+            }
+            translateTab(bar, at, tab, translate);
+        });
     }
-    retranslateRibbon(bar, translate);
     bar.selectTab(selectedTab - 1);
 }
 
 void retranslateRibbon(controls::RibbonBar& bar, const Translate& translate)
 {
-    // Group ids repeat within a tab, so groups and controls are matched by position.
+    // A tab not made yet takes its captions when it is made.
     const auto& tabs = ribbonTabs();
     for (int k = 0; k < int(tabs.size()) && k < bar.tabCount(); ++k) {
         bar.setTabCaption(k, translate(tabs[k].caption));
-        const QList<controls::RibbonGroup*> groups = bar.groups(k);
-        for (int g = 0; g < groups.size() && g < int(tabs[k].groups.size()); ++g) {
-            groups[g]->setCaption(translate(tabs[k].groups[g].caption));
-            translateItems(groups[g]->controls(), tabs[k].groups[g].controls, translate);
-        }
+        if (bar.tabFilled(k))
+            translateTab(bar, k, tabs[k], translate);
     }
 }
 

@@ -7,8 +7,9 @@ namespace controls { class RibbonBar; class RibbonCommandBar; class RibbonGroup;
 
 namespace shell {
 
-// Registers the images and builds every tab of the ribbon table on `bar`, captions translated;
-// `selectedTab` (1..8) is shown first. The ribbon's own settings are set here too.
+// Registers the images and the tabs of the ribbon table on `bar`, captions translated; a tab's
+// groups are made when it is first shown or asked for. `selectedTab` (1..8) is shown first.
+// The ribbon's own settings are set here too.
 void buildRibbon(controls::RibbonBar& bar, const QString& dataFolder, const Translate& translate,
                  int selectedTab);
 

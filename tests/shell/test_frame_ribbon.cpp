@@ -7,6 +7,8 @@
 #include "shell/RibbonModel.h"
 
 #include <QSet>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <map>
 
 using namespace shell;
@@ -268,6 +270,43 @@ TEST(RibbonBuild, CaptionsPassThroughTheTranslatorAndTheStoredTabIsShown)
     EXPECT_EQ(bar.groups(1).front()->caption(), QStringLiteral("<E-mail obrada>"));
     EXPECT_EQ(bar.findControl(0, 1101)->text(), QStringLiteral("<Trošak>"));
     EXPECT_EQ(bar.selectedTab(), 5);
+}
+
+TEST(RibbonBuild, TabsAreMadeAtTheirFirstShowInTheLanguageThenInUse)
+{
+    QString language = QStringLiteral("hr");
+    const Translate translate = [&language](const QString& s) { return language + QLatin1Char(':') + s; };
+    controls::RibbonBar bar;
+    buildRibbon(bar, QString(), translate, 6);
+    for (int k = 0; k < bar.tabCount(); ++k)
+        EXPECT_EQ(bar.tabFilled(k), k == 5) << k;
+
+    language = QStringLiteral("en");
+    retranslateRibbon(bar, translate);
+    EXPECT_EQ(bar.tabCaption(0), QStringLiteral("en:Moj organizator"));
+    EXPECT_EQ(bar.groups(5).front()->caption().left(3), QStringLiteral("en:"));
+
+    // Made by the user's choice of tab: captions, icons and hidden groups as if made at start.
+    QSignalSpy chosen(&bar, &controls::RibbonBar::tabSelected);
+    bar.findChild<QTabBar*>()->setCurrentIndex(0);
+    ASSERT_TRUE(bar.tabFilled(0));
+    EXPECT_EQ(bar.groups(0).front()->caption(), QStringLiteral("en:Obrada"));
+    EXPECT_EQ(bar.findControl(0, 1101)->text(), QStringLiteral("en:Trošak"));
+    EXPECT_FALSE(bar.findControl(0, 1001)->icon().isNull());
+    EXPECT_EQ(chosen.count(), 1);
+
+    // Made by a command looked up on a tab never shown; it reports its id like any other.
+    const int address = bar.tabIndexOfId(800000);
+    ASSERT_FALSE(bar.tabFilled(address));
+    QSignalSpy executed(&bar, &controls::RibbonBar::executed);
+    controls::RibbonControl* control = bar.groups(address).front()->controls().front();
+    control->trigger();
+    EXPECT_EQ(executed.count(), 1);
+    EXPECT_EQ(executed.front().at(0).toInt(), control->id());
+    const QList<controls::RibbonGroup*> groups = bar.groups(address);
+    ASSERT_EQ(groups.size(), int(ribbonTabs()[address].groups.size()));
+    for (int g = 0; g < groups.size(); ++g)
+        EXPECT_EQ(groups[g]->isVisibleTo(groups[g]->parentWidget()), !ribbonTabs()[address].groups[g].hidden) << g;
 }
 
 TEST(RibbonStartTab, StoredLastTabOutsideOneToEightShowsTheFirst)
