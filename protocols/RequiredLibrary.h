@@ -10,3 +10,20 @@ void* openRequiredLibrary(const char* soname);
 void* requiredFunction(void* library, const char* soname, const char* name);
 
 } // namespace controls
+
+// Defines `const Api& api()` in the enclosing namespace for a library whose functions
+// FUNCTIONS(X) lists as members of `Api`: the first call opens the library and fills the table.
+#define VELMORA_REQUIRED_FUNCTION(name)                                                                              \
+    a.name = reinterpret_cast<decltype(a.name)>(::controls::requiredFunction(library, soname, #name));
+#define VELMORA_REQUIRED_LIBRARY_API(SONAME, FUNCTIONS)                                                               \
+    const Api& api()                                                                                                  \
+    {                                                                                                                 \
+        static const Api loaded = [] {                                                                                \
+            constexpr const char* soname = SONAME;                                                                    \
+            void* library = ::controls::openRequiredLibrary(soname);                                                  \
+            Api a{};                                                                                                  \
+            FUNCTIONS(VELMORA_REQUIRED_FUNCTION)                                                                      \
+            return a;                                                                                                 \
+        }();                                                                                                          \
+        return loaded;                                                                                                \
+    }
