@@ -35,30 +35,9 @@ QString clipped(const QString& text, int maxChars)
     return text.size() <= maxChars ? text : vrt::clip(text, maxChars);
 }
 
-// Whether any unit of the text passes the test. Read in runs of a fixed length, which the
-// compiler turns into vector code: most bodies hold none of what is looked for.
-template <class Test>
-bool anyUnit(QStringView text, Test test)
-{
-    constexpr qsizetype Run = 64;
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    for (; i + Run <= size; i += Run) {
-        unsigned short found = 0;
-        for (qsizetype k = 0; k < Run; ++k)
-            found |= (unsigned short)test(units[i + k]);
-        if (found)
-            return true;
-    }
-    for (; i < size; ++i)
-        if (test(units[i]))
-            return true;
-    return false;
-}
-
 // The index of the first unit from `from` on that passes the test, or the text's size when
-// none does; read in runs as anyUnit reads.
+// none does. Read in runs of a fixed length, which the compiler turns into vector code: most
+// bodies hold none of what is looked for.
 template <class Test>
 qsizetype firstUnit(QStringView text, qsizetype from, Test test)
 {
@@ -77,6 +56,13 @@ qsizetype firstUnit(QStringView text, qsizetype from, Test test)
         if (test(units[i]))
             return i;
     return size;
+}
+
+// Whether any unit of the text passes the test.
+template <class Test>
+bool anyUnit(QStringView text, Test test)
+{
+    return firstUnit(text, 0, test) < text.size();
 }
 
 // &, <, > and ", which HTML escapes. Function objects, so that each test is compiled into
