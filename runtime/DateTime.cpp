@@ -1,4 +1,5 @@
 #include "runtime/DateTime.h"
+#include <QDateTime>
 
 namespace vrt {
 namespace {
@@ -202,6 +203,18 @@ std::pair<int, int> dateTimeFromText(const QString& text)
 int today()
 {
     return dayFromDate(QDate::currentDate());
+}
+
+QDate currentDay()
+{
+    thread_local qint64 at = 0;
+    thread_local QDate day;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!day.isValid() || now < at || now - at >= 1000) {
+        day = QDate::currentDate();
+        at = now;
+    }
+    return day;
 }
 
 int clockNow()

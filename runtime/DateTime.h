@@ -36,6 +36,9 @@ QString dateTimeToText(int day, int time);  // "YYYY-MM-DD HH:MM:SS", empty for 
 std::pair<int, int> dateTimeFromText(const QString& text);
 
 int today();
+// Today's date as the local clock has it, looked up at most once a second: a list's painting
+// asks for it for every cell, and the time zone's conversion is the dear part.
+QDate currentDay();
 int clockNow();
 
 } // namespace vrt

@@ -193,7 +193,17 @@ void WindowManager::reset(bool force)
         fn(force);
 }
 
-void WindowManager::setControl(int number, QWidget* widget) { m_controls[number] = widget; }
+void WindowManager::setControl(int number, QWidget* widget)
+{
+    m_makers.erase(number);
+    m_controls[number] = widget;
+}
+
+void WindowManager::setControlMaker(int number, std::function<QWidget*()> make)
+{
+    m_controls.erase(number);
+    m_makers[number] = std::move(make);
+}
 
 void WindowManager::setTarget(int number, std::function<void()> action)
 {
@@ -202,13 +212,24 @@ void WindowManager::setTarget(int number, std::function<void()> action)
 
 QWidget* WindowManager::control(int number) const
 {
+    if (auto maker = m_makers.find(number); maker != m_makers.end()) {
+        // Taken out first: the maker may ask for its own control again.
+        const std::function<QWidget*()> make = std::move(maker->second);
+        m_makers.erase(maker);
+        m_controls[number] = make();
+    }
+    return madeControl(number);
+}
+
+QWidget* WindowManager::madeControl(int number) const
+{
     auto it = m_controls.find(number);
     return it == m_controls.end() ? nullptr : it->second.data();
 }
 
 bool WindowManager::hasControl(int number) const
 {
-    return m_targets.count(number) || control(number);
+    return m_targets.count(number) || m_makers.count(number) || madeControl(number);
 }
 
 void WindowManager::postAccepted(int number)

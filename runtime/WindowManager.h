@@ -101,8 +101,12 @@ public:
 
     // Controls by number.
     void setControl(int number, QWidget* widget);
+    // A control made when it is first asked for: the window's start makes only what it shows.
+    void setControlMaker(int number, std::function<QWidget*()> make);
     void setTarget(int number, std::function<void()> action);
     QWidget* control(int number) const;
+    // The control if it has been made; never makes it.
+    QWidget* madeControl(int number) const;
     bool hasControl(int number) const;
     // Queued: the control's target or takeAccepted runs after the current event.
     void postAccepted(int number);
@@ -143,7 +147,8 @@ private:
     void receiveNotify(const NotifyEvent& n);
 
     QPointer<QWidget> m_window;
-    std::map<int, QPointer<QWidget>> m_controls;
+    mutable std::map<int, QPointer<QWidget>> m_controls;
+    mutable std::map<int, std::function<QWidget*()>> m_makers;
     std::map<int, std::function<void()>> m_targets;
     std::vector<ResetFn> m_resettables;
     QTimer* m_timer = nullptr;

@@ -689,9 +689,11 @@ TEST_F(AssembledWindow, ThePasswordLocationIsALink)
 {
     open();
     ASSERT_NE(panes->links(), nullptr);
+    // The list is made when first asked for, as its page asks; the link comes with it.
+    OrganiserListView* passwords = panes->view(ctl::Pass);
     const auto& items = panes->links()->items();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].CONTROL, panes->view(ctl::Pass));
+    EXPECT_EQ(items[0].CONTROL, passwords);
     EXPECT_EQ(items[0].COLUMN, list(ctl::Pass).def().columnOf("PAS:LOKACIJA") + 1);
     EXPECT_TRUE(items[0].HANDCURSOR);
 }

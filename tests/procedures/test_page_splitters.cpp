@@ -1,6 +1,7 @@
 #include "controls/Controls.h"
 #include "controls/Images.h"
 #include "procedures/organiser/window/OrganiserData.h"
+#include "procedures/common/ListLayout.h"
 #include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -156,6 +158,42 @@ TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
         EXPECT_EQ(barX(window, *mail, 2), s1);
         window.shutDown();
     }
+}
+
+// A list's view is made with its page; a list the session never showed keeps the columns it
+// was saved with, and they are there when its page is first shown.
+TEST_F(SampleWindowTest, AListIsMadeWithItsPageAndOneNeverShownKeepsItsSavedColumns)
+{
+    // One session: opened on the mail page, `use`d, closed.
+    const auto session = [this](const std::function<void(OrganiserWindow&, OrganiserPanes&)>& use) {
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        showMailPage(window, *panes);
+        use(window, *panes);
+        window.shutDown();
+    };
+    const auto stored = [] { return VelmoraDll::readListLayout(QStringLiteral("W_First"), QStringLiteral("?L:Pass")); };
+    session([](OrganiserWindow& window, OrganiserPanes& panes) {
+        showPage(window, QStringLiteral("Passwords"));
+        OrganiserListView* view = panes.madeView(ctl::Pass);
+        ASSERT_NE(view, nullptr);
+        view->horizontalHeader()->resizeSection(1, 137);
+    });
+    const QString passwords = stored();
+    ASSERT_FALSE(passwords.isEmpty());
+    session([](OrganiserWindow&, OrganiserPanes& panes) {
+        EXPECT_NE(panes.madeView(ctl::Email), nullptr);
+        for (int control : {ctl::Pass, ctl::Kontakti, ctl::ID, ctl::Zadaci})
+            EXPECT_EQ(panes.madeView(control), nullptr) << control;
+    });
+    EXPECT_EQ(stored(), passwords);
+    session([](OrganiserWindow& window, OrganiserPanes& panes) {
+        showPage(window, QStringLiteral("Passwords"));
+        OrganiserListView* view = panes.madeView(ctl::Pass);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 137);
+    });
 }
 
 namespace {

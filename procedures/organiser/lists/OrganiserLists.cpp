@@ -11,6 +11,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"
 #include "services/Quilvo.h"
+#include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
 
 namespace organiser {
@@ -723,7 +724,7 @@ std::vector<CellLook> ListModel::look(int row) const
     bool tagged = false;
     if (m_def.fill == RowFill::Notes)
         tagged = VelmoraDll::tagSet().IsTagged(cells.value(m_def.columnOf(QStringLiteral("NOTE:ID"))));
-    return rowLook(m_def, cells, row, QDate::currentDate(), tagged);
+    return rowLook(m_def, cells, row, vrt::currentDay(), tagged);
 }
 
 void ListModel::setExtraRows(std::vector<ExtraRow> rows)

@@ -109,30 +109,9 @@ OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
     // its controls when it is composed.
     m_parking->setProperty(kOwnTexts, true);
     m_parking->setProperty(kPlacedLater, true);
-    for (const ListDef& def : organiserLists()) {
-        auto* view = new OrganiserListView(m_lists->list(def.control), m_parking);
-        view->setObjectName(QString::fromLatin1(def.layoutKey));
-        m_views[def.control] = view;
-        window.setList(def.control, view);
-        OrganiserList& list = m_lists->list(def.control);
-        if (def.control == ctl::Email) {
-            connect(view, &OrganiserListView::rightPressed, this, [this, &list](int) {
-                if (list.source().load(list.selectedId()))
-                    m_events->mailPressed(QString::fromStdString(EM().REPLYTO));
-            });
-            connect(view, &OrganiserListView::menuRequested, this, [this, view](QPoint at) { m_events->mailMenu().ask(at, view); });
-            connect(view, &OrganiserListView::rowActivated, this,
-                    [this, &list](int) { m_events->mailDoubleClicked(long(list.selectedId().toLongLong())); });
-        } else if (def.control == ctl::Notes) {
-            bindNotesView(*m_lists, *view);
-        } else {
-            connect(view, &OrganiserListView::menuRequested, this, [&list, view](QPoint at) { list.browse().popup().ask(at, view); });
-            connect(view, &OrganiserListView::rowActivated, this, [&list, view] {
-                list.browse().activate();
-                view->syncSelection();
-            });
-        }
-    }
+    // A list's view is made when something first asks for it: its page, a command, a test.
+    for (const ListDef& def : organiserLists())
+        window.manager().setControlMaker(def.control, [this, &def] { return makeView(def); });
     makeTrees(window);
     makePump(window);
     makeButtons(window);
@@ -331,7 +310,8 @@ public:
     int fillTaskPanel() override { return m_window.paneRoutines().FillTaskPanel(); }
     int mailColumnWidth(int column) override
     {
-        OrganiserListView* mail = m_panes.view(ctl::Email);
+        // A list not made yet has the width it was saved with.
+        OrganiserListView* mail = m_panes.madeView(ctl::Email);
         return mail ? mail->horizontalHeader()->sectionSize(column - 1) : 0;
     }
     // The task list follows its category through the lists themselves (ListSet), so the
@@ -557,8 +537,45 @@ QTreeView* OrganiserPanes::tree(int control) const
 
 OrganiserListView* OrganiserPanes::view(int control) const
 {
+    auto* window = qobject_cast<OrganiserWindow*>(parent());
+    return window ? qobject_cast<OrganiserListView*>(window->manager().control(control)) : nullptr;
+}
+
+OrganiserListView* OrganiserPanes::madeView(int control) const
+{
     const auto it = m_views.find(control);
     return it == m_views.end() ? nullptr : it->second;
+}
+
+OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
+{
+    auto* view = new OrganiserListView(m_lists->list(def.control), m_parking);
+    view->setObjectName(QString::fromLatin1(def.layoutKey));
+    m_views[def.control] = view;
+    OrganiserList& list = m_lists->list(def.control);
+    if (def.control == ctl::Email) {
+        connect(view, &OrganiserListView::rightPressed, this, [this, &list](int) {
+            if (list.source().load(list.selectedId()))
+                m_events->mailPressed(QString::fromStdString(EM().REPLYTO));
+        });
+        connect(view, &OrganiserListView::menuRequested, this, [this, view](QPoint at) { m_events->mailMenu().ask(at, view); });
+        connect(view, &OrganiserListView::rowActivated, this,
+                [this, &list](int) { m_events->mailDoubleClicked(long(list.selectedId().toLongLong())); });
+    } else if (def.control == ctl::Notes) {
+        bindNotesView(*m_lists, *view);
+    } else {
+        connect(view, &OrganiserListView::menuRequested, this, [&list, view](QPoint at) { list.browse().popup().ask(at, view); });
+        connect(view, &OrganiserListView::rowActivated, this, [&list, view] {
+            list.browse().activate();
+            view->syncSelection();
+        });
+    }
+    // The password list's location column is a link.
+    if (def.control == ctl::Pass && m_links) {
+        m_links->AddItem(view, QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
+        m_links->CheckItems();
+    }
+    return view;
 }
 
 OrganiserPanes* attachPanes(OrganiserWindow& window)

@@ -55,7 +55,9 @@ public:
     PageSplitters& splitters() { return *m_splitters; }
     // The per-event checks, once no form or message runs above the window.
     void pumpEvents();
+    // The list's view, made now if it was not; madeView never makes it.
     OrganiserListView* view(int control) const;
+    OrganiserListView* madeView(int control) const;
     QTreeView* tree(int control) const;
     // Shows the tree's queue (filling the category tree when it is empty) and selects its
     // `row` (from 1), which drives the lists; 0 keeps the selection.
@@ -97,6 +99,7 @@ private:
     void makePump(OrganiserWindow& window);
     void makeButtons(OrganiserWindow& window);
     void makeTaskPanel(OrganiserWindow& window);
+    OrganiserListView* makeView(const ListDef& def);
     // A context menu's entry or a button that runs a routine of the window.
     int runRoutine(OrganiserWindow& window, Routine routine);
     // The mail list's own entries (MarkUnread, MarkFolderRead, InsertContact, AddToTasks);

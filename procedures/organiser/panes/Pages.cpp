@@ -367,7 +367,8 @@ void OrganiserPanes::place(OrganiserWindow& window)
     // The password list's location column is a link: blue, the hand over it, opened on a click.
     m_links = new VelmoraDll::Tornavellic(nullptr, nullptr, this);
     m_links->Init();
-    m_links->AddItem(view(ctl::Pass), QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
+    if (OrganiserListView* passwords = madeView(ctl::Pass)) // else its making adds it
+        m_links->AddItem(passwords, QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
     m_links->CheckItems();
     // Each page is composed as it is first shown.
     auto* sheet = static_cast<QStackedWidget*>(window.manager().control(ctl::MainSheet));

@@ -400,7 +400,7 @@ void OrganiserWindow::restoreListLayouts()
 {
     for (const auto& list : ListKeys)
         if (std::find(m_restoredLayouts.begin(), m_restoredLayouts.end(), list.control) == m_restoredLayouts.end())
-            if (QHeaderView* header = listHeader(m_manager->control(list.control))) {
+            if (QHeaderView* header = listHeader(m_manager->madeControl(list.control))) {
                 VelmoraDll::restoreListLayout(header, QStringLiteral("W_First"), QString::fromLatin1(list.key));
                 m_restoredLayouts.push_back(list.control);
             }
@@ -539,9 +539,11 @@ void OrganiserWindow::setList(int control, QAbstractItemView* view) { m_manager-
 void OrganiserWindow::saveListLayouts()
 {
     bool saved = true;
+    // A list never made keeps the layout it was saved with.
     for (const auto& list : ListKeys)
-        if (QHeaderView* header = listHeader(m_manager->control(list.control)))
-            saved = VelmoraDll::saveListLayout(header, QStringLiteral("W_First"), QString::fromLatin1(list.key)) && saved;
+        if (std::find(m_restoredLayouts.begin(), m_restoredLayouts.end(), list.control) != m_restoredLayouts.end())
+            if (QHeaderView* header = listHeader(m_manager->madeControl(list.control)))
+                saved = VelmoraDll::saveListLayout(header, QStringLiteral("W_First"), QString::fromLatin1(list.key)) && saved;
     if (!saved) // list layouts live in the working folder's file
         reportSettingsNotSaved(vrt::IniFile(vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini"))));
 }
