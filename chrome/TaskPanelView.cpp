@@ -149,8 +149,10 @@ void TaskPanelView::relayout()
         return;
     m_laying = true;
     readMimics();
-    const auto measure = [this](const QString& title, bool bold, int width, bool wrap) {
-        const QFontMetrics fm(taskFont(bold, false));
+    // A panel of a thousand tasks measures each line: the metrics are made once.
+    const QFontMetrics plain(taskFont(false, false)), bold(taskFont(true, false));
+    const auto measure = [&plain, &bold](const QString& title, bool isBold, int width, bool wrap) {
+        const QFontMetrics& fm = isBold ? bold : plain;
         if (!wrap || width <= 0)
             return fm.height();
         return fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, title).height();

@@ -239,13 +239,14 @@ void Browse::setRange(const QVariant& value)
 void Browse::resetFromView()
 {
     m_dirty = true;
-    flush();
+    if (!m_deferred)
+        flush();
 }
 
 void Browse::requestReset()
 {
     m_dirty = true;
-    if (m_scheduled)
+    if (m_scheduled || m_deferred)
         return;
     m_scheduled = true;
     ++g_pending;
@@ -255,13 +256,16 @@ void Browse::requestReset()
         [this] {
             m_scheduled = false;
             --g_pending;
-            flush();
+            if (!m_deferred)
+                flush();
         },
         Qt::QueuedConnection);
 }
 
 void Browse::refresh()
 {
+    if (m_deferred)
+        return;
     const std::optional<quint64> stamp = m_source.dataStamp();
     if (!stamp)
         resetFromView(); // nothing tells whether the data changed
@@ -290,7 +294,7 @@ int Browse::placeSelection(const std::vector<qint64>& ids, const QVariant& keep,
 void Browse::read()
 {
     m_reading = true;
-    m_dirty = false;
+    m_dirty = m_deferred = false;
     stopLoading();
     const QVariant keep = m_model.idAt(m_selected);
     const int keepRow = m_selected;
@@ -556,7 +560,9 @@ PopupMenu& Browse::popup()
 void Browse::refreshPopup()
 {
     const bool hasForm = m_window && m_updateNumber;
-    const bool hasRow = selectedId().isValid();
+    // The rows the user sees: a read still to come is not done for the menu's state (the
+    // opening translates every list's menu).
+    const bool hasRow = m_model.idAt(m_selected).isValid();
     m_popup.setEnabled(m_popupInsert, hasForm && !m_readOnly);
     m_popup.setEnabled(m_popupChange, hasForm && hasRow && !m_readOnly);
     m_popup.setEnabled(m_popupDelete, hasRow && !m_readOnly);

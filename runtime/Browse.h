@@ -163,9 +163,28 @@ public:
     // Reads the rows again now; the selection stays on the same record when it is still there,
     // otherwise on the row at the same place (or the last row).
     void resetFromView();
+    // Reads the rows now, a read waiting for its first question too.
+    void readNow()
+    {
+        m_dirty = true;
+        flush();
+    }
     // The rows are to be read again: once, at the next turn of the event loop or when the
     // list is asked about its rows before that, however often this is called meanwhile.
     void requestReset();
+    // The rows are to be read when the list is first asked about them (nobody shows it yet):
+    // until then resets, refreshes and range changes only note what the read will ask for.
+    void deferRead() { m_dirty = m_deferred = true; }
+    bool readDeferred() const { return m_deferred; }
+    // The list is shown: a read that waited for a question is done at the next turn of the
+    // event loop (or at once when asked), with what the opening set meanwhile.
+    void undefer()
+    {
+        if (!m_deferred)
+            return;
+        m_deferred = false;
+        requestReset();
+    }
     // A window reset: the rows are read again (deferred) only when the source's data changed
     // since the last read; a source that cannot tell is read again at once.
     void refresh();
@@ -242,6 +261,7 @@ private:
     BrowseQuery m_query;
     int m_selected = -1;
     bool m_dirty = false;
+    bool m_deferred = false; // read at the first question, not before
     bool m_scheduled = false;
     bool m_reading = false;
     int m_reads = 0;

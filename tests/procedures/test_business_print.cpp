@@ -156,16 +156,21 @@ TEST_F(PrintTest, ThePrintCommandsPrintTheRowOfTheirOwnList)
         return false;
     });
     auto& panes = *window->routineTable();
-    // Nothing selected in the outgoing documents' list: refused with a message.
-    panes.PrintInvoice();
-    EXPECT_TRUE(previewed.isEmpty());
-    EXPECT_EQ(testsupport::presenter().calls("message").back().text, QStringLiteral("Prethodno odaberite dokument za ispis."));
-    // Its row selected, that document prints; the incoming list's selection does not count.
     organiser::OrganiserPanes* p = window->findChild<organiser::OrganiserPanes*>();
     ASSERT_NE(p, nullptr);
+    auto& categories = p->lists().list(organiser::ctl::IDK);
     auto& list = p->lists().list(organiser::ctl::ID);
-    list.setRange(QVariant::fromValue<qlonglong>(cat));
-    list.reset();
+    // Nothing selected in the outgoing documents' list (its category has none): refused with
+    // a message.
+    const long empty = addCategory(Tbl::IDKategorija, "Ponuda");
+    ASSERT_TRUE(categories.selectId(QVariant::fromValue<qlonglong>(empty)));
+    ASSERT_EQ(list.rowCount(), 0);
+    panes.PrintInvoice();
+    EXPECT_TRUE(previewed.isEmpty());
+    ASSERT_FALSE(testsupport::presenter().calls("message").empty());
+    EXPECT_EQ(testsupport::presenter().calls("message").back().text, QStringLiteral("Prethodno odaberite dokument za ispis."));
+    // Its row selected, that document prints; the incoming list's selection does not count.
+    ASSERT_TRUE(categories.selectId(QVariant::fromValue<qlonglong>(cat)));
     ASSERT_TRUE(list.selectId(QVariant::fromValue<qlonglong>(doc)));
     panes.PrintInvoice();
     EXPECT_EQ(previewed, QStringList{QStringLiteral("Račun-1")});

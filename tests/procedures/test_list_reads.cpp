@@ -1,5 +1,5 @@
-// How often the organiser window's lists read their rows: once per start for each list, and
-// after a user action only the lists whose range or data changed. A list re-read on every reset
+// How often the organiser window's lists read their rows: at the start only the shown lists,
+// each once, and after a user action only the lists whose range or data changed. A list re-read on every reset
 // made the start slow at a million mails; the counts here make such a regression a failure.
 #include <gtest/gtest.h>
 
@@ -91,19 +91,30 @@ std::string show(const std::map<int, int>& m)
 
 } // namespace
 
-TEST_F(ListReads, EachListIsReadOncePerStart)
+// A start reads the lists of the page it shows (and the notes, which the task panel marks),
+// each once; another page's lists are read once, when that page is first shown.
+TEST_F(ListReads, AStartReadsOnlyTheShownListsAndAPageItsOwnWhenFirstShown)
 {
+    const std::map<int, std::map<int, int>> shown{{2, {{ctl::Notes, 1}, {ctl::Email, 1}}}, {1, {{ctl::Notes, 1}}}};
     for (int page : {2, 1}) {
         SCOPED_TRACE(page);
+        std::map<int, int> none;
+        for (const ListDef& def : organiserLists())
+            none[def.control] = 0;
         const quint64 before = vrt::Browse::totalReads();
         open(page);
-        std::map<int, int> once;
-        for (const ListDef& def : organiserLists())
-            once[def.control] = 1;
-        EXPECT_EQ(show(reads()), show(once));
-        EXPECT_EQ(vrt::Browse::totalReads() - before, once.size());
+        EXPECT_EQ(show(since(none)), show(shown.at(page)));
+        EXPECT_EQ(vrt::Browse::totalReads() - before, shown.at(page).size());
         if (page == 2) {
             EXPECT_GT(list(ctl::Email).rowCount(), 0) << "the mail page shows the inbox's mail";
+        } else {
+            // The address book: the contacts, and the three lists that follow the contact.
+            const auto atOpen = reads();
+            vrt::notify(window->receiverId(), 2, 8);
+            ASSERT_TRUE(waitFor([&] { return window->shownPage() == 8; }));
+            settle();
+            EXPECT_EQ(show(since(atOpen)), show({{ctl::Kontakti, 1}, {ctl::PZadaci, 1}, {ctl::PUD, 1}, {ctl::PID, 1}}));
+            EXPECT_GT(list(ctl::Kontakti).rowCount(), 0);
         }
         window.reset();
         clearTreeQueues();

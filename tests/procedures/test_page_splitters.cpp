@@ -492,7 +492,8 @@ TEST_F(WindowPagesTest, ListsShowTheirIcons)
     for (int control : {ctl::Zadaci, ctl::Notes}) {
         OrganiserListView* view = w.panes->view(control);
         ASSERT_NE(view, nullptr);
-        ASSERT_GT(view->model()->rowCount(), 0);
+        // A list made now reads its rows at the next turn of the event loop.
+        ASSERT_TRUE(testsupport::waitFor([view] { return view->model()->rowCount() > 0; }));
         bool shown = false;
         for (int c = 0; c < view->model()->columnCount(); ++c)
             shown = shown || !view->model()->index(0, c).data(Qt::DecorationRole).value<QIcon>().isNull();

@@ -19,6 +19,10 @@ ListSet::ListSet(vrt::WindowManager* window, ListSetSide* side) : m_side(side)
 {
     for (const ListDef& def : organiserLists())
         m_lists[def.control] = std::make_unique<OrganiserList>(def, window, static_cast<ListOwner*>(this));
+    // What the window's opening sets on a list not shown is only noted for its first read.
+    for (const ListDef& def : organiserLists())
+        if (m_side && !m_side->shows(def.control))
+            list(def.control).browse().deferRead();
     ListSortManager* mail = list(ctl::Email).sorter();
     mail->SetStorage(QStringLiteral("Velmora\\W_First"), kCurrentUser);
     mail->MULTIPLECOLUMNS = false;
@@ -170,12 +174,14 @@ void ListSet::resetAll()
 {
     // Every write in the program goes through the data layer, which counts it to its table:
     // a list whose tables were not written since it read them has nothing new to show.
-    // A list not read yet (the window's first reset) is read at once, so the window opens
-    // with every list as the data stands.
+    // A list not read yet (the window's first reset) is read at once when it is shown, else
+    // when something first asks for its rows or selection.
     for (const ListDef& def : organiserLists()) {
         vrt::Browse& b = list(def.control).browse();
-        if (b.reads() == 0)
-            b.resetFromView();
+        if (b.reads() == 0 && (!m_side || m_side->shows(def.control)))
+            b.readNow();
+        else if (b.reads() == 0)
+            b.deferRead();
         else
             b.refresh();
     }

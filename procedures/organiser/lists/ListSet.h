@@ -17,6 +17,8 @@ public:
     // are computed again.
     virtual void financeChanged() = 0;
     virtual QIcon icon(const QString& name) = 0; // of an icon-table name ("~smiley1.ico")
+    // Whether the list is on screen or made to be; one that is not is read when first asked.
+    virtual bool shows(int control) { return true; }
 };
 
 class ListSet : private ListOwner {

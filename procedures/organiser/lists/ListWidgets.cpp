@@ -87,7 +87,9 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
         setDragEnabled(true);
         setDragDropMode(DragOnly);
     }
-    syncSelection();
+    // A list whose read waits shows its selection when the read resets the model.
+    if (!list.browse().readDeferred())
+        syncSelection();
 }
 
 void OrganiserListView::syncSelection()

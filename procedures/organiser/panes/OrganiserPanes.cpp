@@ -43,6 +43,7 @@ public:
     }
     void financeChanged() override {} // nothing on the window's side computes the totals again
     QIcon icon(const QString& name) override { return controls::imageIcon(m_folder, name); }
+    bool shows(int control) override { return m_window.manager().madeControl(control) != nullptr; }
 
 private:
     OrganiserWindow& m_window;
@@ -331,7 +332,12 @@ public:
     int dispatch(int code) override { return m_window.dispatcher().dispatch(code); }
     long outgoingDocumentId() override { return selectedId(ctl::ID); }
     long outgoingCategoryId() override { return selectedId(ctl::IDK); }
-    bool contactsEmpty() override { return m_panes.lists().list(ctl::Kontakti).rowCount() == 0; }
+    // A list not read yet (its page not shown) is not empty: its read waits for its page.
+    bool contactsEmpty() override
+    {
+        OrganiserList& contacts = m_panes.lists().list(ctl::Kontakti);
+        return !contacts.browse().readDeferred() && contacts.rowCount() == 0;
+    }
     // The lists of a contact follow the contact selection (ListSet) and are empty without one.
     void emptyContactLists() override {}
 
@@ -339,9 +345,17 @@ private:
     QString selectedCell(int control, const char* field)
     {
         OrganiserList& l = m_panes.lists().list(control);
+        if (l.browse().readDeferred())
+            return {};
         return l.selected() >= 0 ? l.cell(field, l.selected()) : QString();
     }
-    long selectedId(int control) { return long(m_panes.lists().list(control).selectedId().toLongLong()); }
+    // Asked after every event: a list not read yet (its page not shown) has nothing selected
+    // and is not read for it.
+    long selectedId(int control)
+    {
+        const vrt::Browse& list = m_panes.lists().list(control).browse();
+        return list.readDeferred() ? 0 : long(list.selectedId().toLongLong());
+    }
 
     OrganiserPanes& m_panes;
     OrganiserWindow& m_window;
@@ -575,6 +589,7 @@ OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
         m_links->AddItem(view, QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
         m_links->CheckItems();
     }
+    m_lists->list(def.control).browse().undefer(); // a list not read yet reads its rows now
     return view;
 }
 

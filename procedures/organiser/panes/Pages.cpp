@@ -476,8 +476,10 @@ void OrganiserPanes::updateButtons()
     for (const ListButton& b : listButtons()) {
         if (b.request == vrt::INSERT_RECORD)
             continue;
+        // A list whose read is still to come (its page just composed, or not yet) is not read
+        // for this: its buttons follow at the pass after that read.
         QWidget* button = window->manager().control(b.button);
-        if (OrganiserList* list = m_lists->find(b.list); button && list)
+        if (OrganiserList* list = m_lists->find(b.list); button && list && !list->browse().readPending())
             button->setEnabled(list->selected() >= 0);
     }
 }
