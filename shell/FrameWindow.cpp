@@ -182,13 +182,6 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
     m_date = new QLabel(this);
     statusBar()->addPermanentWidget(m_date);
 
-    m_tray = m_host.makeTray(this);
-    if (m_tray) {
-        connect(m_tray, &controls::TrayIcon::doubleClicked, this, &FrameWindow::restoreFromTray);
-        connect(m_tray, &controls::TrayIcon::restoreChosen, this, &FrameWindow::restoreFromTray);
-        connect(m_tray, &controls::TrayIcon::closeChosen, this, &FrameWindow::closeFromTray);
-    }
-
     restorePosition();
     m_receiverId = vrt::registerReceiver(this);
 
@@ -398,7 +391,7 @@ void FrameWindow::resizeEvent(QResizeEvent* event)
 
 void FrameWindow::iconized()
 {
-    if (m_inTray || !m_tray)
+    if (m_inTray || !tray())
         return;
     // Without a notification area the frame simply stays minimised.
     if (!m_tray->add())
@@ -406,6 +399,21 @@ void FrameWindow::iconized()
     m_inTray = true;
     // After the minimise has finished: it shows the window as its last step.
     QMetaObject::invokeMethod(this, [this] { if (m_inTray) hide(); }, Qt::QueuedConnection);
+}
+
+// Made at the first minimising: asking the desktop for its notification area costs the start.
+controls::TrayIcon* FrameWindow::tray()
+{
+    if (m_tray || m_trayTried)
+        return m_tray;
+    m_trayTried = true;
+    m_tray = m_host.makeTray(this);
+    if (m_tray) {
+        connect(m_tray, &controls::TrayIcon::doubleClicked, this, &FrameWindow::restoreFromTray);
+        connect(m_tray, &controls::TrayIcon::restoreChosen, this, &FrameWindow::restoreFromTray);
+        connect(m_tray, &controls::TrayIcon::closeChosen, this, &FrameWindow::closeFromTray);
+    }
+    return m_tray;
 }
 
 void FrameWindow::restoreFromTray()

@@ -120,6 +120,7 @@ private:
     void restorePosition();
     void savePosition();
     void startOrganiser();
+    controls::TrayIcon* tray();
     void iconized();
     void restoreFromTray();
     void closeFromTray();
@@ -145,6 +146,7 @@ private:
     QPointer<QWidget> m_organiser;
     QLabel* m_date = nullptr;
     controls::TrayIcon* m_tray = nullptr;
+    bool m_trayTried = false;
     bool m_inTray = false;
     bool m_minimised = false;
     bool m_opened = false;
