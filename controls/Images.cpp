@@ -2,7 +2,17 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QApplication>
 #include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <memory>
 
 #include "runtime/Paths.h"
 
@@ -10,47 +20,80 @@ namespace controls {
 
 namespace {
 
-// A built-in drawing read when it is first drawn or measured: making the icon parses its SVG,
-// and most of the program's icons (ribbon tabs not shown, menus not opened) are never drawn.
+// A built-in drawing read once, when it is first drawn: most of the program's icons (ribbon
+// tabs not shown, menus not opened) are never drawn, and one drawn at several sizes and in
+// several modes is parsed only once.
 class DrawingEngine : public QIconEngine {
 public:
     explicit DrawingEngine(const QString& file) : m_file(file) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize side = actualSize(rect.size(), mode, state);
+        const QRect at(rect.topLeft() + QPoint((rect.width() - side.width()) / 2, (rect.height() - side.height()) / 2), side);
+        painter->drawPixmap(at, scaledPixmap(side, mode, state, scale));
     }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    // Every drawing is square: the largest square within the size asked for, without reading it.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        return icon().actualSize(size, mode, state);
+        const int side = std::max(0, std::min(size.width(), size.height()));
+        return {side, side};
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, 1.0, mode, state);
+        return scaledPixmap(size, mode, state, 1.0);
     }
+    // Drawn from the drawing read once, whatever the sizes and modes asked for; each pixmap is
+    // kept in the pixmap cache.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return icon().pixmap(size, scale, mode, state);
+        const QSize side = actualSize(size, mode, state);
+        if (side.isEmpty() || !renderer().isValid())
+            return {};
+        const QSize pixels = side * scale;
+        const QString key = QStringLiteral("velmora-drawing:%1:%2:%3:%4")
+                                .arg(m_file)
+                                .arg(pixels.width())
+                                .arg(int(mode))
+                                .arg(int(state));
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            renderer().render(&p);
+        }
+        pm = QPixmap::fromImage(std::move(image));
+        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        pm.setDevicePixelRatio(scale);
+        QPixmapCache::insert(key, pm);
+        return pm;
     }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return icon().availableSizes(mode, state); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
     // Only drawings that exist get an engine; reading one to answer this would parse it.
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("velmora-drawing"); }
     QIconEngine* clone() const override { return new DrawingEngine(*this); }
 
 private:
-    const QIcon& icon()
+    QSvgRenderer& renderer()
     {
-        if (!m_read) {
-            m_icon = QIcon(m_file);
-            m_read = true;
-        }
-        return m_icon;
+        if (!m_renderer)
+            m_renderer = std::make_shared<QSvgRenderer>(m_file);
+        return *m_renderer;
     }
 
     QString m_file;
-    QIcon m_icon;
-    bool m_read = false;
+    std::shared_ptr<QSvgRenderer> m_renderer; // shared by the icon's copies
 };
 
 } // namespace
