@@ -2,7 +2,8 @@
 // on the mail page: the whole process, from its start to the first idle moment after the
 // organiser window was first painted (the program says so with VELMORA_STARTUP_PROBE set).
 // The floor is this program as a bare Qt window with a table whose row count sqlite3 counts,
-// started and timed the same way. Rounds interleave floor and program; medians count.
+// as large as velmora's window (the screen's work area), started and timed the same way.
+// Rounds interleave floor and program; medians count.
 //   bench_startup [--sizes 10000,100000,1000000] [--rounds N] [--folders DIR]
 // Generated folders are kept under DIR (default /tmp/velmora-bench-startup) and used again.
 // Targets: the overview within twice the floor at every size; the mail page at most 0.35 s at
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QTableView>
 
 #include "bench/BenchSupport.h"
@@ -72,7 +74,9 @@ int runFloor(int argc, char** argv, const char* database, int page)
     CountModel model(rows);
     QTableView view;
     view.setModel(&model);
-    view.resize(1300, 800);
+    // As large as velmora's frame, which takes the screen's whole work area: the same pixels
+    // to fill and paint.
+    view.setGeometry(view.screen()->availableGeometry());
     bool painted = false;
     struct PaintWatch : QObject {
         bool* painted;
@@ -92,7 +96,7 @@ int runFloor(int argc, char** argv, const char* database, int page)
         std::fflush(stdout);
         _exit(0);
     });
-    view.show();
+    view.showMaximized();
     return app.exec();
 }
 

@@ -2,6 +2,7 @@
 #include "chrome/ScrollCodes.h"
 
 #include <QAbstractButton>
+#include <QPaintEvent>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -254,7 +255,7 @@ bool TaskPanelView::viewportEvent(QEvent* e)
 
 // ---- painting -----------------------------------------------------------------------------------
 
-void TaskPanelView::paintEvent(QPaintEvent*)
+void TaskPanelView::paintEvent(QPaintEvent* event)
 {
     if (m_panelGone)
         return;
@@ -279,7 +280,12 @@ void TaskPanelView::paintEvent(QPaintEvent*)
         p.drawLine(b.left, b.bottom - 1, b.right - 1, b.bottom - 1);
         p.drawLine(b.right - 2, b.top, b.right - 2, b.bottom - 1);
     }
+    // Only the rows in the part being painted (with the few pixels a header draws above its
+    // band): a panel of a thousand tasks shows a few dozen.
+    const QRect painted = event->rect().translated(0, m_panel.SCROLLPOS).adjusted(0, -8, 0, 8);
     for (const TaskPanelLayout::Row& row : m_layout.rows) {
+        if (row.rect.bottom() < painted.top() || row.rect.top() > painted.bottom())
+            continue;
         const HEADERQ* h = m_panel.header(row.header);
         if (!h)
             continue;

@@ -685,6 +685,15 @@ TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
             << "no internal name: " << l->text().toStdString();
 }
 
+// The first layout (splitters, the task panel's fill, the overview's chart) follows the first
+// display itself, not the window's clock or whichever list event comes first.
+TEST_F(AssembledWindow, TheFirstLayoutFollowsTheFirstDisplay)
+{
+    open();
+    QCoreApplication::sendPostedEvents(); // what the display posted, and no timer
+    EXPECT_EQ(panes->pump().LayoutState, 2);
+}
+
 TEST_F(AssembledWindow, ThePasswordLocationIsALink)
 {
     open();

@@ -63,8 +63,9 @@ protected:
         window->show();
         ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
         EXPECT_EQ(window->hosted().gantt, nullptr) << "the chart comes with its page";
-        static_cast<QStackedWidget*>(window->manager().control(6))->setCurrentIndex(4);
-        ASSERT_TRUE(waitFor([this] { return window->hosted().gantt != nullptr; }));
+        // The planning tab, as the frame passes the ribbon's choice on.
+        vrt::notify(window->receiverId(), 2, 5);
+        ASSERT_TRUE(waitFor([this] { return window->shownPage() == 5 && window->hosted().gantt != nullptr; }));
         view = qobject_cast<GanttView*>(window->hosted().gantt);
         ASSERT_NE(view, nullptr) << "the chart, not a stand-in";
         QApplication::processEvents();

@@ -424,6 +424,9 @@ void OrganiserPanes::firstShown()
         }
         static_cast<VelmoraDll::TreeQueueModel*>(groups->model())->setIcons(icons);
     });
+    // The first layout (the splitters, the task panel's fill, the overview's chart) follows
+    // the first display at once, not whichever event or clock tick happens to come first.
+    QMetaObject::invokeMethod(this, &OrganiserPanes::pumpEvents, Qt::QueuedConnection);
 }
 
 void OrganiserPanes::saveMainLayout() { m_splitters->saveMainLayout(); }
