@@ -519,7 +519,7 @@ QString POTASKPANELCLASS::GETICONNAME(const QString& name)
 
 namespace ptp {
 
-TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureText& measure)
+TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureText& measure, int measureUntil)
 {
     TaskPanelLayout out;
     const int L = panel.NLEFTMARGIN, R = width - panel.NRIGHTMARGIN;
@@ -548,7 +548,9 @@ TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureTex
                 any = true;
                 const bool column = !t.ICONNAME.trimmed().isEmpty() || t.JUSTIFICATION == 0;
                 const int extra = column ? rh + 10 : 0;
-                const int measured = measure ? measure(t.TITLE, t.ISBOLD, (R - L) - 10 - extra - 6, panel.WORDWRAP) : 0;
+                const bool measuring = y < measureUntil;
+                out.estimated = out.estimated || !measuring;
+                const int measured = measure && measuring ? measure(t.TITLE, t.ISBOLD, (R - L) - 10 - extra - 6, panel.WORDWRAP) : 0;
                 const bool wrapped = measured > rh && h.WORDWRAP && panel.WORDWRAP;
                 const int rowHeight = wrapped ? measured + 6 : rh;
                 t.MOUSERECT = {L, y, R, y + rowHeight};

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -257,9 +258,13 @@ struct TaskPanelLayout {
     };
     std::vector<Row> rows;
     std::vector<Block> blocks;
-    int height = 0; // bottom of the content
+    int height = 0;         // bottom of the content
+    bool estimated = false; // tasks below `measureUntil` were taken as one line each
 };
-TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureText& measure);
+// Tasks that start at or below `measureUntil` are not measured: each is taken as one line, so
+// that a panel of a thousand tasks lays out the part in view without measuring the rest.
+TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureText& measure,
+                            int measureUntil = std::numeric_limits<int>::max());
 
 // A colour value as Qt's colour: system colours resolved.
 unsigned long resolveColour(unsigned long colour);

@@ -3,6 +3,9 @@
 
 #include <QAbstractButton>
 #include <QPaintEvent>
+#include <QTimer>
+
+#include <limits>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -38,8 +41,16 @@ TaskPanelView::TaskPanelView(POTASKPANELCLASS& panel, QWidget* parent) : QAbstra
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int v) {
         if (v != m_panel.SCROLLPOS) {
             m_panel.SCROLLPOS = v;
+            makeExact(); // the rows scrolled to are measured
             viewport()->update();
         }
+    });
+    m_exact = new QTimer(this);
+    m_exact->setSingleShot(true);
+    m_exact->setInterval(250);
+    connect(m_exact, &QTimer::timeout, this, [this] {
+        makeExact();
+        viewport()->update();
     });
     m_panel.INIT(this);
 }
@@ -142,7 +153,13 @@ void TaskPanelView::readMimics()
 
 // ---- layout and scrolling ------------------------------------------------------------------------
 
-void TaskPanelView::relayout()
+void TaskPanelView::makeExact()
+{
+    if (m_layout.estimated)
+        relayout(true);
+}
+
+void TaskPanelView::relayout(bool exact)
 {
     if (m_panelGone)
         return;
@@ -150,7 +167,7 @@ void TaskPanelView::relayout()
         return;
     m_laying = true;
     readMimics();
-    // A panel of a thousand tasks measures each line: the metrics are made once.
+    // The metrics are made once for all the lines measured.
     const QFontMetrics plain(taskFont(false, false)), bold(taskFont(true, false));
     const auto measure = [&plain, &bold](const QString& title, bool isBold, int width, bool wrap) {
         const QFontMetrics& fm = isBold ? bold : plain;
@@ -158,8 +175,13 @@ void TaskPanelView::relayout()
             return fm.height();
         return fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, title).height();
     };
-    m_layout = layoutPanel(m_panel, viewport()->width(), measure);
+    // The part in view and the next page now; the rest shortly after, or when the panel
+    // scrolls (a panel of a thousand tasks shows a few dozen).
     const int page = viewport()->height();
+    const int until = exact || m_scrolling ? std::numeric_limits<int>::max() : m_panel.SCROLLPOS + 2 * std::max(page, 1);
+    m_layout = layoutPanel(m_panel, viewport()->width(), measure, until);
+    if (m_layout.estimated)
+        m_exact->start();
     QScrollBar* bar = verticalScrollBar();
     if (m_layout.height > page) {
         // The content painted is the content scrolled: the bar never goes past its bottom.
@@ -182,8 +204,12 @@ void TaskPanelView::scrollAction(int action)
     const int code = chrome::scrollCode(action);
     if (code < 0)
         return;
+    // A panel that scrolls is measured whole: its bar keeps the size it shows.
+    m_scrolling = true;
+    makeExact();
     QScrollBar* bar = verticalScrollBar();
     m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, bar->sliderPosition());
+    m_scrolling = false;
     bar->setSliderPosition(std::min(m_panel.SCROLLPOS, bar->maximum()));
 }
 

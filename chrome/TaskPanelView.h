@@ -9,6 +9,7 @@
 #include "chrome/WindowParts.h"
 
 class QAbstractButton;
+class QTimer;
 
 // The task panel on screen: one layout pass gives what is painted, what the mouse hits and
 // the scroll range; headers with a gradient title bar and an arrow, tasks underlined under
@@ -27,6 +28,9 @@ public:
     POTASKPANELCLASS& panel() { return m_panel; }
     const ptp::TaskPanelLayout& layout() const { return m_layout; }
     int contentHeight() const { return m_layout.height; }
+    // Whether every task has been measured: a layout measures the part in view and the next
+    // page, the rest shortly after or as soon as the panel scrolls.
+    bool layoutExact() const { return !m_layout.estimated; }
 
     void refresh() override;
     void attachMimic(long control) override;
@@ -47,7 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void relayout();
+    void relayout(bool exact = false);
+    void makeExact();
     void readMimics();
     void scrollAction(int action);
     void drawHeader(QPainter& p, const ptp::HEADERQ& h, const QRect& band);
@@ -62,5 +67,7 @@ private:
     ptp::TaskPanelLayout m_layout;
     std::map<long, QPointer<QAbstractButton>> m_mimics;
     bool m_laying = false;
+    QTimer* m_exact = nullptr;
+    bool m_scrolling = false;
     bool m_panelGone = false;
 };

@@ -169,6 +169,27 @@ TEST(TaskPanelLayout, BandsRowsAndGaps)
     EXPECT_EQ(tasks[0].MOUSERECT.rect().height(), 25);
 }
 
+// Tasks below the part measured are one line each until measured; above it, the layout is
+// the full one.
+TEST(TaskPanelLayout, TasksBelowTheMeasuredPartAreOneLineUntilMeasured)
+{
+    POTASKPANELCLASS panel;
+    const long h = panel.ADDHEADER("Zadaci", 0);
+    for (int i = 0; i < 30; ++i)
+        panel.ADDTASK(h, "a title far too long for one line", 0);
+    const TaskPanelLayout full = layoutPanel(panel, 300, measure);
+    EXPECT_FALSE(full.estimated);
+    const int until = panel.header(h)->TASKQUEUE[5].MOUSERECT.TOP;
+    const TaskPanelLayout part = layoutPanel(panel, 300, measure, until);
+    EXPECT_TRUE(part.estimated);
+    ASSERT_EQ(part.rows.size(), full.rows.size());
+    for (size_t r = 0; r <= 5; ++r) // the band, then tasks 0 to 4
+        EXPECT_EQ(part.rows[r].rect, full.rows[r].rect) << r;
+    for (size_t r = 6; r < part.rows.size(); ++r)
+        EXPECT_EQ(part.rows[r].rect.height(), 25) << r;
+    EXPECT_LT(part.height, full.height);
+}
+
 TEST(TaskPanelInput, ClicksHoverAndScrolling)
 {
     RecordingPanel panel;
@@ -214,6 +235,38 @@ TEST(TaskPanelInput, ClicksHoverAndScrolling)
     EXPECT_EQ(POTASKPANELCLASS::arrowIconName(true, true, 1), "TASKXPCSW_ICO");
     EXPECT_EQ(POTASKPANELCLASS::arrowIconName(false, false, 0), "TASKXPE_ICO");
     EXPECT_EQ(POTASKPANELCLASS::GETICONNAME("smiley2.ico"), "smiley2_ico");
+}
+
+// A panel of many tasks lays out the part in view at once and the rest shortly after, or as
+// soon as it scrolls.
+TEST(TaskPanelView, MeasuresTheRestShortlyAfterOrWhenScrolled)
+{
+    QWidget window;
+    RecordingPanel panel;
+    const long h = panel.ADDHEADER("Zadaci", 0);
+    for (int i = 0; i < 300; ++i)
+        panel.ADDTASK(h, QStringLiteral("Zadatak %1 s naslovom predugim za jedan redak ove ploče").arg(i), 0);
+    auto* view = new TaskPanelView(panel, &window);
+    view->setGeometry(0, 0, 260, 200);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->refresh();
+    EXPECT_FALSE(view->layoutExact());
+    const int part = view->contentHeight();
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->layoutExact(); }));
+    const int whole = view->contentHeight();
+    EXPECT_GT(whole, part);
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), whole - view->viewport()->height());
+
+    view->refresh();
+    ASSERT_FALSE(view->layoutExact());
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_TRUE(view->layoutExact());
+    EXPECT_EQ(view->contentHeight(), whole);
+    EXPECT_EQ(bar->value(), panel.SCROLLPOS);
+    EXPECT_GT(panel.SCROLLPOS, 0);
 }
 
 TEST(TaskPanelView, PaintsScrollsAndPressesMirroredButtons)
