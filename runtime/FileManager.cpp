@@ -187,16 +187,20 @@ int FileManager::openInternal(bool report)
     odbc::Connection* c = m_session.connection(&e);
     if (!c)
         return fail(DriverError, e.text, report ? Msg_OpenFailed : 0);
-    bool exists = false;
-    if (!dialect::tableExists(*c, name, exists, &e))
+    // The catalogue is read once: whether the table is there, its key's numbering, its indexes.
+    dialect::TableInfo table;
+    if (!dialect::describeTable(*c, name, table, &e))
         return fail(DriverError, e.text, report ? Msg_OpenFailed : 0);
-    if (!exists) {
+    if (!table.exists) {
         if (!CREATE)
             return fail(NoFileError, "The table " + name + " does not exist.", report ? Msg_OpenFailed : 0);
-        if (const int rc = Create()) {
-            // Another connection may have created it in the meantime.
-            if (!dialect::tableExists(*c, name, exists, &e) || !exists)
+        const int rc = Create();
+        // Made now, or (should that have failed) by another connection in the meantime.
+        if (!dialect::describeTable(*c, name, table, &e) || !table.exists) {
+            if (rc)
                 return report ? fail(rc, m_errorText, Msg_CreateFailed) : rc;
+            return fail(DriverError, e.text.empty() ? "The table " + name + " was not made." : e.text,
+                        report ? Msg_OpenFailed : 0);
         }
     }
     std::vector<dialect::ColumnInfo> cols;
@@ -209,8 +213,8 @@ int FileManager::openInternal(bool report)
     if (!matches)
         return fail(BadDeclarationError, "The table " + name + " does not match its declaration.",
                     report ? Msg_DeclarationMismatch : 0);
-    alignIndexes(*c, name);
-    m_highWater = FILE->primaryKey() >= 0 && dialect::hasHighWaterMark(*c, name);
+    alignIndexes(*c, name, table.indexes);
+    m_highWater = FILE->primaryKey() >= 0 && table.highWaterMark;
     if (m_generation != m_session.generation() || m_openName != name) {
         forgetStatements();
         m_cursor.reset();
@@ -255,14 +259,11 @@ std::string FileManager::CreateTableSql(const TableDesc& t, const std::string& n
     return sql + ")";
 }
 
-void FileManager::alignIndexes(odbc::Connection& c, const std::string& name)
+void FileManager::alignIndexes(odbc::Connection& c, const std::string& name, const std::vector<dialect::IndexInfo>& stored)
 {
     // An index made by an earlier build may compare its text otherwise than its key does now
     // (a key over outside identifiers that became exact). It is made again, all in one
     // transaction; should that fail, the old index stays and the table works as before.
-    std::vector<dialect::IndexInfo> stored;
-    if (!dialect::tableIndexes(c, name, stored, nullptr))
-        return;
     const std::vector<std::string> wanted = CreateIndexSql(*FILE, name);
     std::vector<std::pair<std::string, std::string>> renew; // stored name, wanted statement
     size_t at = 0;

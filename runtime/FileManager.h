@@ -15,6 +15,9 @@
 
 namespace vrt {
 
+namespace dialect {
+struct IndexInfo;
+}
 class RelationManager;
 class FileManager;
 
@@ -140,7 +143,7 @@ private:
     int updateRow();
     int failFromDriver(const odbc::Error& e, int messageId);
     int openInternal(bool report);
-    void alignIndexes(odbc::Connection& c, const std::string& name);
+    void alignIndexes(odbc::Connection& c, const std::string& name, const std::vector<dialect::IndexInfo>& stored);
     static std::string indexName(const std::string& table, const KeyDesc& key);
     static std::string indexName(const std::string& table, const SpeedIndexDesc& index);
     odbc::Connection* conn();

@@ -1,6 +1,7 @@
 #include "runtime/SqliteDialect.h"
 
 #include <cctype>
+#include <optional>
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -67,18 +68,6 @@ bool databaseFileReadable(const std::string& path, std::string* why)
     return readable;
 }
 
-bool tableExists(odbc::Connection& c, const std::string& table, bool& exists, odbc::Error* error)
-{
-    odbc::Statement s(c);
-    s.bindText(1, table);
-    if (!s.execDirect("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"))
-        return setError(error, s.error());
-    if (!s.fetch())
-        return setError(error, s.error());
-    exists = s.integer(1).value_or(0) > 0;
-    return true;
-}
-
 bool snapshotInto(odbc::Connection& c, const std::string& path, odbc::Error* error)
 {
     odbc::Statement s(c);
@@ -118,16 +107,23 @@ bool hasHighWaterMark(odbc::Connection& c, const std::string& table)
     return upper(s.text(1).value_or("")).find("AUTOINCREMENT") != std::string::npos;
 }
 
-bool tableIndexes(odbc::Connection& c, const std::string& table, std::vector<IndexInfo>& out, odbc::Error* error)
+bool describeTable(odbc::Connection& c, const std::string& table, TableInfo& out, odbc::Error* error)
 {
-    out.clear();
+    out = TableInfo{};
     odbc::Statement s(c);
     s.bindText(1, table);
-    if (!s.execDirect("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                      "AND tbl_name = ? COLLATE NOCASE"))
+    if (!s.execDirect("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE"))
         return setError(error, s.error());
-    while (s.fetch())
-        out.push_back({s.text(1).value_or(""), s.text(2).value_or("")});
+    while (s.fetch()) {
+        const std::string type = s.text(1).value_or("");
+        std::optional<std::string> sql = s.text(3);
+        if (type == "table" && strcasecmp(s.text(2).value_or("").c_str(), table.c_str()) == 0) {
+            out.exists = true;
+            out.highWaterMark = upper(sql.value_or("")).find("AUTOINCREMENT") != std::string::npos;
+        } else if (type == "index" && sql) {
+            out.indexes.push_back({s.text(2).value_or(""), *sql});
+        }
+    }
     if (!s.error().ok())
         return setError(error, s.error());
     return true;

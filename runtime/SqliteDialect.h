@@ -15,7 +15,6 @@ struct ColumnInfo {
 };
 
 // Table names compare case-insensitively. Returns false (and fills *error) on a driver error.
-bool tableExists(odbc::Connection& c, const std::string& table, bool& exists, odbc::Error* error);
 bool tableColumns(odbc::Connection& c, const std::string& table, std::vector<ColumnInfo>& out,
                   odbc::Error* error);
 // Whether the table's primary key keeps a high-water mark (never hands out a number twice).
@@ -25,8 +24,15 @@ struct IndexInfo {
     std::string name;
     std::string sql; // the statement that made it
 };
-// The named indexes of a table (not those SQLite makes for its own constraints).
-bool tableIndexes(odbc::Connection& c, const std::string& table, std::vector<IndexInfo>& out, odbc::Error* error);
+// What opening a table asks of the catalogue, in one read: whether it exists, whether its key
+// keeps a high-water mark, and its named indexes (not those SQLite makes for its own
+// constraints).
+struct TableInfo {
+    bool exists = false;
+    bool highWaterMark = false;
+    std::vector<IndexInfo> indexes;
+};
+bool describeTable(odbc::Connection& c, const std::string& table, TableInfo& out, odbc::Error* error);
 // Whether two index statements make the same index (they differ at most in white space).
 bool sameIndex(const std::string& storedSql, const std::string& wantedSql);
 
