@@ -224,15 +224,26 @@ TEST(ReceiveSafety, HostileIdsAndNamesStayInsideEmail)
 
 // ---- a failed write keeps nothing ------------------------------------------------------
 
-TEST(ReceiveTransaction, AFailedAttachmentInsertKeepsNothingAndIsFetchedAgain)
-{
+// A server holding the messages given, numbered from 1, and the one account that reads it.
+class ReceiveTransaction : public testing::Test {
+protected:
+    void serve(std::initializer_list<QByteArray> messages)
+    {
+        int n = 0;
+        for (const QByteArray& m : messages)
+            server.addMessage(QString::number(++n), m);
+        ASSERT_TRUE(server.start());
+        db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    }
     testsupport::TempFolder data;
     testsupport::FakePop3 server;
-    server.addMessage(QStringLiteral("1"), ms::twoAttachments());
-    server.addMessage(QStringLiteral("2"), ms::plainUtf8());
-    ASSERT_TRUE(server.start());
     MemoryDb db;
-    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+};
+
+TEST_F(ReceiveTransaction, AFailedAttachmentInsertKeepsNothingAndIsFetchedAgain)
+{
+    serve({ms::twoAttachments(), ms::plainUtf8()});
+    ASSERT_FALSE(HasFatalFailure());
     db.failAttachInsertForSubject = QStringLiteral("Dva privitka");
     testsupport::presenter().clear();
 
@@ -253,14 +264,10 @@ TEST(ReceiveTransaction, AFailedAttachmentInsertKeepsNothingAndIsFetchedAgain)
     EXPECT_EQ(db.emails.size(), 2u);
 }
 
-TEST(ReceiveTransaction, AnAttachmentThatCannotBeWrittenKeepsNothing)
+TEST_F(ReceiveTransaction, AnAttachmentThatCannotBeWrittenKeepsNothing)
 {
-    testsupport::TempFolder data;
-    testsupport::FakePop3 server;
-    server.addMessage(QStringLiteral("1"), ms::twoAttachments());
-    ASSERT_TRUE(server.start());
-    MemoryDb db;
-    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    serve({ms::twoAttachments()});
+    ASSERT_FALSE(HasFatalFailure());
     // The first row gets id 1; a folder in the way of its first attachment makes the write fail.
     QDir().mkpath(data.file(QStringLiteral("Email/Files/1_bashrc")));
     testsupport::presenter().clear();
@@ -277,15 +284,10 @@ TEST(ReceiveTransaction, AnAttachmentThatCannotBeWrittenKeepsNothing)
     EXPECT_EQ(db.attachments.size(), 2u);
 }
 
-TEST(ReceiveTransaction, StopMessagesAndLookupsGoToTheSideGiven)
+TEST_F(ReceiveTransaction, StopMessagesAndLookupsGoToTheSideGiven)
 {
-    testsupport::TempFolder data;
-    testsupport::FakePop3 server;
-    server.addMessage(QStringLiteral("1"), ms::twoAttachments());
-    server.addMessage(QStringLiteral("2"), ms::plainUtf8());
-    ASSERT_TRUE(server.start());
-    MemoryDb db;
-    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    serve({ms::twoAttachments(), ms::plainUtf8()});
+    ASSERT_FALSE(HasFatalFailure());
     db.failAttachInsertForSubject = QStringLiteral("Dva privitka");
     RecordingReceiveSide side;
     testsupport::presenter().clear();

@@ -28,6 +28,15 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The mail component set to read the fake server's one mailbox.
+void pointAt(MailManager& mm, const testsupport::FakePop3& server)
+{
+    mm.MailHost = QStringLiteral("127.0.0.1");
+    mm.MailPort = server.port();
+    mm.PopUsername = QStringLiteral("u");
+    mm.PopPassword = QStringLiteral("p");
+}
+
 } // namespace
 
 // ---- parsing ---------------------------------------------------------------------------
@@ -341,10 +350,7 @@ TEST(MailManagerFake, HostileUniqueIdsArriveVerbatimAndDotsAreUnstuffed)
     server.addMessage(QStringLiteral("C:\\y"), ms::plainUtf8());
     ASSERT_TRUE(server.start());
     MailManager mm;
-    mm.MailHost = QStringLiteral("127.0.0.1");
-    mm.MailPort = server.port();
-    mm.PopUsername = QStringLiteral("u");
-    mm.PopPassword = QStringLiteral("p");
+    pointAt(mm, server);
     const auto uidls = mm.GetUidls();
     ASSERT_TRUE(uidls) << mm.LastErrorText().toStdString();
     EXPECT_EQ(*uidls, (QStringList{QStringLiteral("../../x"), QStringLiteral("C:\\y")}));
@@ -361,10 +367,7 @@ TEST(MailManagerFake, AServerThatGoesQuietIsAbandonedOnRequest)
     ASSERT_TRUE(server.start());
     std::atomic<bool> abort{false};
     MailManager mm;
-    mm.MailHost = QStringLiteral("127.0.0.1");
-    mm.MailPort = server.port();
-    mm.PopUsername = QStringLiteral("u");
-    mm.PopPassword = QStringLiteral("p");
+    pointAt(mm, server);
     mm.abortFlag = &abort;
     ASSERT_TRUE(mm.GetUidls());
     std::thread later([&] {
@@ -382,10 +385,7 @@ TEST(MailManagerFake, ArrivingBytesAreTold)
     server.addMessage(QStringLiteral("1"), ms::sized(1, 40000));
     ASSERT_TRUE(server.start());
     MailManager mm;
-    mm.MailHost = QStringLiteral("127.0.0.1");
-    mm.MailPort = server.port();
-    mm.PopUsername = QStringLiteral("u");
-    mm.PopPassword = QStringLiteral("p");
+    pointAt(mm, server);
     int told = 0;
     QObject::connect(&mm, &MailManager::bytesArrived, &mm, [&] { ++told; });
     ASSERT_TRUE(mm.FetchEmail(QStringLiteral("1")));
