@@ -100,11 +100,8 @@ bool tableColumns(odbc::Connection& c, const std::string& table, std::vector<Col
 
 bool hasHighWaterMark(odbc::Connection& c, const std::string& table)
 {
-    odbc::Statement s(c);
-    s.bindText(1, table);
-    if (!s.execDirect("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE") || !s.fetch())
-        return false;
-    return upper(s.text(1).value_or("")).find("AUTOINCREMENT") != std::string::npos;
+    TableInfo info;
+    return describeTable(c, table, info, nullptr) && info.highWaterMark;
 }
 
 bool describeTable(odbc::Connection& c, const std::string& table, TableInfo& out, odbc::Error* error)

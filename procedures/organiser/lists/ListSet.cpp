@@ -174,16 +174,14 @@ void ListSet::resetAll()
 {
     // Every write in the program goes through the data layer, which counts it to its table:
     // a list whose tables were not written since it read them has nothing new to show.
-    // A list not read yet (the window's first reset) is read at once when it is shown, else
-    // when something first asks for its rows or selection.
+    // A list not read yet (the window's first reset) is read at once, unless it waits for its
+    // page or for something to ask for its rows or selection.
     for (const ListDef& def : organiserLists()) {
         vrt::Browse& b = list(def.control).browse();
-        if (b.reads() == 0 && (!m_side || m_side->shows(def.control)))
-            b.readNow();
-        else if (b.reads() == 0)
-            b.deferRead();
-        else
+        if (b.reads() > 0)
             b.refresh();
+        else if (!b.readDeferred())
+            b.readNow();
     }
 }
 

@@ -560,15 +560,14 @@ OrganiserListView* OrganiserPanes::view(int control) const
 
 OrganiserListView* OrganiserPanes::madeView(int control) const
 {
-    const auto it = m_views.find(control);
-    return it == m_views.end() ? nullptr : it->second;
+    auto* window = qobject_cast<OrganiserWindow*>(parent());
+    return window ? qobject_cast<OrganiserListView*>(window->manager().madeControl(control)) : nullptr;
 }
 
 OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
 {
     auto* view = new OrganiserListView(m_lists->list(def.control), m_parking);
     view->setObjectName(QString::fromLatin1(def.layoutKey));
-    m_views[def.control] = view;
     OrganiserList& list = m_lists->list(def.control);
     if (def.control == ctl::Email) {
         connect(view, &OrganiserListView::rightPressed, this, [this, &list](int) {

@@ -122,7 +122,6 @@ private:
     std::unique_ptr<PaneButtons> m_buttons;
     vrt::ReentryGuard m_pumpGuard;
     bool m_pumpWaiting = false;
-    std::map<int, OrganiserListView*> m_views;
     std::map<int, QTreeView*> m_trees;
     PageSplitters* m_splitters = nullptr;
     // Where the lists and trees wait, hidden, for their page.
