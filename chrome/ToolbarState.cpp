@@ -1,7 +1,7 @@
 #include "chrome/ToolbarState.h"
+#include "runtime/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace tbstate {
@@ -45,13 +45,7 @@ std::vector<CFC_TBBUTTON> decode(const QByteArray& bytes)
 
 bool writeFile(const QString& file, const std::vector<CFC_TBBUTTON>& buttons, QString* error)
 {
-    QSaveFile out(file);
-    const QByteArray bytes = encode(buttons);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-        return true;
-    if (error)
-        *error = out.errorString();
-    return false;
+    return vrt::replaceFile(file, encode(buttons), error);
 }
 
 std::optional<std::vector<CFC_TBBUTTON>> readFile(const QString& file)

@@ -1,7 +1,7 @@
 #include "controls/GanttModel.h"
+#include "runtime/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -1033,14 +1033,7 @@ QByteArray GanttModel::toXml() const
 
 bool GanttModel::save(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    const QByteArray xml = toXml();
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return vrt::replaceFile(path, toXml(), error);
 }
 
 bool GanttModel::load(const QString& path, QString* error)

@@ -11,7 +11,6 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,10 +20,12 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "controls/Controls.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -299,18 +300,18 @@ bool HtmlEditor::openDocument(const QString& path)
     return true;
 }
 
-bool HtmlEditor::saveDocument(const QString& path)
+bool HtmlEditor::saveDocument(const QString& path, QString* error)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = vrt::fileErrorText(errno);
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    }
+    // A mail being written, a signature: the user's alone from the first byte.
+    if (!vrt::replaceFile(path, documentHtml().toUtf8(), error, 0600))
         return false;
-    f.write(documentHtml().toUtf8());
-    if (!f.commit())
-        return false;
-    vrt::makePrivate(path); // a mail being written, a signature: the user's alone
+    vrt::makePrivate(path);
     m_edit->document()->setModified(false);
     return true;
 }

@@ -41,8 +41,9 @@ public:
     // of at most 8 MB are read.
     bool openDocument(const QString& path);
     // Writes the document as a whole HTML file in UTF-8, replacing an existing one; the folder
-    // is made when missing.
-    bool saveDocument(const QString& path);
+    // is made when missing. Whole or not at all: on failure the earlier file stays and
+    // `error` says why in the user's words.
+    bool saveDocument(const QString& path, QString* error = nullptr);
 
     // Where a picked image is copied before it joins the document, so the document refers
     // only to files the program keeps (and a message sends them inline). Empty: the image is

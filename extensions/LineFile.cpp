@@ -1,18 +1,22 @@
 #include "extensions/LineFile.h"
 
+#include "runtime/FileReplace.h"
+#include "runtime/Text.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace ext {
 
 namespace {
 
-QByteArray clipped(const QString& line)
+QString clippedText(const QString& line)
 {
     QString s = line;
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
         s.chop(1);
-    return s.toUtf8();
+    return s;
 }
 
 QIODevice::OpenMode qtMode(int mode)
@@ -90,9 +94,43 @@ void ANYASCIIFILECLASS::SETREADPOSITION(qint64 position)
 
 bool ANYASCIIFILECLASS::ensureOpen()
 {
-    if (m_file.isOpen())
-        return true;
+    if (m_file.isOpen()) {
+        // Another object (or program) may have replaced the file since it was opened: the
+        // handle then holds the old file, and a line written there would be lost.
+        struct stat held {}, now {};
+        if (::fstat(m_file.handle(), &held) == 0 && ::stat(QFile::encodeName(FILENAME).constData(), &now) == 0
+            && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return true;
+        m_file.close();
+    }
     return INITFILE(std::nullopt, false, OPENMODE) == 0;
+}
+
+QByteArray ANYASCIIFILECLASS::encoded(const QString& line, const QByteArray* whole)
+{
+    const QString text = clippedText(line);
+    // Decided once per file: an append of our own keeps to it, another file decides anew.
+    struct stat held {};
+    if (::fstat(m_file.handle(), &held) != 0 || held.st_dev != m_encodingDev || held.st_ino != m_encodingIno)
+        m_encoding = Encoding::Unknown;
+    m_encodingDev = held.st_dev;
+    m_encodingIno = held.st_ino;
+    if (m_encoding == Encoding::Unknown) {
+        // The file's own encoding: one that is not UTF-8 was written by an older tool in the
+        // Central European code page, and a line written to it keeps to that.
+        if (whole) {
+            m_encoding = vrt::isUtf8(*whole) ? Encoding::Utf8 : Encoding::Cp1250;
+        } else {
+            const qint64 at = m_file.pos();
+            m_file.seek(0);
+            m_encoding = vrt::isUtf8(m_file.readAll()) ? Encoding::Utf8 : Encoding::Cp1250;
+            m_file.seek(at);
+        }
+    }
+    if (m_encoding == Encoding::Cp1250)
+        if (const auto bytes = vrt::encodeCp1250(text))
+            return *bytes;
+    return text.toUtf8();
 }
 
 bool ANYASCIIFILECLASS::lineAt(qint64 position, QByteArray& bytes, int& endLength)
@@ -125,7 +163,7 @@ int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
         return fail(QStringLiteral("No line at position %1 of %2.").arg(at).arg(FILENAME));
     PREVIOUSREADPOSITION = at;
     READPOSITION = at + bytes.size() + endLength;
-    line = QString::fromUtf8(bytes);
+    line = vrt::decodeTextLine(bytes);
     while (!line.isEmpty() && line.back() == QLatin1Char(' '))
         line.chop(1);
     return 0;
@@ -153,7 +191,7 @@ int ANYASCIIFILECLASS::WRITE(const QString& line)
     const qint64 size = m_file.size();
     if (size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n")
         out += end; // the last line had no line end: a new line starts after it
-    out += clipped(line) + end;
+    out += encoded(line) + end;
     if (!m_file.seek(m_file.size()) || m_file.write(out) != out.size() || !m_file.flush())
         return fail(QStringLiteral("%1 cannot be written: %2").arg(FILENAME, m_file.errorString()));
     if (AUTOFLUSH)
@@ -178,11 +216,13 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
     if (!m_file.seek(0))
         return fail(m_file.errorString());
     QByteArray all = m_file.readAll();
-    const QByteArray text = clipped(line);
+    if (m_file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("%1 cannot be read: %2").arg(FILENAME, m_file.errorString()));
+    const QByteArray text = encoded(line, &all);
     all.replace(PREVIOUSREADPOSITION - 1, old.size(), text);
-    QSaveFile save(FILENAME);
-    if (!save.open(QIODevice::WriteOnly) || save.write(all) != all.size() || !save.commit())
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(FILENAME, save.errorString()));
+    QString why;
+    if (!vrt::replaceFile(FILENAME, all, &why))
+        return fail(vrt::notSavedText(FILENAME, why));
     // The file was replaced: read on in the new one.
     m_file.close();
     if (READPOSITION > PREVIOUSREADPOSITION)

@@ -9,7 +9,9 @@
 // open mode, read the line at a byte position (or the next one), append a line, rewrite the
 // line read last, find where the next line would be written. Positions are 1-based byte
 // offsets that count the line ends; lines end in CR LF as the runtime's text files do (the
-// line end of the file's first line when it has one), and both CR LF and LF are read.
+// line end of the file's first line when it has one), and both CR LF and LF are read. A line
+// is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file that is not UTF-8
+// is written in Windows-1250, so the bytes of an older file stay what they were.
 // Each object has its own file. Results: 0 done, 3 no file, 5 the file failed (errorString()).
 namespace ext {
 
@@ -57,6 +59,12 @@ private:
     // The bytes of the line at `position` (1-based) and the length of its line end.
     bool lineAt(qint64 position, QByteArray& bytes, int& endLength);
     bool writable() const { return (OPENMODE & 3) != 0; }
+    // A line as the file's encoding writes it (`whole`: the file's bytes when at hand).
+    QByteArray encoded(const QString& line, const QByteArray* whole = nullptr);
+
+    enum class Encoding { Unknown, Utf8, Cp1250 };
+    Encoding m_encoding = Encoding::Unknown;
+    unsigned long long m_encodingDev = 0, m_encodingIno = 0;
 
     QFile m_file;
     QString m_error;

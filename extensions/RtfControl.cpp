@@ -3,6 +3,7 @@
 #include "extensions/RtfCodec.h"
 
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/WindowManager.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -593,11 +593,11 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
             return false;
         name = args.file;
     }
-    QSaveFile out(name);
-    const QByteArray data = rtf::write(*m_edit->document());
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        errorText = out.errorString();
-        vrt::message(QStringLiteral("%1 cannot be written: %2").arg(name, errorText), tr("Save"), vrt::Icon::Exclamation);
+    // Whole or not at all: a full disk leaves the earlier file as it was.
+    QString why;
+    if (!vrt::replaceFile(name, rtf::write(*m_edit->document()), &why)) {
+        errorText = why;
+        vrt::message(vrt::notSavedText(name, why), tr("Save"), vrt::Icon::Exclamation);
         return false;
     }
     FILENAME = QFileInfo(name).absoluteFilePath();

@@ -446,8 +446,11 @@ bool EmailWindow::sendNow()
     }
     mail.zipAttachments = m_zip->isChecked();
     SendResult r;
-    if (!m_editor->saveDocument(html))
-        r.error = say(QStringLiteral("Email nije poslan !"));
+    QString why;
+    // A body cut short by a full disk must never go out: nothing is sent unless it is whole.
+    if (!m_editor->saveDocument(html, &why))
+        r.error = say(QStringLiteral("Email nije poslan !")) + QLatin1Char('\n')
+                  + say(QStringLiteral("Tekst poruke nije spremljen u cijelosti:")) + QLatin1Char(' ') + say(why);
     else
         r = m_sendFn(mail);
     QApplication::restoreOverrideCursor();

@@ -5,6 +5,7 @@
 #include "mailtransfer/BoundedQueue.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
 #include "runtime/PrivateFiles.h"
@@ -227,20 +228,15 @@ QByteArray plainBodyHtml(const QString& plainText)
 
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size)
 {
-    // Written in place: until its row is committed nothing refers to the file, and a run
-    // that dies here writes it again next time. A new file is the user's alone from the start;
-    // one left by such a run is made so.
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = QStringLiteral("W_First Korbelsteen CREATE(fHtml) (1) :") + f.errorString();
+    // Whole or not at all, and the user's alone from the first byte: until its row is
+    // committed nothing refers to the file, and a run that dies here writes it again.
+    const QByteArray html = plainBodyHtml(plainText);
+    QString why;
+    if (!vrt::replaceFile(path, html, &why, 0600)) {
+        *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + why;
         return false;
     }
     vrt::makePrivate(path);
-    const QByteArray html = plainBodyHtml(plainText);
-    if (f.write(html) != html.size() || !f.flush()) {
-        *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + f.errorString();
-        return false;
-    }
     if (size)
         *size = html.size();
     return true;

@@ -7,6 +7,7 @@
 #include "data/TableManagers.h"
 #include "mailtransfer/DatabaseStore.h"
 #include "mailtransfer/MailStore.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -98,15 +99,10 @@ QString joinedEntries(const QString& field)
     return entries.join(QLatin1Char(';'));
 }
 
-// Copies whole or not at all.
-bool copyFile(const QString& from, const QString& to)
+// Copies whole or not at all, the user's alone from the first byte.
+bool copyFile(const QString& from, const QString& to, QString* error)
 {
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part) || !vrt::makePrivate(part)) // a copy takes its source's mode
-        return false;
-    QFile::remove(to);
-    return QFile::rename(part, to);
+    return vrt::replaceWithCopy(from, to, error, 0600) && vrt::makePrivate(to);
 }
 
 } // namespace
@@ -181,7 +177,10 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     bool sent = false;
     const auto exchange = [&] {
         sent = mm.SendEmail(*message);
-        if (!sent && mm.LastSendStage() == controls::MailManager::SendStage::BeforeData) {
+        // A connection the server dropped while idle is worth one more try; a server that
+        // said nothing for the whole bound is not asked again, so the bound is the one told.
+        if (!sent && mm.LastSendStage() == controls::MailManager::SendStage::BeforeData
+            && mm.LastFailure() != controls::MailManager::Failure::Stalled) {
             mm.CloseSmtpConnection();
             sent = mm.SendEmail(*message);
         }
@@ -231,8 +230,9 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
         const QString bodyPath = controls::bodyFilePath(deps.dataFolder, messageId);
         const auto prepare = [&](EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error) {
             written << bodyPath;
-            if (!copyFile(mail.htmlFile, bodyPath)) {
-                *error = {StoreError::AttachSave, 0, QStringLiteral("%1 -> %2").arg(mail.htmlFile, bodyPath)};
+            QString why;
+            if (!copyFile(mail.htmlFile, bodyPath, &why)) {
+                *error = {StoreError::AttachSave, 0, why};
                 return false;
             }
             for (qsizetype i = 0; i < message->attachmentPaths().size(); ++i) {
@@ -240,8 +240,9 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
                 const QString name = clip(message->attachmentNames()[i], 254);
                 const QString path = vrt::joinPath(filesFolder, controls::storedPartName(email.id, name));
                 written << path;
-                if (!vrt::isInsideFolder(filesFolder, path) || !copyFile(file, path)) {
-                    *error = {StoreError::AttachSave, 0, file};
+                QString why;
+                if (!vrt::isInsideFolder(filesFolder, path) || !copyFile(file, path, &why)) {
+                    *error = {StoreError::AttachSave, 0, why};
                     return false;
                 }
                 attachments.push_back({0, email.id, name, QString::number(QFileInfo(file).size()), QString()});
@@ -262,7 +263,12 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
             messageId = QString::number(day) + QString::number(++clock);
             continue;
         }
-        result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(error.code).arg(error.text);
+        // The message went out; only its copy is missing, and the user is told why in words.
+        if (error.step == StoreError::AttachSave)
+            result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano.")) +
+                           (error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(error.text));
+        else
+            result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(error.code).arg(error.text);
         return result;
     }
     return result;

@@ -103,8 +103,8 @@ struct SendDeps {
 
 // Builds the message, sends it and, only when it went out, stores the Sent copy with its body
 // file and attachment files in one transaction. A failure before the data was handed over is
-// tried once more on a new connection; one after is never retried, as the server may have the
-// message. The editor stays open on any failure, with all it holds.
+// tried once more on a new connection, unless the server stayed silent for the whole bound;
+// one after is never retried, as the server may have the message. The editor stays open on any failure, with all it holds.
 SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& side);
 
 } // namespace korbelsteen

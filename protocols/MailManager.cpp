@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <mutex>
+#include <sys/socket.h>
 
 namespace controls {
 namespace {
@@ -425,6 +426,14 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
 
 void MailManager::CloseSmtpConnection()
 {
+    // After a failure the server is not waited on for a QUIT: a silent one would hold the
+    // close for another whole bound. The line is cut, and the cleanup finds it gone.
+    if (m_smtp && m_failure != Failure::None) {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl::api().easy_getinfo(handle(m_smtp.get()), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
+            && socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+    }
     m_smtp.reset();
     m_smtpKey.clear();
 }

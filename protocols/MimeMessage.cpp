@@ -1,6 +1,7 @@
 #include "protocols/MimeMessage.h"
 
 #include "protocols/MailNames.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -240,14 +240,9 @@ QDateTime toLocal(GDateTime* dt)
 // half file under the real name, and a link planted under that name is replaced, not followed.
 bool writeFile(const QString& path, const QByteArray& data, QString* error)
 {
-    // A save file writes through a link to its target; a link here is never ours.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        *error = path + QStringLiteral(": cannot replace the link");
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        *error = path + QStringLiteral(": ") + f.errorString();
+    QString why;
+    if (!vrt::replaceFile(path, data, &why, 0600)) {
+        *error = vrt::notSavedText(path, why);
         return false;
     }
     vrt::makePrivate(path); // mail is the user's alone

@@ -2,6 +2,7 @@
 #include "protocols/ZipLimits.h"
 
 #include "runtime/ComponentRegistry.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -409,17 +409,16 @@ bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
                 continue;
             if (destInfo.isDir())
                 return failClosed(dest + QStringLiteral(": A folder has this name"));
-            // A link would redirect the write; the new file takes its place instead.
-            if (destInfo.isSymLink())
-                QFile::remove(dest);
-            QSaveFile out(dest);
-            if (!out.open(QIODevice::WriteOnly))
-                return failClosed(dest + QStringLiteral(": ") + out.errorString());
+            // A link under the name is replaced, not followed; a file there stays until the
+            // new one is whole.
+            vrt::FileReplacer out(dest);
+            if (!out.open())
+                return failClosed(vrt::notSavedText(dest, out.errorString()));
             bool written = true;
-            if (!reader.read(index, [&](const char* data, qint64 size) { return written = out.write(data, size) == size; }))
-                return failClosed(written ? reader.error() : dest + QStringLiteral(": ") + out.errorString());
+            if (!reader.read(index, [&](const char* data, qint64 size) { return written = out.write(data, size); }))
+                return failClosed(written ? reader.error() : vrt::notSavedText(dest, out.errorString()));
             if (!out.commit())
-                return failClosed(dest + QStringLiteral(": ") + out.errorString());
+                return failClosed(vrt::notSavedText(dest, out.errorString()));
         }
         if (!raiseProgress(static_cast<double>(k + 1) / static_cast<double>(entries.size())))
             return failClosed(libzipText(ZIP_ER_CANCELLED), true);

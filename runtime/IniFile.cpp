@@ -1,20 +1,56 @@
 #include "runtime/IniFile.h"
 
+#include "runtime/FileReplace.h"
+#include "runtime/Text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QLockFile>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 #include <functional>
 
 namespace vrt {
 namespace {
 
+// The file as lines of text, and beside each the bytes it was read from. A line that is not
+// changed is written back as those bytes, so a line in the Central European code page, or one
+// this build cannot decode, survives a write of another key unchanged.
 struct Lines {
     QStringList lines;
+    QList<QByteArray> raw; // with the line's own end; null for a line changed or added
+    QByteArray bom;
     QString eol = QStringLiteral("\r\n");
+
+    void set(qsizetype i, const QString& text)
+    {
+        lines[i] = text;
+        raw[i] = QByteArray();
+    }
+    void insert(qsizetype i, const QString& text)
+    {
+        lines.insert(i, text);
+        raw.insert(i, QByteArray());
+    }
+    void append(const QString& text) { insert(lines.size(), text); }
+    void removeAt(qsizetype i)
+    {
+        lines.removeAt(i);
+        raw.removeAt(i);
+    }
+    QByteArray bytes() const
+    {
+        const QByteArray end = eol.toLatin1();
+        QByteArray out = bom;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray line = raw[i].isNull() ? lines[i].toUtf8() + end : raw[i];
+            // The last line may have had no end of its own; a line after it needs one.
+            if (!line.endsWith('\n'))
+                line += end;
+            out += line;
+        }
+        return out;
+    }
 };
 
 // `readable` is false when the file exists but cannot be read: it is not the same as empty.
@@ -29,28 +65,31 @@ Lines readLines(const QString& path, bool* readable = nullptr)
             *readable = !f.exists();
         return out;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (readable && f.error() != QFileDevice::NoError)
         *readable = false;
-    QString text;
-    {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        // Files written by older tools use the Central European code page.
-        if (utf8.hasError()) {
-            QStringDecoder cp1250("windows-1250");
-            if (cp1250.isValid())
-                text = cp1250.decode(bytes);
-        }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.bom = bytes.left(3);
+        bytes.remove(0, 3);
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    if (firstEnd >= 0 && (firstEnd == 0 || bytes[firstEnd - 1] != '\r'))
         out.eol = QStringLiteral("\n");
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.lines = text.split(QLatin1Char('\n'));
-    if (!out.lines.isEmpty() && out.lines.last().isEmpty())
-        out.lines.removeLast();
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(at, end - at);
+        QByteArray body = line;
+        if (body.endsWith('\n'))
+            body.chop(1);
+        if (body.endsWith('\r'))
+            body.chop(1);
+        // Each line on its own: one stray byte never turns the rest of the file into mojibake.
+        out.lines << decodeTextLine(body);
+        out.raw << line;
+        at = end;
+    }
     return out;
 }
 
@@ -183,29 +222,21 @@ bool rewrite(const QString& path, QString* error,
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(10000)) {
-        *error = QStringLiteral("Cannot lock %1").arg(path);
+        *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
         return false;
     }
     bool readable = true;
     Lines l = readLines(path, &readable);
     if (!readable) {
         // Writing now would replace every other setting with this one key.
-        *error = QStringLiteral("Cannot read %1").arg(path);
+        *error = QStringLiteral("%1: datoteka se ne može pročitati.").arg(path);
         return false;
     }
     if (!change(l))
         return true; // nothing to change
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    QString text = l.lines.join(l.eol);
-    if (!l.lines.isEmpty())
-        text += l.eol;
-    out.write(text.toUtf8());
-    if (!out.commit()) {
-        *error = out.errorString();
+    QString why;
+    if (!replaceFile(path, l.bytes(), &why)) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;
@@ -265,8 +296,9 @@ bool IniFile::put(const QString& section, const QString& key, const QString& val
         const QString line = key + QLatin1Char('=') + value;
         if (b < 0) {
             if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty())
-                l.lines << QString();
-            l.lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+                l.append(QString());
+            l.append(QLatin1Char('[') + section + QLatin1Char(']'));
+            l.append(line);
             return true;
         }
         int lastContent = b - 1;
@@ -274,13 +306,13 @@ bool IniFile::put(const QString& section, const QString& key, const QString& val
             QString k;
             if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key)) {
                 // Keep the key as it was first written.
-                l.lines[i] = k + QLatin1Char('=') + value;
+                l.set(i, k + QLatin1Char('=') + value);
                 return true;
             }
             if (!l.lines[i].trimmed().isEmpty())
                 lastContent = i;
         }
-        l.lines.insert(lastContent + 1, line);
+        l.insert(lastContent + 1, line);
         return true;
     });
 }
@@ -293,7 +325,7 @@ bool IniFile::remove(const QString& section, const QString& key)
         for (int i = b < 0 ? e : b; i < e; ++i) {
             QString k;
             if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key)) {
-                l.lines.removeAt(i);
+                l.removeAt(i);
                 return true;
             }
         }

@@ -9,7 +9,7 @@ namespace vrt {
 // match case-insensitively, keys keep the spelling they were written with, every read sees
 // the file as it is now (another process may have changed it), and a write changes one line
 // and keeps the rest. Writes happen under a lock file and are swapped in atomically, so two
-// processes writing different keys lose nothing.
+// processes writing different keys lose nothing; a line not changed keeps its bytes.
 class IniFile {
 public:
     explicit IniFile(QString path);

@@ -1,5 +1,8 @@
 #include "runtime/Text.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <algorithm>
 
 namespace vrt {
@@ -77,6 +80,38 @@ QString clipTrailing(const QString& text)
     while (n > 0 && text[n - 1] == QLatin1Char(' '))
         --n;
     return text.left(n);
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes); // the decoding runs only when converted
+    return !utf8.hasError() && text.size() >= 0;
+}
+
+QString decodeTextLine(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder cp1250("windows-1250", QStringDecoder::Flag::Stateless);
+        if (cp1250.isValid())
+            text = cp1250.decode(bytes);
+    }
+    return text;
+}
+
+std::optional<QByteArray> encodeCp1250(const QString& text)
+{
+    QStringEncoder cp1250("windows-1250", QStringEncoder::Flag::Stateless);
+    if (!cp1250.isValid())
+        return std::nullopt;
+    QByteArray out = cp1250(text);
+    // A character without a place may come out as "?" unflagged: read it back to be sure.
+    QStringDecoder back("windows-1250", QStringDecoder::Flag::Stateless);
+    if (cp1250.hasError() || QString(back(out)) != text)
+        return std::nullopt;
+    return out;
 }
 
 } // namespace vrt

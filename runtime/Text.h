@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QByteArray>
+#include <optional>
 #include <string>
 
 namespace vrt {
@@ -13,5 +15,13 @@ std::string clipUtf8(const std::string& text, int maxChars);
 
 // The runtime's CLIP: the text without trailing blanks.
 QString clipTrailing(const QString& text);
+
+// A line of a text file that may be UTF-8 or, as older tools wrote, the Central European
+// code page: UTF-8 where the bytes are valid UTF-8, Windows-1250 otherwise.
+QString decodeTextLine(const QByteArray& bytes);
+// Whether the bytes are valid UTF-8 (plain ASCII is).
+bool isUtf8(const QByteArray& bytes);
+// The text in Windows-1250 when every character has a place there, else nothing.
+std::optional<QByteArray> encodeCp1250(const QString& text);
 
 } // namespace vrt

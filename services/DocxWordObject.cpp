@@ -2,6 +2,7 @@
 
 #include "services/OfficeAutomation.h"
 
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -423,12 +424,13 @@ bool DocxWordObject::save(const QString& path)
         return fail(QStringLiteral("cannot write ") + path), false;
     }
     vrt::makePrivate(temp);
-    // A document saves over its own file; any other existing file is left alone.
-    if (QFile::exists(path) && (QFileInfo(path).absoluteFilePath() != QFileInfo(d->path).absoluteFilePath() || !QFile::remove(path))) {
+    // A document saves over its own file (swapped in at once, so the old one stays until the
+    // new one is whole); any other existing file is left alone.
+    if (QFile::exists(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(d->path).absoluteFilePath()) {
         QFile::remove(temp);
         return fail(QStringLiteral("cannot write ") + path + QStringLiteral(": the file exists")), false;
     }
-    if (!QFile::rename(temp, path)) {
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temp);
         return fail(QStringLiteral("cannot write ") + path), false;
     }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "runtime/PrivateFiles.h"
+#include "runtime/FileReplace.h"
 
 namespace office {
 
@@ -100,17 +101,15 @@ bool OutlookMailObject::save(MailItem& item)
     if (item.entryId.isEmpty())
         item.entryId = QStringLiteral("draft-%1").arg(QDateTime::currentMSecsSinceEpoch());
     item.draftPath = QDir(folder).filePath(item.entryId + QStringLiteral(".eml"));
-    const QString temp = item.draftPath + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!message.writeToFile(temp)) {
-        QFile::remove(temp);
+    const std::optional<QByteArray> bytes = message.toBytes();
+    if (!bytes) {
         fail(QStringLiteral("cannot write the draft: ") + message.LastErrorText());
         return false;
     }
-    QFile::remove(item.draftPath);
-    if (!QFile::rename(temp, item.draftPath)) {
-        QFile::remove(temp);
-        fail(QStringLiteral("cannot write ") + item.draftPath);
+    // An earlier save of the draft stays until this one is whole.
+    QString why;
+    if (!vrt::replaceFile(item.draftPath, *bytes, &why, 0600)) {
+        fail(vrt::notSavedText(item.draftPath, why));
         return false;
     }
     return true;

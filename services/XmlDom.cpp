@@ -2,6 +2,7 @@
 
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "services/DosFile.h"
 
 #include <QRegularExpression>
@@ -256,10 +257,7 @@ std::uint8_t XMLDOMCLTYPE::SAVETODISK(const QString& file)
         return fail(QStringLiteral("saving the xml document failed"));
     const QByteArray bytes = XMLTEXT().toUtf8();
     // The old file is replaced only once the new one is written whole.
-    DOSFMTYPE f;
-    f.DEBUG = 0;
-    f.SETDOSFILENAME(clipped(file));
-    if (f.DOSOPENREPLACE() != 0 || f.DOSWRITE(bytes.constData(), bytes.size()) != 0 || f.DOSCOMMIT() != 0)
+    if (!vrt::replaceFile(clipped(file), bytes))
         return fail(QStringLiteral("saving the xml document failed"));
     return kOk;
 }

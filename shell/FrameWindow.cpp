@@ -154,7 +154,12 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
 {
     m_host.prepare();
     // A transfer that crashed must not leave the frame busy for ever.
-    vrt::IniFile(standardIni()).put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("0"));
+    if (vrt::IniFile ini(standardIni()); !ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("0"))
+                                         && QFileInfo::exists(standardIni())
+                                         // a folder that cannot be written is refused once, by the organiser
+                                         && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0)
+        vrt::message(m_options.translate(QStringLiteral("Postavke se ne mogu spremiti")) + QLatin1Char('|') + m_options.translate(ini.errorString()),
+                     QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowIcon(controls::imageIcon(m_options.dataFolder, QStringLiteral("dudes.ico")));

@@ -25,6 +25,7 @@
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
+#include "runtime/FileReplace.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 
@@ -254,7 +255,12 @@ bool AccountForm::saveSignature()
     const int row = m_kinds->currentRow();
     if (row != 0 && row != 1)
         return false;
-    return m_editor->saveDocument(signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail));
+    const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
+    QString why;
+    if (m_editor->saveDocument(path, &why))
+        return true;
+    vrt::message(vrt::notSavedText(path, tx(why)), {}, vrt::Icon::Exclamation);
+    return false;
 }
 
 void AccountForm::accept()

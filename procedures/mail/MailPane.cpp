@@ -1,8 +1,8 @@
 #include "procedures/mail/MailPane.h"
+#include "runtime/FileReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "protocols/MailNames.h"
@@ -219,11 +219,7 @@ bool writeAttachmentPage(const QString& path, const QString& html)
 {
     if (!vrt::makePrivateFolder(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = html.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit() && vrt::makePrivate(path);
+    return vrt::replaceFile(path, html.toUtf8(), nullptr, 0600) && vrt::makePrivate(path);
 }
 
 bool isAttachmentLink(const QString& dataFolder, const QUrl& url)

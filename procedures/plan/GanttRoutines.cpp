@@ -234,10 +234,10 @@ bool GanttControl::loadXml(const QString& path)
     return v && v->model().load(path);
 }
 
-bool GanttControl::saveXml(const QString& path)
+bool GanttControl::saveXml(const QString& path, QString* error)
 {
     GanttView* v = view();
-    return v && v->model().save(path);
+    return v && v->model().save(path, error);
 }
 
 int GanttControl::itemCount()

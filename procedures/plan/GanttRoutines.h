@@ -104,7 +104,7 @@ public:
     void endUpdate() override;
     void removeAllItems() override;
     bool loadXml(const QString& path) override;
-    bool saveXml(const QString& path) override;
+    bool saveXml(const QString& path, QString* error = nullptr) override;
     void setAllowCellValueToItemBar(bool) override {} // cells and bars are always bound
     int itemCount() override;
     long itemByIndex(int index) override;

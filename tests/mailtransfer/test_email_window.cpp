@@ -15,6 +15,7 @@
 #include "procedures/contacts/ContactGroups.h"
 #include "procedures/contacts/ContactsBrowse.h"
 #include "runtime/Browse.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "tests/mailtransfer/SendFakes.h"
 #include "tests/data/DataFixture.h"
@@ -31,6 +32,7 @@
 #include <QToolBar>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -40,6 +42,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <unistd.h>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -682,6 +686,73 @@ TEST_F(EmailSendTest, ARefusedRecipientOrAServerThatHangsUpOrIsGoneKeepsTheEdito
             EXPECT_TRUE(server.messages().empty());
         }
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// The disk runs out of room while the mail is written. A body cut short is never sent: the
+// server gets nothing and the user is told why in words. A message that went out but whose
+// Sent copy could not be written says so, naming neither files nor steps.
+TEST_F(EmailSendTest, AMailTheDiskCutShortIsNeverSentAndTheUserIsToldWhy)
+{
+    const struct {
+        const char* what;
+        const char* failsUnder; // writes to files whose path holds this run out of room
+        bool sent;
+        const char* says;
+    } cases[] = {
+        {"the body", "HtmlFile_", false, "Email nije poslan !"},
+        {"the Sent copy", "/Email/", true, "Poruka je poslana, ali njezina kopija nije spremljena"},
+    };
+    QString body;
+    for (int i = 0; i < 4000; ++i)
+        body += QStringLiteral("<p class=\"citat\">Redak %1 odgovora: čćžšđ ČĆŽŠĐ</p>").arg(i);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmtpServer server{testsupport::SmtpServer::Options{}};
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        caFile = server.certificateFile();
+        query("UPDATE Accounts SET SMTPPORT = '" + std::to_string(server.port()) + "'");
+        const QByteArray marker = c.failsUnder;
+        auto room = std::make_shared<std::atomic<qint64>>(24 * 1024);
+        vrt::FileWriteCall previous = vrt::setFileWriteCall([marker, room](int fd, const void* data, size_t size) -> ssize_t {
+            const QByteArray path = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget());
+            if (!path.contains(marker))
+                return ::write(fd, data, size);
+            const qint64 left = room->load();
+            if (left <= 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t n = ::write(fd, data, std::min<size_t>(size, size_t(left)));
+            if (n > 0)
+                room->fetch_sub(n);
+            return n;
+        });
+        PreparedMail p;
+        p.from = QStringLiteral("Ana Anić <ana@velmora.test>");
+        p.to = QStringLiteral("ivo@velmora.test");
+        p.html = body;
+        prompts.told.clear();
+        auto w = window(p);
+        w->subject()->setText(QStringLiteral("RE: Ponuda"));
+        const bool closed = w->sendNow();
+        vrt::setFileWriteCall(std::move(previous));
+        EXPECT_EQ(closed, c.sent);
+        EXPECT_EQ(server.messages().size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_TRUE(server.messages()[0].bytes.contains("Redak 3999 odgovora")) << "the whole body went out";
+        }
+        EXPECT_EQ(sentRows(), 0);
+        const QString told = prompts.told.join('|');
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.says))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Na disku nema dovoljno mjesta."))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("W_Email")) || told.contains(QStringLiteral("HtmlFile"))) << told.toStdString();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // Nothing half-written is left for a later send to pick up.
+        const QStringList left = QDir(m_folder->file(QStringLiteral("Email"))).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& f : left)
+            EXPECT_FALSE(f.endsWith(QStringLiteral(".tmp"))) << f.toStdString();
     }
 }
 

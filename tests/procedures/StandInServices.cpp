@@ -11,7 +11,7 @@ bool RecordedGantt::loadXml(const QString& path)
     return true;
 }
 
-bool RecordedGantt::saveXml(const QString& path)
+bool RecordedGantt::saveXml(const QString& path, QString*)
 {
     m_log.add("SaveXML");
     if (saveFails)

@@ -22,7 +22,7 @@ public:
     void endUpdate() override { m_log.add("EndUpdate"); }
     void removeAllItems() override { m_log.add("RemoveAllItems"); m_items = 0; }
     bool loadXml(const QString& path) override;
-    bool saveXml(const QString& path) override;
+    bool saveXml(const QString& path, QString* error = nullptr) override;
     void setAllowCellValueToItemBar(bool allow) override;
     int itemCount() override { return m_items; }
     long itemByIndex(int index) override { return index + 1; }

@@ -89,12 +89,46 @@ TEST(IniFile, WriteChangesOneLineAndKeepsTheRest)
     EXPECT_EQ(ini.get("SR", "START"), QStringLiteral("3"));
 }
 
-TEST(IniFile, ReadsOlderCentralEuropeanFiles)
+// A line of Windows-1250 among UTF-8 lines (one byte an older tool left) is read as the
+// letters it holds, every other line as UTF-8; writing another key keeps each untouched
+// line's bytes, so nothing turns into mojibake however often the file is written.
+TEST(IniFile, EachLineKeepsItsOwnEncodingAcrossWrites)
 {
-    TempFolder dir;
-    dir.write("old.ini", QByteArray("[Tvrtka]\nNaziv=\xC8" "akovec\n")); // "Č" in Windows-1250
-    vrt::IniFile ini(dir.file("old.ini"));
-    EXPECT_EQ(ini.get("Tvrtka", "Naziv"), QStringLiteral("Čakovec"));
+    const QByteArray cp1250Name = "Obrt \xC8" "akovec \x8Aime \x8E" "u\x9Ei\xE6"; // Windows-1250
+    const QString name = QStringLiteral("Obrt Čakovec Šime Žužić");
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"one old line among UTF-8", "[License]\r\nCompanyName=" + cp1250Name + "\r\n[Grad]\r\nIme=" +
+                                         QStringLiteral("Đakovo Ždralovi").toUtf8() + "\r\n"},
+        {"a whole old file with LF ends", "[License]\nCompanyName=" + cp1250Name + "\n[Grad]\nIme=\xD0" "akovo \x8E" "dralovi\n"},
+        {"no end after the last line", "[Grad]\r\nIme=" + QStringLiteral("Đakovo Ždralovi").toUtf8() +
+                                           "\r\n[License]\r\nCompanyName=" + cp1250Name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("Standard.ini", c.file);
+        vrt::IniFile ini(dir.file("Standard.ini"));
+        EXPECT_EQ(ini.get("License", "CompanyName"), name);
+        EXPECT_EQ(ini.get("Grad", "Ime"), QStringLiteral("Đakovo Ždralovi"));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(ini.put("SR", "START", QString::number(round + 1))) << ini.errorString().toStdString();
+            ASSERT_TRUE(ini.put("Grad", "Novi", QStringLiteral("Čćžšđ ČĆŽŠĐ"))) << ini.errorString().toStdString();
+        }
+        EXPECT_EQ(ini.get("License", "CompanyName"), name);
+        EXPECT_EQ(ini.get("Grad", "Ime"), QStringLiteral("Đakovo Ždralovi"));
+        EXPECT_EQ(ini.get("Grad", "Novi"), QStringLiteral("Čćžšđ ČĆŽŠĐ"));
+        EXPECT_EQ(ini.get("SR", "START"), QStringLiteral("2"));
+        // Every line of the old file is still there, byte for byte.
+        const QByteArray now = dir.read("Standard.ini");
+        for (QByteArray line : c.file.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            EXPECT_TRUE(now.contains(line)) << line.toStdString();
+        }
+    }
 }
 
 TEST(IniFile, UnwritableFileIsReportedNotIgnored)

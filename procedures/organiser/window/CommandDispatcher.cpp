@@ -347,14 +347,12 @@ void CommandDispatcher::openPlan()
 
 bool CommandDispatcher::writePlan(const QString& path)
 {
-    // The old plan stays until the new one is complete: save beside it, then swap.
-    const QString temp = path + QStringLiteral(".saving");
-    QFile::remove(temp);
-    const bool ok = m_s.gantt->saveXml(temp) && QFileInfo::exists(temp)
-        && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+    // The old plan stays until the new one is complete.
+    QString why;
+    const bool ok = m_s.gantt->saveXml(path, &why);
     if (!ok) {
-        QFile::remove(temp);
-        vrt::message(tr(QStringLiteral("Plan nije spremljen: ")) + path, QString(), vrt::Icon::Hand);
+        vrt::message(tr(QStringLiteral("Plan nije spremljen: ")) + path + (why.isEmpty() ? QString() : QLatin1Char('|') + tr(why)),
+                     QString(), vrt::Icon::Hand);
     } else {
         m_s.gantt->markSaved();
     }

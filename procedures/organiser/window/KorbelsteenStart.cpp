@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -57,11 +58,9 @@ QString copyBody(const QString& dataFolder, const QString& messageId)
     const QString to = bodyCopy(dataFolder, messageId);
     if (from.isEmpty() || !vrt::isInsideFolder(dataFolder, to))
         return {};
-    if (QFileInfo::exists(from)) {
+    // Whole or not at all: a reply never quotes a body cut short by a full disk.
+    if (QFileInfo::exists(from) && (!vrt::replaceWithCopy(from, to, nullptr, 0600) || !vrt::makePrivate(to)))
         QFile::remove(to);
-        if (QFile::copy(from, to)) // a copy takes its source's mode
-            vrt::makePrivate(to);
-    }
     return to;
 }
 

@@ -78,7 +78,8 @@ public:
     virtual void endUpdate() = 0;
     virtual void removeAllItems() = 0;
     virtual bool loadXml(const QString& path) = 0;
-    virtual bool saveXml(const QString& path) = 0;
+    // Replaces the file whole or leaves it as it was; `error` says why not.
+    virtual bool saveXml(const QString& path, QString* error = nullptr) = 0;
     virtual void setAllowCellValueToItemBar(bool allow) = 0;
     virtual int itemCount() = 0;
     virtual long itemByIndex(int index) = 0;

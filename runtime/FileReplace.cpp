@@ -1,0 +1,228 @@
+#include "runtime/FileReplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vrt {
+
+namespace {
+
+std::mutex g_callLock;
+FileWriteCall& writeCall()
+{
+    static FileWriteCall call;
+    return call;
+}
+
+ssize_t writeSome(int fd, const void* data, size_t size)
+{
+    FileWriteCall call;
+    {
+        std::lock_guard<std::mutex> lock(g_callLock);
+        call = writeCall();
+    }
+    return call ? call(fd, data, size) : ::write(fd, data, size);
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+} // namespace
+
+FileWriteCall setFileWriteCall(FileWriteCall call)
+{
+    std::lock_guard<std::mutex> lock(g_callLock);
+    std::swap(writeCall(), call);
+    return call;
+}
+
+QString fileErrorText(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Na disku nema dovoljno mjesta.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Nema dozvole za pisanje.");
+    case EROFS:
+        return QStringLiteral("Disk je samo za čitanje.");
+    case EFBIG:
+        return QStringLiteral("Datoteka je prevelika.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Mapa ne postoji.");
+    case EISDIR:
+        return QStringLiteral("Pod tim imenom je mapa.");
+    case EIO:
+        return QStringLiteral("Greška uređaja pri pisanju.");
+    default:
+        return QStringLiteral("Greška pri pisanju (%1).").arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+QString notSavedText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Datoteka %1 nije spremljena: %2").arg(QFileInfo(path).fileName(), reason);
+}
+
+FileReplacer::FileReplacer(QString path) : m_path(std::move(path)) {}
+
+FileReplacer::~FileReplacer() { discard(); }
+
+bool FileReplacer::fail(int code)
+{
+    m_errno = code ? code : EIO;
+    m_error = fileErrorText(m_errno);
+    discard();
+    return false;
+}
+
+bool FileReplacer::open(mode_t mode)
+{
+    discard();
+    m_errno = 0;
+    m_error.clear();
+    const QFileInfo info(m_path);
+    if (info.isDir() && !info.isSymLink())
+        return fail(EISDIR);
+    // The existing file's permission carries over; a link's target is not ours to copy.
+    struct stat st {};
+    if (::lstat(native(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    else
+        mode &= 0666;
+    std::random_device random;
+    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        m_temp = stem + QString::number(random(), 36) + QStringLiteral(".tmp");
+        m_fd = ::open(native(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (m_fd >= 0)
+            break;
+        if (errno != EEXIST) {
+            m_temp.clear();
+            return fail(errno);
+        }
+    }
+    if (m_fd < 0) {
+        m_temp.clear();
+        return fail(EEXIST);
+    }
+    // The umask applies to a new file only; an existing file's mode is kept exactly.
+    if (S_ISREG(st.st_mode))
+        ::fchmod(m_fd, mode);
+    return true;
+}
+
+bool FileReplacer::write(const char* data, qint64 size)
+{
+    if (m_fd < 0)
+        return m_errno ? false : fail(EBADF);
+    while (size > 0) {
+        const ssize_t n = writeSome(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(ENOSPC);
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool FileReplacer::commit()
+{
+    if (m_fd < 0)
+        return m_errno ? false : fail(EBADF);
+    // A delayed write error shows at the sync or the close, never later.
+    if (::fsync(m_fd) != 0 && errno != EINVAL)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        m_fd = -1;
+        return fail(errno);
+    }
+    if (::rename(native(m_temp).constData(), native(m_path).constData()) != 0)
+        return fail(errno);
+    m_temp.clear();
+    // The rename itself is kept across a power cut only once the folder is synced.
+    const int dir = ::open(native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void FileReplacer::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(native(m_temp).constData());
+        m_temp.clear();
+    }
+}
+
+bool replaceFile(const QString& path, const QByteArray& data, QString* error, mode_t mode)
+{
+    FileReplacer out(path);
+    if (out.open(mode) && out.write(data) && out.commit())
+        return true;
+    if (error)
+        *error = out.errorString();
+    return false;
+}
+
+bool replaceWithCopy(const QString& from, const QString& to, QString* error, mode_t mode)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Datoteka se ne može pročitati.");
+        return false;
+    }
+    FileReplacer out(to);
+    if (!out.open(mode)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("Datoteka se ne može pročitati.");
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!out.write(chunk.constData(), n)) {
+            if (error)
+                *error = out.errorString();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vrt

@@ -1,0 +1,62 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+// Replacing a file whole or not at all. The new contents go to a temporary file beside the
+// target; every write, the sync and the close are checked, and only then is the temporary file
+// renamed over the target. A full disk, a quota or a failing device leaves the old file as it
+// was and says so; nothing half-written ever takes the target's name. A link under the
+// target's name is replaced, never followed.
+namespace vrt {
+
+class FileReplacer {
+public:
+    explicit FileReplacer(QString path);
+    ~FileReplacer(); // without commit() the temporary file is removed and the target kept
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
+
+    // `mode` is the new file's permission when there is no file yet (the umask applies);
+    // an existing file's permission is kept.
+    bool open(mode_t mode = 0666);
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+    bool commit();
+    void discard();
+
+    const QString& path() const { return m_path; }
+    // The reason in the user's words (Croatian, for the translator), without file names.
+    QString errorString() const { return m_error; }
+    int errorCode() const { return m_errno; }
+
+private:
+    bool fail(int code);
+
+    QString m_path;
+    QString m_temp;
+    int m_fd = -1;
+    int m_errno = 0;
+    QString m_error;
+};
+
+// The whole of `data` as `path`; false with the reason in `error` and the old file untouched.
+bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr, mode_t mode = 0666);
+
+// `to` replaced by a copy of `from`, whole or not at all.
+bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
+
+// The reason a file operation failed with `code` (an errno), in the user's words.
+QString fileErrorText(int code);
+
+// "<file> nije spremljena: <reason>", the message shown when a file could not be replaced.
+QString notSavedText(const QString& path, const QString& reason);
+
+// The write underneath every replacement, for tests that make a disk fail where none can be
+// filled. Returns what was there; pass the result back to put it back.
+using FileWriteCall = std::function<ssize_t(int fd, const void* data, size_t size)>;
+FileWriteCall setFileWriteCall(FileWriteCall call);
+
+} // namespace vrt

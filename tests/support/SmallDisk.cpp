@@ -1,0 +1,74 @@
+#include "tests/support/SmallDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+SmallDisk::SmallDisk(int kilobytes)
+{
+    if (!m_dir.isValid())
+        return;
+    const QString mountPoint = m_dir.filePath(QStringLiteral("disk"));
+    if (!QDir().mkpath(mountPoint))
+        return;
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
+    m_mounted = ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.constData()) == 0;
+    m_path = mountPoint;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_hooked)
+        vrt::setFileWriteCall(std::move(m_previous));
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+}
+
+QString SmallDisk::file(const QString& name) const { return QDir(m_path).filePath(name); }
+
+bool SmallDisk::fill(qint64 leave)
+{
+    if (!ok())
+        return false;
+    if (!m_mounted) {
+        // No disk to fill: the routine's writes get `leave` bytes in all, then no room.
+        m_room = std::make_shared<std::atomic<qint64>>(leave);
+        auto room = m_room;
+        m_previous = vrt::setFileWriteCall([room](int fd, const void* data, size_t size) -> ssize_t {
+            const qint64 left = room->load();
+            if (left <= 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const size_t n = std::min<size_t>(size, size_t(left));
+            const ssize_t written = ::write(fd, data, n);
+            if (written > 0)
+                room->fetch_sub(written);
+            return written;
+        });
+        m_hooked = true;
+        return true;
+    }
+    QFile filler(file(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+    // Room for `leave` bytes again: the last pages of the filler go.
+    const qint64 size = QFileInfo(filler).size();
+    if (!QFile::resize(filler.fileName(), std::max<qint64>(0, size - leave)))
+        return false;
+    return true;
+}
+
+} // namespace testsupport
