@@ -845,6 +845,12 @@ void VOROVEVEVCLASS::REFRESH(bool recalculate)
         return;
     Model::REFRESH(recalculate);
     update();
+    // A new layout, style or band visibility: the fields paint their frames afresh.
+    if (recalculate)
+        for (const Band& b : BANDQ)
+            for (const Item& i : b.CONTROLQ)
+                if (const DropComboClass* c = comboOf(&i); c && c->m_widget && c->m_widget->isVisible())
+                    c->m_widget->update();
 }
 
 void VOROVEVEVCLASS::updateMdiState()
