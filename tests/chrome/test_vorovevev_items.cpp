@@ -598,3 +598,53 @@ TEST(ToolbarModel, BandAndItemOperationsByTable)
     EXPECT_EQ(tb.GETBAND(2), nullptr);
     EXPECT_EQ(tb.GETCONTROL(30), nullptr);
 }
+
+TEST(ToolbarMenuBand, ACommandTitleReachedByTheKeyboardOnlyShowsOpen)
+{
+    QMainWindow main;
+    QMenu* file = main.menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    int helped = 0;
+    QObject::connect(main.menuBar()->addAction(QStringLiteral("&Help")), &QAction::triggered, [&] { ++helped; });
+    QMenu* edit = main.menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("&Copy"));
+    auto* host = new QWidget;
+    auto* central = new QWidget;
+    (new QVBoxLayout(central))->addWidget(host);
+    main.setCentralWidget(central);
+    main.resize(400, 200);
+    auto* tb = new VOROVEVEVCLASS;
+    tb->INITCONTROL(host, true);
+    tb->ADDMENU(100);
+    tb->INIT();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(102)->RAREA.width() > 0; }));
+    bool editOpened = false;
+    QObject::connect(edit, &QMenu::aboutToShow, [&] {
+        editOpened = true;
+        QTimer::singleShot(0, edit, [edit] { edit->close(); });
+    });
+    QObject::connect(file, &QMenu::aboutToShow,
+                     [file] { QTimer::singleShot(50, file, [file] { QTest::keyClick(file, Qt::Key_Right); }); });
+    const QPoint onFile = centre(tb->GETCONTROL(100)->RAREA);
+    QTest::mouseMove(tb, onFile);
+    QTest::mouseClick(tb, Qt::LeftButton, {}, onFile);
+
+    // Right from File reaches Help: it shows open, runs nothing, and the toolbar takes the keys.
+    ASSERT_TRUE(waitFor([&] { return tb->OPENMENUID == 101 && !tb->HASOPENMENU; }));
+    EXPECT_TRUE(tb->NTRACKINGMODE);
+    EXPECT_TRUE(tb->GETCONTROL(101)->BMENUACTIVE);
+    EXPECT_EQ(helped, 0);
+    QTest::keyClick(tb, Qt::Key_Right);
+    EXPECT_TRUE(waitFor([&] { return editOpened; }));
+    EXPECT_EQ(helped, 0);
+
+    // Its Alt key runs it, and menu mode ends.
+    ASSERT_TRUE(waitFor([&] { return !tb->HASOPENMENU && !tb->MENUISCLOSING; }));
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return main.isActiveWindow(); }));
+    QTest::keyClick(&main, Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return helped == 1; }));
+    EXPECT_TRUE(waitFor([&] { return !tb->NTRACKINGMODE; }));
+}
