@@ -165,6 +165,12 @@ QToolBar* CFCTOOLBAR::CREATETOOLBAR(QWidget* parent, long style, long tooltipSty
     m_toolbar->setFloatable(false);
     m_toolbar->setIconSize(QSize(TBRIMAGEWIDTH, TBRIMAGEHEIGHT));
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A wrapping toolbar takes as many rows as its width needs.
+    if (style & TBSTYLE_WRAPABLE) {
+        m_toolbar->installEventFilter(this);
+        if (parent)
+            parent->installEventFilter(this);
+    }
     m_tt.INIT(m_toolbar);
     m_tt.CREATETOOLTIP(tooltipStyle);
     sync();
@@ -727,8 +733,37 @@ void CFCTOOLBAR::sync()
     REFRESHTOOLTIPS();
 }
 
+void CFCTOOLBAR::wrapToWidth()
+{
+    if (!m_toolbar || m_syncing || m_toolbar->orientation() != Qt::Horizontal || m_layout.empty())
+        return;
+    QWidget* parent = m_toolbar->parentWidget();
+    const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(m_toolbar) >= 0;
+    const int available = laidOut ? m_toolbar->width() : (parent ? parent->width() : m_toolbar->width());
+    // The widest button sets how many stand in a row.
+    int widest = 1;
+    for (const QPointer<QToolButton>& tool : std::as_const(m_tools))
+        if (tool)
+            widest = std::max(widest, tool->sizeHint().width());
+    const QMargins m = m_toolbar->contentsMargins();
+    const long perRow = std::max(1L, long((available - m.left() - m.right()) / widest));
+    const long n = long(m_layout.size());
+    const long rows = (n + perRow - 1) / perRow;
+    if (rows == m_rows)
+        return;
+    QRect size;
+    SETROWS(rows, true, size);
+    if (!laidOut && parent)
+        m_toolbar->resize(std::min(m_toolbar->sizeHint().width(), parent->width()), m_toolbar->sizeHint().height());
+}
+
 bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
+        (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
+        QMetaObject::invokeMethod(this, &CFCTOOLBAR::wrapToWidth, Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() == QEvent::Enter)
         if (auto* w = qobject_cast<QToolButton*>(watched); w && w->isEnabled())
             if (const long id = m_tools.key(w, -1); id != -1)

@@ -233,6 +233,8 @@ private:
     long m_lastHot = -1;
     long m_highlight = -1, m_shadow = -1;
     void applyScheme();
+    // TBSTYLE_WRAPABLE: the rows the toolbar's width allows.
+    void wrapToWidth();
 };
 
 // Routes toolbar commands and notifications of one window to its toolbars' buttons.

@@ -619,16 +619,17 @@ void sunken(PaintContext& ctx, const Rect& a) { ctx.drawBevelBox(a.left, a.top, 
 void raised(PaintContext& ctx, const Rect& a) { ctx.drawBevelBox(a.left, a.top, a.right - 1, a.bottom - 1); }
 
 // The face of a plain button in its state.
-void drawButtonFace(PaintContext& ctx, const Item& item, int s, const Rect& a)
+void drawButtonFace(PaintContext& ctx, const Band& band, int s, const Rect& a)
 {
     int style = ctx.style();
     if (style == 3) {
         const long state = (s == 1 || s == 5 || s == 6) ? 3 : s == 2 ? 2 : s == 3 ? 5 : s == 4 ? 6 : 0;
-        if (s == 0 || drawThemed(ctx, "TOOLBAR", 1, state, {a.left, a.top - 1, a.right + 1, a.bottom + 1}))
+        // One pixel wider and lower; one higher too, except on the menu band and for an open title.
+        const long top = band.NTYPE == BAND_MENU || s == 6 ? a.top : a.top - 1;
+        if (s == 0 || drawThemed(ctx, "TOOLBAR", 1, state, {a.left, top, a.right + 1, a.bottom + 1}))
             return;
         style = 0;
     }
-    (void)item;
     switch (style) {
     case 1:
         if (s == 1 || s == 5)
@@ -713,7 +714,7 @@ void ButtonClass::drawFace(PaintContext& ctx, const Band& band, const Item& item
         ctx.drawControlText(band, item, t, f, ctx.style() == 1 ? ctx.color(22) : colour, centred);
         return;
     }
-    drawButtonFace(ctx, item, s, A);
+    drawButtonFace(ctx, band, s, A);
     if (!iconArea.isEmpty())
         ctx.drawControlIcon(band, item, iconArea.left, iconArea.top);
     ctx.drawControlText(band, item, textArea, font, colour, centred);
@@ -912,7 +913,7 @@ void DropButtonClass::drawFace(PaintContext& ctx, const Band& band, const Item& 
     int style = ctx.style() == 3 ? 0 : ctx.style();
     if (style == 0)
         face.right -= 1;
-    drawButtonFace(ctx, item, style == ctx.style() ? s : s, face);
+    drawButtonFace(ctx, band, s, face);
     if (BSPLIT) {
         if (arrowPressed) {
             if (style == 2)

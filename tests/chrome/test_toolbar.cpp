@@ -424,3 +424,25 @@ TEST_F(Bar, ColourSchemePaddingTextFlagsAndAnchor)
     save.ENABLE(false);
     EXPECT_EQ(toolbar.GETHOTITEM(), -1);
 }
+
+TEST(ToolbarStyles, AWrappingToolbarTakesTheRowsItsWidthNeeds)
+{
+    QWidget window;
+    window.resize(600, 200);
+    CFCTOOLBAR toolbar;
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    toolbar.SETCOMMANDCNT(counter);
+    toolbar.CREATETOOLBAR(&window, CFCTOOLBAR::TBSTYLE_WRAPABLE | CFCTOOLBAR::TBSTYLE_FLAT);
+    CFCTBRBUTTON b[6];
+    for (CFCTBRBUTTON& button : b)
+        toolbar.ADDBUTTON(button, QStringLiteral("Gumb"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int widest = toolbar.toolOf(b[0].BUTTONID)->sizeHint().width();
+    // Room for three buttons a row: two rows; room for all: one again.
+    window.resize(widest * 3 + widest / 2, 200);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toolbar.GETROWS() == 2; }));
+    window.resize(widest * 8, 200);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toolbar.GETROWS() == 1; }));
+}
