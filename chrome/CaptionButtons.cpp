@@ -1,7 +1,10 @@
 #include "chrome/CaptionButtons.h"
 
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -71,6 +74,27 @@ QString Merivox_WCB_Class::imageName(const QString& image)
     if (const int dot = n.indexOf(QLatin1Char('.')); dot >= 0)
         n[dot] = QLatin1Char('_');
     return n;
+}
+
+int Merivox_WCB_Class::ADDBUTTONFEQ(QObject* control, long rightBorder)
+{
+    if (!INITDONE || !control)
+        return 0;
+    QString image;
+    if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAction*>(control))
+        image = control->property("iconName").toString();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        image = label->text();
+    else
+        return 0;
+    return ADDBUTTON(image, rightBorder);
+}
+
+int Merivox_WCB_Class::ADDBUTTONFEQ(long control, long rightBorder)
+{
+    if (!INITDONE || !m_buttons)
+        return 0;
+    return ADDBUTTONFEQ(m_buttons->buttonOf(control), rightBorder);
 }
 
 int Merivox_WCB_Class::ADDBUTTON(const QString& image, long rightBorder)

@@ -44,6 +44,12 @@ public:
     virtual void BUTTONCLICKEDON(long button);
     // 0 before INIT, for an unknown image type, an image that cannot be loaded or a ninth button.
     int ADDBUTTON(const QString& image, long rightBorder);
+    // A button with the image a control of the window names: a button's or a menu entry's icon
+    // (its "iconName" property), a label's text. 0 before INIT and for other controls.
+    int ADDBUTTONFEQ(QObject* control, long rightBorder);
+    // The same for the window's button of that control number (setButtons).
+    int ADDBUTTONFEQ(long control, long rightBorder);
+    void setButtons(std::unique_ptr<ButtonSource> buttons) { m_buttons = std::move(buttons); }
     int KILL();
 
     // Images by resource name ("MY_ICO"); without them no button gets an image.
@@ -77,4 +83,5 @@ private:
     QPointer<QMdiSubWindow> m_window;
     WINDOWCAPTIONBUTTONS* WCB = nullptr;
     std::unique_ptr<IconSource> m_icons;
+    std::unique_ptr<ButtonSource> m_buttons;
 };

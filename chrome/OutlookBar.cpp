@@ -41,6 +41,28 @@ void POOUTLOOKBARCLASS::INIT(int style, bool innerBorder, bool outerBorder)
     REFRESH();
 }
 
+POOUTLOOKBARCLASS::~POOUTLOOKBARCLASS() { KILL(); }
+
+void POOUTLOOKBARCLASS::KILL()
+{
+    if (pob::OutlookBarHost* host = m_host) {
+        m_host = nullptr;
+        host->barKilled();
+    }
+}
+
+void POOUTLOOKBARCLASS::ADDITEMMIMIC(long headerId, long taskId, long control)
+{
+    TASKQ* t = task(headerId, taskId);
+    if (!t)
+        return;
+    t->MIMICBUTTON = true;
+    t->LEFTACTIONFEQ = control;
+    if (m_host)
+        m_host->attachMimic(control);
+    REFRESH();
+}
+
 int POOUTLOOKBARCLASS::EXECUTEACTION(long, long, long, long)
 {
     return vrt::message(QStringLiteral("You should override the ExecuteAction-method of the POOutlookBarClass"));
@@ -183,6 +205,8 @@ void POOUTLOOKBARCLASS::SETICON(long headerId, long taskId, const QString& icon,
         t->ICONNAME = icon.left(254);
     if (!disabledIcon.isEmpty())
         t->DISABLEDICONNAME = disabledIcon.left(254);
+    if (!icon.isEmpty() || !disabledIcon.isEmpty())
+        REFRESH();
 }
 
 TASKINFO POOUTLOOKBARCLASS::GETTASKINFO(long headerId, long taskId) const

@@ -85,6 +85,10 @@ public:
     virtual void refresh() = 0;
     // The accepted event of a mirrored button, after the click in hand.
     virtual void postAccepted(long control) = 0;
+    // A task mirrors the button of this control from now on.
+    virtual void attachMimic(long) {}
+    // The bar was killed: the widget lets go of the mirrored buttons and stops driving it.
+    virtual void barKilled() {}
 };
 
 } // namespace pob
@@ -92,9 +96,15 @@ public:
 class POOUTLOOKBARCLASS {
 public:
     POOUTLOOKBARCLASS();
-    virtual ~POOUTLOOKBARCLASS() = default;
+    virtual ~POOUTLOOKBARCLASS();
 
     virtual void INIT(int style, bool innerBorder = false, bool outerBorder = false);
+    // The bar lets go of its widget and of the buttons its tasks mirror; a second call does
+    // nothing.
+    void KILL();
+    // The task mirrors the button of `control` (its enabled state and icon; a click on the task
+    // presses it). Nothing happens when the group or the task does not exist.
+    void ADDITEMMIMIC(long headerId, long taskId, long control);
     virtual int EXECUTEACTION(long headerId, long taskId, long button, long value);
 
     long ADDHEADER(const QString& title, const QString& icon = {}, int alignment = 0, int rowSpacing = -1,
@@ -127,12 +137,21 @@ public:
     void SETTASKTITLE(long headerId, long taskId, const QString& title);
     // Each name is set only when it is not empty.
     void SETICON(long headerId, long taskId, const QString& icon = {}, const QString& disabledIcon = {});
+    // The same for the task added last.
+    void SETICON(const QString& icon, const QString& disabledIcon = {})
+    {
+        SETICON(NCURRHEADER, NCURRTASK, icon, disabledIcon);
+    }
     unsigned long GETTASKUSERDATA(long headerId, long taskId) const;
     void SETTASKUSERDATA(long headerId, long taskId, unsigned long value);
     pob::TASKINFO GETTASKINFO(long headerId, long taskId) const;
     void SETTASKINFO(long headerId, long taskId, const pob::TASKINFO& info);
 
-    void SETSTYLE(int style) { STYLE = style; }
+    void SETSTYLE(int style)
+    {
+        STYLE = style;
+        REFRESH();
+    }
     void SETBACKGROUNDGRADIENT(bool on) { USEGRADIENT = on; }
     void SETSHOWHEADERS(bool on) { SHOWHEADERS = on; }
     bool GETALIGNALLHEADERS() const { return ALIGNWITHWIDESTHDR; }

@@ -2,6 +2,7 @@
 #include "chrome/ScrollCodes.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,8 +28,20 @@ OutlookBarWidget::OutlookBarWidget(POOUTLOOKBARCLASS& bar, QWidget* parent)
 
 OutlookBarWidget::~OutlookBarWidget()
 {
-    if (m_bar.host() == this)
+    if (!m_barGone && m_bar.host() == this)
         m_bar.setHost(nullptr);
+}
+
+void OutlookBarWidget::barKilled()
+{
+    // The bar may be going: nothing of it is read from here on.
+    m_barGone = true;
+    for (const auto& [control, button] : m_mimics)
+        if (button)
+            button->removeEventFilter(this);
+    m_mimics.clear();
+    m_scroll->hide();
+    update();
 }
 
 void OutlookBarWidget::postAccepted(long control)
@@ -47,6 +60,8 @@ void OutlookBarWidget::refresh()
 
 void OutlookBarWidget::attachMimic(long control)
 {
+    if (m_barGone)
+        return;
     QAbstractButton* b = buttonOf(control);
     if (!b || m_mimics.count(control))
         return;
@@ -65,7 +80,7 @@ bool OutlookBarWidget::eventFilter(QObject* watched, QEvent* e)
 
 void OutlookBarWidget::relayout()
 {
-    if (m_laying)
+    if (m_laying || m_barGone)
         return;
     m_laying = true;
     for (const HEADERQ& h : m_bar.headers())
@@ -91,6 +106,8 @@ void OutlookBarWidget::relayout()
 
 void OutlookBarWidget::scrollAction(int action)
 {
+    if (m_barGone)
+        return;
     const int code = chrome::scrollCode(action);
     if (code < 0)
         return;
@@ -106,13 +123,15 @@ void OutlookBarWidget::resizeEvent(QResizeEvent*)
 
 void OutlookBarWidget::mouseMoveEvent(QMouseEvent* e)
 {
+    if (m_barGone)
+        return;
     const bool hot = m_bar.TAKEMOUSEMOVEEVENT(e->position().toPoint().x(), e->position().toPoint().y());
     setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void OutlookBarWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
+    if (m_barGone || e->button() != Qt::LeftButton)
         return;
     m_bar.SCROLLACTIVE = false;
     m_bar.TAKEMOUSEBUTTONEVENT(1, e->position().toPoint().x(), e->position().toPoint().y());
@@ -120,6 +139,8 @@ void OutlookBarWidget::mouseReleaseEvent(QMouseEvent* e)
 
 void OutlookBarWidget::leaveEvent(QEvent*)
 {
+    if (m_barGone)
+        return;
     setCursor(Qt::ArrowCursor);
     m_bar.TAKELEAVEEVENT();
 }
@@ -127,6 +148,22 @@ void OutlookBarWidget::leaveEvent(QEvent*)
 // ---- painting -----------------------------------------------------------------------------------
 
 void OutlookBarWidget::paintEvent(QPaintEvent*)
+{
+    if (m_barGone)
+        return;
+    paintBar();
+    // After a scroll the rows moved under a pointer that did not: what it is over now is
+    // hovered, without waiting for the mouse to move.
+    if (m_bar.NEWSELECTION) {
+        m_bar.NEWSELECTION = false;
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        const bool hot = m_bar.TAKEMOUSEMOVEEVENT(at.x(), at.y());
+        if (rect().contains(at))
+            setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
+void OutlookBarWidget::paintBar()
 {
     QPainter p(this);
     const int W = width(), H = height();

@@ -28,7 +28,8 @@ public:
     // The bar's host.
     void refresh() override;
     void postAccepted(long control) override;
-    void attachMimic(long control);
+    void attachMimic(long control) override;
+    void barKilled() override;
     const pob::BarLayout& layout() const { return m_layout; }
     QScrollBar* scrollBar() const { return m_scroll; }
 
@@ -42,6 +43,7 @@ protected:
 
 private:
     void relayout();
+    void paintBar();
     void scrollAction(int action);
     void drawHeader(QPainter& p, const pob::HEADERQ& h, const pob::BarLayout::Band& band);
     void drawTask(QPainter& p, const pob::HEADERQ& h, const pob::TASKQ& t, const pob::BarLayout::Row& row);
@@ -55,4 +57,5 @@ private:
     QScrollBar* m_scroll;
     std::map<long, QPointer<QAbstractButton>> m_mimics;
     bool m_laying = false;
+    bool m_barGone = false;
 };

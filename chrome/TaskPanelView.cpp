@@ -188,13 +188,70 @@ void TaskPanelView::relayout(bool exact)
         m_panel.SCROLLPOS = std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page);
         bar->setRange(0, m_layout.height - page);
         bar->setPageStep(page);
-        bar->setSingleStep(QApplication::wheelScrollLines());
+        // One line is a task row: the wheel moves the desktop's wheel lines of rows a notch.
+        bar->setSingleStep(lineStep());
         bar->setValue(m_panel.SCROLLPOS);
     } else {
         m_panel.SCROLLPOS = 0;
         bar->setRange(0, 0);
     }
     m_laying = false;
+    if (m_balloon)
+        syncBalloonTools();
+}
+
+int TaskPanelView::lineStep() const
+{
+    // The row height of the first shown header's tasks (the icon size + 1, at least 20).
+    for (const HEADERQ& h : m_panel.headers())
+        if (h.ISVISIBLE)
+            return std::max(h.ICONSIZES + 1, 20);
+    return 20;
+}
+
+void TaskPanelView::tooltipModeChanged()
+{
+    // A change of mode makes the tip control anew, its tools added again.
+    m_balloon.reset();
+    m_balloonTools.clear();
+    syncBalloonTools();
+}
+
+void TaskPanelView::syncBalloonTools()
+{
+    if (m_panelGone || m_panel.TOOLTIPMODE != 2) {
+        m_balloon.reset();
+        m_balloonTools.clear();
+        return;
+    }
+    if (!m_balloon) {
+        m_balloon = std::make_unique<CFCTOOLTIPSCLASS>();
+        m_balloon->INIT(viewport());
+        m_balloon->CREATETOOLTIP(CFCTOOLTIPSCLASS::TTS_ALWAYSTIP | CFCTOOLTIPSCLASS::TTS_BALLOON);
+    }
+    m_balloon->SETMAXTIPWIDTH(m_panel.TOOLTIPMAXWIDTH);
+    // One tool per shown task with a tip, over its row in the viewport.
+    std::map<std::pair<long, long>, std::pair<QRect, QString>> wanted;
+    for (const HEADERQ& h : m_panel.headers())
+        if (h.ISVISIBLE && h.ISEXPANDED)
+            for (const TASKQ& t : h.TASKQUEUE)
+                if (t.ISVISIBLE && !t.TOOLTIP.isEmpty() && !t.MOUSERECT.rect().isEmpty())
+                    wanted[{h.ID, t.ID}] = {t.MOUSERECT.rect().translated(0, -m_panel.SCROLLPOS), t.TOOLTIP};
+    for (auto it = m_balloonTools.begin(); it != m_balloonTools.end();) {
+        if (const auto w = wanted.find(it->first); w != wanted.end()) {
+            m_balloon->SETNEWTOOLRECT(it->second, w->second.first);
+            if (m_balloon->GETTOOLTEXT(it->second) != w->second.second)
+                m_balloon->SETTOOLTEXT(it->second, w->second.second);
+            wanted.erase(w);
+            ++it;
+        } else {
+            m_balloon->DELTOOL(it->second);
+            it = m_balloonTools.erase(it);
+        }
+    }
+    for (const auto& [key, tool] : wanted)
+        if (const long id = m_balloon->ADDTOOL(tool.second, tool.first); id >= 0)
+            m_balloonTools[key] = id;
 }
 
 void TaskPanelView::scrollAction(int action)
@@ -205,12 +262,16 @@ void TaskPanelView::scrollAction(int action)
     if (code < 0)
         return;
     // A panel that scrolls is measured whole: its bar keeps the size it shows.
+    // The position the bar is going to is read before the measuring resets the bar.
+    QScrollBar* bar = verticalScrollBar();
+    const int track = bar->sliderPosition();
     m_scrolling = true;
     makeExact();
-    QScrollBar* bar = verticalScrollBar();
-    m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, bar->sliderPosition());
+    m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track);
     m_scrolling = false;
     bar->setSliderPosition(std::min(m_panel.SCROLLPOS, bar->maximum()));
+    if (m_balloon)
+        syncBalloonTools();
 }
 
 void TaskPanelView::resizeEvent(QResizeEvent* e)
@@ -255,6 +316,16 @@ bool TaskPanelView::viewportEvent(QEvent* e)
     if (e->type() == QEvent::ToolTip && !m_panelGone) {
         auto* help = static_cast<QHelpEvent*>(e);
         const int x = help->pos().x(), y = help->pos().y() + m_panel.SCROLLPOS;
+        if (m_panel.TOOLTIPMODE == 2) {
+            // Balloons come from the tip control, which watches the viewport itself; an event
+            // that reaches here found its tools not made yet.
+            const bool had = bool(m_balloon);
+            syncBalloonTools();
+            QToolTip::hideText();
+            if (!had && m_balloon)
+                QCoreApplication::sendEvent(viewport(), e);
+            return true;
+        }
         if (m_panel.TOOLTIPMODE != 0)
             for (const HEADERQ& h : m_panel.headers())
                 if (h.ISVISIBLE && h.ISEXPANDED)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chrome/TaskPanel.h"
+#include "chrome/TooltipControl.h"
 #include "chrome/WindowParts.h"
 
 class QAbstractButton;
@@ -37,6 +38,11 @@ public:
     void detachMimic(long control) override;
     void postAccepted(long control) override;
     void panelGone() override { m_panelGone = true; }
+    void tooltipModeChanged() override;
+    // The balloon tips of tooltip mode 2 (null in the other modes) and its tools' tasks.
+    CFCTOOLTIPSCLASS* balloon() const { return m_balloon.get(); }
+    // The pixels the bar moves for one line: the tasks' row height.
+    int lineStep() const;
 
     QFont headerFont() const;
     QFont taskFont(bool bold, bool hovered) const;
@@ -60,6 +66,8 @@ private:
     void drawArrow(QPainter& p, const QRect& r, const ptp::HEADERQ& h);
     QIcon icon(const QString& name) const;
     QAbstractButton* buttonOf(long control) const;
+    // Tools of the balloon tips follow the tasks in view.
+    void syncBalloonTools();
 
     POTASKPANELCLASS& m_panel;
     std::unique_ptr<ButtonSource> m_buttons;
@@ -70,4 +78,6 @@ private:
     QTimer* m_exact = nullptr;
     bool m_scrolling = false;
     bool m_panelGone = false;
+    std::unique_ptr<CFCTOOLTIPSCLASS> m_balloon;
+    std::map<std::pair<long, long>, long> m_balloonTools; // (header, task) -> tool id
 };

@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QGridLayout>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "chrome/ChromeGlobals.h"
+#include "chrome/ControlStates.h"
 #include "runtime/WindowManager.h"
 
 using namespace tbstate;
@@ -54,11 +57,11 @@ long CFCTBRBUTTON::DELETE()
 bool CFCTBRBUTTON::GETRECT(QRect& rect) const
 {
     rect = QRect();
-    QAction* action = TOOLBAR ? TOOLBAR->actionOf(BUTTONID) : nullptr;
-    QWidget* widget = action && TOOLBAR->HWNDTB() ? TOOLBAR->HWNDTB()->widgetForAction(action) : nullptr;
+    QWidget* widget = TOOLBAR && TOOLBAR->HWNDTB() ? TOOLBAR->toolOf(BUTTONID) : nullptr;
     if (!widget || GETBUTTONINDEX() < 0 || ISHIDDEN())
         return false;
-    rect = widget->geometry();
+    // In the toolbar's coordinates, also when the buttons stand in rows.
+    rect = QRect(widget->mapTo(TOOLBAR->HWNDTB(), QPoint(0, 0)), widget->size());
     return true;
 }
 
@@ -152,14 +155,22 @@ CFCTOOLBAR::~CFCTOOLBAR()
 
 QToolBar* CFCTOOLBAR::CREATETOOLBAR(QWidget* parent, long style, long tooltipStyle)
 {
-    (void)style;
+    STYLE = style;
     PARENTHWND = parent;
     m_toolbar = new QToolBar(parent);
+    if (style & CCS_VERT)
+        m_toolbar->setOrientation(Qt::Vertical);
     m_toolbar->setObjectName(QStringLiteral("CfcToolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setIconSize(QSize(TBRIMAGEWIDTH, TBRIMAGEHEIGHT));
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A wrapping toolbar takes as many rows as its width needs.
+    if (style & TBSTYLE_WRAPABLE) {
+        m_toolbar->installEventFilter(this);
+        if (parent)
+            parent->installEventFilter(this);
+    }
     m_tt.INIT(m_toolbar);
     m_tt.CREATETOOLTIP(tooltipStyle);
     sync();
@@ -297,10 +308,106 @@ long CFCTOOLBAR::GETHOTITEM() const
 {
     if (!m_toolbar)
         return -1;
-    for (auto it = m_actions.begin(); it != m_actions.end(); ++it)
-        if (QWidget* w = m_toolbar->widgetForAction(it.value()); w && w->underMouse() && w->isEnabled())
+    for (auto it = m_tools.begin(); it != m_tools.end(); ++it)
+        if (QToolButton* w = it.value(); w && w->underMouse() && w->isEnabled())
             return it.key();
+    // Anchored, the last hot button stays hot while it can be.
+    if (m_anchor && m_lastHot >= 0)
+        if (QToolButton* w = m_tools.value(m_lastHot); w && w->isEnabled() && w->isVisible())
+            return m_lastHot;
     return -1;
+}
+
+void CFCTOOLBAR::GETCOLORSCHEME(unsigned long& highlight, unsigned long& shadow) const
+{
+    if (!m_toolbar) {
+        highlight = shadow = (unsigned long)-1;
+        return;
+    }
+    const QPalette& p = m_toolbar->palette();
+    const auto ref = [](const QColor& c) { return (unsigned long)pxp::rgb(c.red(), c.green(), c.blue()); };
+    highlight = m_highlight >= 0 ? (unsigned long)m_highlight : ref(p.color(QPalette::Light));
+    shadow = m_shadow >= 0 ? (unsigned long)m_shadow : ref(p.color(QPalette::Dark));
+}
+
+long CFCTOOLBAR::SETCOLORSCHEME(unsigned long highlight, unsigned long shadow)
+{
+    m_highlight = long(pxp::FIXCOLOR(pxp::COLORREF(highlight)));
+    m_shadow = long(pxp::FIXCOLOR(pxp::COLORREF(shadow)));
+    applyScheme();
+    return 0;
+}
+
+void CFCTOOLBAR::applyScheme()
+{
+    if (!m_toolbar || m_highlight < 0)
+        return;
+    const auto qc = [](long c) { return QColor(pxp::redOf(pxp::COLORREF(c)), pxp::greenOf(pxp::COLORREF(c)), pxp::blueOf(pxp::COLORREF(c))); };
+    QPalette p = m_toolbar->palette();
+    p.setColor(QPalette::Light, qc(m_highlight));
+    p.setColor(QPalette::Midlight, qc(m_highlight));
+    p.setColor(QPalette::Dark, qc(m_shadow));
+    p.setColor(QPalette::Shadow, qc(m_shadow));
+    m_toolbar->setPalette(p);
+}
+
+long CFCTOOLBAR::SETROWS(long rows, bool larger, QRect& rect)
+{
+    // Rows of a whole number of buttons: n buttons in r rows take ceil(n / r) a row; asked
+    // for fewer, the rows are as many as that leaves full.
+    const long n = long(m_layout.size());
+    rows = std::max(1L, rows);
+    if (n > 0 && !larger && n % rows != 0)
+        rows = std::max(1L, n / ((n + rows - 1) / rows));
+    m_rows = rows;
+    sync();
+    if (!m_toolbar) {
+        rect = QRect();
+        return 0;
+    }
+    // The rows are placed now; a toolbar no layout holds takes the rows' size itself.
+    if (m_grid)
+        if (QWidget* grid = m_grid->defaultWidget(); grid && grid->layout())
+            grid->layout()->activate();
+    QWidget* parent = m_toolbar->parentWidget();
+    if (!parent || !parent->layout() || parent->layout()->indexOf(m_toolbar) < 0)
+        m_toolbar->resize(m_toolbar->sizeHint());
+    if (m_toolbar->layout())
+        m_toolbar->layout()->activate();
+    rect = QRect(QPoint(0, 0), m_toolbar->sizeHint());
+    return m_rowsMade;
+}
+
+long CFCTOOLBAR::GETROWS() const { return m_toolbar ? m_rowsMade : 0; }
+
+long CFCTOOLBAR::SETDRAWTEXTFLAGS(long mask, long flags)
+{
+    const long before = m_textFlags;
+    m_textFlags = (m_textFlags & ~mask) | (flags & mask);
+    sync();
+    return before;
+}
+
+long CFCTOOLBAR::SETPADDING(short width, short height)
+{
+    const long before = long(m_padding.width() & 0xFFFF) | (long(m_padding.height() & 0xFFFF) << 16);
+    m_padding = QSize(std::max<short>(0, width), std::max<short>(0, height));
+    sync();
+    return before;
+}
+
+long CFCTOOLBAR::GETPADDING(short& width, short& height) const
+{
+    width = short(m_padding.width());
+    height = short(m_padding.height());
+    return long(width & 0xFFFF) | (long(height & 0xFFFF) << 16);
+}
+
+long CFCTOOLBAR::SETANCHORHIGHLIGHT(bool on)
+{
+    const long before = m_anchor ? 1 : 0;
+    m_anchor = on;
+    return before;
 }
 
 void CFCTOOLBAR::PRESSBUTTON(CFCTBRBUTTON& button, bool pressed)
@@ -419,7 +526,7 @@ long CFCTOOLBAR::GETBUTTONSIZE(long& width, long& height) const
     QSize size = m_buttonSize;
     if (m_toolbar)
         for (QAction* a : m_toolbar->actions())
-            if (QWidget* w = m_toolbar->widgetForAction(a); w && !a->isSeparator()) {
+            if (QWidget* w = m_tools.value(m_actions.key(a, -1)); w && !a->isSeparator()) {
                 size = w->size();
                 break;
             }
@@ -481,16 +588,42 @@ void CFCTOOLBAR::sync()
         return;
     m_syncing = true;
     m_toolbar->clear();
+    delete m_grid.data(); // its row widget and buttons with it
     for (QAction* s : m_separators)
         delete s;
     m_separators.clear();
     for (QActionGroup* g : m_groups)
         delete g;
     m_groups.clear();
+    m_tools.clear();
+    // More than one row: the buttons stand in a grid of their own on the toolbar.
+    const long n = long(m_layout.size());
+    const bool rows = m_rows > 1 && n > 1 && m_toolbar->orientation() == Qt::Horizontal;
+    const long perRow = rows ? (n + m_rows - 1) / m_rows : std::max(1L, n);
+    QWidget* grid = nullptr;
+    QGridLayout* cells = nullptr;
+    if (rows) {
+        grid = new QWidget;
+        grid->setObjectName(QStringLiteral("CfcToolbarRows"));
+        cells = new QGridLayout(grid);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(0);
+    }
+    m_rowsMade = rows ? (n + perRow - 1) / perRow : 1;
+    long cell = 0;
     QActionGroup* group = nullptr;
     for (const CFC_TBBUTTON& b : m_layout) {
+        const int row = int(cell / perRow), column = int(cell % perRow);
+        ++cell;
         if (b.fsStyle & BTNS_SEP) {
-            m_separators.push_back(m_toolbar->addSeparator());
+            if (rows) {
+                auto* line = new QFrame(grid);
+                line->setFrameShape(QFrame::VLine);
+                line->setFrameShadow(QFrame::Sunken);
+                cells->addWidget(line, row, column);
+            } else {
+                m_separators.push_back(m_toolbar->addSeparator());
+            }
             group = nullptr;
             continue;
         }
@@ -505,9 +638,16 @@ void CFCTOOLBAR::sync()
                     r->fsState = on ? uint8_t(r->fsState | TBSTATE_CHECKED) : uint8_t(r->fsState & ~TBSTATE_CHECKED);
             });
         }
-        const QString label = labelOf(b);
+        QString label = labelOf(b);
+        if (label.isEmpty() && button)
+            label = button->TEXT;
+        // Without prefixes an ampersand is shown as written.
+        if (m_textFlags & DT_NOPREFIX)
+            label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if ((m_textFlags & DT_END_ELLIPSIS) && m_maxWidth > 0)
+            label = m_toolbar->fontMetrics().elidedText(label, Qt::ElideRight, m_maxWidth - m_padding.width());
         const bool image = b.iBitmap >= 0 && size_t(b.iBitmap) < m_images.size();
-        action->setText(label.isEmpty() && button ? button->TEXT : label);
+        action->setText(label);
         action->setIcon(image ? m_images[size_t(b.iBitmap)] : QIcon());
         const bool checkable = (b.fsStyle & BTNS_CHECK) != 0;
         action->setCheckable(checkable);
@@ -541,20 +681,39 @@ void CFCTOOLBAR::sync()
         } else {
             action->setMenu(nullptr);
         }
-        m_toolbar->addAction(action);
-        if (auto* tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action))) {
+        QToolButton* tool = nullptr;
+        if (rows) {
+            tool = new QToolButton(grid);
+            tool->setDefaultAction(action);
+            tool->setIconSize(m_toolbar->iconSize());
+            tool->setVisible(action->isVisible());
+            cells->addWidget(tool, row, column);
+        } else {
+            m_toolbar->addAction(action);
+            tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action));
+        }
+        if (tool) {
+            m_tools.insert(id, tool);
+            // Flat buttons show their edges only under the mouse; the others always.
+            tool->setAutoRaise(STYLE & TBSTYLE_FLAT);
             if (dropDown)
                 tool->setPopupMode((b.fsStyle & BTNS_WHOLEDROPDOWN) ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
             const bool text = m_textRows > 0 && !action->text().isEmpty();
-            tool->setToolButtonStyle(image && text ? Qt::ToolButtonTextUnderIcon
+            tool->setToolButtonStyle(image && text ? ((STYLE & TBSTYLE_LIST) ? Qt::ToolButtonTextBesideIcon
+                                                                             : Qt::ToolButtonTextUnderIcon)
                                      : text        ? Qt::ToolButtonTextOnly
                                                    : Qt::ToolButtonIconOnly);
             tool->setDown(b.fsState & TBSTATE_PRESSED);
             // The button's own tip would cover the toolbar's.
             tool->setToolTip(QStringLiteral(" "));
             tool->installEventFilter(this);
-            if (m_buttonSize.isValid())
-                tool->setMinimumSize(m_buttonSize);
+            // Padding beyond the usual 7 × 6 makes the button that much larger.
+            const QSize extra(std::max(0, m_padding.width() - 7), std::max(0, m_padding.height() - 6));
+            QSize least = m_buttonSize.isValid() ? m_buttonSize : QSize(0, 0);
+            if (!extra.isNull())
+                least = least.expandedTo(tool->sizeHint() + extra);
+            if (!least.isNull())
+                tool->setMinimumSize(least);
             if (m_minWidth > 0)
                 tool->setMinimumWidth(m_minWidth);
             if (m_maxWidth > 0)
@@ -563,15 +722,55 @@ void CFCTOOLBAR::sync()
                 tool->setFixedWidth(*cx);
         }
     }
+    if (rows) {
+        auto* holder = new QWidgetAction(m_toolbar);
+        holder->setDefaultWidget(grid);
+        m_toolbar->addAction(holder);
+        m_grid = holder;
+    }
+    applyScheme();
     m_syncing = false;
     REFRESHTOOLTIPS();
 }
 
+void CFCTOOLBAR::wrapToWidth()
+{
+    if (!m_toolbar || m_syncing || m_toolbar->orientation() != Qt::Horizontal || m_layout.empty())
+        return;
+    QWidget* parent = m_toolbar->parentWidget();
+    const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(m_toolbar) >= 0;
+    const int available = laidOut ? m_toolbar->width() : (parent ? parent->width() : m_toolbar->width());
+    // The widest button sets how many stand in a row.
+    int widest = 1;
+    for (const QPointer<QToolButton>& tool : std::as_const(m_tools))
+        if (tool)
+            widest = std::max(widest, tool->sizeHint().width());
+    const QMargins m = m_toolbar->contentsMargins();
+    const long perRow = std::max(1L, long((available - m.left() - m.right()) / widest));
+    const long n = long(m_layout.size());
+    const long rows = (n + perRow - 1) / perRow;
+    if (rows == m_rows)
+        return;
+    QRect size;
+    SETROWS(rows, true, size);
+    if (!laidOut && parent)
+        m_toolbar->resize(std::min(m_toolbar->sizeHint().width(), parent->width()), m_toolbar->sizeHint().height());
+}
+
 bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
+        (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
+        QMetaObject::invokeMethod(this, &CFCTOOLBAR::wrapToWidth, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() == QEvent::Enter)
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && w->isEnabled())
+            if (const long id = m_tools.key(w, -1); id != -1)
+                m_lastHot = id;
     // A button's help event goes to the toolbar's tooltips, at the toolbar's coordinates.
     if (event->type() == QEvent::ToolTip && m_toolbar) {
-        if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() == m_toolbar) {
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
             auto* help = static_cast<QHelpEvent*>(event);
             REFRESHTOOLTIPS();
             QHelpEvent mapped(QEvent::ToolTip, w->mapTo(m_toolbar, help->pos()), help->globalPos());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class QActionGroup;
 class QBoxLayout;
 class QMenu;
 class QWidget;
+class QWidgetAction;
 
 // One toolbar button: its command id, caption, picture, tip and state. Descendants act on
 // ONCOMMAND (pressed), fill the drop-down menu in ONDROPDOWN and may start the button disabled
@@ -129,6 +131,36 @@ public:
     long BUTTONCOUNT() const { return long(m_layout.size()); }
     long GETTEXTROWS() const { return m_textRows; }
     long SETMAXTEXTROWS(long rows);
+    // The colours of the buttons' light and dark edges and the separators; -1, -1 without a
+    // toolbar. Until set, the toolbar's own.
+    void GETCOLORSCHEME(unsigned long& highlight, unsigned long& shadow) const;
+    long SETCOLORSCHEME(unsigned long highlight, unsigned long shadow);
+    // The buttons in `rows` rows (as many buttons in each, the last row less); with `larger`
+    // a count that does not divide evenly takes the rows needed rather than fewer. `rect`
+    // receives the toolbar's new size. Answers the rows made.
+    long SETROWS(long rows, bool larger, QRect& rect);
+    long GETROWS() const;
+    // How captions are drawn (DT_NOPREFIX keeps "&" as written, DT_END_ELLIPSIS shortens a
+    // caption wider than the button's maximum width). Answers the flags before.
+    long SETDRAWTEXTFLAGS(long mask, long flags);
+    // Room around a button's picture and caption (7 × 6 unless set). Answers the earlier
+    // padding, width in the low and height in the high 16 bits.
+    long SETPADDING(short width, short height);
+    long GETPADDING(short& width, short& height) const;
+    // With anchor highlighting the last button under the mouse stays the hot one when the
+    // mouse leaves the toolbar. Answers the setting before.
+    long SETANCHORHIGHLIGHT(bool on);
+    long GETANCHORHIGHLIGHT() const { return m_anchor ? 1 : 0; }
+    // Toolbar styles of CREATETOOLBAR.
+    static constexpr long CCS_VERT = 0x80;
+    static constexpr long TBSTYLE_WRAPABLE = 0x200;
+    static constexpr long TBSTYLE_FLAT = 0x800;
+    static constexpr long TBSTYLE_LIST = 0x1000;
+    static constexpr long DT_NOPREFIX = 0x800;
+    static constexpr long DT_END_ELLIPSIS = 0x8000;
+    long STYLE = 0;
+    // The button widget of a command id (null when it is not shown).
+    QToolButton* toolOf(long id) const { return m_tools.value(id); }
 
     QToolBar* HWNDTB() const { return m_toolbar; }
     QPointer<QWidget> PARENTHWND;
@@ -191,6 +223,18 @@ private:
     QSize m_buttonSize;
     int m_minWidth = 0, m_maxWidth = 0;
     bool m_syncing = false;
+    QHash<long, QPointer<QToolButton>> m_tools;
+    QPointer<QWidgetAction> m_grid; // the buttons in rows, when more than one
+    long m_rows = 1;
+    long m_rowsMade = 1;
+    long m_textFlags = 0;
+    QSize m_padding{7, 6};
+    bool m_anchor = false;
+    long m_lastHot = -1;
+    long m_highlight = -1, m_shadow = -1;
+    void applyScheme();
+    // TBSTYLE_WRAPABLE: the rows the toolbar's width allows.
+    void wrapToWidth();
 };
 
 // Routes toolbar commands and notifications of one window to its toolbars' buttons.

@@ -72,7 +72,6 @@ public:
             edit->setMaxLength(1024);
             edit->setReadOnly(BREADONLY);
             QObject::connect(edit, &QLineEdit::textEdited, m_tb, [this, id] { edited(id); });
-            QObject::connect(edit, &QLineEdit::returnPressed, m_tb, [this] { moveFocusOn(); });
             m_widget = edit;
         } else {
             auto* combo = new QComboBox(m_tb);
@@ -87,6 +86,13 @@ public:
             QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, m_tb, [this, id] { edited(id); });
             m_widget = combo;
         }
+        // Return moves on, in a combo box as in an entry field.
+        QObject::connect(lineEdit(), &QLineEdit::returnPressed, m_tb, [this] { moveFocusOn(); });
+        // The text as typed, for readers on other threads.
+        QObject::connect(lineEdit(), &QLineEdit::textChanged, m_tb, [this](const QString& t) {
+            std::lock_guard<std::recursive_mutex> lock(m_tb->CRIT());
+            SZEDIT = t;
+        });
         m_widget->setFont(m_tb->measurer().font());
         m_widget->installEventFilter(m_tb);
         if (QLineEdit* e = lineEdit())
@@ -99,7 +105,30 @@ public:
         return true;
     }
 
-    void KILL(Model&, Item&) override { delete m_widget.data(); }
+    // The field may be the one whose event is being delivered (its handler deleting the item
+    // when the focus leaves it): it is cut off from the toolbar now and deleted once that
+    // event is over.
+    void KILL(Model&, Item&) override
+    {
+        if (!m_widget)
+            return;
+        QLineEdit* edit = lineEdit();
+        QObject::disconnect(m_widget, nullptr, m_tb, nullptr);
+        m_widget->removeEventFilter(m_tb);
+        if (edit) {
+            QObject::disconnect(edit, nullptr, m_tb, nullptr);
+            edit->removeEventFilter(m_tb);
+        }
+        m_widget->hide();
+        m_widget->deleteLater();
+        m_widget = nullptr;
+    }
+
+    bool readText(QString& text) const override
+    {
+        text = SZEDIT;
+        return true;
+    }
 
     long MEASUREWIDTH(const Model&, const Band& band, const Item& item, const Measurer& m) const override
     {
@@ -209,9 +238,11 @@ public:
     long NPROMPTWIDTH = -1;
     bool BMOVE = false;
     bool BCHANGED = false;
+    QString SZEDIT;
     bool BREADONLY = false;
     Rect RPROMPT;
     long NMAXCOUNT = 0;
+    long NNUMITEMS = 0;
 
 private:
     void edited(long id)
@@ -219,10 +250,19 @@ private:
         BCHANGED = true;
         m_tb->TAKEEVENT(2, m_tb->GETCONTROLBANDID(id), id, 0, 1);
     }
+    // Return goes on to the window's next control after the toolbar, or to the toolbar.
     void moveFocusOn()
     {
-        if (QWidget* w = m_widget ? m_widget->nextInFocusChain() : nullptr)
-            w->setFocus(Qt::TabFocusReason);
+        QWidget* next = m_tb->nextInFocusChain();
+        while (next && next != m_tb &&
+               (m_tb->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() ||
+                !next->isVisible() || next->window() != m_tb->window()))
+            next = next->nextInFocusChain();
+        if (next && next != m_tb) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        m_tb->setFocus(Qt::TabFocusReason);
     }
 };
 
@@ -593,7 +633,14 @@ VOROVEVEVCLASS::VOROVEVEVCLASS(QWidget* parent)
     m_hoverTimer = new QTimer(this);
     m_hoverTimer->setInterval(100);
     connect(m_hoverTimer, &QTimer::timeout, this, [this] { hoverTick(); });
-    setFixedHeight(27);
+}
+
+QSize VOROVEVEVCLASS::sizeHint() const
+{
+    // Auto-resized: the height of its rows (one row until laid out); else the host's own.
+    if (!m_autoResize && m_hostHint.isValid())
+        return m_hostHint;
+    return QSize(QWidget::sizeHint().width(), m_lastHeight > 0 ? int(m_lastHeight) : 27);
 }
 
 VOROVEVEVCLASS::~VOROVEVEVCLASS()
@@ -647,7 +694,9 @@ ptb::PopupLook VOROVEVEVCLASS::popupLook() const
     ptb::PopupLook look;
     look.menuStyle = int(MENUSTYLE);
     look.menuHeight = NMENUHEIGHT;
-    look.colors = const_cast<VOROVEVEVCLASS*>(this)->colors();
+    auto* self = const_cast<VOROVEVEVCLASS*>(this);
+    for (long i = 1; i <= 60; ++i)
+        look.colors[size_t(i)] = COLORREF(self->GETCOLOR(i));
     look.font = measurer().font();
     look.checkFont = marlettFont(18);
     look.keyboard = m_keyboardMode;
@@ -697,6 +746,7 @@ void VOROVEVEVCLASS::INITCONTROL(QMainWindow* window, bool autoResize)
     m_autoResize = autoResize;
     m_mainWindow = window;
     ISTOOLBAR = true;
+    setFixedHeight(27); // until the first layout gives the rows' height
     m_central = window->takeCentralWidget();
     auto* strip = new ToolbarStrip;
     auto* layout = new QVBoxLayout(strip);
@@ -723,6 +773,15 @@ void VOROVEVEVCLASS::INITCONTROL(QWidget* host, bool autoResize)
         return;
     m_autoResize = autoResize;
     m_host = host;
+    if (autoResize) {
+        setFixedHeight(27); // until the first layout gives the rows' height
+    } else {
+        // The program sized the host: the toolbar keeps that size and rules.
+        setSizePolicy(host->sizePolicy());
+        setMinimumSize(host->minimumSize());
+        setMaximumSize(host->maximumSize());
+        m_hostHint = host->sizeHint();
+    }
     QWidget* parent = host->parentWidget();
     if (parent && parent->layout() && parent->layout()->indexOf(host) >= 0) {
         delete parent->layout()->replaceWidget(host, this);
@@ -766,6 +825,18 @@ long VOROVEVEVCLASS::GETCOLOR(long index)
     return index >= 1 && index <= 60 ? colors()[size_t(index)] : 0;
 }
 
+void VOROVEVEVCLASS::DRAWBACKGROUND(PaintContext& ctx, const Rect& area) { PaintHooks::DRAWBACKGROUND(ctx, area); }
+
+void VOROVEVEVCLASS::DRAWBAND(PaintContext& ctx, const Band& band, const Rect& area)
+{
+    PaintHooks::DRAWBAND(ctx, band, area);
+}
+
+void VOROVEVEVCLASS::DRAWGRIP(PaintContext& ctx, long left, long top, long bottom, long right)
+{
+    PaintHooks::DRAWGRIP(ctx, left, top, bottom, right);
+}
+
 FontMeasurer VOROVEVEVCLASS::measurer() const { return FontMeasurer(FONTNAME, FONTSIZE, dpiOf(this)); }
 
 void VOROVEVEVCLASS::REFRESH(bool recalculate)
@@ -774,6 +845,12 @@ void VOROVEVEVCLASS::REFRESH(bool recalculate)
         return;
     Model::REFRESH(recalculate);
     update();
+    // A new layout, style or band visibility: the fields paint their frames afresh.
+    if (recalculate)
+        for (const Band& b : BANDQ)
+            for (const Item& i : b.CONTROLQ)
+                if (const DropComboClass* c = comboOf(&i); c && c->m_widget && c->m_widget->isVisible())
+                    c->m_widget->update();
 }
 
 void VOROVEVEVCLASS::updateMdiState()
@@ -800,7 +877,9 @@ void VOROVEVEVCLASS::layoutNow()
     FIRSTCALCULATE = RECALCULATE = false;
     if (m_balloon)
         syncBalloonTools();
-    if (m_autoResize && h != m_lastHeight) {
+    // Auto-resized, the toolbar is as high as its rows. Without it a window's toolbar strip
+    // takes the height of its first layout and keeps it; a host's place keeps the host's size.
+    if ((m_autoResize || (m_mainWindow && m_lastHeight < 0)) && h != m_lastHeight) {
         m_lastHeight = h;
         setFixedHeight(int(h));
     }
@@ -813,7 +892,7 @@ void VOROVEVEVCLASS::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const FontMeasurer m = measurer();
     PaintContext ctx{painter, *this, colors(), m.font(), marlettFont(m.font().pixelSize()), dpiOf(this),
-                     themesActive()};
+                     themesActive(), this};
     TAKEPAINTEVENT(ctx, {0, 0, width(), height()});
 }
 
@@ -846,7 +925,7 @@ void VOROVEVEVCLASS::hoverTick()
     const QPoint global = QCursor::pos();
     const QPoint local = mapFromGlobal(global);
     const bool over = rect().contains(local) && (!QApplication::widgetAt(global) || QApplication::widgetAt(global) == this);
-    if (HASOPENMENU)
+    if (HASOPENMENU && m_openPopup)
         return; // the open popup's own loop decides; the next tick after it closes opens the next
     TAKETIMEREVENT(over, local.x(), local.y());
     if (!NTRACKINGMODE && !over)
@@ -865,7 +944,12 @@ void VOROVEVEVCLASS::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         TAKEMOUSEMOVEEVENT(x, y);
         BLEFTFLAG = true;
+        // A title clicked runs its command when it has no popup.
+        m_clicking = true;
+        const QPointer<VOROVEVEVCLASS> self(this);
         TAKEMOUSEBUTTONEVENT(1, x, y);
+        if (self)
+            m_clicking = false;
     } else if (e->button() == Qt::RightButton) {
         BRIGHTFLAG = true;
         CUSTOMIZEMENU();
@@ -937,8 +1021,14 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
     for (Band& b : BANDQ)
         for (Item& i : b.CONTROLQ)
             if (DropComboClass* c = comboOf(&i); c && c->owns(watched)) {
-                if (e->type() == QEvent::FocusOut)
-                    c->focusLeft(i.ID);
+                const long id = i.ID;
+                if (e->type() == QEvent::FocusOut) {
+                    c->focusLeft(id);
+                    // The item's handler may have deleted the field, or others before it.
+                    c = comboOf(GETCONTROL(id));
+                    if (!c || !c->owns(watched))
+                        return false;
+                }
                 c->trackBorder(e->type());
                 if (e->type() == QEvent::Paint && watched == c->m_widget && !m_paintingFrame && GETPXPREFERENCES()) {
                     // The field paints itself first; the frame goes on top.
@@ -963,13 +1053,19 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
                     p.drawRect(h->m_control->rect().adjusted(1, 1, -2, -2));
                     return true;
                 }
-    if (watched == m_openPopup && m_openPopup) {
+    if (m_openPopup && isOpenMenuTree(watched)) {
+        auto* menu = static_cast<QMenu*>(watched);
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             BHOTKEYACTIVE = true;
-            const bool sub = m_openPopup->activeAction() && m_openPopup->activeAction()->menu();
-            if (k->key() == Qt::Key_Left || (k->key() == Qt::Key_Right && !sub)) {
-                const long next = GETNEXTORPREVIOUSCONTROL(OPENMENUID, k->key() == Qt::Key_Left);
+            const bool sub = menu->activeAction() && menu->activeAction()->menu();
+            // Left leaves for the previous title from the title's own popup (in a submenu it
+            // closes the submenu); Right on an entry without a submenu goes to the next title
+            // from any depth.
+            const bool left = k->key() == Qt::Key_Left && menu == m_openPopup;
+            const bool right = k->key() == Qt::Key_Right && !sub;
+            if (left || right) {
+                const long next = GETNEXTORPREVIOUSCONTROL(OPENMENUID, left);
                 if (next && next != OPENMENUID) {
                     CLEARMENUACTIVE(0);
                     REOPENMENUID = next;
@@ -977,13 +1073,14 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
                     const QPoint c = mapFromGlobal(QCursor::pos());
                     PMOUSEKEYX = c.x();
                     PMOUSEKEYY = c.y();
-                    m_openPopup->close();
+                    closeMenuTree();
                     return true;
                 }
             } else if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
                        (k->key() == Qt::Key_1 && (k->modifiers() & Qt::KeypadModifier))) {
                 // Keypad 1 leaves menu mode too, as it always has.
-                leaveMenuMode();
+                if (k->key() == Qt::Key_Escape ? menu == m_openPopup : !sub)
+                    leaveMenuMode();
             }
         } else if (e->type() == QEvent::MouseMove) {
             // The popup holds the mouse: a sweep over the menu band switches to that title.
@@ -1148,15 +1245,8 @@ void VOROVEVEVCLASS::ADDMENU(long band, unsigned long flags, QMenuBar* bar)
         item.PCONTROL = std::move(obj);
         insertItem(band, std::move(item), -1);
         m_menuActions << a;
-        if (const QChar c = hotKeyChar(a->text()); !c.isNull()) {
-            auto* sc = new QShortcut(QKeySequence(Qt::ALT | QKeyCombination(Qt::Key(c.toUpper().unicode())).key()),
-                                     this);
-            connect(sc, &QShortcut::activated, this, [this, c] {
-                TAKEMENUCHAR(c);
-                startHoverTimer();
-            });
-            m_menuShortcuts[id] = sc;
-        }
+        if (const QChar c = hotKeyChar(a->text()); !c.isNull())
+            altShortcut(c);
         // The entries follow the window menu's shown and enabled states.
         connect(a, &QAction::changed, this, [this, id, a] {
             if (Item* i = GETCONTROL(id)) {
@@ -1184,8 +1274,22 @@ void VOROVEVEVCLASS::OPENMENU(long id)
         return;
     QMenu* popup = action->menu();
     if (!popup) {
-        // An entry without a popup shows open; a click on it runs its command.
-        action->trigger();
+        const bool run = m_clicking || m_commandEntry == id;
+        m_commandEntry = 0;
+        HASOPENMENU = false; // nothing is open that could close
+        if (!run) {
+            // Reached by sweeping or by Left/Right: the entry shows open; from the keyboard the
+            // toolbar takes the keys (Left, Right, Return, Escape) while it is.
+            if (BSELECTFIRST) {
+                BSELECTFIRST = false;
+                BHOTKEYACTIVE = true;
+                setFocus(Qt::OtherFocusReason);
+            }
+            startHoverTimer();
+            REFRESH(false);
+            return;
+        }
+        runMenuCommand(action);
         return;
     }
     BLEFTFLAG = BRIGHTFLAG = false;
@@ -1200,7 +1304,7 @@ void VOROVEVEVCLASS::OPENMENU(long id)
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
     m_openPopup = popup;
     auto styled = stylePopup(*popup);
-    popup->installEventFilter(this);
+    watchMenuTree(popup);
     startHoverTimer();
     QAction* chosen = nullptr;
     const bool selectFirst = BSELECTFIRST;
@@ -1224,8 +1328,7 @@ void VOROVEVEVCLASS::OPENMENU(long id)
             QTimer::singleShot(0, popup, [popup, first] { popup->setActiveAction(first); });
         chosen = popup->exec(at);
     }
-    if (popup)
-        popup->removeEventFilter(this);
+    unwatchMenuTree();
     styled.reset(); // the window's menu keeps its own look elsewhere
     m_openPopup = nullptr;
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animate);
@@ -1245,8 +1348,98 @@ void VOROVEVEVCLASS::OPENMENU(long id)
     REFRESH(false);
 }
 
+// A top-level entry without a popup is a command: it runs, and the menu band leaves menu mode
+// as after any menu command, the hover following the pointer again.
+void VOROVEVEVCLASS::runMenuCommand(QAction* action)
+{
+    OPENMENUID = 0;
+    REOPENMENUID = 0;
+    HASOPENMENU = false;
+    leaveMenuMode();
+    // Posted, as a menu command is: its handler may close the window and the toolbar.
+    QTimer::singleShot(0, action, [action] { action->trigger(); });
+    const QPoint now = mapFromGlobal(QCursor::pos());
+    NLASTHOVEREDID = 0;
+    RLASTHOVEREDRECT = {};
+    TAKEMOUSEMOVEEVENT(now.x(), now.y());
+    startHoverTimer();
+    REFRESH(false);
+}
+
+void VOROVEVEVCLASS::keyPressEvent(QKeyEvent* e)
+{
+    // Menu mode on an entry without a popup: the keys a popup would have taken.
+    if (NTRACKINGMODE && OPENMENUID && !m_openPopup) {
+        BHOTKEYACTIVE = true;
+        switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (const long next = GETNEXTORPREVIOUSCONTROL(OPENMENUID, e->key() == Qt::Key_Left);
+                next && next != OPENMENUID) {
+                CLEARMENUACTIVE(0);
+                REOPENMENUID = next;
+                BSELECTFIRST = true;
+                startHoverTimer();
+            }
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            if (QAction* a = menuAction(OPENMENUID)) {
+                runMenuCommand(a);
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            OPENMENUID = 0;
+            leaveMenuMode();
+            REFRESH(false);
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void VOROVEVEVCLASS::cancelMode()
 {
+    closeMenuTree();
+}
+
+void VOROVEVEVCLASS::watchMenuTree(QMenu* popup)
+{
+    if (!popup || m_menuTree.contains(popup))
+        return;
+    m_menuTree << popup;
+    popup->installEventFilter(this);
+    for (QAction* a : popup->actions())
+        if (QMenu* sub = a->menu())
+            watchMenuTree(sub);
+}
+
+void VOROVEVEVCLASS::unwatchMenuTree()
+{
+    for (const QPointer<QMenu>& m : std::as_const(m_menuTree))
+        if (m)
+            m->removeEventFilter(this);
+    m_menuTree.clear();
+}
+
+bool VOROVEVEVCLASS::isOpenMenuTree(QObject* o) const
+{
+    for (const QPointer<QMenu>& m : m_menuTree)
+        if (m && m == o)
+            return true;
+    return false;
+}
+
+// Closes the open submenus and the title's popup, innermost first.
+void VOROVEVEVCLASS::closeMenuTree()
+{
+    for (auto it = m_menuTree.crbegin(); it != m_menuTree.crend(); ++it)
+        if (*it && (*it)->isVisible() && *it != m_openPopup)
+            (*it)->close();
     if (m_openPopup)
         m_openPopup->close();
 }
@@ -1322,21 +1515,46 @@ void VOROVEVEVCLASS::syncBalloonTools()
             m_balloonItems[tool] = item;
 }
 
-void VOROVEVEVCLASS::hotKeyAdded(long id, QChar key)
+// One shortcut per Alt key, whatever holds it: the items with that key first (the first usable
+// one runs), then the menu band's entry. Two shortcuts of one key would each silence the other.
+void VOROVEVEVCLASS::altShortcut(QChar key)
 {
-    hotKeyRemoved(id);
-    // Owned by the toolbar: active while its window is, gone with it.
-    auto* sc = new QShortcut(QKeySequence(Qt::ALT | QKeyCombination(Qt::Key(key.toUpper().unicode())).key()), this);
-    const long code = 0x400 + long(key.toUpper().unicode());
-    connect(sc, &QShortcut::activated, this, [this, code] { TAKEHOTKEY(code); });
-    m_shortcuts[id] = sc;
+    const QChar upper = key.toUpper();
+    const long code = 0x400 + long(upper.unicode());
+    if (m_altShortcuts.count(code))
+        return;
+    auto* sc = new QShortcut(QKeySequence(Qt::ALT | QKeyCombination(Qt::Key(upper.unicode())).key()), this);
+    connect(sc, &QShortcut::activated, this, [this, code, upper] {
+        if (TAKEHOTKEY(code))
+            return;
+        TAKEMENUCHAR(upper);
+        // The entry's Alt key runs it when it has no popup.
+        m_commandEntry = REOPENMENUID;
+        if (REOPENMENUID)
+            startHoverTimer();
+    });
+    m_altShortcuts[code] = sc;
 }
 
-void VOROVEVEVCLASS::hotKeyRemoved(long id)
+void VOROVEVEVCLASS::hotKeyAdded(long, QChar key) { altShortcut(key); }
+
+void VOROVEVEVCLASS::hotKeyRemoved(long)
 {
-    if (auto it = m_shortcuts.find(id); it != m_shortcuts.end()) {
-        delete it->second;
-        m_shortcuts.erase(it);
+    // A key no item and no menu entry holds any more lets its shortcut go.
+    for (auto it = m_altShortcuts.begin(); it != m_altShortcuts.end();) {
+        const long code = it->first;
+        bool held = std::any_of(hotKeys().begin(), hotKeys().end(), [&](const HotKey& h) { return h.NKEYCODE == code; });
+        if (const Band* b = GETBAND(NMENUBANDID); b && !held)
+            for (const Item& i : b->CONTROLQ)
+                if (const MenuClass* m = i.menu(); m && !m->SZHOTKEY.isEmpty() &&
+                                                   0x400 + long(m->SZHOTKEY.at(0).toUpper().unicode()) == code)
+                    held = true;
+        if (held) {
+            ++it;
+        } else {
+            delete it->second;
+            it = m_altShortcuts.erase(it);
+        }
     }
 }
 
@@ -1383,7 +1601,19 @@ void VOROVEVEVCLASS::ADDCOMBOITEM(long id, const QString& text, long userData)
         QString t = text;
         while (t.endsWith(u' '))
             t.chop(1);
-        c->combo()->addItem(t.left(1023), qlonglong(userData));
+        // Adding a string leaves the field's text as it is.
+        QComboBox* combo = c->combo();
+        const QString typed = combo->lineEdit()->text();
+        const bool first = combo->count() == 0;
+        {
+            const QSignalBlocker quiet(combo);
+            combo->addItem(t.left(1023), qlonglong(userData));
+            if (first)
+                combo->setCurrentIndex(-1);
+        }
+        if (combo->lineEdit()->text() != typed)
+            combo->lineEdit()->setText(typed);
+        c->NNUMITEMS = 0;
         REFRESH(true);
     }
 }
@@ -1420,10 +1650,19 @@ QString VOROVEVEVCLASS::GETPROMPT(long id) const
 void VOROVEVEVCLASS::SETPROMPT(long id, const QString& prompt)
 {
     Item* item = GETCONTROL(id);
-    if (DropComboClass* c = comboOf(item)) {
+    DropComboClass* c = comboOf(item);
+    CwContainerClass* h = containerOf(item);
+    if (!c && !h)
+        return;
+    // The prompt is the item's caption too.
+    {
+        std::lock_guard<std::recursive_mutex> lock(CRIT());
+        item->SZCAPTION = prompt.left(255);
+    }
+    if (c) {
         c->SZPROMPT = prompt.left(99);
         c->NPROMPTWIDTH = -1;
-    } else if (CwContainerClass* h = containerOf(item)) {
+    } else {
         h->SZPROMPT = prompt.left(99);
     }
     REFRESH(true);
@@ -1462,30 +1701,69 @@ QString VOROVEVEVCLASS::GETTEXT(long id) const
 
 void VOROVEVEVCLASS::SETTEXT(long id, const QString& text)
 {
+    Model::SETTEXT(id, text);
     if (DropComboClass* c = comboOf(GETCONTROL(id)))
         c->setText(text);
-    Model::SETTEXT(id, text);
 }
 
-long VOROVEVEVCLASS::GETCOMBOITEMID(long id, long position) const
+long VOROVEVEVCLASS::GETITEMID(long id, long position) const
 {
-    const Item* item = GETCONTROL(id);
-    const DropComboClass* c = comboOf(item);
+    const DropComboClass* c = comboOf(GETCONTROL(id));
     if (!c || !c->combo())
-        return GETITEMID(id, position);
+        return Model::GETITEMID(id, position);
+    // The string at the 1-based position, or the selection (none: the first).
     QComboBox* combo = c->combo();
-    int index = position > 0 ? int(position - 1) : std::max(0, combo->currentIndex());
+    const int index = position > 0 ? int(position - 1) : std::max(0, combo->currentIndex());
     if (index < 0 || index >= combo->count())
         return -1;
     return long(combo->itemData(index).toLongLong());
 }
 
-QString VOROVEVEVCLASS::GETCOMBOITEMTEXT(long id, long position) const
+QString VOROVEVEVCLASS::GETITEMTEXT(long id, long position) const
 {
     const DropComboClass* c = comboOf(GETCONTROL(id));
     if (!c || !c->combo())
-        return GETITEMTEXT(id, position);
+        return Model::GETITEMTEXT(id, position);
     return position >= 1 && position <= c->combo()->count() ? c->combo()->itemText(int(position - 1)) : QString();
+}
+
+void VOROVEVEVCLASS::DELETEITEM(long id, long key)
+{
+    DropComboClass* c = comboOf(GETCONTROL(id));
+    if (!c || !c->combo()) {
+        Model::DELETEITEM(id, key);
+        return;
+    }
+    QComboBox* combo = c->combo();
+    const QString typed = combo->lineEdit()->text();
+    for (int i = 0; i < combo->count(); ++i)
+        if (long(combo->itemData(i).toLongLong()) == key) {
+            const QSignalBlocker quiet(combo);
+            combo->removeItem(i);
+            break;
+        }
+    if (combo->lineEdit()->text() != typed)
+        combo->lineEdit()->setText(typed);
+    c->NNUMITEMS = 0;
+    REFRESH(true);
+}
+
+void VOROVEVEVCLASS::DELETEITEMS(long id)
+{
+    DropComboClass* c = comboOf(GETCONTROL(id));
+    if (!c || !c->combo()) {
+        Model::DELETEITEMS(id);
+        return;
+    }
+    QComboBox* combo = c->combo();
+    const QString typed = combo->lineEdit()->text();
+    {
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+    }
+    combo->lineEdit()->setText(typed);
+    c->NNUMITEMS = 0;
+    REFRESH(true);
 }
 
 void VOROVEVEVCLASS::ADDNORVECCONTROL(long band, long id, QWidget* control, const QString& prompt,

@@ -26,7 +26,7 @@ class QShortcut;
 class QTimer;
 class CFCTOOLTIPSCLASS;
 
-class VOROVEVEVCLASS : public QWidget, public ptb::Model, private TooltipTexts {
+class VOROVEVEVCLASS : public QWidget, public ptb::Model, public ptb::PaintHooks, private TooltipTexts {
     Q_OBJECT
 public:
     explicit VOROVEVEVCLASS(QWidget* parent = nullptr);
@@ -39,6 +39,7 @@ public:
     void INITCONTROL(QMainWindow* window, bool autoResize = true);
     bool ISTOOLBAR = false;
     void INIT() override;
+    QSize sizeHint() const override;
 
     // The window's menu bar as a menu band (one entry per top-level menu, a filler and the
     // minimise, restore and close buttons of a maximised MDI child). The bar is hidden, not
@@ -65,8 +66,11 @@ public:
 
     QString GETTEXT(long id) const override;
     void SETTEXT(long id, const QString& text) override;
-    long GETCOMBOITEMID(long id, long position = 0) const;
-    QString GETCOMBOITEMTEXT(long id, long position) const;
+    // Combo boxes: the strings' user data and texts, by 1-based position; deleting by user data.
+    long GETITEMID(long id, long position = 0) const override;
+    QString GETITEMTEXT(long id, long position) const override;
+    void DELETEITEM(long id, long key) override;
+    void DELETEITEMS(long id) override;
 
     void REFRESH(bool recalculate) override;
     void TAKEEVENT(long event, long band, long id, long value, int button) override;
@@ -80,9 +84,14 @@ public:
     void hotKeyAdded(long id, QChar key) override;
     void hotKeyRemoved(long id) override;
 
-    // The colour table, filled at the first paint after a colour or theme change.
-    long GETCOLOR(long index);
-    void SETDEFAULTCOLORS();
+    // The colour table, filled at the first paint after a colour or theme change. Every
+    // colour the toolbar and its popups paint is read through GETCOLOR.
+    long GETCOLOR(long index) override;
+    virtual void SETDEFAULTCOLORS();
+    // The background, a band's frame and its grip; a descendant may paint them its own way.
+    void DRAWBACKGROUND(ptb::PaintContext& ctx, const ptb::Rect& area) override;
+    void DRAWBAND(ptb::PaintContext& ctx, const ptb::Band& band, const ptb::Rect& area) override;
+    void DRAWGRIP(ptb::PaintContext& ctx, long left, long top, long bottom, long right) override;
     const ptb::ColorTable& colors();
     // The widget's own measuring, in its fonts.
     ptb::FontMeasurer measurer() const;
@@ -112,6 +121,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     bool event(QEvent*) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void changeEvent(QEvent*) override;
@@ -128,6 +138,15 @@ private:
                    const QStringList& icons = {});
     std::unique_ptr<ptb::PopupStyleScope> stylePopup(QMenu& popup) const;
     void syncBalloonTools();
+    // The open popup and its submenus: keys and the mouse sweep reach the toolbar from each.
+    void watchMenuTree(QMenu* popup);
+    void unwatchMenuTree();
+    bool isOpenMenuTree(QObject* o) const;
+    void closeMenuTree();
+    void runMenuCommand(QAction* action);
+    // A click on the menu band is being taken; the entry the Alt key asked for.
+    bool m_clicking = false;
+    long m_commandEntry = 0;
     void REVERSECWTABORDER();
     void addField(long band, long id, const QString& text, const QString& prompt, unsigned long flags, long after,
                   bool simple);
@@ -141,10 +160,12 @@ private:
     QPointer<QMenuBar> m_menuBar;
     QList<QPointer<QAction>> m_menuActions;
     QPointer<QMenu> m_openPopup;
+    QList<QPointer<QMenu>> m_menuTree;
     QTimer* m_hoverTimer = nullptr;
-    std::map<long, QShortcut*> m_shortcuts;
-    std::map<long, QShortcut*> m_menuShortcuts;
+    std::map<long, QShortcut*> m_altShortcuts; // by Alt key code
+    void altShortcut(QChar key);
     long m_lastHeight = -1;
+    QSize m_hostHint;
     bool m_paintingFrame = false;
     // The balloon tips of tooltip mode 2, one tool per item with a tip.
     std::unique_ptr<CFCTOOLTIPSCLASS> m_balloon;

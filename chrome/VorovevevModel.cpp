@@ -845,7 +845,11 @@ QString Model::GETTEXT(long id) const
 {
     Lock lock(m_crit);
     const Item* item = GETCONTROL(id);
-    return item ? item->SZCAPTION : QStringLiteral("0");
+    if (!item)
+        return QStringLiteral("0");
+    if (QString text; item->PCONTROL && item->PCONTROL->readText(text))
+        return text;
+    return item->SZCAPTION;
 }
 
 void Model::SETTEXT(long id, const QString& text)
@@ -1103,15 +1107,17 @@ void Model::DELETEHOTKEY(long id)
 
 bool Model::TAKEHOTKEY(long keyCode)
 {
+    // Several items may share a key: the first that can run does (a hidden or disabled one
+    // does not hold the key from the others).
     for (const HotKey& h : m_hotKeys) {
         if (h.NKEYCODE != keyCode)
             continue;
         size_t b, i;
         if (!locate(h.CONTROLID, b, i))
-            return false;
+            continue;
         const Item& item = BANDQ[b].CONTROLQ[i];
         if (!item.BENABLED || !item.BVISIBLE || BANDQ[b].BUSERHIDDEN)
-            return false;
+            continue;
         EXECUTECONTROL(h.CONTROLID);
         return true;
     }
@@ -1163,6 +1169,8 @@ void Model::leaveMenuMode()
 {
     BHOTKEYACTIVE = false;
     NTRACKINGMODE = false;
+    if (!HASOPENMENU)
+        OPENMENUID = 0;
     CLEARMENUACTIVE(0);
 }
 

@@ -132,6 +132,9 @@ public:
     // Ids of separators added with the item (0 when none).
     virtual long separatorBefore() const { return 0; }
     virtual long separatorAfter() const { return 0; }
+    // A field's own text (combo boxes and entry fields keep the text typed into them); false
+    // for items whose text is their caption. Read under the toolbar's lock.
+    virtual bool readText(QString&) const { return false; }
 
     long ID = 0;
     Model* PPARENT = nullptr;
@@ -455,10 +458,11 @@ public:
     bool GETCHECKBOX(long id) const;
     void SETCHECKBOX(long id, bool on);
     void SETWIDTH(long id, long pixels);
-    long GETITEMID(long id, long position = 0) const;
-    QString GETITEMTEXT(long id, long position) const;
-    void DELETEITEM(long id, long key);
-    void DELETEITEMS(long id);
+    // The entries of a drop button's list; the widget adds the strings of its combo boxes.
+    virtual long GETITEMID(long id, long position = 0) const;
+    virtual QString GETITEMTEXT(long id, long position) const;
+    virtual void DELETEITEM(long id, long key);
+    virtual void DELETEITEMS(long id);
     void CWSELECTED(long feq) { NLASTSELECTEDFEQ = feq; }
 
     // ---- hot keys ----

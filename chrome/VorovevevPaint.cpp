@@ -2,6 +2,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/ControlStates.h"
+#include "chrome/ThemeLibrary.h"
 #include "controls/Images.h"
 
 #include <QDir>
@@ -402,6 +403,24 @@ bool drawThemed(PaintContext& ctx, const char* cls, long part, long state, const
 
 int effectiveStyle(const PaintContext& ctx) { return ctx.style(); }
 
+// Style 3 with the theme drawing: the toolbar's own style-3 look; without themes the classic one.
+bool themed(const PaintContext& ctx) { return ctx.style() == 3 && ctx.themesActive; }
+
+// The edge colour of the theme's rebar band; the classic shadow where the theme has none.
+COLORREF bandEdgeColour(const PaintContext& ctx)
+{
+    if (pxp::ThemeLibrary* lib = pxp::loadThemeLibrary()) {
+        COLORREF colour = 0;
+        const pxp::HTHEME theme = lib->openThemeData(nullptr, QStringLiteral("REBAR"));
+        const bool known = theme && lib->getThemeColor(theme, 3, 0, 3806, colour);
+        if (theme)
+            lib->closeThemeData(theme);
+        if (known)
+            return colour;
+    }
+    return ctx.color(2);
+}
+
 } // namespace
 
 void DRAWBACKGROUND(PaintContext& ctx, const Rect& a)
@@ -433,9 +452,17 @@ void DRAWBACKGROUND(PaintContext& ctx, const Rect& a)
 
 void DRAWGRIP(PaintContext& ctx, long x, long t, long b, long)
 {
-    switch (effectiveStyle(ctx)) {
+    if (themed(ctx)) {
+        // Raised dots in the theme's light and band-edge colours, down to 3 above the bottom.
+        const COLORREF edge = bandEdgeColour(ctx);
+        for (long y = t + 5; y <= b - 3; y += 4) {
+            ctx.fillRect(x + 4, y + 1, x + 6, y + 3, ctx.color(15));
+            ctx.fillRect(x + 3, y, x + 5, y + 2, edge);
+        }
+        return;
+    }
+    switch (effectiveStyle(ctx) == 3 ? 0 : effectiveStyle(ctx)) {
     case 2:
-    case 3:
         for (long y = t + 5; y <= b - 6; y += 4) {
             ctx.fillRect(x + 4, y + 1, x + 6, y + 3, ctx.color(31));
             ctx.fillRect(x + 3, y, x + 5, y + 2, ctx.color(32));
@@ -455,8 +482,21 @@ void DRAWBAND(PaintContext& ctx, const Band& band, const Rect& a)
 {
     const long L = a.left, T = a.top, R = a.right, B = a.bottom;
     const bool tab = band.NTYPE == BAND_TAB, header = band.NTYPE == BAND_HEADER;
-    const int style = effectiveStyle(ctx) == 3 ? 0 : effectiveStyle(ctx);
+    const int style = effectiveStyle(ctx) == 3 && !themed(ctx) ? 0 : effectiveStyle(ctx);
     switch (style) {
+    case 3:
+        // Tab bands draw nothing; header bands a dark fill; other bands a light top and left
+        // edge and the theme's band edge at the right and bottom.
+        if (header) {
+            ctx.fillRect(L + 2, T + 2, R - 2, B - 1, ctx.color(2));
+        } else if (!tab && !band.BFLAT && band.NTYPE != BAND_MENU) {
+            const COLORREF edge = bandEdgeColour(ctx);
+            ctx.drawLine(L, T, R - 1, T, ctx.color(15));
+            ctx.drawLine(L, T, L, B - 1, ctx.color(15));
+            ctx.drawLine(R - 1, T, R - 1, B - 1, edge);
+            ctx.drawLine(L, B - 1, R - 1, B - 1, edge);
+        }
+        break;
     case 2:
         if (tab) {
             ctx.drawGradient(L - 2, T + 1, R, B + 1, ctx.color(47), RGB(255, 255, 255), 1);
@@ -499,18 +539,35 @@ void DRAWBAND(PaintContext& ctx, const Band& band, const Rect& a)
             ctx.drawBevelBox(L, T, R - 1, B - 1);
         break;
     }
-    if (band.BGRIP && !tab && !header)
-        DRAWGRIP(ctx, L, T, B, R);
+    if (band.BGRIP && !tab && !header) {
+        if (ctx.hooks)
+            ctx.hooks->DRAWGRIP(ctx, L, T, B, R);
+        else
+            DRAWGRIP(ctx, L, T, B, R);
+    }
+}
+
+void PaintHooks::DRAWBACKGROUND(PaintContext& ctx, const Rect& area) { ptb::DRAWBACKGROUND(ctx, area); }
+void PaintHooks::DRAWBAND(PaintContext& ctx, const Band& band, const Rect& area) { ptb::DRAWBAND(ctx, band, area); }
+void PaintHooks::DRAWGRIP(PaintContext& ctx, long left, long top, long bottom, long right)
+{
+    ptb::DRAWGRIP(ctx, left, top, bottom, right);
 }
 
 void TAKEPAINTEVENT(PaintContext& ctx, const Rect& area)
 {
     std::lock_guard<std::recursive_mutex> lock(ctx.tb.CRIT());
-    DRAWBACKGROUND(ctx, area);
+    if (ctx.hooks)
+        ctx.hooks->DRAWBACKGROUND(ctx, area);
+    else
+        DRAWBACKGROUND(ctx, area);
     for (Band& band : ctx.tb.BANDQ) {
         if (!band.shown())
             continue;
-        DRAWBAND(ctx, band, band.RAREA);
+        if (ctx.hooks)
+            ctx.hooks->DRAWBAND(ctx, band, band.RAREA);
+        else
+            DRAWBAND(ctx, band, band.RAREA);
         for (Item& item : band.CONTROLQ) {
             if (!item.BVISIBLE)
                 continue;
@@ -562,16 +619,17 @@ void sunken(PaintContext& ctx, const Rect& a) { ctx.drawBevelBox(a.left, a.top, 
 void raised(PaintContext& ctx, const Rect& a) { ctx.drawBevelBox(a.left, a.top, a.right - 1, a.bottom - 1); }
 
 // The face of a plain button in its state.
-void drawButtonFace(PaintContext& ctx, const Item& item, int s, const Rect& a)
+void drawButtonFace(PaintContext& ctx, const Band& band, int s, const Rect& a)
 {
     int style = ctx.style();
     if (style == 3) {
         const long state = (s == 1 || s == 5 || s == 6) ? 3 : s == 2 ? 2 : s == 3 ? 5 : s == 4 ? 6 : 0;
-        if (s == 0 || drawThemed(ctx, "TOOLBAR", 1, state, {a.left, a.top - 1, a.right + 1, a.bottom + 1}))
+        // One pixel wider and lower; one higher too, except on the menu band and for an open title.
+        const long top = band.NTYPE == BAND_MENU || s == 6 ? a.top : a.top - 1;
+        if (s == 0 || drawThemed(ctx, "TOOLBAR", 1, state, {a.left, top, a.right + 1, a.bottom + 1}))
             return;
         style = 0;
     }
-    (void)item;
     switch (style) {
     case 1:
         if (s == 1 || s == 5)
@@ -656,7 +714,7 @@ void ButtonClass::drawFace(PaintContext& ctx, const Band& band, const Item& item
         ctx.drawControlText(band, item, t, f, ctx.style() == 1 ? ctx.color(22) : colour, centred);
         return;
     }
-    drawButtonFace(ctx, item, s, A);
+    drawButtonFace(ctx, band, s, A);
     if (!iconArea.isEmpty())
         ctx.drawControlIcon(band, item, iconArea.left, iconArea.top);
     ctx.drawControlText(band, item, textArea, font, colour, centred);
@@ -670,6 +728,14 @@ void ButtonClass::DRAWTAB(PaintContext& ctx, const Band& band, const Item& item,
     const bool first = !band.CONTROLQ.empty() && band.CONTROLQ.front().ID == item.ID;
     const bool slanted = active || first;
     const bool last = !band.CONTROLQ.empty() && band.CONTROLQ.back().ID == item.ID;
+    if (themed(ctx)) {
+        // The theme's tab: the active one wider, higher and joined to the page below.
+        const bool drawn = active ? drawThemed(ctx, "TAB", 5, 3, {L - 2, T - 1, R + 2, B + 4})
+                                  : drawThemed(ctx, "TAB", 4, ctx.tb.NLASTHOVEREDID == item.ID ? 2 : 0,
+                                               {L, T, R, B + 2});
+        if (drawn)
+            return;
+    }
     int style = ctx.style() == 3 ? 0 : ctx.style();
     const COLORREF white = RGB(255, 255, 255);
     if (style == 2) {
@@ -741,6 +807,19 @@ void ProcessButtonClass::drawFace(PaintContext& ctx, const Band& band, const Ite
           << QPoint(int(R - e - 1), int(B)) << QPoint(int(L), int(B));
     ctx.p.save();
     ctx.p.setClipRegion(QRegion(shape));
+    if (themed(ctx)) {
+        // The theme's track: the body, then the pointed end over its last 19 pixels.
+        const long state = (s == 2 || s == 3) ? 2 : s == 4 ? 4 : 5;
+        if (drawThemed(ctx, "TRACKBAR", 6, state, {L, T, std::max(L, R - 19), B}) &&
+            drawThemed(ctx, "TRACKBAR", 8, state, {std::max(L, R - 19), T, R, B})) {
+            ctx.p.restore();
+            if (!iconArea.isEmpty())
+                ctx.drawControlIcon(band, item, iconArea.left, iconArea.top);
+            ctx.drawControlText(band, item, {textArea.left, textArea.top, textArea.right - e / 2, textArea.bottom},
+                                font, colour, centred);
+            return;
+        }
+    }
     int style = ctx.style() == 3 ? 0 : ctx.style();
     if (style == 2) {
         long from = 33, to = 34;
@@ -808,10 +887,33 @@ void DropButtonClass::drawFace(PaintContext& ctx, const Band& band, const Item& 
     } else if (BHASOPENMENU) {
         s = 1;
     }
+    if (themed(ctx)) {
+        // The theme's toolbar button: the face (split kind when split) and the arrow part, on
+        // the area one pixel higher, wider and lower.
+        const Rect grown{face.left, face.top - 1, face.right + 1, face.bottom + 1};
+        const long faceState = s == 1 ? 3 : s == 2 ? 2 : 1;
+        const long arrowState = !item.BENABLED ? 4 : arrowPressed ? 3 : arrowHot ? 2 : 1;
+        // Where the theme has no art for a part, the classic look is drawn instead.
+        bool drawn = !BSPLIT ||
+                     drawThemed(ctx, "TOOLBAR", 4, arrowState, {arrow.left, A.top - 1, A.right + 1, A.bottom + 1});
+        if (drawn)
+            drawn = s == 0 || drawThemed(ctx, "TOOLBAR", BSPLIT ? 3 : 1, faceState, grown);
+        if (drawn) {
+            if (!iconArea.isEmpty())
+                ctx.drawControlIcon(band, item, iconArea.left, iconArea.top);
+            ctx.drawControlText(band, item, {textArea.left, textArea.top, textArea.right - 11, textArea.bottom}, font,
+                                colour, centred);
+            // A split button's arrow part is the theme's own; an unsplit one shows the glyph.
+            if (!BSPLIT)
+                ctx.drawText(QStringLiteral("6"), {A.right - 12, A.top, A.right, A.bottom}, false, colour,
+                             ctx.mdiFont);
+            return;
+        }
+    }
     int style = ctx.style() == 3 ? 0 : ctx.style();
     if (style == 0)
         face.right -= 1;
-    drawButtonFace(ctx, item, style == ctx.style() ? s : s, face);
+    drawButtonFace(ctx, band, s, face);
     if (BSPLIT) {
         if (arrowPressed) {
             if (style == 2)
@@ -861,6 +963,11 @@ void TextClass::DRAW(PaintContext& ctx, const Band& band, const Item& item, cons
 void SeparatorClass::DRAW(PaintContext& ctx, const Band&, const Item&, const Rect& a) const
 {
     const long x = a.left + a.width() / 2;
+    if (themed(ctx)) {
+        ctx.drawLine(x, a.top + 1, x, a.bottom - 1, bandEdgeColour(ctx));
+        ctx.drawLine(x + 1, a.top + 1, x + 1, a.bottom - 1, ctx.color(15));
+        return;
+    }
     switch (ctx.style() == 3 ? 0 : ctx.style()) {
     case 2:
         ctx.drawLine(x, a.top + 2, x, a.bottom - 3, ctx.color(37));

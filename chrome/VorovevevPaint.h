@@ -56,6 +56,19 @@ void loadToolbarFonts();
 long GETDESKTOPPALETTESIZE();
 void setDesktopPaletteSizeHook(std::function<long()> hook);
 
+struct PaintContext;
+
+// The painting a toolbar may replace (its virtual operations): the colour table's reader, the
+// background, a band's frame and a band's grip. The defaults are the functions below.
+class PaintHooks {
+public:
+    virtual ~PaintHooks() = default;
+    virtual long GETCOLOR(long index) = 0;
+    virtual void DRAWBACKGROUND(PaintContext& ctx, const Rect& area);
+    virtual void DRAWBAND(PaintContext& ctx, const Band& band, const Rect& area);
+    virtual void DRAWGRIP(PaintContext& ctx, long left, long top, long bottom, long right);
+};
+
 struct PaintContext {
     QPainter& p;
     Model& tb;
@@ -65,7 +78,15 @@ struct PaintContext {
     int dpiY = 96;
     bool themesActive = false;
 
-    COLORREF color(long index) const { return index >= 1 && index <= 60 ? colors[size_t(index)] : 0; }
+    // The painting the toolbar replaces; null: the defaults and `colors`.
+    PaintHooks* hooks = nullptr;
+
+    COLORREF color(long index) const
+    {
+        if (hooks)
+            return COLORREF(hooks->GETCOLOR(index));
+        return index >= 1 && index <= 60 ? colors[size_t(index)] : 0;
+    }
     int style() const { return tb.STYLE; }
 
     // Primitives; right and bottom of fills are exclusive, lines include both ends.

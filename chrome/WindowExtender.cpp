@@ -133,6 +133,16 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
             ONTRAY = false;
         }
         break;
+    case 514:
+        // Closing down: off the tray first, then the window closes as its own close would.
+        if (ONTRAY) {
+            ONTRAY = false;
+            DELETETRAYICON();
+        }
+        emit closingDown();
+        if (m_window)
+            m_window->close();
+        break;
     case 547:
         RESTOREFROMTRAY();
         break;
@@ -173,10 +183,25 @@ int WINDOWEXTENDERCLASS::QUERYENDSESSION()
     return ONSHUTDOWN ? 1 : 0;
 }
 
+int WINDOWEXTENDERCLASS::ENDSESSION()
+{
+    if (!ALLOWSHUTDOWN)
+        return 0;
+    QMetaObject::invokeMethod(this, [this] { TAKEEVENT(514); }, Qt::QueuedConnection);
+    return 1;
+}
+
 void WINDOWEXTENDERCLASS::commitData(QSessionManager& manager)
 {
-    if (m_window && QUERYENDSESSION() == 0 && manager.allowsInteraction())
-        manager.cancel();
+    if (!m_window)
+        return;
+    if (QUERYENDSESSION() == 0) {
+        if (manager.allowsInteraction())
+            manager.cancel();
+        return;
+    }
+    // The session goes on to its end: the window closes down.
+    ENDSESSION();
 }
 
 void WINDOWEXTENDERCLASS::SETALLOWSHUTDOWN(bool on)

@@ -35,11 +35,14 @@ public:
     bool SENDTOTRAY();
     void RESTOREFROMTRAY();
 
-    // The window's own events: 513 shown again, 547 restore, 564 to the tray (restored when
-    // the tray refuses).
+    // The window's own events: 513 shown again, 514 close down (the session ends), 547
+    // restore, 564 to the tray (restored when the tray refuses).
     void TAKEEVENT(int event);
     // The session asks to end: 1 it may, 0 it may not.
     int QUERYENDSESSION();
+    // The session ends: when that is allowed the window is closed (after the call in hand,
+    // as the program's own closing would be) and 1 is answered; otherwise 0 and it stays.
+    int ENDSESSION();
     // The program lost activation.
     void TAKEDEACTIVATION();
 
@@ -63,6 +66,10 @@ public:
 
     QString ICONNAME;
     QString TOOLTIP;
+
+signals:
+    // The session is ending and the window closes down.
+    void closingDown();
 
 private:
     void trayClicked(int code);

@@ -26,9 +26,10 @@ QStringList wrapLines(const QString& text, const std::vector<int>& widths, const
         qsizetype breakAt = -1; // end of the last word that fitted
         for (qsizetype d = p; d < n; ++d) {
             const QChar c = text[d];
-            if (c == cr) {
+            // A carriage return, a line feed or the pair ends the line; a pair is one break.
+            if (c == cr || c == lf) {
                 end = d;
-                next = d + 1 < n && text[d + 1] == lf ? d + 2 : d + 1;
+                next = c == cr && d + 1 < n && text[d + 1] == lf ? d + 2 : d + 1;
                 break;
             }
             if (c != blank) {

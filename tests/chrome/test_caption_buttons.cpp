@@ -1,7 +1,9 @@
 // Buttons in an MDI child window's title bar.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -110,4 +112,43 @@ TEST(CaptionButtons, PressMoveOffAndRelease)
     EXPECT_EQ(shot.pixelColor(r.center()), QColor(Qt::red));
     wcb.KILL();
     EXPECT_TRUE(traces.back().endsWith("] SBRWCB : Kill  Dokument")) << traces.back().toStdString();
+}
+
+TEST(CaptionButtons, ButtonsNamedByAControlOfTheWindow)
+{
+    QMdiArea area;
+    auto* sub = area.addSubWindow(new QWidget);
+    QPushButton print(QStringLiteral("Ispis"));
+    print.setProperty("iconName", QStringLiteral("print.ico"));
+    QLabel picture(QStringLiteral("logo.bmp"));
+    QLabel plain(QStringLiteral("notes.txt"));
+    QWidget other;
+    Merivox_WCB_Class wcb;
+    wcb.setIcons(std::make_unique<testsupport::DrawnIcons>(
+        [](const QString& name) { return name == "PRINT_ICO" || name == "LOGO_BMP" ? red() : QIcon(); }));
+    wcb.setButtons(std::make_unique<testsupport::OneButton>(&print, 12));
+    EXPECT_EQ(wcb.ADDBUTTONFEQ(&print, 0L), 0) << "before INIT";
+    ASSERT_EQ(wcb.INIT(sub), 1);
+    struct Case {
+        const char* name;
+        QObject* control;
+        int answer;
+    };
+    const Case cases[] = {
+        {"a button gives its icon", &print, 1},
+        {"a label gives its text", &picture, 1},
+        {"a label's text of no image kind", &plain, 0},
+        {"another control gives nothing", &other, 0},
+        {"no control", nullptr, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wcb.ADDBUTTONFEQ(c.control, 2L), c.answer) << c.name;
+    EXPECT_EQ(wcb.BUTTONCNT, 2);
+    EXPECT_EQ(wcb.BUTTONS[0].IMAGETYPE, 1);
+    EXPECT_EQ(wcb.BUTTONS[1].IMAGETYPE, 0);
+    EXPECT_EQ(wcb.BUTTONS[1].RIGHTBORDER, 2);
+    // By control number, through the window's buttons.
+    EXPECT_EQ(wcb.ADDBUTTONFEQ(12L, 0L), 1);
+    EXPECT_EQ(wcb.ADDBUTTONFEQ(13L, 0L), 0);
+    EXPECT_EQ(wcb.BUTTONCNT, 3);
 }

@@ -103,6 +103,7 @@ TEST(OutlookBarModel, ColourSchemes)
 
 #include <QApplication>
 #include <QPushButton>
+#include <QCursor>
 #include <QScrollBar>
 #include <QTest>
 
@@ -217,4 +218,77 @@ TEST(OutlookBarWidget, DisabledTasksMirroredButtonsAndTheTwoLooks)
     const QImage flat = widget->grab().toImage();
     const QRect flatBand = widget->layout().bands[0].rect;
     EXPECT_EQ(flat.pixelColor(flatBand.left() + 10, flatBand.center().y()), QColor(134, 172, 228));
+}
+
+TEST(OutlookBarModel, StyleRefreshesAndIdLessIconAndKill)
+{
+    CountingHost host;
+    POOUTLOOKBARCLASS bar;
+    bar.setHost(&host);
+    const long g = bar.ADDHEADER("Pošta");
+    const long t = bar.ADDTASK(g, "Novi", 7, false, "i.ico");
+    const int before = host.refreshed;
+    bar.SETSTYLE(1);
+    EXPECT_EQ(bar.STYLE, 1);
+    EXPECT_GT(host.refreshed, before) << "a new style is shown at once";
+
+    struct Case {
+        const char* icon;
+        const char* disabled;
+        const char* wantIcon;
+        const char* wantDisabled;
+    };
+    // The id-less form acts on the task added last; an empty name leaves its icon alone.
+    const Case cases[] = {{"a.ico", "", "a.ico", ""}, {"", "a_off.ico", "a.ico", "a_off.ico"}, {"", "", "a.ico", "a_off.ico"}};
+    for (const Case& c : cases) {
+        bar.SETICON(QString::fromUtf8(c.icon), QString::fromUtf8(c.disabled));
+        EXPECT_EQ(bar.task(g, t)->ICONNAME, QString::fromUtf8(c.wantIcon)) << c.icon << c.disabled;
+        EXPECT_EQ(bar.task(g, t)->DISABLEDICONNAME, QString::fromUtf8(c.wantDisabled)) << c.icon << c.disabled;
+    }
+
+    // A task made to mirror a control reports that control with its clicks.
+    bar.ADDITEMMIMIC(g, t, 55);
+    EXPECT_TRUE(bar.task(g, t)->MIMICBUTTON);
+    EXPECT_EQ(bar.task(g, t)->LEFTACTIONFEQ, 55);
+    bar.ADDITEMMIMIC(g, 4242, 56); // no such task: nothing
+    bar.KILL();
+    EXPECT_EQ(bar.host(), nullptr);
+    bar.KILL(); // a second time does nothing
+}
+
+TEST(OutlookBarWidget, ScrollingHoversWhatIsNowUnderThePointer)
+{
+    QWidget window;
+    OpeningBar bar;
+    bar.INIT(0);
+    const long g = bar.ADDHEADER("Zadaci");
+    std::vector<long> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(bar.ADDTASK(g, QStringLiteral("Zadatak %1").arg(i), 100 + i));
+    auto* widget = new OutlookBarWidget(bar, &window);
+    widget->setGeometry(0, 0, 160, 240);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    widget->refresh();
+    ASSERT_TRUE(widget->layout().scroll);
+
+    // The pointer rests over the first task, which is hovered.
+    const QPoint at = bar.task(g, tasks[0])->MOUSERECT.center();
+    QCursor::setPos(widget->mapToGlobal(at));
+    ASSERT_TRUE(testsupport::waitFor([&] { return widget->mapFromGlobal(QCursor::pos()) == at; }));
+    bar.TAKEMOUSEMOVEEVENT(at.x(), at.y());
+    ASSERT_TRUE(bar.task(g, tasks[0])->ISHOVERED);
+
+    // One row down: the second task is under the pointer now, without the mouse moving.
+    widget->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar.SCROLLPOS, 2);
+    EXPECT_TRUE(testsupport::waitFor([&] { return bar.task(g, tasks[1])->ISHOVERED; }));
+    EXPECT_FALSE(bar.task(g, tasks[0])->ISHOVERED);
+    EXPECT_FALSE(bar.NEWSELECTION);
+
+    // Killed, the bar no longer drives the widget; the widget outlives it safely.
+    bar.KILL();
+    widget->repaint();
+    EXPECT_FALSE(widget->scrollBar()->isVisible());
 }

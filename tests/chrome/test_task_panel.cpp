@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <set>
 
@@ -317,4 +319,46 @@ TEST(TaskPanelView, PaintsScrollsAndPressesMirroredButtons)
     const COLORREF block = panel.COLORSCHEMA.TASKS.BACKGROUND;
     const QRect first = panel.headers()[0].TASKQUEUE[0].MOUSERECT.rect();
     EXPECT_EQ(shot.pixelColor(first.right() - 4, first.top() + 1), QColor(pxp::redOf(block), pxp::greenOf(block), pxp::blueOf(block)));
+}
+
+TEST(TaskPanelView, TheWheelScrollsWholeRowsAndModeTwoShowsBalloons)
+{
+    QWidget window;
+    RecordingPanel panel;
+    const long h = panel.ADDHEADER("Zadaci", 0);
+    for (int i = 0; i < 40; ++i)
+        panel.ADDTASK(h, QStringLiteral("Zadatak %1").arg(i), 0);
+    panel.SETTASKTOOLTIP(h, panel.headers()[0].TASKQUEUE[0].ID, "Prvi zadatak");
+    auto* view = new TaskPanelView(panel, &window);
+    view->setGeometry(0, 0, 260, 200);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->refresh();
+
+    // A notch moves the desktop's wheel lines of task rows, not that many pixels.
+    const int row = std::max(panel.headers()[0].ICONSIZES + 1, 20);
+    EXPECT_EQ(view->lineStep(), row);
+    EXPECT_EQ(view->verticalScrollBar()->singleStep(), row);
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(panel.SCROLLPOS, QApplication::wheelScrollLines() * row);
+    view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    view->refresh();
+
+    // Modes 0 and 1 have no balloon control; mode 2 makes one with the balloon style, a tool
+    // over each task with a tip, and a new one when the mode changes again.
+    EXPECT_EQ(view->balloon(), nullptr);
+    panel.SETTOOLTIPMODE(2);
+    ASSERT_NE(view->balloon(), nullptr);
+    EXPECT_EQ(view->balloon()->GETTOOLCOUNT(), 1);
+    const QRect first = panel.headers()[0].TASKQUEUE[0].MOUSERECT.rect();
+    QHelpEvent help(QEvent::ToolTip, first.center(), view->viewport()->mapToGlobal(first.center()));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_TRUE(testsupport::waitFor([&] { return view->balloon()->ISTOOLVISIBLE(); }));
+    // The balloon's rounded shape and tail are its mask.
+    EXPECT_FALSE(view->balloon()->tooltipWindow()->mask().isEmpty());
+    panel.SETTOOLTIPMODE(1);
+    EXPECT_EQ(view->balloon(), nullptr);
 }

@@ -305,3 +305,144 @@ TEST_F(Bar, AButtonGoingAwayLeavesTheToolbar)
     ASSERT_EQ(toolbar.BUTTONCOUNT(), 1);
     EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(0), save.BUTTONID);
 }
+
+TEST(ToolbarStyles, TheCreationStyleSetsTheButtonsLook)
+{
+    struct Case {
+        const char* name;
+        long style;
+        bool flat;
+        Qt::Orientation orientation;
+        Qt::ToolButtonStyle withPicture;
+    };
+    const Case cases[] = {
+        {"plain: raised buttons, caption under the picture", 0, false, Qt::Horizontal, Qt::ToolButtonTextUnderIcon},
+        {"flat: edges only under the mouse", CFCTOOLBAR::TBSTYLE_FLAT, true, Qt::Horizontal, Qt::ToolButtonTextUnderIcon},
+        {"list: caption beside the picture", CFCTOOLBAR::TBSTYLE_LIST, false, Qt::Horizontal, Qt::ToolButtonTextBesideIcon},
+        {"vertical", CFCTOOLBAR::CCS_VERT | CFCTOOLBAR::TBSTYLE_FLAT, true, Qt::Vertical, Qt::ToolButtonTextUnderIcon},
+    };
+    QTemporaryDir dir;
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("red.png"))));
+    for (const Case& c : cases) {
+        QWidget window;
+        CFCTOOLBAR toolbar;
+        CFCCOMMANDCNT counter;
+        counter.INIT(16000);
+        toolbar.SETCOMMANDCNT(counter);
+        toolbar.CREATETOOLBAR(&window, c.style);
+        CFCTBRBUTTON save;
+        toolbar.ADDBUTTON(save, QStringLiteral("Spremi"));
+        ASSERT_EQ(save.SETICON(dir.filePath(QStringLiteral("red.png"))), 0) << c.name;
+        QToolButton* tool = toolbar.toolOf(save.BUTTONID);
+        ASSERT_TRUE(tool) << c.name;
+        EXPECT_EQ(tool->autoRaise(), c.flat) << c.name;
+        EXPECT_EQ(toolbar.HWNDTB()->orientation(), c.orientation) << c.name;
+        EXPECT_EQ(tool->toolButtonStyle(), c.withPicture) << c.name;
+    }
+}
+
+TEST_F(Bar, ButtonsStandInTheRowsAsked)
+{
+    Button b[5];
+    for (int i = 0; i < 5; ++i)
+        toolbar.ADDBUTTON(b[i], QStringLiteral("Gumb %1").arg(i + 1));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(toolbar.GETROWS(), 1);
+    struct Case {
+        long rows;
+        bool larger;
+        long made;
+        int perRow; // buttons on the first row
+    };
+    // 5 buttons: 2 rows of 3 + 2; asked for 4 rows, 2 a row make 3 rows; 4 without "larger"
+    // leaves the rows that stay full (5 / 2 = 2).
+    const Case cases[] = {{2, true, 2, 3}, {4, true, 3, 2}, {4, false, 2, 3}, {1, true, 1, 5}, {9, true, 5, 1}};
+    for (const Case& c : cases) {
+        QRect size;
+        EXPECT_EQ(toolbar.SETROWS(c.rows, c.larger, size), c.made) << c.rows;
+        EXPECT_EQ(toolbar.GETROWS(), c.made) << c.rows;
+        EXPECT_FALSE(size.isEmpty());
+        QRect first, second;
+        ASSERT_TRUE(b[0].GETRECT(first));
+        ASSERT_TRUE(b[c.perRow - 1].GETRECT(second));
+        EXPECT_EQ(first.top(), second.top()) << c.rows;
+        if (c.perRow < 5) {
+            QRect next;
+            ASSERT_TRUE(b[c.perRow].GETRECT(next));
+            EXPECT_GT(next.top(), first.top()) << c.rows;
+            EXPECT_EQ(next.left(), first.left()) << c.rows;
+        }
+    }
+    // A button in a row still runs.
+    QRect size;
+    toolbar.SETROWS(2, true, size);
+    toolbar.toolOf(b[4].BUTTONID)->click();
+    EXPECT_EQ(b[4].pressed, 1);
+}
+
+TEST_F(Bar, ColourSchemePaddingTextFlagsAndAnchor)
+{
+    unsigned long light = 0, dark = 0;
+    CFCTOOLBAR loose;
+    loose.GETCOLORSCHEME(light, dark);
+    EXPECT_EQ(light, (unsigned long)-1); // no toolbar yet
+    EXPECT_EQ(dark, (unsigned long)-1);
+    toolbar.SETCOLORSCHEME(pxp::rgb(250, 240, 230), pxp::rgb(10, 20, 30));
+    toolbar.GETCOLORSCHEME(light, dark);
+    EXPECT_EQ(light, (unsigned long)pxp::rgb(250, 240, 230));
+    EXPECT_EQ(dark, (unsigned long)pxp::rgb(10, 20, 30));
+    EXPECT_EQ(toolbar.HWNDTB()->palette().color(QPalette::Dark), QColor(10, 20, 30));
+
+    toolbar.ADDBUTTON(save, QStringLiteral("Spremi & zatvori"));
+    short w = 0, h = 0;
+    toolbar.GETPADDING(w, h);
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(h, 6);
+    const QSize before = widget(save)->sizeHint();
+    EXPECT_EQ(toolbar.SETPADDING(27, 16), 7 | (6 << 16));
+    EXPECT_GE(widget(save)->minimumSize().width(), before.width() + 20);
+    EXPECT_GE(widget(save)->minimumSize().height(), before.height() + 10);
+
+    EXPECT_EQ(toolbar.actionOf(save.BUTTONID)->text(), QStringLiteral("Spremi & zatvori"));
+    EXPECT_EQ(toolbar.SETDRAWTEXTFLAGS(CFCTOOLBAR::DT_NOPREFIX, CFCTOOLBAR::DT_NOPREFIX), 0);
+    EXPECT_EQ(toolbar.actionOf(save.BUTTONID)->text(), QStringLiteral("Spremi && zatvori"));
+    EXPECT_EQ(toolbar.SETDRAWTEXTFLAGS(CFCTOOLBAR::DT_NOPREFIX, 0), CFCTOOLBAR::DT_NOPREFIX);
+
+    // Anchored, the last button under the mouse stays the hot one after the mouse leaves.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(toolbar.GETANCHORHIGHLIGHT(), 0);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(widget(save), &enter);
+    widget(save)->setAttribute(Qt::WA_UnderMouse, false); // and the mouse leaves it
+    EXPECT_EQ(toolbar.GETHOTITEM(), -1);
+    EXPECT_EQ(toolbar.SETANCHORHIGHLIGHT(true), 0);
+    EXPECT_EQ(toolbar.GETHOTITEM(), save.BUTTONID);
+    save.ENABLE(false);
+    EXPECT_EQ(toolbar.GETHOTITEM(), -1);
+}
+
+TEST(ToolbarStyles, AWrappingToolbarTakesTheRowsItsWidthNeeds)
+{
+    QWidget window;
+    window.resize(600, 200);
+    CFCTOOLBAR toolbar;
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    toolbar.SETCOMMANDCNT(counter);
+    toolbar.CREATETOOLBAR(&window, CFCTOOLBAR::TBSTYLE_WRAPABLE | CFCTOOLBAR::TBSTYLE_FLAT);
+    CFCTBRBUTTON b[6];
+    for (CFCTBRBUTTON& button : b)
+        toolbar.ADDBUTTON(button, QStringLiteral("Gumb"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int widest = toolbar.toolOf(b[0].BUTTONID)->sizeHint().width();
+    // Room for three buttons a row: two rows; room for all: one again.
+    window.resize(widest * 3 + widest / 2, 200);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toolbar.GETROWS() == 2; }));
+    window.resize(widest * 8, 200);
+    EXPECT_TRUE(testsupport::waitFor([&] { return toolbar.GETROWS() == 1; }));
+}

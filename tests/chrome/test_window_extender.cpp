@@ -104,3 +104,44 @@ TEST(WindowExtender, ClicksDeactivationAndShutdown)
     EXPECT_FALSE(ext.GETONTRAY());
     EXPECT_FALSE(window.isHidden());
 }
+
+TEST(WindowExtender, TheSessionsEndClosesTheWindowOnlyWhenAllowed)
+{
+    struct Case {
+        const char* name;
+        bool allowShutdown;
+        bool onTray;
+        int answer;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"allowed: the window closes down", true, false, 1, true},
+        {"allowed, on the tray: off the tray and closed", true, true, 1, true},
+        {"not allowed: the window stays", false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.show();
+        FakeTray tray;
+        CountingExtender ext;
+        ext.setTray(&tray);
+        ext.INIT(&window, c.allowShutdown, true, "Tray");
+        int closing = 0;
+        QObject::connect(&ext, &WINDOWEXTENDERCLASS::closingDown, [&] { ++closing; });
+        if (c.onTray) {
+            ASSERT_TRUE(ext.SENDTOTRAY()) << c.name;
+        }
+        EXPECT_EQ(ext.ENDSESSION(), c.answer) << c.name;
+        EXPECT_EQ(closing, 0) << c.name << ": after the call in hand";
+        if (c.closes) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return closing == 1; })) << c.name;
+            EXPECT_FALSE(window.isVisible()) << c.name;
+            EXPECT_FALSE(ext.GETONTRAY()) << c.name;
+            EXPECT_FALSE(tray.shown) << c.name;
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(closing, 0) << c.name;
+            EXPECT_TRUE(window.isVisible()) << c.name;
+        }
+    }
+}

@@ -29,6 +29,8 @@ TEST(WrapText, CutsLinesToTheColumns)
         {"a word wider than the column is split", "abcdefghijkl", {50, 50, 50}, {"abcde", "fghij", "kl"}},
         {"CR LF starts a new line, no blank one", "first\r\nsecond", {100, 100, 100}, {"first", "second", ""}},
         {"a lone CR starts a new line too", "a\rb", {100, 100}, {"a", "b"}},
+        {"a lone LF starts a new line too", "a\nb\nc", {100, 100, 100}, {"a", "b", "c"}},
+        {"LF CR is two breaks, a blank line between", "a\n\rb", {100, 100, 100}, {"a", "", "b"}},
         {"blanks between words are not carried", "aaa     bbb", {40, 40}, {"aaa", "bbb"}},
         {"leading and trailing blanks go", "   word   ", {100, 100}, {"word", ""}},
         {"empty text empties every row", "", {100, 100}, {"", ""}},
