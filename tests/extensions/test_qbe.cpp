@@ -165,12 +165,15 @@ TEST(QbeSearch, AFilterTooLongIsRefusedAndTheViewKeepsItsOwn)
         criteria.push_back({MATCHTYPE_EQUALS, QString(k, QLatin1Char('x')), {}});
         return int(fieldFilter(s.currentField()->filterField(), criteria).size());
     };
-    for (int n = 0; SEARCHCLASS::FILTER_CAPACITY - sizeWith(0) >= SEARCHCLASS::VALUE_CAPACITY; ++n) {
-        ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(90, QChar(0x10C)) + QString::number(n)));
+    // Each criterion leaves room for one more of at least no characters.
+    for (int room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0); room >= SEARCHCLASS::VALUE_CAPACITY;
+         room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0)) {
+        ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(std::min(90, room - 60), QChar(0x10C))));
         ASSERT_TRUE(s.APPLYFILTER());
     }
     const QString before = s.FILTER;
     const int room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0);
+    ASSERT_GE(room, 0);
     ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(room + 1, QLatin1Char('x'))));
     const qsizetype shown = applied.size();
     EXPECT_FALSE(s.APPLYFILTER());
@@ -185,7 +188,7 @@ TEST(QbeSearch, AFilterTooLongIsRefusedAndTheViewKeepsItsOwn)
     ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(room, QLatin1Char('x'))));
     EXPECT_TRUE(s.APPLYFILTER());
     EXPECT_EQ(s.FILTER.size(), SEARCHCLASS::FILTER_CAPACITY);
-    EXPECT_TRUE(testsupport::presenter().takeTexts().isEmpty());
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList());
 }
 
 TEST(QbeSearch, ShowFilterAndCopyFilterFromTheSettings)
