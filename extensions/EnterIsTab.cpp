@@ -73,7 +73,9 @@ void ENTERISTABCLASS::INITWINDOW(QWidget* window)
     if (!ACTIVE || !ESCISSHIFTTAB || !window)
         return;
     for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!(control->focusPolicy() & Qt::TabFocus) && !m_alerts.count(control))
+        // Every control that can hold the focus, by Tab or by a click: a button taken out of
+        // the Tab order still takes the focus when clicked, and Esc moves back from it too.
+        if (control->focusPolicy() == Qt::NoFocus && !m_alerts.count(control))
             continue;
         const auto it = m_alerts.find(control);
         const bool hasEnter = it != m_alerts.end() && it->second.keys.count(Qt::Key_Return);

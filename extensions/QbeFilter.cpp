@@ -33,6 +33,12 @@ QString trimmedRight(const QString& s)
     return s.left(n);
 }
 
+// Length in characters, as the database counts them (a letter outside the first plane is one).
+qsizetype characters(const QString& s)
+{
+    return s.toUcs4().size();
+}
+
 bool isNumberText(const QString& s)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
@@ -59,7 +65,7 @@ QDate dateOf(const QString& value)
     return vrt::dateFromDay(value.trimmed().toInt());
 }
 
-QString stringForm(const QString& f, const QbeCriterion& c, bool useMatch, const QString& lastSortChar)
+QString stringForm(const QString& f, const QbeCriterion& c, bool useMatch)
 {
     const QString v = quoteLiteral(c.value);
     const QString upperF = QStringLiteral("UPPER(%1)").arg(f);
@@ -80,12 +86,17 @@ QString stringForm(const QString& f, const QbeCriterion& c, bool useMatch, const
     case MATCHTYPE_BEGINSWITH:
         if (useMatch)
             return QStringLiteral("MATCH(%1,%2,17)").arg(f, quoteLiteral(c.value + QLatin1Char('*')));
-        return QStringLiteral("(%1>=%2 AND %1<=UPPER(%3))")
-            .arg(upperF, upperV, quoteLiteral(trimmedRight(c.value) + lastSortChar));
+        // The value must stand at the start. A range up to the value + a "highest" character
+        // would miss every beginning that goes on with a letter sorting above it ("BOŽ" after
+        // "BO~"), and an empty value would hide whatever starts beyond A-Z.
+        return QStringLiteral("INSTRING(UPPER(%1),%2,1)=1").arg(quoteLiteral(trimmedRight(c.value)), upperF);
     case MATCHTYPE_ENDSWITH:
         if (useMatch)
             return QStringLiteral("MATCH(%1,%2,17)").arg(f, quoteLiteral(QLatin1Char('*') + c.value));
-        return QStringLiteral("RIGHT(%1,%2)=%3").arg(upperF).arg(trimmedRight(c.value).size()).arg(upperV);
+        // Every text ends with nothing; RIGHT of no characters would be the whole text.
+        if (trimmedRight(c.value).isEmpty())
+            return QStringLiteral("INSTRING(UPPER(''),%1,1)=1").arg(upperF);
+        return QStringLiteral("RIGHT(%1,%2)=%3").arg(upperF).arg(characters(trimmedRight(c.value))).arg(upperV);
     case MATCHTYPE_CONTAINS:
         if (useMatch)
             return QStringLiteral("MATCH(%1,%2,17)").arg(f, quoteLiteral(QLatin1Char('*') + c.value + QLatin1Char('*')));
@@ -127,7 +138,7 @@ QString numberForm(const QString& f, const QbeCriterion& c, bool useMatch)
         const QString value = trimmedRight(c.value);
         if (useMatch)
             return QStringLiteral("MATCH(%1,%2,1)").arg(f, quoteLiteral(QLatin1Char('*') + value));
-        return QStringLiteral("RIGHT(%1,%2)=%3").arg(f).arg(value.size()).arg(v);
+        return QStringLiteral("RIGHT(%1,%2)=%3").arg(f).arg(characters(value)).arg(v);
     }
     case MATCHTYPE_EQMTH:
         return QStringLiteral("MONTH(%1)=MONTH(%2)").arg(f, isNumberText(c.value.trimmed()) ? c.value.trimmed() : QStringLiteral("0"));
@@ -172,13 +183,13 @@ QString beginsWithDivisor(const QString& value)
     return QString::number(divisor);
 }
 
-QString criterionFilter(const QbeField& field, const QbeCriterion& criterion, const QString& lastSortChar)
+QString criterionFilter(const QbeField& field, const QbeCriterion& criterion)
 {
     if (criterion.type == MATCHTYPE_IGNOREFIELD)
         return {};
     const QString f = field.prefix + QLatin1Char(':') + field.name;
     if (isStringType(field.type))
-        return stringForm(f, criterion, field.useMatch, lastSortChar);
+        return stringForm(f, criterion, field.useMatch);
     if (field.type == FIELD_CHECK)
         return checkForm(f, field, criterion);
     if (criterion.type == MATCHTYPE_BEGINSWITH && criterion.limit.trimmed().isEmpty()) {
@@ -189,12 +200,12 @@ QString criterionFilter(const QbeField& field, const QbeCriterion& criterion, co
     return numberForm(f, criterion, field.useMatch);
 }
 
-QString fieldFilter(const QbeField& field, const std::vector<QbeCriterion>& criteria, const QString& lastSortChar)
+QString fieldFilter(const QbeField& field, const std::vector<QbeCriterion>& criteria)
 {
     // A criterion that gives no condition leaves no dangling " OR " behind.
     QStringList parts;
     for (const QbeCriterion& c : criteria) {
-        const QString part = criterionFilter(field, c, lastSortChar);
+        const QString part = criterionFilter(field, c);
         if (!part.isEmpty())
             parts << part;
     }

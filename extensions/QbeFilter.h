@@ -68,14 +68,13 @@ bool isNumberType(int fieldType);
 // The divisor of a numeric "begins with" of `value`: 10 to the number of its trailing zeros.
 QString beginsWithDivisor(const QString& value);
 
-// One criterion's condition; empty for match type 0 and for combinations the field type does
+// One criterion's condition; string comparisons put UPPER on both sides (the database's UPPER
+// folds every letter) and "begins with" asks for the value at the start. Empty for match type 0 and for combinations the field type does
 // not offer ("contains" on a number).
-QString criterionFilter(const QbeField& field, const QbeCriterion& criterion,
-                        const QString& lastSortChar = QStringLiteral("~"));
+QString criterionFilter(const QbeField& field, const QbeCriterion& criterion);
 
 // One field's criteria joined by " OR " (in parentheses when more than one).
-QString fieldFilter(const QbeField& field, const std::vector<QbeCriterion>& criteria,
-                    const QString& lastSortChar = QStringLiteral("~"));
+QString fieldFilter(const QbeField& field, const std::vector<QbeCriterion>& criteria);
 
 // Every field's condition joined by " AND ", fields without criteria left out.
 QString joinFieldFilters(const std::vector<QString>& fieldFilters);

@@ -4,8 +4,10 @@
 #include "extensions/QbeWindows.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/RequestCodes.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,6 +130,40 @@ void setValue(QWidget* w, const QString& v)
         t->setPlainText(v);
 }
 
+// A form control the user types or picks a value in (buttons are not).
+bool isInput(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+}
+
+// The layout under `root` that holds `w` directly.
+QLayout* layoutHolding(QLayout* root, QWidget* w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout* found = layoutHolding(root->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+// Reads nothing: the form opened for a normal update searches for nothing.
+class NoMatches : public QbeReader {
+public:
+    bool first(const QString&) override { return false; }
+    bool next() override { return false; }
+    void close() override {}
+};
+
+QbeReader& noMatches()
+{
+    static NoMatches reader;
+    return reader;
+}
+
 void setReadOnly(QWidget* w, bool readOnly)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -138,6 +175,28 @@ void setReadOnly(QWidget* w, bool readOnly)
 }
 
 } // namespace
+
+FORMCLASS::FORMCLASS() : m_reader(noMatches()) {}
+
+int FORMCLASS::NEXTCONTROL()
+{
+    if (CONTROLINDEX <= 0 || CONTROLINDEX > int(m_controls.size())) {
+        CONTROLINDEX = 0;
+        m_currentControl = -1;
+        return 5;
+    }
+    m_currentControl = CONTROLINDEX - 1;
+    ++CONTROLINDEX;
+    const Control& c = m_controls[size_t(m_currentControl)];
+    SETFIELD(c.FILE, c.FIELD);
+    return 0;
+}
+
+FORMCLASS::Control* FORMCLASS::currentControl()
+{
+    return m_currentControl >= 0 && m_currentControl < int(m_controls.size()) ? &m_controls[size_t(m_currentControl)]
+                                                                            : nullptr;
+}
 
 QString FORMCLASS::text(const QString& key)
 {
@@ -176,8 +235,23 @@ void FORMCLASS::PREPAREQBEWINDOW(QWidget* window, QAbstractButton* help, QPushBu
     }
     if (ok) {
         ok->setDefault(false);
+        // The work button takes the OK button's place in its layout (a button box places its
+        // buttons by their roles and keeps that order).
+        QWidget* okParent = ok->parentWidget();
+        if (MOVEWORKCONTROL && work && okParent && okParent->layout() &&
+            !qobject_cast<QDialogButtonBox*>(okParent)) {
+            QLayout* okLayout = layoutHolding(okParent->layout(), ok);
+            if (QLayout* workLayout = work->parentWidget() == okParent ? layoutHolding(okParent->layout(), work) : nullptr;
+                okLayout && workLayout) {
+                workLayout->removeWidget(work);
+                delete okLayout->replaceWidget(ok, work, Qt::FindDirectChildrenOnly);
+            }
+        }
         ok->hide();
     }
+    for (const QPointer<QWidget>& w : NONQBES)
+        if (w)
+            w->hide();
     if (help)
         connect(help, &QAbstractButton::clicked, this, &FORMCLASS::helpPressed);
     if (cancel) {
@@ -217,9 +291,58 @@ void FORMCLASS::PREPAREQBEWINDOW(QWidget* window, QAbstractButton* help, QPushBu
             flag->show();
         }
     }
+    // Inputs bound to no field would take what the user types and search for none of it.
+    m_unbound.clear();
+    if (window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!isInput(w))
+                continue;
+            bool part = false;
+            for (const Control& c : m_controls)
+                part = part || (c.FEQ && (c.FEQ == w || c.FEQ->isAncestorOf(w)));
+            for (const QPointer<QWidget>& n : NONQBES)
+                part = part || (n && (n == w || n->isAncestorOf(w)));
+            if (part)
+                continue;
+            w->setEnabled(false);
+            m_unbound.push_back(w);
+        }
+    }
+    clearUnbound();
     setAction(QStringLiteral("DTRV::EnterCriteria:Message"));
     RESPONSE = 2;
     UPDATEQBEWINDOW();
+}
+
+void FORMCLASS::clearUnbound()
+{
+    for (const QPointer<QWidget>& w : m_unbound)
+        if (w)
+            setValue(w, {});
+}
+
+void FORMCLASS::PREPAREUPDATEWINDOW(QWidget* window, int request, QAbstractButton* help, QPushButton* work,
+                                    QPushButton* ok, bool hide)
+{
+    for (QAbstractButton* b : {help, static_cast<QAbstractButton*>(work)}) {
+        if (!b)
+            continue;
+        if (hide)
+            b->hide();
+        else
+            b->setEnabled(false);
+    }
+    if (work)
+        work->setDefault(false);
+    if (ok)
+        ok->setDefault(true);
+    if (WINDOWX && WINDOWY) {
+        // The change opens where the user saw the record found.
+        if (window && request == vrt::CHANGE_RECORD && (*WINDOWX != 0 || *WINDOWY != 0))
+            window->move(*WINDOWX, *WINDOWY);
+        *WINDOWX = 0;
+        *WINDOWY = 0;
+    }
 }
 
 void FORMCLASS::placeFlag(Control& c)
@@ -281,22 +404,32 @@ void FORMCLASS::UPDATEQBEWINDOW()
         focus->setFocus();
 }
 
-void FORMCLASS::accepted(Control& c)
+bool FORMCLASS::accepted(Control& c)
 {
     if (SETFIELD(c.FILE, c.FIELD) != 0)
-        return;
+        return true;
     Field& f = *currentField();
     QString v = valueOf(c.FEQ);
     if (f.TYPE == FIELD_DATE && !v.trimmed().isEmpty())
         v = QString::number(vrt::dayFromDate(QDate::fromString(v.trimmed(), QStringLiteral("d.M.yyyy"))));
-    if (f.CRITERIACOUNT() > 0) {
+    bool taken = true;
+    if (v.trimmed().isEmpty() && f.CRITERIACOUNT() > 0 && !f.CRITERION[0].value.trimmed().isEmpty()) {
+        // The example was erased: the field no longer narrows the search.
+        f.CRITERION.erase(f.CRITERION.begin());
+    } else if (f.CRITERIACOUNT() > 0) {
         QbeCriterion k = f.CRITERION[0];
         k.value = v;
-        PUTCRITERION(0, k);
+        taken = PUTCRITERION(0, k);
     } else if (!v.trimmed().isEmpty()) {
-        ADDCRITERION(defaultMatch(f.TYPE), v);
+        taken = ADDCRITERION(defaultMatch(f.TYPE), v);
+    }
+    if (!taken) {
+        refuseValue();
+        if (c.FEQ)
+            c.FEQ->setFocus();
     }
     updateFlag(c);
+    return taken;
 }
 
 void FORMCLASS::askMatchType(QWidget* control)
@@ -318,7 +451,12 @@ void FORMCLASS::askMatchType(QWidget* control)
 void FORMCLASS::helpPressed()
 {
     if (m_preview) {
-        // Edit This: the form closes and reopens for a change of the found record.
+        // Edit This: the form closes and reopens for a change of the found record, where
+        // this window stands now.
+        if (WINDOWX && WINDOWY && m_window) {
+            *WINDOWX = m_window->x();
+            *WINDOWY = m_window->y();
+        }
         m_reader.close();
         RESPONSE = 10;
         emit closeForm(10);
@@ -350,8 +488,8 @@ void FORMCLASS::workPressed()
         const QString shown = f.CRITERIACOUNT() == 0 ? QString()
                               : f.TYPE == FIELD_DATE ? SEARCHCLASS::formatValue(f, f.CRITERION[0].value)
                                                      : f.CRITERION[0].value;
-        if (valueOf(c.FEQ) != shown)
-            accepted(c);
+        if (valueOf(c.FEQ) != shown && !accepted(c))
+            return;
     }
     const int r = WORK(false);
     if (r == 10) {
@@ -455,7 +593,11 @@ int FORMCLASS::WORK(bool findNext)
         return 2;
     }
     CLEANALLCRITERIA();
-    FORMATFILTER(FILTER);
+    if (!FORMATFILTER(FILTER))
+        return 2;
+    // Filter only: the caller takes FILTER and uses it as it likes.
+    if (SUPPORTSELECT & 2)
+        return 12;
     int task = TASK_EDIT;
     if (SUPPORTSELECT) {
         const bool marked = !FSTTAG().isEmpty();
@@ -522,6 +664,8 @@ void FORMCLASS::SETQBEWINDOW()
     for (Control& c : m_controls)
         if (c.FEQ)
             setReadOnly(c.FEQ, false);
+    // What the preview showed of the record in the other controls goes with it.
+    clearUnbound();
     setAction(QStringLiteral("DTRV::EnterCriteria:Message"));
     UPDATEQBEWINDOW();
 }

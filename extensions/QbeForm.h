@@ -68,6 +68,8 @@ class FORMCLASS : public QObject, public SEARCHCLASS {
 public:
     // `reader` reads the matches into the record buffer; it must outlive the form.
     explicit FORMCLASS(QbeReader& reader) : m_reader(reader) {}
+    // For a form opened for a normal update (PREPAREUPDATEWINDOW): nothing to search.
+    FORMCLASS();
 
     struct Control {
         QPointer<QWidget> FEQ;
@@ -80,11 +82,23 @@ public:
     void ADDFIELD(const QString& file, const QString& prefix, const QString& name, const QString& display, int type,
                   const QString& picture, const QString& prompt, bool useMatch, QWidget* control);
     std::vector<Control>& controls() { return m_controls; }
+    // Walks the bound controls, making each one's field current: RESETCONTROL, then NEXTCONTROL
+    // until it answers 5 (0 while there was one).
+    void RESETCONTROL() { CONTROLINDEX = 1; }
+    int NEXTCONTROL();
+    Control* currentControl();
 
     // Query mode: controls emptied, their match-type buttons beside them, the work button the
-    // default one, OK hidden.
+    // default one (on the OK button's place with MOVEWORKCONTROL), OK hidden. The NONQBES
+    // controls are hidden; any other input of the window that is not bound to a field is
+    // disabled and emptied, since nothing typed there would be searched for.
     void PREPAREQBEWINDOW(QWidget* window, QAbstractButton* help, QPushButton* work, QPushButton* ok,
                           QAbstractButton* cancel, QLabel* actionMessage = nullptr);
+    // The same form opened for a normal update: the help and work buttons hidden (or, with
+    // `hide` false, disabled), OK the default button; a change opens where the search's
+    // preview stood when a place was kept in WINDOWX/WINDOWY, which are then cleared.
+    void PREPAREUPDATEWINDOW(QWidget* window, int request, QAbstractButton* help, QPushButton* work, QPushButton* ok,
+                             bool hide = true);
     // 2 nothing to report, 10 found (preview), 11 marking done, 12 filter built.
     int WORK(bool findNext);
     void UPDATEQBEWINDOW();
@@ -98,6 +112,13 @@ public:
 
     int SUPPORTEDIT = 0;
     bool SKIPSELECTCANCEL = false;
+    bool MOVEWORKCONTROL = false;
+    // Controls that take no part in the query.
+    std::vector<QPointer<QWidget>> NONQBES;
+    // Where "Edit This" keeps the window's place for the change that follows (both or none).
+    int* WINDOWX = nullptr;
+    int* WINDOWY = nullptr;
+    int CONTROLINDEX = 0;
     int RESPONSE = 0;
     QbeReader& reader() { return m_reader; }
 
@@ -120,7 +141,9 @@ protected:
 
 private:
     Control* controlOf(QObject* widget);
-    void accepted(Control& c);
+    // Takes the control's value as its field's first criterion; false when it is refused.
+    bool accepted(Control& c);
+    void clearUnbound();
     void updateFlag(Control& c);
     void placeFlag(Control& c);
     void setAction(const QString& key);
@@ -132,6 +155,8 @@ private:
 
     QbeReader& m_reader;
     std::vector<Control> m_controls;
+    std::vector<QPointer<QWidget>> m_unbound; // inputs disabled in query mode
+    int m_currentControl = -1;
     QPointer<QWidget> m_window;
     QPointer<QAbstractButton> m_help, m_cancel;
     QPointer<QPushButton> m_work, m_ok;

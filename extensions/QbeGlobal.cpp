@@ -108,14 +108,17 @@ QString GLOBALCLASS::GETFILTER(const QString& file, bool lock)
     return it == FILTERLIST.end() ? QString() : it->second;
 }
 
-void GLOBALCLASS::SETFILTER(const QString& file, const QString& filter, bool lock)
+bool GLOBALCLASS::SETFILTER(const QString& file, const QString& filter, bool lock)
 {
+    const QString name = file.trimmed().toUpper();
+    if (name.size() > NAME_CAPACITY || filter.size() > FILTER_CAPACITY)
+        return false;
     ST::CRITICALPROCEDURE held(lock ? &SYNC : nullptr);
-    const QString name = file.trimmed().toUpper().left(49);
     if (filter.isEmpty())
         FILTERLIST.erase(name);
     else
-        FILTERLIST[name] = filter.left(4999);
+        FILTERLIST[name] = filter;
+    return true;
 }
 
 } // namespace DTRV

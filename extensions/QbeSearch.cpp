@@ -6,9 +6,11 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
+#include "runtime/Paths.h"
 #include "runtime/Text.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -35,6 +37,7 @@ void SEARCHCLASS::INIT(GLOBALCLASS& global, const QString& source, const QString
     FIELDINDEX = 0;
     WIZARDPAGE = 1;
     LASTSORTCHAR = QStringLiteral("~");
+    SETTINGSFILE = vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini"));
 }
 
 void SEARCHCLASS::KILL()
@@ -156,8 +159,6 @@ QString SEARCHCLASS::describe(const Field& field, const QbeCriterion& c) const
 
 SEARCHCLASS::Criterion SEARCHCLASS::prepared(const Field& field, QbeCriterion c) const
 {
-    c.value = c.value.left(99);
-    c.limit = c.limit.left(99);
     if (c.type != MATCHTYPE_IGNOREFIELD && isNumberType(field.TYPE)) {
         if (c.value.isEmpty())
             c.value = QStringLiteral("0");
@@ -172,11 +173,23 @@ SEARCHCLASS::Criterion SEARCHCLASS::prepared(const Field& field, QbeCriterion c)
     return out;
 }
 
-void SEARCHCLASS::ADDCRITERION(std::optional<int> type, std::optional<QString> value, std::optional<QString> limit)
+bool SEARCHCLASS::fits(const QbeCriterion& criterion)
+{
+    return criterion.value.size() <= VALUE_CAPACITY && criterion.limit.size() <= VALUE_CAPACITY;
+}
+
+void SEARCHCLASS::refuseValue()
+{
+    const QString text = QStringLiteral("A search value may be at most %1 characters long.");
+    vrt::message((GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(VALUE_CAPACITY), {}, vrt::Icon::Exclamation,
+                 vrt::BUTTON_OK);
+}
+
+bool SEARCHCLASS::ADDCRITERION(std::optional<int> type, std::optional<QString> value, std::optional<QString> limit)
 {
     Field* f = currentField();
     if (!f)
-        return;
+        return false;
     QbeCriterion c;
     if (type)
         c.type = *type;
@@ -184,18 +197,24 @@ void SEARCHCLASS::ADDCRITERION(std::optional<int> type, std::optional<QString> v
         c.value = vrt::clipTrailing(*value);
     if (limit)
         c.limit = vrt::clipTrailing(*limit);
+    if (!fits(c))
+        return false;
     f->CRITERION.push_back(prepared(*f, c));
+    return true;
 }
 
-void SEARCHCLASS::PUTCRITERION(int index, const QbeCriterion& criterion)
+bool SEARCHCLASS::PUTCRITERION(int index, const QbeCriterion& criterion)
 {
     Field* f = currentField();
     if (!f || index < 0 || index >= f->CRITERIACOUNT())
-        return;
+        return false;
     QbeCriterion c = criterion;
     c.value = vrt::clipTrailing(c.value);
     c.limit = vrt::clipTrailing(c.limit);
+    if (!fits(c))
+        return false;
     f->CRITERION[size_t(index)] = prepared(*f, c);
+    return true;
 }
 
 void SEARCHCLASS::CLEANALLCRITERIA()
@@ -219,11 +238,13 @@ int SEARCHCLASS::CHECKCRITERIONENTERED()
     return 0;
 }
 
-void SEARCHCLASS::OPENVIEW()
+bool SEARCHCLASS::OPENVIEW()
 {
-    APPLYFILTER();
+    if (!APPLYFILTER())
+        return false;
     if (!m_views.empty())
         m_views.back()->reset();
+    return true;
 }
 
 void SEARCHCLASS::CLOSEVIEW()
@@ -232,29 +253,40 @@ void SEARCHCLASS::CLOSEVIEW()
         m_views.back()->close();
 }
 
-void SEARCHCLASS::APPLYFILTER()
+bool SEARCHCLASS::APPLYFILTER()
 {
-    FORMATFILTER(FILTER);
+    if (!FORMATFILTER(FILTER))
+        return false;
     if (!m_views.empty())
         m_views.back()->setFilter(FILTER);
+    return true;
 }
 
-void SEARCHCLASS::FORMATFILTER(QString& filter)
+bool SEARCHCLASS::FORMATFILTER(QString& filter)
 {
     SUMMARIZECRITERIA();
     std::vector<QString> parts;
     for (const Field& f : m_fields) {
         std::vector<QbeCriterion> criteria(f.CRITERION.begin(), f.CRITERION.end());
-        parts.push_back(fieldFilter(f.filterField(), criteria, LASTSORTCHAR));
+        parts.push_back(fieldFilter(f.filterField(), criteria));
     }
-    filter = joinFieldFilters(parts).left(4999);
+    const QString built = joinFieldFilters(parts);
+    if (built.size() > FILTER_CAPACITY) {
+        const QString text = QStringLiteral("The search criteria are too many or too long: their filter would "
+                                            "take %1 characters, and at most %2 fit. Remove some criteria.");
+        vrt::message((GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(built.size()).arg(FILTER_CAPACITY), {},
+                     vrt::Icon::Exclamation, vrt::BUTTON_OK);
+        return false;
+    }
+    filter = built;
     if (SETTINGSFILE.isEmpty())
-        return;
+        return true;
     const vrt::IniFile settings(SETTINGSFILE);
     if (settings.getInt(QStringLiteral("Dentravo"), QStringLiteral("ShowFilter"), 0) != 0)
         vrt::message(filter, QStringLiteral("Filter"), vrt::Icon::None, vrt::BUTTON_OK);
     if (settings.getInt(QStringLiteral("Dentravo"), QStringLiteral("CopyFilter"), 0) != 0 && QGuiApplication::clipboard())
         QGuiApplication::clipboard()->setText(filter);
+    return true;
 }
 
 int SEARCHCLASS::LOAD(int)

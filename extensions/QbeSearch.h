@@ -77,19 +77,31 @@ public:
     int currentFieldIndex() const { return m_current; }
     void setCurrentFieldIndex(int index) { m_current = index; }
 
-    // Adds a criterion to the current field, prepared and described.
-    void ADDCRITERION(std::optional<int> type = {}, std::optional<QString> value = {},
+    // What a criterion's value and limit, and the whole filter, may hold (characters). What
+    // does not fit is refused, never cut: a cut value or filter would search for something else.
+    static constexpr int VALUE_CAPACITY = 99;
+    static constexpr int FILTER_CAPACITY = 4999;
+    static bool fits(const QbeCriterion& criterion);
+    // Says that a value is too long (the windows call it when they refuse one).
+    void refuseValue();
+
+    // Adds a criterion to the current field, prepared and described; false (nothing added)
+    // when there is no current field or a value does not fit.
+    bool ADDCRITERION(std::optional<int> type = {}, std::optional<QString> value = {},
                       std::optional<QString> limit = {});
     // Replaces criterion `index` of the current field the same way.
-    void PUTCRITERION(int index, const QbeCriterion& criterion);
+    bool PUTCRITERION(int index, const QbeCriterion& criterion);
     void CLEANALLCRITERIA();
     void EMPTYALLCRITERIA();
     int CHECKCRITERIONENTERED();
 
-    void OPENVIEW();
+    // False, with the view left as it was, when the filter could not be built.
+    bool OPENVIEW();
     void CLOSEVIEW();
-    virtual void APPLYFILTER();
-    virtual void FORMATFILTER(QString& filter);
+    virtual bool APPLYFILTER();
+    // Builds the filter of every criterion into `filter`. A filter longer than
+    // FILTER_CAPACITY is refused with a message: false, and `filter` is left as it was.
+    virtual bool FORMATFILTER(QString& filter);
 
     // Storing and loading of criteria sets, for derived classes. Here nothing is stored:
     // they answer 1 (not done), and the windows offer Load and Save only when canLoadSave().
@@ -119,10 +131,14 @@ public:
     GLOBALCLASS* GLOBAL = nullptr;
     QString SOURCE;
     QString INTERFACE;
-    bool SUPPORTSELECT = false;
+    // Bit 1: the form's search offers marking ("select"); bit 2 (value 2): it only builds the
+    // filter, for the caller to use.
+    int SUPPORTSELECT = 0;
     bool SUPPORTUNSELECT = false;
     bool ALWAYSCLEARTAGS = false;
     QString HELPID_CRITERIA;
+    // The highest character of the old "begins with" ranges; kept for derived classes, the
+    // filter itself asks for the value at the start instead.
     QString LASTSORTCHAR = QStringLiteral("~");
     QString FILTER;
     int FIELDINDEX = 0;
@@ -130,7 +146,8 @@ public:
     int DEFAULTMATCH_STRING = 0, DEFAULTMATCH_NUMBER = 0, DEFAULTMATCH_PICTURE = 0, DEFAULTMATCH_DATE = 0,
         DEFAULTMATCH_OPTION = 0, DEFAULTMATCH_CHECK = 0, DEFAULTMATCH_TEXT = 0;
     // The settings file whose "Dentravo" section may ask for the filter to be shown
-    // (ShowFilter) or copied to the clipboard (CopyFilter); empty: none.
+    // (ShowFilter) or copied to the clipboard (CopyFilter): the working folder's Standard.ini
+    // after INIT; empty: none.
     QString SETTINGSFILE;
 
 private:

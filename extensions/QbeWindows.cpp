@@ -2,6 +2,7 @@
 
 #include "extensions/QbeGlobal.h"
 #include "runtime/DateTime.h"
+#include "runtime/Dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +109,7 @@ std::vector<int> offeredMatchTypes(int fieldType)
 // ---------------------------------------------------------------------------------------------
 
 ValueWindow::ValueWindow(SEARCHCLASS& search, const SEARCHCLASS::Field& field, QbeCriterion& criterion, QWidget* parent)
-    : QDialog(parent), m_field(field), m_criterion(criterion)
+    : QDialog(parent), m_search(search), m_field(field), m_criterion(criterion)
 {
     const bool ranged = criterion.type == MATCHTYPE_INSIDERANGE || criterion.type == MATCHTYPE_OUTSIDERANGE;
     auto* form = new QFormLayout;
@@ -160,6 +161,13 @@ void ValueWindow::accept()
         return;
     }
     const QString low = fromEntry(m_field, m_lower->text());
+    // A longer value would be cut to something else: it is refused, the window stays open.
+    for (QLineEdit* e : {m_lower, m_upper})
+        if (e && fromEntry(m_field, e->text()).size() > SEARCHCLASS::VALUE_CAPACITY) {
+            m_search.refuseValue();
+            e->setFocus();
+            return;
+        }
     if (m_field.TYPE == FIELD_DATE && !m_lower->text().trimmed().isEmpty() && !isDateText(m_lower->text())) {
         emit beep();
         QApplication::beep();
@@ -253,8 +261,9 @@ MatchTypeWindow::MatchTypeWindow(SEARCHCLASS& search, QWidget* parent)
         if (m_search.SAVE() == 0)
             QDialog::accept();
     })->setVisible(search.canLoadSave());
-    // Help has nowhere to go unless the application names a help page.
-    add(QStringLiteral("Help"), [] {})->setVisible(false);
+    // Help is there when the application names its help for this window.
+    setProperty("helpId", search.HELPID_CRITERIA.trimmed());
+    add(QStringLiteral("Help"), [this] { help(); })->setVisible(!search.HELPID_CRITERIA.trimmed().isEmpty());
     column->addStretch();
 
     auto* layout = new QHBoxLayout(this);
@@ -333,6 +342,24 @@ void MatchTypeWindow::insert()
         row = std::max(0, row - 1);
     }
     showCriteria(row);
+}
+
+void MatchTypeWindow::help()
+{
+    const QString id = m_search.HELPID_CRITERIA.trimmed();
+    if (id.isEmpty())
+        return;
+    vrt::message(qbeText(m_search, id), withoutAccelerator(qbeText(m_search, QStringLiteral("DTRV::Button:Help"))),
+                 vrt::Icon::Information, vrt::BUTTON_OK);
+}
+
+void MatchTypeWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && !m_search.HELPID_CRITERIA.trimmed().isEmpty()) {
+        help();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MatchTypeWindow::change()

@@ -36,6 +36,7 @@ signals:
     void beep();
 
 private:
+    SEARCHCLASS& m_search;
     const SEARCHCLASS::Field& m_field;
     QbeCriterion& m_criterion;
     QCheckBox* m_check = nullptr;
@@ -59,6 +60,8 @@ public:
     QPushButton* button(const QString& key) const; // "Insert", "Change", "Delete", "OK", ...
 
     void insert();
+    // Help (or F1): the text the application gives for HELPID_CRITERIA.
+    void help();
     void change();
     void remove();
     void accept() override;
@@ -67,6 +70,7 @@ public:
 protected:
     // Runs the value window for a criterion of `field`; tests override it.
     virtual bool askValue(const SEARCHCLASS::Field& field, QbeCriterion& criterion);
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

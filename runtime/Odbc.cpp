@@ -1,8 +1,12 @@
 #include "runtime/Odbc.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cctype>
+#include <dlfcn.h>
 #include <mutex>
+#include <strings.h>
 #include <unordered_map>
 
 namespace vrt::odbc {
@@ -48,6 +52,46 @@ Error diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     return e;
 }
 
+// --- Case folding ---
+
+std::string caseFoldingExtension()
+{
+    // The module sits beside this library (and the programs) wherever they were put.
+    static const std::string path = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&caseFoldingExtension), &info) == 0 || !info.dli_fname)
+            return std::string();
+        const QString folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+        const std::string p = (folder + QStringLiteral("/libvelmorafold.so")).toStdString();
+        return p.find_first_of(";{}") == std::string::npos ? p : std::string();
+    }();
+    return path;
+}
+
+std::string withCaseFolding(const std::string& connectionString)
+{
+    static const std::string driver = "Driver=SQLite3 ODBC Driver;";
+    if (connectionString.size() < driver.size() ||
+        strncasecmp(connectionString.c_str(), driver.c_str(), driver.size()) != 0)
+        return connectionString;
+    std::string lower = connectionString;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower.find(";loadext=") != std::string::npos)
+        return connectionString;
+    const std::string extension = caseFoldingExtension();
+    if (extension.empty())
+        return connectionString;
+    return connectionString + ";LoadExt=" + extension;
+}
+
+bool foldsEveryLetter(Connection& connection)
+{
+    Statement s(connection);
+    if (!s.execDirect("SELECT UPPER('čćđšžǆ') || ('Ž' LIKE 'ž')") || !s.fetch())
+        return false;
+    return s.text(1).value_or(std::string()) == "ČĆĐŠŽǄ1";
+}
+
 // --- Connection ---
 
 Connection::Connection() = default;
@@ -78,8 +122,9 @@ bool Connection::open(const std::string& connectionString)
     }
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
+    const std::string driverString = withCaseFolding(connectionString);
     const SQLRETURN rc = SQLDriverConnect(
-        m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
+        m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(driverString.c_str())),
         SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
     if (!check(rc)) {
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);

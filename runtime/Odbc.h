@@ -135,6 +135,16 @@ private:
     Error m_error;
 };
 
+// The SQLite extension that makes UPPER, LOWER and LIKE fold the case of every letter (SQLite's
+// own fold A-Z only): its path beside the programs and libraries, "" when a connection string
+// could not carry it (';', '{' or '}' in the path).
+std::string caseFoldingExtension();
+// `connectionString` with the extension added for the SQLite3 ODBC driver when it is not named
+// yet; any other string as it is. Every connection opened here goes through it.
+std::string withCaseFolding(const std::string& connectionString);
+// Whether UPPER and LIKE of the connection treat every letter without regard to case.
+bool foldsEveryLetter(Connection& connection);
+
 // Diagnostics of a handle as one Error.
 Error diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 

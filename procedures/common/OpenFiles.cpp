@@ -6,6 +6,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
 #include "runtime/Paths.h"
 #include "runtime/SqliteDialect.h"
 #include "runtime/Text.h"
@@ -205,6 +206,11 @@ std::string connectionString(const QString& dataFolder, QString* why)
     // Foreign keys stay off: no table declares one; the declared cascades run in the data
     // layer, inside one transaction.
     s += ";FKSupport=0";
+    // SQLite's UPPER, LOWER and LIKE fold A-Z only; the project's module makes them fold every
+    // letter, so a search for "bo" finds "Božić" and "BOŽIĆ". OpenFilez checks that it loaded.
+    const std::string fold = vrt::odbc::caseFoldingExtension();
+    if (!fold.empty())
+        s += ";LoadExt=" + fold;
     return s;
 }
 
@@ -256,6 +262,13 @@ int OpenFilez()
         }
         f.CREATE = 1;
     }
+    // Without the folding module every search would miss what differs in the case of a letter
+    // outside A-Z, and say nothing: Velmora does not run on half-right searches.
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c || !vrt::odbc::foldsEveryLetter(*c))
+        return refuse(VelmoraDll::translator().QVSTR(
+                          QStringLiteral("Pretraživanje bez obzira na velika i mala slova nije moguće")) +
+                      QLatin1Char('|') + QString::fromStdString(vrt::odbc::caseFoldingExtension()));
     return 0;
 }
 

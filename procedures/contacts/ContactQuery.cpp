@@ -11,6 +11,8 @@
 #include "runtime/WindowManager.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,6 +22,15 @@ namespace mailpeople {
 
 QString QueryTexts::TRANSLATE(const QString& key)
 {
+    if (key == QLatin1String(kMatchTypeHelp))
+        return G::QVLang == 1
+                   ? QStringLiteral("Odaberite kako se polje uspoređuje s vrijednošću, a gumbima Dodaj, Promijeni i Briši "
+                                    "uredite vrijednosti. Više vrijednosti istog polja vrijedi kao \"ili\", uvjeti "
+                                    "različitih polja kao \"i\".|Velika i mala slova se ne razlikuju (ni č, ć, đ, š, ž), "
+                                    "a \"Počinje s\" bez vrijednosti ne sužava popis.")
+                   : QStringLiteral("Pick how the field compares with the value, and edit the values with Insert, "
+                                    "Change and Delete. Several values of one field count as \"or\", the conditions of "
+                                    "different fields as \"and\".|Upper and lower case are alike for every letter.");
     if (G::QVLang != 1)
         return DTRV::GLOBALCLASS::TRANSLATE(key);
     static const std::map<QString, QString> croatian = {
@@ -70,6 +81,10 @@ QString QueryTexts::TRANSLATE(const QString& key)
         {"DTRV::SelectFieldFirst:Message",
          "Prije ovog gumba odaberite polje.||Možete i pritisnuti desnu tipku miša dok je pokazivač iznad polja."},
         {"DTRV::TrueString", "Da"},
+        {"A search value may be at most %1 characters long.", "Vrijednost za traženje smije imati najviše %1 znakova."},
+        {"The search criteria are too many or too long: their filter would take %1 characters, and at most %2 fit. "
+         "Remove some criteria.",
+         "Uvjeta traženja je previše ili su predugi: trebali bi %1 znakova, a stane najviše %2. Uklonite neke uvjete."},
         {"DTRV::FalseString", "Ne"},
         {"Dentravo Wizard", "Čarobnjak upita"},
         {"Step %1 of 5", "Korak %1 od 5"},
@@ -96,6 +111,7 @@ QString QueryTexts::TRANSLATE(const QString& key)
 ContactQuery::ContactQuery(vrt::Browse& browse) : m_list(browse)
 {
     m_search.INIT(m_texts, QStringLiteral("Kontakti"));
+    m_search.HELPID_CRITERIA = QLatin1String(kMatchTypeHelp);
     m_search.ADDVIEW(m_list);
     const struct {
         const char* name;
@@ -129,7 +145,7 @@ private:
 
 } // namespace
 
-std::optional<long> findContactByForm(QWidget* parent)
+std::optional<long> findContactByForm(QWidget* parent, int* windowX, int* windowY)
 {
     for (Tbl t : {Tbl::CON_Contacts, Tbl::CON_Group})
         if (!Access(t).Opened())
@@ -141,16 +157,16 @@ std::optional<long> findContactByForm(QWidget* parent)
     ContactReader reader(view);
     DTRV::FORMCLASS search(reader);
     search.INIT(texts, QStringLiteral("F_Contact"));
-    const struct {
-        const char* name;
-        const char* hr;
-        const char* en;
-    } fields[] = {{"PREZIME", "Prezime", "Surname"}, {"IME", "Ime", "Name"}, {"TVRTKA", "Tvrtka", "Company"},
-                  {"GRAD", "Grad", "Town"}, {"EMAIL", "Email", "E-mail"}};
-    for (const auto& f : fields)
-        search.ADDFIELD(QStringLiteral("CON_Contacts"), QStringLiteral("CON"), QLatin1String(f.name),
-                        QString::fromUtf8(G::QVLang == 1 ? f.hr : f.en), DTRV::FIELD_STRING, {}, {}, false,
-                        form.entry(QLatin1String(f.name)));
+    search.HELPID_CRITERIA = QLatin1String(kMatchTypeHelp);
+    search.WINDOWX = windowX;
+    search.WINDOWY = windowY;
+    // Whatever the form lets the user type is searched for; its number is not.
+    for (const auto& [name, display] : contactFormFields())
+        search.ADDFIELD(QStringLiteral("CON_Contacts"), QStringLiteral("CON"), name, display, DTRV::FIELD_STRING, {},
+                        {}, false, form.entry(name));
+    search.ADDFIELD(QStringLiteral("CON_Contacts"), QStringLiteral("CON"), QStringLiteral("NAPOMENA"),
+                    tx(QStringLiteral("Napomena")), DTRV::FIELD_TEXT, {}, {}, false, form.note());
+    search.NONQBES.push_back(form.idLabel());
     auto* box = qobject_cast<QDialogButtonBox*>(form.okButton()->parentWidget());
     QPushButton* help = box->addButton(tx(QStringLiteral("Usporedba")), QDialogButtonBox::ActionRole);
     QPushButton* work = box->addButton(tx(QStringLiteral("Traži")), QDialogButtonBox::ActionRole);
@@ -173,8 +189,8 @@ bool ContactQuery::run(QWidget* parent)
     if (m_search.RUNWIZARD(parent) != 0)
         return false;
     m_search.CLEANALLCRITERIA();
-    m_search.APPLYFILTER();
-    return true;
+    // A filter too long to take leaves the list as it was (the search said why).
+    return m_search.APPLYFILTER();
 }
 
 } // namespace mailpeople

@@ -35,6 +35,11 @@ private:
 // "Traži": the contact form doubles as the search window. Typed values are the criteria; the
 // search shows the first matching contact, the next, or takes the one shown for a change.
 // The contact taken (in the contact buffer), none when the user left the search.
-std::optional<long> findContactByForm(QWidget* parent);
+// Every entry of the form and its note take part; the place of the window when the user takes
+// the contact is kept in *windowX/*windowY when given.
+std::optional<long> findContactByForm(QWidget* parent, int* windowX = nullptr, int* windowY = nullptr);
+
+// The help of the match-type window (its HELPID_CRITERIA).
+inline constexpr const char* kMatchTypeHelp = "Velmora:MatchTypeHelp";
 
 } // namespace mailpeople

@@ -24,6 +24,7 @@
 #include "runtime/FileBrowse.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
+#include "extensions/QbeForm.h"
 
 namespace mailpeople {
 
@@ -112,6 +113,26 @@ bool contactInUse(long id)
             return true;
     }
     return false;
+}
+
+std::vector<std::pair<QString, QString>> contactFormFields()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto* rows : {&personRows(), &companyRows()}) {
+        QString prompt;
+        int n = 0;
+        for (const Row& r : *rows) {
+            if (*r.prompt) {
+                prompt = tx(QString::fromUtf8(r.prompt)).remove(QLatin1Char(':')).trimmed();
+                n = 0;
+            }
+            for (const ContactField& c : r.fields) {
+                ++n;
+                out.emplace_back(QLatin1String(c.name), n == 1 ? prompt : prompt + QLatin1Char(' ') + QString::number(n));
+            }
+        }
+    }
+    return out;
 }
 
 QString contactDisplayName(const QString& surname, const QString& middle, const QString& name)
@@ -274,7 +295,7 @@ bool ContactForm::eventFilter(QObject* watched, QEvent* event)
     return restoreFromHistory(m_controller, watched, event) || QDialog::eventFilter(watched, event);
 }
 
-int F_Contact(QWidget* parent)
+int F_Contact(QWidget* parent, int* windowX, int* windowY)
 {
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
@@ -284,6 +305,10 @@ int F_Contact(QWidget* parent)
             Access(t).Open();
     vrt::FileBrowseSource target(Access(Tbl::CON_Contacts), Relate(Tbl::CON_Contacts), {});
     ContactForm form(target, request, parent);
+    DTRV::FORMCLASS place;
+    place.WINDOWX = windowX;
+    place.WINDOWY = windowY;
+    place.PREPAREUPDATEWINDOW(&form, request, nullptr, nullptr, form.okButton());
     const int response = form.run();
     GLOBALRESPONSE = uint8_t(response);
     return response;

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "runtime/UpdateForm.h"
 
@@ -24,6 +26,10 @@ bool contactInUse(long id);
 
 // "Prezime [Srednje ime ]Ime" as the lists show a contact.
 QString contactDisplayName(const QString& surname, const QString& middle, const QString& name);
+
+// The contact form's entries in the order of its tabs: field name without prefix ("PHONE2")
+// and the name the user knows it by ("Telefon 2").
+std::vector<std::pair<QString, QString>> contactFormFields();
 
 class ContactForm : public QDialog {
     Q_OBJECT
@@ -65,7 +71,9 @@ private:
     bool m_inUse = false;
 };
 
-// F_Contact on the CON_Contacts buffer with GLOBALREQUEST's request; sets GLOBALRESPONSE.
-int F_Contact(QWidget* parent = nullptr);
+// F_Contact on the CON_Contacts buffer with GLOBALREQUEST's request; sets GLOBALRESPONSE. A
+// place kept by the search form ("Edit This") in *windowX/*windowY opens a change there and
+// is cleared.
+int F_Contact(QWidget* parent = nullptr, int* windowX = nullptr, int* windowY = nullptr);
 
 } // namespace mailpeople

@@ -67,12 +67,14 @@ public:
             form.CATCHCALL();
         }
         GLOBALREQUEST = uint8_t(request);
-        const int response = F_Contact(m_window);
+        const int response = F_Contact(m_window, &windowX, &windowY);
         if (call)
             form.RETURNCALL(response == vrt::REQUEST_COMPLETED ? 1 : 2);
         return response;
     }
     SSTF::TBF::BROWSECLASS* companion = nullptr;
+    // Where the search form stood when the user took the contact it found, for the change.
+    int windowX = 0, windowY = 0;
 
 private:
     QWidget* m_window;
@@ -262,7 +264,8 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     m_query = std::make_unique<ContactQuery>(*m_browse);
     connect(button(QStringLiteral("?FIND")), &QPushButton::clicked, this, [this] {
         // The contact found is shown in its group and opened for a change.
-        if (const auto id = findContactByForm(this)) {
+        auto* manager = static_cast<ContactsManager*>(m_manager.get());
+        if (const auto id = findContactByForm(this, &manager->windowX, &manager->windowY)) {
             showContact(*id);
             m_browse->changeRecord();
             m_list->syncSelection();

@@ -102,6 +102,21 @@ TEST(EnterIsTab, SkippedButtonsStillPress)
     EXPECT_EQ(f.clicks, 1);
 }
 
+TEST(EnterIsTab, EscMovesBackFromASkippedButtonToo)
+{
+    Form f;
+    SSTF::ENTERISTABCLASS keys;
+    keys.INIT(true, false, true, true);
+    f.wire(keys);
+    EXPECT_EQ(f.ok->focusPolicy(), Qt::ClickFocus);
+    f.ok->setFocus(); // as a click gives it
+    QTRY_VERIFY(f.ok->hasFocus());
+    QTest::keyClick(f.ok, Qt::Key_Escape);
+    QTRY_VERIFY(f.c->hasFocus());
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_EQ(f.clicks, 0);
+}
+
 TEST(EnterIsTab, LocatorTakesEnterBeforeTheDefaultButton)
 {
     Form f;

@@ -47,7 +47,7 @@ TEST(QbeFilter, CriteriaGiveTheFilterTexts)
         {str("City"), {{11, "zag", ""}}, "INSTRING(UPPER('zag'),UPPER(CON:City),1)"},
         {str("City"), {{12, "zag", ""}}, "~INSTRING(UPPER('zag'),UPPER(CON:City),1)"},
         {str("Name"), {{2, "O'Hara", ""}}, "UPPER(CON:Name)<>UPPER('O''Hara')"},
-        {str("Name"), {{9, "Ba", ""}}, "(UPPER(CON:Name)>=UPPER('Ba') AND UPPER(CON:Name)<=UPPER('Ba~'))"},
+        {str("Name"), {{9, "Ba", ""}}, "INSTRING(UPPER('Ba'),UPPER(CON:Name),1)=1"},
         {str("Name"), {{10, "ić", ""}}, "RIGHT(UPPER(CON:Name),2)=UPPER('ić')"},
         {str("Name"), {{7, "a", "m"}}, "(UPPER(CON:Name)>=UPPER('a') AND UPPER(CON:Name)<=UPPER('m'))"},
         {str("Name"), {{8, "a", "m"}}, "~(UPPER(CON:Name)>=UPPER('a') AND UPPER(CON:Name)<=UPPER('m'))"},
@@ -145,6 +145,73 @@ TEST(QbeSearch, LoadAndSaveOfTheBaseReportNothingDone)
     EXPECT_FALSE(s.canLoadSave());
 }
 
+TEST(QbeSearch, AFilterTooLongIsRefusedAndTheViewKeepsItsOwn)
+{
+    GLOBALCLASS global;
+    SEARCHCLASS s;
+    s.INIT(global, "Contacts");
+    s.SETTINGSFILE.clear();
+    QStringList applied;
+    ScriptedView view;
+    view.filtered = [&](const QString& f) { applied << f; };
+    s.ADDVIEW(view);
+    s.ADDFIELD("Contacts", "CON", "Name", "Name", FIELD_STRING);
+    ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, "Horvat"));
+    ASSERT_TRUE(s.APPLYFILTER());
+    // Criteria that make the filter one character too long, then exactly long enough.
+    testsupport::presenter().clear();
+    auto sizeWith = [&](int k) {
+        std::vector<QbeCriterion> criteria(s.currentField()->CRITERION.begin(), s.currentField()->CRITERION.end());
+        criteria.push_back({MATCHTYPE_EQUALS, QString(k, QLatin1Char('x')), {}});
+        return int(fieldFilter(s.currentField()->filterField(), criteria).size());
+    };
+    // Each criterion leaves room for one more of at least no characters.
+    for (int room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0); room >= SEARCHCLASS::VALUE_CAPACITY;
+         room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0)) {
+        ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(std::min(90, room - 60), QChar(0x10C))));
+        ASSERT_TRUE(s.APPLYFILTER());
+    }
+    const QString before = s.FILTER;
+    const int room = SEARCHCLASS::FILTER_CAPACITY - sizeWith(0);
+    ASSERT_GE(room, 0);
+    ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(room + 1, QLatin1Char('x'))));
+    const qsizetype shown = applied.size();
+    EXPECT_FALSE(s.APPLYFILTER());
+    EXPECT_FALSE(s.OPENVIEW());
+    EXPECT_EQ(applied.size(), shown);
+    EXPECT_EQ(s.FILTER, before);
+    const QStringList said = testsupport::presenter().takeTexts();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith("The search criteria are too many or too long")) << said[0].toStdString();
+
+    s.currentField()->CRITERION.pop_back();
+    ASSERT_TRUE(s.ADDCRITERION(MATCHTYPE_EQUALS, QString(room, QLatin1Char('x'))));
+    EXPECT_TRUE(s.APPLYFILTER());
+    EXPECT_EQ(s.FILTER.size(), SEARCHCLASS::FILTER_CAPACITY);
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList());
+}
+
+TEST(QbeSearch, ShowFilterAndCopyFilterFromTheSettings)
+{
+    testsupport::TempFolder folder;
+    folder.write("Standard.ini", "[Dentravo]\nShowFilter=1\n");
+    GLOBALCLASS global;
+    SEARCHCLASS s;
+    s.INIT(global, "Contacts");
+    EXPECT_TRUE(s.SETTINGSFILE.endsWith("/Standard.ini"));
+    s.SETTINGSFILE = folder.file("Standard.ini");
+    s.ADDFIELD("Contacts", "CON", "Name", "Name", FIELD_STRING);
+    s.ADDCRITERION(MATCHTYPE_EQUALS, "Šimić");
+    testsupport::presenter().clear();
+    QString filter;
+    ASSERT_TRUE(s.FORMATFILTER(filter));
+    const auto shown = testsupport::presenter().calls("message");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Filter");
+    EXPECT_EQ(shown[0].text, "UPPER(CON:Name)=UPPER('Šimić')");
+    testsupport::presenter().clear();
+}
+
 TEST(QbeGlobal, TextsAndMissingKeys)
 {
     GLOBALCLASS g;
@@ -170,6 +237,15 @@ TEST(QbeGlobal, NamedFiltersPerFileInAnyCase)
     g.SETFILTER("Contacts", "CON:ID=1");
     EXPECT_EQ(g.GETFILTER("CONTACTS"), "CON:ID=1");
     g.SETFILTER("contacts");
+    EXPECT_EQ(g.GETFILTER("Contacts"), "");
+
+    // A name or filter that does not fit is refused, not cut and lost.
+    const QString longest(GLOBALCLASS::NAME_CAPACITY, QChar(0x160));
+    EXPECT_TRUE(g.SETFILTER(longest, "CON:ID=2"));
+    EXPECT_EQ(g.GETFILTER(longest.toLower()), "CON:ID=2");
+    EXPECT_FALSE(g.SETFILTER(longest + "x", "CON:ID=3"));
+    EXPECT_EQ(g.GETFILTER(longest + "x"), "");
+    EXPECT_FALSE(g.SETFILTER("Contacts", QString(GLOBALCLASS::FILTER_CAPACITY + 1, QLatin1Char('x'))));
     EXPECT_EQ(g.GETFILTER("Contacts"), "");
 
     std::vector<std::thread> threads;

@@ -2,6 +2,7 @@
 
 #include "extensions/QbeForm.h"
 #include "extensions/QbeGlobal.h"
+#include "runtime/RequestCodes.h"
 #include "runtime/ViewManager.h"
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <set>
@@ -211,6 +214,151 @@ TEST_F(QueryByForm, MarkAllWithProgressAndClearOldMarksOnAsking)
     QTest::mouseClick(work, Qt::LeftButton);
     EXPECT_EQ(closedWith, 11);
     EXPECT_EQ(form.marks.size(), 20u);
+}
+
+TEST_F(QueryByForm, AnErasedExampleAddsNoCondition)
+{
+    type(surname, "Kov");
+    type(town, "Split");
+    type(surname, "");
+    QTest::mouseClick(work, Qt::LeftButton);
+    ASSERT_TRUE(form.preview());
+    EXPECT_EQ(form.FILTER, "UPPER(CON:GRAD)=UPPER('Split')");
+    EXPECT_EQ(shownId, 31);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    // Erased without leaving the field: the work button takes what the entry shows.
+    surname->setText("Horvat");
+    QTest::mouseClick(work, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    surname->setText("");
+    QTest::mouseClick(work, Qt::LeftButton);
+    EXPECT_EQ(form.FILTER, "UPPER(CON:GRAD)=UPPER('Split')");
+}
+
+TEST_F(QueryByForm, AValueTooLongIsRefusedAndNothingIsSearched)
+{
+    testsupport::presenter().clear();
+    surname->setText(QString(100, QChar(0x106))); // "Ć"
+    QTest::mouseClick(work, Qt::LeftButton);
+    EXPECT_FALSE(form.preview());
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList{"A search value may be at most 99 characters long."});
+    EXPECT_TRUE(form.FILTER.isEmpty());
+    surname->setText(QString(99, QChar(0x106)));
+    QTest::mouseClick(work, Qt::LeftButton);
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList{"There are no matching records!"});
+}
+
+TEST_F(QueryByForm, FilterOnlyHandsTheFilterBack)
+{
+    form.SUPPORTSELECT = 2;
+    type(town, "zagreb");
+    QTest::mouseClick(work, Qt::LeftButton);
+    EXPECT_EQ(closedWith, 12);
+    EXPECT_EQ(form.FILTER, "UPPER(CON:GRAD)=UPPER('zagreb')");
+    EXPECT_FALSE(form.preview());
+}
+
+TEST_F(QueryByForm, TheControlsAreWalkedWithTheirFields)
+{
+    QStringList walked;
+    form.RESETCONTROL();
+    while (form.NEXTCONTROL() == 0)
+        walked << form.currentControl()->FIELD + "=" + form.currentField()->NAME;
+    EXPECT_EQ(walked, QStringList({"PREZIME=PREZIME", "GRAD=GRAD"}));
+    EXPECT_EQ(form.NEXTCONTROL(), 5);
+    EXPECT_EQ(form.currentControl(), nullptr);
+}
+
+// A form with controls bound to no field, one of them left out of the query on purpose.
+TEST_F(QueryByForm, UnboundControlsTakeNoInputAndForgetThePreview)
+{
+    QWidget other;
+    auto* l = new QVBoxLayout(&other);
+    auto* name = new QLineEdit(&other);
+    auto* phone = new QLineEdit(&other);
+    auto* note = new QPlainTextEdit(&other);
+    auto* id = new QLabel("7", &other);
+    auto* okB = new QPushButton("OK", &other);
+    auto* workB = new QPushButton("Traži", &other);
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{name, phone, note, id})
+        l->addWidget(w);
+    row->addWidget(okB);
+    row->addWidget(new QPushButton("Prekid", &other));
+    row->addWidget(workB);
+    l->addLayout(row);
+    phone->setText("01 234");
+    MarkingForm second(reader);
+    second.INIT(global, "Kontakti");
+    second.DEFAULTMATCH_STRING = MATCHTYPE_EQUALS;
+    second.ADDFIELD("CON_Contacts", "CON", "PREZIME", "Prezime", FIELD_STRING, {}, {}, false, name);
+    second.NONQBES.push_back(id);
+    second.MOVEWORKCONTROL = true;
+    QObject::connect(&second, &FORMCLASS::showRecord, [&] {
+        name->setText(QString::fromStdString(CON().PREZIME));
+        phone->setText(QStringLiteral("09 8765"));
+        note->setPlainText(QStringLiteral("a note"));
+        id->setText(QString::number(CON().ID));
+    });
+    second.PREPAREQBEWINDOW(&other, nullptr, workB, okB, nullptr, nullptr);
+    other.show();
+    EXPECT_FALSE(id->isVisible());
+    EXPECT_FALSE(phone->isEnabled());
+    EXPECT_FALSE(note->isEnabled());
+    EXPECT_TRUE(phone->text().isEmpty());
+    EXPECT_TRUE(name->isEnabled());
+    // The work button stands where OK stood.
+    EXPECT_EQ(row->indexOf(workB), 0);
+
+    type(name, "horvat");
+    QTest::mouseClick(workB, Qt::LeftButton);
+    ASSERT_TRUE(second.preview());
+    EXPECT_EQ(phone->text(), "09 8765");
+    second.SETQBEWINDOW();
+    EXPECT_TRUE(phone->text().isEmpty());
+    EXPECT_TRUE(note->toPlainText().isEmpty());
+    EXPECT_EQ(name->text(), "horvat");
+}
+
+TEST_F(QueryByForm, TheChangeOpensWhereTheFoundRecordWasShown)
+{
+    int x = 0, y = 0;
+    form.WINDOWX = &x;
+    form.WINDOWY = &y;
+    window.move(140, 90);
+    type(surname, "Kovač");
+    QTest::mouseClick(work, Qt::LeftButton);
+    ASSERT_TRUE(form.preview());
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(closedWith, 10);
+    EXPECT_EQ(QPoint(x, y), window.pos());
+
+    struct Case {
+        int request;
+        bool moved;
+    };
+    for (const Case& c : {Case{vrt::INSERT_RECORD, false}, Case{vrt::CHANGE_RECORD, true}}) {
+        x = 140;
+        y = 90;
+        QWidget change;
+        change.move(10, 10);
+        auto* l = new QVBoxLayout(&change);
+        auto* h = new QPushButton("Pomoć", &change);
+        auto* w = new QPushButton("Traži", &change);
+        auto* o = new QPushButton("OK", &change);
+        for (QWidget* b : std::initializer_list<QWidget*>{h, w, o})
+            l->addWidget(b);
+        FORMCLASS update;
+        update.WINDOWX = &x;
+        update.WINDOWY = &y;
+        update.PREPAREUPDATEWINDOW(&change, c.request, h, w, o);
+        change.show();
+        EXPECT_EQ(change.pos() == QPoint(140, 90), c.moved) << c.request;
+        EXPECT_FALSE(h->isVisible());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(o->isDefault());
+        EXPECT_EQ(QPoint(x, y), QPoint(0, 0)); // the kept place is used once
+    }
 }
 
 TEST_F(QueryByForm, TwoFormsHaveTheirOwnPreview)

@@ -4,6 +4,7 @@
 #include "extensions/QbeGlobal.h"
 #include "extensions/QbeWindows.h"
 #include "runtime/DateTime.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +177,47 @@ TEST(QbeWindows, DateValuesTravelAsDayNumbers)
     w.lower()->setText("15.3.2024");
     w.accept();
     EXPECT_EQ(c.value.toInt(), vrt::dayFromDate(QDate(2024, 3, 15)));
+}
+
+TEST(QbeWindows, HelpIsThereWhenTheApplicationNamesIt)
+{
+    struct Texts : GLOBALCLASS {
+        QString TRANSLATE(const QString& key) override
+        {
+            return key == QLatin1String("App:MatchHelp") ? QStringLiteral("How to compare") : GLOBALCLASS::TRANSLATE(key);
+        }
+    } texts;
+    SEARCHCLASS s;
+    s.INIT(texts, "Test");
+    s.ADDFIELD("F", "F", "X", "X", FIELD_STRING);
+    s.HELPID_CRITERIA = "App:MatchHelp";
+    MatchTypeWindow w(s);
+    w.show();
+    ASSERT_TRUE(w.button("Help")->isVisibleTo(&w));
+    EXPECT_EQ(w.property("helpId").toString(), "App:MatchHelp");
+    testsupport::presenter().clear();
+    QTest::mouseClick(w.button("Help"), Qt::LeftButton);
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList({"How to compare", "How to compare"}));
+}
+
+TEST(QbeWindows, AValueTooLongIsRefusedNotCut)
+{
+    Search q(FIELD_STRING);
+    QbeCriterion c{MATCHTYPE_BEGINSWITH, "", ""};
+    ValueWindow w(q.s, *q.s.currentField(), c);
+    w.show();
+    testsupport::presenter().clear();
+    for (int n : {100, 99}) {
+        w.lower()->setText(QString(n, QChar(0x17D))); // "Ž"
+        w.accept();
+        EXPECT_EQ(w.isVisible(), n > 99) << n;
+    }
+    EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList{"A search value may be at most 99 characters long."});
+    EXPECT_EQ(c.value, QString(99, QChar(0x17D)));
+    // Nor does the search take one from a program.
+    EXPECT_FALSE(q.s.ADDCRITERION(MATCHTYPE_EQUALS, QString(100, QLatin1Char('a'))));
+    EXPECT_EQ(q.s.currentField()->CRITERIACOUNT(), 0);
 }
 
 TEST(QbeWindows, WizardPages)

@@ -593,6 +593,62 @@ TEST_F(ContactsTest, TheContactFormSearchesByExample)
     EXPECT_EQ(*found, second);
 }
 
+TEST_F(ContactsTest, TheContactFormSearchesEveryEntryInEveryLetterCase)
+{
+    const int group = addGroup("Svi", 0);
+    addContact("Horvat", group, "h@x.hr", "ured@horvat.hr");
+    const int bozic = addContact("Božić", group, "b@x.hr", "ured@božić.hr");
+    const int upper = addContact("ĐURIĐ", group, "d@x.hr");
+    struct Case {
+        const char* field; // an entry of the form, or "NAPOMENA" for the note
+        const char* value;
+        std::vector<int> found; // in the order Find Next goes
+    };
+    const std::vector<Case> cases = {
+        {"PREZIME", "BO", {bozic}},
+        {"PREZIME", "đ", {upper}},
+        {"TEMAIL", "UReD@BoŽ", {bozic}},
+        {"NAPOMENA", "ČAJ", {bozic}},
+    };
+    loadContact(bozic);
+    CON().NAPOMENA = "Voli čaj.";
+    ASSERT_EQ(Access(Tbl::CON_Contacts).Update(), 0);
+    for (const Case& c : cases) {
+        std::vector<int> seen;
+        bool idHidden = false, everyEntryOpen = true;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* f = qobject_cast<ContactForm*>(&d);
+            if (!f)
+                return d.result();
+            QPushButton* find = nullptr;
+            for (QPushButton* b : f->findChildren<QPushButton*>())
+                if (b->text() == "Traži")
+                    find = b;
+            if (!find)
+                return d.result();
+            idHidden = !f->idLabel()->isVisibleTo(f);
+            for (const auto& [name, display] : contactFormFields())
+                everyEntryOpen = everyEntryOpen && f->entry(name)->isEnabled() && !f->entry(name)->isReadOnly();
+            if (QString(c.field) == "NAPOMENA")
+                f->note()->setPlainText(QString::fromUtf8(c.value));
+            else
+                f->entry(c.field)->setText(QString::fromUtf8(c.value));
+            find->click();
+            for (int guard = 0; guard < 10 && f->entry("PREZIME")->isReadOnly(); ++guard) {
+                seen.push_back(f->idLabel()->text().toInt());
+                find->click(); // Find Next
+            }
+            f->cancelButton()->click();
+            return d.result();
+        });
+        testsupport::presenter().clear();
+        EXPECT_FALSE(findContactByForm(nullptr)) << c.field;
+        EXPECT_EQ(seen, c.found) << c.field << " " << c.value;
+        EXPECT_TRUE(idHidden);
+        EXPECT_TRUE(everyEntryOpen);
+    }
+}
+
 // The organiser window as the program builds it: its commands reach the real forms.
 class ContactsInTheProgram : public DataTest {
     TreeQueuesGuard m_treeQueues; // first made, last gone
