@@ -664,6 +664,7 @@ bool XlsxWorkbook::load()
     m_sheets.clear();
     m_styleCache.clear();
     m_shared.reset();
+    m_sharedIndex.clear();
     m_active = 0;
     m_error.clear();
     m_workbook = parse(m_entries[QStringLiteral("xl/workbook.xml")], &m_error);
@@ -957,15 +958,30 @@ QString XlsxWorkbook::sharedString(int index) const
         if (!m_shared)
             m_shared = std::make_unique<pugi::xml_document>();
     }
-    int i = 0;
-    for (pugi::xml_node si : m_shared->child("sst").children("si"))
-        if (i++ == index) {
-            QString out;
-            for (const pugi::xpath_node& t : si.select_nodes(".//t"))
-                out += QString::fromUtf8(t.node().text().get());
-            return out;
+    // The strings by number, listed once: a look-up per cell stays cheap on a large sheet.
+    if (m_sharedIndex.empty())
+        for (pugi::xml_node si : m_shared->child("sst").children("si"))
+            m_sharedIndex.push_back(si);
+    if (index < 0 || index >= int(m_sharedIndex.size()))
+        return {};
+    const pugi::xml_node si = m_sharedIndex[size_t(index)];
+    QString out;
+    // The texts of the string and of its runs, leaving out phonetic readings.
+    for (pugi::xml_node n = si.first_child(); n;) {
+        const bool text = std::strcmp(n.name(), "t") == 0, phonetic = std::strcmp(n.name(), "rPh") == 0;
+        if (text)
+            out += QString::fromUtf8(n.text().get());
+        if (!text && !phonetic && n.first_child() && n.first_child().type() == pugi::node_element) {
+            n = n.first_child();
+            continue;
         }
-    return {};
+        while (n && n != si && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == si)
+            break;
+        n = n.next_sibling();
+    }
+    return out;
 }
 
 QString XlsxWorkbook::cellValue(const QString& ref) const

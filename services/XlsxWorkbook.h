@@ -7,10 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace pugi {
-class xml_document;
-class xml_node;
-}
+#include <pugixml.hpp>
 
 // An .xlsx workbook edited in place: every entry of the file is kept, the sheets, styles and
 // workbook parts that change are rewritten, and the result goes to a new file. Texts go in as
@@ -201,6 +198,7 @@ private:
     int m_active = 0;
     std::unique_ptr<pugi::xml_document> m_workbook, m_rels, m_types, m_styles;
     mutable std::unique_ptr<pugi::xml_document> m_shared;
+    mutable std::vector<pugi::xml_node> m_sharedIndex;
     QString m_stylesEntry;
     std::map<QString, int> m_styleCache; // "xf|patch" -> xf
     qsizetype m_cellsSet = 0;            // how much the sheets grew, roughly
