@@ -101,6 +101,79 @@ bool numericText(const QString& text)
     return plain.match(text.trimmed()).hasMatch();
 }
 
+// A table format applied to a block: its first row as the heading, its last as the totals
+// when the format has them, numbers in the format's style, and its columns fitted.
+bool autoFormat(XlsxWorkbook* b, const CellRect& r, int format)
+{
+    StylePatch heading, body, totals, alternate;
+    auto edge = [](StylePatch& p, const char* side, const char* style) { p.edges.push_back({QString::fromLatin1(side), QString::fromLatin1(style), std::nullopt}); };
+    bool hasTotals = false, striped = false;
+    if (format == -4142 || format == 0) { // none: the plain cells
+        for (StylePatch* p : {&heading, &body}) {
+            p->bold = false, p->fillColour = QString(), p->fontColour = QString();
+            for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+                edge(*p, side, "");
+        }
+        return b->applyStyle(r, body);
+    }
+    heading.bold = true;
+    switch (format) {
+    case -4154: case 1: case 2: case 3: // simple and classic
+        edge(heading, "bottom", "thin");
+        edge(heading, "top", format == 1 || format == -4154 ? "medium" : "thin");
+        hasTotals = format != -4154;
+        if (format == 3)
+            heading.fillColour = QStringLiteral("indexed:%1").arg(11 + 7), heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        break;
+    case 4: case 5: case 6: case 17: // accounting
+        body.numberFormat = QStringLiteral("#,##0.00");
+        edge(heading, "bottom", "thin");
+        hasTotals = true;
+        break;
+    case 7: case 8: case 9: // colour
+        heading.fillColour = QStringLiteral("indexed:%1").arg((format == 7 ? 53 : format == 8 ? 11 : 10) + 7);
+        heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        body.fillColour = QStringLiteral("indexed:%1").arg((format == 7 ? 40 : format == 8 ? 37 : 35) + 7);
+        break;
+    case 10: case 11: case 12: // lists
+        heading.fillColour = QStringLiteral("indexed:%1").arg(56 + 7);
+        heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        alternate.fillColour = QStringLiteral("indexed:%1").arg(15 + 7);
+        striped = true;
+        break;
+    case 13: case 14: // raised cells
+        for (StylePatch* p : {&heading, &body}) {
+            p->fillColour = QStringLiteral("indexed:%1").arg(15 + 7);
+            for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+                edge(*p, side, "thin");
+        }
+        break;
+    case 15: case 16: // local
+        for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+            edge(body, side, "thin");
+        heading.edges = body.edges;
+        break;
+    default:
+        return false;
+    }
+    if (hasTotals) {
+        totals = body;
+        totals.bold = true;
+        edge(totals, "top", format == 5 ? "double" : "thin");
+    }
+    bool ok = true;
+    if (r.bottom > r.top)
+        ok = b->applyStyle({r.top + 1, r.left, hasTotals && r.bottom > r.top + 1 ? r.bottom - 1 : r.bottom, r.right}, body);
+    if (striped)
+        for (int row = r.top + 2; row <= r.bottom; row += 2)
+            ok = b->applyStyle({row, r.left, row, r.right}, alternate) && ok;
+    if (hasTotals && r.bottom > r.top + 1)
+        ok = b->applyStyle({r.bottom, r.left, r.bottom, r.right}, totals) && ok;
+    ok = b->applyStyle({r.top, r.left, r.top, r.right}, heading) && ok;
+    b->autoFitColumns(r.left, r.right);
+    return ok;
+}
+
 class XlsxExcelObject : public AutomationObject {
 public:
     QString read(const QString& path) override;
@@ -368,8 +441,13 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
         return QStringLiteral("True");
     }
     if (rest({"AutoFormat"})) {
-        notAvailable(QStringLiteral("automatic table formats"));
-        return {};
+        // One cell stands for the filled block around it.
+        CellRect r = t.rect;
+        if (r.top == r.bottom && r.left == r.right)
+            r = b->usedRange();
+        if (!autoFormat(b, r, m[i].args.isEmpty() ? 1 : int(toLong(m[i].arg(0)))))
+            unsupported(path);
+        return QStringLiteral("True");
     }
     unsupported(path);
     return {};

@@ -431,6 +431,55 @@ TEST_F(ExcelWorkbookTest, ChartsAreWrittenIntoTheWorkbook)
     EXPECT_TRUE(saved()["Sheet1"].toObject()["D5"].toObject()["bold"].toBool());
 }
 
+TEST(ExcelWorkbookFormats, TableFormatsMarkHeadingTotalsAndNumbers)
+{
+    struct Case {
+        int format;
+        bool totalsBold;
+        const char* numberFormat; // of a body number
+        int headingFill;          // indexed colour, -1 for none
+        int stripeFill;           // of the second body row
+    };
+    const std::vector<Case> cases = {
+        {1, true, "General", -1, -1},
+        {4, true, "#,##0.00", -1, -1},
+        {7, false, "General", 60, 47},
+        {10, false, "General", 63, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        testsupport::TempFolder folder;
+        MSEXCELCLASS excel;
+        excel.INIT(nullptr, 50, 1, 1, 0);
+        excel.OPENFILE("");
+        excel.ASSIGN("A1", "Naziv");
+        excel.ASSIGN("B1", "Iznos");
+        for (int row = 2; row <= 4; ++row) {
+            excel.ASSIGN(QString("A%1").arg(row), row == 4 ? "Ukupno" : "Stavka");
+            excel.ASSIGN(QString("B%1").arg(row), QString::number(row * 1000 + 0.5));
+        }
+        excel.AUTOFORMAT("A1:B4", uint8_t(c.format));
+        ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+        const QString path = folder.file("f.xlsx");
+        excel.SAVE(path);
+        const QJsonObject s = readBack(path)["Sheet1"].toObject();
+        auto cell = [&](const char* ref) { return s[ref].toObject(); };
+        EXPECT_TRUE(cell("A1")["bold"].toBool());
+        EXPECT_FALSE(cell("A2")["bold"].toBool());
+        EXPECT_EQ(cell("A4")["bold"].toBool(), c.totalsBold);
+        EXPECT_EQ(cell("B2")["format"].toString(), c.numberFormat);
+        auto fill = [&](const char* ref) { return cell(ref)["fill"].isNull() ? -1 : cell(ref)["fill"].toInt(); };
+        EXPECT_EQ(fill("B1"), c.headingFill);
+        EXPECT_EQ(fill("A3"), c.stripeFill);
+        EXPECT_GT(s["_widths"].toObject()["A"].toDouble(), 0) << "the columns are fitted";
+    }
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE("");
+    excel.AUTOFORMAT("A1:B4", 200);
+    EXPECT_TRUE(excel.failed());
+}
+
 TEST(ExcelWorkbookFromElsewhere, AWorkbookAnotherProgramWroteIsFilledAndKeepsItsStyles)
 {
     testsupport::TempFolder folder;
