@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QImageReader>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QLocale>
 #include <pugixml.hpp>
 #include <cstring>
@@ -28,7 +31,9 @@ struct Run {
     Format format;
     int picture = -1; // the drawing's number in the document, -1 for text
     QSize size;       // of the picture, in pixels
-    std::string rel;  // the picture's relationship
+    std::string rel;  // the picture's relationship, when it is kept in the document
+    std::string link; // the relationship to the picture's file, when it is linked
+    const char* breakType = nullptr; // with pageBreak: "page", "column", or "" for a line break
 };
 
 const char* const WordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -69,7 +74,9 @@ void fillRun(pugi::xml_node run, const Run& r)
             pr.append_child("w:u").append_attribute("w:val") = "single";
     }
     if (r.pageBreak) {
-        run.append_child("w:br").append_attribute("w:type") = "page";
+        pugi::xml_node br = run.append_child("w:br");
+        if (!r.breakType || *r.breakType)
+            br.append_attribute("w:type") = r.breakType ? r.breakType : "page";
         return;
     }
     if (r.picture >= 0) {
@@ -95,7 +102,11 @@ void fillRun(pugi::xml_node run, const Run& r)
         cNv.append_attribute("name") = ("picture" + id).c_str();
         nv.append_child("pic:cNvPicPr");
         pugi::xml_node fill = pic.append_child("pic:blipFill");
-        fill.append_child("a:blip").append_attribute("r:embed") = rel.c_str();
+        pugi::xml_node blip = fill.append_child("a:blip");
+        if (!rel.empty())
+            blip.append_attribute("r:embed") = rel.c_str();
+        if (!r.link.empty())
+            blip.append_attribute("r:link") = r.link.c_str();
         fill.append_child("a:stretch").append_child("a:fillRect");
         pugi::xml_node sp = pic.append_child("pic:spPr");
         pugi::xml_node xfrm = sp.append_child("a:xfrm");
@@ -170,6 +181,14 @@ pugi::xml_node nextInOrder(pugi::xml_node n, pugi::xml_node top, bool skip = fal
     return {};
 }
 
+// A break as the word processor gives it in text: a page break as a form feed, a column
+// break as character 14, a line break as a vertical tab.
+QString breakText(pugi::xml_node br)
+{
+    const char* type = br.attribute("w:type").value();
+    return std::strcmp(type, "page") == 0 ? QStringLiteral("\f") : std::strcmp(type, "column") == 0 ? QString(QChar(14)) : QStringLiteral("\v");
+}
+
 // Subtrees whose text is not the document's own: the second form of content given twice
 // (mc:Fallback), deleted text and field codes.
 bool passedOver(pugi::xml_node n) { return named(n, "mc:Fallback"); }
@@ -189,8 +208,8 @@ std::vector<Piece> piecesOf(pugi::xml_node p)
             out.push_back({n, QString::fromUtf8(n.text().get())}), skip = true;
         else if (named(n, "w:tab") && n.parent() && named(n.parent(), "w:r"))
             out.push_back({n, QStringLiteral("\t")});
-        else if (named(n, "w:br") && std::strcmp(n.attribute("w:type").value(), "page") == 0)
-            out.push_back({n, QStringLiteral("\f")});
+        else if (named(n, "w:br") && n.parent() && named(n.parent(), "w:r"))
+            out.push_back({n, breakText(n)});
         n = nextInOrder(n, p, skip);
     }
     return out;
@@ -215,8 +234,8 @@ QString storyText(pugi::xml_node story)
             out += QString::fromUtf8(n.text().get()), skip = true;
         else if (named(n, "w:tab") && n.parent() && named(n.parent(), "w:r"))
             out += QLatin1Char('\t');
-        else if (named(n, "w:br") && std::strcmp(n.attribute("w:type").value(), "page") == 0)
-            out += QLatin1Char('\f');
+        else if (named(n, "w:br") && n.parent() && named(n.parent(), "w:r"))
+            out += breakText(n);
         // A paragraph ends once its last descendant is passed.
         pugi::xml_node next = nextInOrder(n, story, skip);
         for (pugi::xml_node up = (skip || !n.first_child()) ? n : pugi::xml_node(); up && up != story; up = up.parent()) {
@@ -286,7 +305,9 @@ private:
     std::vector<pugi::xml_node> paragraphs(pugi::xml_node story);
     pugi::xml_node sectPr();
     QString relsOf(const QString& partName) const;
-    std::string addRelationship(const QString& partName, const QString& type, const QString& target);
+    std::string addRelationship(const QString& partName, const QString& type, const QString& target, bool external = false);
+    bool sectionBreak(const char* type);
+    QString resolved(const QString& file, int which) const;
     void addContentType(const QString& partName, const QString& contentType, const QString& extension = {});
     bool editable(pugi::xml_node root, bool drawing = false);
     Cursor& cursor() { return m_cursors[m_seek]; }
@@ -314,6 +335,8 @@ private:
     bool m_findMatchCase = false;
     QString m_rangeText; // the text of the range handed out last
     bool m_visible = false;
+    int m_viewType = 3; // print layout
+    std::map<int, QString> m_defaultPaths;
 };
 
 pugi::xml_document* DocxWordObject::part(Document* d, const QString& name)
@@ -337,7 +360,7 @@ QString DocxWordObject::relsOf(const QString& partName) const
     return partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-std::string DocxWordObject::addRelationship(const QString& partName, const QString& type, const QString& target)
+std::string DocxWordObject::addRelationship(const QString& partName, const QString& type, const QString& target, bool external)
 {
     Document* d = doc();
     const QString relsName = relsOf(partName);
@@ -361,6 +384,8 @@ std::string DocxWordObject::addRelationship(const QString& partName, const QStri
     rel.append_attribute("Id") = id.c_str();
     rel.append_attribute("Type") = (QString::fromLatin1(RelType) + type).toUtf8().constData();
     rel.append_attribute("Target") = target.toUtf8().constData();
+    if (external)
+        rel.append_attribute("TargetMode") = "External";
     changed(relsName);
     return id;
 }
@@ -575,7 +600,7 @@ pugi::xml_node DocxWordObject::insertRun(const Run& r)
 // Enter: what follows the cursor moves to a new paragraph of the same kind.
 void DocxWordObject::newParagraph()
 {
-    pugi::xml_node marker = insertRun(Run{QString(), false, {}, -1, {}, {}});
+    pugi::xml_node marker = insertRun(Run{QString(), false, {}, -1, {}, {}, {}, nullptr});
     if (!marker)
         return;
     pugi::xml_node p = marker.parent();
@@ -603,7 +628,7 @@ void DocxWordObject::type(const QString& text)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i)
             newParagraph();
-        if (!lines[i].isEmpty() && !insertRun(Run{lines[i], false, m_format, -1, {}, {}}))
+        if (!lines[i].isEmpty() && !insertRun(Run{lines[i], false, m_format, -1, {}, {}, {}, nullptr}))
             return;
     }
 }
@@ -648,7 +673,7 @@ bool DocxWordObject::convertToTable(int lines)
         for (qsizetype c = 0; c < columns; ++c) {
             pugi::xml_node p = tr.append_child("w:tc").append_child("w:p");
             if (c < row.size() && !row[c].isEmpty())
-                newRun(p, {}, Run{row[c], false, {}, -1, {}, {}});
+                newRun(p, {}, Run{row[c], false, {}, -1, {}, {}, {}, nullptr});
         }
     }
     for (int i = first; i <= last; ++i)
@@ -742,7 +767,7 @@ bool DocxWordObject::gotoBookmark(const QString& name)
     for (pugi::xml_node n = p.first_child(); n && n != mark; n = nextInOrder(n, p, passedOver(n))) {
         if (named(n, "w:t"))
             offset += int(QString::fromUtf8(n.text().get()).size());
-        else if ((named(n, "w:tab") && named(n.parent(), "w:r")) || (named(n, "w:br") && std::strcmp(n.attribute("w:type").value(), "page") == 0))
+        else if ((named(n, "w:tab") || named(n, "w:br")) && named(n.parent(), "w:r"))
             ++offset;
     }
     cursor() = Cursor{int(top - ps.begin()), offset};
@@ -804,6 +829,50 @@ QString DocxWordObject::move(const PathMember& m, int direction)
     return QString::number(moved);
 }
 
+// A section ends at the cursor's paragraph with the page set-up it had; the section after it
+// starts as `type` says ("nextPage", "continuous", "evenPage", "oddPage").
+bool DocxWordObject::sectionBreak(const char* type)
+{
+    if (m_seek != 0)
+        return notAvailable(QStringLiteral("section breaks in headers and footers")), false;
+    pugi::xml_node body = sectPr();
+    if (!body || !editable(rootElement(body)))
+        return false;
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    newParagraph();
+    // The section properties that follow the break describe the section it starts.
+    pugi::xml_node next = body;
+    for (pugi::xml_node n = p.next_sibling(); n; n = n.next_sibling())
+        if (pugi::xml_node sp = n.child("w:pPr").child("w:sectPr")) {
+            next = sp;
+            break;
+        }
+    pugi::xml_node pr = p.child("w:pPr") ? p.child("w:pPr") : p.prepend_child("w:pPr");
+    pugi::xml_node ended = pr.append_copy(next);
+    ended.remove_child("w:type");
+    pugi::xml_node t = next.child("w:type");
+    if (!t) {
+        pugi::xml_node before = next.first_child();
+        while (before && (named(before, "w:headerReference") || named(before, "w:footerReference") || named(before, "w:footnotePr") || named(before, "w:endnotePr")))
+            before = before.next_sibling();
+        t = before ? next.insert_child_before("w:type", before) : next.append_child("w:type");
+    }
+    (t.attribute("w:val") ? t.attribute("w:val") : t.append_attribute("w:val")) = type;
+    changed(QString::fromLatin1(MainPart));
+    return true;
+}
+
+// A file name without a folder is taken in the folder set for its kind (0 documents, 2
+// templates), when one is set.
+QString DocxWordObject::resolved(const QString& file, int which) const
+{
+    const auto it = m_defaultPaths.find(which);
+    if (file.isEmpty() || QFileInfo(file).isAbsolute() || it == m_defaultPaths.end() || it->second.isEmpty())
+        return file;
+    return QDir(it->second).filePath(file);
+}
+
 bool DocxWordObject::open(const QString& path, bool asTemplate)
 {
     auto d = std::make_unique<Document>();
@@ -822,6 +891,15 @@ bool DocxWordObject::open(const QString& path, bool asTemplate)
         m_active = std::max(0, int(m_docs.size()) - 1);
         return false;
     }
+    // A document made from a template is a document, not another template.
+    if (asTemplate)
+        if (pugi::xml_document* types = part(m_docs.back().get(), QStringLiteral("[Content_Types].xml")))
+            for (pugi::xml_node o : types->child("Types").children("Override"))
+                if (std::strcmp(o.attribute("PartName").value(), "/word/document.xml") == 0
+                    && std::strstr(o.attribute("ContentType").value(), "template.main+xml")) {
+                    o.attribute("ContentType") = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+                    m_docs.back()->changed.insert(QStringLiteral("[Content_Types].xml"));
+                }
     m_seek = 0, m_cursors.clear(), m_format = {}, m_selectedLines = 0;
     return true;
 }
@@ -921,7 +999,7 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Documents", "Add"})) {
         if (!m[1].arg(0).isEmpty()) {
             // A new document with the template's content, saved under a name of its own.
-            if (!open(m[1].arg(0), true))
+            if (!open(resolved(m[1].arg(0), 2), true))
                 return {};
             return QStringLiteral("Document%1").arg(m_docs.size());
         }
@@ -938,10 +1016,20 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Documents", "Open"})) {
         if (!m[1].arg(4).isEmpty())
             return notAvailable(QStringLiteral("password-protected documents")), QString();
-        return open(m[1].arg(0), false) ? True : QString();
+        return open(resolved(m[1].arg(0), 0), false) ? True : QString();
     }
     if (is(m, {"Documents", "Count"}))
         return QString::number(m_docs.size());
+    if (is(m, {"Options", "DefaultFilePath"})) {
+        const int which = m[1].arg(0).toInt();
+        if (const auto it = m_defaultPaths.find(which); it != m_defaultPaths.end())
+            return it->second;
+        const QStandardPaths::StandardLocation places[] = {QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation,
+                                                           QStandardPaths::AppDataLocation};
+        return which >= 0 && which < 3 ? QStandardPaths::writableLocation(places[which]) : QString();
+    }
+    if (is(m, {"ActiveWindow", "ActivePane", "View", "Type"}) || is(m, {"ActiveWindow", "View", "Type"}))
+        return QString::number(m_viewType);
     if (is(m, {"Documents", "Item", "Name"})) {
         const int n = m[1].arg(0).toInt();
         if (n < 1 || n > int(m_docs.size()))
@@ -974,7 +1062,7 @@ QString DocxWordObject::read(const QString& path)
             return notAvailable(QStringLiteral("documents are written as .docx only")), QString();
         if (!m[1].arg(3).isEmpty() || !m[1].arg(5).isEmpty())
             return notAvailable(QStringLiteral("password-protected documents")), QString();
-        return save(m[1].arg(0)) ? True : QString();
+        return save(resolved(m[1].arg(0), 0)) ? True : QString();
     }
     if (is(m, {"ActiveDocument", "Save"})) {
         Document* d = doc();
@@ -995,15 +1083,24 @@ QString DocxWordObject::read(const QString& path)
         return True;
     }
     if (is(m, {"Selection", "InsertBreak"})) {
-        if (m[1].arg(0).toInt() != 7)
-            return notAvailable(QStringLiteral("breaks other than a page break")), QString();
-        return insertRun(Run{QString(), true, {}, -1, {}, {}}) ? True : QString();
+        const int kind = m[1].arg(0).isEmpty() ? 7 : m[1].arg(0).toInt();
+        const char* sections[] = {"nextPage", "continuous", "evenPage", "oddPage"};
+        if (kind >= 2 && kind <= 5)
+            return sectionBreak(sections[kind - 2]) ? True : QString();
+        if (kind != 6 && kind != 7 && kind != 8)
+            return fail(QStringLiteral("not a break: ") + m[1].arg(0)), QString();
+        Run r{QString(), true, {}, -1, {}, {}, {}, nullptr};
+        r.breakType = kind == 7 ? "page" : kind == 8 ? "column" : "";
+        return insertRun(r) ? True : QString();
     }
     if (is(m, {"Selection", "InLineShapes", "AddPicture"}) || is(m, {"Selection", "InlineShapes", "AddPicture"})) {
-        if (m[2].arg(1) == QLatin1String("1") || m[2].arg(1).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return notAvailable(QStringLiteral("linked pictures; a picture is kept in the document")), QString();
-        QFile file(m[2].arg(0));
-        QImageReader reader(m[2].arg(0));
+        // A linked picture is drawn from its file; kept as well, it is drawn from the copy
+        // when the file is gone.
+        const bool link = toFlag(m[2].arg(1));
+        const bool keep = !link || m[2].arg(2).isEmpty() || toFlag(m[2].arg(2));
+        const QString pictureFile = resolved(m[2].arg(0), 1);
+        QFile file(pictureFile);
+        QImageReader reader(pictureFile);
         const QByteArray format = reader.format().toLower();
         const QSize size = reader.size();
         static const std::map<QByteArray, QString> kinds = {{"png", QStringLiteral("png")}, {"jpeg", QStringLiteral("jpeg")},
@@ -1012,7 +1109,7 @@ QString DocxWordObject::read(const QString& path)
         const auto kind = kinds.find(format);
         // A picture is read whole: a bound keeps a wrong file from filling memory.
         if (kind == kinds.end() || !size.isValid() || file.size() > (qint64(64) << 20) || !file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("not a picture: ") + m[2].arg(0)), QString();
+            return fail(QStringLiteral("not a picture: ") + pictureFile), QString();
         Document* d = doc();
         const QString storyName = storyPart(true);
         pugi::xml_document* x = part(d, storyName);
@@ -1023,16 +1120,22 @@ QString DocxWordObject::read(const QString& path)
         for (pugi::xml_node n = x->document_element(); n; n = nextInOrder(n, x->document_element()))
             if (std::strcmp(localName(n), "docPr") == 0 || std::strcmp(localName(n), "cNvPr") == 0)
                 number = std::max(number, n.attribute("id").as_int() + 1);
-        QString media;
-        for (int k = 1; media.isEmpty() || d->package.entry(media); ++k)
-            media = QStringLiteral("word/media/velmora%1.%2").arg(k).arg(kind->second);
-        d->package.put(media, file.readAll());
-        addContentType(media, QStringLiteral("image/") + kind->second, kind->second);
         Run r;
         r.picture = number;
         r.size = size;
-        r.rel = addRelationship(storyName, QStringLiteral("image"), media.mid(5));
-        if (r.rel.empty() || !insertRun(r))
+        if (keep) {
+            QString media;
+            for (int k = 1; media.isEmpty() || d->package.entry(media); ++k)
+                media = QStringLiteral("word/media/velmora%1.%2").arg(k).arg(kind->second);
+            d->package.put(media, file.readAll());
+            addContentType(media, QStringLiteral("image/") + kind->second, kind->second);
+            r.rel = addRelationship(storyName, QStringLiteral("image"), media.mid(5));
+            if (r.rel.empty())
+                return {};
+        }
+        if (link && (r.link = addRelationship(storyName, QStringLiteral("image"), QUrl::fromLocalFile(QFileInfo(pictureFile).absoluteFilePath()).toString(QUrl::FullyEncoded), true)).empty())
+            return {};
+        if (!insertRun(r))
             return {};
         return QStringLiteral("Picture%1").arg(number);
     }
@@ -1141,6 +1244,20 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         return void(m_visible = toFlag(value));
     if (is(m, {"DisplayAlerts"}) || is(m, {"ScreenUpdating"}))
         return;
+    if (is(m, {"Options", "DefaultFilePath"})) {
+        const QString folder = text.trimmed();
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+            return fail(QStringLiteral("no such folder: ") + folder);
+        m_defaultPaths[m[1].arg(0).toInt()] = folder;
+        return;
+    }
+    if (is(m, {"ActiveWindow", "ActivePane", "View", "Type"}) || is(m, {"ActiveWindow", "View", "Type"})) {
+        // The views a word processor offers; the document itself is the same in each.
+        if (n < 1 || n > 7)
+            return fail(QStringLiteral("not a view: ") + text);
+        m_viewType = int(n);
+        return;
+    }
     if (is(m, {"ActiveWindow", "ActivePane", "View", "SeekView"})) {
         if (n != 0 && n != 9 && n != 10)
             return notAvailable(QStringLiteral("that view"));

@@ -375,3 +375,57 @@ TEST(WordDocument, BookmarksAndCursorMovesWorkOnTheDocument)
     EXPECT_TRUE(signed_);
     EXPECT_TRUE(paragraphs.last().toString().endsWith(" KRAJ")) << paragraphs.last().toString().toStdString();
 }
+
+TEST(WordDocument, BreaksLinkedPicturesViewsAndFoldersWorkOnTheDocument)
+{
+    testsupport::TempFolder folder;
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    ASSERT_TRUE(logo.save(folder.file("logo.png")));
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.SETDEFAULTPATHS(0, folder.path() + "   ");
+    EXPECT_EQ(word.GETDEFAULTPATHS(0), folder.path());
+    word.SETDEFAULTPATHS(0, folder.file("no such folder"));
+    EXPECT_TRUE(word.failed()) << "a folder that is not there is refused";
+    EXPECT_EQ(word.GETDEFAULTPATHS(0), folder.path());
+    word.clearError();
+    word.CREATEDOC();
+    word.SETDOCUMENTVIEW(1);
+    EXPECT_EQ(word.GETDOCUMENTVIEW(), 1);
+    word.SENDTEXT("prvi");
+    word.SENDCOMMAND("Selection.InsertBreak(6)"); // a line break
+    word.SENDTEXT("drugi");
+    word.SENDCOMMAND("Selection.InsertBreak(2)"); // a section from the next page
+    word.SENDTEXT(QString::fromUtf8("treći"));
+    word.INSERTIMAGE(folder.file("logo.png"), 1, 0); // linked, not kept
+    EXPECT_TRUE(word.READTEXT(0, 0).startsWith("prvi\vdrugi\r")) << word.READTEXT(0, 0).toStdString();
+    word.SAVE("relativno.docx"); // in the documents folder set above
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    ASSERT_TRUE(QFile::exists(folder.file("relativno.docx")));
+
+    QString out;
+    const char* script = R"py(
+import json, sys, zipfile
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+d = docx.Document(sys.argv[1])
+z = zipfile.ZipFile(sys.argv[1])
+rels = z.read("word/_rels/document.xml.rels").decode()
+body = z.read("word/document.xml").decode()
+print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "sections": [str(s.start_type) for s in d.sections],
+                  "external": 'TargetMode="External"' in rels and "logo.png" in rels,
+                  "linked": "r:link=" in body and "r:embed=" not in body,
+                  "media": [n for n in z.namelist() if n.startswith("word/media/")]}))
+)py";
+    if (!runDocxScript(script, {folder.file("relativno.docx")}, &out))
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QJsonObject d = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"prvi\ndrugi", QString::fromUtf8("treći")}));
+    EXPECT_EQ(d["sections"].toArray(), QJsonArray({"NEW_PAGE (2)", "NEW_PAGE (2)"}));
+    EXPECT_TRUE(d["external"].toBool());
+    EXPECT_TRUE(d["linked"].toBool());
+    EXPECT_EQ(d["media"].toArray(), QJsonArray());
+}
