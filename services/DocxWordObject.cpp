@@ -526,6 +526,16 @@ pugi::xml_node DocxWordObject::cursorParagraph(int* offset)
         ps.push_back(named(last, "w:sectPr") ? s.insert_child_before("w:p", last) : s.append_child("w:p"));
     }
     Cursor& c = cursor();
+    // The end of a story that ends in a table is a paragraph after it.
+    if (c.paragraph < 0) {
+        pugi::xml_node last = s.last_child();
+        while (last && (named(last, "w:sectPr") || last.type() != pugi::node_element))
+            last = last.previous_sibling();
+        if (last && !named(last, "w:p")) {
+            ps.push_back(s.insert_child_after("w:p", last));
+            changed(storyPart(false));
+        }
+    }
     const int index = c.paragraph < 0 || c.paragraph >= int(ps.size()) ? int(ps.size()) - 1 : c.paragraph;
     const int length = int(paragraphText(ps[size_t(index)]).size());
     *offset = c.offset < 0 || c.offset > length ? length : c.offset;
