@@ -429,3 +429,34 @@ print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "sections": [str
     EXPECT_TRUE(d["linked"].toBool());
     EXPECT_EQ(d["media"].toArray(), QJsonArray());
 }
+
+TEST(WordDocument, TextTypedAtTheEndGoesBelowAClosingTable)
+{
+    testsupport::TempFolder folder;
+    const QString source = folder.file("tablica.docx");
+    const char* make = R"py(
+import sys
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+d = docx.Document()
+d.add_paragraph("Iznad")
+t = d.add_table(rows=1, cols=2)
+t.cell(0, 0).text = "Kava"
+t.cell(0, 1).text = "1.50"
+d.save(sys.argv[1])
+)py";
+    if (!runDocxScript(make, {source}))
+        GTEST_SKIP() << "python3-docx is not installed";
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    word.GOBOTTOM();
+    word.SENDTEXT("Ispod");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QJsonObject d = describe(source);
+    EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Iznad", "Ispod"}));
+    EXPECT_EQ(d["tables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Kava", "1.50"}}}));
+}
