@@ -89,7 +89,7 @@ void colour(pugi::xml_node parent, int index)
 }
 
 // Fill and outline of the chart area or the plot area.
-void shapeProperties(pugi::xml_node parent, const ChartSpec::Frame& f)
+void shapeProperties(pugi::xml_node parent, const ChartModel::Frame& f)
 {
     if (!f.fill && !f.borderColour && !f.borderStyle && !f.borderWeight)
         return;
@@ -139,7 +139,7 @@ void labels(pugi::xml_node parent, int kind)
     val(d, "c:showBubbleSize", 0);
 }
 
-void axis(pugi::xml_node plot, const ChartSpec& c, bool category, int id, int cross, bool secondary, bool scatter)
+void axis(pugi::xml_node plot, const ChartModel& c, bool category, int id, int cross, bool secondary, bool scatter)
 {
     pugi::xml_node ax = plot.append_child(category && !scatter ? "c:catAx" : "c:valAx");
     const int which = category ? 0 : 1;
@@ -168,7 +168,7 @@ bool chartTypeKnown(int type)
     return kindOf(type, &k);
 }
 
-QByteArray chartPart(const ChartSpec& c)
+QByteArray chartPart(const ChartModel& c)
 {
     Kind kind;
     if (!kindOf(c.type, &kind))
@@ -192,7 +192,7 @@ QByteArray chartPart(const ChartSpec& c)
     const bool scatter = std::string(kind.element) == "c:scatterChart";
     // One plot per axis group: the second draws against a value axis of its own.
     bool secondaryUsed = false;
-    for (const ChartSpec::Series& s : c.series)
+    for (const ChartModel::Series& s : c.series)
         secondaryUsed = secondaryUsed || (s.axisGroup == 2 && kind.axes);
     int order = 0;
     for (int group = 1; group <= (secondaryUsed ? 2 : 1); ++group) {
@@ -205,7 +205,7 @@ QByteArray chartPart(const ChartSpec& c)
             val(p, "c:grouping", kind.grouping);
         val(p, "c:varyColors", kind.axes ? 0 : 1);
         for (size_t i = 0; i < c.series.size(); ++i) {
-            const ChartSpec::Series& s = c.series[i];
+            const ChartModel::Series& s = c.series[i];
             if ((s.axisGroup == 2 && secondaryUsed ? 2 : 1) != group)
                 continue;
             pugi::xml_node ser = p.append_child("c:ser");

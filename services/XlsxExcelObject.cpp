@@ -669,14 +669,14 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
             return fail(b->error()), QString();
         return QStringLiteral("Chart%1").arg(m_chart + 1);
     }
-    ChartSpec* c = b->chart(m_chart);
+    ChartModel* c = b->chart(m_chart);
     if (!c)
         return fail(QStringLiteral("no active chart")), QString();
     const bool selection = m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0;
     const QString text = value ? value->toString() : QString();
     const int n = int(toLong(text));
     if (selection) {
-        ChartSpec::Frame& f = m_chartPart == ChartPart::Plot ? c->plot : c->area;
+        ChartModel::Frame& f = m_chartPart == ChartPart::Plot ? c->plot : c->area;
         if (m_chartPart == ChartPart::Legend && is(m, {"Selection", "Position"})) {
             if (value)
                 c->legend = n, c->hasLegend = true;

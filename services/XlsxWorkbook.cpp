@@ -1711,7 +1711,7 @@ int XlsxWorkbook::addChart(const CellRect& source)
     };
     const bool headRow = header(true), headColumn = header(false);
     const int top = r.top + (headRow ? 1 : 0), left = r.left + (headColumn ? 1 : 0);
-    ChartSpec chart;
+    ChartModel chart;
     if (top > r.bottom || left > r.right)
         return fail(QStringLiteral("no values to draw in ") + rectName(r)), -1;
     const bool byColumns = r.bottom - top >= r.right - left;
@@ -1719,7 +1719,7 @@ int XlsxWorkbook::addChart(const CellRect& source)
     if (count > 255)
         return fail(QStringLiteral("a chart draws at most 255 series")), -1;
     for (int i = 0; i < count; ++i) {
-        ChartSpec::Series s;
+        ChartModel::Series s;
         if (byColumns) {
             const int c = left + i;
             s.values = ref(top, c, r.bottom, c);
@@ -1743,7 +1743,7 @@ int XlsxWorkbook::addChart(const CellRect& source)
 
 bool XlsxWorkbook::placeChart(int index, bool newSheet, const QString& name)
 {
-    ChartSpec* chart = this->chart(index);
+    ChartModel* chart = this->chart(index);
     if (!chart)
         return fail(QStringLiteral("no chart %1").arg(index + 1));
     if (!chart->entry.isEmpty())
@@ -1964,7 +1964,7 @@ bool XlsxWorkbook::saveAs(const QString& path)
     out[m_stylesEntry] = serialise(*m_styles);
 
     // The charts as they stand now.
-    for (const ChartSpec& c : m_charts)
+    for (const ChartModel& c : m_charts)
         if (!c.entry.isEmpty())
             out[c.entry] = chartPart(c);
     Package package;

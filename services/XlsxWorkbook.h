@@ -59,7 +59,7 @@ struct CellStyle {
 
 // A chart of the workbook: its data as the series it draws, and what is shown of it. Numbers
 // follow the spreadsheet automation's own (chart types, legend positions, colour indexes).
-struct ChartSpec {
+struct ChartModel {
     struct Series {
         QString name;       // a reference to the cell holding the name, or empty
         QString categories; // a reference to the category cells, or empty
@@ -87,7 +87,7 @@ struct ChartSpec {
 
 // The chart's part as spreadsheet programs read it; false when the type is none it draws.
 bool chartTypeKnown(int type);
-QByteArray chartPart(const ChartSpec& chart);
+QByteArray chartPart(const ChartModel& chart);
 
 class XlsxWorkbook {
 public:
@@ -161,7 +161,7 @@ public:
     // the series and categories when they hold texts); it is placed on the sheet named
     // `name` (the active one when empty) or on a new sheet of that name. Counted from 0.
     int addChart(const CellRect& source);
-    ChartSpec* chart(int index) { return index >= 0 && index < int(m_charts.size()) ? &m_charts[size_t(index)] : nullptr; }
+    ChartModel* chart(int index) { return index >= 0 && index < int(m_charts.size()) ? &m_charts[size_t(index)] : nullptr; }
     int chartCount() const { return int(m_charts.size()); }
     bool placeChart(int index, bool newSheet, const QString& name);
 
@@ -191,7 +191,7 @@ private:
     QString newEntry(const QString& pattern) const; // "xl/charts/chart%1.xml" -> the first free
     QByteArray relsWith(const QString& relsEntry, const QString& type, const QString& target, std::string* id);
     void addOverride(const QString& entry, const char* contentType);
-    std::vector<ChartSpec> m_charts;
+    std::vector<ChartModel> m_charts;
     std::map<QString, QByteArray> m_entries; // name -> bytes
     std::vector<QString> m_order;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
