@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QLocale>
+#include <QRegularExpression>
 #include <pugixml.hpp>
 #include <cstring>
 #include <set>
@@ -333,6 +334,7 @@ private:
     bool m_tableMade = false;
     QString m_findText;
     bool m_findMatchCase = false;
+    bool m_findWholeWord = false;
     QString m_rangeText; // the text of the range handed out last
     bool m_visible = false;
     int m_viewType = 3; // print layout
@@ -1193,10 +1195,22 @@ QString DocxWordObject::read(const QString& path)
         return gotoBookmark(m[1].arg(3)) ? True : QString();
     if (is(m, {"Selection", "Find", "ClearFormatting"}))
         return True;
-    if (is(m, {"Selection", "Find", "Execute"}))
-        return !m_findText.isEmpty() && storyText(story(false)).contains(m_findText, m_findMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
-                   ? QStringLiteral("-1")
-                   : QStringLiteral("0");
+    if (is(m, {"Selection", "Find", "Execute"})) {
+        if (m_findText.isEmpty())
+            return QStringLiteral("0");
+        const QString text = storyText(story(false));
+        bool found = false;
+        if (m_findWholeWord) {
+            QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(m_findText) + QStringLiteral("(?!\\w)"),
+                                    QRegularExpression::UseUnicodePropertiesOption);
+            if (!m_findMatchCase)
+                word.setPatternOptions(word.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+            found = word.match(text).hasMatch();
+        } else {
+            found = text.contains(m_findText, m_findMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        }
+        return found ? QStringLiteral("-1") : QStringLiteral("0");
+    }
     if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() >= 11) {
         const QString what = m[3].arg(0), with = m[3].arg(9);
         const int seek = std::exchange(m_seek, 0);
@@ -1315,9 +1329,11 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         m_findText = text;
     else if (is(m, {"Selection", "Find", "MatchCase"}))
         m_findMatchCase = toFlag(value);
+    else if (is(m, {"Selection", "Find", "MatchWholeWord"}))
+        m_findWholeWord = toFlag(value);
     else if (m.size() == 3 && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0
              && m[1].name.compare(QLatin1String("Find"), Qt::CaseInsensitive) == 0)
-        return; // the other search options: the search finds the text as it stands
+        return; // the other search options (wildcards, sounds-like, word forms): the text as it stands
     else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveDocument", "PageSetup"}))
         setPage(m[2].name.toLower().toLatin1().constData(), text);
     else
