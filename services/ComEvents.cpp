@@ -31,9 +31,47 @@ std::int64_t g_nextReference = 1;
 
 // ---- connection points -------------------------------------------------------------------
 
+class ConnectionPoints::Hub : public IConnectionPointContainer {
+public:
+    explicit Hub(const std::vector<Guid>& iids);
+    HRESULT QueryInterface(const Guid& iid, void** out) override
+    {
+        if (!out)
+            return kEPointer;
+        *out = nullptr;
+        if (iid == IID_IUnknown)
+            *out = static_cast<IUnknownLike*>(this);
+        else if (iid == IID_IConnectionPointContainer)
+            *out = static_cast<IConnectionPointContainer*>(this);
+        else
+            return kENoInterface;
+        AddRef();
+        return kSOk;
+    }
+    std::int32_t AddRef() override { return ++m_refs; }
+    std::int32_t Release() override
+    {
+        const std::int32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT FindConnectionPoint(const Guid& iid, IConnectionPoint** out) override;
+    // The component has ended: every sink goes, no new one is taken.
+    void close();
+    bool closed() const { return m_closed; }
+    Point* point(const Guid& iid) const;
+
+private:
+    ~Hub() override;
+    std::atomic<std::int32_t> m_refs{1};
+    std::atomic<bool> m_closed{false};
+    std::vector<Point*> m_points;
+};
+
 class ConnectionPoints::Point : public IConnectionPoint {
 public:
-    explicit Point(const Guid& iid) : m_iid(iid) {}
+    Point(Hub* hub, const Guid& iid) : m_hub(hub), m_iid(iid) {}
     HRESULT QueryInterface(const Guid& iid, void** out) override
     {
         if (!out)
@@ -42,15 +80,19 @@ public:
         if (iid != IID_IUnknown)
             return kENoInterface;
         *out = static_cast<IUnknownLike*>(this);
+        AddRef();
         return kSOk;
     }
-    std::int32_t AddRef() override { return 1; }
-    std::int32_t Release() override { return 1; }
+    // A point lives as long as its container.
+    std::int32_t AddRef() override { return m_hub->AddRef(); }
+    std::int32_t Release() override { return m_hub->Release(); }
     HRESULT Advise(IDispatchLike* sink, std::uint32_t* cookie) override
     {
         if (!sink || !cookie)
             return kEPointer;
         std::lock_guard<std::mutex> l(m_lock);
+        if (m_hub->closed())
+            return kNoConnection;
         *cookie = ++m_lastCookie;
         sink->AddRef();
         m_sinks.emplace(*cookie, sink);
@@ -93,78 +135,87 @@ public:
     const Guid& iid() const { return m_iid; }
 
 private:
+    Hub* m_hub;
     Guid m_iid;
     mutable std::mutex m_lock;
     std::map<std::uint32_t, IDispatchLike*> m_sinks;
     std::uint32_t m_lastCookie = 0;
 };
 
-ConnectionPoints::ConnectionPoints(std::vector<Guid> eventInterfaces)
+ConnectionPoints::Hub::Hub(const std::vector<Guid>& iids)
 {
-    for (const Guid& iid : eventInterfaces)
-        m_points.push_back(new Point(iid));
+    for (const Guid& iid : iids)
+        m_points.push_back(new Point(this, iid));
 }
 
-ConnectionPoints::~ConnectionPoints()
+ConnectionPoints::Hub::~Hub()
 {
-    for (Point* p : m_points) {
-        p->dropAll();
+    for (Point* p : m_points)
         delete p;
-    }
 }
 
-HRESULT ConnectionPoints::QueryInterface(const Guid& iid, void** out)
+void ConnectionPoints::Hub::close()
+{
+    m_closed = true;
+    for (Point* p : m_points)
+        p->dropAll();
+}
+
+ConnectionPoints::Point* ConnectionPoints::Hub::point(const Guid& iid) const
+{
+    for (Point* p : m_points)
+        if (p->iid() == iid)
+            return p;
+    return nullptr;
+}
+
+HRESULT ConnectionPoints::Hub::FindConnectionPoint(const Guid& iid, IConnectionPoint** out)
 {
     if (!out)
         return kEPointer;
     *out = nullptr;
-    if (iid == IID_IUnknown)
-        *out = static_cast<IUnknownLike*>(this);
-    else if (iid == IID_IConnectionPointContainer)
-        *out = static_cast<IConnectionPointContainer*>(this);
-    else
-        return kENoInterface;
+    Point* p = point(iid);
+    if (!p)
+        return static_cast<HRESULT>(0x80040200u + 2); // no such connection point
+    p->AddRef();
+    *out = p;
     return kSOk;
 }
 
-HRESULT ConnectionPoints::FindConnectionPoint(const Guid& iid, IConnectionPoint** out)
+ConnectionPoints::ConnectionPoints(std::vector<Guid> eventInterfaces) : m_hub(new Hub(eventInterfaces)) {}
+
+ConnectionPoints::~ConnectionPoints()
 {
-    if (!out)
-        return kEPointer;
-    *out = nullptr;
-    for (Point* p : m_points)
-        if (p->iid() == iid) {
-            *out = p;
-            return kSOk;
-        }
-    return static_cast<HRESULT>(0x80040200u + 2); // no such connection point
+    m_hub->close();
+    m_hub->Release();
 }
+
+HRESULT ConnectionPoints::QueryInterface(const Guid& iid, void** out) { return m_hub->QueryInterface(iid, out); }
+
+HRESULT ConnectionPoints::FindConnectionPoint(const Guid& iid, IConnectionPoint** out) { return m_hub->FindConnectionPoint(iid, out); }
 
 int ConnectionPoints::fire(const Guid& iid, std::int32_t dispid, const std::vector<Variant>& args)
 {
-    for (Point* p : m_points) {
-        if (p->iid() != iid)
-            continue;
-        const std::vector<IDispatchLike*> sinks = p->sinks();
-        for (IDispatchLike* sink : sinks) {
-            sink->Invoke(dispid, args.data(), static_cast<std::int32_t>(args.size()));
-            sink->Release();
-        }
-        return static_cast<int>(sinks.size());
+    Point* p = m_hub->point(iid);
+    if (!p)
+        return 0;
+    const std::vector<IDispatchLike*> sinks = p->sinks();
+    for (IDispatchLike* sink : sinks) {
+        sink->Invoke(dispid, args.data(), static_cast<std::int32_t>(args.size()));
+        sink->Release();
     }
-    return 0;
+    return static_cast<int>(sinks.size());
 }
 
 int ConnectionPoints::sinkCount(const Guid& iid) const
 {
-    for (Point* p : m_points)
-        if (p->iid() == iid) {
-            const std::vector<IDispatchLike*> sinks = p->sinks();
-            for (IDispatchLike* s : sinks)
-                s->Release();
-            return static_cast<int>(sinks.size());
-        }
-    return 0;
+    Point* p = m_hub->point(iid);
+    if (!p)
+        return 0;
+    const std::vector<IDispatchLike*> sinks = p->sinks();
+    for (IDispatchLike* s : sinks)
+        s->Release();
+    return static_cast<int>(sinks.size());
 }
 
 // ---- object references -------------------------------------------------------------------

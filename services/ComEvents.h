@@ -48,6 +48,10 @@ public:
 // The connection points a component offers, one per event interface. A component owns one,
 // answers IID_IConnectionPointContainer with it and calls fire() for each event. Sinks are
 // called on the firing thread; fire() never holds the lock while a sink runs.
+//
+// The container and points handed out are counted references of their own: a client that
+// still holds them after the component has ended may release them and unadvise (which then
+// answers that the connection is gone); the component's end drops every sink.
 class ConnectionPoints : public IConnectionPointContainer {
 public:
     explicit ConnectionPoints(std::vector<Guid> eventInterfaces);
@@ -55,9 +59,11 @@ public:
     ConnectionPoints(const ConnectionPoints&) = delete;
     ConnectionPoints& operator=(const ConnectionPoints&) = delete;
 
+    // Hands out the counted container, with a reference the caller releases.
     HRESULT QueryInterface(const Guid& iid, void** out) override;
     std::int32_t AddRef() override { return 1; }
     std::int32_t Release() override { return 1; }
+    // The point with a reference the caller releases.
     HRESULT FindConnectionPoint(const Guid& iid, IConnectionPoint** out) override;
 
     // Calls every sink advised on `iid`; the number of sinks called.
@@ -66,7 +72,8 @@ public:
 
 private:
     class Point;
-    std::vector<Point*> m_points;
+    class Hub;
+    Hub* m_hub;
 };
 
 // Object references as the runtime passes them in text: a grave accent and a number.

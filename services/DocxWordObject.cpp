@@ -1,18 +1,20 @@
 #include "services/DocxWordObject.h"
 
 #include "services/OfficeAutomation.h"
+#include "services/OfficePackage.h"
 
-#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QImageReader>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QLocale>
+#include <QRegularExpression>
 #include <pugixml.hpp>
+#include <cstring>
 #include <set>
-#include "protocols/ZipLibrary.h"
-
-#include "protocols/ZipLimits.h"
-#include "runtime/PrivateFiles.h"
+#include <utility>
 
 namespace office {
 
@@ -28,45 +30,11 @@ struct Run {
     QString text;
     bool pageBreak = false;
     Format format;
-    int picture = -1; // index into the document's pictures
+    int picture = -1; // the drawing's number in the document, -1 for text
     QSize size;       // of the picture, in pixels
-};
-
-struct Picture {
-    QByteArray bytes;
-    QString extension; // "png", "jpeg", "gif", "bmp"
-};
-
-struct Paragraph {
-    std::vector<Run> runs;
-    QString align;                 // "", "center", "right", "both"
-    std::vector<QStringList> table; // a table when not empty
-};
-
-struct Story {
-    std::vector<Paragraph> paragraphs{Paragraph{}};
-    QString text() const
-    {
-        QStringList out;
-        for (const Paragraph& p : paragraphs) {
-            QString t;
-            for (const Run& r : p.runs)
-                t += r.pageBreak ? QStringLiteral("\f") : r.text;
-            for (const QStringList& row : p.table)
-                t += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
-            out << t;
-        }
-        return out.join(QLatin1Char('\r'));
-    }
-};
-
-struct Document {
-    QString path;
-    std::vector<Picture> pictures;
-    Story main, header, footer;
-    double margins[4] = {72, 72, 72, 72}; // top, bottom, left, right in points
-    int paper = 9;                        // A4
-    bool landscape = false;
+    std::string rel;  // the picture's relationship, when it is kept in the document
+    std::string link; // the relationship to the picture's file, when it is linked
+    const char* breakType = nullptr; // with pageBreak: "page", "column", or "" for a line break
 };
 
 const char* const WordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -76,18 +44,6 @@ const char* const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006
 const char* const IndexColours[] = {"auto",   "000000", "0000FF", "00FFFF", "00FF00", "FF00FF", "FF0000", "FFFF00", "FFFFFF",
                                     "000080", "008080", "008000", "800080", "800000", "808000", "808080", "C0C0C0"};
 
-struct XmlWriter : pugi::xml_writer {
-    QByteArray out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
-};
-
-QByteArray serialise(const pugi::xml_document& doc)
-{
-    XmlWriter w;
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return w.out;
-}
-
 QString clean(const QString& text)
 {
     QString s;
@@ -96,9 +52,9 @@ QString clean(const QString& text)
     return s;
 }
 
-void writeRun(pugi::xml_node p, const Run& r)
+// Fills an empty run element.
+void fillRun(pugi::xml_node run, const Run& r)
 {
-    pugi::xml_node run = p.append_child("w:r");
     const Format& f = r.format;
     if (f.bold || f.italic || f.underline || !f.font.isEmpty() || !f.colour.isEmpty() || f.size > 0) {
         pugi::xml_node pr = run.append_child("w:rPr");
@@ -119,13 +75,15 @@ void writeRun(pugi::xml_node p, const Run& r)
             pr.append_child("w:u").append_attribute("w:val") = "single";
     }
     if (r.pageBreak) {
-        run.append_child("w:br").append_attribute("w:type") = "page";
+        pugi::xml_node br = run.append_child("w:br");
+        if (!r.breakType || *r.breakType)
+            br.append_attribute("w:type") = r.breakType ? r.breakType : "page";
         return;
     }
     if (r.picture >= 0) {
         // A picture in line with the text, at its own size (96 pixels to the inch).
         const qint64 cx = qint64(r.size.width()) * 9525, cy = qint64(r.size.height()) * 9525;
-        const std::string id = std::to_string(r.picture + 1), rel = "rIdPicture" + id;
+        const std::string id = std::to_string(r.picture), rel = r.rel;
         pugi::xml_node inl = run.append_child("w:drawing").append_child("wp:inline");
         pugi::xml_node extent = inl.append_child("wp:extent");
         extent.append_attribute("cx") = cx;
@@ -145,7 +103,11 @@ void writeRun(pugi::xml_node p, const Run& r)
         cNv.append_attribute("name") = ("picture" + id).c_str();
         nv.append_child("pic:cNvPicPr");
         pugi::xml_node fill = pic.append_child("pic:blipFill");
-        fill.append_child("a:blip").append_attribute("r:embed") = rel.c_str();
+        pugi::xml_node blip = fill.append_child("a:blip");
+        if (!rel.empty())
+            blip.append_attribute("r:embed") = rel.c_str();
+        if (!r.link.empty())
+            blip.append_attribute("r:link") = r.link.c_str();
         fill.append_child("a:stretch").append_child("a:fillRect");
         pugi::xml_node sp = pic.append_child("pic:spPr");
         pugi::xml_node xfrm = sp.append_child("a:xfrm");
@@ -169,45 +131,159 @@ void writeRun(pugi::xml_node p, const Run& r)
     }
 }
 
-void writeStory(pugi::xml_node body, const Story& story)
+const char* const WpNs = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+const char* const PackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const RelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const MainPart = "word/document.xml";
+
+const char* const SkeletonTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "</Types>";
+const char* const SkeletonRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+    "</Relationships>";
+const char* const SkeletonDocumentRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
+const char* const SkeletonDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+    "<w:body><w:p/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+    "<w:pgMar w:top=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:right=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+    "</w:sectPr></w:body></w:document>";
+
+bool named(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+
+// The local part of an element's name ("w:t" -> "t").
+const char* localName(pugi::xml_node n)
 {
-    for (const Paragraph& para : story.paragraphs) {
-        if (!para.table.empty()) {
-            pugi::xml_node tbl = body.append_child("w:tbl");
-            pugi::xml_node pr = tbl.append_child("w:tblPr");
-            pr.append_child("w:tblStyle").append_attribute("w:val") = "TableGrid";
-            pugi::xml_node w = pr.append_child("w:tblW");
-            w.append_attribute("w:w") = 0;
-            w.append_attribute("w:type") = "auto";
-            pugi::xml_node borders = pr.append_child("w:tblBorders");
-            for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
-                pugi::xml_node b = borders.append_child(side);
-                b.append_attribute("w:val") = "single";
-                b.append_attribute("w:sz") = 4;
-            }
-            qsizetype columns = 0;
-            for (const QStringList& row : para.table)
-                columns = std::max(columns, row.size());
-            pugi::xml_node grid = tbl.append_child("w:tblGrid");
-            for (qsizetype c = 0; c < columns; ++c)
-                grid.append_child("w:gridCol").append_attribute("w:w") = int(9000 / columns);
-            for (const QStringList& row : para.table) {
-                pugi::xml_node tr = tbl.append_child("w:tr");
-                for (qsizetype c = 0; c < columns; ++c) {
-                    pugi::xml_node p = tr.append_child("w:tc").append_child("w:p");
-                    if (c < row.size())
-                        writeRun(p, Run{row[c], false, {}, -1, {}});
-                }
-            }
-            continue;
-        }
-        pugi::xml_node p = body.append_child("w:p");
-        if (!para.align.isEmpty())
-            p.append_child("w:pPr").append_child("w:jc").append_attribute("w:val") = para.align.toUtf8().constData();
-        for (const Run& r : para.runs)
-            writeRun(p, r);
-    }
+    const char* colon = std::strchr(n.name(), ':');
+    return colon ? colon + 1 : n.name();
 }
+
+// The next node in document order after `n` within `top`; with `skip`, n's children are passed over.
+pugi::xml_node nextInOrder(pugi::xml_node n, pugi::xml_node top, bool skip = false)
+{
+    if (!skip && n.first_child())
+        return n.first_child();
+    while (n && n != top) {
+        if (n.next_sibling())
+            return n.next_sibling();
+        n = n.parent();
+    }
+    return {};
+}
+
+// A break as the word processor gives it in text: a page break as a form feed, a column
+// break as character 14, a line break as a vertical tab.
+QString breakText(pugi::xml_node br)
+{
+    const char* type = br.attribute("w:type").value();
+    return std::strcmp(type, "page") == 0 ? QStringLiteral("\f") : std::strcmp(type, "column") == 0 ? QString(QChar(14)) : QStringLiteral("\v");
+}
+
+// Subtrees whose text is not the document's own: the second form of content given twice
+// (mc:Fallback), deleted text and field codes.
+bool passedOver(pugi::xml_node n) { return named(n, "mc:Fallback"); }
+
+// The pieces of a paragraph's own text in order: text elements, tabs and page breaks. Text of
+// paragraphs nested inside it (text boxes) belongs to those.
+struct Piece {
+    pugi::xml_node node;
+    QString text;
+};
+std::vector<Piece> piecesOf(pugi::xml_node p)
+{
+    std::vector<Piece> out;
+    for (pugi::xml_node n = p.first_child(); n;) {
+        bool skip = passedOver(n) || named(n, "w:p") || named(n, "w:txbxContent");
+        if (named(n, "w:t"))
+            out.push_back({n, QString::fromUtf8(n.text().get())}), skip = true;
+        else if (named(n, "w:tab") && n.parent() && named(n.parent(), "w:r"))
+            out.push_back({n, QStringLiteral("\t")});
+        else if (named(n, "w:br") && n.parent() && named(n.parent(), "w:r"))
+            out.push_back({n, breakText(n)});
+        n = nextInOrder(n, p, skip);
+    }
+    return out;
+}
+
+QString paragraphText(pugi::xml_node p)
+{
+    QString t;
+    for (const Piece& piece : piecesOf(p))
+        t += piece.text;
+    return t;
+}
+
+// The text of a story in one pass: paragraphs end with a carriage return, table cells with
+// their paragraphs; content given twice is read once.
+QString storyText(pugi::xml_node story)
+{
+    QString out;
+    for (pugi::xml_node n = story.first_child(); n;) {
+        bool skip = passedOver(n);
+        if (named(n, "w:t"))
+            out += QString::fromUtf8(n.text().get()), skip = true;
+        else if (named(n, "w:tab") && n.parent() && named(n.parent(), "w:r"))
+            out += QLatin1Char('\t');
+        else if (named(n, "w:br") && n.parent() && named(n.parent(), "w:r"))
+            out += breakText(n);
+        // A paragraph ends once its last descendant is passed.
+        pugi::xml_node next = nextInOrder(n, story, skip);
+        for (pugi::xml_node up = (skip || !n.first_child()) ? n : pugi::xml_node(); up && up != story; up = up.parent()) {
+            if (named(up, "w:p"))
+                out += QLatin1Char('\r');
+            if (up.next_sibling())
+                break;
+        }
+        n = next;
+    }
+    return out;
+}
+
+pugi::xml_node rootElement(pugi::xml_node n)
+{
+    while (n.parent() && n.parent().type() != pugi::node_document)
+        n = n.parent();
+    return n;
+}
+
+// The element `n` belongs to directly under `top`.
+pugi::xml_node topLevel(pugi::xml_node n, pugi::xml_node top)
+{
+    while (n && n.parent() != top)
+        n = n.parent();
+    return n;
+}
+
+// A new w:r before `before` in `parent` (at the end when `before` is null).
+pugi::xml_node newRun(pugi::xml_node parent, pugi::xml_node before, const Run& r)
+{
+    pugi::xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
+    fillRun(run, r);
+    return run;
+}
+
+struct Document {
+    QString path; // the file it was opened from or saved to; empty for a new one
+    Package package;
+    std::map<QString, std::unique_ptr<pugi::xml_document>> parts; // parsed parts, by entry name
+    std::set<QString> changed;
+};
+
+struct Cursor {
+    int paragraph = -1; // among the story's paragraphs; -1: the end
+    int offset = -1;    // in the paragraph's text; -1: its end
+};
 
 class DocxWordObject : public AutomationObject {
 public:
@@ -221,221 +297,700 @@ private:
             fail(QStringLiteral("no active document"));
             return nullptr;
         }
-        return &m_docs[size_t(m_active)];
+        return m_docs[size_t(m_active)].get();
     }
-    Story& story()
-    {
-        Document* d = doc();
-        return m_seek == 9 ? d->header : m_seek == 10 ? d->footer : d->main;
-    }
+    pugi::xml_document* part(Document* d, const QString& name);
+    void changed(const QString& name) { doc()->changed.insert(name); }
+    QString storyPart(bool make);
+    pugi::xml_node story(bool make = true);
+    std::vector<pugi::xml_node> paragraphs(pugi::xml_node story);
+    pugi::xml_node sectPr();
+    QString relsOf(const QString& partName) const;
+    std::string addRelationship(const QString& partName, const QString& type, const QString& target, bool external = false);
+    bool sectionBreak(const char* type);
+    QString resolved(const QString& file, int which) const;
+    void addContentType(const QString& partName, const QString& contentType, const QString& extension = {});
+    bool editable(pugi::xml_node root, bool drawing = false);
+    Cursor& cursor() { return m_cursors[m_seek]; }
+    pugi::xml_node cursorParagraph(int* offset);
+    pugi::xml_node insertRun(const Run& r);
     void type(const QString& text);
+    void newParagraph();
+    bool convertToTable(int lines);
+    int replaceAll(pugi::xml_node story, const QString& what, const QString& with);
+    bool gotoBookmark(const QString& name);
+    QString move(const PathMember& m, int direction);
     bool save(const QString& path);
-    bool open(const QString& path);
+    bool open(const QString& path, bool asTemplate);
+    void setPage(const char* which, const QString& value);
     void notAvailable(const QString& what) { fail(QStringLiteral("not available: ") + what); }
 
-    std::vector<Document> m_docs;
+    std::vector<std::unique_ptr<Document>> m_docs;
     int m_active = 0;
     int m_seek = 0;
+    std::map<int, Cursor> m_cursors;
     Format m_format;
-    bool m_atStart = false;
     int m_selectedLines = 0;
+    bool m_tableMade = false;
     QString m_findText;
     bool m_findMatchCase = false;
+    bool m_findWholeWord = false;
     QString m_rangeText; // the text of the range handed out last
     bool m_visible = false;
+    int m_viewType = 3; // print layout
+    std::map<int, QString> m_defaultPaths;
 };
 
-void DocxWordObject::type(const QString& text)
+pugi::xml_document* DocxWordObject::part(Document* d, const QString& name)
 {
-    Story& s = story();
-    // A line end starts a new paragraph, as typing Enter would.
-    const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
-    if (m_atStart) {
-        std::vector<Paragraph> front;
-        for (const QString& line : lines) {
-            Paragraph p;
-            p.runs.push_back(Run{line, false, m_format, -1, {}});
-            front.push_back(p);
-        }
-        // The last typed line joins the paragraph that was first.
-        Paragraph& first = s.paragraphs.front();
-        Paragraph& last = front.back();
-        last.runs.insert(last.runs.end(), first.runs.begin(), first.runs.end());
-        s.paragraphs.erase(s.paragraphs.begin());
-        s.paragraphs.insert(s.paragraphs.begin(), front.begin(), front.end());
-        return;
-    }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i)
-            s.paragraphs.push_back(Paragraph{{}, s.paragraphs.back().align, {}});
-        if (!lines[i].isEmpty())
-            s.paragraphs.back().runs.push_back(Run{lines[i], false, m_format, -1, {}});
-    }
+    auto it = d->parts.find(name);
+    if (it != d->parts.end())
+        return it->second.get();
+    const QByteArray* bytes = d->package.entry(name);
+    if (!bytes)
+        return nullptr;
+    QString error;
+    auto x = parsePart(*bytes, &error);
+    if (!x)
+        return fail(name + QStringLiteral(": ") + error), nullptr;
+    return (d->parts[name] = std::move(x)).get();
 }
 
-bool DocxWordObject::open(const QString& path)
+QString DocxWordObject::relsOf(const QString& partName) const
 {
-    int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!z)
-        return fail(QStringLiteral("not a document: ") + path), false;
-    controls::CappedZipReader reader(z);
-    QByteArray bytes;
-    const qint64 n = reader.checkEntries();
-    for (qint64 i = 0; i < n; ++i)
-        if (reader.name(uint64_t(i)) == QLatin1String("word/document.xml")) {
-            reader.readAll(uint64_t(i), &bytes);
-            break;
-        }
-    controls::libzip::api().zip_close(z);
-    pugi::xml_document xml;
-    if (bytes.isEmpty() || !xml.load_buffer(bytes.constData(), size_t(bytes.size())))
-        return fail(QStringLiteral("not a document: ") + path), false;
-    // The text of the paragraphs, in plain runs: what the document says, not how it looked.
-    Document d;
-    d.path = path;
-    d.main.paragraphs.clear();
-    for (const pugi::xpath_node& p : xml.select_nodes("//*[local-name()='p']")) {
-        Paragraph para;
-        QString text;
-        for (const pugi::xpath_node& t : p.node().select_nodes(".//*[local-name()='t' or local-name()='tab']"))
-            text += std::string(t.node().name()).ends_with("tab") ? QStringLiteral("\t") : QString::fromUtf8(t.node().text().get());
-        if (!text.isEmpty())
-            para.runs.push_back(Run{text, false, {}, -1, {}});
-        d.main.paragraphs.push_back(para);
+    const qsizetype slash = partName.lastIndexOf(QLatin1Char('/'));
+    return partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+std::string DocxWordObject::addRelationship(const QString& partName, const QString& type, const QString& target, bool external)
+{
+    Document* d = doc();
+    const QString relsName = relsOf(partName);
+    if (!d->package.entry(relsName))
+        d->package.put(relsName, QByteArray(SkeletonDocumentRels));
+    pugi::xml_document* rels = part(d, relsName);
+    if (!rels)
+        return {};
+    pugi::xml_node root = rels->child("Relationships");
+    if (!root) {
+        root = rels->append_child("Relationships");
+        root.append_attribute("xmlns") = PackageRelNs;
     }
-    if (d.main.paragraphs.empty())
-        d.main.paragraphs.emplace_back();
-    m_docs.push_back(std::move(d));
-    m_active = int(m_docs.size()) - 1;
+    std::string id;
+    for (int k = 1; id.empty(); ++k) {
+        const std::string candidate = "rIdVelmora" + std::to_string(k);
+        if (!root.find_child_by_attribute("Relationship", "Id", candidate.c_str()))
+            id = candidate;
+    }
+    pugi::xml_node rel = root.append_child("Relationship");
+    rel.append_attribute("Id") = id.c_str();
+    rel.append_attribute("Type") = (QString::fromLatin1(RelType) + type).toUtf8().constData();
+    rel.append_attribute("Target") = target.toUtf8().constData();
+    if (external)
+        rel.append_attribute("TargetMode") = "External";
+    changed(relsName);
+    return id;
+}
+
+void DocxWordObject::addContentType(const QString& partName, const QString& contentType, const QString& extension)
+{
+    Document* d = doc();
+    pugi::xml_document* types = part(d, QStringLiteral("[Content_Types].xml"));
+    if (!types)
+        return;
+    pugi::xml_node root = types->child("Types");
+    if (!extension.isEmpty()) {
+        for (pugi::xml_node n : root.children("Default"))
+            if (QString::fromUtf8(n.attribute("Extension").value()).compare(extension, Qt::CaseInsensitive) == 0)
+                return;
+        pugi::xml_node n = root.prepend_child("Default");
+        n.append_attribute("Extension") = extension.toUtf8().constData();
+        n.append_attribute("ContentType") = contentType.toUtf8().constData();
+    } else {
+        pugi::xml_node n = root.append_child("Override");
+        n.append_attribute("PartName") = ("/" + partName).toUtf8().constData();
+        n.append_attribute("ContentType") = contentType.toUtf8().constData();
+    }
+    changed(QStringLiteral("[Content_Types].xml"));
+}
+
+// Edits write elements under the usual prefixes; a part that binds them otherwise is left as
+// it is rather than changed wrongly.
+bool DocxWordObject::editable(pugi::xml_node root, bool drawing)
+{
+    const std::pair<const char*, const char*> needed[] = {{"xmlns:w", WordNs}, {"xmlns:r", RelNs}, {"xmlns:wp", WpNs}};
+    for (const auto& [attribute, uri] : needed) {
+        if (!drawing && std::strcmp(attribute, "xmlns:w") != 0)
+            continue;
+        pugi::xml_attribute a = root.attribute(attribute);
+        if (!a)
+            root.append_attribute(attribute) = uri;
+        else if (std::strcmp(a.value(), uri) != 0)
+            return notAvailable(QStringLiteral("changing a document whose markup binds its names otherwise")), false;
+    }
     return true;
 }
 
+pugi::xml_node DocxWordObject::sectPr()
+{
+    Document* d = doc();
+    pugi::xml_document* x = d ? part(d, QString::fromLatin1(MainPart)) : nullptr;
+    if (!x)
+        return {};
+    pugi::xml_node body = x->document_element().child("w:body");
+    pugi::xml_node s = body.last_child();
+    if (!named(s, "w:sectPr"))
+        s = body.append_child("w:sectPr");
+    return s;
+}
+
+// The part of the story the seek view names: the document, or its header or footer (made
+// when asked to and missing).
+QString DocxWordObject::storyPart(bool make)
+{
+    if (m_seek == 0)
+        return QString::fromLatin1(MainPart);
+    Document* d = doc();
+    const bool header = m_seek == 9;
+    const char* reference = header ? "w:headerReference" : "w:footerReference";
+    pugi::xml_node sect = sectPr();
+    if (!sect)
+        return {};
+    pugi::xml_node chosen;
+    for (pugi::xml_node r : sect.children(reference))
+        if (!chosen || std::strcmp(r.attribute("w:type").value(), "default") == 0)
+            chosen = r;
+    if (chosen) {
+        pugi::xml_document* rels = part(d, relsOf(QString::fromLatin1(MainPart)));
+        const char* id = chosen.attribute("r:id").value();
+        if (rels)
+            for (pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
+                if (std::strcmp(rel.attribute("Id").value(), id) == 0) {
+                    const QString target = QString::fromUtf8(rel.attribute("Target").value());
+                    return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("word/") + target;
+                }
+        return {};
+    }
+    if (!make)
+        return {};
+    const char* kind = header ? "header" : "footer";
+    QString name;
+    for (int k = 1; name.isEmpty() || d->package.entry(name); ++k)
+        name = QStringLiteral("word/%1%2.xml").arg(QLatin1String(kind)).arg(k);
+    const QByteArray root = header ? "w:hdr" : "w:ftr";
+    d->package.put(name, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + root + " xmlns:w=\"" + WordNs
+                             + "\" xmlns:r=\"" + RelNs + "\" xmlns:wp=\"" + WpNs + "\"><w:p/></" + root + ">");
+    changed(name);
+    const std::string id = addRelationship(QString::fromLatin1(MainPart), QLatin1String(kind), name.mid(5));
+    addContentType(name, QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.%1+xml").arg(QLatin1String(kind)));
+    // References come first in a section's properties, headers before footers.
+    pugi::xml_node before = sect.first_child();
+    if (!header)
+        while (before && named(before, "w:headerReference"))
+            before = before.next_sibling();
+    pugi::xml_node ref = before ? sect.insert_child_before(reference, before) : sect.append_child(reference);
+    ref.append_attribute("w:type") = "default";
+    ref.append_attribute("r:id") = id.c_str();
+    changed(QString::fromLatin1(MainPart));
+    return name;
+}
+
+pugi::xml_node DocxWordObject::story(bool make)
+{
+    Document* d = doc();
+    if (!d)
+        return {};
+    const QString name = storyPart(make);
+    pugi::xml_document* x = name.isEmpty() ? nullptr : part(d, name);
+    if (!x)
+        return {};
+    pugi::xml_node root = x->document_element();
+    return m_seek == 0 ? root.child("w:body") : root;
+}
+
+std::vector<pugi::xml_node> DocxWordObject::paragraphs(pugi::xml_node story)
+{
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node n : story.children("w:p"))
+        out.push_back(n);
+    return out;
+}
+
+// The paragraph the cursor stands in, made when the story has none; `offset` within its text.
+pugi::xml_node DocxWordObject::cursorParagraph(int* offset)
+{
+    pugi::xml_node s = story();
+    if (!s)
+        return {};
+    std::vector<pugi::xml_node> ps = paragraphs(s);
+    if (ps.empty()) {
+        pugi::xml_node last = s.last_child();
+        ps.push_back(named(last, "w:sectPr") ? s.insert_child_before("w:p", last) : s.append_child("w:p"));
+    }
+    Cursor& c = cursor();
+    // The end of a story that ends in a table is a paragraph after it.
+    if (c.paragraph < 0) {
+        pugi::xml_node last = s.last_child();
+        while (last && (named(last, "w:sectPr") || last.type() != pugi::node_element))
+            last = last.previous_sibling();
+        if (last && !named(last, "w:p")) {
+            ps.push_back(s.insert_child_after("w:p", last));
+            changed(storyPart(false));
+        }
+    }
+    const int index = c.paragraph < 0 || c.paragraph >= int(ps.size()) ? int(ps.size()) - 1 : c.paragraph;
+    const int length = int(paragraphText(ps[size_t(index)]).size());
+    *offset = c.offset < 0 || c.offset > length ? length : c.offset;
+    return ps[size_t(index)];
+}
+
+// A run at the cursor, splitting the run the cursor stands in; the cursor moves past it.
+pugi::xml_node DocxWordObject::insertRun(const Run& r)
+{
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    if (!p || !editable(rootElement(p), r.picture >= 0))
+        return {};
+    const std::vector<Piece> pieces = piecesOf(p);
+    pugi::xml_node run;
+    int at = 0;
+    for (const Piece& piece : pieces) {
+        const int end = at + int(piece.text.size());
+        if (offset >= end) {
+            at = end;
+            continue;
+        }
+        // The cursor is before or inside this piece: split its run there.
+        pugi::xml_node r0 = piece.node.parent();
+        const int inside = offset - at;
+        if (inside == 0 && piece.node == r0.first_child().next_sibling() && named(r0.first_child(), "w:rPr"))
+            run = newRun(r0.parent(), r0, r);
+        else if (inside == 0 && piece.node == r0.first_child())
+            run = newRun(r0.parent(), r0, r);
+        else {
+            pugi::xml_node r1 = r0.parent().insert_copy_after(r0, r0);
+            // r0 keeps what goes before the cursor, r1 what follows.
+            int index = 0, pieceIndex = 0;
+            for (pugi::xml_node k = r0.first_child(); k; k = k.next_sibling(), ++index)
+                if (k == piece.node)
+                    pieceIndex = index;
+            index = 0;
+            for (pugi::xml_node k = r0.first_child(); k;) {
+                pugi::xml_node next = k.next_sibling();
+                if (index > pieceIndex || (index == pieceIndex && inside == 0))
+                    r0.remove_child(k);
+                else if (index == pieceIndex)
+                    k.text().set(piece.text.left(inside).toUtf8().constData());
+                k = next, ++index;
+            }
+            index = 0;
+            for (pugi::xml_node k = r1.first_child(); k;) {
+                pugi::xml_node next = k.next_sibling();
+                if (index < pieceIndex && !named(k, "w:rPr"))
+                    r1.remove_child(k);
+                else if (index == pieceIndex && inside > 0)
+                    k.text().set(piece.text.mid(inside).toUtf8().constData());
+                k = next, ++index;
+            }
+            for (pugi::xml_node t : {r0.child("w:t"), r1.child("w:t")})
+                if (t && !t.attribute("xml:space"))
+                    t.append_attribute("xml:space") = "preserve";
+            run = newRun(r0.parent(), r1, r);
+        }
+        break;
+    }
+    if (!run)
+        run = newRun(p, {}, r);
+    Cursor& c = cursor();
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    c.paragraph = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
+    c.offset = offset + int(r.pageBreak || r.picture >= 0 ? 1 : clean(r.text).size());
+    changed(storyPart(false));
+    return run;
+}
+
+// Enter: what follows the cursor moves to a new paragraph of the same kind.
+void DocxWordObject::newParagraph()
+{
+    pugi::xml_node marker = insertRun(Run{QString(), false, {}, -1, {}, {}, {}, nullptr});
+    if (!marker)
+        return;
+    pugi::xml_node p = marker.parent();
+    while (p && !named(p, "w:p"))
+        p = p.parent();
+    pugi::xml_node next = p.parent().insert_child_after("w:p", p);
+    if (pugi::xml_node pr = p.child("w:pPr"))
+        next.append_copy(pr);
+    pugi::xml_node top = topLevel(marker, p);
+    for (pugi::xml_node k = top.next_sibling(); k;) {
+        pugi::xml_node after = k.next_sibling();
+        next.append_move(k);
+        k = after;
+    }
+    marker.parent().remove_child(marker);
+    Cursor& c = cursor();
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    c.paragraph = int(std::find(ps.begin(), ps.end(), next) - ps.begin());
+    c.offset = 0;
+}
+
+void DocxWordObject::type(const QString& text)
+{
+    const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i)
+            newParagraph();
+        if (!lines[i].isEmpty() && !insertRun(Run{lines[i], false, m_format, -1, {}, {}, {}, nullptr}))
+            return;
+    }
+}
+
+// The `lines` paragraphs above the cursor (with the cursor's own when it stands inside text)
+// become a table, their tabs separating the cells.
+bool DocxWordObject::convertToTable(int lines)
+{
+    int offset = 0;
+    pugi::xml_node at = cursorParagraph(&offset);
+    pugi::xml_node s = story();
+    if (!at || !editable(rootElement(at)))
+        return false;
+    const std::vector<pugi::xml_node> ps = paragraphs(s);
+    const int index = int(std::find(ps.begin(), ps.end(), at) - ps.begin());
+    const int last = offset == 0 ? index - 1 : index;
+    const int first = std::max(0, last - lines + 1);
+    if (lines <= 0 || last < 0)
+        return fail(QStringLiteral("no lines selected for a table")), false;
+    std::vector<QStringList> rows;
+    for (int i = first; i <= last; ++i)
+        rows.push_back(paragraphText(ps[size_t(i)]).split(QLatin1Char('\t')));
+    pugi::xml_node tbl = s.insert_child_before("w:tbl", ps[size_t(first)]);
+    pugi::xml_node pr = tbl.append_child("w:tblPr");
+    pugi::xml_node w = pr.append_child("w:tblW");
+    w.append_attribute("w:w") = 0;
+    w.append_attribute("w:type") = "auto";
+    pugi::xml_node borders = pr.append_child("w:tblBorders");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+        pugi::xml_node b = borders.append_child(side);
+        b.append_attribute("w:val") = "single";
+        b.append_attribute("w:sz") = 4;
+    }
+    qsizetype columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, row.size());
+    pugi::xml_node grid = tbl.append_child("w:tblGrid");
+    for (qsizetype c = 0; c < columns; ++c)
+        grid.append_child("w:gridCol").append_attribute("w:w") = int(9000 / columns);
+    for (const QStringList& row : rows) {
+        pugi::xml_node tr = tbl.append_child("w:tr");
+        for (qsizetype c = 0; c < columns; ++c) {
+            pugi::xml_node p = tr.append_child("w:tc").append_child("w:p");
+            if (c < row.size() && !row[c].isEmpty())
+                newRun(p, {}, Run{row[c], false, {}, -1, {}, {}, {}, nullptr});
+        }
+    }
+    for (int i = first; i <= last; ++i)
+        s.remove_child(ps[size_t(i)]);
+    // The cursor goes below the table, to a paragraph of its own.
+    pugi::xml_node after = tbl.next_sibling();
+    if (!named(after, "w:p"))
+        after = s.insert_child_after("w:p", tbl);
+    const std::vector<pugi::xml_node> now = paragraphs(s);
+    cursor() = Cursor{int(std::find(now.begin(), now.end(), after) - now.begin()), offset == 0 ? 0 : -1};
+    changed(storyPart(false));
+    return true;
+}
+
+// Replaces every `what` in the story's paragraphs, also where it runs over several runs; the
+// replacement takes the format of the run the match begins in. How many were replaced.
+int DocxWordObject::replaceAll(pugi::xml_node s, const QString& what, const QString& with)
+{
+    int count = 0;
+    std::vector<pugi::xml_node> all;
+    for (pugi::xml_node n = s.first_child(); n; n = nextInOrder(n, s, passedOver(n)))
+        if (named(n, "w:p"))
+            all.push_back(n);
+    for (pugi::xml_node p : all) {
+        std::vector<Piece> pieces = piecesOf(p);
+        QString full;
+        std::vector<int> starts;
+        for (const Piece& piece : pieces) {
+            starts.push_back(int(full.size()));
+            full += piece.text;
+        }
+        std::vector<int> matches;
+        for (qsizetype at = full.indexOf(what); at >= 0; at = full.indexOf(what, at + what.size()))
+            matches.push_back(int(at));
+        // From the last match back, so the earlier places stay where they were.
+        for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+            const int a = *m, b = a + int(what.size());
+            bool onlyText = true;
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (starts[i] < b && starts[i] + pieces[i].text.size() > a && !named(pieces[i].node, "w:t"))
+                    onlyText = false;
+            if (!onlyText)
+                continue; // a match over a tab or a break is left
+            for (size_t i = pieces.size(); i-- > 0;) {
+                const int s0 = starts[i], s1 = s0 + int(pieces[i].text.size());
+                if (s1 <= a || s0 >= b)
+                    continue;
+                const int from = std::max(a, s0) - s0, to = std::min(b, s1) - s0;
+                QString t = pieces[i].text;
+                t.replace(from, to - from, s0 <= a ? with : QString());
+                pieces[i].text = t;
+                pieces[i].node.text().set(t.toUtf8().constData());
+                if (!pieces[i].node.attribute("xml:space"))
+                    pieces[i].node.append_attribute("xml:space") = "preserve";
+            }
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The cursor goes to where the bookmark starts, in the story of the seek view.
+bool DocxWordObject::gotoBookmark(const QString& name)
+{
+    pugi::xml_node s = story(false);
+    const std::string wanted = name.toStdString();
+    pugi::xml_node mark;
+    for (pugi::xml_node n = s.first_child(); n && !mark; n = nextInOrder(n, s))
+        if (named(n, "w:bookmarkStart") && wanted == n.attribute("w:name").value())
+            mark = n;
+    if (!mark)
+        return fail(QStringLiteral("no bookmark named ") + name), false;
+    pugi::xml_node p = mark.parent();
+    while (p && !named(p, "w:p"))
+        p = p.parent();
+    // A bookmark between paragraphs marks the start of the next one.
+    if (!p) {
+        p = topLevel(mark, s);
+        while (p && !named(p, "w:p"))
+            p = p.next_sibling();
+        if (!p)
+            return fail(QStringLiteral("no text at the bookmark ") + name), false;
+        mark = p.first_child();
+    }
+    const std::vector<pugi::xml_node> ps = paragraphs(s);
+    const auto top = std::find(ps.begin(), ps.end(), topLevel(p, s) == p ? p : pugi::xml_node());
+    if (top == ps.end())
+        return notAvailable(QStringLiteral("bookmarks inside tables and text boxes")), false;
+    // The text before the bookmark within its paragraph.
+    int offset = 0;
+    for (pugi::xml_node n = p.first_child(); n && n != mark; n = nextInOrder(n, p, passedOver(n))) {
+        if (named(n, "w:t"))
+            offset += int(QString::fromUtf8(n.text().get()).size());
+        else if ((named(n, "w:tab") || named(n, "w:br")) && named(n.parent(), "w:r"))
+            ++offset;
+    }
+    cursor() = Cursor{int(top - ps.begin()), offset};
+    return true;
+}
+
+// Moves the cursor: by lines (paragraphs) up and down, by characters left and right. The
+// answer is how far it went.
+QString DocxWordObject::move(const PathMember& m, int direction)
+{
+    const int unit = m.arg(0).isEmpty() ? (direction == 1 || direction == -1 ? 1 : 5) : m.arg(0).toInt();
+    const int count = m.arg(1).isEmpty() ? 1 : m.arg(1).toInt();
+    const bool extend = toFlag(m.arg(2));
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    if (!p)
+        return {};
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    int index = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
+    int moved = 0;
+    if (direction == 2 || direction == -2) { // up and down
+        if (unit != 5 && unit != 4)
+            return notAvailable(QStringLiteral("moving up or down by that unit")), QString();
+        // Selecting lines upwards is how a table is marked.
+        if (extend && direction == -2) {
+            m_selectedLines = count;
+            return QString::number(count);
+        }
+        if (extend)
+            return notAvailable(QStringLiteral("selecting text downwards")), QString();
+        const int target = std::clamp(index + (direction > 0 ? count : -count), 0, int(ps.size()) - 1);
+        moved = std::abs(target - index);
+        const int length = int(paragraphText(ps[size_t(target)]).size());
+        cursor() = Cursor{target, unit == 4 ? 0 : std::min(offset, length)};
+        return QString::number(moved);
+    }
+    if (unit != 1)
+        return notAvailable(QStringLiteral("moving left or right by that unit")), QString();
+    if (extend)
+        return notAvailable(QStringLiteral("selecting text")), QString();
+    for (int i = 0; i < count; ++i, ++moved) {
+        if (direction > 0) {
+            if (offset < int(paragraphText(ps[size_t(index)]).size()))
+                ++offset;
+            else if (index + 1 < int(ps.size()))
+                ++index, offset = 0;
+            else
+                break;
+        } else {
+            if (offset > 0)
+                --offset;
+            else if (index > 0)
+                --index, offset = int(paragraphText(ps[size_t(index)]).size());
+            else
+                break;
+        }
+    }
+    cursor() = Cursor{index, offset};
+    return QString::number(moved);
+}
+
+// A section ends at the cursor's paragraph with the page set-up it had; the section after it
+// starts as `type` says ("nextPage", "continuous", "evenPage", "oddPage").
+bool DocxWordObject::sectionBreak(const char* type)
+{
+    if (m_seek != 0)
+        return notAvailable(QStringLiteral("section breaks in headers and footers")), false;
+    pugi::xml_node body = sectPr();
+    if (!body || !editable(rootElement(body)))
+        return false;
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    newParagraph();
+    // The section properties that follow the break describe the section it starts.
+    pugi::xml_node next = body;
+    for (pugi::xml_node n = p.next_sibling(); n; n = n.next_sibling())
+        if (pugi::xml_node sp = n.child("w:pPr").child("w:sectPr")) {
+            next = sp;
+            break;
+        }
+    pugi::xml_node pr = p.child("w:pPr") ? p.child("w:pPr") : p.prepend_child("w:pPr");
+    pugi::xml_node ended = pr.append_copy(next);
+    ended.remove_child("w:type");
+    pugi::xml_node t = next.child("w:type");
+    if (!t) {
+        pugi::xml_node before = next.first_child();
+        while (before && (named(before, "w:headerReference") || named(before, "w:footerReference") || named(before, "w:footnotePr") || named(before, "w:endnotePr")))
+            before = before.next_sibling();
+        t = before ? next.insert_child_before("w:type", before) : next.append_child("w:type");
+    }
+    (t.attribute("w:val") ? t.attribute("w:val") : t.append_attribute("w:val")) = type;
+    changed(QString::fromLatin1(MainPart));
+    return true;
+}
+
+// A file name without a folder is taken in the folder set for its kind (0 documents, 2
+// templates), when one is set.
+QString DocxWordObject::resolved(const QString& file, int which) const
+{
+    const auto it = m_defaultPaths.find(which);
+    if (file.isEmpty() || QFileInfo(file).isAbsolute() || it == m_defaultPaths.end() || it->second.isEmpty())
+        return file;
+    return QDir(it->second).filePath(file);
+}
+
+bool DocxWordObject::open(const QString& path, bool asTemplate)
+{
+    auto d = std::make_unique<Document>();
+    QString error;
+    if (!d->package.read(path, &error))
+        return fail(QStringLiteral("not a document: ") + error), false;
+    d->path = asTemplate ? QString() : path;
+    m_docs.push_back(std::move(d));
+    m_active = int(m_docs.size()) - 1;
+    // Every part the text needs is read now, so a damaged file is told on opening.
+    pugi::xml_document* x = part(m_docs.back().get(), QString::fromLatin1(MainPart));
+    if (!x || !x->document_element().child("w:body")) {
+        if (x)
+            fail(QStringLiteral("not a document: ") + path);
+        m_docs.pop_back();
+        m_active = std::max(0, int(m_docs.size()) - 1);
+        return false;
+    }
+    // A document made from a template is a document, not another template.
+    if (asTemplate)
+        if (pugi::xml_document* types = part(m_docs.back().get(), QStringLiteral("[Content_Types].xml")))
+            for (pugi::xml_node o : types->child("Types").children("Override"))
+                if (std::strcmp(o.attribute("PartName").value(), "/word/document.xml") == 0
+                    && std::strstr(o.attribute("ContentType").value(), "template.main+xml")) {
+                    o.attribute("ContentType") = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+                    m_docs.back()->changed.insert(QStringLiteral("[Content_Types].xml"));
+                }
+    m_seek = 0, m_cursors.clear(), m_format = {}, m_selectedLines = 0;
+    return true;
+}
+
+// Writes the package: the parts changed here anew, every other entry as it was read.
 bool DocxWordObject::save(const QString& path)
 {
     Document* d = doc();
     if (!d)
         return false;
-    auto make = [](const char* root) {
-        auto x = std::make_unique<pugi::xml_document>();
-        pugi::xml_node decl = x->append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        decl.append_attribute("encoding") = "UTF-8";
-        decl.append_attribute("standalone") = "yes";
-        pugi::xml_node r = x->append_child(root);
-        r.append_attribute("xmlns:w") = WordNs;
-        r.append_attribute("xmlns:r") = RelNs;
-        r.append_attribute("xmlns:wp") = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-        return x;
-    };
-    const bool hasHeader = !d->header.text().isEmpty(), hasFooter = !d->footer.text().isEmpty();
-    auto document = make("w:document");
-    pugi::xml_node body = document->child("w:document").append_child("w:body");
-    writeStory(body, d->main);
-    pugi::xml_node sect = body.append_child("w:sectPr");
-    if (hasHeader) {
-        pugi::xml_node h = sect.append_child("w:headerReference");
-        h.append_attribute("w:type") = "default";
-        h.append_attribute("r:id") = "rIdHeader";
-    }
-    if (hasFooter) {
-        pugi::xml_node f = sect.append_child("w:footerReference");
-        f.append_attribute("w:type") = "default";
-        f.append_attribute("r:id") = "rIdFooter";
-    }
-    const bool letter = d->paper == 1;
-    int w = letter ? 12240 : 11906, h = letter ? 15840 : 16838;
-    if (d->landscape)
-        std::swap(w, h);
-    pugi::xml_node size = sect.append_child("w:pgSz");
-    size.append_attribute("w:w") = w;
-    size.append_attribute("w:h") = h;
-    if (d->landscape)
-        size.append_attribute("w:orient") = "landscape";
-    pugi::xml_node margins = sect.append_child("w:pgMar");
-    const char* names[] = {"w:top", "w:bottom", "w:left", "w:right"};
-    for (int i = 0; i < 4; ++i)
-        margins.append_attribute(names[i]) = int(d->margins[i] * 20);
-    margins.append_attribute("w:header") = 720;
-    margins.append_attribute("w:footer") = 720;
-    margins.append_attribute("w:gutter") = 0;
-
-    std::vector<std::pair<QString, QByteArray>> entries;
-    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                       "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
-    QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    if (hasHeader) {
-        auto x = make("w:hdr");
-        writeStory(x->child("w:hdr"), d->header);
-        entries.emplace_back(QStringLiteral("word/header1.xml"), serialise(*x));
-        types += "<Override PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
-        rels += "<Relationship Id=\"rIdHeader\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>";
-    }
-    if (hasFooter) {
-        auto x = make("w:ftr");
-        writeStory(x->child("w:ftr"), d->footer);
-        entries.emplace_back(QStringLiteral("word/footer1.xml"), serialise(*x));
-        types += "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
-        rels += "<Relationship Id=\"rIdFooter\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>";
-    }
-    std::set<QString> extensions;
-    for (size_t i = 0; i < d->pictures.size(); ++i) {
-        const QString name = QStringLiteral("media/picture%1.%2").arg(i + 1).arg(d->pictures[i].extension);
-        entries.emplace_back(QStringLiteral("word/") + name, d->pictures[i].bytes);
-        rels += "<Relationship Id=\"rIdPicture" + QByteArray::number(qulonglong(i + 1))
-                + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"" + name.toUtf8() + "\"/>";
-        extensions.insert(d->pictures[i].extension);
-    }
-    for (const QString& e : extensions)
-        types += "<Default Extension=\"" + e.toUtf8() + "\" ContentType=\"image/" + e.toUtf8() + "\"/>";
-    entries.emplace(entries.begin(), QStringLiteral("word/_rels/document.xml.rels"), rels + "</Relationships>");
-    entries.emplace(entries.begin(), QStringLiteral("word/document.xml"), serialise(*document));
-    entries.emplace(entries.begin(), QStringLiteral("_rels/.rels"),
-                    QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                               "</Relationships>"));
-    entries.emplace(entries.begin(), QStringLiteral("[Content_Types].xml"), types + "</Types>");
-
-    vrt::makePrivateFolder(QFileInfo(path).absolutePath());
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!z)
-        return fail(QStringLiteral("cannot write ") + path), false;
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!src || controls::libzip::api().zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
-            if (src)
-                controls::libzip::api().zip_source_free(src);
-            controls::libzip::api().zip_discard(z);
-            QFile::remove(temp);
-            return fail(QStringLiteral("cannot write ") + path), false;
-        }
-    }
-    if (controls::libzip::api().zip_close(z) != 0) {
-        controls::libzip::api().zip_discard(z);
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot write ") + path), false;
-    }
-    vrt::makePrivate(temp);
-    // A document saves over its own file (swapped in at once, so the old one stays until the
-    // new one is whole); any other existing file is left alone.
-    if (QFile::exists(path) && QFileInfo(path).absoluteFilePath() != QFileInfo(d->path).absoluteFilePath()) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot write ") + path + QStringLiteral(": the file exists")), false;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot write ") + path), false;
-    }
+    Package out = d->package;
+    for (const QString& name : d->changed)
+        if (const auto it = d->parts.find(name); it != d->parts.end())
+            out.put(name, serialisePart(*it->second, out.entry(name) ? out.entry(name)->size() : 0));
+    // A document saves over its own file; any other existing file is left alone.
+    const bool own = !d->path.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath();
+    QString error;
+    if (!writePackage(path, out, own, &error))
+        return fail(error), false;
+    d->package = std::move(out);
+    d->changed.clear();
     d->path = path;
     return true;
+}
+
+void DocxWordObject::setPage(const char* which, const QString& value)
+{
+    pugi::xml_node sect = sectPr();
+    if (!sect || !editable(rootElement(sect)))
+        return;
+    auto child = [&](const char* name) {
+        pugi::xml_node n = sect.child(name);
+        if (!n) {
+            // Page size and margins follow the references and footnote settings.
+            pugi::xml_node before = sect.first_child();
+            while (before && (named(before, "w:headerReference") || named(before, "w:footerReference") || named(before, "w:footnotePr")
+                              || named(before, "w:endnotePr") || named(before, "w:type") || (std::strcmp(name, "w:pgMar") == 0 && named(before, "w:pgSz"))))
+                before = before.next_sibling();
+            n = before ? sect.insert_child_before(name, before) : sect.append_child(name);
+        }
+        return n;
+    };
+    auto set = [](pugi::xml_node n, const char* attribute, long v) {
+        pugi::xml_attribute a = n.attribute(attribute);
+        (a ? a : n.append_attribute(attribute)) = v;
+    };
+    const QString member = QString::fromLatin1(which);
+    const char* margins[][2] = {{"topmargin", "w:top"}, {"bottommargin", "w:bottom"}, {"leftmargin", "w:left"}, {"rightmargin", "w:right"}};
+    for (const auto& [name, attribute] : margins)
+        if (member == QLatin1String(name)) {
+            pugi::xml_node mar = child("w:pgMar");
+            for (const char* a : {"w:top", "w:bottom", "w:left", "w:right", "w:header", "w:footer", "w:gutter"})
+                if (!mar.attribute(a))
+                    set(mar, a, std::strcmp(a, "w:gutter") == 0 ? 0 : std::strlen(a) > 7 ? 720 : 1440);
+            set(mar, attribute, std::lround(QLocale::c().toDouble(value) * 20));
+            changed(QString::fromLatin1(MainPart));
+            return;
+        }
+    const long n = toLong(value);
+    pugi::xml_node size = child("w:pgSz");
+    long w = size.attribute("w:w").as_int(11906), h = size.attribute("w:h").as_int(16838);
+    bool landscape = w > h;
+    if (member == QLatin1String("papersize")) {
+        const bool letter = n == 2;
+        w = letter ? 12240 : 11906, h = letter ? 15840 : 16838;
+    } else if (member == QLatin1String("orientation"))
+        landscape = n == 1;
+    else
+        return notAvailable(QStringLiteral("that page setting"));
+    if (std::min(w, h) != w)
+        std::swap(w, h);
+    if (landscape)
+        std::swap(w, h);
+    set(size, "w:w", w);
+    set(size, "w:h", h);
+    size.remove_attribute("w:orient");
+    if (landscape)
+        size.append_attribute("w:orient") = "landscape";
+    changed(QString::fromLatin1(MainPart));
 }
 
 QString DocxWordObject::read(const QString& path)
@@ -455,30 +1010,43 @@ QString DocxWordObject::read(const QString& path)
         return m_visible ? True : QStringLiteral("False");
     if (is(m, {"Documents", "Add"})) {
         if (!m[1].arg(0).isEmpty()) {
-            // A new document with the template's text, saved under a name of its own.
-            if (!open(m[1].arg(0)))
+            // A new document with the template's content, saved under a name of its own.
+            if (!open(resolved(m[1].arg(0), 2), true))
                 return {};
-            m_docs.back().path.clear();
-            m_seek = 0, m_atStart = false, m_format = {};
             return QStringLiteral("Document%1").arg(m_docs.size());
         }
-        m_docs.emplace_back();
+        auto d = std::make_unique<Document>();
+        d->package.put(QStringLiteral("[Content_Types].xml"), QByteArray(SkeletonTypes));
+        d->package.put(QStringLiteral("_rels/.rels"), QByteArray(SkeletonRels));
+        d->package.put(QString::fromLatin1(MainPart), QByteArray(SkeletonDocument));
+        d->package.put(QStringLiteral("word/_rels/document.xml.rels"), QByteArray(SkeletonDocumentRels));
+        m_docs.push_back(std::move(d));
         m_active = int(m_docs.size()) - 1;
-        m_seek = 0, m_atStart = false, m_format = {};
+        m_seek = 0, m_cursors.clear(), m_format = {}, m_selectedLines = 0;
         return QStringLiteral("Document%1").arg(m_docs.size());
     }
     if (is(m, {"Documents", "Open"})) {
         if (!m[1].arg(4).isEmpty())
             return notAvailable(QStringLiteral("password-protected documents")), QString();
-        return open(m[1].arg(0)) ? True : QString();
+        return open(resolved(m[1].arg(0), 0), false) ? True : QString();
     }
     if (is(m, {"Documents", "Count"}))
         return QString::number(m_docs.size());
+    if (is(m, {"Options", "DefaultFilePath"})) {
+        const int which = m[1].arg(0).toInt();
+        if (const auto it = m_defaultPaths.find(which); it != m_defaultPaths.end())
+            return it->second;
+        const QStandardPaths::StandardLocation places[] = {QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation,
+                                                           QStandardPaths::AppDataLocation};
+        return which >= 0 && which < 3 ? QStandardPaths::writableLocation(places[which]) : QString();
+    }
+    if (is(m, {"ActiveWindow", "ActivePane", "View", "Type"}) || is(m, {"ActiveWindow", "View", "Type"}))
+        return QString::number(m_viewType);
     if (is(m, {"Documents", "Item", "Name"})) {
         const int n = m[1].arg(0).toInt();
         if (n < 1 || n > int(m_docs.size()))
             return fail(QStringLiteral("no document %1").arg(n)), QString();
-        const QString p = m_docs[size_t(n - 1)].path;
+        const QString p = m_docs[size_t(n - 1)]->path;
         return p.isEmpty() ? QStringLiteral("Document%1").arg(n) : QFileInfo(p).fileName();
     }
     if (is(m, {"Documents", "Activate"}) && m[0].hasArgs) {
@@ -486,6 +1054,7 @@ QString DocxWordObject::read(const QString& path)
         if (n < 1 || n > int(m_docs.size()))
             return fail(QStringLiteral("no document %1").arg(n)), QString();
         m_active = n - 1;
+        m_seek = 0, m_cursors.clear();
         return True;
     }
     if (is(m, {"Documents", "Close"})) {
@@ -496,6 +1065,7 @@ QString DocxWordObject::read(const QString& path)
         if (doc())
             m_docs.erase(m_docs.begin() + m_active);
         m_active = std::max(0, int(m_docs.size()) - 1);
+        m_seek = 0, m_cursors.clear();
         return True;
     }
     if (is(m, {"ActiveDocument", "SaveAs"})) {
@@ -504,7 +1074,7 @@ QString DocxWordObject::read(const QString& path)
             return notAvailable(QStringLiteral("documents are written as .docx only")), QString();
         if (!m[1].arg(3).isEmpty() || !m[1].arg(5).isEmpty())
             return notAvailable(QStringLiteral("password-protected documents")), QString();
-        return save(m[1].arg(0)) ? True : QString();
+        return save(resolved(m[1].arg(0), 0)) ? True : QString();
     }
     if (is(m, {"ActiveDocument", "Save"})) {
         Document* d = doc();
@@ -520,21 +1090,29 @@ QString DocxWordObject::read(const QString& path)
     }
     if (!doc())
         return {};
-    if (is(m, {"Selection", "TypeText"})) {
+    if (is(m, {"Selection", "TypeText"}) || is(m, {"WordBasic", "Insert"})) {
         type(m[1].arg(0));
         return True;
     }
     if (is(m, {"Selection", "InsertBreak"})) {
-        if (m[1].arg(0).toInt() != 7)
-            return notAvailable(QStringLiteral("breaks other than a page break")), QString();
-        story().paragraphs.back().runs.push_back(Run{QString(), true, {}, -1, {}});
-        return True;
+        const int kind = m[1].arg(0).isEmpty() ? 7 : m[1].arg(0).toInt();
+        const char* sections[] = {"nextPage", "continuous", "evenPage", "oddPage"};
+        if (kind >= 2 && kind <= 5)
+            return sectionBreak(sections[kind - 2]) ? True : QString();
+        if (kind != 6 && kind != 7 && kind != 8)
+            return fail(QStringLiteral("not a break: ") + m[1].arg(0)), QString();
+        Run r{QString(), true, {}, -1, {}, {}, {}, nullptr};
+        r.breakType = kind == 7 ? "page" : kind == 8 ? "column" : "";
+        return insertRun(r) ? True : QString();
     }
     if (is(m, {"Selection", "InLineShapes", "AddPicture"}) || is(m, {"Selection", "InlineShapes", "AddPicture"})) {
-        if (m[2].arg(1) == QLatin1String("1") || m[2].arg(1).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return notAvailable(QStringLiteral("linked pictures; a picture is kept in the document")), QString();
-        QFile file(m[2].arg(0));
-        QImageReader reader(m[2].arg(0));
+        // A linked picture is drawn from its file; kept as well, it is drawn from the copy
+        // when the file is gone.
+        const bool link = toFlag(m[2].arg(1));
+        const bool keep = !link || m[2].arg(2).isEmpty() || toFlag(m[2].arg(2));
+        const QString pictureFile = resolved(m[2].arg(0), 1);
+        QFile file(pictureFile);
+        QImageReader reader(pictureFile);
         const QByteArray format = reader.format().toLower();
         const QSize size = reader.size();
         static const std::map<QByteArray, QString> kinds = {{"png", QStringLiteral("png")}, {"jpeg", QStringLiteral("jpeg")},
@@ -543,88 +1121,112 @@ QString DocxWordObject::read(const QString& path)
         const auto kind = kinds.find(format);
         // A picture is read whole: a bound keeps a wrong file from filling memory.
         if (kind == kinds.end() || !size.isValid() || file.size() > (qint64(64) << 20) || !file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("not a picture: ") + m[2].arg(0)), QString();
+            return fail(QStringLiteral("not a picture: ") + pictureFile), QString();
         Document* d = doc();
-        d->pictures.push_back(Picture{file.readAll(), kind->second});
+        const QString storyName = storyPart(true);
+        pugi::xml_document* x = part(d, storyName);
+        if (!x || !editable(x->document_element(), true))
+            return {};
+        // Drawings are numbered throughout the document; the next free number.
+        int number = 1;
+        for (pugi::xml_node n = x->document_element(); n; n = nextInOrder(n, x->document_element()))
+            if (std::strcmp(localName(n), "docPr") == 0 || std::strcmp(localName(n), "cNvPr") == 0)
+                number = std::max(number, n.attribute("id").as_int() + 1);
         Run r;
-        r.picture = int(d->pictures.size()) - 1;
+        r.picture = number;
         r.size = size;
-        story().paragraphs.back().runs.push_back(r);
-        return QStringLiteral("Picture%1").arg(d->pictures.size());
+        if (keep) {
+            QString media;
+            for (int k = 1; media.isEmpty() || d->package.entry(media); ++k)
+                media = QStringLiteral("word/media/velmora%1.%2").arg(k).arg(kind->second);
+            d->package.put(media, file.readAll());
+            addContentType(media, QStringLiteral("image/") + kind->second, kind->second);
+            r.rel = addRelationship(storyName, QStringLiteral("image"), media.mid(5));
+            if (r.rel.empty())
+                return {};
+        }
+        if (link && (r.link = addRelationship(storyName, QStringLiteral("image"), QUrl::fromLocalFile(QFileInfo(pictureFile).absoluteFilePath()).toString(QUrl::FullyEncoded), true)).empty())
+            return {};
+        if (!insertRun(r))
+            return {};
+        return QStringLiteral("Picture%1").arg(number);
     }
     if (is(m, {"Selection", "HomeKey"}) || is(m, {"Selection", "EndKey"})) {
-        if (m[1].arg(0).toInt() != 6)
-            return notAvailable(QStringLiteral("moving the cursor by lines")), QString();
-        m_atStart = m[1].name.compare(QLatin1String("HomeKey"), Qt::CaseInsensitive) == 0;
-        return QStringLiteral("0");
-    }
-    // The table form: the last lines typed, selected upwards, become a table.
-    if (is(m, {"Selection", "MoveUp"}) && m[1].arg(0) == QLatin1String("5") && m[1].arg(2) == QLatin1String("1")) {
-        m_selectedLines = m[1].arg(1).toInt();
-        return m[1].arg(1);
-    }
-    if (is(m, {"Selection", "MoveDown"}) && m_selectedLines == 0 && m[1].arg(0) == QLatin1String("5")) {
-        m_atStart = false;
-        return QStringLiteral("0");
-    }
-    if (is(m, {"Selection", "ConvertToTable"})) {
-        Story& s = story();
-        std::vector<Paragraph>& ps = s.paragraphs;
-        // A paragraph left empty after the last line typed is no row.
-        if (ps.size() > 1 && ps.back().runs.empty() && ps.back().table.empty())
-            ps.pop_back();
-        const int n = std::min<int>(m_selectedLines, int(ps.size()));
-        if (n <= 0)
-            return fail(QStringLiteral("no lines selected for a table")), QString();
-        Paragraph table;
-        for (auto it = ps.end() - n; it != ps.end(); ++it) {
-            QString line;
-            for (const Run& r : it->runs)
-                line += r.text;
-            table.table.push_back(line.split(QLatin1Char('\t')));
+        const bool home = m[1].name.compare(QLatin1String("HomeKey"), Qt::CaseInsensitive) == 0;
+        const int unit = m[1].arg(0).isEmpty() ? 5 : m[1].arg(0).toInt();
+        if (unit == 6) {
+            cursor() = home ? Cursor{0, 0} : Cursor{};
+        } else if (unit == 5 || unit == 4) {
+            int offset = 0;
+            pugi::xml_node p = cursorParagraph(&offset);
+            const std::vector<pugi::xml_node> ps = paragraphs(story());
+            cursor() = Cursor{int(std::find(ps.begin(), ps.end(), p) - ps.begin()), home ? 0 : -1};
+        } else {
+            return notAvailable(QStringLiteral("that unit")), QString();
         }
-        ps.erase(ps.end() - n, ps.end());
-        ps.push_back(table);
-        ps.emplace_back();
+        return QStringLiteral("0");
+    }
+    if (is(m, {"Selection", "MoveUp"}))
+        return move(m[1], -2);
+    if (is(m, {"Selection", "MoveDown"})) {
+        // After a table is made the cursor is already below it.
+        if (m_selectedLines == 0 && m[1].arg(0) == QLatin1String("5") && m[1].arg(2).isEmpty() && m[1].arg(1) == QLatin1String("1")
+            && m_tableMade) {
+            m_tableMade = false;
+            return QStringLiteral("0");
+        }
+        return move(m[1], 2);
+    }
+    if (is(m, {"Selection", "MoveLeft"}))
+        return move(m[1], -1);
+    if (is(m, {"Selection", "MoveRight"}))
+        return move(m[1], 1);
+    if (is(m, {"Selection", "ConvertToTable"})) {
+        const int lines = m_selectedLines;
         m_selectedLines = 0;
+        if (!convertToTable(lines))
+            return {};
+        m_tableMade = true;
         return True;
     }
     if (is(m, {"Selection", "Cells", "AutoFit"}))
         return True; // tables are written to fit their contents
-    if (m.size() >= 2 && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0
-        && m[1].name.startsWith(QLatin1String("Move"), Qt::CaseInsensitive)) {
-        if (is(m, {"Selection", "MoveDown"}))
-            return QStringLiteral("0");
-        return notAvailable(QStringLiteral("moving the cursor by lines or characters; text is typed at the start or the end")), QString();
-    }
+    if (is(m, {"Selection", "GoTo"}))
+        return gotoBookmark(m[1].arg(3)) ? True : QString();
     if (is(m, {"Selection", "Find", "ClearFormatting"}))
         return True;
-    if (is(m, {"Selection", "Find", "Execute"}))
-        return !m_findText.isEmpty() && story().text().contains(m_findText, m_findMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
-                   ? QStringLiteral("-1")
-                   : QStringLiteral("0");
+    if (is(m, {"Selection", "Find", "Execute"})) {
+        if (m_findText.isEmpty())
+            return QStringLiteral("0");
+        const QString text = storyText(story(false));
+        bool found = false;
+        if (m_findWholeWord) {
+            QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(m_findText) + QStringLiteral("(?!\\w)"),
+                                    QRegularExpression::UseUnicodePropertiesOption);
+            if (!m_findMatchCase)
+                word.setPatternOptions(word.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+            found = word.match(text).hasMatch();
+        } else {
+            found = text.contains(m_findText, m_findMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        }
+        return found ? QStringLiteral("-1") : QStringLiteral("0");
+    }
     if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() >= 11) {
         const QString what = m[3].arg(0), with = m[3].arg(9);
-        if (what.isEmpty())
+        const int seek = std::exchange(m_seek, 0);
+        pugi::xml_node body = story();
+        m_seek = seek;
+        if (what.isEmpty() || !body || !editable(rootElement(body)))
             return QStringLiteral("0");
-        bool any = false;
-        for (Paragraph& p : doc()->main.paragraphs) {
-            for (Run& r : p.runs)
-                if (r.text.contains(what)) {
-                    r.text.replace(what, with);
-                    any = true;
-                }
-            for (QStringList& row : p.table)
-                for (QString& cell : row)
-                    if (cell.contains(what)) {
-                        cell.replace(what, with);
-                        any = true;
-                    }
-        }
-        return any ? QStringLiteral("-1") : QStringLiteral("0");
+        const int n = replaceAll(body, what, with);
+        if (n > 0)
+            changed(QString::fromLatin1(MainPart));
+        return n > 0 ? QStringLiteral("-1") : QStringLiteral("0");
     }
     if (is(m, {"ActiveDocument", "Range"})) {
-        const QString text = doc()->main.text();
+        const int seek = std::exchange(m_seek, 0);
+        const QString text = storyText(story());
+        m_seek = seek;
         const int from = m[1].hasArgs ? m[1].arg(0).toInt() : 0;
         const int to = m[1].hasArgs ? m[1].arg(1).toInt() : int(text.size());
         m_rangeText = text.mid(from, std::max(0, to - from));
@@ -633,8 +1235,10 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Range1", "Text"}))
         return m_rangeText;
     if (is(m, {"Selection", "ParagraphFormat", "Alignment"})) {
-        const QString a = story().paragraphs.back().align;
-        return QString::number(a == QLatin1String("center") ? 1 : a == QLatin1String("right") ? 2 : a == QLatin1String("both") ? 3 : 0);
+        int offset = 0;
+        const pugi::xml_node p = cursorParagraph(&offset);
+        const std::string a = p.child("w:pPr").child("w:jc").attribute("w:val").value();
+        return QString::number(a == "center" ? 1 : a == "right" || a == "end" ? 2 : a == "both" ? 3 : 0);
     }
     if (is(m, {"Selection", "Font", "Bold"}))
         return m_format.bold ? QStringLiteral("-1") : QStringLiteral("0");
@@ -646,7 +1250,7 @@ QString DocxWordObject::read(const QString& path)
         return QLocale::c().toString(m_format.size > 0 ? m_format.size : 11);
     if (is(m, {"ActiveWindow", "ActivePane", "View", "SeekView"}))
         return QString::number(m_seek);
-    notAvailable(QStringLiteral("printing, mail merge, spelling, bookmarks and window views need a running word processor"));
+    notAvailable(QStringLiteral("printing, mail merge, spelling and window views need a running word processor"));
     return {};
 }
 
@@ -664,9 +1268,26 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         return void(m_visible = toFlag(value));
     if (is(m, {"DisplayAlerts"}) || is(m, {"ScreenUpdating"}))
         return;
+    if (is(m, {"Options", "DefaultFilePath"})) {
+        const QString folder = text.trimmed();
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+            return fail(QStringLiteral("no such folder: ") + folder);
+        m_defaultPaths[m[1].arg(0).toInt()] = folder;
+        return;
+    }
+    if (is(m, {"ActiveWindow", "ActivePane", "View", "Type"}) || is(m, {"ActiveWindow", "View", "Type"})) {
+        // The views a word processor offers; the document itself is the same in each.
+        if (n < 1 || n > 7)
+            return fail(QStringLiteral("not a view: ") + text);
+        m_viewType = int(n);
+        return;
+    }
     if (is(m, {"ActiveWindow", "ActivePane", "View", "SeekView"})) {
         if (n != 0 && n != 9 && n != 10)
             return notAvailable(QStringLiteral("that view"));
+        // A header or footer is entered at its end.
+        if (n != m_seek && n != 0)
+            m_cursors[int(n)] = Cursor{};
         m_seek = int(n);
         return;
     }
@@ -686,29 +1307,36 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         m_format.colour = QStringLiteral("%1%2%3").arg(n & 0xff, 2, 16, QLatin1Char('0')).arg((n >> 8) & 0xff, 2, 16, QLatin1Char('0')).arg((n >> 16) & 0xff, 2, 16, QLatin1Char('0')).toUpper();
     else if (is(m, {"Selection", "Font", "ColorIndex"}))
         m_format.colour = n >= 1 && n <= 16 ? QString::fromLatin1(IndexColours[n]) : QString();
-    else if (is(m, {"Selection", "ParagraphFormat", "Alignment"}))
-        story().paragraphs.back().align = n == 1 ? QStringLiteral("center") : n == 2 ? QStringLiteral("right") : n == 3 ? QStringLiteral("both") : QString();
-    else if (is(m, {"Selection", "Find", "Text"}))
+    else if (is(m, {"Selection", "ParagraphFormat", "Alignment"})) {
+        int offset = 0;
+        pugi::xml_node p = cursorParagraph(&offset);
+        if (!p || !editable(rootElement(p)))
+            return;
+        pugi::xml_node pr = p.child("w:pPr");
+        if (!pr)
+            pr = p.prepend_child("w:pPr");
+        pugi::xml_node jc = pr.child("w:jc");
+        const char* name = n == 1 ? "center" : n == 2 ? "right" : n == 3 ? "both" : nullptr;
+        if (!name) {
+            pr.remove_child(jc);
+        } else {
+            if (!jc) // the alignment stands before the paragraph mark's run properties
+                jc = pr.child("w:rPr") ? pr.insert_child_before("w:jc", pr.child("w:rPr")) : pr.append_child("w:jc");
+            (jc.attribute("w:val") ? jc.attribute("w:val") : jc.append_attribute("w:val")) = name;
+        }
+        changed(storyPart(false));
+    } else if (is(m, {"Selection", "Find", "Text"}))
         m_findText = text;
     else if (is(m, {"Selection", "Find", "MatchCase"}))
         m_findMatchCase = toFlag(value);
+    else if (is(m, {"Selection", "Find", "MatchWholeWord"}))
+        m_findWholeWord = toFlag(value);
     else if (m.size() == 3 && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0
              && m[1].name.compare(QLatin1String("Find"), Qt::CaseInsensitive) == 0)
-        return; // the other search options: the search finds the text as it stands
-    else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveDocument", "PageSetup"})) {
-        const QString member = m[2].name.toLower();
-        Document* d = doc();
-        const char* names[] = {"topmargin", "bottommargin", "leftmargin", "rightmargin"};
-        for (int i = 0; i < 4; ++i)
-            if (member == QLatin1String(names[i]))
-                return void(d->margins[i] = QLocale::c().toDouble(text));
-        if (member == QLatin1String("papersize"))
-            d->paper = n == 2 ? 1 : 9; // letter or A4
-        else if (member == QLatin1String("orientation"))
-            d->landscape = n == 1;
-        else
-            notAvailable(QStringLiteral("that page setting"));
-    } else
+        return; // the other search options (wildcards, sounds-like, word forms): the text as it stands
+    else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveDocument", "PageSetup"}))
+        setPage(m[2].name.toLower().toLatin1().constData(), text);
+    else
         notAvailable(QStringLiteral("mail merge, views and options need a running word processor"));
 }
 

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace office {
 
@@ -92,6 +93,87 @@ QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 
 QString number(double v) { return QLocale::c().toString(v, 'g', 15); }
 
+// A text that a cell takes as a number: digits with an optional minus sign and point. Leading
+// zeros ("0012", a postal code) keep it a text, since the number would drop them.
+bool numericText(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
+    return plain.match(text.trimmed()).hasMatch();
+}
+
+// A table format applied to a block: its first row as the heading, its last as the totals
+// when the format has them, numbers in the format's style, and its columns fitted.
+bool autoFormat(XlsxWorkbook* b, const CellRect& r, int format)
+{
+    StylePatch heading, body, totals, alternate;
+    auto edge = [](StylePatch& p, const char* side, const char* style) { p.edges.push_back({QString::fromLatin1(side), QString::fromLatin1(style), std::nullopt}); };
+    bool hasTotals = false, striped = false;
+    if (format == -4142 || format == 0) { // none: the plain cells
+        for (StylePatch* p : {&heading, &body}) {
+            p->bold = false, p->fillColour = QString(), p->fontColour = QString();
+            for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+                edge(*p, side, "");
+        }
+        return b->applyStyle(r, body);
+    }
+    heading.bold = true;
+    switch (format) {
+    case -4154: case 1: case 2: case 3: // simple and classic
+        edge(heading, "bottom", "thin");
+        edge(heading, "top", format == 1 || format == -4154 ? "medium" : "thin");
+        hasTotals = format != -4154;
+        if (format == 3)
+            heading.fillColour = QStringLiteral("indexed:%1").arg(11 + 7), heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        break;
+    case 4: case 5: case 6: case 17: // accounting
+        body.numberFormat = QStringLiteral("#,##0.00");
+        edge(heading, "bottom", "thin");
+        hasTotals = true;
+        break;
+    case 7: case 8: case 9: // colour
+        heading.fillColour = QStringLiteral("indexed:%1").arg((format == 7 ? 53 : format == 8 ? 11 : 10) + 7);
+        heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        body.fillColour = QStringLiteral("indexed:%1").arg((format == 7 ? 40 : format == 8 ? 37 : 35) + 7);
+        break;
+    case 10: case 11: case 12: // lists
+        heading.fillColour = QStringLiteral("indexed:%1").arg(56 + 7);
+        heading.fontColour = QStringLiteral("indexed:%1").arg(2 + 7);
+        alternate.fillColour = QStringLiteral("indexed:%1").arg(15 + 7);
+        striped = true;
+        break;
+    case 13: case 14: // raised cells
+        for (StylePatch* p : {&heading, &body}) {
+            p->fillColour = QStringLiteral("indexed:%1").arg(15 + 7);
+            for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+                edge(*p, side, "thin");
+        }
+        break;
+    case 15: case 16: // local
+        for (const char* side : {"left", "right", "top", "bottom", "insideV", "insideH"})
+            edge(body, side, "thin");
+        heading.edges = body.edges;
+        break;
+    default:
+        return false;
+    }
+    if (hasTotals) {
+        totals = body;
+        totals.bold = true;
+        edge(totals, "top", format == 5 ? "double" : "thin");
+    }
+    bool ok = true;
+    if (r.bottom > r.top)
+        ok = b->applyStyle({r.top + 1, r.left, hasTotals && r.bottom > r.top + 1 ? r.bottom - 1 : r.bottom, r.right}, body);
+    if (striped)
+        for (int row = r.top + 2; row <= r.bottom; row += 2)
+            ok = b->applyStyle({row, r.left, row, r.right}, alternate) && ok;
+    if (hasTotals && r.bottom > r.top + 1)
+        ok = b->applyStyle({r.bottom, r.left, r.bottom, r.right}, totals) && ok;
+    ok = b->applyStyle({r.top, r.left, r.top, r.right}, heading) && ok;
+    b->autoFitColumns(r.left, r.right);
+    return ok;
+}
+
 class XlsxExcelObject : public AutomationObject {
 public:
     QString read(const QString& path) override;
@@ -119,17 +201,24 @@ private:
     QString sheets(const std::vector<PathMember>& m, size_t at, const QVariant* value);
     void select(const CellRect& r)
     {
+        m_chartPart = ChartPart::None;
         m_selection = r;
         m_active = {r.top, r.left, r.top, r.left};
     }
+    QString charts(const std::vector<PathMember>& m, const QVariant* value, const QString& path);
     void unsupported(const QString& path) { fail(QStringLiteral("unsupported automation path: ") + path); }
     void notAvailable(const QString& what) { fail(QStringLiteral("not available: ") + what); }
     void resetSelection()
     {
         m_selection = m_active = CellRect{};
+        m_chartPart = ChartPart::None;
     }
     void paste();
 
+    // The chart the chart paths act on, and the part of it "Selection" stands for once selected.
+    enum class ChartPart { None, Area, Plot, Legend };
+    int m_chart = -1;
+    ChartPart m_chartPart = ChartPart::None;
     std::vector<std::unique_ptr<XlsxWorkbook>> m_books;
     CellRect m_selection, m_active;
     bool m_visible = false, m_alerts = true, m_updating = true;
@@ -213,7 +302,9 @@ void XlsxExcelObject::setValue(XlsxWorkbook* b, const QString& ref, const QVaria
         done = b->setNumber(ref, number(value.toDouble()));
     else if (formula && value.toString().trimmed().startsWith(QLatin1Char('=')))
         done = b->setFormula(ref, value.toString());
-    else // a text is literal, whatever it begins with
+    else if (numericText(value.toString())) // as a spreadsheet takes a typed number
+        done = b->setNumber(ref, value.toString().trimmed());
+    else // any other text is literal, whatever it begins with
         done = b->setText(ref, value.toString());
     if (!done)
         fail(b->error());
@@ -350,8 +441,13 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
         return QStringLiteral("True");
     }
     if (rest({"AutoFormat"})) {
-        notAvailable(QStringLiteral("automatic table formats"));
-        return {};
+        // One cell stands for the filled block around it.
+        CellRect r = t.rect;
+        if (r.top == r.bottom && r.left == r.right)
+            r = b->usedRange();
+        if (!autoFormat(b, r, m[i].args.isEmpty() ? 1 : int(toLong(m[i].arg(0)))))
+            unsupported(path);
+        return QStringLiteral("True");
     }
     unsupported(path);
     return {};
@@ -555,6 +651,145 @@ QString XlsxExcelObject::sheets(const std::vector<PathMember>& m, size_t at, con
     return {};
 }
 
+// Charts.Add, the active chart's members, and "Selection" while a part of the chart is selected.
+QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant* value, const QString& path)
+{
+    XlsxWorkbook* b = book();
+    if (!b)
+        return {};
+    const QString True = QStringLiteral("True");
+    if (is(m, {"Charts", "Add"}) && !value) {
+        // The block selected, or the filled cells around the active one when only it is.
+        CellRect source = m_selection;
+        if (source.top == source.bottom && source.left == source.right)
+            source = b->usedRange();
+        m_chart = b->addChart(source);
+        m_chartPart = ChartPart::None;
+        if (m_chart < 0)
+            return fail(b->error()), QString();
+        return QStringLiteral("Chart%1").arg(m_chart + 1);
+    }
+    ChartModel* c = b->chart(m_chart);
+    if (!c)
+        return fail(QStringLiteral("no active chart")), QString();
+    const bool selection = m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0;
+    const QString text = value ? value->toString() : QString();
+    const int n = int(toLong(text));
+    if (selection) {
+        ChartModel::Frame& f = m_chartPart == ChartPart::Plot ? c->plot : c->area;
+        if (m_chartPart == ChartPart::Legend && is(m, {"Selection", "Position"})) {
+            if (value)
+                c->legend = n, c->hasLegend = true;
+            return value ? QString() : QString::number(c->legend);
+        }
+        std::optional<int>* target = is(m, {"Selection", "Border", "ColorIndex"}) ? &f.borderColour
+                                     : is(m, {"Selection", "Border", "Weight"})   ? &f.borderWeight
+                                     : is(m, {"Selection", "Border", "LineStyle"}) ? &f.borderStyle
+                                     : is(m, {"Selection", "Interior", "ColorIndex"}) ? &f.fill
+                                                                                     : nullptr;
+        if (m_chartPart != ChartPart::Legend && target) {
+            if (value)
+                *target = n;
+            return value ? QString() : QString::number(target->value_or(-4105));
+        }
+        // A pattern on a chart's outline is drawn as the plain line.
+        if (m_chartPart != ChartPart::Legend && (is(m, {"Selection", "Border", "PatternColorIndex"}) || is(m, {"Selection", "Border", "Pattern"})))
+            return value ? QString() : QStringLiteral("1");
+        return unsupported(path), QString();
+    }
+    auto flag = [&](bool& field) -> QString {
+        if (value) {
+            field = toFlag(*value);
+            return {};
+        }
+        return flagText(field);
+    };
+    if (is(m, {"ActiveChart", "ChartArea", "Select"}) && !value)
+        return m_chartPart = ChartPart::Area, True;
+    if (is(m, {"ActiveChart", "PlotArea", "Select"}) && !value)
+        return m_chartPart = ChartPart::Plot, True;
+    if (is(m, {"ActiveChart", "Legend", "Select"}) && !value) {
+        c->hasLegend = true;
+        return m_chartPart = ChartPart::Legend, True;
+    }
+    if (is(m, {"ActiveChart", "Location"}) && !value) {
+        const int where = m[1].arg(0).toInt();
+        if (where != 1 && where != 2)
+            return fail(QStringLiteral("not a chart location: ") + m[1].arg(0)), QString();
+        if (!b->placeChart(m_chart, where == 1, m[1].arg(1)))
+            return fail(b->error()), QString();
+        return True;
+    }
+    if (is(m, {"ActiveChart", "ChartType"})) {
+        if (!value)
+            return QString::number(c->type);
+        if (!chartTypeKnown(n))
+            return notAvailable(QStringLiteral("that chart type: ") + text), QString();
+        c->type = n;
+        return {};
+    }
+    if (is(m, {"ActiveChart", "HasTitle"}))
+        return flag(c->hasTitle);
+    if (is(m, {"ActiveChart", "ChartTitle", "Characters", "Text"}) || is(m, {"ActiveChart", "ChartTitle", "Text"})) {
+        if (!value)
+            return c->title;
+        c->title = text;
+        c->hasTitle = true;
+        return {};
+    }
+    if (is(m, {"ActiveChart", "HasLegend"}))
+        return flag(c->hasLegend);
+    if (is(m, {"ActiveChart", "HasDataTable"}))
+        return flag(c->dataTable);
+    if (is(m, {"ActiveChart", "DataTable", "ShowLegendKey"}))
+        return flag(c->dataTableKeys);
+    if (is(m, {"ActiveChart", "ApplyDataLabels"}) && !value) {
+        c->labels = m[1].arg(0).isEmpty() ? 2 : m[1].arg(0).toInt();
+        return True;
+    }
+    if (is(m, {"ActiveChart", "SeriesCollection", "Count"}) && !value)
+        return QString::number(c->series.size());
+    if (is(m, {"ActiveChart", "SeriesCollection", "AxisGroup"}) && m[1].hasArgs) {
+        const int i = m[1].arg(0).toInt();
+        if (i < 1 || i > int(c->series.size()))
+            return fail(QStringLiteral("no series %1").arg(m[1].arg(0))), QString();
+        if (!value)
+            return QString::number(c->series[size_t(i - 1)].axisGroup);
+        if (n != 1 && n != 2)
+            return fail(QStringLiteral("not an axis group: ") + text), QString();
+        c->series[size_t(i - 1)].axisGroup = n;
+        return {};
+    }
+    if (m.size() >= 3 && m[1].name.compare(QLatin1String("Axes"), Qt::CaseInsensitive) == 0 && m[1].hasArgs) {
+        const int a = m[1].arg(0).toInt();
+        if (a < 1 || a > 3)
+            return fail(QStringLiteral("no axis %1").arg(m[1].arg(0))), QString();
+        const size_t i = size_t(a - 1);
+        if (is(m, {"ActiveChart", "Axes", "HasTitle"})) {
+            bool on = c->axisHasTitle[i];
+            const QString r = flag(on);
+            c->axisHasTitle[i] = on;
+            return r;
+        }
+        if (is(m, {"ActiveChart", "Axes", "AxisTitle", "Characters", "Text"}) || is(m, {"ActiveChart", "Axes", "AxisTitle", "Text"})) {
+            if (!value)
+                return c->axisTitle[i];
+            c->axisTitle[i] = text;
+            c->axisHasTitle[i] = true;
+            return {};
+        }
+        if (is(m, {"ActiveChart", "Axes", "HasMajorGridlines"}) || is(m, {"ActiveChart", "Axes", "HasMinorGridlines"})) {
+            bool& field = m[2].name.compare(QLatin1String("HasMajorGridlines"), Qt::CaseInsensitive) == 0 ? c->majorGridlines[i] : c->minorGridlines[i];
+            bool on = field;
+            const QString r = flag(on);
+            field = on;
+            return r;
+        }
+    }
+    unsupported(path);
+    return {};
+}
+
 QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString& path)
 {
     auto app = [&](std::initializer_list<const char*> names) {
@@ -591,6 +826,7 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
             return {};
         }
         m_books.push_back(std::move(b));
+        m_chart = -1;
         resetSelection();
         return QStringLiteral("Book%1").arg(m_books.size());
     }
@@ -605,6 +841,7 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
             return {};
         }
         m_books.push_back(std::move(b));
+        m_chart = -1;
         resetSelection();
         return QStringLiteral("Book%1").arg(m_books.size());
     }
@@ -631,11 +868,13 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
     if (app({"ActiveWindow", "Close"}) || app({"ActiveWorkbook", "Close"})) {
         if (!m_books.empty())
             m_books.pop_back();
+        m_chart = -1;
         resetSelection();
         return QStringLiteral("True");
     }
     if (is(m, {"Quit"}) || is(m, {"Application", "Quit"})) {
         m_books.clear();
+        m_chart = -1;
         return QStringLiteral("True");
     }
     if (app({"Goto"})) {
@@ -651,11 +890,10 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         notAvailable(QStringLiteral("workbooks run no macros here"));
         return {};
     }
-    if (!m.empty() && (m[0].name.startsWith(QLatin1String("Chart"), Qt::CaseInsensitive)
-                       || m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0)) {
-        notAvailable(QStringLiteral("charts are not written to workbooks"));
-        return {};
-    }
+    if (!m.empty() && (m[0].name.compare(QLatin1String("Charts"), Qt::CaseInsensitive) == 0
+                       || m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
+                       || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)))
+        return charts(m, nullptr, path);
     size_t from = m.size() > 1 && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 ? 1 : 0;
     if (m.size() > from) {
         const QString& n = m[from].name;
@@ -699,8 +937,9 @@ void XlsxExcelObject::write(const QString& path, const QVariant& value)
         m_updating = toFlag(value);
     else if (is(m, {"WindowState"}))
         m_windowState = int(toLong(value.toString()));
-    else if (m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0)
-        notAvailable(QStringLiteral("charts are not written to workbooks"));
+    else if (m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
+             || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0))
+        charts(m, &value, path);
     else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveSheet", "PageSetup"})) {
         XlsxWorkbook* b = book();
         if (!b)

@@ -1,16 +1,18 @@
 #include "services/XlsxWorkbook.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
+#include <cmath>
 #include <set>
-#include "protocols/ZipLibrary.h"
-
-#include "protocols/ZipLimits.h"
+#include <tuple>
+#include <unordered_map>
+#include "services/OfficePackage.h"
 #include "runtime/Decimal.h"
 #include "runtime/PrivateFiles.h"
 
@@ -103,25 +105,16 @@ pugi::xml_node orderedChild(pugi::xml_node parent, const char* name, const char*
     return parent.append_child(name);
 }
 
-struct XmlWriter : pugi::xml_writer {
-    QByteArray out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
-};
+QByteArray serialise(const pugi::xml_document& doc, qsizetype expected = 0) { return serialisePart(doc, expected); }
 
-QByteArray serialise(const pugi::xml_document& doc, qsizetype expected = 0)
+// Parts are parsed within the package's bounds; white space between elements is dropped, so
+// a row's last child is its last cell.
+std::unique_ptr<pugi::xml_document> parse(const QByteArray& bytes, QString* why = nullptr)
 {
-    XmlWriter w;
-    // Appending piece by piece to a buffer without room copies it over and over.
-    w.out.reserve(std::max<qsizetype>(expected, 4096));
-    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-    return w.out;
-}
-
-std::unique_ptr<pugi::xml_document> parse(const QByteArray& bytes)
-{
-    auto doc = std::make_unique<pugi::xml_document>();
-    if (!doc->load_buffer(bytes.constData(), size_t(bytes.size())))
-        return nullptr;
+    QString error;
+    auto doc = parsePart(bytes, &error, false);
+    if (!doc && why)
+        *why = error;
     return doc;
 }
 
@@ -227,6 +220,315 @@ QString passwordHash(const QString& password)
     hash ^= unsigned(password.size());
     hash ^= 0xCE4B;
     return QString::number(hash, 16).toUpper();
+}
+
+
+// Works out the formulas a workbook holds, so a saved file carries results that match its
+// formulas: a spreadsheet program that does not recalculate on opening shows what is stored.
+// Arithmetic on numbers and cells of the same sheet (+ - * / ^, unary minus, per cent,
+// parentheses) and SUM, MIN, MAX, AVERAGE, COUNT, ABS and ROUND are worked out; anything
+// else (texts, other sheets, errors, other functions) is left for the reading program.
+class FormulaEvaluator {
+public:
+    explicit FormulaEvaluator(pugi::xml_node sheetData) : m_data(sheetData) {}
+    std::optional<double> formulaResult(pugi::xml_node c) { return valueOf(c, 0); }
+
+private:
+    // The sheet's cells by place, gathered once when a formula first names a cell.
+    const std::unordered_map<qint64, pugi::xml_node>& cells()
+    {
+        if (!m_indexed) {
+            m_indexed = true;
+            for (pugi::xml_node row : m_data.children("row"))
+                for (pugi::xml_node c : row.children("c")) {
+                    int r = 0, col = 0;
+                    refOf(c, &r, &col);
+                    if (r > 0)
+                        m_cells[key(r, col)] = c;
+                }
+        }
+        return m_cells;
+    }
+    // The cell's value as a number; nullopt when it is a text, an error or cannot be worked out.
+    std::optional<double> value(int row, int column, int chain)
+    {
+        const auto it = cells().find(key(row, column));
+        return valueOf(it == m_cells.end() ? pugi::xml_node() : it->second, chain);
+    }
+
+    static qint64 key(int r, int c) { return qint64(r) * 20000 + c; }
+    // Chains of formulas deeper than this are left to the reading program.
+    static constexpr int MaxChain = 64;
+    static constexpr int MaxNesting = 64;
+
+    std::optional<double> valueOf(pugi::xml_node c, int chain)
+    {
+        if (!c)
+            return 0.0;
+        if (pugi::xml_node f = c.child("f")) {
+            const auto known = m_results.find(c.internal_object());
+            if (known != m_results.end())
+                return known->second;
+            if (chain > MaxChain || m_busy.count(c.internal_object()) || f.attribute("t") || !*f.text().get())
+                return std::nullopt;
+            m_busy.insert(c.internal_object());
+            Parser p{this, f.text().get(), chain + 1};
+            std::optional<double> r = p.whole();
+            m_busy.erase(c.internal_object());
+            if (r && !std::isfinite(*r))
+                r.reset();
+            m_results[c.internal_object()] = r;
+            return r;
+        }
+        const std::string t = c.attribute("t").value();
+        if (t == "s" || t == "inlineStr" || t == "str" || t == "e")
+            return c.child("v") || c.child("is") ? std::nullopt : std::optional<double>(0.0);
+        const char* v = c.child("v").text().get();
+        if (!*v)
+            return 0.0;
+        char* end = nullptr;
+        const double d = std::strtod(v, &end);
+        if (end == v || *end)
+            return std::nullopt;
+        return d;
+    }
+
+    struct Parser {
+        FormulaEvaluator* ev;
+        const char* p;
+        int chain;
+        int nesting = 0;
+
+        void blanks()
+        {
+            while (*p == ' ')
+                ++p;
+        }
+        bool eat(char ch)
+        {
+            blanks();
+            if (*p != ch)
+                return false;
+            ++p;
+            return true;
+        }
+        std::optional<double> whole()
+        {
+            auto v = expr();
+            blanks();
+            return *p ? std::nullopt : v;
+        }
+        std::optional<double> expr()
+        {
+            if (++nesting > MaxNesting)
+                return std::nullopt;
+            auto v = term();
+            while (v) {
+                if (eat('+')) {
+                    const auto r = term();
+                    v = r ? std::optional<double>(*v + *r) : std::nullopt;
+                } else if (eat('-')) {
+                    const auto r = term();
+                    v = r ? std::optional<double>(*v - *r) : std::nullopt;
+                } else
+                    break;
+            }
+            --nesting;
+            return v;
+        }
+        std::optional<double> term()
+        {
+            auto v = power();
+            while (v) {
+                if (eat('*')) {
+                    const auto r = power();
+                    v = r ? std::optional<double>(*v * *r) : std::nullopt;
+                } else if (eat('/')) {
+                    const auto r = power();
+                    v = r && *r != 0 ? std::optional<double>(*v / *r) : std::nullopt;
+                } else
+                    break;
+            }
+            return v;
+        }
+        std::optional<double> power()
+        {
+            auto v = unary();
+            while (v && eat('^')) {
+                const auto r = unary();
+                v = r ? std::optional<double>(std::pow(*v, *r)) : std::nullopt;
+            }
+            return v;
+        }
+        std::optional<double> unary()
+        {
+            if (eat('-')) {
+                const auto v = unary();
+                return v ? std::optional<double>(-*v) : std::nullopt;
+            }
+            if (eat('+'))
+                return unary();
+            auto v = primary();
+            while (v && eat('%'))
+                *v /= 100;
+            return v;
+        }
+        // A cell reference at p ("B12", "$B$12"); false leaves p where it was.
+        bool reference(int* row, int* column)
+        {
+            const char* q = p;
+            if (*q == '$')
+                ++q;
+            const char* letters = q;
+            while ((*q >= 'A' && *q <= 'Z') || (*q >= 'a' && *q <= 'z'))
+                ++q;
+            if (q == letters || q - letters > 3)
+                return false;
+            if (*q == '$')
+                ++q;
+            const char* digits = q;
+            while (*q >= '0' && *q <= '9')
+                ++q;
+            if (q == digits || *q == '(' || *q == '!' || (*q >= 'A' && *q <= 'Z') || (*q >= 'a' && *q <= 'z') || *q == '_' || *q == '.')
+                return false;
+            if (!parseRefChars(p, q, row, column))
+                return false;
+            p = q;
+            return true;
+        }
+        std::optional<double> primary()
+        {
+            blanks();
+            if (eat('(')) {
+                const auto v = expr();
+                return v && eat(')') ? v : std::nullopt;
+            }
+            if ((*p >= '0' && *p <= '9') || *p == '.') {
+                char* end = nullptr;
+                const double d = std::strtod(p, &end);
+                if (end == p)
+                    return std::nullopt;
+                p = end;
+                return d;
+            }
+            int r = 0, c = 0;
+            if (reference(&r, &c)) {
+                blanks();
+                if (*p == ':')
+                    return std::nullopt; // a block stands only inside a function
+                return ev->value(r, c, chain);
+            }
+            const char* name = p;
+            while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
+                ++p;
+            const std::string fn = QByteArray(name, int(p - name)).toUpper().toStdString();
+            if (fn.empty() || !eat('('))
+                return std::nullopt;
+            return function(fn);
+        }
+        std::optional<double> function(const std::string& fn)
+        {
+            std::vector<double> values;
+            int counted = 0;
+            if (!eat(')'))
+                for (;;) {
+                    blanks();
+                    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+                    const char* save = p;
+                    if (reference(&r1, &c1) && eat(':') && (blanks(), reference(&r2, &c2))) {
+                        if (r2 < r1)
+                            std::swap(r1, r2);
+                        if (c2 < c1)
+                            std::swap(c1, c2);
+                        if (qint64(r2 - r1 + 1) * (c2 - c1 + 1) > 100000)
+                            return std::nullopt;
+                        // Functions over a block skip its texts and empty cells, as spreadsheets do.
+                        for (int r = r1; r <= r2; ++r)
+                            for (int c = c1; c <= c2; ++c) {
+                                const auto it = ev->cells().find(key(r, c));
+                                if (it == ev->m_cells.end() || (!it->second.child("v") && !it->second.child("f")))
+                                    continue;
+                                const auto v = ev->valueOf(it->second, chain);
+                                if (!v) {
+                                    const std::string t = it->second.attribute("t").value();
+                                    if (t == "s" || t == "inlineStr" || t == "str")
+                                        continue;
+                                    return std::nullopt;
+                                }
+                                values.push_back(*v);
+                                ++counted;
+                            }
+                    } else {
+                        p = save;
+                        const auto v = expr();
+                        if (!v)
+                            return std::nullopt;
+                        values.push_back(*v);
+                        ++counted;
+                    }
+                    if (eat(')'))
+                        break;
+                    if (!eat(',') && !eat(';'))
+                        return std::nullopt;
+                }
+            if (fn == "SUM") {
+                double s = 0;
+                for (double v : values)
+                    s += v;
+                return s;
+            }
+            if (fn == "COUNT")
+                return double(counted);
+            if (fn == "AVERAGE") {
+                if (values.empty())
+                    return std::nullopt;
+                double s = 0;
+                for (double v : values)
+                    s += v;
+                return s / double(values.size());
+            }
+            if (fn == "MIN" || fn == "MAX") {
+                if (values.empty())
+                    return 0.0;
+                return fn == "MIN" ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
+            }
+            if (fn == "ABS" && values.size() == 1)
+                return std::fabs(values[0]);
+            if (fn == "ROUND" && values.size() == 2) {
+                const double scale = std::pow(10.0, std::trunc(values[1]));
+                // At fifteen digits first, so 2.345 rounds up as it reads, not as it is stored.
+                const double v = QLocale::c().toDouble(QLocale::c().toString(values[0] * scale, 'g', 15));
+                return (v < 0 ? -std::round(-v) : std::round(v)) / scale;
+            }
+            return std::nullopt;
+        }
+    };
+
+    pugi::xml_node m_data;
+    bool m_indexed = false;
+    std::unordered_map<qint64, pugi::xml_node> m_cells;
+    std::unordered_map<const void*, std::optional<double>> m_results;
+    std::set<const void*> m_busy;
+};
+
+QString resultText(double v) { return QLocale::c().toString(v == 0 ? 0.0 : v, 'g', 15); }
+
+// Every formula of the sheet gets the result worked out here, or no stored result at all: a
+// result kept from before would be shown as if the formula gave it.
+void settleFormulas(pugi::xml_node worksheet)
+{
+    FormulaEvaluator ev(worksheet.child("sheetData"));
+    for (pugi::xml_node row : worksheet.child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c")) {
+            if (!c.child("f"))
+                continue;
+            const std::optional<double> v = ev.formulaResult(c);
+            c.remove_child("v");
+            c.remove_child("is");
+            c.remove_attribute("t");
+            if (v)
+                c.append_child("v").text().set(resultText(*v).toUtf8().constData());
+        }
 }
 
 } // namespace
@@ -340,33 +642,19 @@ bool XlsxWorkbook::open(const QString& path)
     m_entries.clear();
     m_order.clear();
     m_sheets.clear();
-    int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!z)
-        return fail(QStringLiteral("not a workbook: ") + path);
-    // A workbook can be any file a user put in place: it is read within caps, and names that
-    // would climb out of a folder are refused.
-    controls::CappedZipReader reader(z);
-    const qint64 n = reader.checkEntries();
-    for (qint64 i = 0; i < n; ++i) {
-        QByteArray bytes;
-        if (!reader.readAll(uint64_t(i), &bytes))
-            break;
-        const QString name = reader.name(uint64_t(i));
-        m_order.push_back(name);
-        m_entries[name] = bytes;
-    }
-    if (!reader.error().isEmpty()) {
-        controls::libzip::api().zip_close(z);
-        m_entries.clear();
-        m_order.clear();
-        return fail(QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + reader.error());
-    }
-    controls::libzip::api().zip_close(z);
+    // A workbook can be any file a user put in place: it is read within the package's bounds.
+    Package package;
+    QString error;
+    if (!package.read(path, &error))
+        return fail(QFileInfo::exists(path) && QFileInfo(path).size() > 0 && !error.startsWith(QLatin1String("not a package"))
+                        ? QStringLiteral("the template is refused: ") + error
+                        : QStringLiteral("not a workbook: ") + path);
+    m_entries = std::move(package.entries);
+    m_order = std::move(package.order);
     if (!load()) {
         m_entries.clear();
         m_order.clear();
-        return fail(QStringLiteral("no worksheet in ") + path);
+        return fail(m_error.isEmpty() ? QStringLiteral("no worksheet in ") + path : QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + m_error);
     }
     return true;
 }
@@ -376,10 +664,12 @@ bool XlsxWorkbook::load()
     m_sheets.clear();
     m_styleCache.clear();
     m_shared.reset();
+    m_sharedIndex.clear();
     m_active = 0;
-    m_workbook = parse(m_entries[QStringLiteral("xl/workbook.xml")]);
-    m_rels = parse(m_entries[QStringLiteral("xl/_rels/workbook.xml.rels")]);
-    m_types = parse(m_entries[QStringLiteral("[Content_Types].xml")]);
+    m_error.clear();
+    m_workbook = parse(m_entries[QStringLiteral("xl/workbook.xml")], &m_error);
+    m_rels = parse(m_entries[QStringLiteral("xl/_rels/workbook.xml.rels")], &m_error);
+    m_types = parse(m_entries[QStringLiteral("[Content_Types].xml")], &m_error);
     if (!m_workbook || !m_rels || !m_types || !m_workbook->child("workbook"))
         return false;
     pugi::xml_node rels = m_rels->child("Relationships");
@@ -394,7 +684,10 @@ bool XlsxWorkbook::load()
         auto it = m_entries.find(entry);
         if (it == m_entries.end())
             continue; // a chart sheet or a part that is gone: kept as it is, not edited
-        auto doc = parse(it->second);
+        QString why;
+        auto doc = parse(it->second, &why);
+        if (!why.isEmpty())
+            return fail(why); // a sheet past the bounds refuses the workbook, not only itself
         if (!doc || !doc->child("worksheet"))
             continue;
         if (!doc->child("worksheet").child("sheetData"))
@@ -428,7 +721,7 @@ bool XlsxWorkbook::load()
         o.append_attribute("PartName") = "/xl/styles.xml";
         o.append_attribute("ContentType") = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
     }
-    m_styles = parse(m_entries[stylesEntry]);
+    m_styles = parse(m_entries[stylesEntry], &m_error);
     if (!m_styles || !m_styles->child("styleSheet"))
         return false;
     m_stylesEntry = stylesEntry;
@@ -665,15 +958,30 @@ QString XlsxWorkbook::sharedString(int index) const
         if (!m_shared)
             m_shared = std::make_unique<pugi::xml_document>();
     }
-    int i = 0;
-    for (pugi::xml_node si : m_shared->child("sst").children("si"))
-        if (i++ == index) {
-            QString out;
-            for (const pugi::xpath_node& t : si.select_nodes(".//t"))
-                out += QString::fromUtf8(t.node().text().get());
-            return out;
+    // The strings by number, listed once: a look-up per cell stays cheap on a large sheet.
+    if (m_sharedIndex.empty())
+        for (pugi::xml_node si : m_shared->child("sst").children("si"))
+            m_sharedIndex.push_back(si);
+    if (index < 0 || index >= int(m_sharedIndex.size()))
+        return {};
+    const pugi::xml_node si = m_sharedIndex[size_t(index)];
+    QString out;
+    // The texts of the string and of its runs, leaving out phonetic readings.
+    for (pugi::xml_node n = si.first_child(); n;) {
+        const bool text = std::strcmp(n.name(), "t") == 0, phonetic = std::strcmp(n.name(), "rPh") == 0;
+        if (text)
+            out += QString::fromUtf8(n.text().get());
+        if (!text && !phonetic && n.first_child() && n.first_child().type() == pugi::node_element) {
+            n = n.first_child();
+            continue;
         }
-    return {};
+        while (n && n != si && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == si)
+            break;
+        n = n.next_sibling();
+    }
+    return out;
 }
 
 QString XlsxWorkbook::cellValue(const QString& ref) const
@@ -686,8 +994,14 @@ QString XlsxWorkbook::cellValue(const QString& ref) const
         return QString::fromUtf8(c.child("is").child("t").text().get());
     if (t == "s")
         return sharedString(c.child("v").text().as_int());
-    if (c.child("f") && !c.child("v"))
+    if (c.child("f")) {
+        // What the formula gives, as it will be saved; the formula itself when that is left
+        // to the reading program.
+        FormulaEvaluator ev(worksheet().child("sheetData"));
+        if (const std::optional<double> v = ev.formulaResult(c))
+            return resultText(*v);
         return QLatin1Char('=') + QString::fromUtf8(c.child("f").text().get());
+    }
     return QString::fromUtf8(c.child("v").text().get());
 }
 
@@ -1317,6 +1631,230 @@ void XlsxWorkbook::paste(const Clip& clip, int row, int column)
     }
 }
 
+QString XlsxWorkbook::newEntry(const QString& pattern) const
+{
+    for (int n = 1;; ++n)
+        if (const QString name = pattern.arg(n); !m_entries.count(name))
+            return name;
+}
+
+// The relationships part with one more relationship; its id in `id`.
+QByteArray XlsxWorkbook::relsWith(const QString& relsEntry, const QString& type, const QString& target, std::string* id)
+{
+    const auto it = m_entries.find(relsEntry);
+    std::unique_ptr<pugi::xml_document> rels = it == m_entries.end() ? nullptr : parse(it->second);
+    if (!rels || !rels->child("Relationships")) {
+        rels = std::make_unique<pugi::xml_document>();
+        pugi::xml_node decl = rels->append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        decl.append_attribute("standalone") = "yes";
+        rels->append_child("Relationships").append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/relationships";
+    }
+    pugi::xml_node root = rels->child("Relationships");
+    id->clear();
+    for (int k = 1; id->empty(); ++k) {
+        const std::string candidate = "rIdChart" + std::to_string(k);
+        if (!root.find_child_by_attribute("Relationship", "Id", candidate.c_str()))
+            *id = candidate;
+    }
+    pugi::xml_node rel = root.append_child("Relationship");
+    rel.append_attribute("Id") = id->c_str();
+    rel.append_attribute("Type") = ("http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type).toUtf8().constData();
+    rel.append_attribute("Target") = target.toUtf8().constData();
+    return serialise(*rels);
+}
+
+void XlsxWorkbook::addOverride(const QString& entry, const char* contentType)
+{
+    pugi::xml_node o = m_types->child("Types").append_child("Override");
+    o.append_attribute("PartName") = ("/" + entry).toUtf8().constData();
+    o.append_attribute("ContentType") = contentType;
+}
+
+int XlsxWorkbook::addChart(const CellRect& source)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("no active workbook")), -1;
+    const CellRect used = usedRange();
+    CellRect r = source;
+    r.bottom = std::min(r.bottom, std::max(used.bottom, r.top));
+    r.right = std::min(r.right, std::max(used.right, r.left));
+    QString sheet = sheetTitle();
+    sheet.replace(QLatin1Char('\''), QStringLiteral("''"));
+    auto ref = [&](int top, int left, int bottom, int right) {
+        QString a = QStringLiteral("'%1'!$%2$%3").arg(sheet, columnName(left)).arg(top);
+        if (bottom != top || right != left)
+            a += QStringLiteral(":$%1$%2").arg(columnName(right)).arg(bottom);
+        return a;
+    };
+    auto isText = [&](int row, int column) {
+        const pugi::xml_node c = cellAt(row, column, false);
+        const std::string t = c.attribute("t").value();
+        return t == "s" || t == "inlineStr" || t == "str";
+    };
+    auto isBlank = [&](int row, int column) { return cellValue(refName(row, column)).isEmpty(); };
+    // A first row or column of texts names the series and the categories.
+    auto header = [&](bool row) {
+        const int from = row ? r.left + 1 : r.top + 1, to = row ? r.right : r.bottom;
+        if ((row ? r.bottom - r.top : r.right - r.left) < 1 || from > to)
+            return false;
+        bool text = false;
+        for (int i = from; i <= to; ++i) {
+            const int rr = row ? r.top : i, cc = row ? i : r.left;
+            if (isText(rr, cc))
+                text = true;
+            else if (!isBlank(rr, cc))
+                return false;
+        }
+        return text;
+    };
+    const bool headRow = header(true), headColumn = header(false);
+    const int top = r.top + (headRow ? 1 : 0), left = r.left + (headColumn ? 1 : 0);
+    ChartModel chart;
+    if (top > r.bottom || left > r.right)
+        return fail(QStringLiteral("no values to draw in ") + rectName(r)), -1;
+    const bool byColumns = r.bottom - top >= r.right - left;
+    const int count = byColumns ? r.right - left + 1 : r.bottom - top + 1;
+    if (count > 255)
+        return fail(QStringLiteral("a chart draws at most 255 series")), -1;
+    for (int i = 0; i < count; ++i) {
+        ChartModel::Series s;
+        if (byColumns) {
+            const int c = left + i;
+            s.values = ref(top, c, r.bottom, c);
+            if (headRow)
+                s.name = ref(r.top, c, r.top, c);
+            if (headColumn)
+                s.categories = ref(top, r.left, r.bottom, r.left);
+        } else {
+            const int row = top + i;
+            s.values = ref(row, left, row, r.right);
+            if (headColumn)
+                s.name = ref(row, r.left, row, r.left);
+            if (headRow)
+                s.categories = ref(r.top, left, r.top, r.right);
+        }
+        chart.series.push_back(s);
+    }
+    m_charts.push_back(chart);
+    return int(m_charts.size()) - 1;
+}
+
+bool XlsxWorkbook::placeChart(int index, bool newSheet, const QString& name)
+{
+    ChartModel* chart = this->chart(index);
+    if (!chart)
+        return fail(QStringLiteral("no chart %1").arg(index + 1));
+    if (!chart->entry.isEmpty())
+        return fail(QStringLiteral("the chart is placed already"));
+    int host = m_active;
+    if (newSheet) {
+        if (!addSheet() || !setSheetName(m_active, name.isEmpty() ? QStringLiteral("Chart%1").arg(index + 1) : name))
+            return false;
+        host = m_active;
+    } else if (!name.trimmed().isEmpty()) {
+        host = sheetIndex(name.trimmed());
+        if (host < 0)
+            return fail(QStringLiteral("no sheet named ") + name);
+    }
+    Sheet& sheet = *m_sheets[size_t(host)];
+    pugi::xml_node ws = sheet.doc->child("worksheet");
+    const QString sheetDir = sheet.entry.left(sheet.entry.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString sheetRels = sheetDir + QStringLiteral("_rels/") + sheet.entry.mid(sheetDir.size()) + QStringLiteral(".rels");
+    // The sheet's drawing: the one it has, or a new one.
+    QString drawing;
+    if (pugi::xml_node d = ws.child("drawing")) {
+        const auto it = m_entries.find(sheetRels);
+        auto rels = it == m_entries.end() ? nullptr : parse(it->second);
+        const char* id = d.attribute("r:id").value();
+        if (rels)
+            for (pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
+                if (std::strcmp(rel.attribute("Id").value(), id) == 0)
+                    drawing = QFileInfo(sheetDir + QString::fromUtf8(rel.attribute("Target").value())).filePath();
+        drawing = QDir::cleanPath(drawing);
+        if (drawing.startsWith(QLatin1Char('/')))
+            drawing.remove(0, 1);
+        if (!m_entries.count(drawing))
+            return fail(QStringLiteral("the sheet's drawing cannot be read"));
+    } else {
+        drawing = newEntry(QStringLiteral("xl/drawings/drawing%1.xml"));
+        m_entries[drawing] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
+        m_order.push_back(drawing);
+        addOverride(drawing, "application/vnd.openxmlformats-officedocument.drawing+xml");
+        std::string id;
+        const QByteArray rels = relsWith(sheetRels, QStringLiteral("drawing"), QStringLiteral("../drawings/") + drawing.mid(12), &id);
+        if (!m_entries.count(sheetRels))
+            m_order.push_back(sheetRels);
+        m_entries[sheetRels] = rels;
+        if (!ws.attribute("xmlns:r"))
+            ws.append_attribute("xmlns:r") = RelNs;
+        orderedChild(ws, "drawing", WorksheetOrder).append_attribute("r:id") = id.c_str();
+    }
+    const QString entry = newEntry(QStringLiteral("xl/charts/chart%1.xml"));
+    m_entries[entry] = chartPart(*chart);
+    m_order.push_back(entry);
+    addOverride(entry, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    const QString drawingDir = drawing.left(drawing.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString drawingRels = drawingDir + QStringLiteral("_rels/") + drawing.mid(drawingDir.size()) + QStringLiteral(".rels");
+    std::string id;
+    const QByteArray rels = relsWith(drawingRels, QStringLiteral("chart"), QStringLiteral("../charts/") + entry.mid(10), &id);
+    if (!m_entries.count(drawingRels))
+        m_order.push_back(drawingRels);
+    m_entries[drawingRels] = rels;
+    auto doc = parse(m_entries[drawing]);
+    if (!doc || !doc->first_child())
+        return fail(QStringLiteral("the sheet's drawing cannot be read"));
+    pugi::xml_node root = doc->document_element();
+    int shapeId = 1;
+    for (const pugi::xpath_node& p : root.select_nodes("//*[local-name()='cNvPr']"))
+        shapeId = std::max(shapeId, p.node().attribute("id").as_int() + 1);
+    // Beside the block it draws, or at the top of a sheet of its own.
+    int col = 0, row = 0;
+    if (!newSheet) {
+        CellRect r;
+        const QString first = chart->series.front().values;
+        parseRange(first.mid(first.lastIndexOf(QLatin1Char('!')) + 1), &r);
+        col = usedRange().right + 1;
+        row = std::max(0, r.top - 2);
+    }
+    pugi::xml_node a = root.append_child("xdr:twoCellAnchor");
+    a.append_attribute("xmlns:xdr") = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+    a.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    a.append_attribute("xmlns:r") = RelNs;
+    for (const auto& [tag, c, rw] : {std::tuple{"xdr:from", col, row}, std::tuple{"xdr:to", col + (newSheet ? 12 : 8), row + (newSheet ? 25 : 16)}}) {
+        pugi::xml_node at = a.append_child(tag);
+        at.append_child("xdr:col").text().set(c);
+        at.append_child("xdr:colOff").text().set(0);
+        at.append_child("xdr:row").text().set(rw);
+        at.append_child("xdr:rowOff").text().set(0);
+    }
+    pugi::xml_node frame = a.append_child("xdr:graphicFrame");
+    frame.append_attribute("macro") = "";
+    pugi::xml_node nv = frame.append_child("xdr:nvGraphicFramePr");
+    pugi::xml_node cNv = nv.append_child("xdr:cNvPr");
+    cNv.append_attribute("id") = shapeId;
+    cNv.append_attribute("name") = ("Chart " + std::to_string(shapeId)).c_str();
+    nv.append_child("xdr:cNvGraphicFramePr");
+    pugi::xml_node xfrm = frame.append_child("xdr:xfrm");
+    for (const char* n : {"a:off", "a:ext"}) {
+        pugi::xml_node e = xfrm.append_child(n);
+        e.append_attribute(std::strcmp(n, "a:off") == 0 ? "x" : "cx") = 0;
+        e.append_attribute(std::strcmp(n, "a:off") == 0 ? "y" : "cy") = 0;
+    }
+    pugi::xml_node data = frame.append_child("a:graphic").append_child("a:graphicData");
+    data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    pugi::xml_node c = data.append_child("c:chart");
+    c.append_attribute("xmlns:c") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    c.append_attribute("r:id") = id.c_str();
+    a.append_child("xdr:clientData");
+    m_entries[drawing] = serialise(*doc);
+    chart->entry = entry;
+    return true;
+}
+
 bool XlsxWorkbook::saveAs(const QString& path)
 {
     if (!isOpen())
@@ -1383,6 +1921,7 @@ bool XlsxWorkbook::saveAs(const QString& path)
         sheet.append_attribute("name") = s->name.toUtf8().constData();
         sheet.append_attribute("sheetId") = oldIds.count(relId) ? oldIds[relId] : nextSheetId++;
         sheet.append_attribute("r:id") = relId.c_str();
+        settleFormulas(s->doc->child("worksheet"));
         const auto old = m_entries.find(s->entry);
         out[s->entry] = serialise(*s->doc, (old != m_entries.end() ? old->second.size() : 0) + 96 * m_cellsSet);
     }
@@ -1424,44 +1963,17 @@ bool XlsxWorkbook::saveAs(const QString& path)
     out[QStringLiteral("[Content_Types].xml")] = serialise(*m_types);
     out[m_stylesEntry] = serialise(*m_styles);
 
-    vrt::makePrivateFolder(QFileInfo(path).absolutePath());
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!z)
-        return fail(QStringLiteral("cannot write ") + path);
-    // The content types first, as spreadsheet programs expect.
-    std::vector<QString> order{QStringLiteral("[Content_Types].xml")};
-    for (const QString& n : m_order)
-        if (out.count(n) && n != order.front() && std::find(order.begin(), order.end(), n) == order.end())
-            order.push_back(n);
-    std::vector<QByteArray> keep; // the buffers live until the archive is closed
-    keep.reserve(order.size());
-    for (const QString& n : order) {
-        keep.push_back(out[n]);
-        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        const zip_int64_t index = src ? controls::libzip::api().zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        // The quickest deflate: the sheets are text that packs well at any level.
-        if (index < 0 || controls::libzip::api().zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
-            if (src && index < 0) // once added, the archive owns it
-                controls::libzip::api().zip_source_free(src);
-            controls::libzip::api().zip_discard(z);
-            QFile::remove(temp);
-            return fail(QStringLiteral("cannot write ") + path);
-        }
-    }
-    if (controls::libzip::api().zip_close(z) != 0) {
-        controls::libzip::api().zip_discard(z);
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot write ") + path);
-    }
-    vrt::makePrivate(temp); // an export of the user's own figures
+    // The charts as they stand now.
+    for (const ChartModel& c : m_charts)
+        if (!c.entry.isEmpty())
+            out[c.entry] = chartPart(c);
+    Package package;
+    package.order = m_order;
+    package.entries = std::move(out);
     // Never over an existing file: the caller chose a new name.
-    if (QFile::exists(path) || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot write ") + path);
-    }
+    QString error;
+    if (!writePackage(path, package, false, &error))
+        return fail(error);
     return true;
 }
 

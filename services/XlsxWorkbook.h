@@ -7,10 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace pugi {
-class xml_document;
-class xml_node;
-}
+#include <pugixml.hpp>
 
 // An .xlsx workbook edited in place: every entry of the file is kept, the sheets, styles and
 // workbook parts that change are rewritten, and the result goes to a new file. Texts go in as
@@ -59,6 +56,38 @@ struct CellStyle {
     bool wrap = false, locked = true;
     std::map<QString, QString> borders; // edge -> line style
 };
+
+// A chart of the workbook: its data as the series it draws, and what is shown of it. Numbers
+// follow the spreadsheet automation's own (chart types, legend positions, colour indexes).
+struct ChartModel {
+    struct Series {
+        QString name;       // a reference to the cell holding the name, or empty
+        QString categories; // a reference to the category cells, or empty
+        QString values;     // a reference to the value cells
+        int axisGroup = 1;  // 1 primary, 2 secondary
+    };
+    struct Frame {
+        std::optional<int> borderColour, borderWeight, borderStyle, fill; // colour indexes, weights, line styles
+    };
+    int type = 51; // clustered columns
+    std::vector<Series> series;
+    bool hasTitle = false;
+    QString title;
+    bool axisHasTitle[3] = {false, false, false}; // category, value, series axis
+    QString axisTitle[3];
+    bool majorGridlines[3] = {false, true, false};
+    bool minorGridlines[3] = {false, false, false};
+    bool dataTable = false, dataTableKeys = false;
+    int labels = 0;          // 0 none, 2 values, 3 per cent, 4 categories, 5 categories and per cent
+    int legend = -4152;      // right
+    bool hasLegend = true;
+    Frame area, plot;
+    QString entry;           // the chart's part, once placed
+};
+
+// The chart's part as spreadsheet programs read it; false when the type is none it draws.
+bool chartTypeKnown(int type);
+QByteArray chartPart(const ChartModel& chart);
 
 class XlsxWorkbook {
 public:
@@ -128,6 +157,14 @@ public:
     // The last used cell of the active sheet (1,1 when empty).
     CellRect usedRange() const;
 
+    // Charts. A new chart draws the block of the active sheet (its first row or column naming
+    // the series and categories when they hold texts); it is placed on the sheet named
+    // `name` (the active one when empty) or on a new sheet of that name. Counted from 0.
+    int addChart(const CellRect& source);
+    ChartModel* chart(int index) { return index >= 0 && index < int(m_charts.size()) ? &m_charts[size_t(index)] : nullptr; }
+    int chartCount() const { return int(m_charts.size()); }
+    bool placeChart(int index, bool newSheet, const QString& name);
+
     // Writes every entry to `path` through a temporary file beside it; an existing file is
     // not replaced. The calculation chain goes and the workbook recalculates when opened.
     bool saveAs(const QString& path);
@@ -151,12 +188,17 @@ private:
     bool fail(const QString& text);
     bool load();
 
+    QString newEntry(const QString& pattern) const; // "xl/charts/chart%1.xml" -> the first free
+    QByteArray relsWith(const QString& relsEntry, const QString& type, const QString& target, std::string* id);
+    void addOverride(const QString& entry, const char* contentType);
+    std::vector<ChartModel> m_charts;
     std::map<QString, QByteArray> m_entries; // name -> bytes
     std::vector<QString> m_order;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     int m_active = 0;
     std::unique_ptr<pugi::xml_document> m_workbook, m_rels, m_types, m_styles;
     mutable std::unique_ptr<pugi::xml_document> m_shared;
+    mutable std::vector<pugi::xml_node> m_sharedIndex;
     QString m_stylesEntry;
     std::map<QString, int> m_styleCache; // "xf|patch" -> xf
     qsizetype m_cellsSet = 0;            // how much the sheets grew, roughly

@@ -4,6 +4,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "services/DosFile.h"
+#include "services/OfficePackage.h"
 
 #include <QRegularExpression>
 
@@ -14,8 +15,8 @@ namespace {
 constexpr std::uint8_t kOk = 0;
 constexpr std::uint8_t kFailed = 3;
 constexpr std::uint8_t kOutOfRange = 5;
-// Deeper documents are not walked: the walk recurses once per level.
-constexpr int kMaxDepth = 512;
+// Deeper documents are neither loaded nor walked: the walk recurses once per level.
+constexpr int kMaxDepth = XMLDOMCLTYPE::kMaxDepth;
 
 const char* const kDataTypesUrn = "urn:schemas-microsoft-com:datatypes";
 
@@ -222,6 +223,10 @@ std::uint8_t XMLDOMCLTYPE::load(const QByteArray& bytes)
         m_doc = std::make_unique<pugi::xml_document>();
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(status));
     }
+    if (office::nestingDepth(*m_doc) > kMaxDepth) {
+        m_doc = std::make_unique<pugi::xml_document>();
+        return fail(QStringLiteral("Loading the xml document failed : the elements nest deeper than %1 levels").arg(kMaxDepth));
+    }
     if (const pugi::xml_node root = m_doc->document_element())
         ROOTELEMENT = keep(root);
     return kOk;
@@ -235,7 +240,9 @@ std::uint8_t XMLDOMCLTYPE::LOADFROMDISK(const QString& file)
     if (!f.SETDOSFILENAME(clipped(file)) || f.DOSOPEN() != 0)
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(int(pugi::status_file_not_found)));
     QByteArray bytes;
-    if (f.FILESIZE > kMaxFileBytes || f.READTOBLOB(bytes) != 0)
+    if (f.FILESIZE > kMaxFileBytes)
+        return fail(QStringLiteral("Loading the xml document failed : the file is larger than %1 MB").arg(kMaxFileBytes >> 20));
+    if (f.READTOBLOB(bytes) != 0)
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(int(pugi::status_io_error)));
     return load(bytes);
 }
@@ -247,7 +254,10 @@ QString XMLDOMCLTYPE::XMLTEXT() const
     if (!m_doc)
         return {};
     std::ostringstream out;
-    m_doc->save(out, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+    // Indentation grows with the depth on every line: past a few levels it would outgrow the
+    // document many times over, so a deep document is written as it stands.
+    const bool indent = office::nestingDepth(*m_doc) <= kIndentDepth;
+    m_doc->save(out, "\t", (indent ? pugi::format_default : pugi::format_raw) | pugi::format_no_declaration, pugi::encoding_utf8);
     return QString::fromStdString(out.str());
 }
 

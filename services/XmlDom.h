@@ -25,11 +25,15 @@ using XMLATTRIBUTEQTYPE = std::vector<XmlAttribute>;
 // stands for the document); the caller releases them with FREENODE, FREENODELIST or
 // FREEELEMENT. Results: 0 success, 3 failure (ERRSTR says why), 5 as listed.
 //
-// Loading refuses documents that declare entities or name an external DTD, and files
-// larger than kMaxFileBytes; nothing is ever fetched from outside the document.
+// Loading refuses documents that declare entities or name an external DTD, files larger
+// than kMaxFileBytes and elements nested deeper than kMaxDepth; nothing is ever fetched from
+// outside the document. The text of a document is indented up to kIndentDepth levels and
+// written without indentation when it nests deeper, so it grows only with the document.
 class XMLDOMCLTYPE {
 public:
-    static constexpr std::int64_t kMaxFileBytes = 256ll * 1024 * 1024;
+    static constexpr std::int64_t kMaxFileBytes = 32ll * 1024 * 1024;
+    static constexpr int kMaxDepth = 512;
+    static constexpr int kIndentDepth = 32;
 
     XMLDOMCLTYPE();
     virtual ~XMLDOMCLTYPE();

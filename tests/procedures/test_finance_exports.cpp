@@ -41,6 +41,57 @@ print(json.dumps(out))
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+// Every formula cell of a workbook whose stored result is not what its formula gives from the
+// stored values of the cells it names (a spreadsheet program that does not recalculate shows
+// the stored result). The formulas' stored results come back under "results".
+QJsonObject staleFormulaResults(const QString& path)
+{
+    const char* script = R"py(
+import json, re, sys, openpyxl
+f = openpyxl.load_workbook(sys.argv[1])
+v = openpyxl.load_workbook(sys.argv[1], data_only=True)
+bad, results = [], {}
+for ws in f.worksheets:
+    wv = v[ws.title]
+    for row in ws.iter_rows():
+        for c in row:
+            if c.data_type != "f":
+                continue
+            cached = wv[c.coordinate].value
+            results[ws.title + "!" + c.coordinate] = cached
+            if cached is None:
+                continue
+            expr = str(c.value)[1:]
+            def cell(m):
+                x = wv[m.group(0).replace("$", "")].value
+                return "(" + repr(0 if x is None else x) + ")"
+            py = re.sub(r"\$?[A-Z]{1,3}\$?[0-9]+", cell, expr).replace("^", "**")
+            try:
+                if not re.fullmatch(r"[0-9eE.+\-*/() ]*", py):
+                    raise ValueError(py)
+                want = eval(py)
+            except Exception:
+                bad.append("%s!%s: =%s stored %r, cannot be checked" % (ws.title, c.coordinate, expr, cached))
+                continue
+            if not isinstance(cached, (int, float)) or abs(want - cached) > 1e-9 * max(1, abs(want)):
+                bad.append("%s!%s: =%s gives %r, stored %r" % (ws.title, c.coordinate, expr, want, cached))
+print(json.dumps({"bad": bad, "results": results}))
+)py";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QStringList staleOf(const QString& path)
+{
+    QStringList out;
+    for (const QJsonValue& v : staleFormulaResults(path)["bad"].toArray())
+        out << v.toString();
+    return out;
+}
+
 // The first sheet's cells as the reader sees them, drawn as a grid (the picture of an export).
 void drawSheet(const QString& path, const QString& picture)
 {
@@ -209,6 +260,7 @@ TEST_F(FinanceExportTest, TheStateExportFillsTheTemplateWithTypedCells)
     EXPECT_EQ(value("A26").toString(), "STANJE");
     EXPECT_EQ(value("A16").toString(), "Naziv"); // the template's heading, in the program's language
     EXPECT_FALSE(c["_calcChain"].toBool());
+    EXPECT_EQ(staleOf(opened[0]), QStringList());
     if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR"); !out.isEmpty())
         drawSheet(opened[0], out + "/finance-export-state.png");
 }
@@ -233,6 +285,10 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     EXPECT_DOUBLE_EQ(c["F18"].toObject()["value"].toDouble(), 30.0);
     EXPECT_DOUBLE_EQ(c["F39"].toObject()["value"].toDouble(), 120.0);
     EXPECT_EQ(c["F20"].toObject()["value"].toString(), "=F17-F18");
+    // The balance a reader shows without recalculating is the balance, not the template's 0.
+    const QJsonObject formulas = staleFormulaResults(opened[1]);
+    EXPECT_EQ(formulas["bad"].toArray(), QJsonArray());
+    EXPECT_DOUBLE_EQ(formulas["results"].toObject()[c["_sheet"].toString() + "!F20"].toDouble(), 120.0);
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
@@ -475,6 +531,7 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     EXPECT_DOUBLE_EQ(value("F39").toDouble(), 1234.56);
     EXPECT_EQ(value("A46").toString(), QString::fromUtf8("Ivo Ivić 021 1 a@b.hr"));
     EXPECT_EQ(value("A16").toString(), "Naziv");
+    EXPECT_EQ(staleOf(opened[0]), QStringList());
     if (const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR"); !out.isEmpty())
         drawSheet(opened[0], out + "/finance-export-invoice.png");
 
@@ -539,6 +596,7 @@ TEST_F(DocumentExportTest, TheIncomingDocumentExportWritesItsCells)
     EXPECT_DOUBLE_EQ(value("F39").toDouble(), -99.5);
     EXPECT_EQ(value("A37").toString(), "napomena");
     EXPECT_TRUE(value("A46").isNull());
+    EXPECT_EQ(staleOf(opened[0]), QStringList());
 }
 
 TEST_F(DocumentExportTest, TheWindowsRoutinesExportOnlyTheirOwnListsSelection)

@@ -229,6 +229,40 @@ TEST(ComSink, EventsReachTheReceiversThreadInOrderAndStopWhenItIsGone)
     EXPECT_EQ(resolveReference(ref), nullptr);
 }
 
+// A client may hold the container and point after the component has ended; undoing the
+// connection then is safe (AddressSanitizer reads any freed memory) and answers that the
+// connection is gone, and the component's end lets go of the sink.
+TEST(ComSink, AConnectionOutlivingItsComponentIsUndoneSafely)
+{
+    enum class Order { ComponentEndsFirst, UnadviseFirst };
+    for (Order order : {Order::ComponentEndsFirst, Order::UnadviseFirst}) {
+        SCOPED_TRACE(order == Order::ComponentEndsFirst ? "component ends first" : "unadvise first");
+        CWDSYNCCLTYPE sink;
+        CONPTCLTYPE connection;
+        connection.INIT(1, 0, QStringLiteral("VelmoraEvent"), &sink); // no receiver: queue only
+        auto ticker = std::make_unique<Ticker>();
+        const std::int32_t before = sink.REFCOUNT;
+        ASSERT_EQ(connection.CONNECT(ticker.get(), kEvents), 0);
+        EXPECT_EQ(sink.REFCOUNT, before + 1);
+        ticker->tick(1, QStringLiteral("one"));
+        if (order == Order::ComponentEndsFirst) {
+            ticker.reset();
+            EXPECT_EQ(sink.REFCOUNT, before) << "the ended component let go of the sink";
+            connection.UNADVISE();
+            EXPECT_EQ(connection.LASTHR, controls::CONNECT_E_NOCONNECTION);
+        } else {
+            connection.UNADVISE();
+            EXPECT_EQ(connection.LASTHR, 0);
+            EXPECT_EQ(ticker->points.sinkCount(kEvents), 0);
+            ticker->tick(2, QStringLiteral("nobody listens"));
+            ticker.reset();
+        }
+        EXPECT_EQ(sink.REFCOUNT, before);
+        EXPECT_EQ(connection.LPCONNECTIONPOINT, nullptr);
+        EXPECT_EQ(connection.LPICONNECTIONPOINTCONTAINER, nullptr);
+    }
+}
+
 TEST(SafeArrays, ByteArraysRoundTripAndRefuseWhatTheyCannotHold)
 {
     SARRAYCLTYPE sa;

@@ -100,6 +100,63 @@ TEST_F(ExcelWorkbookTest, ValuesStayLiteralAndFormulasGoInOnlyWhenAsked)
     EXPECT_EQ(s["B7"]["value"].toString(), "seven-two");
 }
 
+// The results stored with the formulas, as a program that does not recalculate shows them.
+QJsonObject storedResults(const QString& path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+print(json.dumps({c.coordinate: c.value for row in ws.iter_rows() for c in row}))
+)", path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+TEST_F(ExcelWorkbookTest, FormulasCarryTheResultTheyGiveOrNone)
+{
+    excel.ASSIGN("A1", "2");
+    excel.ASSIGN("A2", QVariant::fromValue(office::CellNumber{"3"}));
+    excel.ASSIGN("A3", "x");
+    struct Case {
+        const char* formula;
+        QVariant stored; // null: left to the reading program
+    };
+    const std::vector<Case> cases = {
+        {"=A1+A2*2", 8.0},          {"=-A1^2", 4.0},           {"=SUM(A1:A3)", 5.0},
+        {"=(A1+A2)/4", 1.25},       {"=10%", 0.1},             {"=ROUND(2.345,2)", 2.35},
+        {"=MAX(A1:A2)-MIN(A1,A2)", 1.0}, {"=AVERAGE($A$1:A2)", 2.5}, {"=COUNT(A1:A3)", 2.0},
+        {"=B1+1", 1.0},             {"=A1/0", QVariant()},     {"=A3+1", QVariant()},
+        {"=Druga!A1", QVariant()},  {"=VLOOKUP(1,A1:A2,1)", QVariant()}, {"=A1&\"x\"", QVariant()},
+        {"=C20", QVariant()},       {"=C21", QVariant()},      {"=C1+C2", 12.0},
+    };
+    // C20 and C21 name each other; C1 and C2 form a chain of formulas.
+    excel.ASSIGNFORMULA("C21", "=C20");
+    excel.ASSIGNFORMULA("C1", "=C2*2");
+    excel.ASSIGNFORMULA("C2", "=A1+A2-3+2");
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (QString(cases[i].formula) != "=C20" && QString(cases[i].formula) != "=C21")
+            excel.ASSIGNFORMULA(QString("B%1").arg(i + 2), cases[i].formula);
+    excel.ASSIGNFORMULA("C20", "=C21");
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    // What the program shows is what is stored.
+    EXPECT_EQ(excel.READ("B2"), "8");
+    EXPECT_EQ(excel.READ("B13"), "=A3+1");
+    const QString path = folder.file("formulas.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject stored = storedResults(path);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString formula = cases[i].formula;
+        const QString ref = formula == "=C20" ? "C20" : formula == "=C21" ? "C21" : QString("B%1").arg(i + 2);
+        SCOPED_TRACE(formula.toStdString());
+        if (cases[i].stored.isNull())
+            EXPECT_TRUE(stored[ref].isNull()) << stored[ref].toVariant().toString().toStdString();
+        else
+            EXPECT_NEAR(stored[ref].toDouble(), cases[i].stored.toDouble(), 1e-12);
+    }
+}
+
 TEST_F(ExcelWorkbookTest, SheetsAreAddedNamedSelectedAndDeleted)
 {
     excel.ADDSHEET(2);
@@ -245,13 +302,182 @@ TEST_F(ExcelWorkbookTest, CopyPasteReplaceAndFunctions)
 TEST_F(ExcelWorkbookTest, WhatHasNoCounterpartSaysSo)
 {
     for (const auto& call : std::vector<std::function<void()>>{
-             [&] { excel.PRINTDOC(1); }, [&] { excel.GRAPH(4, 1, "G"); }, [&] { excel.RUNMACRO("\"M\""); },
+             [&] { excel.PRINTDOC(1); }, [&] { excel.GRAPH(88, 1, "G"); }, [&] { excel.RUNMACRO("\"M\""); },
              [&] { excel.SAVE(folder.file("x.xls"), 56, "", "", 0); }}) {
         excel.clearError();
         call();
         EXPECT_TRUE(excel.lastError().startsWith("not available: ")) << excel.lastError().toStdString();
     }
     EXPECT_FALSE(QFile::exists(folder.file("x.xls")));
+}
+
+// The charts of a saved workbook as another reader finds them in the package.
+QJsonObject chartsOf(const QString& path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", R"py(
+import json, posixpath, sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+names = z.namelist()
+C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
+A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
+R = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+types = z.read("[Content_Types].xml").decode()
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "charts": {}}
+for ws in wb.worksheets:
+    out["charts"][ws.title] = []
+wbrels = ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))
+book = ET.fromstring(z.read("xl/workbook.xml"))
+for sheet in book.iter("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}sheet"):
+    rid = sheet.get("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id")
+    target = [r.get("Target") for r in wbrels if r.get("Id") == rid][0]
+    entry = posixpath.normpath(posixpath.join("xl", target))
+    rels = posixpath.join(posixpath.dirname(entry), "_rels", posixpath.basename(entry) + ".rels")
+    if rels not in names:
+        continue
+    for r in ET.fromstring(z.read(rels)):
+        if not r.get("Type").endswith("/drawing"):
+            continue
+        drawing = posixpath.normpath(posixpath.join(posixpath.dirname(entry), r.get("Target")))
+        drels = posixpath.join(posixpath.dirname(drawing), "_rels", posixpath.basename(drawing) + ".rels")
+        for cr in ET.fromstring(z.read(drels)):
+            chart = posixpath.normpath(posixpath.join(posixpath.dirname(drawing), cr.get("Target")))
+            x = ET.fromstring(z.read(chart))
+            plots = [e for e in x.find(C + "chart").find(C + "plotArea") if e.tag.endswith("Chart")]
+            title = x.find(C + "chart/" + C + "title")
+            axes = {a.find(C + "axId").get("val"): "".join(t.text for t in a.iter(A + "t"))
+                    for a in x.iter() if a.tag in (C + "catAx", C + "valAx")}
+            labels = x.find(".//" + C + "dLbls/" + C + "showVal")
+            out["charts"][sheet.get("name")].append({
+                "typed": ("/" + chart) in types and ("/" + drawing) in types,
+                "plots": [p.tag[len(C):] for p in plots],
+                "series": [[s.find(C + "val/" + C + "numRef/" + C + "f").text for s in p.findall(C + "ser")] for p in plots],
+                "names": [s.find(C + "tx/" + C + "strRef/" + C + "f").text for p in plots for s in p.findall(C + "ser") if s.find(C + "tx") is not None],
+                "categories": [s.find(C + "cat/" + C + "strRef/" + C + "f").text for p in plots for s in p.findall(C + "ser") if s.find(C + "cat") is not None],
+                "title": "".join(t.text for t in title.iter(A + "t")) if title is not None else None,
+                "axes": axes,
+                "minorGrid": [a.find(C + "axId").get("val") for a in x.iter() if a.find(C + "minorGridlines") is not None],
+                "legend": x.find(C + "chart/" + C + "legend/" + C + "legendPos").get("val"),
+                "table": x.find(".//" + C + "dTable/" + C + "showKeys") is not None,
+                "labels": labels.get("val") if labels is not None else None,
+                "areaFill": [c.get("val") for c in x.findall(C + "spPr/" + A + "solidFill/" + A + "srgbClr")]})
+print(json.dumps(out))
+)py", path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+TEST_F(ExcelWorkbookTest, ChartsAreWrittenIntoTheWorkbook)
+{
+    excel.ASSIGN("B1", "Prihod");
+    excel.ASSIGN("C1", QString::fromUtf8("Trošak"));
+    excel.ASSIGN("A2", QString::fromUtf8("Siječanj"));
+    excel.ASSIGN("A3", QString::fromUtf8("Veljača"));
+    excel.ASSIGN("B2", "100");
+    excel.ASSIGN("B3", "150");
+    excel.ASSIGN("C2", "30");
+    excel.ASSIGN("C3", "40");
+    excel.SELECT("A1:C3");
+    excel.GRAPH(51, 2, "Sheet1");
+    excel.SETGRAPHTITLE("Financije");
+    excel.SETXAXISTITLE("Mjesec");
+    excel.SETYAXISTITLE("Iznos");
+    excel.SHOWLINES(2, 1, 1);
+    excel.GRAPHFRAME(3, 2, 1, 6, 0, 0);
+    excel.DATASOURCE(1);
+    excel.DATALABELS(2);
+    excel.LOCATELEGEND(-4107);
+    excel.LOCATESERIE(2, 2);
+    EXPECT_EQ(excel.GETSERIESCOUNT(), 2);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    // A cell selected again is a cell, not the chart's frame.
+    excel.SELECT("D5");
+    excel.SETBOLD(1);
+    // A second chart, a line through one row, on a sheet of its own.
+    excel.SELECTSHEET(1);
+    excel.SELECT("B2:C2");
+    excel.GRAPH(4, 1, "Graf");
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(excel.GETSERIESCOUNT(), 1);
+
+    const QString path = folder.file("charts.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject o = chartsOf(path);
+    EXPECT_EQ(o["sheets"].toArray(), QJsonArray({"Graf", "Sheet1"}));
+    const QJsonArray first = o["charts"]["Sheet1"].toArray();
+    ASSERT_EQ(first.size(), 1);
+    const QJsonObject c = first[0].toObject();
+    EXPECT_TRUE(c["typed"].toBool());
+    EXPECT_EQ(c["plots"].toArray(), QJsonArray({"barChart", "barChart"})) << "the second series on its own axis";
+    EXPECT_EQ(c["series"].toArray(), QJsonArray({QJsonArray{"'Sheet1'!$B$2:$B$3"}, QJsonArray{"'Sheet1'!$C$2:$C$3"}}));
+    EXPECT_EQ(c["names"].toArray(), QJsonArray({"'Sheet1'!$B$1", "'Sheet1'!$C$1"}));
+    EXPECT_EQ(c["categories"].toArray()[0].toString(), "'Sheet1'!$A$2:$A$3");
+    EXPECT_EQ(c["title"].toString(), "Financije");
+    EXPECT_EQ(c["axes"]["1"].toString(), "Mjesec");
+    EXPECT_EQ(c["axes"]["2"].toString(), "Iznos");
+    EXPECT_EQ(c["minorGrid"].toArray(), QJsonArray({"2"}));
+    EXPECT_EQ(c["legend"].toString(), "b");
+    EXPECT_TRUE(c["table"].toBool());
+    EXPECT_EQ(c["labels"].toString(), "1");
+    EXPECT_EQ(c["areaFill"].toArray(), QJsonArray({"FFFF00"}));
+    const QJsonArray second = o["charts"]["Graf"].toArray();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0]["plots"].toArray(), QJsonArray({"lineChart"}));
+    EXPECT_EQ(second[0]["series"].toArray(), QJsonArray({QJsonArray{"'Sheet1'!$B$2:$C$2"}}));
+    EXPECT_TRUE(saved()["Sheet1"].toObject()["D5"].toObject()["bold"].toBool());
+}
+
+TEST(ExcelWorkbookFormats, TableFormatsMarkHeadingTotalsAndNumbers)
+{
+    struct Case {
+        int format;
+        bool totalsBold;
+        const char* numberFormat; // of a body number
+        int headingFill;          // indexed colour, -1 for none
+        int stripeFill;           // of the second body row
+    };
+    const std::vector<Case> cases = {
+        {1, true, "General", -1, -1},
+        {4, true, "#,##0.00", -1, -1},
+        {7, false, "General", 60, 47},
+        {10, false, "General", 63, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        testsupport::TempFolder folder;
+        MSEXCELCLASS excel;
+        excel.INIT(nullptr, 50, 1, 1, 0);
+        excel.OPENFILE("");
+        excel.ASSIGN("A1", "Naziv");
+        excel.ASSIGN("B1", "Iznos");
+        for (int row = 2; row <= 4; ++row) {
+            excel.ASSIGN(QString("A%1").arg(row), row == 4 ? "Ukupno" : "Stavka");
+            excel.ASSIGN(QString("B%1").arg(row), QString::number(row * 1000 + 0.5));
+        }
+        excel.AUTOFORMAT("A1:B4", uint8_t(c.format));
+        ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+        const QString path = folder.file("f.xlsx");
+        excel.SAVE(path);
+        const QJsonObject s = readBack(path)["Sheet1"].toObject();
+        auto cell = [&](const char* ref) { return s[ref].toObject(); };
+        EXPECT_TRUE(cell("A1")["bold"].toBool());
+        EXPECT_FALSE(cell("A2")["bold"].toBool());
+        EXPECT_EQ(cell("A4")["bold"].toBool(), c.totalsBold);
+        EXPECT_EQ(cell("B2")["format"].toString(), c.numberFormat);
+        auto fill = [&](const char* ref) { return cell(ref)["fill"].isNull() ? -1 : cell(ref)["fill"].toInt(); };
+        EXPECT_EQ(fill("B1"), c.headingFill);
+        EXPECT_EQ(fill("A3"), c.stripeFill);
+        EXPECT_GT(s["_widths"].toObject()["A"].toDouble(), 0) << "the columns are fitted";
+    }
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE("");
+    excel.AUTOFORMAT("A1:B4", 200);
+    EXPECT_TRUE(excel.failed());
 }
 
 TEST(ExcelWorkbookFromElsewhere, AWorkbookAnotherProgramWroteIsFilledAndKeepsItsStyles)

@@ -137,6 +137,9 @@ TEST(WordDocument, WritesADocxOthersRead)
     word.SETMARGINS(36, 36, 54, 54);
     EXPECT_EQ(word.SEARCH("KAVA", 1, 1, 1, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(word.SEARCH("KAVA", 1, 1, 1, 1, 0, 0, 0, 0), 0); // matching case
+    EXPECT_EQ(word.SEARCH("Kav", 1, 1, 1, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(word.SEARCH("Kav", 1, 1, 1, 0, 1, 0, 0, 0), 0); // whole words only
+    EXPECT_EQ(word.SEARCH(QString::fromUtf8("čaj"), 1, 1, 1, 0, 1, 0, 0, 0), 1);
     EXPECT_TRUE(word.READTEXT(0, 0).contains("Hvala na suradnji."));
     EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
     const QString path = folder.file("doc.docx");
@@ -199,7 +202,7 @@ TEST(WordDocument, WhatNeedsAWordProcessorSaysSo)
     word.CREATEDOC();
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { word.PRINTDOC(1, 0); }, [&] { word.CHECKSPELLING(); }, [&] { word.SETMERGETYPE(0); },
-             [&] { word.REPLACE("Mark", "x", 1, 0); }, [&] { word.CURSORLEFT(1, 1, 0); }}) {
+             [&] { word.CURSORLEFT(1, 2, 0); }}) {
         word.clearError();
         call();
         EXPECT_TRUE(word.lastError().startsWith("not available: ")) << word.lastError().toStdString();
@@ -207,4 +210,256 @@ TEST(WordDocument, WhatNeedsAWordProcessorSaysSo)
     // A merge that did not run is not reported as done.
     word.clearError();
     EXPECT_EQ(word.EXECUTEMERGE(0, 1), 0);
+}
+
+namespace {
+
+// Runs a python3 script with python-docx; false (and the test skips) when python-docx is absent.
+bool runDocxScript(const char* script, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", QStringList{"-c", script} + args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    if (p.exitCode() == 42)
+        return false;
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    return true;
+}
+
+// A document another program wrote: heading style, bold text, a table, a picture, header
+// and footer, a bookmark and a text box (given twice, as word processors write them).
+const char* const MakeDocument = R"py(
+import sys
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+from docx.shared import Pt
+from docx.oxml import parse_xml
+d = docx.Document()
+d.add_heading("Ponuda za kavu", level=1)
+p = d.add_paragraph("Cijena za ")
+r = p.add_run("kupca")
+r.bold = True
+p.add_run(" vrijedi mjesec dana.")
+t = d.add_table(rows=2, cols=2)
+t.style = "Table Grid"
+for i, row in enumerate([["Kava", "1.50"], ["Čaj", "2.00"]]):
+    for j, v in enumerate(row):
+        t.cell(i, j).text = v
+d.add_picture(sys.argv[2], width=Pt(30))
+m = d.add_paragraph("Potpis: ")
+m._p.append(parse_xml('<w:bookmarkStart xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" w:id="7" w:name="Potpis"/>'))
+m._p.append(parse_xml('<w:bookmarkEnd xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" w:id="7"/>'))
+m.add_run(" (kraj)")
+box = d.add_paragraph("Prije okvira ")
+box._p.append(parse_xml(
+  '<w:r xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+  'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+  'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" '
+  'xmlns:v="urn:schemas-microsoft-com:vml"><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing>'
+  '<wps:txbx><w:txbxContent><w:p><w:r><w:t>Tekst okvira</w:t></w:r></w:p></w:txbxContent></wps:txbx>'
+  '</w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent><w:p><w:r><w:t>Tekst okvira</w:t></w:r></w:p>'
+  '</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>'))
+s = d.sections[0]
+s.header.paragraphs[0].text = "Zaglavlje tvrtke"
+s.footer.paragraphs[0].text = "Podnožje stranice"
+d.save(sys.argv[1])
+)py";
+
+// What a reader finds in a document, and every entry of the package with its bytes' digest.
+const char* const DescribeDocument = R"(
+import hashlib, json, sys, zipfile, docx
+d = docx.Document(sys.argv[1])
+s = d.sections[0]
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({
+    "paragraphs": [p.text for p in d.paragraphs],
+    "styles": [p.style.name for p in d.paragraphs],
+    "bold": [r.text for p in d.paragraphs for r in p.runs if r.bold],
+    "tables": [[[c.text for c in row.cells] for row in t.rows] for t in d.tables],
+    "tableStyle": d.tables[0].style.name if d.tables else None,
+    "pictures": len(d.inline_shapes),
+    "header": s.header.paragraphs[0].text, "footer": s.footer.paragraphs[0].text,
+    "entries": {n: hashlib.sha1(z.read(n)).hexdigest() for n in z.namelist()}}))
+)";
+
+QJsonObject describe(const QString& path)
+{
+    QString out;
+    runDocxScript(DescribeDocument, {path}, &out);
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+} // namespace
+
+TEST(WordDocument, ADocumentFromElsewhereKeepsAllItDidNotChange)
+{
+    testsupport::TempFolder folder;
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(folder.file("logo.png")));
+    const QString source = folder.file("ponuda.docx");
+    if (!runDocxScript(MakeDocument, {source, folder.file("logo.png")}))
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QJsonObject before = describe(source);
+
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    // The text box's text is read once, whatever forms the file gives it in.
+    EXPECT_EQ(word.READTEXT(0, 0).count("Tekst okvira"), 1) << word.READTEXT(0, 0).toStdString();
+    EXPECT_EQ(word.REPLACE("mjesec", "tjedan", 0, 0), 1);
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+
+    const QJsonObject after = describe(source);
+    QJsonArray expected = before["paragraphs"].toArray();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = expected[i].toString().replace("mjesec", "tjedan");
+    EXPECT_EQ(after["paragraphs"].toArray(), expected);
+    for (const char* kept : {"styles", "bold", "tables", "tableStyle", "pictures", "header", "footer"})
+        EXPECT_EQ(after[kept], before[kept]) << kept;
+    // Every entry is still there, and only the document's text part changed.
+    const QJsonObject was = before["entries"].toObject(), is = after["entries"].toObject();
+    EXPECT_EQ(is.keys(), was.keys());
+    for (const QString& name : was.keys()) {
+        if (name != "word/document.xml") {
+            EXPECT_EQ(is[name], was[name]) << name.toStdString();
+        }
+    }
+    EXPECT_NE(is["word/document.xml"], was["word/document.xml"]);
+}
+
+TEST(WordDocument, BookmarksAndCursorMovesWorkOnTheDocument)
+{
+    testsupport::TempFolder folder;
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(folder.file("logo.png")));
+    const QString source = folder.file("ponuda.docx");
+    if (!runDocxScript(MakeDocument, {source, folder.file("logo.png")}))
+        GTEST_SKIP() << "python3-docx is not installed";
+
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.REPLACE("Potpis", QString::fromUtf8("Ivo \"Šef\""), 1, 0), 1);
+    word.clearError();
+    EXPECT_EQ(word.REPLACE("Nema", "x", 1, 0), 0);
+    EXPECT_TRUE(word.failed());
+    word.clearError();
+    // Lines up and down, characters left and right, from the top of the document.
+    word.GOTOP();
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 1);
+    EXPECT_EQ(word.CURSORRIGHT(6, 1, 0), 6);
+    word.SENDTEXT("[6]");
+    EXPECT_EQ(word.CURSORUP(5, 5, 0), 1) << "stops at the first line, keeping its place in the line";
+    word.SENDTEXT(">");
+    EXPECT_EQ(word.CURSORLEFT(20, 1, 0), 10) << "stops at the start";
+    word.SENDTEXT("<");
+    word.GOBOTTOM();
+    word.SENDTEXT(" KRAJ");
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QString saved = folder.file("potpisano.docx");
+    word.SAVE(saved);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QJsonArray paragraphs = describe(saved)["paragraphs"].toArray();
+    ASSERT_GE(paragraphs.size(), 4);
+    EXPECT_EQ(paragraphs[0].toString(), "<Ponuda za> kavu");
+    EXPECT_EQ(paragraphs[1].toString(), "Cijena[6] za kupca vrijedi mjesec dana.");
+    bool signed_ = false;
+    for (const auto& p : paragraphs)
+        signed_ = signed_ || p.toString() == QString::fromUtf8("Potpis: Ivo \"Šef\" (kraj)");
+    EXPECT_TRUE(signed_);
+    EXPECT_TRUE(paragraphs.last().toString().endsWith(" KRAJ")) << paragraphs.last().toString().toStdString();
+}
+
+TEST(WordDocument, BreaksLinkedPicturesViewsAndFoldersWorkOnTheDocument)
+{
+    testsupport::TempFolder folder;
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    ASSERT_TRUE(logo.save(folder.file("logo.png")));
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.SETDEFAULTPATHS(0, folder.path() + "   ");
+    EXPECT_EQ(word.GETDEFAULTPATHS(0), folder.path());
+    word.SETDEFAULTPATHS(0, folder.file("no such folder"));
+    EXPECT_TRUE(word.failed()) << "a folder that is not there is refused";
+    EXPECT_EQ(word.GETDEFAULTPATHS(0), folder.path());
+    word.clearError();
+    word.CREATEDOC();
+    word.SETDOCUMENTVIEW(1);
+    EXPECT_EQ(word.GETDOCUMENTVIEW(), 1);
+    word.SENDTEXT("prvi");
+    word.SENDCOMMAND("Selection.InsertBreak(6)"); // a line break
+    word.SENDTEXT("drugi");
+    word.SENDCOMMAND("Selection.InsertBreak(2)"); // a section from the next page
+    word.SENDTEXT(QString::fromUtf8("treći"));
+    word.INSERTIMAGE(folder.file("logo.png"), 1, 0); // linked, not kept
+    EXPECT_TRUE(word.READTEXT(0, 0).startsWith("prvi\vdrugi\r")) << word.READTEXT(0, 0).toStdString();
+    word.SAVE("relativno.docx"); // in the documents folder set above
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    ASSERT_TRUE(QFile::exists(folder.file("relativno.docx")));
+
+    QString out;
+    const char* script = R"py(
+import json, sys, zipfile
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+d = docx.Document(sys.argv[1])
+z = zipfile.ZipFile(sys.argv[1])
+rels = z.read("word/_rels/document.xml.rels").decode()
+body = z.read("word/document.xml").decode()
+print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "sections": [str(s.start_type) for s in d.sections],
+                  "external": 'TargetMode="External"' in rels and "logo.png" in rels,
+                  "linked": "r:link=" in body and "r:embed=" not in body,
+                  "media": [n for n in z.namelist() if n.startswith("word/media/")]}))
+)py";
+    if (!runDocxScript(script, {folder.file("relativno.docx")}, &out))
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QJsonObject d = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"prvi\ndrugi", QString::fromUtf8("treći")}));
+    EXPECT_EQ(d["sections"].toArray(), QJsonArray({"NEW_PAGE (2)", "NEW_PAGE (2)"}));
+    EXPECT_TRUE(d["external"].toBool());
+    EXPECT_TRUE(d["linked"].toBool());
+    EXPECT_EQ(d["media"].toArray(), QJsonArray());
+}
+
+TEST(WordDocument, TextTypedAtTheEndGoesBelowAClosingTable)
+{
+    testsupport::TempFolder folder;
+    const QString source = folder.file("tablica.docx");
+    const char* make = R"py(
+import sys
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+d = docx.Document()
+d.add_paragraph("Iznad")
+t = d.add_table(rows=1, cols=2)
+t.cell(0, 0).text = "Kava"
+t.cell(0, 1).text = "1.50"
+d.save(sys.argv[1])
+)py";
+    if (!runDocxScript(make, {source}))
+        GTEST_SKIP() << "python3-docx is not installed";
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    word.GOBOTTOM();
+    word.SENDTEXT("Ispod");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QJsonObject d = describe(source);
+    EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Iznad", "Ispod"}));
+    EXPECT_EQ(d["tables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Kava", "1.50"}}}));
 }

@@ -1,0 +1,179 @@
+#include "services/OfficePackage.h"
+
+#include "runtime/FileReplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <pugixml.hpp>
+#include "protocols/ZipLibrary.h"
+
+#include "protocols/ZipLimits.h"
+#include "runtime/PrivateFiles.h"
+
+namespace office {
+
+namespace {
+
+struct Writer : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+} // namespace
+
+bool Package::read(const QString& path, QString* error)
+{
+    entries.clear();
+    order.clear();
+    int code = 0;
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z) {
+        *error = QStringLiteral("not a package: ") + path;
+        return false;
+    }
+    // Read within caps, and names that would climb out of a folder are refused.
+    controls::CappedZipReader reader(z);
+    const qint64 n = reader.checkEntries();
+    for (qint64 i = 0; i < n; ++i) {
+        QByteArray bytes;
+        if (!reader.readAll(uint64_t(i), &bytes))
+            break;
+        const QString name = reader.name(uint64_t(i));
+        if (!entries.count(name))
+            order.push_back(name);
+        entries[name] = bytes;
+    }
+    controls::libzip::api().zip_close(z);
+    if (!reader.error().isEmpty()) {
+        entries.clear();
+        order.clear();
+        *error = path + QStringLiteral(": ") + reader.error();
+        return false;
+    }
+    return true;
+}
+
+void Package::put(const QString& name, const QByteArray& bytes)
+{
+    if (!entries.count(name))
+        order.push_back(name);
+    entries[name] = bytes;
+}
+
+void Package::remove(const QString& name)
+{
+    entries.erase(name);
+    order.erase(std::remove(order.begin(), order.end(), name), order.end());
+}
+
+int nestingDepth(const pugi::xml_document& doc)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.first_child()) {
+            n = n.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+            if (n == doc)
+                return deepest;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    return deepest;
+}
+
+std::unique_ptr<pugi::xml_document> parsePart(const QByteArray& bytes, QString* error, bool keepAll)
+{
+    if (bytes.size() > PackageLimits::MaxPartBytes) {
+        *error = QStringLiteral("a part of the file is larger than %1 MB").arg(PackageLimits::MaxPartBytes >> 20);
+        return nullptr;
+    }
+    auto doc = std::make_unique<pugi::xml_document>();
+    // A document type is refused: packages have none, and its entities are never expanded.
+    const unsigned flags = keepAll ? (pugi::parse_full | pugi::parse_ws_pcdata) : (pugi::parse_default | pugi::parse_doctype);
+    const pugi::xml_parse_result r = doc->load_buffer(bytes.constData(), size_t(bytes.size()), flags);
+    if (!r) {
+        *error = QStringLiteral("a part of the file is not XML (%1)").arg(QString::fromUtf8(r.description()));
+        return nullptr;
+    }
+    for (pugi::xml_node n = doc->first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype) {
+            *error = QStringLiteral("a part of the file declares a document type");
+            return nullptr;
+        }
+    if (nestingDepth(*doc) > PackageLimits::MaxDepth) {
+        *error = QStringLiteral("a part of the file nests deeper than %1 levels").arg(PackageLimits::MaxDepth);
+        return nullptr;
+    }
+    return doc;
+}
+
+QByteArray serialisePart(const pugi::xml_document& doc, qsizetype expected)
+{
+    Writer w;
+    // Appending piece by piece to a buffer without room copies it over and over.
+    w.out.reserve(std::max<qsizetype>(expected, 4096));
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return w.out;
+}
+
+bool writePackage(const QString& path, const Package& package, bool replace, QString* error)
+{
+    auto failed = [&](const QString& why) {
+        *error = QStringLiteral("cannot write ") + path + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        return false;
+    };
+    vrt::makePrivateFolder(QFileInfo(path).absolutePath());
+    if (QFile::exists(path) && !replace)
+        return failed(QStringLiteral("the file exists"));
+    const QString temp = path + QStringLiteral(".part");
+    QFile::remove(temp);
+    int code = 0;
+    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    if (!z)
+        return failed({});
+    // The content types first, as office programs expect.
+    std::vector<QString> names{QStringLiteral("[Content_Types].xml")};
+    for (const QString& n : package.order)
+        if (package.entries.count(n) && n != names.front())
+            names.push_back(n);
+    for (const QString& n : names) {
+        const QByteArray* bytes = package.entry(n);
+        if (!bytes)
+            continue;
+        // The archive reads the bytes when it is closed; the package outlives that.
+        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        const zip_int64_t index = src ? controls::libzip::api().zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        // The quickest deflate: the parts are text that packs well at any level.
+        if (index < 0 || controls::libzip::api().zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
+            if (src && index < 0) // once added, the archive owns it
+                controls::libzip::api().zip_source_free(src);
+            controls::libzip::api().zip_discard(z);
+            QFile::remove(temp);
+            return failed({});
+        }
+    }
+    if (controls::libzip::api().zip_close(z) != 0) {
+        controls::libzip::api().zip_discard(z);
+        QFile::remove(temp);
+        return failed({});
+    }
+    if (QFile::exists(path) && !replace) {
+        QFile::remove(temp);
+        return failed(QStringLiteral("the file exists"));
+    }
+    // Swapped in whole: the old file stays until the new one is written and synced.
+    QString why;
+    const bool replaced = vrt::replaceWithCopy(temp, path, &why, 0600); // the user's own records
+    QFile::remove(temp);
+    return replaced || failed(why);
+}
+
+} // namespace office
