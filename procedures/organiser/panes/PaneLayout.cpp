@@ -18,7 +18,7 @@ QRect applyAnchor(const AnchorRow& r, QSize initial, QSize now)
                              now.height() - initial.height());
 }
 
-QSize designSize() { return {1000, 640}; }
+QSize designSize() { return {760, 420}; }
 
 std::vector<AnchorRow> controlAnchorTable()
 {
