@@ -7,6 +7,7 @@
 #include <array>
 
 #include "chrome/GdiClass.h"
+#include "chrome/MenuWidgets.h"
 #include "chrome/Menus.h"
 
 namespace {
@@ -128,11 +129,11 @@ void CFCMENUITEMDRAWCLASS::UPDATEMENUITEM(CFCMENUITEM& item)
 
 void CFCMENUITEMDRAWCLASS::DRAWMENUBAR1PX(CFCMENUITEM& item)
 {
-    // The bar paints the line under it in the menu colour whenever it paints.
-    if (item.MENU && item.MENU->HMENU() && item.MENU->COMCTRL && item.MENU->COMCTRL->_CFC_SETMENUINFO_) {
-        QWidget* bar = item.MENU->HMENU();
-        bar->update(0, bar->height() - 1, bar->width(), 1);
-    }
+    // The bar draws the line itself at every paint; this only names its colour, so the
+    // window's own paints, which ask for the line, cause no paint of their own.
+    if (item.MENU && item.MENU->COMCTRL && item.MENU->COMCTRL->_CFC_SETMENUINFO_)
+        if (auto* bar = qobject_cast<CfcMenuBarWidget*>(item.MENU->HMENU()))
+            bar->setBottomLine(qc(background(item, true)));
 }
 
 pxp::COLORREF CFCMENUITEMDRAWCLASS::background(const CFCMENUITEM& item, bool useMenuColour)

@@ -156,7 +156,7 @@ bool PXPWINDOWCLASS::ADDCONTROL(QWidget* control, bool autoCleanup, bool isEditI
         prepare(p);
         ok = p->INIT(control);
         if (ok) {
-            record(p, code);
+            ADDCLASS(p, control, code);
             addSheetRadios(p, control);
             return true;
         }
@@ -168,11 +168,18 @@ bool PXPWINDOWCLASS::ADDCONTROL(QWidget* control, bool autoCleanup, bool isEditI
         delete painter;
         return false;
     }
-    record(painter, code);
+    ADDCLASS(painter, control, code);
     return true;
 }
 
-void PXPWINDOWCLASS::record(PXPCONTROLCLASS* painter, long code) { m_painters.append({painter, code}); }
+void PXPWINDOWCLASS::ADDCLASS(PXPCONTROLCLASS* painter, const QWidget* control, long typeCode)
+{
+    if (!painter)
+        return;
+    if (!painter->parent() && !painter->AUTOCLEANUP)
+        painter->setParent(this);
+    m_painters.append({painter, control, typeCode});
+}
 
 void PXPWINDOWCLASS::addSheetRadios(PXPSHEETCLASS* sheet, QWidget* control)
 {
@@ -194,7 +201,7 @@ void PXPWINDOWCLASS::addSheetRadios(PXPSHEETCLASS* sheet, QWidget* control)
                 continue;
             }
             sheet->ADDRADIO(radio);
-            record(radio, type);
+            ADDCLASS(radio, c, type);
         }
     }
 }
@@ -202,7 +209,7 @@ void PXPWINDOWCLASS::addSheetRadios(PXPSHEETCLASS* sheet, QWidget* control)
 void PXPWINDOWCLASS::REMOVECONTROL(const QWidget* control)
 {
     for (qsizetype i = 0; i < m_painters.size(); ++i) {
-        if (m_painters[i].painter && control && m_painters[i].painter->control() == control) {
+        if (m_painters[i].painter && control && m_painters[i].control == control) {
             delete m_painters.takeAt(i).painter.data();
             return;
         }
@@ -212,7 +219,7 @@ void PXPWINDOWCLASS::REMOVECONTROL(const QWidget* control)
 PXPCONTROLCLASS* PXPWINDOWCLASS::GETCONTROLCLASS(const QWidget* control) const
 {
     for (const Record& r : m_painters)
-        if (r.painter && control && r.painter->control() == control)
+        if (r.painter && control && r.control == control)
             return r.painter;
     return nullptr;
 }
@@ -220,7 +227,7 @@ PXPCONTROLCLASS* PXPWINDOWCLASS::GETCONTROLCLASS(const QWidget* control) const
 long PXPWINDOWCLASS::GETCONTROLCODE(const QWidget* control) const
 {
     for (const Record& r : m_painters)
-        if (r.painter && control && r.painter->control() == control)
+        if (r.painter && control && r.control == control)
             return r.code;
     return 0;
 }
@@ -245,10 +252,10 @@ void PXPWINDOWCLASS::SETLISTBOXLINEHEIGHT(const QWidget* list, long height)
     }
 }
 
-bool PXPWINDOWCLASS::SETXPLOREHEADERFEQ(const QWidget* list, QHeaderView* header)
+bool PXPWINDOWCLASS::SETXPLOREHEADERFEQ(const QWidget* list, QWidget* heading)
 {
     auto* p = qobject_cast<PXPLISTBOXCLASS*>(GETCONTROLCLASS(list));
-    return p && p->SETXPLOREHEADER(header);
+    return p && p->SETXPLOREHEADER(heading);
 }
 
 QList<PXPSHEETCLASS*> PXPWINDOWCLASS::sheets(const QWidget* sheet) const
@@ -326,8 +333,10 @@ void PXPWINDOWCLASS::fillWindow()
     palette.setColor(QPalette::Window, colour);
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
-    // Under the program's skin (a style sheet) the window's own rule outweighs the skin's.
+    // Under the program's skin (a style sheet) the window's own rule outweighs the skin's; a
+    // window of a class of its own paints a style sheet's background only when asked to.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && !app->styleSheet().isEmpty()) {
+        m_window->setAttribute(Qt::WA_StyledBackground, true);
         m_window->setProperty("pxpWindowFill", true);
         m_window->setStyleSheet(QStringLiteral("*[pxpWindowFill=\"true\"] { background: %1; }").arg(colour.name()));
     }

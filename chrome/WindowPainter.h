@@ -49,6 +49,10 @@ public:
     void INIT(PXPGLOBALCLASS& global, bool noSubclass);
     // Chooses, creates and records the painter for one control; false when it gets none.
     bool ADDCONTROL(QWidget* control, bool autoCleanup = true, bool isEditInPlace = false);
+    // Records a painter that already ran its INIT for `control` under `typeCode`; a null
+    // painter is ignored. A painter that does not go with its control (AUTOCLEANUP off) and
+    // has no owner is disposed of with this window painter.
+    void ADDCLASS(PXPCONTROLCLASS* painter, const QWidget* control, long typeCode);
     // The control goes back to its own look.
     void REMOVECONTROL(const QWidget* control);
     // The painter of a control, or null (also once the control is gone).
@@ -61,9 +65,9 @@ public:
     // Lists: `list` null means every list painted here.
     void SETLISTBOXHOVERING(const QWidget* list, bool on);
     void SETLISTBOXLINEHEIGHT(const QWidget* list, long height);
-    // A list's heading control of its own gets the list painter's header look; false when the
-    // list has no list painter here.
-    bool SETXPLOREHEADERFEQ(const QWidget* list, QHeaderView* header);
+    // A list's heading control of its own, drawn over the list, is shown as the list painter
+    // draws it (a grey box with its text centred); false when the list has no list painter here.
+    bool SETXPLOREHEADERFEQ(const QWidget* list, QWidget* heading);
     // Sheets: `sheet` null means every sheet painted here.
     void SETSHEETDRAWBACKGROUND(const QWidget* sheet, bool on);
     void SETSHEETWIZARD(const QWidget* sheet, bool on);
@@ -83,10 +87,10 @@ protected:
 private:
     struct Record {
         QPointer<PXPCONTROLCLASS> painter;
+        const QWidget* control = nullptr;
         long code = 0;
     };
     void fillWindow();
-    void record(PXPCONTROLCLASS* painter, long code);
     void addSheetRadios(PXPSHEETCLASS* sheet, QWidget* control);
     QList<PXPSHEETCLASS*> sheets(const QWidget* sheet) const;
 

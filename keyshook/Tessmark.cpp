@@ -9,7 +9,8 @@ namespace {
 
 // The editing keys of the host's text editors, each done once by the editor itself: the key
 // is taken before a window shortcut or the editor's own handling could act on it a second time.
-// Delete deletes one character with or without Ctrl.
+// Delete deletes one character whatever else is held; a letter counts while Ctrl is down,
+// Shift or not. Each hook serves its own host, so one going leaves the others working.
 class KeysHook : public QObject {
 public:
     explicit KeysHook(QWidget* host) : QObject(host)
@@ -30,11 +31,11 @@ protected:
         if (!edit || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool ctrl = key->modifiers() == Qt::ControlModifier;
+        const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
         const int k = key->key();
         const bool editing = (ctrl && (k == Qt::Key_A || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_X || k == Qt::Key_Z
                                        || k == Qt::Key_Y))
-                             || ((key->modifiers() == Qt::NoModifier || ctrl) && k == Qt::Key_Delete);
+                             || k == Qt::Key_Delete;
         if (!editing)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {

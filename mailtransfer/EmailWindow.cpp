@@ -1,5 +1,6 @@
 #include "mailtransfer/EmailWindow.h"
-#include "mailtransfer/StartLimit.h"
+#include "extensions/LimitStarts.h"
+#include "procedures/common/VelmoraDll.h"
 
 #include "controls/HtmlEditor.h"
 #include "controls/Images.h"
@@ -22,9 +23,12 @@
 #include "runtime/WindowManager.h"
 #include "data/TableManagers.h"
 #include "services/Quilvo.h"
+#include "chrome/ChromeGlobals.h"
+#include "chrome/MenuLooks.h"
 #include "chrome/WindowPainter.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -60,6 +64,20 @@
 namespace korbelsteen {
 
 namespace {
+
+// An entry of a chrome menu that presses its button.
+class ClickItem : public CFCMENUITEM {
+public:
+    explicit ClickItem(QPushButton* button) : m_button(button) {}
+    void ONCLICK() override
+    {
+        if (m_button)
+            m_button->click();
+    }
+
+private:
+    QPointer<QPushButton> m_button;
+};
 
 QString say(const QString& s) { return corvalde::translator().QVSTR(s); }
 QString text(const std::string& s) { return QString::fromStdString(s).trimmed(); }
@@ -340,18 +358,45 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     connect(bccButton, &QPushButton::clicked, this, [this] { pickRecipients(mailpeople::RecipientBuffer::Bcc); });
     connect(add, &QPushButton::clicked, this, [this] { addFiles(); });
     connect(remove, &QPushButton::clicked, this, [this] { removeFile(); });
+    // The list's menu: the two buttons' entries with their pictures and the tick for a
+    // checked entry, under the window's menu manager.
+    m_fileMenu.CREATEMENU();
+    m_fileMenu.SETCOMCTRLCLASS(GLO::CFC_Comctrl);
+    const QIcon tick = controls::imageIcon(dataFolder, QStringLiteral("cfc_checkon.ico"));
+    for (QPushButton* button : {add, static_cast<QPushButton*>(nullptr), remove}) {
+        auto item = std::make_unique<ClickItem>(button);
+        if (!button) {
+            item->ADDSEPARATOR(m_fileMenu, GLO::CFC_Cnt);
+        } else {
+            item->ADDMENUITEM(m_fileMenu, button->toolTip(), GLO::CFC_Cnt);
+            if (!button->icon().isNull())
+                item->setIconImage(button->icon().pixmap(16, 16).toImage());
+            if (!tick.isNull())
+                item->setCheckedIconImage(tick.pixmap(16, 16).toImage());
+        }
+        m_fileItems.push_back(std::move(item));
+    }
+    m_menuManager = std::make_unique<CFCMENUMANAGER>();
+    m_menuManager->ADDMENU(m_fileMenu);
+    m_menuManager->SETCALLBACK(this);
     m_files->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_fileMenu = new QMenu(m_files);
-    m_fileMenu->addAction(add->icon(), add->toolTip(), this, [this] { addFiles(); });
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(remove->icon(), remove->toolTip(), this, [this] { removeFile(); });
     connect(m_files, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_fileMenu->popup(m_files->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { showAttachmentMenu(m_files->viewport()->mapToGlobal(at)); });
     resize(800, 600);
     if (prepared.focusTo)
         m_to->setFocus();
     else
         m_editor->textEdit()->setFocus();
+}
+
+void EmailWindow::showAttachmentMenu(QPoint globalPos)
+{
+    for (const auto& item : m_fileItems) {
+        item->SETMENUITEMENABLED();
+        item->SETMENUITEMUNCHECKED();
+    }
+    m_fileMenu.SETDRAWINGCLASS(chrome::menuPainter(chrome::MenuLook::Classic));
+    m_fileMenu.RUN(this, globalPos.x(), globalPos.y());
 }
 
 void EmailWindow::addAttachments(const QStringList& paths)
@@ -518,8 +563,9 @@ QString documentFile(const QString& dataFolder)
 int runEditor(const QStringList& four, const QString& dataFolder, const std::function<void(controls::MailManager&)>& setUpMail)
 {
     const EditorArgs args = editorArgs(four);
-    StartLimit::Ticket ticket = StartLimit::emailEditor().checkIn(GLOBALREQUEST);
-    if (ticket.result() == StartLimit::Refused)
+    // The library's one limit for the mail editor, whichever window starts it.
+    SSTF::LIMITSTARTSCLASS::Ticket ticket = VelmoraDll::startLimiter().checkIn(GLOBALREQUEST);
+    if (ticket.result() == SSTF::LIMITSTARTSCLASS::Refused)
         return 2;
     std::optional<OriginalMail> original;
     if (mailtransfer::answersMessage(args.mode)) {

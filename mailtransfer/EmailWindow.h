@@ -2,9 +2,14 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QPoint>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
+#include "chrome/MenuManager.h"
+#include "chrome/Menus.h"
 #include "mailtransfer/SendMail.h"
 
 class QLineEdit;
@@ -93,8 +98,11 @@ public:
     QLineEdit* subject() const { return m_subject; }
     controls::HtmlEditor* editor() const { return m_editor; }
     QListWidget* attachments() const { return m_files; }
-    // The attachment list's menu: add files, a separator, remove the current one.
-    QMenu* attachmentMenu() const { return m_fileMenu; }
+    // The attachment list's menu: add files, a separator, remove the current one; a chrome
+    // popup shown in the classic look under the window's menu manager.
+    QMenu* attachmentMenu() const { return m_fileMenu.menu(); }
+    // The list's right click: both entries enabled and unchecked, shown at `globalPos`.
+    void showAttachmentMenu(QPoint globalPos);
     QCheckBox* zip() const { return m_zip; }
     QPushButton* sendButton() const { return m_send; }
     QTabWidget* tabs() const { return m_tabs; }
@@ -128,7 +136,9 @@ private:
     QLineEdit *m_from, *m_to, *m_cc, *m_bcc, *m_subject;
     controls::HtmlEditor* m_editor;
     QListWidget* m_files;
-    QMenu* m_fileMenu;
+    CFCPOPUPMENU m_fileMenu;
+    std::vector<std::unique_ptr<CFCMENUITEM>> m_fileItems; // destroyed before their menu
+    std::unique_ptr<CFCMENUMANAGER> m_menuManager; // goes first, while its menu still lives
     QCheckBox* m_zip;
     QPushButton* m_send;
     QTabWidget* m_tabs;

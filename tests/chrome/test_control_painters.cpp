@@ -242,6 +242,96 @@ TEST(ListPainter, HeaderGroupsArrowsAndHover)
     EXPECT_FALSE(hasColour(styled, lower.translated(200, 0), PXPLISTBOXCLASS::SORT_ARROW));
 }
 
+namespace {
+
+// Where a colour lies in an image: the bounding box of its pixels.
+QRect colourBox(const QImage& image, const QRect& area, COLORREF colour)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (pixel(image, x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+// The list's model names its column groups; a group whose headings take two lines makes the
+// header a line taller and puts the heading of its second line below the first one's.
+TEST(ListPainter, ModelGroupsOnOneOrSeveralLines)
+{
+    struct Case {
+        const char* name;
+        bool twoLines;
+    };
+    int oneLineHeight = 0;
+    for (const Case c : {Case{"one line", false}, Case{"two lines", true}}) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("Ime"), QStringLiteral("Prezime"), QStringLiteral("Grad")});
+        for (int col : {0, 1}) {
+            model.setHeaderData(col, Qt::Horizontal, 7, pxp::HeaderGroupRole);
+            model.setHeaderData(col, Qt::Horizontal, QStringLiteral("Osoba"), pxp::HeaderGroupTextRole);
+        }
+        model.setHeaderData(0, Qt::Horizontal, c.twoLines, pxp::HeaderLineEndRole);
+        QTreeView view;
+        view.setModel(&model);
+        view.resize(330, 160);
+        for (int col = 0; col < 3; ++col)
+            view.header()->resizeSection(col, 100);
+        const int plain = view.header()->sizeHint().height();
+        PXPLISTBOXCLASS painter;
+        ASSERT_TRUE(painter.INIT(&view));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QHeaderView* header = view.header();
+        QTRY_VERIFY(header->height() > plain);
+        const QImage image = header->grab().toImage();
+        // The group's rule runs under its heading over its two columns only.
+        EXPECT_TRUE(hasColour(image, QRect(10, 0, 80, image.height() / 2), PXPLISTBOXCLASS::GROUP_RULE));
+        EXPECT_FALSE(hasColour(image, QRect(210, 0, 80, image.height()), PXPLISTBOXCLASS::GROUP_RULE));
+        if (!c.twoLines) {
+            oneLineHeight = header->height();
+            continue;
+        }
+        EXPECT_GT(header->height(), oneLineHeight) << "a second line of headings";
+        // Text pixels (the dark ones) of each column's heading, below the group's band.
+        const auto textTop = [&](int column) {
+            for (int y = image.height() / 3; y < image.height(); ++y)
+                for (int x = column * 100 + 4; x < column * 100 + 96; ++x)
+                    if (QColor(image.pixel(x, y)).lightness() < 80)
+                        return y;
+            return -1;
+        };
+        ASSERT_GE(textTop(0), 0);
+        ASSERT_GE(textTop(1), 0);
+        EXPECT_GT(textTop(1), textTop(0)) << "the second column's heading is on the second line";
+    }
+}
+
+// The descending arrow sits 2 pixels higher than the ascending one.
+TEST(ListPainter, TheDescendingArrowSitsHigher)
+{
+    const auto arrow = [](const QString& heading) {
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({heading});
+        QTreeView view;
+        view.setModel(&model);
+        view.resize(200, 100);
+        PXPLISTBOXCLASS painter;
+        EXPECT_TRUE(painter.INIT(&view));
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.header()->grab().toImage();
+        return colourBox(image, image.rect(), PXPLISTBOXCLASS::SORT_ARROW);
+    };
+    const QRect up = arrow(QStringLiteral("Grad[+]")), down = arrow(QStringLiteral("Grad[-]"));
+    ASSERT_FALSE(up.isEmpty());
+    ASSERT_FALSE(down.isEmpty());
+    EXPECT_LT(down.center().y(), up.center().y());
+}
+
 TEST(SheetPainter, TabsSkipHiddenAndDisabledAndTabKeyWraps)
 {
     QTabWidget sheet;

@@ -345,3 +345,58 @@ TEST(MenuManager, RuntimePopupsShowThroughTheChrome)
     EXPECT_EQ(ran, QStringList{"FS"});
     EXPECT_FALSE(model.item(fs)->checked); // choosing a ticked entry unticks it
 }
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A window's bar whose menu has the system entry points, watched by a manager: the window's
+// paints ask for the line under the bar, the line is drawn in the menu's colour, and asking
+// for it causes no further paint of the window.
+TEST(MenuManager, TheLineUnderTheBarEndsItsWindowsPaints)
+{
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    QWidget window;
+    window.resize(320, 200);
+    CFCMENU bar;
+    bar.CREATEMENU();
+    bar.SETCOMCTRLCLASS(GLO::CFC_Comctrl);
+    CFCMENUITEM file;
+    file.ADDMENUITEM(bar, "Datoteka", counter, 1);
+    ASSERT_EQ(bar.SETBACKGROUND(0x0000FF), 0); // red
+    bar.SETDRAWINGCLASS(chrome::menuPainter(chrome::MenuLook::XP));
+    bar.SETMENUTOWND(&window);
+    CFCMENUMANAGER manager;
+    manager.ADDMENU(bar);
+    ASSERT_TRUE(manager.SETCALLBACK(&window));
+    PaintCounter counted;
+    window.installEventFilter(&counted);
+    window.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return counted.paints > 0; }));
+
+    // Events are handled until they run out, or for a bound that an endless repaint reaches.
+    for (int round = 0; round < 200; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_LT(counted.paints, 10) << "the window keeps painting";
+
+    auto* widget = qobject_cast<CfcMenuBarWidget*>(bar.bar());
+    ASSERT_NE(widget, nullptr);
+    const QImage shot = widget->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 1)), QColor(255, 0, 0));
+    manager.REMOVECALLBACK();
+}

@@ -77,3 +77,44 @@ TEST(ResizeWidgets, SplitterBarHandleDragsByTheBarsRules)
     EXPECT_FALSE(bar.dragging());
     EXPECT_EQ(handle->mapTo(&window, QPoint()).x(), 600 - 100 - 4);
 }
+
+// The frame area follows its frame window: its size on every resize (not while minimised),
+// and whether it is minimised; a layout of a window in a minimised frame waits.
+TEST(ResizeWidgets, FrameTrackerFollowsTheFrameWindow)
+{
+    MH::RESIZEFRAMECLASS frame; // its own, not the process-wide one
+    QWidget frameWindow;
+    frameWindow.resize(900, 600);
+    frameWindow.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return frameWindow.isVisible(); }));
+    MH::FrameTracker tracker(frame, &frameWindow);
+    EXPECT_EQ(frame.GETW(), 900);
+    EXPECT_EQ(frame.GETH(), 600);
+    EXPECT_FALSE(frame.MINIMIZED());
+
+    frameWindow.resize(1000, 700);
+    ASSERT_TRUE(testsupport::waitFor([&] { return frame.GETW() == 1000; }));
+    EXPECT_EQ(frame.GETH(), 700);
+
+    // A window laid out by a resizer in this frame is left alone while the frame is minimised.
+    QWidget window;
+    window.resize(300, 200);
+    auto* child = new QWidget(&window);
+    child->setGeometry(10, 10, 100, 50);
+    MH::WidgetResizeAccess access(&window);
+    access.setControl(1, child);
+    MH::RESIZEWINDOWCLASS resizer;
+    resizer.INIT(frame, access, 300, 200, true, true, false, false);
+    resizer.ADDCONTROL(1, 0, 0, 1, 1);
+
+    frameWindow.showMinimized();
+    ASSERT_TRUE(testsupport::waitFor([&] { return frame.MINIMIZED(); }));
+    window.resize(350, 230);
+    EXPECT_EQ(resizer.RESIZECONTROLS(), 0);
+    EXPECT_EQ(child->geometry(), QRect(10, 10, 100, 50));
+    frameWindow.showNormal();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !frame.MINIMIZED(); }));
+    EXPECT_EQ(resizer.RESIZECONTROLS(), 1);
+    EXPECT_EQ(child->geometry(), QRect(10, 10, 150, 80));
+    resizer.KILL();
+}

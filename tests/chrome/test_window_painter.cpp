@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <cstdlib>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -165,18 +167,34 @@ TEST(WindowPainter, TheApplicationFrameTakesColour13Or14)
     }
 }
 
-TEST(WindowPainter, AListsOwnHeadingControlIsDrawnAsItsHeader)
+TEST(WindowPainter, AListsOwnHeadingControlIsAGreyBoxWithItsTextCentred)
 {
     PXPGLOBALCLASS global;
     QWidget window;
+    window.resize(300, 200);
     auto* list = new QTableView(&window);
-    auto* heading = new QHeaderView(Qt::Horizontal, &window);
+    list->setGeometry(10, 10, 280, 180);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 255));
+    list->setPalette(palette);
+    auto* heading = new QLabel(QStringLiteral("Pregled"), &window);
+    heading->setGeometry(20, 20, 200, 20);
     auto* entry = new QLineEdit(&window);
     PXPWINDOWCLASS painter(&window);
     painter.INIT(global, false);
     ASSERT_EQ(painter.GETCONTROLCODE(list), 14);
-    EXPECT_TRUE(painter.SETXPLOREHEADERFEQ(list, heading));
-    EXPECT_TRUE(dynamic_cast<XpThemeStyle*>(heading->style()));
     EXPECT_FALSE(painter.SETXPLOREHEADERFEQ(entry, heading)) << "not a list";
     EXPECT_FALSE(painter.SETXPLOREHEADERFEQ(list, nullptr));
+    ASSERT_TRUE(painter.SETXPLOREHEADERFEQ(list, heading));
+    const QImage image = heading->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(128, 128, 128));
+    EXPECT_EQ(QColor(image.pixel(198, 18)), QColor(128, 128, 128));
+    // The text in the list's colour, in the middle and not at the edges.
+    QRect text;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor c(image.pixel(x, y)); c.blue() > 200 && c.red() < 100)
+                text |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LE(std::abs(text.center().x() - 100), 3);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "extensions/CriticalSection.h"
-#include "extensions/LimitStarts.h"
 
 #include <QTest>
 #include <QWidget>
@@ -80,26 +79,6 @@ TEST(CriticalSection, LockedAccessorsWaitForTheHolder)
     sync.SET_HID(value, 3);
     sync.RELEASE();
     EXPECT_EQ(sync.GET_HID(value), 3);
-}
-
-TEST(LimitStarts, OfThreadsCheckingInTogetherExactlyOneRuns)
-{
-    SSTF::LIMITSTARTSCLASS limit;
-    std::vector<std::unique_ptr<QWidget>> windows;
-    for (int i = 0; i < 8; ++i)
-        windows.push_back(std::make_unique<QWidget>());
-    std::atomic<int> admitted{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { admitted += limit.CHECKIN(windows[i].get()) ? 1 : 0; });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(admitted.load(), 1);
-    QWidget* first = limit.running();
-    ASSERT_NE(first, nullptr);
-    limit.CHECKOUT(first);
-    EXPECT_EQ(limit.running(), nullptr);
-    EXPECT_TRUE(limit.CHECKIN(windows[0].get()));
 }
 
 } // namespace

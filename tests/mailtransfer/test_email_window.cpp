@@ -9,7 +9,12 @@
 #include "services/Quilvo.h"
 #include "data/TableManagers.h"
 #include "mailtransfer/EmailWindow.h"
-#include "mailtransfer/StartLimit.h"
+#include "extensions/LimitStarts.h"
+#include "chrome/MenuItemDraw.h"
+#include "chrome/Menus.h"
+#include "chrome/MenuWidgets.h"
+#include "chrome/MenuLooks.h"
+#include "procedures/common/VelmoraDll.h"
 #include "procedures/common/OpenFiles.h"
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/contacts/ContactGroups.h"
@@ -474,7 +479,7 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
     EXPECT_EQ(subject, QStringLiteral("RE: Ponuda za ožujak"));
     EXPECT_EQ(to, QStringLiteral("ivo@velmora.test"));
     EXPECT_FALSE(QFileInfo::exists(body));
-    EXPECT_FALSE(StartLimit::emailEditor().running());
+    EXPECT_FALSE(VelmoraDll::startLimiter().running());
 }
 
 // The first argument comes from a command line: closing the editor removes the answered
@@ -861,6 +866,53 @@ TEST_F(EmailSendTest, TheEditorOpensWhereItWasLeft)
     ini.put(QStringLiteral("W_Email"), QStringLiteral("X"), QStringLiteral("90000"));
     openAndClose([&](EmailWindow& w) { seen = w.geometry(); });
     EXPECT_LT(seen.x(), 10000);
+}
+
+// The list's menu is a chrome popup: shown by a right click in the classic look, its entries
+// with the buttons' pictures and the tick for a checked entry, enabled and unchecked each time.
+TEST_F(EmailWindowTest, TheAttachmentMenuIsAClassicChromePopupWithTheButtonsPictures)
+{
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0x2e, 0x6d, 0xb4));
+    ASSERT_TRUE(QDir().mkpath(m_folder->file("Images")));
+    for (const char* name : {"Images/ptbdemo15.ico", "Images/cancel.ico"})
+        ASSERT_TRUE(picture.save(m_folder->file(name), "PNG"));
+    EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
+                  EmailPrompts::messageBoxes());
+    w.show();
+    auto* menu = qobject_cast<CfcMenuWidget*>(w.attachmentMenu());
+    ASSERT_NE(menu, nullptr) << "a chrome menu, not a plain one";
+    CFCMENUBASE* popup = CFCMENUBASE::fromWidget(menu);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->MIQ.size(), 3u);
+    EXPECT_TRUE(popup->MIQ[1]->FLAGSEPARATOR);
+    for (CFCMENUITEM* entry : {popup->MIQ[0], popup->MIQ[2]}) {
+        EXPECT_FALSE(entry->HICON.isNull()) << entry->TEXT.toStdString();
+        EXPECT_FALSE(entry->HCHECKEDICON.isNull()) << entry->TEXT.toStdString();
+        entry->SETMENUITEMDISABLED();
+        entry->SETMENUITEMCHECKED();
+    }
+
+    const CFCMENUITEMDRAWCLASS* classic = &chrome::menuPainter(chrome::MenuLook::Classic);
+    bool shownClassic = false, enabledUnchecked = false;
+    QTimer probe;
+    int ticks = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (QApplication::activePopupWidget() != menu) {
+            if (++ticks > 1000 && QApplication::activePopupWidget())
+                QApplication::activePopupWidget()->close();
+            return;
+        }
+        shownClassic = popup->MIQ[0]->DRAWINGCLASS == classic && popup->MIQ[2]->DRAWINGCLASS == classic;
+        enabledUnchecked = popup->MIQ[0]->ISMENUITEMDISABLED() == 0 && popup->MIQ[0]->ISMENUITEMCHECKED() == 0
+                           && popup->MIQ[2]->ISMENUITEMDISABLED() == 0 && popup->MIQ[2]->ISMENUITEMCHECKED() == 0;
+        menu->close();
+    });
+    probe.start(10);
+    const QPoint at = w.attachments()->viewport()->rect().center();
+    emit w.attachments()->customContextMenuRequested(at);
+    EXPECT_TRUE(shownClassic);
+    EXPECT_TRUE(enabledUnchecked);
 }
 
 TEST_F(EmailWindowTest, TheAttachmentListRemovesTheChosenFileFromItsMenu)

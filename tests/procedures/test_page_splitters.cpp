@@ -293,6 +293,29 @@ TEST_F(WindowPagesTest, EveryPaneControlGrowsWithTheWindowAsTheResizeTableSays)
     EXPECT_EQ(checked.size(), table.size());
 }
 
+// The window never becomes smaller than its design size, so the panes' buttons keep their
+// captions whole.
+TEST_F(WindowPagesTest, TheWindowKeepsItsDesignSizeAsTheSmallest)
+{
+    OpenedWindow& w = *m_window;
+    const MH::RESIZEWINDOWCLASS& resizer = w.panes->splitters().resizer();
+    EXPECT_EQ(QSize(resizer.ORIGWINW, resizer.ORIGWINH), designSize());
+    for (int page : {0, 2, 6}) {
+        w.show(page, 0);
+        w.window.resize(500, 300);
+        QApplication::processEvents();
+        EXPECT_GE(w.window.width(), designSize().width());
+        EXPECT_GE(w.window.height(), designSize().height());
+        for (const ListButton& b : listButtons()) {
+            auto* button = qobject_cast<QPushButton*>(w.control(b.button));
+            if (button && button->isVisible()) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << "button " << b.button << " on page " << page;
+            }
+        }
+    }
+}
+
 // The start composes only the page the window opens on; another page is composed when it is
 // first shown, its lists in place and its buttons at work.
 TEST_F(WindowPagesTest, APageIsComposedWhenFirstShown)

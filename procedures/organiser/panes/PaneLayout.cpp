@@ -18,6 +18,8 @@ QRect applyAnchor(const AnchorRow& r, QSize initial, QSize now)
                              now.height() - initial.height());
 }
 
+QSize designSize() { return {760, 420}; }
+
 std::vector<AnchorRow> controlAnchorTable()
 {
     // control, then left, top, right, bottom: 1 fixed, 0 follows.

@@ -27,6 +27,10 @@ MH::ResizeControl anchorRecord(const AnchorRow& row);
 // position was remembered.
 QRect applyAnchor(const AnchorRow& row, QSize initial, QSize now);
 
+// The window's design size: where the resize table's positions start from, and the smallest
+// the window becomes.
+QSize designSize();
+
 // The 61 rows of the resize table, in order.
 std::vector<AnchorRow> controlAnchorTable();
 

@@ -21,9 +21,10 @@ QRect rectIn(const QWidget* window, const QWidget* w)
 PageSplitters::PageSplitters(QWidget* window, QString iniPath)
     : QObject(window), m_window(window), m_access(new MH::WidgetResizeAccess(window)), m_iniPath(std::move(iniPath))
 {
-    // One resizer for the window, its design size the size it has now and never below it;
-    // the window takes the frame's whole area.
-    m_resizer.INIT(MH::mhResizeFrame(), *m_access, window->width(), window->height(), true, true, true, false);
+    // One resizer for the window; its design size is the smallest it becomes, so the panes'
+    // buttons keep their captions; the window takes the frame's whole area.
+    const QSize design = designSize();
+    m_resizer.INIT(MH::mhResizeFrame(), *m_access, design.width(), design.height(), true, true, true, false);
     m_resizer.INITIALRESIZE(false, true, QStringLiteral("Full"), QStringLiteral("Full"), 0, 0, true);
 }
 
