@@ -1,6 +1,8 @@
 #include "extensions/DragLink.h"
 
+#include "data/Globals.h"
 #include "runtime/Browse.h"
+#include "runtime/BrowseView.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileManager.h"
 #include "runtime/RelationManager.h"
@@ -11,7 +13,14 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 #include <QMimeData>
+#include <QPixmap>
+
+#include <algorithm>
+#include <utility>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 
@@ -20,6 +29,16 @@ namespace SDD {
 QString DRAGANDDROPCLASS::mimeType()
 {
     return QStringLiteral("application/x-velmora-drag-id");
+}
+
+QString DRAGANDDROPCLASS::recordMimeType()
+{
+    return QStringLiteral("application/x-velmora-drag-record");
+}
+
+QString DRAGANDDROPCLASS::databaseIdentity()
+{
+    return QString::fromStdString(GLO::OWNER);
 }
 
 DRAGANDDROPCLASS::~DRAGANDDROPCLASS()
@@ -41,30 +60,98 @@ void DRAGANDDROPCLASS::INIT(QAbstractItemView* dragControl, QAbstractItemView* d
     }
 }
 
+void DRAGANDDROPCLASS::INIT(QAbstractItemView* dragControl, QAbstractItemView* dropControl, const QString& id,
+                            const QString& dragCursor, const QString& dropCursor)
+{
+    INIT(dragControl, dropControl, id);
+    DRAGCURSOR = dragCursor.trimmed();
+    DROPCURSOR = dropCursor.trimmed();
+}
+
 void DRAGANDDROPCLASS::KILL()
 {
+    SHOWBARS(true);
     if (DRAGCONTROL)
         DRAGCONTROL->viewport()->removeEventFilter(this);
     if (DROPCONTROL)
         DROPCONTROL->viewport()->removeEventFilter(this);
     DRAGCONTROL = nullptr;
     DROPCONTROL = nullptr;
+    DRAGCURSOR.clear();
+    DROPCURSOR.clear();
 }
 
 void DRAGANDDROPCLASS::SHOWBARS(bool show)
 {
-    for (QAbstractItemView* v : {DRAGCONTROL.data(), DROPCONTROL.data()})
-        if (v)
-            v->setSelectionMode(show ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    if (show) {
+        for (Bar& b : m_hiddenBars)
+            if (b.view)
+                b.view->setPalette(b.palette);
+        m_hiddenBars.clear();
+        return;
+    }
+    for (QAbstractItemView* v : {DRAGCONTROL.data(), DROPCONTROL.data()}) {
+        if (!v || std::any_of(m_hiddenBars.begin(), m_hiddenBars.end(), [v](const Bar& b) { return b.view == v; }))
+            continue;
+        m_hiddenBars.push_back({v, v->palette()});
+        // The bar painted as the rows are: the selection itself stays.
+        QPalette p = v->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Highlight, p.color(group, QPalette::Base));
+            p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Text));
+        }
+        v->setPalette(p);
+    }
+}
+
+QString DRAGANDDROPCLASS::cursorFor(const QString& targetId) const
+{
+    if (DRAGCURSOR.isEmpty() && DROPCURSOR.isEmpty())
+        return {};
+    return targetId == ID ? DROPCURSOR : DRAGCURSOR;
+}
+
+QVariant DRAGANDDROPCLASS::keyOfRow(int row) const
+{
+    if (!DRAGCONTROL || !DRAGCONTROL->model() || row < 0 || row >= DRAGCONTROL->model()->rowCount())
+        return {};
+    if (auto* browse = qobject_cast<vrt::BrowseView*>(DRAGCONTROL.data()))
+        return browse->browse().model().idAt(row);
+    return DRAGCONTROL->model()->index(row, 0).data(Qt::UserRole);
+}
+
+QString DRAGANDDROPCLASS::senderIdentity() const
+{
+    return QStringLiteral("%1:%2").arg(QCoreApplication::applicationPid()).arg(quintptr(DRAGCONTROL.data()), 0, 16);
+}
+
+QMimeData* DRAGANDDROPCLASS::dragData(int row) const
+{
+    auto* data = new QMimeData;
+    data->setData(mimeType(), ID.toUtf8());
+    const QVariant key = keyOfRow(row);
+    QJsonObject record;
+    record.insert(QStringLiteral("sender"), senderIdentity());
+    record.insert(QStringLiteral("database"), databaseIdentity());
+    record.insert(QStringLiteral("row"), row);
+    if (key.isValid())
+        record.insert(QStringLiteral("key"), QJsonValue::fromVariant(key));
+    data->setData(recordMimeType(), QJsonDocument(record).toJson(QJsonDocument::Compact));
+    return data;
 }
 
 void DRAGANDDROPCLASS::startDrag()
 {
-    auto* data = new QMimeData;
-    data->setData(mimeType(), ID.toUtf8());
-    data->setText(QString::number(m_pressRow));
     QDrag drag(DRAGCONTROL);
-    drag.setMimeData(data);
+    drag.setMimeData(dragData(m_pressRow));
+    // Only this pair's targets take the drop: over them the drop cursor, elsewhere the drag one.
+    const QPixmap dropCursor(DROPCURSOR), dragCursor(DRAGCURSOR);
+    if (!dropCursor.isNull()) {
+        drag.setDragCursor(dropCursor, Qt::MoveAction);
+        drag.setDragCursor(dropCursor, Qt::CopyAction);
+    }
+    if (!dragCursor.isNull())
+        drag.setDragCursor(dragCursor, Qt::IgnoreAction);
     drag.exec(Qt::MoveAction | Qt::CopyAction);
 }
 
@@ -72,10 +159,19 @@ bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
 {
     if (!data || !DROPCONTROL || QString::fromUtf8(data->data(mimeType())) != ID)
         return false;
-    bool ok = false;
-    DRAGGEDROW = data->text().toInt(&ok);
-    if (!ok)
-        DRAGGEDROW = -1;
+    const QJsonObject record = QJsonDocument::fromJson(data->data(recordMimeType())).object();
+    // A record of another database, or none named: nothing here is that record.
+    if (record.value(QStringLiteral("database")).toString() != databaseIdentity() || !record.contains(QStringLiteral("key")))
+        return false;
+    DRAGGEDKEY = record.value(QStringLiteral("key")).toVariant();
+    if (DRAGGEDKEY.typeId() == QMetaType::Double)
+        DRAGGEDKEY = QVariant(qint64(DRAGGEDKEY.toDouble()));
+    DRAGGEDROW = -1;
+    if (record.value(QStringLiteral("sender")).toString() == senderIdentity()) {
+        const int row = record.value(QStringLiteral("row")).toInt(-1);
+        if (keyOfRow(row) == DRAGGEDKEY)
+            DRAGGEDROW = row;
+    }
     DROPPOS = pos;
     if (SETSELECTED) {
         const QModelIndex at = DROPCONTROL->indexAt(pos);
@@ -91,10 +187,8 @@ bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
 
 bool DRAGANDDROPCLASS::dropRow(int row, const QPoint& pos)
 {
-    QMimeData data;
-    data.setData(mimeType(), ID.toUtf8());
-    data.setText(QString::number(row));
-    return takeDrop(&data, pos);
+    std::unique_ptr<QMimeData> data(dragData(row));
+    return takeDrop(data.get(), pos);
 }
 
 bool DRAGANDDROPCLASS::eventFilter(QObject* watched, QEvent* event)
@@ -154,7 +248,8 @@ QString fieldText(vrt::FileManager& fm, int field)
     }
 }
 
-void setFieldText(vrt::FileManager& fm, int field, const QString& value)
+// False (and nothing set) when the text does not fit the field.
+bool setFieldText(vrt::FileManager& fm, int field, const QString& value)
 {
     const vrt::FieldDesc& f = fm.FILE->fields[size_t(field)];
     switch (f.kind) {
@@ -163,9 +258,14 @@ void setFieldText(vrt::FileManager& fm, int field, const QString& value)
     case vrt::FieldKind::Time: *static_cast<int32_t*>(f.at(fm.BUFFER)) = value.toInt(); break;
     case vrt::FieldKind::Byte: *static_cast<uint8_t*>(f.at(fm.BUFFER)) = uint8_t(value.toUInt()); break;
     case vrt::FieldKind::Text:
-    case vrt::FieldKind::Decimal: *static_cast<std::string*>(f.at(fm.BUFFER)) = value.left(f.maxChars()).toStdString(); break;
+    case vrt::FieldKind::Decimal:
+        if (f.maxChars() >= 0 && value.size() > f.maxChars())
+            return false;
+        *static_cast<std::string*>(f.at(fm.BUFFER)) = value.toStdString();
+        break;
     default: break;
     }
+    return true;
 }
 
 int fieldOf(vrt::FileManager* fm, const QString& label)
@@ -204,7 +304,9 @@ private:
 
 M2M_CLASS::~M2M_CLASS()
 {
-    KILL();
+    // The lists may be gone already: only the drag-and-drop objects go here.
+    FWDMGR.reset();
+    BWDMGR.reset();
 }
 
 void M2M_CLASS::INIT(std::function<QString()> filterExpr)
@@ -268,10 +370,18 @@ void M2M_CLASS::copyLeftToBuffer()
         p.buffered = fieldText(*F.FM, p.left);
 }
 
-void M2M_CLASS::copyBufferToRight()
+bool M2M_CLASS::copyBufferToRight()
 {
-    for (const Pair& p : m_pairs)
-        setFieldText(*T.FM, p.right, p.buffered);
+    for (const Pair& p : m_pairs) {
+        if (!setFieldText(*T.FM, p.right, p.buffered)) {
+            // A link made of a cut value would be a link to something else.
+            vrt::message(QStringLiteral("The value \"%1\" does not fit %2, so no link is made.")
+                             .arg(p.buffered, QString::fromStdString(T.FM->FILE->fieldLabel(p.right))),
+                         QStringLiteral("Link"), vrt::Icon::Exclamation);
+            return false;
+        }
+    }
+    return true;
 }
 
 void M2M_CLASS::copyRightToBuffer()
@@ -290,15 +400,18 @@ void M2M_CLASS::PREJOIN()
 {
     if (!F.B || !F.FM || !FWDMGR)
         return;
-    const int row = FWDMGR->DRAGGEDROW;
-    if (row < 0 || !F.B->source().load(F.B->model().idAt(row)))
+    m_dragged = false;
+    const QVariant key = FWDMGR->DRAGGEDKEY;
+    if (!key.isValid() || !F.B->source().load(key))
         return;
     copyLeftToBuffer();
+    m_dragged = true;
 }
 
 void M2M_CLASS::JOIN()
 {
-    if (!T.FM || !T.B)
+    // Only a record the drag named and that was found makes a link.
+    if (!T.FM || !T.B || !FWDMGR || !std::exchange(m_dragged, false))
         return;
     // The data layer stores a primed record at once: the link exists from here on, and a
     // refused link takes its number back.
@@ -306,22 +419,26 @@ void M2M_CLASS::JOIN()
     primeLink();
     if (T.FM->PrimeRecord(true) != vrt::NoError)
         return;
-    copyBufferToRight();
-    if (BEFOREJOINING() || T.FM->Update() != vrt::NoError) {
+    if (!copyBufferToRight() || BEFOREJOINING() || T.FM->Update() != vrt::NoError) {
         T.FM->CancelAutoInc(T.RM);
         return;
     }
     T.B->resetFromView();
-    if (m_filter && F.B)
-        F.B->resetFromView();
+    if (m_filter && F.B) {
+        bool number = false;
+        const qint64 id = FWDMGR->DRAGGEDKEY.toLongLong(&number);
+        if (number)
+            m_hidden.insert(id);
+        showFrom();
+    }
 }
 
 void M2M_CLASS::SEPARATE()
 {
     if (!T.B || !T.FM || !BWDMGR)
         return;
-    const int row = BWDMGR->DRAGGEDROW;
-    if (row < 0 || !T.B->source().load(T.B->model().idAt(row)))
+    const QVariant key = BWDMGR->DRAGGEDKEY;
+    if (!key.isValid() || !T.B->source().load(key))
         return;
     if (m_filter)
         copyRightToBuffer();
@@ -330,13 +447,51 @@ void M2M_CLASS::SEPARATE()
     const int rc = T.RM ? T.RM->Delete(false) : T.FM->DeleteRecord();
     if (rc != vrt::NoError)
         return;
-    if (m_filter && F.B)
-        F.B->resetFromView();
+    if (m_filter && F.B && F.FM) {
+        // The "from" record comes back once no link of it is left.
+        copyBufferToLeft();
+        const int pk = F.FM->FILE->primaryKey();
+        const int field = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
+        if (field >= 0) {
+            const qint64 id = *static_cast<int32_t*>(F.FM->FILE->fields[size_t(field)].at(F.FM->BUFFER));
+            if (F.B->source().load(QVariant(id)) && !ISUSED())
+                m_hidden.erase(id);
+        }
+        showFrom();
+    }
     T.B->resetFromView();
+}
+
+void M2M_CLASS::showFrom()
+{
+    if (!F.B || !F.FM)
+        return;
+    if (!m_fromFilterKept) {
+        m_fromFilter = F.B->filter();
+        m_fromFilterKept = true;
+    }
+    const int pk = F.FM->FILE->primaryKey();
+    const int field = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
+    QString filter = m_fromFilter;
+    if (field >= 0 && !m_hidden.empty()) {
+        QStringList ids;
+        for (const qint64 id : m_hidden)
+            ids << QString::number(id);
+        const QString hide = QStringLiteral("NOT (INLIST(%1, %2) <> 0)")
+                                 .arg(QString::fromStdString(F.FM->FILE->fieldLabel(field)), ids.join(QStringLiteral(", ")));
+        filter = filter.trimmed().isEmpty() ? hide : QStringLiteral("(%1) AND %2").arg(filter, hide);
+    }
+    F.B->setFilter(filter);
+    F.B->resetFromView();
 }
 
 void M2M_CLASS::KILL()
 {
+    if (m_fromFilterKept && F.B) {
+        F.B->setFilter(m_fromFilter);
+        m_fromFilterKept = false;
+    }
+    m_hidden.clear();
     FWDMGR.reset();
     BWDMGR.reset();
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include <QObject>
+#include <QPalette>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -20,8 +23,11 @@ class RelationManager;
 namespace SDD {
 
 // Rows dragged from one list and dropped on another. A drag ID pairs the two: a drop that
-// carries another pair's ID is not this pair's. Derived classes override DRAG (the drag
-// ended on a matching target; the dragged row is DRAGGEDROW) and DROP.
+// carries another pair's ID is not this pair's. A drag carries the dragged record's key (a
+// vrt::BrowseView's row id, else the row's Qt::UserRole data), the database it comes from and
+// who sent it, never a row number alone: a drop from another window or program acts on that
+// record or, from another database or without a key, on nothing. Derived classes override
+// DRAG (the drag ended on a matching target; the record is DRAGGEDKEY) and DROP.
 class DRAGANDDROPCLASS : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +35,12 @@ public:
     ~DRAGANDDROPCLASS() override;
 
     void INIT(QAbstractItemView* dragControl, QAbstractItemView* dropControl, const QString& id);
+    // With cursors: while dragging, DROPCURSOR over a target of this pair and DRAGCURSOR
+    // elsewhere (an image file or resource; the default cursor when it cannot be read).
+    void INIT(QAbstractItemView* dragControl, QAbstractItemView* dropControl, const QString& id,
+              const QString& dragCursor, const QString& dropCursor);
     void KILL();
-    // The selection bar of both lists shown or not.
+    // Shows or hides the selection bar of both lists; what can be selected stays.
     void SHOWBARS(bool show);
 
     virtual void DRAG() {}
@@ -38,25 +48,45 @@ public:
 
     // Drops `row` of the drag list at `pos` of the drop list's viewport, as a mouse drop does.
     bool dropRow(int row, const QPoint& pos);
-    // A drop of `data` at `pos`: false when it is not this pair's.
+    // A drop of `data` at `pos`: false when it is not this pair's or names no record here.
     bool takeDrop(const QMimeData* data, const QPoint& pos);
+    // What a drag of `row` of the drag list carries.
+    QMimeData* dragData(int row) const;
+    // The cursor to show while the mouse is over a target with drag ID `targetId` (empty:
+    // no cursors given).
+    QString cursorFor(const QString& targetId) const;
 
     static QString mimeType();
+    static QString recordMimeType();
+    // The database this process works on, as drags name it.
+    static QString databaseIdentity();
 
     QString ID;
+    QString DRAGCURSOR, DROPCURSOR;
     QPointer<QAbstractItemView> DRAGCONTROL;
     QPointer<QAbstractItemView> DROPCONTROL;
     bool SETSELECTED = false;
+    // The dragged record's key; DRAGGEDROW is its row when the drag came from this pair's own
+    // list in this process, else -1.
+    QVariant DRAGGEDKEY;
     int DRAGGEDROW = -1;
     QPoint DROPPOS; // where the drop arrived, in the drop list's viewport
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The key of `row` of the drag list.
+    virtual QVariant keyOfRow(int row) const;
 
 private:
     void startDrag();
+    QString senderIdentity() const;
     QPoint m_pressAt;
     int m_pressRow = -1;
+    struct Bar {
+        QPointer<QAbstractItemView> view;
+        QPalette palette;
+    };
+    std::vector<Bar> m_hiddenBars;
 };
 
 // A many-to-many relation shown as two lists: dragging a record of the "from" list onto the
@@ -73,8 +103,10 @@ public:
 
     virtual ~M2M_CLASS();
 
+    // KILL gives the "from" list its own filter back; the destructor leaves the lists alone.
     // `filterExpr`: a filter over the link file that lists the links of the current "from"
-    // record (empty: none); with it, a linked record leaves the "from" list's view of things.
+    // record (empty: none); with it, a record linked here leaves the "from" list and comes
+    // back when its last link goes (the list's own filter is kept and joined).
     void INIT(std::function<QString()> filterExpr = {});
     // Side "F" (from) or "T" (to); anything else is ignored.
     void ADDENTITY(const QString& side, const Side& entity);
@@ -104,11 +136,16 @@ private:
         QString buffered;
     };
     void copyLeftToBuffer();
-    void copyBufferToRight();
+    bool copyBufferToRight();
     void copyRightToBuffer();
     void copyBufferToLeft();
+    void showFrom();
     std::vector<Pair> m_pairs;
     std::function<QString()> m_filter;
+    std::set<qint64> m_hidden;    // "from" records linked here
+    QString m_fromFilter;         // the "from" list's own filter
+    bool m_fromFilterKept = false;
+    bool m_dragged = false;       // PREJOIN found the dragged record
 };
 
 } // namespace SDD

@@ -1,5 +1,6 @@
 #include "extensions/EditInPlace.h"
 
+#include "chrome/QuickDate.h"
 #include "runtime/DateTime.h"
 
 namespace SBRW {
@@ -31,48 +32,30 @@ namespace SEIP {
 
 std::optional<int> QUICKENDATECLASS::newDate(int key, Qt::KeyboardModifiers modifiers, int day, int today)
 {
+    // The cell's keys and their codes; the date arithmetic is the window chrome's quick date
+    // keys', with today as the caller has it.
+    using Calc = MH::QUICKENDATECALCULATORCLASS;
     const bool keypad = modifiers & Qt::KeypadModifier;
-    if (key == Qt::Key_T)
-        return today;
-    const QDate d = vrt::dateFromDay(day);
-    if (!d.isValid())
-        return std::nullopt;
-    QDate r;
+    int32_t code = 0;
     switch (key) {
-    case Qt::Key_Plus:
-        if (!keypad)
-            return std::nullopt;
-        r = d.addDays(1);
-        break;
-    case Qt::Key_Minus:
-        if (!keypad)
-            return std::nullopt;
-        r = d.addDays(-1);
-        break;
-    case Qt::Key_M:
-        r = d.day() == 1 ? QDate(d.year(), d.month(), 1).addMonths(-1) : QDate(d.year(), d.month(), 1);
-        break;
-    case Qt::Key_H: {
-        const QDate last(d.year(), d.month(), d.daysInMonth());
-        if (d == last) {
-            const QDate next = QDate(d.year(), d.month(), 1).addMonths(1);
-            r = QDate(next.year(), next.month(), next.daysInMonth());
-        } else {
-            r = last;
-        }
-        break;
+    case Qt::Key_Plus: code = keypad ? Calc::PlusKey : 0; break;
+    case Qt::Key_Minus: code = keypad ? Calc::MinusKey : 0; break;
+    case Qt::Key_T: code = Calc::TodayKey; break;
+    case Qt::Key_M: code = Calc::MonthStartKey; break;
+    case Qt::Key_H: code = Calc::MonthEndKey; break;
+    case Qt::Key_Y: code = Calc::YearStartKey; break;
+    case Qt::Key_R: code = Calc::YearEndKey; break;
+    default: break;
     }
-    case Qt::Key_Y:
-        r = (d.month() == 1 && d.day() == 1) ? QDate(d.year() - 1, 1, 1) : QDate(d.year(), 1, 1);
-        break;
-    case Qt::Key_R:
-        r = (d.month() == 12 && d.day() == 31) ? QDate(d.year() + 1, 12, 31) : QDate(d.year(), 12, 31);
-        break;
-    default:
+    if (!code)
         return std::nullopt;
-    }
-    const int n = vrt::dayFromDate(r);
-    return n ? std::optional<int>(n) : std::nullopt;
+    struct OnDay : Calc {
+        int32_t day = 0;
+        int32_t today() const override { return day; }
+    } calc;
+    calc.day = today;
+    const int32_t n = calc.CALCNEWDATE(day, code);
+    return vrt::dateFromDay(n).isValid() ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace SEIP

@@ -1,6 +1,12 @@
 #include "extensions/EditInPlaceView.h"
 
 #include "runtime/DateTime.h"
+#include "runtime/Pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -35,6 +41,50 @@ QString EditInPlace::dateText(int day)
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
+QString EditColumn::shown(const QString& value) const
+{
+    const QString v = value.trimmed();
+    if (vrt::picture::isDate(m_picture)) {
+        bool number = false;
+        const int day = v.toInt(&number);
+        const QDate d = number ? vrt::dateFromDay(day) : vrt::dateFromDay(vrt::dayFromText(v));
+        return d.isValid() ? vrt::picture::writeDate(d, m_picture) : value;
+    }
+    if (vrt::picture::isTime(m_picture)) {
+        bool number = false;
+        const int time = v.toInt(&number);
+        const QTime t = number ? vrt::qtimeFromTime(time) : vrt::qtimeFromTime(vrt::timeFromText(v));
+        return t.isValid() ? vrt::picture::writeTime(t, m_picture) : value;
+    }
+    if (const auto decimals = vrt::picture::numberDecimals(m_picture)) {
+        bool ok = false;
+        const double n = v.toDouble(&ok);
+        return ok ? QString::number(n, 'f', *decimals) : value;
+    }
+    return value;
+}
+
+std::optional<QString> EditColumn::stored(const QString& text) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() && (vrt::picture::isDate(m_picture) || vrt::picture::isTime(m_picture)))
+        return QString::number(0); // no date, no time
+    if (vrt::picture::isDate(m_picture)) {
+        const auto d = vrt::picture::readDate(t, m_picture);
+        return d ? std::optional<QString>(QString::number(vrt::dayFromDate(*d))) : std::nullopt;
+    }
+    if (vrt::picture::isTime(m_picture)) {
+        const auto time = vrt::picture::readTime(t, m_picture);
+        return time ? std::optional<QString>(QString::number(vrt::timeFromQTime(*time))) : std::nullopt;
+    }
+    if (vrt::picture::numberDecimals(m_picture)) {
+        bool ok = false;
+        t.toDouble(&ok);
+        return ok || t.isEmpty() ? std::optional<QString>(t.isEmpty() ? QStringLiteral("0") : t) : std::nullopt;
+    }
+    return text;
+}
+
 bool EditInPlace::edit(int row, int column)
 {
     close();
@@ -46,25 +96,60 @@ bool EditInPlace::edit(int row, int column)
     m_list->scrollTo(index);
     QRect r = m_list->visualRect(index);
     const EditColumn& c = it->second;
-    const QString v = c.hasGet() ? c.get(row) : index.data().toString();
+    const QString raw = c.hasGet() ? c.get(row) : index.data().toString();
+    const QString v = c.shown(raw);
     QWidget* parent = m_list->viewport();
     QWidget* w = nullptr;
     switch (c.kind()) {
     case CellKind::Entry:
     case CellKind::Date:
+    case CellKind::NoUpDown:
         w = new QLineEdit(v, parent);
         break;
+    case CellKind::Lookup: {
+        auto* e = new QLineEdit(v, parent);
+        QAction* lookup = e->addAction(e->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+        lookup->setObjectName(QStringLiteral("lookup"));
+        lookup->setToolTip(tr("Choose"));
+        connect(lookup, &QAction::triggered, this, &EditInPlace::pressButton);
+        w = e;
+        break;
+    }
     case CellKind::Check: {
         auto* b = new QCheckBox(m_list->model()->headerData(column, Qt::Horizontal).toString(), parent);
         b->setChecked(v.trimmed() == QLatin1String("1"));
         b->setAutoFillBackground(true);
+        r.translate(-8, 0);
         w = b;
         break;
     }
-    case CellKind::DropList: {
+    case CellKind::DropList:
+    case CellKind::FileDrop: {
         auto* b = new QComboBox(parent);
-        b->addItems(c.choices());
+        b->addItems(c.choices(row));
+        // A value that is not among the choices stays the cell's value until another is chosen.
+        if (b->findText(v) < 0 && !v.isEmpty())
+            b->insertItem(0, v);
         b->setCurrentIndex(b->findText(v));
+        if (c.kind() == CellKind::FileDrop)
+            connect(b, &QComboBox::activated, this, [this, b](int) {
+                if (m_control != b)
+                    return;
+                const int action = m_columns[m_column].newSelection(m_row, b->currentText());
+                if (action != EDIT_NONE)
+                    take(action);
+            });
+        w = b;
+        break;
+    }
+    case CellKind::DropCombo: {
+        auto* b = new QComboBox(parent);
+        b->setEditable(true);
+        b->setInsertPolicy(QComboBox::NoInsert);
+        b->addItems(c.choices(row));
+        b->setCurrentIndex(b->findText(v));
+        b->setEditText(v);
+        b->lineEdit()->installEventFilter(this);
         w = b;
         break;
     }
@@ -79,6 +164,12 @@ bool EditInPlace::edit(int row, int column)
         w = new QPlainTextEdit(v, parent);
         r.setHeight(r.height() * 3);
         break;
+    case CellKind::Button: {
+        auto* b = new QPushButton(v, parent);
+        connect(b, &QPushButton::clicked, this, &EditInPlace::pressButton);
+        w = b;
+        break;
+    }
     }
     w->setGeometry(r);
     w->installEventFilter(this);
@@ -88,6 +179,23 @@ bool EditInPlace::edit(int row, int column)
     m_row = row;
     m_column = column;
     return true;
+}
+
+void EditInPlace::pressButton()
+{
+    if (!m_control)
+        return;
+    const EditColumn& c = m_columns[m_column];
+    if (!c.button())
+        return;
+    const auto chosen = c.button()(m_row, value());
+    if (!chosen || !m_control)
+        return;
+    if (auto* e = qobject_cast<QLineEdit*>(m_control.data()))
+        e->setText(c.shown(*chosen));
+    else if (auto* b = qobject_cast<QPushButton*>(m_control.data()))
+        b->setText(c.shown(*chosen));
+    m_control->setFocus();
 }
 
 QString EditInPlace::value() const
@@ -102,12 +210,19 @@ QString EditInPlace::value() const
         return QString::number(b->value());
     if (auto* t = qobject_cast<QPlainTextEdit*>(m_control.data()))
         return t->toPlainText();
+    if (auto* b = qobject_cast<QPushButton*>(m_control.data()))
+        return b->text();
     return {};
 }
 
 void EditInPlace::close()
 {
     if (m_control) {
+        // The list takes the focus first: a focused control that is hidden passes the focus on
+        // as Tab would, and a list moves its current cell on Tab.
+        QWidget* focused = QApplication::focusWidget();
+        if (m_list && focused && (focused == m_control || m_control->isAncestorOf(focused)))
+            m_list->setFocus(Qt::OtherFocusReason);
         m_control->removeEventFilter(this);
         m_control->hide();
         m_control->deleteLater();
@@ -132,7 +247,8 @@ bool EditInPlace::take(int action)
     m_lastAction = action;
     if (action != EDIT_CANCEL) {
         const EditColumn& c = m_columns[m_column];
-        if (!c.set(m_row, value())) {
+        const auto v = c.stored(value());
+        if (!v || !c.set(m_row, *v)) {
             m_lastAction = EDIT_NONE; // the value is refused: the edit stays here
             return false;
         }
@@ -176,20 +292,40 @@ bool EditInPlace::take(int action)
 
 bool EditInPlace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_control || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    const bool ours = m_control && (watched == m_control || watched->parent() == m_control);
+    if (!ours || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const EditColumn& c = m_columns[m_column];
     // The quick date keys change the date in the cell.
     if (c.kind() == CellKind::Date && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QLineEdit*>(m_control.data());
-        if (const auto day = SEIP::QUICKENDATECLASS::newDate(key->key(), key->modifiers(), dayOf(e->text()), today())) {
-            e->setText(dateText(*day));
+        const bool pictured = vrt::picture::isDate(c.picture());
+        int day = 0;
+        if (pictured) {
+            const auto d = vrt::picture::readDate(e->text(), c.picture());
+            day = d ? vrt::dayFromDate(*d) : 0;
+        } else {
+            day = dayOf(e->text());
+        }
+        if (const auto next = SEIP::QUICKENDATECLASS::newDate(key->key(), key->modifiers(), day, today())) {
+            e->setText(pictured ? vrt::picture::writeDate(vrt::dateFromDay(*next), c.picture()) : dateText(*next));
             return true;
         }
     }
     EDITCLASS keys;
-    keys.upDown = c.kind() != CellKind::DropList && c.kind() != CellKind::Spin && c.kind() != CellKind::Text;
+    switch (c.kind()) {
+    case CellKind::DropList:
+    case CellKind::Spin:
+    case CellKind::Text:
+    case CellKind::DropCombo:
+    case CellKind::FileDrop:
+    case CellKind::NoUpDown:
+        keys.upDown = false;
+        break;
+    default:
+        break;
+    }
     int action = EDIT_NONE;
     switch (key->key()) {
     case Qt::Key_Tab:

@@ -7,14 +7,18 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAbstractItemView;
 class QWidget;
 
 namespace SBRW {
 
-// The kinds of control a cell is edited with.
-enum class CellKind { Entry, Date, Check, DropList, Spin, Text };
+// The kinds of control a cell is edited with: an entry; a date entry with the quick date keys;
+// a check box; a drop list; a spin box; a text of three lines; a lookup entry with a button
+// beside it; an editable drop combo; a button; a drop list filled when the edit starts, whose
+// new selection is reported (a list from a file); an entry whose Up and Down keys stay in it.
+enum class CellKind { Entry, Date, Check, DropList, Spin, Text, Lookup, DropCombo, Button, FileDrop, NoUpDown };
 
 // One editable column: what the cell shows for editing (`get`; without it, the cell's own
 // text) and where the edited value goes (`set`; false refuses the value and the edit stays in
@@ -33,18 +37,60 @@ public:
     QString get(int row) const { return m_get(row); }
     bool set(int row, const QString& value) const { return !m_set || m_set(row, value); }
 
+    // The column's display picture ("@d6.", "@t04", "@n10.2"): the entry shows the value as
+    // the picture writes it and hands `set` what the typed text stands for (a day or time
+    // number, a number); text the picture cannot read is refused and the edit stays.
+    EditColumn& withPicture(QString picture)
+    {
+        m_picture = std::move(picture);
+        return *this;
+    }
+    const QString& picture() const { return m_picture; }
+    // The lookup entry's button and the button cell: the new value of the cell, none to keep it.
+    using Button = std::function<std::optional<QString>(int row, const QString& value)>;
+    EditColumn& onButton(Button button)
+    {
+        m_button = std::move(button);
+        return *this;
+    }
+    const Button& button() const { return m_button; }
+    // A list from a file: its choices when the edit starts (else the fixed choices), and what a
+    // new selection does (an edit action; EDIT_NONE keeps the edit).
+    EditColumn& choicesFrom(std::function<QStringList(int row)> choices)
+    {
+        m_choicesFrom = std::move(choices);
+        return *this;
+    }
+    QStringList choices(int row) const { return m_choicesFrom ? m_choicesFrom(row) : m_choices; }
+    EditColumn& onNewSelection(std::function<int(int row, const QString& value)> selected)
+    {
+        m_newSelection = std::move(selected);
+        return *this;
+    }
+    int newSelection(int row, const QString& value) const { return m_newSelection ? m_newSelection(row, value) : EDIT_NONE; }
+
+    // The text the control shows for a value, and the value a typed text stands for (none
+    // when the picture cannot read it).
+    QString shown(const QString& value) const;
+    std::optional<QString> stored(const QString& text) const;
+
 private:
     CellKind m_kind = CellKind::Entry;
     std::function<QString(int row)> m_get;
     std::function<bool(int row, const QString& value)> m_set;
     QStringList m_choices;
+    QString m_picture;
+    Button m_button;
+    std::function<QStringList(int row)> m_choicesFrom;
+    std::function<int(int row, const QString& value)> m_newSelection;
 };
 
 // Edits the cells of a list in place: a control over the cell, ended by Tab and Shift+Tab
 // (next and previous editable column, on to the next or previous row), Enter (done), Esc
 // (the cell keeps its value) and Down and Up (the same column a row lower or higher; not in
-// drop lists, spin boxes and texts, which use the arrows themselves). Date cells take the
-// quick date keys.
+// drop lists, combos, spin boxes, texts and no-up-down entries, which use the arrows
+// themselves). Date cells take the quick date keys. Ending an edit leaves the list on the row
+// it was on (the list takes the focus before the control goes).
 class EditInPlace : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +119,7 @@ protected:
 private:
     bool take(int action);
     void close();
+    void pressButton();
     QString value() const;
     int nextColumn(int from, int step) const;
 

@@ -151,6 +151,28 @@ QString CFILTERBASE::GENERATESET(const QString& values, int dataType, const QStr
                 return {};
             }
             t = picture::writeTime(*time, QStringLiteral("@t04"));
+        } else if (!USESQL && (dataType == 4 || dataType == 5) && m_setColumn) {
+            // Compared with the column as its picture writes it: the same picture here.
+            const QString own = readPicture(*m_setColumn);
+            if (dataType == 4 && picture::isDate(own)) {
+                auto d = picture::readDate(t, own);
+                if (!d)
+                    d = QDate::fromString(t, Qt::ISODate);
+                if (!d || !d->isValid()) {
+                    m_error = QStringLiteral("\"%1\" is not a date.").arg(t);
+                    return {};
+                }
+                t = picture::writeDate(*d, own);
+            } else if (dataType == 5 && picture::isTime(own)) {
+                auto time = picture::readTime(t, own);
+                if (!time)
+                    time = QTime::fromString(t, Qt::ISODate);
+                if (!time || !time->isValid()) {
+                    m_error = QStringLiteral("\"%1\" is not a time.").arg(t);
+                    return {};
+                }
+                t = picture::writeTime(*time, own);
+            }
         }
         if (isNumberType(dataType)) {
             if (!numberOk(t)) {
@@ -186,7 +208,9 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
 
     // 2. the column
     const QString name = clip(col->COLNAME_SQL);
-    replaceAll(t, QStringLiteral("[COL]"), !USESQL && !cs && type == 18 ? "upper(" + name + ") " : name);
+    // Without regard to case: the column upper-cased, as the values are. SQLite compares texts
+    // with regard to case, so the SQL form needs it as much as the runtime's.
+    replaceAll(t, QStringLiteral("[COL]"), !cs && type == 18 ? (USESQL ? "UPPER(" + name + ")" : "upper(" + name + ") ") : name);
 
     // 3, 4. value sets
     const auto set = [&](const QString& pic) -> std::optional<QString> {
@@ -304,7 +328,7 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
             // A value typed in apostrophes is unwrapped and quoted again, never taken as it is.
             if (part.size() >= 2 && part.startsWith(QLatin1Char('\'')) && part.endsWith(QLatin1Char('\'')))
                 part = part.mid(1, part.size() - 2);
-            return quoted(part);
+            return quoted(type == 18 && !cs ? part.toUpper() : part);
         };
         const auto w1 = write(v1), w2 = write(v2);
         if (!w1 || !w2)
@@ -328,6 +352,19 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
                 return {};
             }
             v = value;
+            // A time compared as the picture writes it: typed 9:30 finds 09:30:00.
+            if (!USESQL && type == 5 && picture::isTime(readPicture(*col))) {
+                auto time = picture::readTime(value, readPicture(*col));
+                if (!time)
+                    time = QTime::fromString(value.trimmed(), Qt::ISODate);
+                if (!time)
+                    time = QTime::fromString(value.trimmed(), QStringLiteral("H:mm"));
+                if (!time || !time->isValid()) {
+                    failWith(QStringLiteral("\"%1\" is not a time.").arg(value));
+                    return {};
+                }
+                v = picture::writeTime(*time, readPicture(*col));
+            }
         } else if (t.contains(QLatin1String(" LIKE "), Qt::CaseInsensitive) ||
                    t.contains(QLatin1String("MATCH("), Qt::CaseInsensitive)) {
             v = cs ? value : value.toUpper();
@@ -349,7 +386,8 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
     }
 
     // 8. the column's picture
-    replaceAll(t, QStringLiteral("[APP_PIC]"), clip(col->COLPICTURE));
+    // Without a "DATETIME" marker, which is no part of the picture.
+    replaceAll(t, QStringLiteral("[APP_PIC]"), readPicture(*col));
     return t;
 }
 
@@ -444,8 +482,9 @@ std::vector<FilterOperator> CFILTERLIST::sqlOperators()
             {"Not Between", "[Col] NOT BETWEEN [V1] AND [V2]"},
             {"IN", "[Col] IN ([MV])"},
             {"Not IN", "[COL] NOT IN ([MV])"},
-            {"Is Null", "[COL] IS NULL"},
-            {"Not Null", "[COL] IS NOT NULL"}};
+            // An empty text holds nothing as much as a missing value does.
+            {"Is Null", "([COL] IS NULL OR [COL] = '')"},
+            {"Not Null", "([COL] IS NOT NULL AND [COL] <> '')"}};
 }
 
 std::vector<FilterOperator> CFILTERLIST::filterOperators()
@@ -688,17 +727,33 @@ QString CFILTERLIST::querySection(const QString& name) const
     return clip(APPNAME) + "_" + clip(PROCNAME) + "_" + clip(name);
 }
 
+CFILTERLIST::Numbered CFILTERLIST::numbered(const QString& section) const
+{
+    Numbered out;
+    if (!m_ini)
+        return out;
+    static const QRegularExpression entry(QStringLiteral("^ENTRY_([1-9]\\d{0,17})$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [key, value] : m_ini->entries(section)) {
+        if (key.compare(QLatin1String("ENTRIES"), Qt::CaseInsensitive) == 0) {
+            static const QRegularExpression lead(QStringLiteral("^\\s*\\+?(\\d{1,18})"));
+            const auto m = lead.match(value);
+            out.declared = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        } else if (const auto m = entry.match(key); m.hasMatch()) {
+            out.rows[m.captured(1).toLongLong()] = value;
+        }
+    }
+    // Only rows the count declares count; the count cannot make a reader walk past the rows.
+    out.rows.erase(out.rows.upper_bound(out.declared), out.rows.end());
+    return out;
+}
+
 QStringList CFILTERLIST::queryNames() const
 {
     QStringList names;
-    if (!m_ini)
-        return names;
-    const long long n = m_ini->getInt(listSection(), QStringLiteral("ENTRIES"), 0);
-    for (long long i = 1; i <= n; ++i) {
-        const QString name = m_ini->get(listSection(), QStringLiteral("ENTRY_%1").arg(i));
+    for (const auto& [slot, name] : numbered(listSection()).rows)
         if (!name.trimmed().isEmpty())
             names << name;
-    }
     return names;
 }
 
@@ -778,13 +833,13 @@ void CFILTERLIST::SAVE()
         return;
     const QString q = querySection(CURRENTQUERY);
     bool ok = true;
-    const long long n = m_ini->getInt(q, QStringLiteral("ENTRIES"), 0);
-    if (n > 0) {
-        for (long long i = 1; i <= n; ++i)
+    const Numbered existing = numbered(q);
+    if (existing.declared > 0) {
+        for (const auto& [i, row] : existing.rows)
             ok = ok && m_ini->put(q, QStringLiteral("ENTRY_%1").arg(i), QString());
         ok = ok && m_ini->put(q, QStringLiteral("ENTRIES"), QStringLiteral("0"));
     } else {
-        const long long c = m_ini->getInt(listSection(), QStringLiteral("ENTRIES"), 0) + 1;
+        const long long c = numbered(listSection()).declared + 1;
         ok = ok && m_ini->put(listSection(), QStringLiteral("ENTRY_%1").arg(c), CURRENTQUERY) &&
              m_ini->put(listSection(), QStringLiteral("ENTRIES"), QString::number(c));
     }
@@ -813,13 +868,11 @@ bool CFILTERLIST::deleteQuery(const QString& name)
         return false;
     if (m_windows && !m_windows->confirm(QStringLiteral("Ok to delete this query?"), QStringLiteral("Please confirm!")))
         return false;
-    const long long slotCount = m_ini->getInt(listSection(), QStringLiteral("ENTRIES"), 0);
-    for (long long i = 1; i <= slotCount; ++i)
-        if (m_ini->get(listSection(), QStringLiteral("ENTRY_%1").arg(i)) == name)
-            m_ini->put(listSection(), QStringLiteral("ENTRY_%1").arg(i), QString());
+    for (const auto& [slot, listed] : numbered(listSection()).rows)
+        if (listed == name)
+            m_ini->put(listSection(), QStringLiteral("ENTRY_%1").arg(slot), QString());
     const QString q = querySection(name);
-    const long long n = m_ini->getInt(q, QStringLiteral("ENTRIES"), 0);
-    for (long long i = 1; i <= n; ++i)
+    for (const auto& [i, row] : numbered(q).rows)
         m_ini->put(q, QStringLiteral("ENTRY_%1").arg(i), QString());
     return m_ini->put(q, QStringLiteral("ENTRIES"), QString());
 }
@@ -833,15 +886,28 @@ int CFILTERLIST::LOAD()
     if (chosen.isEmpty())
         return 0;
     FILTERQ.clear();
-    const QString q = querySection(chosen);
-    const long long n = m_ini->getInt(q, QStringLiteral("ENTRIES"), 0);
-    for (long long i = 1; i <= n; ++i) {
+    const Numbered q = numbered(querySection(chosen));
+    QStringList unread;
+    long long next = 1;
+    for (const auto& [i, row] : q.rows) {
+        if (i > next)
+            unread << (i - 1 == next ? QString::number(next) : QStringLiteral("%1-%2").arg(next).arg(i - 1));
+        next = i + 1;
         FilterCondition c;
-        if (unpackRow(m_ini->get(q, QStringLiteral("ENTRY_%1").arg(i)), c))
+        if (unpackRow(row, c))
             FILTERQ.push_back(c);
+        else
+            unread << QString::number(i);
     }
+    if (next <= q.declared)
+        unread << (q.declared == next ? QString::number(next) : QStringLiteral("%1-%2").arg(next).arg(q.declared));
     CURRENTQUERY = chosen;
-    SAVED = true;
+    // A query read only in part is not the query saved: the list says it is changed.
+    SAVED = unread.isEmpty();
+    if (!unread.isEmpty() && m_windows)
+        m_windows->inform(QStringLiteral("Conditions %1 of the query \"%2\" could not be read and are left out.")
+                              .arg(unread.join(QStringLiteral(", ")), chosen),
+                          QStringLiteral("Error!"));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,13 @@ public:
     vrt::IniFile* ini() const { return m_ini.get(); }
 
 private:
+    // The numbered rows "ENTRY_n" of a section, read at once, with the count its "ENTRIES"
+    // declares; rows past that count are not taken.
+    struct Numbered {
+        long long declared = 0;
+        std::map<long long, QString> rows;
+    };
+    Numbered numbered(const QString& section) const;
     static QString packRow(const FilterCondition& c);
     static bool unpackRow(const QString& row, FilterCondition& c);
     void endWithDone();

@@ -141,7 +141,6 @@ public:
         dialog.setWindowTitle(tr("Query Name"));
         auto* entry = new QLineEdit(name, &dialog);
         entry->setObjectName(QStringLiteral("name"));
-        entry->setMaxLength(50);
         auto* ok = new QPushButton(tr("Ok"), &dialog);
         ok->setObjectName(QStringLiteral("ok"));
         auto* cancel = new QPushButton(tr("Cancel"), &dialog);
@@ -240,7 +239,26 @@ void FilterBuilderView::insertCondition()
     const int row = m_model.filter().insertCondition();
     m_model.reload();
     setCurrentIndex(m_model.index(row, 0));
-    edit(currentIndex());
+    m_inserting = true;
+    if (!edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr))
+        m_inserting = false;
+}
+
+void FilterBuilderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (!m_inserting)
+        return;
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        return; // still making the condition, in its next or previous cell
+    m_inserting = false;
+    if (hint != QAbstractItemDelegate::RevertModelCache)
+        return;
+    const int before = m_model.rowCount();
+    m_model.filter().cancelInsert();
+    m_model.reload();
+    if (m_model.rowCount() > 0)
+        setCurrentIndex(m_model.index(std::min(before - 1, m_model.rowCount() - 1), 0));
 }
 
 void FilterBuilderView::keyPressEvent(QKeyEvent* event)

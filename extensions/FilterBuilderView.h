@@ -53,6 +53,7 @@ public:
     ~FilterBuilderView() override;
     FilterBuilderModel& builderModel() { return m_model; }
     void insertCondition();
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,8 +61,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Esc while a new condition is being made takes the condition back out.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    bool m_inserting = false; // a condition added by insertCondition is still being made
     FilterBuilderModel m_model;
     std::unique_ptr<FilterBuilderViewWindows> m_windows;
 };

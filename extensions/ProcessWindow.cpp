@@ -66,6 +66,20 @@ ProcessWindow::~ProcessWindow()
         m_process.setControls(nullptr);
 }
 
+void ProcessWindow::reject()
+{
+    if (!m_process.PROGRESSCANCELLED) {
+        m_process.TAKEEVENT(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton);
+        m_timer.stop();
+        // With CLOSEWINDOWATEND the cancel closed the window already; without, Esc still does.
+        if (isVisible())
+            QDialog::reject();
+        return;
+    }
+    m_timer.stop();
+    QDialog::reject();
+}
+
 void ProcessWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -28,6 +28,10 @@ public:
     QProgressBar* bar() const { return m_bar; }
     QLabel* text() const { return m_text; }
 
+    // Esc and the window's close button cancel a run under way, as "Prekid" does: the run is
+    // reported cancelled and the window closes with it. After the run they close the window.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "extensions/QuickFilter.h"
 #include "extensions/QuickFilterStore.h"
+#include "extensions/PictureText.h"
+#include "runtime/DateTime.h"
 
 #include "runtime/Browse.h"
 
@@ -209,7 +211,8 @@ QString XQUICKFILTERCLASS::conditionText(const XFILTERENTRY& e, Kind kind, int t
 {
     const QString n = clip(e.FILTERNAME);
     const QString p = clip(e.FIELDPICTURE);
-    const bool region = e.FIELDREGION != 0;
+    // A date or time is looked for in its text as the list shows it, not as it is stored.
+    const QString shown = e.FIELDTYPE == 1 || e.FIELDTYPE == 2 ? "FORMAT(" + n + "," + p + ")" : n;
     switch (kind) {
     case Kind::Equal:
         if (USESQL || !USEUPPER)
@@ -225,24 +228,17 @@ QString XQUICKFILTERCLASS::conditionText(const XFILTERENTRY& e, Kind kind, int t
         if (type == 4)
             return "INRANGE(" + n + "," + e.FIELDSTRLOW + "," + e.FIELDSTRHIGH + ")";
         if (USESQL)
-            return "INSTRING('" + v + "', " + n + ", 1, 1)";
+            return "INSTRING('" + v + "', " + shown + ", 1, 1)";
         if (USEUPPER && e.FIELDTYPE == 5)
             return "INSTRING(UPPER('" + v + "'), UPPER(" + n + "), 1, 1)";
         if (USEUPPER)
             return "INSTRING(UPPER('" + v + "'), UPPER(FORMAT(" + n + "," + p + ")), 1, 1)";
         return "INSTRING('" + v + "', FORMAT(" + n + "," + p + "), 1, 1)";
     case Kind::Wildcard:
-        if (region) {
-            if (USESQL)
-                return "MATCH('" + v + "', " + n + ", 1)";
-            if (USEUPPER && e.FIELDTYPE == 5)
-                return "MATCH(UPPER('" + v + "'), UPPER(" + n + "), 1)";
-            if (USEUPPER)
-                return "MATCH(UPPER('" + v + "'), UPPER(FORMAT(" + n + "," + p + ")), 1)";
-            return "MATCH('" + v + "', FORMAT(" + n + "," + p + "), 1)";
-        }
+        // The field comes first and the typed pattern second, for a list column and a window
+        // entry alike: the pattern is what the user typed.
         if (USESQL)
-            return "MATCH(" + n + ",'" + v + "', 1)";
+            return "MATCH(" + shown + ",'" + v + "', 1)";
         if (USEUPPER && e.FIELDTYPE == 5)
             return "MATCH(UPPER(" + n + "), UPPER('" + v + "'), 1)";
         if (USEUPPER)
@@ -276,17 +272,44 @@ bool XQUICKFILTERCLASS::askInput(bool wildcard, const XFILTERENTRY& e)
             return false;
         if (INPUTSTRRES != 1 || wildcard)
             return true;
-        // A range takes numbers only: anything else is asked again rather than read as 0.
+        // A range is read by the field's picture (a date or time as the list shows it, else a
+        // number); anything else is asked again rather than read as 0.
         QString low, high;
-        if (numberText(INSTRINGSTRLOW, low) && numberText(INSTRINGSTRHIGH, high)) {
+        if (rangeBound(e, INSTRINGSTRLOW, low) && rangeBound(e, INSTRINGSTRHIGH, high)) {
             INSTRINGSTRLOW = low;
             INSTRINGSTRHIGH = high;
             return true;
         }
         if (!m_side)
             return false;
-        m_side->inform(TRN(QStringLiteral("Min and Max must be numbers.")), TRN(QStringLiteral("Numbers")));
+        const QString example = e.FIELDTYPE == 1   ? picture::writeDate(QDate(2024, 3, 15), e.FIELDPICTURE)
+                                : e.FIELDTYPE == 2 ? picture::writeTime(QTime(9, 30), e.FIELDPICTURE)
+                                                   : QString();
+        m_side->inform(example.isEmpty() ? TRN(QStringLiteral("Min and Max must be numbers."))
+                                         : TRN(QStringLiteral("Min and Max must be written as %1.")).arg(example),
+                       TRN(QStringLiteral("Numbers")));
     }
+}
+
+bool XQUICKFILTERCLASS::rangeBound(const XFILTERENTRY& e, const QString& text, QString& out)
+{
+    if (e.FIELDTYPE == 1 && picture::isDate(e.FIELDPICTURE)) {
+        const auto d = picture::readDate(text, e.FIELDPICTURE);
+        const int day = d ? vrt::dayFromDate(*d) : 0;
+        if (!day)
+            return false;
+        out = QString::number(day);
+        return true;
+    }
+    if (e.FIELDTYPE == 2 && picture::isTime(e.FIELDPICTURE)) {
+        const auto t = picture::readTime(text, e.FIELDPICTURE);
+        const int time = t ? vrt::timeFromQTime(*t) : 0;
+        if (!time)
+            return false;
+        out = QString::number(time);
+        return true;
+    }
+    return numberText(text, out);
 }
 
 bool XQUICKFILTERCLASS::addLevel(int fieldNumber, Kind kind)
@@ -410,6 +433,7 @@ void XQUICKFILTERCLASS::CANCELLOADED()
 {
     FILTERLOADED = false;
     LOADEDFNAME.clear();
+    m_loadedId.clear();
     GLOBALFILTERSTRINGL.clear();
     afterChange();
 }
@@ -698,7 +722,7 @@ void XQUICKFILTERCLASS::FILLQUEUE()
     FF.clear();
     FL.clear();
     FL.push_back({TRN(QStringLiteral("none")), QString()});
-    if (!m_store || !m_store->open())
+    if (!openStore())
         return;
     DEF = {};
     DEF.ADD = true;
@@ -745,6 +769,7 @@ bool XQUICKFILTERCLASS::loadSaved(const QString& id, bool clearAll, bool withOr)
         CANCELALL();
     FILTERLOADED = true;
     LOADEDFNAME = s->name;
+    m_loadedId = s->id;
     GLOBALFILTERSTRINGL = s->filter;
     ADDWITHOR = withOr;
     SETFILTER();
@@ -781,10 +806,23 @@ int XQUICKFILTERCLASS::SETQUICKLIST()
     FILLQUEUE();
     if (FL.size() <= 1 || LOADEDFNAME.isEmpty())
         return 0;
-    for (size_t i = 0; i < FL.size(); ++i)
-        if (!FL[i].FILTERID.isEmpty() && FL[i].FILTERID == DEF.ID)
-            return int(i);
+    // The filter in force, then the default, then the last one.
+    for (const QString& id : {m_loadedId, DEF.ID})
+        for (size_t i = 0; i < FL.size(); ++i)
+            if (!id.isEmpty() && FL[i].FILTERID == id)
+                return int(i);
     return int(FL.size()) - 1;
+}
+
+bool XQUICKFILTERCLASS::openStore()
+{
+    if (!m_store)
+        return false;
+    const bool ok = m_store->open();
+    const QString notice = m_store->takeNotice();
+    if (!notice.isEmpty() && m_side)
+        m_side->inform(notice, TRN(QStringLiteral("Saved filters")));
+    return ok;
 }
 
 void XQUICKFILTERCLASS::takeQuickList(int index)
@@ -812,7 +850,7 @@ void XQUICKFILTERCLASS::LOADFILTER()
 
 void XQUICKFILTERCLASS::LOADDEFFILTER()
 {
-    if (!SAVELOADFILTERS || !m_store || !m_store->open())
+    if (!SAVELOADFILTERS || !openStore())
         return;
     const auto id = m_store->defaultId(PROCEDURENAME, INSTANCE);
     const auto s = id ? m_store->find(*id) : std::nullopt;
@@ -820,6 +858,7 @@ void XQUICKFILTERCLASS::LOADDEFFILTER()
         return;
     FILTERLOADED = true;
     LOADEDFNAME = s->name;
+    m_loadedId = s->id;
     GLOBALFILTERSTRINGL = s->filter;
     ADDWITHOR = false;
     SETFILTER();

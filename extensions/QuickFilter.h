@@ -262,6 +262,12 @@ private:
     bool takeFilterKey(int key);
     QString conditionText(const XFILTERENTRY& e, Kind kind, int type, const QString& value) const;
     bool askInput(bool wildcard, const XFILTERENTRY& e);
+    // A typed bound of a range as the number the condition compares: a day or time number by
+    // the field's date or time picture, else the number itself. False when it is none.
+    static bool rangeBound(const XFILTERENTRY& e, const QString& text, QString& out);
+    // Opens the saved-filter files and tells the user what opening had to set aside.
+    bool openStore();
+    QString m_loadedId; // the saved filter in force
     void resetEntry(XFILTERENTRY& e);
     void afterChange();
     QString popupText(const XFILTERENTRY& e) const;

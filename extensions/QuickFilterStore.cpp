@@ -1,5 +1,7 @@
 #include "extensions/QuickFilterStore.h"
 
+#include <utility>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -132,8 +134,17 @@ bool QuickFilterStore::openOne(const QString& file, const char* schema, sqlite3*
             m_error = QStringLiteral("%1 has another layout and cannot be set aside.").arg(QDir::toNativeSeparators(file));
             return false;
         }
+        m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) +
+                    QStringLiteral("The saved filters in %1 were written in another layout. They are kept in %2, "
+                                   "and a new, empty file is used from now on.")
+                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backup));
     }
     return db != nullptr;
+}
+
+QString QuickFilterStore::takeNotice()
+{
+    return std::exchange(m_notice, QString());
 }
 
 bool QuickFilterStore::open()

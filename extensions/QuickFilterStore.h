@@ -45,6 +45,9 @@ public:
     // Deletes a saved filter and a default option that points to it.
     bool remove(const QString& id);
     QString lastError() const { return m_error; }
+    // What opening had to do that the user should know (a file of another layout set aside
+    // as a backup); empty when nothing. Taking it clears it.
+    QString takeNotice();
 
     // 20 characters, each a digit, an upper-case or a lower-case letter (each kind equally
     // likely, then each character of the kind).
@@ -61,6 +64,7 @@ private:
     sqlite3* m_filters = nullptr;
     sqlite3* m_options = nullptr;
     QString m_error;
+    QString m_notice;
 };
 
 } // namespace ext

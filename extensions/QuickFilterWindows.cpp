@@ -1,6 +1,8 @@
 #include "extensions/QuickFilterWindows.h"
 
+#include "extensions/PictureText.h"
 #include "runtime/BrowseView.h"
+#include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
 
@@ -174,7 +176,6 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
     auto* lowPrompt = new QLabel(m_filter.TRN(QStringLiteral("Search :")));
     auto* lowEdit = new QLineEdit(low);
     lowEdit->setObjectName(QStringLiteral("low"));
-    lowEdit->setMaxLength(200);
     auto* highPrompt = new QLabel(m_filter.TRN(QStringLiteral("Max :")));
     auto* highEdit = new QLineEdit(high);
     highEdit->setObjectName(QStringLiteral("high"));
@@ -207,9 +208,17 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
         dialog.setWindowTitle(m_filter.TRN(on ? QStringLiteral("Numbers") : QStringLiteral("Search")));
         lowPrompt->setText(m_filter.TRN(on ? QStringLiteral("Min :") : QStringLiteral("Search :")));
         range->setText(on ? QStringLiteral("▲") : QStringLiteral("▼"));
+        // In range mode both entries take the field's picture: a date or time as the list
+        // shows it, else a number.
+        const bool dated = (entry.FIELDTYPE == 1 && ext::picture::isDate(entry.FIELDPICTURE)) ||
+                           (entry.FIELDTYPE == 2 && ext::picture::isTime(entry.FIELDPICTURE));
+        const QString example = !on || !dated        ? QString()
+                                : entry.FIELDTYPE == 1 ? ext::picture::writeDate(vrt::currentDay(), entry.FIELDPICTURE)
+                                                       : ext::picture::writeTime(QTime(9, 30), entry.FIELDPICTURE);
         for (QLineEdit* e : {lowEdit, highEdit}) {
-            e->setValidator(on ? new QDoubleValidator(e) : nullptr);
-            e->setMaxLength(on ? 32 : 200);
+            delete e->validator();
+            e->setValidator(on && !dated ? new QDoubleValidator(e) : nullptr);
+            e->setPlaceholderText(example);
         }
         lowEdit->setFocus();
         lowEdit->selectAll();
@@ -245,7 +254,6 @@ void QuickFilterWindows::saveWindow()
     dialog.setWindowTitle(m_filter.TRN(QStringLiteral("Spremanje filtera")));
     auto* name = new QLineEdit(m_lastName);
     name->setObjectName(QStringLiteral("name"));
-    name->setMaxLength(255);
     auto* makeDefault = new QCheckBox(m_filter.TRN(QStringLiteral(" Automatski učitaj ovaj filter kod otvaranja")));
     makeDefault->setObjectName(QStringLiteral("default"));
     auto* textPrompt = new QLabel(m_filter.TRN(QStringLiteral("Filter Text:")));

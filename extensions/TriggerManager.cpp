@@ -60,29 +60,40 @@ bool TRIGGERMANAGER::functionCalled(vrt::FileOperation op, vrt::FileManager& fil
 
 void TRIGGERMANAGER::functionDone(vrt::FileOperation op, vrt::FileManager& file, int result)
 {
-    std::lock_guard lock(m_mutex);
-    if (op == vrt::FileOperation::Read) {
-        // The row as read: kept per manager (one per thread and declaration).
-        if (SAVEPREVIOUSBUFFER && m_previous && FILE && FILE->ops.make) {
-            auto& slot = (*m_previous)[&file];
-            if (!slot) {
-                const vrt::TableDesc* desc = FILE;
-                slot = std::shared_ptr<void>(desc->ops.make(), [desc](void* p) { desc->ops.destroy(p); });
-            }
-            FILE->ops.copy(slot.get(), file.BUFFER);
-        }
+    if (op != vrt::FileOperation::Read) {
+        int code = 0;
+        std::string text;
+        writeDone(op, file, result, code, text);
         return;
     }
+    std::lock_guard lock(m_mutex);
+    // The row as read: kept per manager (one per thread and declaration).
+    if (SAVEPREVIOUSBUFFER && m_previous && FILE && FILE->ops.make) {
+        auto& slot = (*m_previous)[&file];
+        if (!slot) {
+            const vrt::TableDesc* desc = FILE;
+            slot = std::shared_ptr<void>(desc->ops.make(), [desc](void* p) { desc->ops.destroy(p); });
+        }
+        FILE->ops.copy(slot.get(), file.BUFFER);
+    }
+}
+
+bool TRIGGERMANAGER::writeDone(vrt::FileOperation op, vrt::FileManager& file, int result, int& errorCode,
+                               std::string& errorText)
+{
+    std::lock_guard lock(m_mutex);
     BUFFER = file.BUFFER;
     RESULT = result;
-    int code = 0;
     QString message;
+    bool go = true;
     switch (op) {
-    case vrt::FileOperation::Insert: POSTINSERT(code, message); break;
-    case vrt::FileOperation::Update: POSTUPDATE(code, message); break;
-    case vrt::FileOperation::Delete: POSTDELETE(code, message); break;
+    case vrt::FileOperation::Insert: go = POSTINSERT(errorCode, message); break;
+    case vrt::FileOperation::Update: go = POSTUPDATE(errorCode, message); break;
+    case vrt::FileOperation::Delete: go = POSTDELETE(errorCode, message); break;
     case vrt::FileOperation::Read: break;
     }
+    errorText = message.toStdString();
+    return go;
 }
 
 } // namespace ext

@@ -10,8 +10,11 @@
 // Before-and-after hooks on every insert, update and delete made through the file and
 // relation managers of one table declaration, on every thread. A derived class puts its rules
 // in the PRE hooks: answering false refuses the operation, which then fails with the hook's
-// error code and text. Writes that bypass the managers (statements written by hand, rows
-// deleted by a cascade, another program such as Korbelsteen) are not seen.
+// error code and text. A POST hook that answers false makes the operation, which was made,
+// answer its error code and text. The rows a relation manager's delete takes with it reach
+// the hooks of their own table one by one, and a refusal there keeps the whole delete from
+// happening. Writes that bypass the managers (statements written by hand, another program
+// such as Korbelsteen) are not seen.
 namespace ext {
 
 class TRIGGERMANAGER : public vrt::FileCallback {
@@ -45,6 +48,8 @@ public:
     // vrt::FileCallback
     bool functionCalled(vrt::FileOperation op, vrt::FileManager& file, int& errorCode, std::string& errorText) override;
     void functionDone(vrt::FileOperation op, vrt::FileManager& file, int result) override;
+    bool writeDone(vrt::FileOperation op, vrt::FileManager& file, int result, int& errorCode,
+                   std::string& errorText) override;
 
 private:
     std::mutex m_mutex;

@@ -440,16 +440,98 @@ void FileManager::notifyNumberingAttempt()
         callback->numberingAttempt(*this);
 }
 
-void FileManager::notifyAfter(FileOperation op, int result)
+int FileManager::notifyAfter(FileOperation op, int result)
 {
     const bool told = operationTold();
     if (!t_levels.empty())
         t_levels.pop_back();
     if (!told)
-        return;
-    for (FileCallback* callback : registeredFor(FILE))
-        callback->functionDone(op, *this, result);
+        return result;
+    int answer = result;
+    for (FileCallback* callback : registeredFor(FILE)) {
+        int code = 0;
+        std::string text;
+        if (!callback->writeDone(op, *this, result, code, text) && answer == NoError) {
+            answer = code ? code : DriverError;
+            m_errorCode = answer;
+            m_errorText = text.empty() ? FILENAMEVALUE + ": the change was made but not accepted." : text;
+        }
+    }
     --t_notifying;
+    return answer;
+}
+
+bool FileManager::hasCallbacks() const
+{
+    return g_callbackCount.load(std::memory_order_relaxed) > 0 && !registeredFor(FILE).empty();
+}
+
+int FileManager::deleteRowsTold(const std::string& rows, int64_t id, std::string& failedLabel, odbc::Error& err)
+{
+    const int pk = FILE->primaryKey();
+    const int pkField = pk < 0 ? -1 : FILE->keys[size_t(pk)].components[0].field;
+    const auto failWith = [&](int code, const std::string& text) {
+        failedLabel = FILENAMEVALUE;
+        err = {code, "", text};
+        return code;
+    };
+    if (pkField < 0)
+        return failWith(RecordNotAvailable, FILENAMEVALUE + " has no primary key to delete by.");
+    const std::string table = quoteName(m_openName);
+    const std::string pkName = quoteName(FILE->fields[size_t(pkField)].name);
+    std::vector<int64_t> ids;
+    {
+        odbc::Statement s(m_session.raw());
+        s.bindInt(1, id);
+        if (!s.execDirect("SELECT " + pkName + " FROM " + table + " WHERE " + rows)) {
+            failedLabel = FILENAMEVALUE;
+            err = s.error();
+            return DriverError;
+        }
+        while (s.fetch())
+            ids.push_back(s.integer(1).value_or(0));
+    }
+    // The record buffer is the program's: the rows pass through it and it is put back.
+    std::unique_ptr<void, void (*)(void*)> saved(FILE->ops.make(), FILE->ops.destroy);
+    FILE->ops.copy(saved.get(), BUFFER);
+    const auto restore = [&] { FILE->ops.copy(BUFFER, saved.get()); };
+    const auto callbacks = registeredFor(FILE);
+    ++t_notifying;
+    int rc = NoError;
+    for (const int64_t rowId : ids) {
+        clearBuffer();
+        *static_cast<int32_t*>(FILE->fields[size_t(pkField)].at(BUFFER)) = int32_t(rowId);
+        if (TryFetch(pk) != NoError)
+            continue; // gone meanwhile
+        for (FileCallback* callback : callbacks) {
+            int code = 0;
+            std::string text;
+            if (!callback->functionCalled(FileOperation::Delete, *this, code, text)) {
+                rc = failWith(code ? code : DriverError, text.empty() ? FILENAMEVALUE + ": the change was refused." : text);
+                break;
+            }
+        }
+        if (rc)
+            break;
+        odbc::Statement d(m_session.raw());
+        d.bindInt(1, rowId);
+        if (!d.execDirect("DELETE FROM " + table + " WHERE " + pkName + " = ?")) {
+            failedLabel = FILENAMEVALUE;
+            err = d.error();
+            rc = DriverError;
+        }
+        for (FileCallback* callback : callbacks) {
+            int code = 0;
+            std::string text;
+            if (!callback->writeDone(FileOperation::Delete, *this, rc, code, text) && rc == NoError)
+                rc = failWith(code ? code : DriverError, text.empty() ? FILENAMEVALUE + ": the change was made but not accepted." : text);
+        }
+        if (rc)
+            break;
+    }
+    --t_notifying;
+    restore();
+    return rc;
 }
 
 void FileManager::notifyRead()

@@ -26,17 +26,26 @@ enum class FileOperation { Insert, Update, Delete, Read };
 
 // Before-and-after notice of the inserts, updates and deletes made through the file managers
 // (and relation managers) of one declaration, on every thread, and of the rows they read.
-// Only what goes through these managers is seen: statements written by hand, cascaded child
-// rows and other processes (Korbelsteen) are not. Operations started while a notice of the
-// same thread is being handled pass over the callbacks.
+// The child rows a relation manager's delete takes with it are told one by one. Statements
+// written by hand and other processes (Korbelsteen) are not seen. Operations started while a
+// notice of the same thread is being handled pass over the callbacks.
 class FileCallback {
 public:
     virtual ~FileCallback() = default;
     // Before a write, with the record in file.BUFFER; false refuses it: the operation fails
     // with `errorCode` (DriverError when left 0) and `errorText`.
     virtual bool functionCalled(FileOperation op, FileManager& file, int& errorCode, std::string& errorText) = 0;
-    // After a write with its result, and after every row read (result 0).
+    // After every row read (result 0), and after a write unless writeDone is overridden.
     virtual void functionDone(FileOperation op, FileManager& file, int result) = 0;
+    // After a write with its result: false makes the write, though it was made, answer
+    // `errorCode` (DriverError when left 0) and `errorText`. The base tells functionDone.
+    virtual bool writeDone(FileOperation op, FileManager& file, int result, int& errorCode, std::string& errorText)
+    {
+        (void)errorCode;
+        (void)errorText;
+        functionDone(op, file, result);
+        return true;
+    }
     // Before each attempt of PrimeRecord to number and reserve a new row.
     virtual void numberingAttempt(FileManager& file) {}
 };
@@ -138,7 +147,12 @@ private:
     // follows a before() that answered true.
     bool notifyBefore(FileOperation op);
     void notifyNumberingAttempt();
-    void notifyAfter(FileOperation op, int result);
+    // The write's result, or the error an after-write callback answered (then set).
+    int notifyAfter(FileOperation op, int result);
+    // Deletes the rows of `rows` (a condition with one bound id) one by one, telling the
+    // callbacks of each: the rows a cascade takes with it.
+    int deleteRowsTold(const std::string& rows, int64_t id, std::string& failedLabel, odbc::Error& err);
+    bool hasCallbacks() const;
     void notifyRead();
     int updateRow();
     int failFromDriver(const odbc::Error& e, int messageId);

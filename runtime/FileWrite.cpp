@@ -101,10 +101,7 @@ int FileManager::PrimeRecord(bool suppressClear)
     // The reserved row is an insert: the callbacks may refuse it.
     if (!notifyBefore(FileOperation::Insert))
         return m_errors ? fail(m_errorCode, m_errorText, Msg_InsertFailed) : m_errorCode;
-    const auto done = [this](int rc) {
-        notifyAfter(FileOperation::Insert, rc);
-        return rc;
-    };
+    const auto done = [this](int rc) { return notifyAfter(FileOperation::Insert, rc); };
     for (;;) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             notifyNumberingAttempt();
@@ -150,7 +147,7 @@ int FileManager::Insert()
     int rc = m_errorCode;
     if (notifyBefore(FileOperation::Insert)) {
         rc = addRow(false);
-        notifyAfter(FileOperation::Insert, rc);
+        rc = notifyAfter(FileOperation::Insert, rc);
     }
     if (rc && m_errors)
         return fail(rc, m_errorText, rc == DupKeyError ? Msg_DuplicateKey : Msg_InsertFailed, m_errorKey);
@@ -165,9 +162,7 @@ int FileManager::TryInsert()
         return m_errorCode;
     if (!notifyBefore(FileOperation::Insert))
         return m_errorCode;
-    const int rc = addRow(false);
-    notifyAfter(FileOperation::Insert, rc);
-    return rc;
+    return notifyAfter(FileOperation::Insert, addRow(false));
 }
 
 int FileManager::TryUpdate()
@@ -178,9 +173,7 @@ int FileManager::TryUpdate()
         return m_errorCode;
     if (!notifyBefore(FileOperation::Update))
         return m_errorCode;
-    const int rc = updateRow();
-    notifyAfter(FileOperation::Update, rc);
-    return rc;
+    return notifyAfter(FileOperation::Update, updateRow());
 }
 
 int FileManager::updateRow()
@@ -242,7 +235,7 @@ int FileManager::DeleteRecord()
         bindValue(*s, pos, pkField);
         rc = s->execute() ? NoError : failFromDriver(s->error(), Msg_DeleteFailed);
     }
-    notifyAfter(FileOperation::Delete, rc);
+    rc = notifyAfter(FileOperation::Delete, rc);
     if (rc)
         return rc;
     if (m_reserved == primaryValue())

@@ -212,6 +212,19 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
+std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section) const
+{
+    std::vector<std::pair<QString, QString>> out;
+    const Lines l = readLines(m_path);
+    auto [b, e] = findSection(l.lines, section);
+    for (int i = b < 0 ? e : b; i < e; ++i) {
+        QString k, v;
+        if (splitKeyLine(l.lines[i], &k, &v))
+            out.emplace_back(k, v);
+    }
+    return out;
+}
+
 namespace {
 
 bool rewrite(const QString& path, QString* error,

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vrt {
 
@@ -29,6 +31,8 @@ public:
 
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Every key of the section with its value, in the file's order, from one reading.
+    std::vector<std::pair<QString, QString>> entries(const QString& section) const;
 
     QString errorString() const { return m_error; }
 

@@ -93,6 +93,9 @@ int RelationManager::deleteTree(RelationManager& rm, const std::string& rows, in
         if (const int rc = deleteTree(*ch.child, childRows, id, failedLabel, err))
             return rc;
     }
+    // A child table with callbacks hears of each of its rows that goes with the parent.
+    if (&rm != this && f.hasCallbacks())
+        return f.deleteRowsTold(rows, id, failedLabel, err);
     odbc::Statement s(f.m_session.raw());
     s.bindInt(1, id);
     if (!s.execDirect("DELETE FROM " + table + " WHERE " + rows)) {
@@ -117,9 +120,7 @@ int RelationManager::Delete(bool ask)
         return f.m_errorCode;
     if (!f.notifyBefore(FileOperation::Delete))
         return f.fail(f.m_errorCode, f.m_errorText, Msg_DeleteFailed);
-    const int rc = deleteWithChildren();
-    f.notifyAfter(FileOperation::Delete, rc);
-    return rc;
+    return f.notifyAfter(FileOperation::Delete, deleteWithChildren());
 }
 
 int RelationManager::deleteWithChildren()

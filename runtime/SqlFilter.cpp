@@ -1,11 +1,14 @@
 #include "runtime/SqlFilter.h"
 #include "runtime/DateTime.h"
+#include "runtime/Pictures.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <string_view>
 #include <strings.h>
+#include <optional>
 
 namespace vrt {
 
@@ -22,7 +25,7 @@ std::string quoteName(const std::string& name)
 
 namespace {
 
-enum class Tok { End, Ident, Number, String, Op, LParen, RParen, Comma };
+enum class Tok { End, Ident, Number, String, Op, LParen, RParen, Comma, Picture };
 
 struct Token {
     Tok kind = Tok::End;
@@ -84,6 +87,19 @@ bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error)
             }
             t.kind = Tok::String;
             t.text = v;
+            i = j;
+        } else if (c == '@') {
+            // A display picture: "@d6.", "@t04", "@n10.2", "@s20".
+            size_t j = i + 1;
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) ||
+                                    std::string_view(".-_`/:$~'").find(s[j]) != std::string_view::npos))
+                ++j;
+            if (j == i + 1) {
+                error = "A picture is expected at position " + std::to_string(i + 1);
+                return false;
+            }
+            t.kind = Tok::Picture;
+            t.text = s.substr(i, j - i);
             i = j;
         } else if (c == '(') {
             t.kind = Tok::LParen;
@@ -262,7 +278,8 @@ private:
 
     static bool isFunction(const Token& t)
     {
-        for (const char* name : {"INSTRING", "INRANGE", "RIGHT", "INT", "MONTH", "DAY", "YEAR", "MATCH"})
+        for (const char* name : {"INSTRING", "INRANGE", "RIGHT", "INT", "MONTH", "DAY", "YEAR", "MATCH", "FORMAT",
+                                 "DEFORMAT", "LEFT", "INLIST", "NULL"})
             if (isWord(t, name))
                 return true;
         return false;
@@ -303,7 +320,7 @@ private:
 
     // The runtime's functions the query windows write, as SQLite expressions. Every literal
     // inside them stays a bound parameter.
-    bool function(int& kind)
+    bool function(int& kind, int otherKind)
     {
         kind = -1;
         const std::string name = upperWord(take().text);
@@ -379,29 +396,116 @@ private:
             m_out.sql += "?";
             return true;
         }
-        // MATCH(field, pattern, mode): 16 equal ignoring case; 17 and 1 a wildcard pattern
-        // (* any run, ? one character), ignoring case or not.
-        if (!arguments(3, a, k, p))
+        if (name == "FORMAT")
+            return format(kind);
+        if (name == "DEFORMAT")
+            return deformat(kind, otherKind);
+        if (name == "LEFT") {
+            // LEFT(text[, length]): the text without its leading blanks.
+            SqlPart x, n;
+            int kx = -1, kn = -1;
+            if (!argument(x, kx))
+                return false;
+            const bool withLength = peek().kind == Tok::Comma;
+            if (withLength && (!separator(false) || !argument(n, kn)))
+                return false;
+            if (!separator(true))
+                return false;
+            if (withLength)
+                append("substr(ltrim(" + x.sql + "), 1, " + n.sql + ")", {&x, &n});
+            else
+                append("ltrim(" + x.sql + ")", {&x});
+            return true;
+        }
+        if (name == "INLIST") {
+            // INLIST(x, v1, v2, ...): the position of x among the values, 0 when absent. The
+            // values take x's kind (day numbers against a date).
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx))
+                return false;
+            std::string sql = "(CASE " + x.sql;
+            std::vector<SqlPart> values;
+            while (peek().kind == Tok::Comma) {
+                take();
+                SqlPart v;
+                int kv = -1;
+                if (!argument(v, kv, kx))
+                    return false;
+                sql += " WHEN " + v.sql + " THEN " + std::to_string(values.size() + 1);
+                values.push_back(std::move(v));
+            }
+            if (!separator(true))
+                return false;
+            if (values.empty())
+                return fail("INLIST needs at least one value");
+            m_out.sql += sql + " ELSE 0 END)";
+            m_out.params.insert(m_out.params.end(), x.params.begin(), x.params.end());
+            for (const SqlPart& v : values)
+                m_out.params.insert(m_out.params.end(), v.params.begin(), v.params.end());
+            kind = kNumberFunction;
+            return true;
+        }
+        if (name == "NULL") {
+            // NULL(field): 1 when the field holds nothing (no value or an empty text); the field
+            // may be upper- or lower-cased.
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx) || !separator(true))
+                return false;
+            if (x.sql.empty() || !x.params.empty())
+                return fail("NULL needs a field");
+            m_out.sql += "(" + x.sql + " IS NULL OR " + x.sql + " = '')";
+            kind = kNumberFunction;
+            return true;
+        }
+        return match();
+    }
+
+    // MATCH(text, pattern[, mode]): mode 16 equal ignoring case; 17 and 1 (and no mode) a
+    // wildcard pattern (* any run, ? one character), ignoring case or not. The pattern is a
+    // text, optionally in UPPER(...) or LOWER(...); a pattern written first is taken as the
+    // pattern all the same, so MATCH('An*', CON:Ime, 1) looks for names beginning with An.
+    bool match()
+    {
+        SqlPart x, pattern;
+        int kx = -1, kp = -1;
+        if (!argument(x, kx) || !separator(false) || !argument(pattern, kp))
             return false;
-        if (p[1].size() != 1 || a[1] != "?" || p[2].size() != 1 || !p[2][0].isInt)
-            return fail("MATCH needs a text pattern and a mode");
-        const int64_t mode = p[2][0].number;
-        SqlParam pattern = p[1][0];
-        if (pattern.isInt) {
-            pattern.text = std::to_string(pattern.number);
-            pattern.isInt = false;
+        int64_t mode = 1;
+        if (peek().kind == Tok::Comma) {
+            take();
+            SqlPart m;
+            int km = -1;
+            if (!argument(m, km))
+                return false;
+            if (m.sql != "?" || m.params.size() != 1 || !m.params[0].isInt)
+                return fail("MATCH needs a number as its mode");
+            mode = m.params[0].number;
+        }
+        if (!separator(true))
+            return false;
+        const auto isPattern = [](const SqlPart& part) {
+            return part.params.size() == 1 && (part.sql == "?" || part.sql == "UPPER(?)" || part.sql == "LOWER(?)");
+        };
+        if (!isPattern(pattern) && isPattern(x))
+            std::swap(x, pattern);
+        if (!isPattern(pattern))
+            return fail("MATCH needs a text pattern");
+        SqlParam p = pattern.params[0];
+        if (p.isInt) {
+            p.text = std::to_string(p.number);
+            p.isInt = false;
         }
         if (mode == 16) {
-            m_out.sql += "UPPER(";
-            append(a[0], p[0]);
-            m_out.sql += ") = UPPER(?)";
-            m_out.params.push_back(pattern);
+            append("UPPER(" + x.sql + ") = UPPER(" + pattern.sql + ")", {&x});
+            m_out.params.push_back(p);
             return true;
         }
         if (mode != 17 && mode != 1)
             return fail("MATCH mode " + std::to_string(mode) + " is not known");
         std::string converted;
-        for (char c : pattern.text) {
+        for (char c : p.text) {
             if (mode == 17) {
                 if (c == '%' || c == '_' || c == '\\')
                     converted += '\\';
@@ -410,11 +514,228 @@ private:
                 converted += c == '[' ? std::string("[[]") : std::string(1, c);
             }
         }
-        pattern.text = converted;
-        m_out.sql += "(";
-        append(a[0], p[0]);
-        m_out.sql += mode == 17 ? " LIKE ? ESCAPE '\\')" : " GLOB ?)";
-        m_out.params.push_back(pattern);
+        p.text = converted;
+        append("(" + x.sql + (mode == 17 ? " LIKE " : " GLOB ") + pattern.sql + (mode == 17 ? " ESCAPE '\\')" : ")"), {&x});
+        m_out.params.push_back(p);
+        return true;
+    }
+
+    bool pictureArgument(QString& out)
+    {
+        const Token& t = take();
+        if (t.kind != Tok::Picture && t.kind != Tok::String)
+            return fail("A picture is expected");
+        out = QString::fromStdString(t.text).trimmed();
+        return true;
+    }
+
+    static std::optional<QString> literalText(const SqlPart& part)
+    {
+        if (part.sql != "?" || part.params.size() != 1)
+            return std::nullopt;
+        const SqlParam& p = part.params[0];
+        return p.isInt ? QString::number(p.number) : QString::fromStdString(p.text);
+    }
+    static bool allDigits(const QString& text)
+    {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return false;
+        for (const QChar c : t)
+            if (!c.isDigit())
+                return false;
+        return true;
+    }
+
+    // A date or time column written by a Qt date or time format, as SQL over its stored text.
+    bool formatColumn(const std::string& column, const QString& format, bool time)
+    {
+        std::vector<std::string> parts;
+        std::vector<SqlParam> params;
+        std::string literal;
+        const auto flushLiteral = [&] {
+            if (literal.empty())
+                return;
+            SqlParam p;
+            p.text = literal;
+            params.push_back(p);
+            parts.push_back("?");
+            literal.clear();
+        };
+        const auto field = [&](const char* code, bool padded) {
+            const std::string f = std::string("strftime('") + code + "', " + column + ")";
+            return padded ? f : "CAST(" + f + " AS INTEGER)";
+        };
+        for (int i = 0; i < format.size();) {
+            const QChar c = format.at(i);
+            int n = 1;
+            while (i + n < format.size() && format.at(i + n) == c)
+                ++n;
+            const char ch = char(c.unicode() < 128 ? c.unicode() : 0);
+            std::string part;
+            if (!time && ch == 'd' && n <= 2)
+                part = field("%d", n == 2);
+            else if (!time && ch == 'M' && n <= 2)
+                part = field("%m", n == 2);
+            else if (!time && ch == 'y' && n == 4)
+                part = field("%Y", true);
+            else if (!time && ch == 'y' && n == 2)
+                part = "substr(" + field("%Y", true) + ", 3, 2)";
+            else if (time && (ch == 'h' || ch == 'H') && n <= 2)
+                part = field("%H", n == 2);
+            else if (time && ch == 'm' && n <= 2)
+                part = field("%M", n == 2);
+            else if (time && ch == 's' && n <= 2)
+                part = field("%S", n == 2);
+            else if (c.isLetter())
+                return fail("The picture's format " + format.toStdString() + " is not known");
+            if (part.empty()) {
+                literal += QString(n, c).toStdString();
+            } else {
+                flushLiteral();
+                parts.push_back(part);
+            }
+            i += n;
+        }
+        flushLiteral();
+        if (parts.empty())
+            return fail("The picture writes nothing");
+        std::string sql = "(";
+        for (size_t i = 0; i < parts.size(); ++i)
+            sql += (i ? " || " : "") + parts[i];
+        m_out.sql += sql + ")";
+        m_out.params.insert(m_out.params.end(), params.begin(), params.end());
+        return true;
+    }
+
+    // FORMAT(value, picture): a date or time field written by its picture in SQL; a text or
+    // number written by the picture here (a date as a day number or "YYYY-MM-DD", a time as a
+    // time number or "HH:MM:SS").
+    bool format(int& kind)
+    {
+        kind = -1;
+        SqlPart x;
+        int kx = -1;
+        QString pic;
+        if (!argument(x, kx) || !separator(false) || !pictureArgument(pic) || !separator(true))
+            return false;
+        const bool datePic = picture::isDate(pic), timePic = picture::isTime(pic);
+        const QChar kindOfPicture = pic.size() > 1 && pic.at(0) == QLatin1Char('@') ? pic.at(1).toLower() : QChar();
+        if (!datePic && !timePic && (kindOfPicture == QLatin1Char('d') || kindOfPicture == QLatin1Char('t')))
+            return fail("The picture " + pic.toStdString() + " is not known");
+        const bool dateField = kx == int(FieldKind::Date) || kx == int(FieldKind::DateTime);
+        const bool timeField = kx == int(FieldKind::Time) || kx == int(FieldKind::DateTime);
+        if (kx >= 0 && x.params.empty()) {
+            if (datePic && dateField)
+                return formatColumn(x.sql, picture::dateFormat(pic), false);
+            if (timePic && timeField)
+                return formatColumn(x.sql, picture::timeFormat(pic), true);
+            if (datePic || timePic)
+                return fail("FORMAT with " + pic.toStdString() + " needs a date or time field");
+            if (const auto decimals = picture::numberDecimals(pic)) {
+                m_out.sql += "printf('%." + std::to_string(*decimals) + "f', " + x.sql + ")";
+                return true;
+            }
+            m_out.sql += "CAST(" + x.sql + " AS TEXT)";
+            return true;
+        }
+        const auto text = literalText(x);
+        if (!text) {
+            // Any other expression: its text, when the picture writes texts.
+            if (datePic || timePic || picture::numberDecimals(pic))
+                return fail("FORMAT with " + pic.toStdString() + " needs a field or a value");
+            append("CAST(" + x.sql + " AS TEXT)", {&x});
+            return true;
+        }
+        QString written;
+        if (datePic) {
+            QDate d = allDigits(*text) ? dateFromDay(text->trimmed().toInt()) : dateFromDay(dayFromText(*text));
+            if (!d.isValid())
+                d = picture::readDate(*text, pic).value_or(QDate());
+            if (!d.isValid())
+                return fail("'" + text->toStdString() + "' is not a date");
+            written = picture::writeDate(d, pic);
+        } else if (timePic) {
+            QTime t = allDigits(*text) ? qtimeFromTime(text->trimmed().toInt()) : qtimeFromTime(timeFromText(*text));
+            if (!t.isValid())
+                t = picture::readTime(*text, pic).value_or(QTime());
+            if (!t.isValid())
+                return fail("'" + text->toStdString() + "' is not a time");
+            written = picture::writeTime(t, pic);
+        } else if (const auto decimals = picture::numberDecimals(pic)) {
+            bool ok = false;
+            const double v = text->trimmed().toDouble(&ok);
+            if (!ok)
+                return fail("'" + text->toStdString() + "' is not a number");
+            written = QString::number(v, 'f', *decimals);
+        } else {
+            written = *text;
+        }
+        SqlParam p;
+        p.text = written.toStdString();
+        m_out.params.push_back(p);
+        m_out.sql += "?";
+        return true;
+    }
+
+    // DEFORMAT(text, picture): the day, time or number a text written by the picture stands
+    // for; against a date or time field it compares with the field's stored text.
+    bool deformat(int& kind, int otherKind)
+    {
+        kind = -1;
+        SqlPart x;
+        int kx = -1;
+        QString pic;
+        if (!argument(x, kx) || !separator(false) || !pictureArgument(pic) || !separator(true))
+            return false;
+        const auto text = literalText(x);
+        if (!text)
+            return fail("DEFORMAT needs a value");
+        SqlParam p;
+        if (picture::isDate(pic)) {
+            int day = 0;
+            if (const auto d = picture::readDate(*text, pic))
+                day = dayFromDate(*d);
+            if (!day)
+                day = allDigits(*text) ? text->trimmed().toInt() : dayFromText(*text);
+            if (!dateFromDay(day).isValid())
+                return fail("'" + text->toStdString() + "' is not a date for " + pic.toStdString());
+            if (otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::DateTime)) {
+                p.text = dayToText(day).toStdString();
+            } else {
+                p.isInt = true;
+                p.number = day;
+            }
+        } else if (picture::isTime(pic)) {
+            int time = 0;
+            if (const auto t = picture::readTime(*text, pic))
+                time = timeFromQTime(*t);
+            if (!time)
+                time = allDigits(*text) ? text->trimmed().toInt() : timeFromText(*text);
+            if (!qtimeFromTime(time).isValid())
+                return fail("'" + text->toStdString() + "' is not a time for " + pic.toStdString());
+            if (otherKind == int(FieldKind::Time)) {
+                p.text = timeToText(time).toStdString();
+            } else {
+                p.isInt = true;
+                p.number = time;
+            }
+        } else {
+            bool ok = false;
+            const QString t = text->trimmed();
+            const qlonglong whole = t.toLongLong(&ok);
+            if (ok) {
+                p.isInt = true;
+                p.number = whole;
+            } else {
+                t.toDouble(&ok);
+                if (!ok)
+                    return fail("'" + text->toStdString() + "' is not a number");
+                p.text = t.toStdString();
+            }
+        }
+        m_out.params.push_back(p);
+        m_out.sql += "?";
         return true;
     }
 
@@ -434,7 +755,7 @@ private:
             return true;
         }
         if (t.kind == Tok::Ident && peek(1).kind == Tok::LParen && isFunction(t))
-            return function(kind);
+            return function(kind, otherKind);
         if ((isWord(t, "UPPER") || isWord(t, "LOWER")) && peek(1).kind == Tok::LParen) {
             m_out.sql += upperWord(take().text) + "(";
             take();
@@ -498,6 +819,14 @@ private:
             take();
             SqlParam p;
             p.text = v.text;
+            // A day or time number in apostrophes (a record's value as text) against a date or
+            // time field.
+            if (allDigits(QString::fromStdString(v.text)) && v.text.size() < 9) {
+                if (otherKind == int(FieldKind::Date))
+                    p.text = dayToText(std::stoi(v.text)).toStdString();
+                else if (otherKind == int(FieldKind::Time))
+                    p.text = timeToText(std::stoi(v.text)).toStdString();
+            }
             m_out.params.push_back(p);
             m_out.sql += "?";
             return true;

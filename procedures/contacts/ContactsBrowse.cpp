@@ -92,7 +92,7 @@ public:
     {
         const QModelIndex at = m_tree->indexAt(DROPPOS);
         const long group = at.isValid() ? long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) : 0;
-        if (group == 0 || DRAGGEDROW < 0 || !m_browse.source().load(m_browse.model().idAt(DRAGGEDROW)))
+        if (group == 0 || !DRAGGEDKEY.isValid() || !m_browse.source().load(DRAGGEDKEY))
             return;
         if (CON().GRUPAID == group)
             return;

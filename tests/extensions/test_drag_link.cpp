@@ -5,7 +5,11 @@
 #include "runtime/BrowseView.h"
 #include "runtime/FileBrowse.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
+
+#include <functional>
 
 namespace {
 
@@ -82,15 +86,14 @@ TEST_F(DragLink, DroppingLinksAndDraggingBackUnlinks)
     ASSERT_TRUE(link.FWDMGR->dropRow(1, {}));
     EXPECT_EQ(linked(), QStringList{"2"});
     EXPECT_TRUE(link.ISUSED()); // Matica is on the document now
-    ASSERT_TRUE(link.FWDMGR->dropRow(2, {}));
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Podloška, which took Matica's row
     EXPECT_EQ(linked(), QStringList({"2", "3"}));
     EXPECT_EQ(itemRows(), 2);
 
     // A drop of another pair on the same list is not this pair's.
-    QMimeData other;
-    other.setData(SDD::DRAGANDDROPCLASS::mimeType(), "SDD000000F");
-    other.setText("0");
-    EXPECT_FALSE(link.FWDMGR->takeDrop(&other, {}));
+    std::unique_ptr<QMimeData> other(link.FWDMGR->dragData(0));
+    other->setData(SDD::DRAGANDDROPCLASS::mimeType(), "SDD000000F");
+    EXPECT_FALSE(link.FWDMGR->takeDrop(other.get(), {}));
     EXPECT_EQ(itemRows(), 2);
 
     // Back: no question, the link goes.
@@ -101,6 +104,90 @@ TEST_F(DragLink, DroppingLinksAndDraggingBackUnlinks)
     from->select(1);
     ASSERT_TRUE(products->load(from->selectedId()));
     EXPECT_FALSE(link.ISUSED());
+}
+
+TEST_F(DragLink, ALinkedRecordLeavesTheFromListAndComesBackWithItsLastLink)
+{
+    from->setFilter("PRU:ID > 0");
+    from->resetFromView();
+    link.INIT([] { return QStringLiteral("IDS:DOKUMENTID = 1 AND IDS:PROIZVODUSLUGAID = %1").arg(PRU().ID); });
+    link.INITDD(true);
+    const auto fromNames = [this] {
+        QStringList out;
+        for (const auto& r : from->model().rows())
+            out << r.cells[0];
+        return out;
+    };
+    ASSERT_EQ(fromNames(), QStringList({"Vijak", "Matica", "Podloška"}));
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica
+    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Podloška, now the second row
+    EXPECT_EQ(fromNames(), QStringList{"Vijak"});
+    EXPECT_EQ(linked(), QStringList({"2", "3"}));
+    ASSERT_TRUE(link.BWDMGR->dropRow(0, {})); // Matica's link back
+    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Matica"}));
+    EXPECT_TRUE(from->filter().startsWith("(PRU:ID > 0) AND ")); // the list's own filter stays
+    link.KILL();
+    EXPECT_EQ(from->filter(), "PRU:ID > 0");
+}
+
+TEST_F(DragLink, ADropActsOnTheDraggedRecordOrOnNothing)
+{
+    link.INIT();
+    link.INITDD(false);
+    // What a drag carries names the record, whatever row it has in the receiving list.
+    struct Case {
+        const char* what;
+        std::function<void(QMimeData&)> change;
+        QStringList linked;
+    };
+    const auto record = [](QMimeData& d, const char* field, const QJsonValue& value) {
+        QJsonObject o = QJsonDocument::fromJson(d.data(SDD::DRAGANDDROPCLASS::recordMimeType())).object();
+        if (value.isUndefined())
+            o.remove(field);
+        else
+            o.insert(field, value);
+        d.setData(SDD::DRAGANDDROPCLASS::recordMimeType(), QJsonDocument(o).toJson());
+    };
+    const std::vector<Case> cases = {
+        {"another database", [&](QMimeData& d) { record(d, "database", "Driver=x;Database=/elsewhere.db"); }, {}},
+        {"no key", [&](QMimeData& d) { record(d, "key", QJsonValue::Undefined); }, {}},
+        {"another program's row 2, record 3", [&](QMimeData& d) {
+             record(d, "sender", "1:ff");
+             record(d, "row", 2);
+             record(d, "key", 3);
+         }, {"3"}},
+        {"a record that is not there", [&](QMimeData& d) { record(d, "key", 99); }, {"3"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QMimeData> data(link.FWDMGR->dragData(0));
+        c.change(*data);
+        link.FWDMGR->takeDrop(data.get(), {});
+        EXPECT_EQ(linked(), c.linked) << c.what;
+    }
+}
+
+TEST_F(DragLink, CursorsAndHiddenBarsKeepTheSelection)
+{
+    SDD::DRAGANDDROPCLASS plain;
+    plain.INIT(fromView.get(), toView.get(), "P");
+    EXPECT_EQ(plain.cursorFor("P"), "");
+    SDD::DRAGANDDROPCLASS pair;
+    pair.INIT(fromView.get(), toView.get(), "  Par  ", ":/drag.png", ":/drop.png");
+    EXPECT_EQ(pair.ID, "Par");
+    EXPECT_EQ(pair.cursorFor("Par"), ":/drop.png");
+    EXPECT_EQ(pair.cursorFor("Drugi"), ":/drag.png");
+
+    const QColor highlight = fromView->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto mode = fromView->selectionMode();
+    pair.SHOWBARS(false);
+    EXPECT_EQ(fromView->selectionMode(), mode);
+    EXPECT_EQ(fromView->palette().color(QPalette::Active, QPalette::Highlight),
+              fromView->palette().color(QPalette::Active, QPalette::Base));
+    pair.SHOWBARS(true);
+    EXPECT_EQ(fromView->palette().color(QPalette::Active, QPalette::Highlight), highlight);
+    pair.KILL();
+    EXPECT_EQ(pair.cursorFor("Par"), "");
 }
 
 TEST_F(DragLink, RefusedLinkLeavesNoRecordAndOneWayHasNoWayBack)

@@ -3,7 +3,13 @@
 #include "extensions/EditInPlaceView.h"
 #include "runtime/DateTime.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+
+#include <map>
+#include <optional>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -109,6 +115,163 @@ TEST(EditInPlaceView, DateCellsTakeTheQuickKeys)
     EXPECT_EQ(t.entry()->text(), "06.06.2020");
     QTest::keyClick(t.entry(), Qt::Key_Return);
     EXPECT_EQ(t.model.item(0, 1)->text(), "06.06.2020");
+}
+
+TEST(EditInPlaceView, EndingAnEditKeepsTheListOnItsRow)
+{
+    // F2 on a row, then each way out of the last editable column: the list stays on that row.
+    struct Case {
+        Qt::Key key;
+        int row; // the list's row afterwards
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, 1}, Case{Qt::Key_Return, 1}, Case{Qt::Key_Backtab, 1}}) {
+        Table t;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+        t.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&t.view));
+        t.view.setCurrentIndex(t.model.index(1, 0));
+        ASSERT_TRUE(t.edit.edit(1, 0));
+        QTest::keyClick(t.entry(), Qt::Key_Tab);
+        QTest::keyClick(t.entry(), Qt::Key_Tab);
+        ASSERT_EQ(t.edit.column(), 2);
+        QTest::keyClick(t.edit.control(), c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (t.edit.editing())
+            QTest::keyClick(t.edit.control(), Qt::Key_Escape);
+        EXPECT_FALSE(t.edit.editing()) << c.key;
+        EXPECT_EQ(t.view.currentIndex().row(), c.row) << c.key;
+        QApplication::processEvents(); // the control goes later; the row stays
+        EXPECT_EQ(t.view.currentIndex().row(), c.row) << c.key;
+    }
+}
+
+TEST(EditInPlaceView, EveryKindOfCellAndTheColumnPicture)
+{
+    QStandardItemModel model(2, 6);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(700, 200);
+    view.show();
+    SBRW::EditInPlace edit(&view);
+    std::map<int, QString> stored;
+    const auto setter = [&](int column) {
+        return [&stored, column](int, const QString& v) {
+            stored[column] = v;
+            return true;
+        };
+    };
+    const int day = vrt::dayFromDate(QDate(2024, 3, 15));
+    const auto getter = [day](int column) {
+        return [day, column](int) {
+            switch (column) {
+            case 0: return QString::number(day);
+            case 1: return QStringLiteral("Zagreb");
+            case 2: return QStringLiteral("stari");
+            case 3: return QStringLiteral("Split");
+            default: return QStringLiteral("jedan");
+            }
+        };
+    };
+    edit.addColumn(0, SBRW::EditColumn(SBRW::CellKind::Date, getter(0), setter(0)).withPicture("@d6."));
+    edit.addColumn(1, SBRW::EditColumn(SBRW::CellKind::Lookup, getter(1), setter(1)).onButton([](int row, const QString& v) {
+        return std::optional<QString>(v + QStringLiteral(" %1").arg(row));
+    }));
+    edit.addColumn(2, SBRW::EditColumn(SBRW::CellKind::DropList, getter(2), setter(2), {"a", "b"}));
+    edit.addColumn(3, SBRW::EditColumn(SBRW::CellKind::DropCombo, getter(3), setter(3), {"Osijek", "Rijeka"}));
+    int selections = 0;
+    edit.addColumn(4, SBRW::EditColumn(SBRW::CellKind::FileDrop, getter(4), setter(4))
+                          .choicesFrom([](int) { return QStringList{"jedan", "dva"}; })
+                          .onNewSelection([&selections](int, const QString& v) {
+                              ++selections;
+                              return v == QLatin1String("dva") ? int(SBRW::EDIT_COMPLETE) : int(SBRW::EDIT_NONE);
+                          }));
+    edit.addColumn(5, SBRW::EditColumn(SBRW::CellKind::NoUpDown, getter(4), setter(5)));
+
+    // The date shown by its picture, the quick keys on it, the day number handed back.
+    ASSERT_TRUE(edit.edit(0, 0));
+    auto* date = qobject_cast<QLineEdit*>(edit.control());
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), "15.03.2024");
+    QTest::keyClick(date, Qt::Key_R);
+    EXPECT_EQ(date->text(), "31.12.2024");
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(stored[0], QString::number(vrt::dayFromDate(QDate(2024, 12, 31))));
+    // A text the picture cannot read is refused and the edit stays.
+    ASSERT_TRUE(edit.edit(0, 0));
+    qobject_cast<QLineEdit*>(edit.control())->setText("31.02.2024");
+    QTest::keyClick(edit.control(), Qt::Key_Return);
+    EXPECT_TRUE(edit.editing());
+    EXPECT_EQ(edit.column(), 0);
+
+    // The lookup's button puts its choice in the entry; the edit goes on.
+    ASSERT_TRUE(edit.edit(1, 1));
+    auto* lookup = qobject_cast<QLineEdit*>(edit.control());
+    ASSERT_NE(lookup, nullptr);
+    auto* button = lookup->findChild<QAction*>("lookup");
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    EXPECT_EQ(lookup->text(), "Zagreb 1");
+    EXPECT_TRUE(edit.editing());
+    QTest::keyClick(lookup, Qt::Key_Down); // Up and Down end a lookup's edit
+    EXPECT_EQ(stored[1], "Zagreb 1");
+
+    // A drop list keeps a value that is not among its choices.
+    ASSERT_TRUE(edit.edit(0, 2));
+    EXPECT_EQ(qobject_cast<QComboBox*>(edit.control())->currentText(), "stari");
+    QTest::keyClick(edit.control(), Qt::Key_Return);
+    EXPECT_EQ(stored[2], "stari");
+
+    // The drop combo takes typed text; Up and Down stay in it.
+    ASSERT_TRUE(edit.edit(0, 3));
+    auto* combo = qobject_cast<QComboBox*>(edit.control());
+    ASSERT_TRUE(combo && combo->isEditable());
+    combo->setEditText("Pula");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    EXPECT_TRUE(edit.editing());
+    combo->setEditText("Pula");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(stored[3], "Pula");
+
+    // The list from a file: a new selection is reported and may end the edit.
+    ASSERT_TRUE(edit.edit(0, 4));
+    auto* files = qobject_cast<QComboBox*>(edit.control());
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->count(), 2);
+    files->setCurrentIndex(1);
+    emit files->activated(1);
+    EXPECT_EQ(selections, 1);
+    EXPECT_FALSE(edit.editing());
+    EXPECT_EQ(stored[4], "dva");
+
+    // No Up and Down: they stay in the entry.
+    ASSERT_TRUE(edit.edit(0, 5));
+    QTest::keyClick(edit.control(), Qt::Key_Up);
+    EXPECT_TRUE(edit.editing());
+    QTest::keyClick(edit.control(), Qt::Key_Escape);
+    EXPECT_FALSE(edit.editing());
+    EXPECT_EQ(stored.count(5), 0u);
+}
+
+TEST(EditInPlaceView, AButtonCellTakesWhatItsButtonChooses)
+{
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem("bez"));
+    QTableView view;
+    view.setModel(&model);
+    view.show();
+    SBRW::EditInPlace edit(&view);
+    QString stored;
+    edit.addColumn(0, SBRW::EditColumn(SBRW::CellKind::Button, {}, [&](int, const QString& v) {
+                          stored = v;
+                          return true;
+                      }).onButton([](int, const QString&) { return std::optional<QString>("odabrano"); }));
+    ASSERT_TRUE(edit.edit(0, 0));
+    auto* button = qobject_cast<QPushButton*>(edit.control());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "bez");
+    button->click();
+    EXPECT_EQ(button->text(), "odabrano");
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_EQ(stored, "odabrano");
 }
 
 } // namespace

@@ -71,20 +71,23 @@ TEST(FilterBuilder, ConditionTexts)
         {true, "Amount", "Between", "1 AND 5", "AMOUNT BETWEEN 1 AND 5"},
         {true, "Amount", "Between", "1 and 5", "AMOUNT BETWEEN 1 AND 5"},
         {true, "Amount", "Between", "15", ""},
-        {true, "Name", "IN", "a,b c", "NAME IN ('A','B','C')"},
+        {true, "Name", "IN", "a,b c", "UPPER(NAME) IN ('A','B','C')"},
         {true, "Code", "IN", "a,b c", "CODE IN ('a','b','c')"},
-        {true, "Name", "Between", "'x', y", "NAME BETWEEN 'x' AND 'y'"},
-        {true, "Name", "Between", "'x' OR 1=1 OR 'y',z", "NAME BETWEEN 'x'' OR 1=1 OR ''y' AND 'z'"},
+        {true, "Name", "Between", "'x', y", "UPPER(NAME) BETWEEN 'X' AND 'Y'"},
+        {true, "Name", "Between", "'x' OR 1=1 OR 'y',z", "UPPER(NAME) BETWEEN 'X'' OR 1=1 OR ''Y' AND 'Z'"},
+        {true, "Code", "Between", "a,b", "CODE BETWEEN 'a' AND 'b'"},
         {false, "Name", "Equal", "ab", "upper(NAME)  = 'AB'"},
         {false, "Name", "Equal", "O'Neil", "upper(NAME)  = 'O''NEIL'"},
-        {true, "Name", "Begins With", "O'Ne", "NAME LIKE 'O''NE%'"},
-        {true, "Name", "Contains", "50%_a\\b", "NAME LIKE '%50\\%\\_A\\\\B%' ESCAPE '\\'"},
+        {true, "Name", "Begins With", "O'Ne", "UPPER(NAME) LIKE 'O''NE%'"},
+        {true, "Name", "Contains", "50%_a\\b", "UPPER(NAME) LIKE '%50\\%\\_A\\\\B%' ESCAPE '\\'"},
         {false, "Name", "Contains", "ab", "MATCH(upper(NAME) , '*AB*')"},
         {true, "Amount", "Equal", "5 OR 1=1", ""},
         {true, "Amount", "Greater Than", "12.5", "AMOUNT > 12.5"},
         {true, "Amount", "IN", "1,2,x", ""},
         {true, "Day", "Equal", "15.03.2024", "strftime('%Y/%m/%d', DAY) = '2024/03/15'"},
-        {true, "Day", "Between", "1.3.2024,31.3.2024", ""}, // not in the column's picture
+        {true, "Day", "Between", "1.3.2024,31.3.2024", // typed without the leading zeros
+         "strftime('%Y/%m/%d', DAY) BETWEEN '2024/03/01' AND '2024/03/31'"},
+        {true, "Day", "Between", "1.13.2024,31.3.2024", ""},
         {true, "Day", "Between", "01.03.2024,31.03.2024",
          "strftime('%Y/%m/%d', DAY) BETWEEN '2024/03/01' AND '2024/03/31'"},
         {true, "Day", "IN", "01.03.2024,2024-03-02", "strftime('%Y/%m/%d', DAY) IN ('2024/03/01','2024/03/02')"},
@@ -93,9 +96,10 @@ TEST(FilterBuilder, ConditionTexts)
         {false, "Day", "Not less or Equal", "15.03.2024", "DAY > deformat('15.03.2024', @d6.)"},
         {false, "Day", "Not Less or Equal", "15.03.2024", "DAY > deformat('15.03.2024', @d6.)"},
         {false, "At", "Equal", "08:30:00", "format(AT, @t04) = '08:30:00'"},
-        {false, "Name", "Between", "a,b", "upper(NAME)  >= 'a' AND upper(NAME)  <= 'b'"},
+        {false, "Name", "Between", "a,b", "upper(NAME)  >= 'A' AND upper(NAME)  <= 'B'"},
         {false, "Day", "Equal", "x') OR (1=1", ""},
-        {true, "Name", "Is Null", "", "NAME IS NULL"},
+        {true, "Name", "Is Null", "", "(UPPER(NAME) IS NULL OR UPPER(NAME) = '')"},
+        {false, "Code", "Is Null", "", "NULL(CODE) = 1"},
         {true, "Nobody", "Equal", "1", ""},
         {true, "Name", "Sounds Like", "1", ""},
     };
@@ -249,6 +253,24 @@ TEST(FilterBuilder, QueriesInAnIniFile)
     f.LOAD();
     ASSERT_EQ(f.FILTERQ.size(), 1u);
     EXPECT_EQ(f.FILTERQ[0].VALUE, "a|b\\c");
+    EXPECT_TRUE(f.SAVED);
+
+    // A row that cannot be read is named and the rest is loaded, the query counting as
+    // changed; a count far past the rows the file holds is not walked.
+    ASSERT_TRUE(ini.put("Velmora_Contacts_Split", "ENTRY_2", "no separators"));
+    ASSERT_TRUE(ini.put("Velmora_Contacts_Split", "ENTRY_3", "Code|Equal|y|DONE"));
+    ASSERT_TRUE(ini.put("Velmora_Contacts_Split", "ENTRIES", "999999999999"));
+    ASSERT_TRUE(ini.put("Velmora_Contacts_QUERIES", "ENTRIES", "999999999999"));
+    told.clear();
+    f.LOAD();
+    ASSERT_EQ(f.FILTERQ.size(), 2u);
+    EXPECT_EQ(f.FILTERQ[1].COLUMN, "Code");
+    EXPECT_FALSE(f.SAVED);
+    EXPECT_EQ(told, QStringList({"Error!: Conditions 2, 4-999999999999 of the query \"Split\" could not be read and are left out."}));
+    EXPECT_EQ(f.queryNames(), QStringList({"Split"}));
+    f.SAVE(); // the rows there are replaced, whatever the count said
+    EXPECT_EQ(ini.get("Velmora_Contacts_Split", "ENTRIES"), "2");
+    EXPECT_EQ(ini.get("Velmora_Contacts_Split", "ENTRY_3"), "");
 
     // Only deleted slots: no window at all.
     EXPECT_TRUE(f.deleteQuery("Split"));

@@ -179,10 +179,17 @@ TEST(FilterBuilderViewTest, InsertDropDeleteAndQueryNames)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
     QTest::keyClick(&view, Qt::Key_Escape); // nothing to edit yet
-    view.insertCondition();
-    QTest::keyClick(view.viewport()->focusWidget() ? view.viewport()->focusWidget() : &view, Qt::Key_Escape);
     auto& model = view.builderModel();
-    ASSERT_EQ(model.rowCount(), 1);
+    // Esc while the new condition is being made takes it back out; Enter keeps it.
+    for (const auto& [key, rows] : {std::pair{Qt::Key_Escape, 0}, std::pair{Qt::Key_Return, 1}}) {
+        view.insertCondition();
+        QWidget* cell = view.indexWidget(view.currentIndex());
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClick(cell, key);
+        QTRY_VERIFY(!view.editing()); // Enter's commit is queued
+        ASSERT_EQ(model.rowCount(), rows) << key;
+    }
+    EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
     model.setData(model.index(0, 0), "City", Qt::EditRole);
     model.setData(model.index(0, 1), "Contains", Qt::EditRole);
     model.setData(model.index(0, 2), "greb", Qt::EditRole);

@@ -127,6 +127,40 @@ TEST(TimerProcessing, TheWindowRunsOnItsTimer)
     EXPECT_EQ(p.taken.size(), 20u);
 }
 
+TEST(TimerProcessing, EscCancelsARunUnderWay)
+{
+    // Esc and the close button during the run cancel it as "Prekid" does; after it they close.
+    for (const bool closeButton : {false, true}) {
+        std::vector<int> q(100000);
+        struct Cancelled : Recording {
+            int cancelled = 0;
+            void TAKECANCELLED() override
+            {
+                ++cancelled;
+                Recording::TAKECANCELLED();
+            }
+        } p;
+        p.INIT(q);
+        p.TIMER = 1;
+        p.RUN();
+        ext::ProcessWindow window(p, "Obrada", "gotovo");
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.taken.empty(), 10000);
+        if (closeButton)
+            window.close();
+        else
+            QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(p.cancelled, 1);
+        EXPECT_TRUE(p.PROGRESSCANCELLED);
+        ext::ProcessControls* shown = static_cast<ext::QPROCESSMANAGERCLASS&>(p).controls();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->timer(), 0); // no cycle runs after it
+        EXPECT_LT(p.taken.size(), q.size());
+    }
+}
+
 // ---- line files ---------------------------------------------------------------------------
 
 TEST(LineFile, ReadAppendAndReplaceLines)
@@ -292,4 +326,92 @@ TEST_F(Triggers, APreDeleteHookVetoesDeletesOfOneTable)
     PAS().ID = 1;
     ASSERT_EQ(Access(Tbl::Passwords).Fetch(PAS.IDKey), 0);
     EXPECT_EQ(Access(Tbl::Passwords).DeleteRecord(), 0);
+}
+
+namespace {
+
+// Watches the notes: refuses deleting one titled "keep…", refuses to accept an insert titled
+// "late…" after it was made, and records what it saw.
+struct NoteTrigger : ext::TRIGGERMANAGER {
+    QStringList seen;
+    bool PREDELETE(int& code, QString& message) override
+    {
+        const auto& rec = *static_cast<const Notes_Rec*>(BUFFER);
+        seen << "pre delete " + QString::fromStdString(rec.NASLOV);
+        if (rec.NASLOV.rfind("keep", 0) == 0) {
+            code = 602;
+            message = QStringLiteral("Notes marked keep stay.");
+            return false;
+        }
+        return true;
+    }
+    bool POSTDELETE(int&, QString&) override
+    {
+        seen << QStringLiteral("post delete %1").arg(RESULT);
+        return true;
+    }
+    bool POSTINSERT(int& code, QString& message) override
+    {
+        const auto& rec = *static_cast<const Notes_Rec*>(BUFFER);
+        if (rec.NASLOV.rfind("late", 0) != 0)
+            return true;
+        code = 603;
+        message = QStringLiteral("Too late for this note.");
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(Triggers, RowsACascadeDeletesReachTheirHooksAndAfterHooksAnswer)
+{
+    ASSERT_EQ(Relate(Tbl::CON_Contacts).Open(), 0);
+    ASSERT_EQ(Relate(Tbl::Notes).Open(), 0);
+    NoteTrigger trigger;
+    trigger.SETUP(corvalde::declaration(Tbl::Notes));
+    const std::string contactsTable = "CON_CONTACTS";
+    struct Case {
+        const char* contact;
+        std::vector<const char*> notes;
+        int deleted; // what the contact's delete answers
+        int contactsLeft, notesLeft;
+        QStringList seen;
+    };
+    const std::vector<Case> cases = {
+        {"Babić", {"prva", "druga"}, 0, 0, 0,
+         {"pre delete prva", "post delete 0", "pre delete druga", "post delete 0"}},
+        {"Kovačević", {"obična", "keep me"}, 602, 1, 2,
+         {"pre delete obična", "post delete 0", "pre delete keep me"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contact);
+        query("DELETE FROM Notes");
+        query("DELETE FROM " + contactsTable);
+        Access(Tbl::CON_Contacts).clearBuffer();
+        CON().PREZIME = c.contact;
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
+        const int32_t contact = CON().ID;
+        for (const char* title : c.notes) {
+            Access(Tbl::Notes).clearBuffer();
+            NOTE().KONTAKTID = contact;
+            NOTE().NASLOV = title;
+            ASSERT_EQ(Access(Tbl::Notes).Insert(), 0);
+        }
+        Access(Tbl::Notes).clearBuffer();
+        NOTE().NASLOV = "in the buffer";
+        trigger.seen.clear();
+        CON().ID = contact;
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Fetch(CON.IDKey), 0);
+        EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(false), c.deleted);
+        EXPECT_EQ(trigger.seen, c.seen);
+        EXPECT_EQ(count(contactsTable), c.contactsLeft);
+        EXPECT_EQ(count("Notes"), c.notesLeft);
+        EXPECT_EQ(NOTE().NASLOV, "in the buffer"); // the program's buffer is put back
+    }
+
+    // An after-insert hook that does not accept the note: the insert answers its error.
+    Access(Tbl::Notes).clearBuffer();
+    NOTE().NASLOV = "late note";
+    EXPECT_EQ(Access(Tbl::Notes).TryInsert(), 603);
+    EXPECT_EQ(Access(Tbl::Notes).ErrorText(), "Too late for this note.");
 }

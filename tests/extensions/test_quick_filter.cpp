@@ -123,10 +123,12 @@ TEST(QuickFilterText, ConditionsAsTheFilterLanguageWritesThem)
         {false, true, "@s20", 0, 5, "a*", "MATCH(UPPER(N), UPPER('a*'), 1)"},
         {false, true, "@n5", 0, 5, "1*", "MATCH(UPPER(FORMAT(N,@n5)),UPPER('1*'), 1)"},
         {false, false, "@n5", 0, 5, "1*", "MATCH(FORMAT(N,@n5),'1*', 1)"},
-        {true, true, "@s20", 30, 5, "a*", "MATCH('a*', N, 1)"},
-        {false, true, "@s20", 30, 5, "a*", "MATCH(UPPER('a*'), UPPER(N), 1)"},
-        {false, true, "@n5", 30, 5, "1*", "MATCH(UPPER('1*'), UPPER(FORMAT(N,@n5)), 1)"},
-        {false, false, "@n5", 30, 5, "1*", "MATCH('1*', FORMAT(N,@n5), 1)"},
+        {true, true, "@s20", 30, 5, "a*", "MATCH(N,'a*', 1)"},
+        {false, true, "@s20", 30, 5, "a*", "MATCH(UPPER(N), UPPER('a*'), 1)"},
+        {false, true, "@n5", 30, 5, "1*", "MATCH(UPPER(FORMAT(N,@n5)),UPPER('1*'), 1)"},
+        {false, false, "@n5", 30, 5, "1*", "MATCH(FORMAT(N,@n5),'1*', 1)"},
+        {true, true, "@d6.", 0, 3, "03.2024", "INSTRING('03.2024', FORMAT(N,@d6.), 1, 1)"},
+        {true, true, "@d6.", 30, 5, "*.03.*", "MATCH(FORMAT(N,@d6.),'*.03.*', 1)"},
         {true, true, "@s20", 30, 1, "O'Neil", "N = 'O''Neil'"},
     };
     for (const Case& c : cases) {
@@ -222,6 +224,35 @@ TEST(QuickFilterText, ARangeTakesNumbersOnlyAndAsksAgain)
     f.side.input = [](bool, const ext::XFILTERENTRY&, QString&, QString&) { return 2; };
     EXPECT_FALSE(f.qf.addTyped(3)); // cancelled: no level
     EXPECT_EQ(f.qf.FILTERNUM, 0);
+
+    // A date or time range is typed as the field's picture writes it.
+    struct Case {
+        QString picture;
+        std::vector<std::pair<QString, QString>> typed;
+        QString filter;
+    };
+    const std::vector<Case> cases = {
+        {"@d6.", {{"1.3.2024", "81"}, {"1.3.2024", "31.03.2024"}},
+         QStringLiteral("INRANGE(D,%1,%2)").arg(vrt::dayFromDate(QDate(2024, 3, 1))).arg(vrt::dayFromDate(QDate(2024, 3, 31)))},
+        {"@t04", {{"25:00:00", "10:00:00"}, {"9:00", "10:00:00"}},
+         QStringLiteral("INRANGE(D,%1,%2)").arg(vrt::timeFromQTime(QTime(9, 0))).arg(vrt::timeFromQTime(QTime(10, 0)))},
+    };
+    for (const Case& c : cases) {
+        Fixture d;
+        d.add(4, "D", c.picture);
+        auto typed = c.typed;
+        QStringList refusals;
+        d.side.told = [&](const QString& text) { refusals << text; };
+        d.side.input = [&](bool, const ext::XFILTERENTRY&, QString& low, QString& high) {
+            low = typed.front().first;
+            high = typed.front().second;
+            typed.erase(typed.begin());
+            return 1;
+        };
+        ASSERT_TRUE(d.qf.addTyped(4)) << c.picture.toStdString();
+        EXPECT_EQ(refusals.size(), 1) << c.picture.toStdString();
+        EXPECT_EQ(d.browse.filter, c.filter);
+    }
 }
 
 TEST(QuickFilterText, SortGroupsGetTheSameFilterAndEndOnTheirSort)
@@ -373,6 +404,14 @@ TEST(QuickFilterSaved, SaveLoadDefaultsAndDelete)
     EXPECT_EQ(f.qf.STATUSTEXT, "Filtrirano");
     EXPECT_EQ(f.qf.LOADEDFILTERNAME(), "Zagreb");
 
+    // The drop list shows the filter in force, default or not.
+    EXPECT_EQ(f.qf.FL[size_t(f.qf.SETQUICKLIST())].FILTERNAME, "Zagreb");
+    ASSERT_TRUE(f.qf.loadSaved(horvati, true, false));
+    EXPECT_EQ(f.qf.FL[size_t(f.qf.SETQUICKLIST())].FILTERNAME, "Horvati");
+    f.qf.CANCELLOADED();
+    EXPECT_EQ(f.qf.SETQUICKLIST(), 0);
+    ASSERT_TRUE(f.qf.loadSaved(zagreb, true, false));
+
     Fixture reopened;
     reopened.qf.SETFILTERFILENAME(true, "Kontakti", "Filteri", false);
     reopened.qf.LOADDEFFILTER();
@@ -395,6 +434,28 @@ TEST(QuickFilterSaved, AFileOfAnotherLayoutIsKeptAsABackup)
     const QStringList backups = QDir(folder.file("f")).entryList({"!Filters.backup-*"});
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(folder.read("f/" + backups[0]), "not a database at all, but somebody's data");
+
+    EXPECT_TRUE(store.takeNotice().contains(backups[0])); // the user is told where it went
+    EXPECT_TRUE(store.takeNotice().isEmpty());
+
+    // The quick filter tells the user when it opens the files.
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{old};
+    QDir().mkpath(folder.file("Datoteke/g"));
+    folder.write("Datoteke/g/!FilterOpt", "something else");
+    Fixture f;
+    QStringList told;
+    f.side.told = [&](const QString& text) { told << text; };
+    f.qf.SETFILTERFILENAME(true, "P", "g", false);
+    f.qf.FILLQUEUE();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("!FilterOpt.backup-")) << told[0].toStdString();
+    f.qf.FILLQUEUE();
+    EXPECT_EQ(told.size(), 1);
 
     ext::QuickFilterStore blocked(folder.file("f/!Filters/sub")); // a file where the folder should be
     EXPECT_FALSE(blocked.open());

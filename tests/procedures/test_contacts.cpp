@@ -552,6 +552,35 @@ TEST_F(ContactsTest, F2EditsTheCompanyAndEmailInTheList)
               1);
 }
 
+TEST_F(ContactsTest, F2ThenEnterInThePickerTakesTheContactEdited)
+{
+    const int group = addGroup("Svi", 0);
+    addContact("Anić", group, "a@x.hr");
+    addContact("Babić", group, "b@x.hr");
+    const int third = addContact("Kovačević", group, "k@x.hr");
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* w = qobject_cast<ContactsBrowse*>(&d);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(w->groups()->selectGroup(group));
+        EXPECT_TRUE(w->browse().select(2));
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_F2);
+        EXPECT_TRUE(w->cells().editing());
+        if (!w->cells().editing())
+            return d.result();
+        QTest::keyClick(w->cells().control(), Qt::Key_Tab); // on to the e-mail, the last cell
+        QTest::keyClick(w->cells().control(), Qt::Key_Escape);
+        EXPECT_FALSE(w->cells().editing());
+        QApplication::processEvents();
+        QTest::keyClick(w->list(), Qt::Key_Return);
+        return d.result();
+    });
+    EXPECT_EQ(T_Kontakti(1), vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(CON().ID, third);
+}
+
 TEST_F(ContactsTest, TheContactFormSearchesByExample)
 {
     const int group = addGroup("Svi", 0);

@@ -1,9 +1,10 @@
-#include "extensions/PictureText.h"
+#include "runtime/Pictures.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QRegularExpression>
 
-namespace ext::picture {
+namespace vrt::picture {
 
 namespace {
 
@@ -87,7 +88,13 @@ std::optional<QDate> readDate(const QString& text, const QString& picture)
     const QString format = p.kind == QLatin1Char('d') ? dateFormat(p) : QString();
     if (format.isEmpty())
         return std::nullopt;
+    // As the picture writes it, or typed without the leading zeros (1.4.2024).
     QDate d = QDate::fromString(text.trimmed(), format);
+    if (!d.isValid()) {
+        QString relaxed = format;
+        relaxed.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
+        d = QDate::fromString(text.trimmed(), relaxed);
+    }
     if (d.isValid() && format.count(QLatin1Char('y')) == 2 && d.year() < 1950)
         d = d.addYears(100); // two-digit years: 1950..2049
     if (!d.isValid())
@@ -108,10 +115,42 @@ std::optional<QTime> readTime(const QString& text, const QString& picture)
     const QString format = p.kind == QLatin1Char('t') ? timeFormat(p) : QString();
     if (format.isEmpty())
         return std::nullopt;
-    const QTime t = QTime::fromString(text.trimmed(), format);
-    if (!t.isValid())
-        return std::nullopt;
-    return t;
+    // As the picture writes it, or typed without the leading zero or the seconds (9:30).
+    QString relaxed = format;
+    relaxed.replace(QLatin1String("hh"), QLatin1String("h"));
+    QString noSeconds = relaxed;
+    const int seconds = int(noSeconds.indexOf(QLatin1String("ss")));
+    if (seconds > 1 && !noSeconds.at(seconds - 1).isLetter())
+        noSeconds.remove(seconds - 1, 3);
+    for (const QString& f : {format, relaxed, noSeconds}) {
+        const QTime t = QTime::fromString(text.trimmed(), f);
+        if (t.isValid())
+            return t;
+    }
+    return std::nullopt;
 }
 
-} // namespace ext::picture
+QString dateFormat(const QString& picture)
+{
+    const Parsed p = parse(picture);
+    return p.kind == QLatin1Char('d') ? dateFormat(p) : QString();
+}
+
+QString timeFormat(const QString& picture)
+{
+    const Parsed p = parse(picture);
+    return p.kind == QLatin1Char('t') ? timeFormat(p) : QString();
+}
+
+std::optional<int> numberDecimals(const QString& picture)
+{
+    const QString t = picture.trimmed();
+    static const QRegularExpression number(QStringLiteral("^@?[nN]"));
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    static const QRegularExpression places(QStringLiteral("[.`'vV](\\d+)\\D*$"));
+    const auto m = places.match(t);
+    return m.hasMatch() ? std::min(m.captured(1).toInt(), 15) : 0;
+}
+
+} // namespace vrt::picture

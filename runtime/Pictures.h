@@ -1,0 +1,29 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+// Dates and times written and read by the runtime's display pictures ("@d10", "@d6.",
+// "@t04"), for filter texts and the filter translator. Known: dates d1, d2, d5, d6, d9 to d12 and d17 (the locale's
+// short date), with an optional separator character ('.', '-', '_' for a blank, '`' for a
+// comma); times t1, t2, t4, t5, with a leading 0 for two-digit hours. Other pictures are
+// not known (nullopt / empty).
+namespace vrt::picture {
+
+bool isDate(const QString& picture);
+bool isTime(const QString& picture);
+QString writeDate(const QDate& date, const QString& picture);
+std::optional<QDate> readDate(const QString& text, const QString& picture);
+QString writeTime(const QTime& time, const QString& picture);
+std::optional<QTime> readTime(const QString& text, const QString& picture);
+
+// The Qt format a known date or time picture writes with ("dd.MM.yyyy", "hh:mm:ss"); empty
+// for other pictures.
+QString dateFormat(const QString& picture);
+QString timeFormat(const QString& picture);
+// A number picture ("@n10.2", "@n-12`2"): its decimals; nullopt for other pictures.
+std::optional<int> numberDecimals(const QString& picture);
+
+} // namespace vrt::picture
