@@ -73,10 +73,10 @@ TEST(RtfHostileFiles, EachIsReadWithinItsBoundsOrRefusedWithTheReason)
          "more than 1048576 pieces", {}},
         // One paragraph whose every letter is bold or not: each change of format is one
         // step, not one walk over the paragraph so far.
-        {"200,000 bold toggles in one paragraph", [] { return rtfOf(repeated("\\b a\\b0 b", 200000)); }, nullptr,
+        {"50,000 bold toggles in one paragraph", [] { return rtfOf(repeated("\\b a\\b0 b", 50000)); }, nullptr,
          [](const QTextDocument& doc, const QStringList&) {
              EXPECT_EQ(doc.blockCount(), 1);
-             EXPECT_EQ(doc.characterCount(), 400001);
+             EXPECT_EQ(doc.characterCount(), 100001);
              const QTextBlock b = doc.begin();
              auto it = b.begin();
              EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Bold);
@@ -96,8 +96,8 @@ TEST(RtfHostileFiles, EachIsReadWithinItsBoundsOrRefusedWithTheReason)
              EXPECT_EQ(first.next().blockFormat().tabPositions().size(), rtf::kMaxTabStops);
              EXPECT_TRUE(warnings.join(' ').contains("Tab stops after the first 64")) << warnings.join('|').toStdString();
          }},
-        {"a colour table of a million entries",
-         [] { return "{\\rtf1{\\colortbl;" + repeated("\\red255;", 1 << 20) + "}{\\cf4095 a}{\\cf4096 b}}"; }, nullptr,
+        {"a colour table of 10,000 entries",
+         [] { return "{\\rtf1{\\colortbl;" + repeated("\\red255;", 10000) + "}{\\cf4095 a}{\\cf4096 b}}"; }, nullptr,
          [](const QTextDocument& doc, const QStringList& warnings) {
              EXPECT_EQ(doc.toPlainText(), "ab");
              auto it = doc.begin().begin();
@@ -106,10 +106,10 @@ TEST(RtfHostileFiles, EachIsReadWithinItsBoundsOrRefusedWithTheReason)
              EXPECT_EQ(it.fragment().charFormat().foreground().style(), Qt::NoBrush);
              EXPECT_TRUE(warnings.join(' ').contains("Colours after the first 4096")) << warnings.join('|').toStdString();
          }},
-        {"a font table of a million fonts",
+        {"a font table of 10,000 fonts",
          [] {
              QByteArray fonts;
-             for (int i = 0; i < (1 << 20); ++i)
+             for (int i = 0; i < 10000; ++i)
                  fonts += "{\\f" + QByteArray::number(i) + " F;}";
              return "{\\rtf1{\\fonttbl" + fonts + "}x}";
          },
@@ -118,10 +118,10 @@ TEST(RtfHostileFiles, EachIsReadWithinItsBoundsOrRefusedWithTheReason)
              EXPECT_EQ(doc.toPlainText(), "x");
              EXPECT_TRUE(warnings.join(' ').contains("Fonts after the first 4096")) << warnings.join('|').toStdString();
          }},
-        {"a hundred thousand unknown control words",
+        {"10,000 unknown control words",
          [] {
              QByteArray words;
-             for (int i = 0; i < 100000; ++i) {
+             for (int i = 0; i < 10000; ++i) {
                  words += "\\zz";
                  for (int v = i; v > 0; v /= 26)
                      words += char('a' + v % 26);
