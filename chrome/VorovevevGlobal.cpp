@@ -210,14 +210,17 @@ void VOROVEVEVMIMICCLASS::INIT(long id, QAbstractButton* b, long mode, VOROVEVEV
         return;
     b->installEventFilter(this);
     // The window closing takes the binding with it.
-    connect(b, &QObject::destroyed, this, [this] { KILL(); });
+    connect(b, &QObject::destroyed, this, [this] {
+        button.clear(); // what is being destroyed is no longer a button: never looked at as one
+        KILL();
+    });
     global->ADDMIMICCLASS(id, this);
     m_registered = true;
 }
 
 bool VOROVEVEVMIMICCLASS::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == button && e->type() == QEvent::EnabledChange)
+    if (e->type() == QEvent::EnabledChange && watched == button)
         TAKEENABLED(button->isEnabled());
     return false;
 }

@@ -87,8 +87,12 @@ function(velmora_test_folder name)
       endif()
     endforeach()
     add_test(NAME ${target} COMMAND ${target})
+    set(environment "QT_QPA_PLATFORM=offscreen;VELMORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(VELMORA_SANITIZE)
+      list(APPEND environment ${VELMORA_SANITIZER_ENVIRONMENT})
+    endif()
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT "${environment}"
       LABELS ${name}
       TIMEOUT 900)
   endforeach()

@@ -6,7 +6,9 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -80,7 +82,7 @@ public:
             if (block.next().isValid())
                 body += "\\par\n";
         }
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\n{\\fonttbl";
         for (size_t i = 0; i < m_fonts.size(); ++i)
             out += "{\\f" + QByteArray::number(qsizetype(i)) + "\\fnil " + text(m_fonts[i]) + ";}";
         out += "}\n{\\colortbl;";
@@ -109,11 +111,40 @@ private:
         return int(m_colours.size());
     }
 
+    static QByteArray hexByte(int byte)
+    {
+        static const char digits[] = "0123456789abcdef";
+        QByteArray out = "\\'";
+        out += digits[(byte >> 4) & 15];
+        out += digits[byte & 15];
+        return out;
+    }
+
+    // What a reader that does not know \uN shows in its place (the file says \uc1): the
+    // letter's byte in code page 1250 (the file's \ansicpg), else the letter without its
+    // marks, else a question mark. Always as \'hh, so it can never run into the next word.
+    static QByteArray fallback(char16_t u)
+    {
+        static const std::map<char16_t, int> cp1250 = [] {
+            std::map<char16_t, int> m;
+            for (int b = 0x80; b < 0x100; ++b)
+                if (kCp1250[b - 0x80] != 0xFFFD)
+                    m.emplace(kCp1250[b - 0x80], b);
+            return m;
+        }();
+        if (const auto it = cp1250.find(u); it != cp1250.end())
+            return hexByte(it->second);
+        const QString plain = QChar(u).decomposition();
+        if (!plain.isEmpty() && plain.front().unicode() >= 0x20 && plain.front().unicode() < 0x7F)
+            return hexByte(plain.front().unicode());
+        return hexByte('?');
+    }
+
     static QByteArray text(const QString& s)
     {
         QByteArray out;
         for (const QChar ch : s) {
-            const ushort u = ch.unicode();
+            const char16_t u = ch.unicode();
             if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}')) {
                 out += '\\';
                 out += char(u);
@@ -126,7 +157,7 @@ private:
             } else if (u >= 0x20 && u < 0x80) {
                 out += char(u);
             } else if (u >= 0x20 && u != 0xFFFC) { // an object's place holds no text
-                out += "\\u" + QByteArray::number(qint16(u)) + "?";
+                out += "\\u" + QByteArray::number(qint16(u)) + fallback(u);
             }
         }
         return out;
@@ -220,10 +251,24 @@ struct State {
     int list = 0;                  // 0 none, else a QTextListFormat::Style (negative values)
 };
 
+// Sizes and lengths as Word takes them: a hostile number must not make a glyph of a million
+// points or a margin of a kilometre, which the layout would then try to draw.
+constexpr qreal kMaxPoints = 1638;
+constexpr qreal kMaxIndentTwips = 31680; // 22 inches
+constexpr int kMaxWordLetters = 32;      // a longer control word is not RTF's
+constexpr int kMaxUnknownNamed = 40;
+
+qreal boundedTwips(int n)
+{
+    return std::clamp<qreal>(n, -kMaxIndentTwips, kMaxIndentTwips) / 20.0;
+}
+
+// The reader runs twice: a count pass that touches no document and stops at the first bound
+// met, then, only when all is within bounds, the pass that fills the document.
 class Reader {
 public:
-    Reader(const QByteArray& data, QTextDocument& doc, QStringList* warnings)
-        : m_data(data), m_doc(doc), m_warnings(warnings), m_cursor(&doc)
+    Reader(const QByteArray& data, QTextDocument* doc, QStringList* warnings)
+        : m_data(data), m_doc(doc), m_warnings(warnings)
     {
     }
 
@@ -231,14 +276,19 @@ public:
     {
         if (!m_data.trimmed().startsWith("{\\rtf"))
             return false;
-        m_doc.clear();
-        m_cursor = QTextCursor(&m_doc);
+        if (m_data.size() > kMaxFileBytes)
+            return refuse(QStringLiteral("the file is larger than %1 MB").arg(kMaxFileBytes >> 20));
+        if (m_doc)
+            m_cursor = QTextCursor(m_doc);
         m_stack.push_back(State());
-        size_t i = 0;
-        while (i < size_t(m_data.size())) {
-            const char c = m_data[qsizetype(i)];
+        const qsizetype n = m_data.size();
+        qsizetype i = 0;
+        while (i < n && m_refusal.isEmpty()) {
+            const char c = m_data[i];
             if (c == '{') {
                 flushText();
+                if (int(m_stack.size()) > kMaxGroupDepth)
+                    return refuse(QStringLiteral("its groups nest deeper than %1 levels").arg(kMaxGroupDepth));
                 m_stack.push_back(m_stack.back());
                 ++i;
             } else if (c == '}') {
@@ -261,16 +311,35 @@ public:
             }
         }
         flushText();
-        applyBlock();
-        // A closing \par ends the last paragraph; it starts no empty one.
-        if (m_cursor.block().length() <= 1 && m_doc.blockCount() > 1 && m_endedWithPar)
-            m_cursor.deletePreviousChar();
-        if (!m_unknown.empty() && m_warnings)
-            *m_warnings << QStringLiteral("Passed over: ") + QStringList(m_unknown.begin(), m_unknown.end()).join(' ');
+        if (!m_refusal.isEmpty())
+            return false;
+        if (m_doc) {
+            applyBlock();
+            // A closing \par ends the last paragraph; it starts no empty one.
+            if (m_cursor.block().length() <= 1 && m_doc->blockCount() > 1 && m_endedWithPar)
+                m_cursor.deletePreviousChar();
+        }
+        if (m_warnings) {
+            if (!m_unknown.empty()) {
+                QStringList names(m_unknown.begin(), m_unknown.end());
+                if (m_unknownMore)
+                    names << QStringLiteral("…");
+                *m_warnings << QStringLiteral("Passed over: ") + names.join(' ');
+            }
+            *m_warnings << m_cut;
+        }
         return true;
     }
 
+    QString refusal() const { return m_refusal; }
+
 private:
+    bool refuse(const QString& why)
+    {
+        m_refusal = why;
+        return false;
+    }
+
     State& st() { return m_stack.back(); }
 
     // A font of the East European character set (238) reads its bytes as code page 1250.
@@ -280,6 +349,12 @@ private:
         if (charset != m_fontCharsets.end() && charset->second == 238)
             return 1250;
         return m_codePage;
+    }
+
+    void cut(const QString& what)
+    {
+        if (!m_cut.contains(what))
+            m_cut << what;
     }
 
     void keepParagraph(const State& closed)
@@ -305,7 +380,10 @@ private:
         }
         if (s.dest == State::Dest::Colours) {
             if (ch == QLatin1Char(';')) {
-                m_colours.push_back(m_colourSet ? m_colour : QColor());
+                if (int(m_colours.size()) < kMaxTableEntries)
+                    m_colours.push_back(m_colourSet ? m_colour : QColor());
+                else
+                    cut(QStringLiteral("Colours after the first %1 passed over").arg(kMaxTableEntries));
                 m_colour = QColor(0, 0, 0);
                 m_colourSet = false;
             }
@@ -323,8 +401,12 @@ private:
 
     void endFont()
     {
-        if (m_fontNumber >= 0)
-            m_fonts[m_fontNumber] = m_fontName.trimmed();
+        if (m_fontNumber >= 0) {
+            if (int(m_fonts.size()) < kMaxTableEntries || m_fonts.count(m_fontNumber))
+                m_fonts[m_fontNumber] = m_fontName.trimmed().left(256);
+            else
+                cut(QStringLiteral("Fonts after the first %1 passed over").arg(kMaxTableEntries));
+        }
         m_fontNumber = -1;
         m_fontName.clear();
     }
@@ -349,11 +431,21 @@ private:
         return f;
     }
 
+    void count(qint64& counter, qint64 bound, qint64 by, const char* what)
+    {
+        counter += by;
+        if (counter > bound && m_refusal.isEmpty())
+            refuse(QStringLiteral("it holds more than %1 %2").arg(bound).arg(QLatin1String(what)));
+    }
+
     void flushText()
     {
         if (m_text.isEmpty())
             return;
-        m_cursor.insertText(m_text, charFormat());
+        count(m_chars, kMaxTextChars, m_text.size(), "characters");
+        count(m_runs, kMaxRuns, 1, "pieces of differently formatted text");
+        if (m_doc)
+            m_cursor.insertText(m_text, charFormat());
         m_text.clear();
     }
 
@@ -386,16 +478,20 @@ private:
     {
         m_endedWithPar = true;
         flushText();
+        count(m_chars, kMaxTextChars, 1, "characters");
+        count(m_paragraphs, kMaxParagraphs, 1, "paragraphs");
+        if (!m_doc || !m_refusal.isEmpty())
+            return;
         applyBlock();
         m_cursor.insertBlock(QTextBlockFormat(), charFormat());
     }
 
-    size_t control(size_t i)
+    qsizetype control(qsizetype i)
     {
         const qsizetype n = m_data.size();
-        if (i >= size_t(n))
+        if (i >= n)
             return i;
-        const char c = m_data[qsizetype(i)];
+        const char c = m_data[i];
         if (!std::isalpha(uchar(c))) {
             switch (c) {
             case '\\': case '{': case '}': addChar(QChar(uchar(c))); return i + 1;
@@ -407,39 +503,46 @@ private:
                 m_starred = true;
                 return i + 1;
             case '\'': {
-                if (i + 2 < size_t(n)) {
+                if (i + 2 < n) {
                     bool ok = false;
-                    const int v = m_data.mid(qsizetype(i) + 1, 2).toInt(&ok, 16);
-                    if (ok)
+                    const int v = QByteArrayView(m_data).sliced(i + 1, 2).toInt(&ok, 16);
+                    if (ok && v >= 0 && v < 256)
                         addChar(fromCodePage(codePage(), v));
                 }
-                return i + 3;
+                return std::min(i + 3, n);
             }
             case '\r': case '\n': paragraphEnd(); return i + 1;
             default: return i + 1;
             }
         }
-        size_t j = i;
-        while (j < size_t(n) && std::isalpha(uchar(m_data[qsizetype(j)])))
+        qsizetype j = i;
+        while (j < n && std::isalpha(uchar(m_data[j])))
             ++j;
-        const QByteArray word = m_data.mid(qsizetype(i), qsizetype(j - i));
+        const QByteArrayView word = QByteArrayView(m_data).sliced(i, std::min<qsizetype>(j - i, kMaxWordLetters));
         bool hasNumber = false;
         int number = 0;
-        size_t k = j;
-        if (k < size_t(n) && (m_data[qsizetype(k)] == '-' || std::isdigit(uchar(m_data[qsizetype(k)])))) {
-            ++k;
-            while (k < size_t(n) && std::isdigit(uchar(m_data[qsizetype(k)])))
+        if (j < n && (m_data[j] == '-' || std::isdigit(uchar(m_data[j])))) {
+            const bool negative = m_data[j] == '-';
+            qsizetype k = negative ? j + 1 : j;
+            qint64 value = 0;
+            while (k < n && std::isdigit(uchar(m_data[k]))) {
+                value = std::min<qint64>(value * 10 + (m_data[k] - '0'), qint64(1) << 32);
+                hasNumber = true;
                 ++k;
-            number = m_data.mid(qsizetype(j), qsizetype(k - j)).toInt(&hasNumber);
+            }
+            // RTF's numbers are 32-bit; a longer one is held at the end of that range.
+            number = int(std::clamp<qint64>(negative ? -value : value, INT_MIN, INT_MAX));
             j = k;
         }
-        if (j < size_t(n) && m_data[qsizetype(j)] == ' ')
+        if (j < n && m_data[j] == ' ')
             ++j;
+        if (word == "bin" && hasNumber) // bytes that are not RTF; they belong to the destination
+            return number > 0 && number < n - j ? j + number : n;
         controlWord(word, hasNumber, number);
         return j;
     }
 
-    void controlWord(const QByteArray& w, bool has, int n)
+    void controlWord(QByteArrayView w, bool has, int n)
     {
         State& s = st();
         const bool starred = m_starred;
@@ -452,26 +555,30 @@ private:
         }
         if (w == "pnlvlblt") { s.list = int(QTextListFormat::ListDisc); return; }
         if (w == "pnlvlbody" || w == "pndec") { s.list = int(QTextListFormat::ListDecimal); return; }
-        if (w == "vlvelist" && has) { s.list = n; return; }
+        if (w == "vlvelist" && has) {
+            if (n <= int(QTextListFormat::ListDisc) && n >= int(QTextListFormat::ListUpperRoman))
+                s.list = n;
+            return;
+        }
         if (w == "pntext") { s.skip = true; return; }
         if (w == "ansicpg" && has) { m_codePage = n; return; }
         if (s.dest == State::Dest::Fonts) {
             if (w == "f" && has) { endFont(); m_fontNumber = n; }
-            if (w == "fcharset" && has && m_fontNumber >= 0)
+            if (w == "fcharset" && has && m_fontNumber >= 0 && int(m_fontCharsets.size()) < kMaxTableEntries)
                 m_fontCharsets[m_fontNumber] = n;
             return;
         }
         if (s.dest == State::Dest::Colours) {
-            if (w == "red") { m_colour.setRed(n); m_colourSet = true; }
-            else if (w == "green") { m_colour.setGreen(n); m_colourSet = true; }
-            else if (w == "blue") { m_colour.setBlue(n); m_colourSet = true; }
+            if (w == "red") { m_colour.setRed(std::clamp(n, 0, 255)); m_colourSet = true; }
+            else if (w == "green") { m_colour.setGreen(std::clamp(n, 0, 255)); m_colourSet = true; }
+            else if (w == "blue") { m_colour.setBlue(std::clamp(n, 0, 255)); m_colourSet = true; }
             return;
         }
         if (starred || w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" ||
             w == "footer" || w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "themedata" ||
             w == "xmlnstbl" || w == "generator" || w == "field" || w == "fldinst") {
             if (!starred)
-                m_unknown.insert(QString::fromLatin1(w));
+                unknown(w);
             s.dest = State::Dest::Skip;
             return;
         }
@@ -479,11 +586,12 @@ private:
         if (w == "line") { addChar(QChar::LineSeparator); return; }
         if (w == "tab") { addChar(QLatin1Char('\t')); return; }
         if (w == "u" && has) {
-            addChar(QChar(char16_t(n < 0 ? n + 65536 : n)));
+            if (n >= -32768 && n <= 65535)
+                addChar(QChar(char16_t(n < 0 ? n + 65536 : n)));
             m_skipChars = s.uc;
             return;
         }
-        if (w == "uc") { s.uc = has ? n : 1; return; }
+        if (w == "uc") { s.uc = has ? std::clamp(n, 0, 16) : 1; return; }
         if (w == "pard") {
             flushText();
             s.align = Qt::AlignLeft;
@@ -503,15 +611,19 @@ private:
         if (w == "qc") { s.align = Qt::AlignHCenter; return; }
         if (w == "qr") { s.align = Qt::AlignRight; return; }
         if (w == "qj") { s.align = Qt::AlignJustify; return; }
-        if (w == "fi") { s.fi = n / 20.0; return; }
-        if (w == "li") { s.li = n / 20.0; return; }
-        if (w == "ri") { s.ri = n / 20.0; return; }
+        if (w == "fi") { s.fi = boundedTwips(n); return; }
+        if (w == "li") { s.li = boundedTwips(n); return; }
+        if (w == "ri") { s.ri = boundedTwips(n); return; }
         if (w == "tqr") { s.nextTab = QTextOption::RightTab; return; }
         if (w == "tqc") { s.nextTab = QTextOption::CenterTab; return; }
         if (w == "tqdec") { s.nextTab = QTextOption::DelimiterTab; return; }
         if (w == "tx") {
+            if (s.tabs.size() >= kMaxTabStops) {
+                cut(QStringLiteral("Tab stops after the first %1 of a paragraph passed over").arg(kMaxTabStops));
+                return;
+            }
             QTextOption::Tab tab;
-            tab.position = n / 20.0;
+            tab.position = boundedTwips(std::max(n, 0));
             tab.type = s.nextTab;
             s.tabs << tab;
             s.nextTab = QTextOption::LeftTab;
@@ -520,7 +632,7 @@ private:
         // Character formats change the text that follows.
         flushText();
         if (w == "f") { s.font = n; return; }
-        if (w == "fs") { s.size = has ? n / 2.0 : 12; return; }
+        if (w == "fs") { s.size = has && n > 0 ? std::min(n / 2.0, kMaxPoints) : 12; return; }
         if (w == "b") { s.bold = !has || n != 0; return; }
         if (w == "i") { s.italic = !has || n != 0; return; }
         if (w == "ul") { s.underline = !has || n != 0; return; }
@@ -536,11 +648,21 @@ private:
         for (const char* k : known)
             if (w == k)
                 return;
-        m_unknown.insert(QString::fromLatin1(w));
+        unknown(w);
+    }
+
+    // The warning names what was passed over, up to a few dozen names.
+    void unknown(QByteArrayView w)
+    {
+        const QString name = QString::fromLatin1(w);
+        if (int(m_unknown.size()) < kMaxUnknownNamed)
+            m_unknown.insert(name);
+        else if (!m_unknown.count(name))
+            m_unknownMore = true;
     }
 
     const QByteArray& m_data;
-    QTextDocument& m_doc;
+    QTextDocument* m_doc;
     QStringList* m_warnings;
     QTextCursor m_cursor;
     std::vector<State> m_stack;
@@ -557,6 +679,10 @@ private:
     int m_codePage = 1252;
     std::map<int, int> m_fontCharsets;
     std::set<QString> m_unknown;
+    bool m_unknownMore = false;
+    QStringList m_cut;
+    qint64 m_chars = 0, m_paragraphs = 0, m_runs = 0;
+    QString m_refusal;
 };
 
 } // namespace
@@ -566,9 +692,24 @@ QByteArray write(const QTextDocument& document)
     return Writer(document).run();
 }
 
-bool read(const QByteArray& data, QTextDocument& document, QStringList* warnings)
+bool read(const QByteArray& data, QTextDocument& document, QStringList* warnings, QString* refusal)
 {
-    return Reader(data, document, warnings).run();
+    Reader counting(data, nullptr, nullptr);
+    if (!counting.run()) {
+        if (refusal)
+            *refusal = counting.refusal();
+        return false;
+    }
+    // One step in the document, and none to undo: the text read is where its history starts.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextCursor block(&document);
+    block.beginEditBlock();
+    Reader(data, &document, warnings).run();
+    block.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+    return true;
 }
 
 } // namespace ext::rtf

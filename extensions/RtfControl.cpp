@@ -453,6 +453,8 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
     QTextCharFormat f;
     switch (action) {
     case CTLBUTTONNEW:
+        if (!mayDropText())
+            break;
         m_edit->clear();
         FILENAME.clear();
         RTFFROMFILE = false;
@@ -552,6 +554,8 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
 {
     if (!m_edit)
         return false;
+    if (!mayDropText())
+        return false;
     QString name = file;
     if (name.isEmpty()) {
         vrt::FileDialogArgs args;
@@ -561,16 +565,30 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
             return false;
         name = args.file;
     }
-    QFile in(name);
-    if (!in.open(QIODevice::ReadOnly)) {
-        errorText = in.errorString();
-        vrt::message(QStringLiteral("%1 cannot be opened: %2").arg(name, errorText), tr("Open"), vrt::Icon::Exclamation);
+    const auto refuse = [&](const QString& why) {
+        errorText = why;
+        vrt::message(QStringLiteral("%1 cannot be opened: %2").arg(name, why), tr("Open"), vrt::Icon::Exclamation);
         return false;
-    }
-    const QByteArray data = in.readAll();
+    };
+    // A pipe or a device would never end, or end only when someone else wants it to.
+    if (QFileInfo::exists(name) && !QFileInfo(name).isFile())
+        return refuse(QStringLiteral("it is not a file"));
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly))
+        return refuse(in.errorString());
+    if (in.size() > rtf::kMaxFileBytes)
+        return refuse(QStringLiteral("the file is larger than %1 MB").arg(rtf::kMaxFileBytes >> 20));
+    // What the file held when opened: one that grows meanwhile is not followed.
+    const QByteArray data = in.read(in.size());
     QStringList warnings;
-    if (!rtf::read(data, *m_edit->document(), &warnings))
+    QString refusal;
+    if (!rtf::read(data, *m_edit->document(), &warnings, &refusal)) {
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+        if (data.size() > rtf::kMaxTextChars)
+            return refuse(QStringLiteral("it holds more than %1 characters").arg(rtf::kMaxTextChars));
         m_edit->setPlainText(QString::fromUtf8(data)); // not RTF: the text as it is
+    }
     FILENAME = QFileInfo(name).absoluteFilePath();
     RTFFROMFILE = true;
     m_edit->document()->setModified(false);
@@ -711,6 +729,20 @@ void RTFCONTROLCLASS::FINDANDREPLACE(const QString& text, const QString& with, i
 QString RTFCONTROLCLASS::SELECTEDTEXT() const
 {
     return m_edit ? m_edit->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')) : QString();
+}
+
+bool RTFCONTROLCLASS::mayDropText()
+{
+    if (!m_edit || !m_edit->document()->isModified())
+        return true;
+    const int answer = vrt::message(QStringLiteral("Text is changed. Do you want to save it?"),
+                                    QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
+                                    vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES);
+    if (answer == vrt::BUTTON_NO)
+        return true;
+    if (answer == vrt::BUTTON_YES)
+        return SAVE();
+    return false;
 }
 
 int RTFCONTROLCLASS::EVENTCALLBACK(int type)

@@ -71,6 +71,9 @@ public:
     // Carries out item `action` as if its control was pressed; 5 when the control is ready.
     int TAKEACTION(int action, const QString& value = {});
 
+    // Changed text is offered for saving first (Yes saves, No drops it, Cancel keeps it and
+    // loads nothing). A file beyond the reader's bounds is refused with the reason, the text
+    // kept as it was.
     bool LOAD(const QString& file = {});
     bool SAVE(const QString& file = {});
     bool SAVEAS();
@@ -96,6 +99,8 @@ public:
     // failed or was cancelled (the text should stay). Other types answer 1.
     int EVENTCALLBACK(int type);
     QString SELECTEDTEXT() const;
+    // Before New or Open: true when the text may go (unchanged, saved, or the user said No).
+    bool mayDropText();
 
     // Paragraph tab stops in twips and indents (a, b, c) in twips, of the current paragraph.
     QList<int> tabStops() const;

@@ -43,6 +43,10 @@ int WinMarkView::pageRows() const
 
 bool WinMarkView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A view on its way out still passes events through here, when it is no longer a view:
+    // it is looked at only for the events the marks take.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
     if (watched == m_view.viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)

@@ -534,6 +534,12 @@ public:
             return;
         }
         ++m_result.stored;
+        switch (m.message->boundMet()) {
+        case controls::MimeBound::Depth: ++m_result.tooDeep; break;
+        case controls::MimeBound::Parts: ++m_result.tooManyParts; break;
+        case controls::MimeBound::Header: ++m_result.headerTooLarge; break;
+        case controls::MimeBound::None: break;
+        }
         keepInBatch(written);
     }
 

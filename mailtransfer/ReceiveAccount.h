@@ -40,6 +40,11 @@ struct ReceiveResult {
     // on the server and the receive goes on with the next.
     int tooLarge = 0;
     int lineTooLong = 0;
+    // Of the stored: messages beyond the MIME reader's bounds (nested too deep, too many
+    // parts, a header block too large), kept with their headers and their text as it came.
+    int tooDeep = 0;
+    int tooManyParts = 0;
+    int headerTooLarge = 0;
     // The server went silent: the rest of the account waits for the next receive.
     bool stalled = false;
     bool complete = false;

@@ -1,6 +1,7 @@
 #include "mailtransfer/ReceiveController.h"
 
 #include "protocols/MailManager.h"
+#include "protocols/MimeBounds.h"
 #include "data/Corvalde.h"
 #include "data/Globals.h"
 #include "mailtransfer/ReceiveAccount.h"
@@ -176,6 +177,15 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     if (r.lineTooLong)
         m_problems.push_back({account, QStringLiteral("Poruka ima redak dulji od %1 KB i nije primljena; ostala je na poslužitelju."),
                               mail.MaxLineBytes >> 10, r.lineTooLong});
+    if (r.tooDeep)
+        m_problems.push_back({account, QStringLiteral("Poruka ima dijelove ugniježđene dublje od %1 razina; spremljena je kao običan tekst."),
+                              controls::kMaxMimeDepth, r.tooDeep});
+    if (r.tooManyParts)
+        m_problems.push_back({account, QStringLiteral("Poruka ima više od %1 dijelova; spremljena je kao običan tekst."),
+                              controls::kMaxMimeParts, r.tooManyParts});
+    if (r.headerTooLarge)
+        m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
+                              controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge});
     if (r.stalled && !m_cancel)
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
                               mail.StallSeconds, 1});

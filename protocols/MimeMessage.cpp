@@ -23,6 +23,7 @@
 
 #include "protocols/GObjectHolder.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace controls {
@@ -36,6 +37,7 @@ struct MimeMessage::Data {
     std::vector<MailPart> attachments;
     std::vector<MailPart> related;
     qint64 rawSize = 0;
+    MimeBound boundMet = MimeBound::None;
 };
 
 namespace {
@@ -307,13 +309,27 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     controls::gmime::api().g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
     controls::gmime::api().g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
 
+    // A message beyond the bounds is read for its headers alone; its text is the rest as it
+    // came, so nothing of it is lost.
+    const MimeShape shape = scanMimeShape(raw);
+    d.boundMet = shape.beyond;
+    const bool whole = shape.beyond == MimeBound::None;
+    QByteArray head;
+    if (!whole) {
+        head = raw.left(std::min(shape.headerEnd, kMaxMimeHeaderBytes));
+        head += "\r\n\r\n";
+    }
+    const QByteArray& parsed = whole ? raw : head;
     const GObjectHolder<GMimeMessage> message = [&] {
-        const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
+        const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(parsed.constData(), size_t(parsed.size())));
         const GObjectHolder<GMimeParser> parser(controls::gmime::api().g_mime_parser_new_with_stream(stream.get()));
         return GObjectHolder<GMimeMessage>(controls::gmime::api().g_mime_parser_construct_message(parser.get(), options.get()));
     }();
+    if (!whole)
+        d.plain = decodeMailText(raw.mid(shape.headerEnd), QString());
     if (!message) {
-        d.plain = decodeMailText(raw, QString());
+        if (whole)
+            d.plain = decodeMailText(raw, QString());
         return m;
     }
     GMimeMessage* msg = message.get();
@@ -330,6 +346,8 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     collectAddresses(controls::gmime::api().g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_CC), d.cc);
     collectAddresses(controls::gmime::api().g_mime_message_get_addresses(msg, GMIME_ADDRESS_TYPE_BCC), d.bcc);
     d.date = toLocal(controls::gmime::api().g_mime_message_get_date(msg));
+    if (!whole)
+        return m;
 
     Walk w;
     w.d = &d;
@@ -375,6 +393,7 @@ QString MimeMessage::EmailDate() const
 }
 
 QString MimeMessage::Charset() const { return d->charset; }
+MimeBound MimeMessage::boundMet() const { return d->boundMet; }
 QString MimeMessage::messageIdHeader() const { return d->messageId; }
 qint64 MimeMessage::rawSize() const { return d->rawSize; }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "protocols/MimeBounds.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -28,7 +30,8 @@ struct MailPart {
 // A received message, parsed once with GMime. Its operations carry the names the mail
 // procedures use, so those read one-to-one. Parsing never fails: what GMime cannot make
 // sense of becomes the plain body, so a broken message is still stored and not fetched again
-// and again.
+// and again. A message beyond the bounds of MimeBounds.h is read for its headers only and
+// its text kept as it came (boundMet() says which bound).
 class MimeMessage {
 public:
     MimeMessage();
@@ -62,6 +65,8 @@ public:
     QString EmailDate() const;
     // Charset named by the text body (plain first, else HTML); empty when none is named.
     QString Charset() const;
+    // The bound the message went beyond, so it was kept as plain text; None when read whole.
+    MimeBound boundMet() const;
     QString messageIdHeader() const;
     qint64 rawSize() const;
 

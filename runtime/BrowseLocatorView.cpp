@@ -158,9 +158,13 @@ bool CFCQUEUELOCATORCLASS::typedCharacters(const QString& text) const
 
 bool CFCQUEUELOCATORCLASS::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_use || !m_list)
+    // A list on its way out still passes events through here, when it is no longer a list:
+    // it is looked at only for the events the locator takes.
+    const QEvent::Type type = event->type();
+    if (!m_use || (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease)
+        || !m_list)
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::KeyPress:
         if (watched == m_list) {
             auto* key = static_cast<QKeyEvent*>(event);

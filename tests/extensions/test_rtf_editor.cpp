@@ -5,6 +5,7 @@
 #include "extensions/RtfEditor.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -329,4 +330,79 @@ TEST(RtfEditor, FindReplaceAndPrint)
     p.start("pdftotext", {pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("X X banana X"));
+}
+
+// New and Open over changed text ask first: Yes saves it, No drops it, Cancel keeps it and
+// does nothing else. Unchanged text goes without a question.
+TEST(RtfEditor, NewAndOpenAskBeforeDroppingChangedText)
+{
+    testsupport::installScriptedPresenter();
+    testsupport::TempFolder folder;
+    const QString other = folder.file("drugi.rtf");
+    {
+        RtfEditorWindow writer;
+        writer.editor()->setPlainText("drugi tekst");
+        ASSERT_TRUE(writer.rtf().SAVE(other));
+    }
+    struct Case {
+        const char* what;
+        const char* button; // object name of the tool button pressed
+        int answer;         // 0: the text is unchanged, no question
+        QString shown;      // the editor's text afterwards
+        QString kept;       // the first file's text afterwards
+    };
+    const Case cases[] = {
+        {"New, Yes", "new", vrt::BUTTON_YES, "", "promijenjen tekst"},
+        {"New, No", "new", vrt::BUTTON_NO, "", "prvi tekst"},
+        {"New, Cancel", "new", vrt::BUTTON_CANCEL, "promijenjen tekst", "prvi tekst"},
+        {"New, unchanged", "new", 0, "", "prvi tekst"},
+        {"Open, Yes", "open", vrt::BUTTON_YES, "drugi tekst", "promijenjen tekst"},
+        {"Open, No", "open", vrt::BUTTON_NO, "drugi tekst", "prvi tekst"},
+        {"Open, Cancel", "open", vrt::BUTTON_CANCEL, "promijenjen tekst", "prvi tekst"},
+        {"Open, unchanged", "open", 0, "drugi tekst", "prvi tekst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString first = folder.file(QStringLiteral("prvi %1.rtf").arg(c.what));
+        {
+            RtfEditorWindow writer;
+            writer.editor()->setPlainText("prvi tekst");
+            ASSERT_TRUE(writer.rtf().SAVE(first));
+        }
+        RtfEditorWindow window(first);
+        window.show();
+        if (c.answer != 0) {
+            QTextCursor end(window.editor()->document());
+            end.select(QTextCursor::Document);
+            end.insertText("promijenjen tekst");
+        }
+        testsupport::presenter().clear();
+        if (c.answer != 0)
+            testsupport::presenter().queueButton(c.answer);
+        testsupport::presenter().queueFile(other);
+        QTest::mouseClick(window.findChild<QToolButton*>(c.button), Qt::LeftButton);
+
+        const auto asked = testsupport::presenter().calls("message");
+        if (c.answer == 0) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, "Text is changed. Do you want to save it?");
+            EXPECT_EQ(asked[0].caption, "Text is changed");
+            EXPECT_EQ(asked[0].buttons, vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL);
+        }
+        const bool cancelled = c.answer == vrt::BUTTON_CANCEL;
+        EXPECT_EQ(testsupport::presenter().calls("file").size(), std::string(c.button) == "open" && !cancelled ? 1u : 0u)
+            << "the file is asked for only after the text may go";
+        EXPECT_EQ(window.editor()->toPlainText(), c.shown);
+        EXPECT_EQ(window.editor()->document()->isModified(), cancelled);
+        EXPECT_EQ(window.findChild<QLabel*>("info4")->text(), cancelled ? "*" : "");
+        QTextDocument onDisk;
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(rtf::read(f.readAll(), onDisk));
+        EXPECT_EQ(onDisk.toPlainText(), c.kept);
+        testsupport::presenter().clear();
+        window.editor()->document()->setModified(false); // closing asks nothing more
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/MailManager.h"
+#include "protocols/MimeBounds.h"
 #include "data/Corvalde.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/Dialogs.h"
@@ -201,4 +202,55 @@ TEST(HostileServers, StoringWhileTheServerAnswersAtOnceIsNoSilence)
     ASSERT_TRUE(endsByItself(c));
     EXPECT_EQ(c.questionsAsked(), 0);
     EXPECT_EQ(c.storedMessages(), Messages);
+}
+
+// Messages beyond the MIME reader's bounds are stored with their headers and their text as
+// it came, the user is told which bound each met, and the messages around them arrive whole.
+TEST(HostileServers, MessagesBeyondTheReadersBoundsAreStoredAsTextAndNamed)
+{
+    const QByteArray head = "From: zli@primjer.hr\r\nTo: marko@primjer.hr\r\nMIME-Version: 1.0\r\n";
+    QByteArray deep = head + "Subject: Duboka\r\n";
+    for (int level = 0; level < 5000; ++level)
+        deep += "Content-Type: multipart/mixed; boundary=\"D" + QByteArray::number(level) + "\"\r\n\r\n--D"
+                + QByteArray::number(level) + "\r\n";
+    deep += "\r\ndno\r\n";
+    QByteArray parts = head + "Subject: Dijelovi\r\nContent-Type: multipart/mixed; boundary=\"P\"\r\n\r\n";
+    for (int i = 0; i < 5000; ++i)
+        parts += "--P\r\n\r\nx\r\n";
+    QByteArray header = "Subject: Zaglavlje\r\nFrom: zli@primjer.hr\r\n";
+    for (int i = 0; i < 40000; ++i)
+        header += "X-Punjenje: " + QByteArray(30, 'x') + "\r\n";
+    header += "\r\ndno\r\n";
+
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    server.addMessage(QStringLiteral("2"), deep);
+    server.addMessage(QStringLiteral("3"), parts);
+    server.addMessage(QStringLiteral("4"), header);
+    server.addMessage(QStringLiteral("5"), ms::sized(5, 2000));
+    ASSERT_TRUE(server.start());
+    auto db = std::make_shared<MemoryDb>();
+    db->addAccount(1, QStringLiteral("Zla"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    testsupport::presenter().clear();
+    ReceiveController::Options o;
+    o.dataFolder = data.path();
+    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+    ReceiveController c(o);
+    ASSERT_TRUE(endsByItself(c));
+    EXPECT_EQ(storedSubjects(*db),
+              (std::set<QString>{"Poruka 1", "Duboka", "Dijelovi", "Zaglavlje", "Poruka 5"}));
+    const struct {
+        const char* says;
+        qint64 bound;
+    } named[] = {
+        {"Poruka ima dijelove ugniježđene dublje od %1 razina; spremljena je kao običan tekst.", controls::kMaxMimeDepth},
+        {"Poruka ima više od %1 dijelova; spremljena je kao običan tekst.", controls::kMaxMimeParts},
+        {"Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst.", controls::kMaxMimeHeaderBytes >> 10},
+    };
+    for (const auto& n : named) {
+        const QString says = QStringLiteral("Zla: ") + tr(QString::fromUtf8(n.says)).arg(n.bound);
+        EXPECT_TRUE(c.notice().contains(says)) << c.notice().toStdString();
+    }
+    testsupport::presenter().clear();
 }

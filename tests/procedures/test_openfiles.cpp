@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -320,6 +323,14 @@ TEST_F(OpenFilesTest, OtherOpenFailuresAreReportedAndUnusableFoldersRefused)
 }
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory waits in a quarantine and stays resident: what the
+// heap holds live is what the bound is about.
+long residentKb()
+{
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+}
+#else
 long residentKb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -328,6 +339,7 @@ long residentKb()
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
+#endif
 } // namespace
 
 TEST_F(OpenFilesTest, ReadingALargeTableStreamsRowByRow)

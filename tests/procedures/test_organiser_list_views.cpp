@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QLineEdit>
@@ -104,6 +105,32 @@ TEST_F(OrganiserListsTest, TheWindowShowsTheListsUnderTheirNumbers)
     }
     EXPECT_EQ(panes->lists().list(ctl::Notes).rowCount(), 12);
     window.shutDown();
+}
+
+// The window's widgets go after its child objects: the views of its lists, placed in a page
+// or still waiting for one, must not outlive the lists they show (the sanitizer run reads
+// what they touch on their way out).
+TEST_F(OrganiserListsTest, TheWindowGoesWithTheViewsOfItsLists)
+{
+    struct SilentFrame : FrameLink {
+        void notify(int, int) override {}
+    } frame;
+    OrganiserDeps deps;
+    deps.dataFolder = m_folder->path();
+    deps.frame = &frame;
+    useDataLayer(deps);
+    StandInServices standIns;
+    std::vector<QPointer<OrganiserListView>> views;
+    {
+        OrganiserWindow window(standIns.fill(deps));
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        for (const ListDef& def : organiserLists())
+            views.emplace_back(panes->view(def.control));
+        window.shutDown();
+    }
+    for (const QPointer<OrganiserListView>& view : views)
+        EXPECT_TRUE(view.isNull());
 }
 
 TEST_F(OrganiserListsTest, NotesAreEditedInTheList)

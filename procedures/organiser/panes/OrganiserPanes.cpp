@@ -121,7 +121,13 @@ OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
     makeTaskPanel(window);
 }
 
-OrganiserPanes::~OrganiserPanes() = default;
+// The window deletes its widgets after its child objects, and so after the lists: the views
+// of the lists go first, while the lists they show are still there.
+OrganiserPanes::~OrganiserPanes()
+{
+    for (const QPointer<OrganiserListView>& view : m_views)
+        delete view.data();
+}
 
 int OrganiserPanes::runRoutine(OrganiserWindow& window, Routine routine)
 {
@@ -567,6 +573,7 @@ OrganiserListView* OrganiserPanes::madeView(int control) const
 OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
 {
     auto* view = new OrganiserListView(m_lists->list(def.control), m_parking);
+    m_views.emplace_back(view);
     view->setObjectName(QString::fromLatin1(def.layoutKey));
     OrganiserList& list = m_lists->list(def.control);
     if (def.control == ctl::Email) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QTreeView>
 
 class QPlainTextEdit;
@@ -7,6 +8,7 @@ class QPlainTextEdit;
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "procedures/organiser/window/EventChecks.h"
 #include "procedures/organiser/lists/ListSet.h"
@@ -123,6 +125,7 @@ private:
     vrt::ReentryGuard m_pumpGuard;
     bool m_pumpWaiting = false;
     std::map<int, QTreeView*> m_trees;
+    std::vector<QPointer<OrganiserListView>> m_views; // every view made of a list
     PageSplitters* m_splitters = nullptr;
     // Where the lists and trees wait, hidden, for their page.
     QWidget* m_parking = nullptr;
