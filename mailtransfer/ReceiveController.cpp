@@ -1,7 +1,7 @@
 #include "mailtransfer/ReceiveController.h"
 
 #include "protocols/MailManager.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "procedures/common/MailTransferProtocol.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/MailManager.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
