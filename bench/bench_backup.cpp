@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "controls/Controls.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/backup/BackupRun.h"

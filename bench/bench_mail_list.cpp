@@ -8,7 +8,7 @@
 // same at the smallest (flat in the folder's size); every id of the largest in within twice the
 // driver alone.
 #include "bench/BenchSupport.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/organiser/lists/ListSet.h"

@@ -21,7 +21,7 @@
 #include "bench/BenchSupport.h"
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"

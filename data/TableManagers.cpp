@@ -1,8 +1,8 @@
 #include "data/TableManagers.h"
-#include "data/Corvalde.h"
 #include "data/Globals.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace corvalde {
@@ -73,6 +73,7 @@ struct DictionaryContext {
 };
 
 thread_local std::unique_ptr<DictionaryContext> t_context;
+std::atomic<vrt::ErrorClass*> g_dictionaryErrors{nullptr};
 
 DictionaryContext& context()
 {
@@ -84,6 +85,10 @@ DictionaryContext& context()
 }
 
 } // namespace
+
+vrt::ErrorClass* DictionaryErrors() { return g_dictionaryErrors; }
+
+void setDictionaryErrors(vrt::ErrorClass* errors) { g_dictionaryErrors = errors; }
 
 void CREATETABLEMANAGERS() { context().bind(DictionaryErrors()); }
 

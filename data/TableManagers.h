@@ -7,6 +7,10 @@
 // connection (GLO::OWNER): made at library load for the loading thread, at thread start for
 // threads started through vrt::startThread, and on first use for any other thread.
 namespace corvalde {
+// The error manager every table manager reports through: the library's own until a program
+// gives its own at its start.
+vrt::ErrorClass* DictionaryErrors();
+void setDictionaryErrors(vrt::ErrorClass* errors);
 void CREATETABLEMANAGERS();
 void KILLTABLEMANAGERS();
 // Binds the calling thread's managers to an error manager.

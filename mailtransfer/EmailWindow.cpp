@@ -7,7 +7,7 @@
 #include "protocols/MailHtml.h"
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "procedures/common/MailTransferProtocol.h"

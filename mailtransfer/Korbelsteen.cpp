@@ -1,6 +1,6 @@
 #include "mailtransfer/Korbelsteen.h"
 
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "mailtransfer/EmailWindow.h"
 #include "mailtransfer/Receive.h"

@@ -1,4 +1,4 @@
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "mailtransfer/Korbelsteen.h"
 #include "procedures/common/VelmoraDll.h"
 

@@ -2,7 +2,7 @@
 
 #include "protocols/MailManager.h"
 #include "protocols/MimeBounds.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "procedures/common/MailTransferProtocol.h"

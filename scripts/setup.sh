@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev sqlite3
   libcurl4-openssl-dev libgmime-3.0-dev libglib2.0-dev libzip-dev libpugixml-dev

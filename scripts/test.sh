@@ -15,6 +15,8 @@ done
 bash "$root/scripts/setup.sh"
 if [ "$sanitize" -eq 1 ]; then
   export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-$root/build-asan}
+  # Reports name files and lines only with debug information.
+  export VELMORA_BUILD_TYPE=${VELMORA_BUILD_TYPE:-RelWithDebInfo}
   export VELMORA_CMAKE_ARGS="${VELMORA_CMAKE_ARGS:-} -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF"
 fi
 bash "$root/scripts/build.sh"

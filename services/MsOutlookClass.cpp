@@ -1,6 +1,5 @@
 #include "services/MsOutlookClass.h"
 
-#include "data/Corvalde.h"
 #include "runtime/Dialogs.h"
 #include "services/Quilvo.h"
 
@@ -23,7 +22,8 @@ QString trimmedRight(QString s)
 // The texts of the SEND boxes in the user's language.
 QString translated(const QString& text)
 {
-    return corvalde::loaded() ? corvalde::translator().QVSTR(text) : text;
+    QUILVO* t = programTranslator();
+    return t ? t->QVSTR(text) : text;
 }
 } // namespace
 

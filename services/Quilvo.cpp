@@ -4,6 +4,8 @@
 #include "runtime/Text.h"
 #include "services/StopWindow.h"
 
+#include <atomic>
+
 namespace {
 
 // A translation of a replacement runs once: a translator's replacement that reaches another
@@ -198,6 +200,14 @@ vrt::HookProc HOOKSTOP(QUILVO& t)
         p ? (*p)->STOP(text) : vrt::builtin::stop(text);
     });
 }
+
+namespace {
+std::atomic<QUILVO*> g_programTranslator{nullptr};
+}
+
+QUILVO* programTranslator() { return g_programTranslator; }
+
+void setProgramTranslator(QUILVO* t) { g_programTranslator = t; }
 
 void installTranslatorHooks(QUILVO& t)
 {

@@ -120,3 +120,8 @@ vrt::HookProc HOOKSTOP(QUILVO& t);
 
 // INITHOOK 1..7 with the forwarders above.
 void installTranslatorHooks(QUILVO& t);
+
+// The translator the class library loaded for the program; null before it loads and after it
+// ends, when texts stay as written.
+QUILVO* programTranslator();
+void setProgramTranslator(QUILVO* t);

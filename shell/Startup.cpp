@@ -1,6 +1,6 @@
 #include "shell/Startup.h"
 
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/Dialogs.h"

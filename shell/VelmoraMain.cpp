@@ -1,4 +1,4 @@
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "procedures/common/VelmoraDll.h"
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"

@@ -1,6 +1,6 @@
 #include "procedures/common/OpenFiles.h"
 
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"

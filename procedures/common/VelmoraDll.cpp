@@ -1,6 +1,6 @@
 #include "procedures/common/VelmoraDll.h"
 
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "extensions/LimitStarts.h"

@@ -7,7 +7,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/PxpGlobal.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "mailtransfer/EmailWindow.h"
 #include "mailtransfer/Korbelsteen.h"
 #include "procedures/organiser/window/KorbelsteenStart.h"

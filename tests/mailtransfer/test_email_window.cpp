@@ -4,7 +4,7 @@
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
 #include "services/Quilvo.h"
 #include "data/TableManagers.h"

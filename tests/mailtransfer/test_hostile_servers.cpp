@@ -5,7 +5,7 @@
 
 #include "protocols/MailManager.h"
 #include "protocols/MimeBounds.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocols/MailManager.h"
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "services/Quilvo.h"
 #include "protocols/MailNames.h"
 #include "mailtransfer/BoundedQueue.h"

@@ -1,7 +1,7 @@
 // Fills a data folder's database with sample records, for trying the program out:
 //   sampledata <data folder> [--mails N] [--contacts N] [--tasks N] [--seed N]
 // The folder gets Files/Database.db with every table; existing records stay.
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/OpenFiles.h"

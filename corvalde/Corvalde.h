@@ -1,4 +1,5 @@
 #pragma once
+#include "data/TableManagers.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/IniClass.h"
 
@@ -22,8 +23,6 @@ void load();
 void unload();
 bool loaded();
 
-// The error manager every table manager reports through.
-vrt::ErrorClass* DictionaryErrors();
 QUILVO& translator();
 
 // Reads the language number and translation file name from ".\Standard.ini" (the current

@@ -1,4 +1,4 @@
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "runtime/Threads.h"

@@ -1,4 +1,4 @@
-#include "data/Corvalde.h"
+#include "corvalde/Corvalde.h"
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/TooltipManager.h"
@@ -24,7 +24,6 @@ std::atomic<bool> g_loaded{false};
 std::atomic<bool> g_initFlag{false};
 std::atomic<bool> g_killFlag{false};
 std::unique_ptr<vrt::ErrorClass> g_ownErrors;
-std::atomic<vrt::ErrorClass*> g_dictionaryErrors{nullptr};
 std::unique_ptr<QUILVO> g_translator;
 int g_startHook = 0;
 int g_endHook = 0;
@@ -35,8 +34,8 @@ void load()
 {
     std::call_once(g_loadOnce, [] {
         g_ownErrors = std::make_unique<vrt::ErrorClass>();
-        if (!g_dictionaryErrors)
-            g_dictionaryErrors = g_ownErrors.get();
+        if (!DictionaryErrors())
+            setDictionaryErrors(g_ownErrors.get());
         CREATETABLEMANAGERS();
         // Every later thread gets its own managers, bound to whatever is in force then.
         g_startHook = vrt::addThreadStartHook([] { CREATETABLEMANAGERS(); });
@@ -55,6 +54,7 @@ void load()
         g_translator->setNOFILEUPDATE(true);
         g_translator->setEXTRACTTEXT({});
         installTranslatorHooks(*g_translator);
+        setProgramTranslator(g_translator.get());
         g_loaded = true;
     });
 }
@@ -69,7 +69,8 @@ void unload()
     }
     vrt::removeThreadHook(g_startHook);
     vrt::removeThreadHook(g_endHook);
-    g_dictionaryErrors = nullptr;
+    setDictionaryErrors(nullptr);
+    setProgramTranslator(nullptr);
 }
 
 bool loaded() { return g_loaded; }
@@ -87,10 +88,8 @@ void resetInitForTest()
 {
     g_initFlag = false;
     g_killFlag = false;
-    g_dictionaryErrors = g_ownErrors.get();
+    setDictionaryErrors(g_ownErrors.get());
 }
-
-vrt::ErrorClass* DictionaryErrors() { return g_dictionaryErrors; }
 
 QUILVO& translator()
 {
@@ -115,10 +114,10 @@ void INIT(vrt::ErrorClass* errors, vrt::IniClass*)
     if (corvalde::g_initFlag.exchange(true))
         return;
     if (errors)
-        corvalde::g_dictionaryErrors = errors;
+        corvalde::setDictionaryErrors(errors);
     // Only the calling thread's managers are rebound; threads started later pick up the
     // dictionary's error manager when they start.
-    corvalde::BindThreadManagers(corvalde::g_dictionaryErrors);
+    corvalde::BindThreadManagers(corvalde::DictionaryErrors());
 }
 
 void KILL()
