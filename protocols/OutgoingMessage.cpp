@@ -247,8 +247,12 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
 
     const MailAddress from = parseMailbox(From);
     controls::gmime::api().internet_address_list_add(controls::gmime::api().g_mime_message_get_from(message), mailbox(from).get());
-    for (auto [type, list] : {std::pair{GMIME_ADDRESS_TYPE_TO, &m_to}, std::pair{GMIME_ADDRESS_TYPE_CC, &m_cc}})
+    for (auto [type, list] : {std::pair{GMIME_ADDRESS_TYPE_TO, &m_to}, std::pair{GMIME_ADDRESS_TYPE_CC, &m_cc},
+                              std::pair{GMIME_ADDRESS_TYPE_BCC, &m_bcc}}) {
+        if (type == GMIME_ADDRESS_TYPE_BCC && !m_bccInHeaders)
+            continue;
         controls::gmime::api().internet_address_list_append(controls::gmime::api().g_mime_message_get_addresses(message, type), addressList(*list).get());
+    }
     controls::gmime::api().g_mime_message_set_subject(message, utf8(oneLine(subject)).constData(), charset.constData());
     GDateTime* when = g_date_time_new_from_unix_local(date.toSecsSinceEpoch());
     controls::gmime::api().g_mime_message_set_date(message, when);

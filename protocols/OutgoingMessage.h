@@ -48,7 +48,11 @@ public:
     // The names the attachments travel under, one for each path.
     const QStringList& attachmentNames() const { return m_names; }
 
-    // The message as sent, with CR LF line ends; Bcc is not among its headers. Nothing
+    // A draft keeps its Bcc recipients among its headers; a message to be sent never does.
+    void keepBccInHeaders(bool keep) { m_bccInHeaders = keep; }
+
+    // The message as sent, with CR LF line ends; Bcc is not among its headers (unless kept
+    // for a draft). Nothing
     // (LastErrorText) when an attachment cannot be read or zipped.
     std::optional<QByteArray> toBytes(const QDateTime& date = QDateTime::currentDateTime());
     // The same into a file (created 0600), so a large attachment is never held in memory.
@@ -61,6 +65,7 @@ private:
     void add(std::vector<MailAddress>& list, const QString& name, const QString& address);
 
     std::vector<MailAddress> m_to, m_cc, m_bcc;
+    bool m_bccInHeaders = false;
     QStringList m_files;
     QStringList m_names;
     std::vector<MailPart> m_related;

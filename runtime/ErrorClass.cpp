@@ -49,10 +49,16 @@ void ErrorClass::addErrors(const std::vector<ErrorEntry>& entries)
         m_entries[e.id] = e;
 }
 
-void ErrorClass::removeError(int id)
+void ErrorClass::addError(const ErrorEntry& entry)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_entries.erase(id);
+    m_entries[entry.id] = entry;
+}
+
+int ErrorClass::removeError(int id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_entries.erase(id) ? 1 : 0;
 }
 
 const ErrorEntry* ErrorClass::find(int id) const

@@ -37,7 +37,10 @@ public:
     static const std::vector<ErrorEntry>& standardEntries();
 
     void addErrors(const std::vector<ErrorEntry>& entries);
-    void removeError(int id);
+    // One entry; a derived manager may keep its list as it is.
+    virtual void addError(const ErrorEntry& entry);
+    // 1 when an entry was removed, else 0.
+    virtual int removeError(int id);
     const ErrorEntry* find(int id) const;
 
     void setFile(const QString& file);

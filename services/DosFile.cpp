@@ -523,7 +523,7 @@ std::uint8_t DOSFMTYPE::DOSGETFILETIME(DateTime& created, DateTime* written, Dat
     return 0;
 }
 
-std::uint8_t DOSFMTYPE::DOSSETFILETIME(std::optional<DateTime>, std::optional<DateTime> written,
+std::uint8_t DOSFMTYPE::DOSSETFILETIME(std::optional<DateTime> created, std::optional<DateTime> written,
                                        std::optional<DateTime> accessed, const std::optional<QString>& file)
 {
     if (file) {
@@ -536,6 +536,9 @@ std::uint8_t DOSFMTYPE::DOSSETFILETIME(std::optional<DateTime>, std::optional<Da
         return 3;
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
     std::uint8_t result = 0;
+    // The file systems here keep a birth time that no call can change: asking for it fails
+    // (the other times are still set) rather than pretending it was set.
+    const bool creationAsked = created && created->date != 0;
     for (auto [pair, slot] : {std::pair{&accessed, 0}, std::pair{&written, 1}}) {
         if (!*pair || (*pair)->date == 0)
             continue;
@@ -547,6 +550,10 @@ std::uint8_t DOSFMTYPE::DOSSETFILETIME(std::optional<DateTime>, std::optional<Da
     }
     if (result == 0 && ::futimens(HFILE, times) != 0) {
         APIERRORCODE = errno;
+        result = 3;
+    }
+    if (result == 0 && creationAsked) {
+        TAKEERROR(QStringLiteral("The creation time of a file cannot be set on this system."), 0);
         result = 3;
     }
     if (file)
@@ -787,6 +794,9 @@ std::int32_t HEXDECTYPE::HEXTODEC(const QString& text)
                       : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
                                                                          : -1;
         if (d < 0)
+            return 0;
+        // More than 32 bits does not fit the result: not a value, like any other bad text.
+        if (value > 0x0FFFFFFFu)
             return 0;
         value = value * 16 + std::uint32_t(d);
     }

@@ -56,7 +56,8 @@ public:
     std::uint8_t DOSSETREADONLY();
     std::uint8_t DOSSETREADWRITE();
     // Runtime day numbers and times (hundredths since midnight + 1), local time. The creation
-    // time is read where the file system keeps one (else 0) and cannot be set.
+    // time is read where the file system keeps one (else 0) and cannot be set: asking to set
+    // it gives 3 with ERRORSTR saying so, after the other times are set.
     struct DateTime {
         std::int32_t date = 0;
         std::int32_t time = 0;
@@ -111,7 +112,8 @@ public:
     // Padded on the left with "0" to `width` and followed by "H" when width is not 0.
     static QString DECTOHEX(std::uint32_t value, int width);
     static std::uint8_t ISHEX(const QString& text);
-    // Text that is not hexadecimal (after the "H"s are skipped) gives 0.
+    // Text that is not hexadecimal (after the "H"s are skipped), or whose value needs more
+    // than 32 bits, gives 0. Eight digits give the 32-bit pattern ("FFFFFFFF" is -1).
     static std::int32_t HEXTODEC(const QString& text);
     static QString BINARYTOHEX(const void* data, std::int64_t count, std::uint8_t lines);
 };

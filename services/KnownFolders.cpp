@@ -123,6 +123,10 @@ QString SPECIALFOLDER::GETDIR(std::int32_t csidl) { return m_folder->folderPath(
 QString SPECIALFOLDER::GETDIR(std::int32_t csidl, const QString& subPath)
 {
     const QString folder = GETDIR(csidl);
+    // A folder with no place here has no sub-folder either: a path under the root would
+    // name somewhere else entirely.
+    if (folder.isEmpty())
+        return {};
     const QString sub = slashes(subPath.trimmed());
     return sub.startsWith(QLatin1Char('/')) ? folder + sub : folder + QLatin1Char('/') + sub;
 }
@@ -135,6 +139,12 @@ std::int32_t SPECIALFOLDER::CREATEDIRIN(std::int32_t csidl, const QString& subPa
 std::int32_t SPECIALFOLDER::CREATEDIR(const QString& path) { return m_folder->create(path.left(kMaxFolderPath - 1)); }
 
 std::int32_t SPECIALFOLDER::GETERROR() const { return m_folder->lastResult(); }
+
+bool SPECIALFOLDER::SETPROPDATAPATH(const QString& path)
+{
+    const QString folder = slashes(path.trimmed());
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder);
+}
 
 // ---- the library loader ------------------------------------------------------------------
 

@@ -62,6 +62,10 @@ public:
     std::int32_t CREATEDIRIN(std::int32_t csidl, const QString& subPath);
     std::int32_t CREATEDIR(const QString& path);
     std::int32_t GETERROR() const;
+    // The folder where files named without one are read and written: the process's current
+    // folder, which Velmora also takes as its data folder. False, and nothing changed, when
+    // the path is not an existing folder.
+    bool SETPROPDATAPATH(const QString& path);
 
 private:
     std::unique_ptr<CSIDLFOLDER> m_default;

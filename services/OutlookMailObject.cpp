@@ -2,12 +2,16 @@
 
 #include "protocols/OutgoingMessage.h"
 #include "services/OfficeAutomation.h"
+#include "services/OutlookOrganiserItems.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
+
+#include <limits>
 
 #include "runtime/PrivateFiles.h"
 #include "runtime/FileReplace.h"
@@ -34,20 +38,55 @@ struct MailItem {
     QString entryId, draftPath;
 };
 
-// "Ana <ana@x.hr>; b@y.hr" -> (name, address) pairs.
+// "Ana <ana@x.hr>; b@y.hr" -> (name, address) pairs. A comma or semicolon inside a quoted
+// display name ("Horvat, Ana") or inside angle brackets does not end the recipient.
 std::vector<std::pair<QString, QString>> recipients(const QString& list)
 {
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    bool angled = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (quoted && c == QLatin1Char('\\') && i + 1 < list.size()) {
+            current += c;
+            current += list[++i];
+            continue;
+        }
+        if (c == QLatin1Char('"') && !angled)
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('<'))
+            angled = true;
+        else if (!quoted && c == QLatin1Char('>'))
+            angled = false;
+        else if (!quoted && !angled && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            parts << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    parts << current;
+
     std::vector<std::pair<QString, QString>> out;
-    static const QRegularExpression named(QStringLiteral("^(.*)<([^>]+)>$"));
-    for (const QString& part : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+    static const QRegularExpression named(QStringLiteral("^(.*)<([^>]*)>\\s*$"));
+    for (const QString& part : parts) {
         const QString p = part.trimmed();
         if (p.isEmpty())
             continue;
         const auto m = named.match(p);
-        if (m.hasMatch())
-            out.emplace_back(m.captured(1).trimmed().remove(QLatin1Char('"')), m.captured(2).trimmed());
-        else
+        if (!m.hasMatch()) {
             out.emplace_back(QString(), p);
+            continue;
+        }
+        QString name = m.captured(1).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+            const QString inner = name.mid(1, name.size() - 2);
+            name.clear();
+            for (qsizetype i = 0; i < inner.size(); ++i)
+                name += (inner[i] == QLatin1Char('\\') && i + 1 < inner.size()) ? inner[++i] : inner[i];
+        }
+        out.emplace_back(name, m.captured(2).trimmed());
     }
     return out;
 }
@@ -71,10 +110,105 @@ private:
     }
     bool save(MailItem& item);
     void notAvailable(const QString& what) { fail(QStringLiteral("not available: ") + what); }
+    // Paths on the organiser's own records: a default folder or one of its items.
+    QString readFolder(const std::vector<PathMember>& m);
+    QString readOrganiserItem(const std::vector<PathMember>& m);
+    QString handleOf(OrganiserItem item)
+    {
+        m_organiser.emplace(m_next, std::move(item));
+        return QStringLiteral("Org%1").arg(m_next++);
+    }
+    OrganiserItem* organiserItemOf(const QString& handle)
+    {
+        static const QRegularExpression h(QStringLiteral("^Org(\\d+)$"));
+        const auto m = h.match(handle.trimmed());
+        auto it = m.hasMatch() ? m_organiser.find(m.captured(1).toInt()) : m_organiser.end();
+        return it == m_organiser.end() ? nullptr : &it->second;
+    }
 
     std::map<int, MailItem> m_items;
+    std::map<int, OrganiserItem> m_organiser;
+    // Where each folder's last Find stopped, for FindNext: its filter and position.
+    std::map<int, std::pair<QString, long>> m_finds;
     int m_next = 1;
 };
+
+QString OutlookMailObject::readFolder(const std::vector<PathMember>& m)
+{
+    const int folder = m[0].name.mid(6).toInt();
+    const auto kind = organiserKindOfFolder(folder);
+    if (!kind)
+        return notAvailable(QStringLiteral("the organiser keeps its own mail folders; they are not reached through this interface")),
+               QString();
+    if (m.size() != 2)
+        return notAvailable(QStringLiteral("that part of a folder")), QString();
+    QString why;
+    std::optional<OrganiserItem> item;
+    if (is(m, {"Count"}, 1)) {
+        const long n = OrganiserItem::count(*kind, &why);
+        if (!why.isEmpty())
+            return fail(why), QString();
+        return QString::number(n);
+    }
+    if (is(m, {"Item"}, 1))
+        item = OrganiserItem::at(*kind, m[1].arg(0).toLong(), &why);
+    else if (is(m, {"Find"}, 1) || is(m, {"FindNext"}, 1)) {
+        const bool next = is(m, {"FindNext"}, 1);
+        const auto last = m_finds.find(folder);
+        if (next && last == m_finds.end())
+            return fail(QStringLiteral("FindNext without a Find before it")), QString();
+        const QString filter = next ? last->second.first : m[1].arg(0);
+        long found = 0;
+        item = OrganiserItem::find(*kind, filter, next ? last->second.second : 0, &found, &why);
+        m_finds[folder] = {filter, item ? found : std::numeric_limits<long>::max()};
+    } else
+        return notAvailable(QStringLiteral("that part of a folder")), QString();
+    if (!why.isEmpty())
+        return fail(why), QString();
+    // No such item is an empty answer, as the client gives it.
+    return item ? handleOf(std::move(*item)) : QString();
+}
+
+QString OutlookMailObject::readOrganiserItem(const std::vector<PathMember>& m)
+{
+    OrganiserItem* item = organiserItemOf(m[0].name);
+    if (!item)
+        return fail(QStringLiteral("no such item: ") + m[0].name), QString();
+    const int number = m[0].name.mid(3).toInt();
+    const QString True = QStringLiteral("True");
+    QString why;
+    if (m.size() != 2)
+        return notAvailable(QStringLiteral("only an organiser record's own fields are kept")), QString();
+    const QString member = m[1].name.toLower();
+    if (member == QLatin1String("save"))
+        return item->save(&why) ? True : (fail(why), QString());
+    if (member == QLatin1String("close")) {
+        if (m[1].arg(0) == QLatin1String("0") && !item->save(&why))
+            return fail(why), QString();
+        m_organiser.erase(number);
+        return True;
+    }
+    if (member == QLatin1String("delete")) {
+        if (!item->remove(&why))
+            return fail(why), QString();
+        m_organiser.erase(number);
+        return True;
+    }
+    if (member == QLatin1String("markcomplete"))
+        return item->markComplete(&why) ? True : (fail(why), QString());
+    if (member == QLatin1String("display"))
+        return notAvailable(QStringLiteral("the organiser shows its records in its own windows")), QString();
+    if (member == QLatin1String("printout"))
+        return notAvailable(QStringLiteral("printing needs a running mail client")), QString();
+    if (member == QLatin1String("send") || member == QLatin1String("attachments"))
+        return notAvailable(QStringLiteral("only mail messages are sent or carry attachments")), QString();
+    if (!m[1].args.isEmpty())
+        return notAvailable(QStringLiteral("an organiser record keeps no ") + m[1].name), QString();
+    const auto value = item->get(m[1].name, &why);
+    if (!value)
+        return notAvailable(why), QString();
+    return *value;
+}
 
 bool OutlookMailObject::save(MailItem& item)
 {
@@ -83,6 +217,7 @@ bool OutlookMailObject::save(MailItem& item)
         folder = QDir::current().filePath(QStringLiteral("Email/Drafts"));
     vrt::makePrivateFolder(folder);
     controls::OutgoingMessage message;
+    message.keepBccInHeaders(true);
     message.From = item.from;
     message.subject = item.subject;
     message.plainBody = item.body;
@@ -98,8 +233,12 @@ bool OutlookMailObject::save(MailItem& item)
             fail(message.LastErrorText());
             return false;
         }
+    // The time orders drafts; the random part keeps two drafts of one millisecond, from any
+    // object or process, apart.
     if (item.entryId.isEmpty())
-        item.entryId = QStringLiteral("draft-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        item.entryId = QStringLiteral("draft-%1-%2")
+                           .arg(QDateTime::currentMSecsSinceEpoch())
+                           .arg(QUuid::createUuid().toString(QUuid::Id128));
     item.draftPath = QDir(folder).filePath(item.entryId + QStringLiteral(".eml"));
     const std::optional<QByteArray> bytes = message.toBytes();
     if (!bytes) {
@@ -131,19 +270,27 @@ QString OutlookMailObject::read(const QString& path)
     if (is(m, {"NameSpace", "GetDefaultFolder", "Items"}))
         return QStringLiteral("Folder") + m[1].arg(0);
     if (is(m, {"CreateItem"})) {
-        if (m[0].arg(0) != QLatin1String("0"))
-            return notAvailable(QStringLiteral("only mail messages are made here; the organiser keeps its own calendar, contacts and tasks")), QString();
-        m_items[m_next] = MailItem{};
-        return QStringLiteral("Item%1").arg(m_next++);
+        if (m[0].arg(0) == QLatin1String("0")) {
+            m_items[m_next] = MailItem{};
+            return QStringLiteral("Item%1").arg(m_next++);
+        }
+        if (const auto kind = organiserKindOf(m[0].arg(0).toInt()); kind && m[0].arg(0).toInt() != 0)
+            return handleOf(OrganiserItem(*kind));
+        return notAvailable(QStringLiteral("posts to public folders need a mail server that keeps them")), QString();
     }
     if (is(m, {"NameSpace", "GetItemFromID"})) {
         for (const auto& [n, item] : m_items)
             if (!item.entryId.isEmpty() && item.entryId == m[1].arg(0))
                 return QStringLiteral("Item%1").arg(n);
-        return fail(QStringLiteral("no such item: ") + m[1].arg(0)), QString();
+        QString why;
+        if (auto item = OrganiserItem::byEntryId(m[1].arg(0), &why))
+            return handleOf(std::move(*item));
+        return fail(why.isEmpty() ? QStringLiteral("no such item: ") + m[1].arg(0) : why), QString();
     }
     if (!m.empty() && m[0].name.startsWith(QLatin1String("Folder")))
-        return notAvailable(QStringLiteral("the organiser keeps its own calendar, contacts, tasks and mail folders; they are not reached through this interface")), QString();
+        return readFolder(m);
+    if (!m.empty() && m[0].name.startsWith(QLatin1String("Org")))
+        return readOrganiserItem(m);
     if (m.size() == 2 && m[0].name.startsWith(QLatin1String("Attach")) && is(m, {"Add"}, 1)) {
         MailItem* item = itemOf(m[0].name);
         if (!item)
@@ -219,6 +366,19 @@ void OutlookMailObject::write(const QString& path, const QVariant& value)
         return fail(QStringLiteral("malformed automation path: ") + path);
     if (is(m, {"Visible"}) || is(m, {"DisplayAlerts"}) || is(m, {"ScreenUpdating"}))
         return;
+    if (m.size() == 2 && m[0].name.startsWith(QLatin1String("Org"))) {
+        OrganiserItem* item = organiserItemOf(m[0].name);
+        QString why;
+        if (!item)
+            return fail(QStringLiteral("no such item: ") + m[0].name);
+        if (!m[1].args.isEmpty())
+            return notAvailable(QStringLiteral("an organiser record keeps no ") + m[1].name);
+        if (!item->get(m[1].name, &why))
+            return notAvailable(why);
+        if (!item->set(m[1].name, value.toString(), &why))
+            return fail(why);
+        return;
+    }
     if (m.size() != 2 || !m[0].name.startsWith(QLatin1String("Item")))
         return notAvailable(QStringLiteral("only a message's recipients, subject, body and attachments are kept"));
     MailItem* item = itemOf(m[0].name);

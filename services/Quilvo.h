@@ -109,6 +109,17 @@ private:
     std::vector<QPointer<QWidget>> m_windows; // translated windows that follow a language change
 };
 
+// An error manager that belongs to a translator and keeps the messages it was made with:
+// adding or removing an entry through it changes nothing (removing answers 0). Everything
+// else is the runtime's error manager.
+class QUILVOERRC : public vrt::ErrorClass {
+public:
+    void addError(const vrt::ErrorEntry&) override {}
+    int removeError(int) override { return 0; }
+
+    QUILVO* QUILVOS = nullptr;
+};
+
 // The seven hook forwarders, bound to one translator object (numbers 1..7 in order).
 vrt::HookProc HOOKCOLORDIALOG(QUILVO& t);
 vrt::HookProc HOOKFILEDIALOG(QUILVO& t);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QStringDecoder>
 
 #include <clocale>
 #include <mutex>
@@ -517,8 +518,9 @@ bool QuilvoCore::ADDERRORS(const QByteArray& block)
     auto counted = [&](QString& out) {
         if (at + 1 > size || at + 1 + p[at] > size)
             return false;
-        // The framework's blocks are in the Windows code page of the base language.
-        out = QString::fromLatin1(reinterpret_cast<const char*>(p + at + 1), p[at]);
+        // Error blocks are in the Windows code page of the base language, Croatian.
+        QStringDecoder decode("windows-1250", QStringDecoder::Flag::Stateless);
+        out = decode(QByteArrayView(p + at + 1, p[at]));
         at += 1 + p[at];
         return true;
     };

@@ -385,6 +385,18 @@ TEST(DosFile, FileTimesRoundTripToTheHundredth)
         EXPECT_EQ(accessed.time, c.accessed.time);
         EXPECT_EQ(f.HFILE, -1);
     }
+    // A creation time cannot be set here: the call says so and still sets what it can.
+    {
+        DOSFMTYPE f;
+        f.DEBUG = 0;
+        const DOSFMTYPE::DateTime written{day + 3, 100};
+        EXPECT_EQ(f.DOSSETFILETIME(DOSFMTYPE::DateTime{day, 1}, written, std::nullopt, dir.file("t.bin")), 3);
+        EXPECT_FALSE(f.ERRORSTR.isEmpty());
+        DOSFMTYPE::DateTime created, got;
+        ASSERT_EQ(f.DOSGETFILETIME(created, &got, nullptr, dir.file("t.bin")), 0);
+        EXPECT_EQ(got.date, written.date);
+        EXPECT_EQ(f.DOSSETFILETIME(DOSFMTYPE::DateTime{0, 0}, written, std::nullopt, dir.file("t.bin")), 0);
+    }
     DOSFMTYPE f;
     DOSFMTYPE::DateTime created;
     EXPECT_EQ(f.DOSGETFILETIME(created, nullptr, nullptr, dir.file("missing")), 3);
@@ -431,7 +443,8 @@ TEST(HexDec, Conversions)
         int isHex;
     };
     for (const FromHex& c : {FromHex{"ffh", 255, 0}, FromHex{"1fh", 31, 0}, FromHex{"1FH", 31, 1}, FromHex{"00FFH  ", 255, 1},
-                             FromHex{"12G", 0, 0}, FromHex{"", 0, 1}}) {
+                             FromHex{"12G", 0, 0}, FromHex{"", 0, 1}, FromHex{"FFFFFFFF", -1, 1},
+                             FromHex{"7FFFFFFFH", 2147483647, 1}, FromHex{"1FFFFFFFF", 0, 1}, FromHex{"000000001", 1, 1}}) {
         EXPECT_EQ(HEXDECTYPE::HEXTODEC(QString::fromLatin1(c.text)), c.value) << c.text;
         EXPECT_EQ(HEXDECTYPE::ISHEX(QString::fromLatin1(c.text)), c.isHex) << c.text;
     }

@@ -250,9 +250,14 @@ TEST_F(QuilvoLookup, ErrorBlocksAreReadEntryByEntry)
     u16(2);
     u16(0x0102), block.append(char(2)), counted("Open Error"), counted("Cannot open %File");
     u16(47), block.append(char(3)), counted("Mismatch"), counted("");
+    block[0] = 3;
+    // Texts are in the base language's code page, Windows-1250: 8A is Š, 9E is ž, E8 is č.
+    u16(48), block.append(char(1)), counted("\x8A" "ibenik"), counted("Ra\xE8un nije va\x9E" "an");
     QUILVO t;
     ASSERT_TRUE(t.ADDERRORS(block));
-    ASSERT_EQ(t.ERRORSQ2().size(), 2u);
+    ASSERT_EQ(t.ERRORSQ2().size(), 3u);
+    EXPECT_EQ(t.ERRORSQ2()[2].title, QString::fromUtf8("Šibenik"));
+    EXPECT_EQ(t.ERRORSQ2()[2].text, QString::fromUtf8("Račun nije važan"));
     EXPECT_EQ(t.ERRORSQ2()[0].id, 0x0102);
     EXPECT_EQ(t.ERRORSQ2()[0].title, QStringLiteral("Open Error"));
     EXPECT_EQ(t.ERRORSQ2()[0].text, QStringLiteral("Cannot open %File"));
@@ -263,6 +268,29 @@ TEST_F(QuilvoLookup, ErrorBlocksAreReadEntryByEntry)
         EXPECT_TRUE(u.ERRORSQ().empty());
     }
     EXPECT_FALSE(t.ADDERRORS(block + "x")); // trailing bytes: not a block
+}
+
+TEST_F(QuilvoLookup, ATranslatorsErrorManagerKeepsTheMessagesItWasMadeWith)
+{
+    QUILVO t;
+    QUILVOERRC errors;
+    errors.QUILVOS = &t;
+    errors.init();
+    const vrt::ErrorEntry* before = errors.find(vrt::Msg_OpenFailed);
+    ASSERT_NE(before, nullptr);
+    const QString text = before->text;
+    errors.addError({vrt::Msg_OpenFailed, vrt::Level(1), QStringLiteral("T"), QStringLiteral("changed")});
+    errors.addError({9001, vrt::Level(1), QStringLiteral("T"), QStringLiteral("new")});
+    EXPECT_EQ(errors.removeError(vrt::Msg_OpenFailed), 0);
+    ASSERT_NE(errors.find(vrt::Msg_OpenFailed), nullptr);
+    EXPECT_EQ(errors.find(vrt::Msg_OpenFailed)->text, text);
+    EXPECT_EQ(errors.find(9001), nullptr);
+
+    // The runtime's own manager does change, and says when it removed something.
+    vrt::ErrorClass plain;
+    plain.addError({9001, vrt::Level(1), QStringLiteral("T"), QStringLiteral("new")});
+    EXPECT_EQ(plain.removeError(9001), 1);
+    EXPECT_EQ(plain.removeError(9001), 0);
 }
 
 } // namespace

@@ -336,6 +336,7 @@ TEST(KnownFolders, MapToTheUsersPlacesAndCreateInsideThem)
     EXPECT_EQ(folders.GETDIR(CSIDL_PROFILE), home.path());
     EXPECT_TRUE(folders.GETDIR(0x24).isEmpty()) << "the Windows folder has no place here";
     EXPECT_EQ(folders.GETERROR(), kFolderInvalidArg);
+    EXPECT_TRUE(folders.GETDIR(0x24, QStringLiteral("Data")).isEmpty());
 
     EXPECT_EQ(folders.CREATEDIRIN(CSIDL_PERSONAL, QStringLiteral("\\Velmora\\Izvozi")), 0);
     const QFileInfo made(home.path() + QStringLiteral("/Documents/Velmora/Izvozi"));
@@ -348,6 +349,15 @@ TEST(KnownFolders, MapToTheUsersPlacesAndCreateInsideThem)
     EXPECT_EQ(folders.CREATEDIR(QStringLiteral("relative\\one")), 0);
     EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/relative/one")).isDir());
     EXPECT_NE(folders.CREATEDIR(QString(300, QLatin1Char('x'))), 0);
+
+    // The data path is where files named without a folder go.
+    EXPECT_TRUE(folders.SETPROPDATAPATH(home.path() + QStringLiteral("\\relative")));
+    QFile plain(QStringLiteral("podaci.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/relative/podaci.txt")));
+    EXPECT_FALSE(folders.SETPROPDATAPATH(home.path() + QStringLiteral("/nema")));
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(home.path() + QStringLiteral("/relative")).canonicalFilePath());
 }
 
 TEST(LibraryLoader, ResolvesTheANameAndLeavesNothingDanglingOnFailure)

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 
 TEST(OutlookProtocol, ItemsAndFoldersBuildTheirPaths)
 {
@@ -134,15 +136,15 @@ TEST(OutlookMail, ANewMessageIsKeptAsADraftOfOurOwnMail)
     EXPECT_EQ(opened, (QStringList{draft, "ana@example.hr", "ivo@example.hr"}));
 
     // What has no counterpart says so.
-    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.GETCONTACTSCOUNT(); },
-                                                               [&] { o.SETBIRTHDAY("1.1.2000"); }}) {
+    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.SETBIRTHDAY("1.1.2000"); },
+                                                               [&] { o.GETINBOXCOUNT(); }}) {
         o.clearError();
         call();
         EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
     }
     // A kind of item with no counterpart is not made, and no item is current after it.
     o.clearError();
-    o.CREATEITEM("task");
+    o.CREATEITEM("post");
     EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
     EXPECT_TRUE(o.OBJECT.isEmpty());
     // Deleting the item deletes its draft.
@@ -153,4 +155,60 @@ TEST(OutlookMail, ANewMessageIsKeptAsADraftOfOurOwnMail)
     EXPECT_FALSE(QFile::exists(draft));
     office::mailDraftFolder().clear();
     office::mailEditorOpener() = nullptr;
+}
+
+namespace {
+// Each address header of a mail file as Python's mail parser reads it: "Header: name|address; ...".
+QStringList addressesAsPythonReadsThem(const QString& file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, email, email.policy\n"
+                                 "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+                                 "for h in ('To', 'Cc', 'Bcc'):\n"
+                                 "    v = m[h]\n"
+                                 "    print(h + ': ' + '; '.join(a.display_name + '|' + a.addr_spec for a in (v.addresses if v else ())))\n"),
+                  file});
+    if (!python.waitForFinished(30000))
+        return {QStringLiteral("python3 did not finish")};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+TEST(OutlookMail, ADraftKeepsEveryRecipientWithItsNameAndNoDraftOverwritesAnother)
+{
+    testsupport::TempFolder folder;
+    testsupport::ScopedValue drafts(office::mailDraftFolder(), folder.file("Drafts"));
+
+    MSOUTLOOKCLASS o;
+    o.INIT(nullptr, 50, 1, 1, 0);
+    o.CREATEITEM("Mail");
+    o.SETTO(QString::fromUtf8("\"Horvat, Ana\" <ana@example.hr>; Ivo Ivić <ivo@example.hr>"));
+    o.SETCC(QString::fromUtf8("\"Kovač; Marko\" <marko@example.hr>, cc@example.hr"));
+    o.SETBCC(QString::fromUtf8("tajna@example.hr; \"Đuro \\\"Mali\\\" Šarić\" <duro@example.hr>"));
+    o.SETSUBJECT("Ponuda");
+    const QString id = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(addressesAsPythonReadsThem(folder.file("Drafts/" + id + ".eml")),
+              (QStringList{QString::fromUtf8("To: Horvat, Ana|ana@example.hr; Ivo Ivić|ivo@example.hr"),
+                           QString::fromUtf8("Cc: Kovač; Marko|marko@example.hr; |cc@example.hr"),
+                           QString::fromUtf8("Bcc: |tajna@example.hr; Đuro \"Mali\" Šarić|duro@example.hr")}));
+
+    // Several objects saving at once, many in one millisecond: every draft is its own file.
+    std::vector<std::unique_ptr<MSOUTLOOKCLASS>> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.push_back(std::make_unique<MSOUTLOOKCLASS>());
+        writers.back()->INIT(nullptr, 50, 1, 1, 0);
+    }
+    QSet<QString> ids{id};
+    for (int round = 0; round < 25; ++round)
+        for (auto& w : writers) {
+            w->CREATEITEM("Mail");
+            w->SETSUBJECT(QStringLiteral("Draft %1").arg(round));
+            ids.insert(w->SAVE());
+            ASSERT_FALSE(w->failed()) << w->lastError().toStdString();
+        }
+    EXPECT_EQ(ids.size(), 101);
+    EXPECT_EQ(QDir(folder.file("Drafts")).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 101);
 }

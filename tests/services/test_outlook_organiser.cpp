@@ -1,0 +1,143 @@
+#include "runtime/DateTime.h"
+#include "services/MsOutlookClass.h"
+#include "tests/data/DataFixture.h"
+
+#include <gtest/gtest.h>
+
+// The mail client's contacts, calendar, tasks, notes and journal are the organiser's own
+// records in a real database.
+class OutlookOrganiser : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        o.INIT(nullptr, 50, 1, 1, 0);
+    }
+
+    static int rowOf(const QString& entryId) { return entryId.section(QLatin1Char('-'), 1).toInt(); }
+
+    MSOUTLOOKCLASS o;
+};
+
+TEST_F(OutlookOrganiser, ContactsAreTheAddressBooksRecords)
+{
+    o.CREATEITEM("Contact");
+    o.SETFULLNAME(QString::fromUtf8("Ana Marija Horvat"));
+    o.SETCOMPANYNAME(QString::fromUtf8("Obrt Čakovec"));
+    o.SETEMAIL1("ana@example.hr");
+    o.SETMOBILEPHONE("091 123 4567");
+    o.SETHOMECITY(QString::fromUtf8("Čakovec"));
+    const QString id = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    ASSERT_TRUE(id.startsWith("contact-")) << id.toStdString();
+
+    Access(Tbl::CON_Contacts).clearBuffer();
+    CON().ID = rowOf(id);
+    ASSERT_EQ(Access(Tbl::CON_Contacts).TryFetch(CON.IDKey), 0);
+    EXPECT_EQ(CON().PREZIME, "Horvat");
+    EXPECT_EQ(CON().IME, "Ana Marija");
+    EXPECT_EQ(CON().TVRTKA, "Obrt Čakovec");
+    EXPECT_EQ(CON().EMAIL, "ana@example.hr");
+    EXPECT_EQ(CON().PHONE2, "091 123 4567");
+    EXPECT_EQ(CON().GRAD, "Čakovec");
+
+    o.CREATEITEM("Contact");
+    o.SETFULLNAME(QString::fromUtf8("Šarić"));
+    o.SETCOMPANYNAME(QString::fromUtf8("OBRT ČAKOVEC"));
+    const QString second = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(o.GETCONTACTSCOUNT(), 2);
+
+    // Found by what the address book holds, whatever the case of the letters.
+    EXPECT_EQ(o.FINDCONTACTBYEMAIL("ANA@Example.hr"), 0);
+    EXPECT_EQ(o.GETFULLNAME(), QString::fromUtf8("Ana Marija Horvat"));
+    EXPECT_EQ(o.GETCOMPANYANDFULLNAME(), QString::fromUtf8("Obrt Čakovec Ana Marija Horvat"));
+    EXPECT_EQ(o.FINDCONTACTBYCOMPANY(QString::fromUtf8("obrt čakovec")), 0);
+    EXPECT_EQ(o.GETENTRYID(), id);
+    EXPECT_EQ(o.FINDNEXTCONTACT(), 0);
+    EXPECT_EQ(o.GETENTRYID(), second);
+    EXPECT_EQ(o.FINDNEXTCONTACT(), 5);
+    EXPECT_EQ(o.GETCONTACT(2), 0);
+    EXPECT_EQ(o.GETFULLNAME(), QString::fromUtf8("Šarić"));
+    EXPECT_EQ(o.GETCONTACT(3), 5);
+
+    // What the address book has no place for is refused, and a value too long is never cut.
+    o.SEARCH(id);
+    o.clearError();
+    o.SETBIRTHDAY("1.1.2000");
+    EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
+    o.clearError();
+    o.SETMOBILEPHONE(QString(60, QLatin1Char('9')));
+    EXPECT_TRUE(o.failed());
+    EXPECT_EQ(o.GETMOBILEPHONE(), "091 123 4567");
+
+    o.clearError();
+    o.SETHOMECITY("Zagreb");
+    o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    Access(Tbl::CON_Contacts).clearBuffer();
+    CON().ID = rowOf(id);
+    ASSERT_EQ(Access(Tbl::CON_Contacts).TryFetch(CON.IDKey), 0);
+    EXPECT_EQ(CON().GRAD, "Zagreb");
+    EXPECT_EQ(CON().PREZIME, "Horvat");
+
+    o.DELETE(id);
+    EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(o.GETCONTACTSCOUNT(), 1);
+}
+
+TEST_F(OutlookOrganiser, AppointmentsTasksNotesAndJournalAreTheOrganisersRecords)
+{
+    o.CREATEITEM("Appointment");
+    o.SETSUBJECT("Sastanak");
+    o.SETSTART("15.3.2024", "10:30");
+    o.SETEND("2024-03-15", "11:00");
+    o.SETREMINDER("15.3.2024", "10:00");
+    const QString event = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    Access(Tbl::CAL_CalendarEvents).clearBuffer();
+    CAL().EVENTID = rowOf(event);
+    ASSERT_EQ(Access(Tbl::CAL_CalendarEvents).TryFetch(CAL.PK_CalendarEvents), 0);
+    EXPECT_EQ(CAL().SUBJECT, "Sastanak");
+    EXPECT_EQ(CAL().STARTDATETIME_DATE, vrt::dayFromDate(QDate(2024, 3, 15)));
+    EXPECT_EQ(CAL().STARTDATETIME_TIME, vrt::timeFromQTime(QTime(10, 30)));
+    EXPECT_EQ(CAL().ISREMINDER, 1);
+    EXPECT_EQ(CAL().REMINDERMINUTESBEFORESTART, 30);
+    EXPECT_EQ(o.GETSTART(), "2024-03-15 10:30:00");
+    EXPECT_EQ(o.GETREMINDER(), "1,2024-03-15 10:00:00");
+    EXPECT_EQ(o.GETCALENDARCOUNT(), 1);
+    EXPECT_EQ(o.FINDAPPOINTMENTBYSUBJECT("SASTANAK"), 0);
+    o.clearError();
+    o.SETSTARTDATE("sutra");
+    EXPECT_TRUE(o.failed());
+    o.clearError();
+
+    o.CREATEITEM("Task");
+    o.SETSUBJECT(QString::fromUtf8("Poslati račun"));
+    o.SETDUEDATE("20.3.2024");
+    const QString task = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    o.MARKCOMPLETE(task);
+    EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(o.GETSTATUS(), 2);
+    EXPECT_EQ(o.GETDUEDATE(), "2024-03-20");
+    EXPECT_EQ(o.GETTASKSCOUNT(), 2);
+
+    o.CREATEITEM("Note");
+    o.SETBODY(QString::fromUtf8("Nazvati Đuru"));
+    const QString note = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    Access(Tbl::Notes).clearBuffer();
+    NOTE().ID = rowOf(note);
+    ASSERT_EQ(Access(Tbl::Notes).TryFetch(NOTE.IDKey), 0);
+    EXPECT_EQ(NOTE().NAPOMENA, "Nazvati Đuru");
+    EXPECT_NE(NOTE().DATUM, 0);
+    EXPECT_EQ(o.GETNOTESCOUNT(), 1);
+
+    o.CREATEITEM("Journal");
+    o.SETSUBJECT("Poziv");
+    o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(o.GETJOURNALCOUNT(), 1);
+    EXPECT_EQ(o.FINDJOURNALBYSUBJECT("poziv"), 0);
+}
