@@ -1,6 +1,5 @@
 #include "chrome/OutlookBar.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 
 #include "runtime/Dialogs.h"
@@ -22,11 +21,6 @@ const QString Section = QStringLiteral("OutlookBar");
 POOUTLOOKBARCLASS::POOUTLOOKBARCLASS()
 {
     SETCOLORSCHEME(1);
-}
-
-long POOUTLOOKBARCLASS::idRng()
-{
-    return long(QRandomGenerator::global()->bounded(1, 2147483647));
 }
 
 void POOUTLOOKBARCLASS::INIT(int style, bool innerBorder, bool outerBorder)
@@ -68,50 +62,16 @@ int POOUTLOOKBARCLASS::EXECUTEACTION(long, long, long, long)
     return vrt::message(QStringLiteral("You should override the ExecuteAction-method of the POOutlookBarClass"));
 }
 
-long POOUTLOOKBARCLASS::newId(const std::function<bool(long)>& taken)
-{
-    long id = idRng();
-    while (id < 1 || taken(id))
-        id = idRng();
-    return id;
-}
-
-HEADERQ* POOUTLOOKBARCLASS::header(long id)
-{
-    const auto it = std::find_if(HEADERS.begin(), HEADERS.end(), [id](const HEADERQ& h) { return h.ID == id; });
-    return it == HEADERS.end() ? nullptr : &*it;
-}
-
-const HEADERQ* POOUTLOOKBARCLASS::header(long id) const { return const_cast<POOUTLOOKBARCLASS*>(this)->header(id); }
-
-TASKQ* POOUTLOOKBARCLASS::task(long headerId, long taskId)
-{
-    HEADERQ* h = header(headerId);
-    if (!h)
-        return nullptr;
-    const auto it = std::find_if(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [taskId](const TASKQ& t) { return t.ID == taskId; });
-    return it == h->TASKQUEUE.end() ? nullptr : &*it;
-}
-
-const TASKQ* POOUTLOOKBARCLASS::task(long headerId, long taskId) const
-{
-    return const_cast<POOUTLOOKBARCLASS*>(this)->task(headerId, taskId);
-}
-
 long POOUTLOOKBARCLASS::ADDHEADER(const QString& title, const QString& icon, int alignment, int rowSpacing, int iconSize)
 {
     HEADERQ h;
-    h.ID = newId([this](long id) { return header(id) != nullptr; });
     h.TITLE = title.left(254);
     h.ICONNAME = icon.left(254);
     h.ALIGNMENT = alignment;
     h.ROWSPACING = rowSpacing < 0 ? ROWSPACING : rowSpacing;
     h.ICONSIZE = iconSize;
     h.ISEXPANDED = HEADERS.empty();
-    HEADERS.push_back(std::move(h));
-    NCURRHEADER = HEADERS.back().ID;
-    NCURRTASK = 0;
-    return NCURRHEADER;
+    return appendHeader(std::move(h));
 }
 
 long POOUTLOOKBARCLASS::ADDTASK(long headerId, const QString& title, long control, bool mimic, const QString& icon,
@@ -122,34 +82,26 @@ long POOUTLOOKBARCLASS::ADDTASK(long headerId, const QString& title, long contro
     if (!h)
         return 0;
     TASKQ t;
-    t.ID = newId([h](long id) {
-        return std::any_of(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [id](const TASKQ& x) { return x.ID == id; });
-    });
     t.TITLE = title.left(254);
     t.ICONNAME = icon.left(254);
     t.LEFTACTIONFEQ = control;
     t.MIMICBUTTON = mimic;
     t.DONTMIMICICON = dontMimicIcon;
     t.USERDATA = userData;
-    h->TASKQUEUE.push_back(std::move(t));
-    NCURRHEADER = headerId;
-    NCURRTASK = h->TASKQUEUE.back().ID;
-    return NCURRTASK;
+    return appendTask(*h, std::move(t));
 }
 
 void POOUTLOOKBARCLASS::DELETETASK(long headerId, long taskId)
 {
     if (HEADERQ* h = header(headerId))
         std::erase_if(h->TASKQUEUE, [taskId](const TASKQ& t) { return t.ID == taskId; });
-    if (NCURRHEADER == headerId && NCURRTASK == taskId)
-        NCURRTASK = 0;
+    taskGone(headerId, taskId);
 }
 
 void POOUTLOOKBARCLASS::DELETEHEADER(long headerId)
 {
     std::erase_if(HEADERS, [headerId](const HEADERQ& h) { return h.ID == headerId; });
-    if (NCURRHEADER == headerId)
-        NCURRHEADER = NCURRTASK = 0;
+    headerGone(headerId);
 }
 
 void POOUTLOOKBARCLASS::SETEXPANDED(long headerId, bool value)
@@ -209,40 +161,17 @@ void POOUTLOOKBARCLASS::SETICON(long headerId, long taskId, const QString& icon,
         REFRESH();
 }
 
+// The bar's information carries the id; its titles keep their trailing spaces.
 TASKINFO POOUTLOOKBARCLASS::GETTASKINFO(long headerId, long taskId) const
 {
-    TASKINFO info;
-    if (taskId == 0) {
-        if (const HEADERQ* h = header(headerId)) {
-            info.ID = h->ID;
-            info.TITLE = h->TITLE;
-            info.ICONNAME = h->ICONNAME;
-            info.ISVISIBLE = h->ISVISIBLE;
-        }
-    } else if (const TASKQ* t = task(headerId, taskId)) {
-        info.ID = t->ID;
-        info.TITLE = t->TITLE;
-        info.ICONNAME = t->ICONNAME;
-        info.ISVISIBLE = t->ISVISIBLE;
-        info.LEFTACTIONFEQ = t->LEFTACTIONFEQ;
-    }
-    return info;
+    return infoOf<TASKINFO>(
+        headerId, taskId, [](TASKINFO& info, const HEADERQ& h) { info.ID = h.ID; },
+        [](TASKINFO& info, const TASKQ& t) { info.ID = t.ID; });
 }
 
 void POOUTLOOKBARCLASS::SETTASKINFO(long headerId, long taskId, const TASKINFO& info)
 {
-    if (taskId == 0) {
-        if (HEADERQ* h = header(headerId)) {
-            h->TITLE = info.TITLE.left(254);
-            h->ICONNAME = info.ICONNAME.left(254);
-            h->ISVISIBLE = info.ISVISIBLE;
-        }
-    } else if (TASKQ* t = task(headerId, taskId)) {
-        t->TITLE = info.TITLE.left(254);
-        t->ICONNAME = info.ICONNAME.left(254);
-        t->ISVISIBLE = info.ISVISIBLE;
-        t->LEFTACTIONFEQ = info.LEFTACTIONFEQ;
-    }
+    storeInfo(headerId, taskId, info, info.TITLE.left(254));
 }
 
 void POOUTLOOKBARCLASS::SETAPPNAME(const QString& name)
@@ -368,11 +297,7 @@ bool POOUTLOOKBARCLASS::TAKEMOUSEMOVEEVENT(int x, int y)
 
 void POOUTLOOKBARCLASS::TAKELEAVEEVENT()
 {
-    for (HEADERQ& h : HEADERS) {
-        h.ISHOVERED = false;
-        for (TASKQ& t : h.TASKQUEUE)
-            t.ISHOVERED = false;
-    }
+    clearHover();
     REFRESH();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "chrome/HeaderTaskQueue.h"
 #include "chrome/SysColors.h"
 
 // The Outlook-style bar's model: groups, one open at a time, each with tasks shown as large
@@ -11,23 +12,17 @@
 // here; the bar's drawing is not built yet.
 namespace pob {
 
-struct TASKQ {
-    long ID = 0;
-    QString TITLE;
-    bool ISVISIBLE = true, ISHOVERED = false, ISENABLED = true;
-    QRect MOUSERECT; // null while scrolled out or never laid out
-    QString ICONNAME, DISABLEDICONNAME;
+// A MOUSERECT is null while scrolled out or never laid out.
+struct TASKQ : chrome::QueueEntry<QRect> {
+    bool ISENABLED = true;
+    QString DISABLEDICONNAME;
     long LEFTACTIONFEQ = 0;
     bool MIMICBUTTON = false, DONTMIMICICON = false, ISBOLD = false;
     unsigned long USERDATA = 0;
 };
 
-struct HEADERQ {
-    long ID = 0;
-    QString TITLE;
-    bool ISVISIBLE = true, ISHOVERED = false, ISEXPANDED = false;
-    QRect MOUSERECT;
-    QString ICONNAME;
+struct HEADERQ : chrome::QueueEntry<QRect> {
+    bool ISEXPANDED = false;
     std::vector<TASKQ> TASKQUEUE;
     int ICONSIZE = 16;
     int ALIGNMENT = 0; // 1 small icons with the caption beside, else large ones with it below
@@ -93,10 +88,10 @@ public:
 
 } // namespace pob
 
-class POOUTLOOKBARCLASS {
+class POOUTLOOKBARCLASS : public chrome::HeaderTaskQueue<pob::HEADERQ, pob::TASKQ> {
 public:
     POOUTLOOKBARCLASS();
-    virtual ~POOUTLOOKBARCLASS();
+    ~POOUTLOOKBARCLASS() override;
 
     virtual void INIT(int style, bool innerBorder = false, bool outerBorder = false);
     // The bar lets go of its widget and of the buttons its tasks mirror; a second call does
@@ -194,13 +189,6 @@ public:
     void setHost(pob::OutlookBarHost* host) { m_host = host; }
     pob::OutlookBarHost* host() const { return m_host; }
 
-    const std::vector<pob::HEADERQ>& headers() const { return HEADERS; }
-    std::vector<pob::HEADERQ>& headers() { return HEADERS; }
-    pob::HEADERQ* header(long id);
-    const pob::HEADERQ* header(long id) const;
-    pob::TASKQ* task(long headerId, long taskId);
-    const pob::TASKQ* task(long headerId, long taskId) const;
-
     int ROWSPACING = 5;
     QString FONTNAME = QStringLiteral("MS Sans Serif");
     int FONTSIZE = 13;
@@ -213,21 +201,13 @@ public:
     int SCROLLPOS = 1;
     bool SCROLLACTIVE = false;
     bool NEWSELECTION = false;
-    long NCURRHEADER = 0, NCURRTASK = 0;
     pob::COLORS CPANEL, CHEADERS, CHEADERSHOVERED, CTASKS, CHEADERBORDERS, CBORDERS;
 
-protected:
-    // Ids are drawn from this: 1..2147483647 at random (tests draw their own).
-    virtual long idRng();
-
 private:
-    long newId(const std::function<bool(long)>& taken);
     void REFRESH()
     {
         if (m_host)
             m_host->refresh();
     }
     pob::OutlookBarHost* m_host = nullptr;
-
-    std::vector<pob::HEADERQ> HEADERS;
 };

@@ -36,21 +36,12 @@ void OutlookBarWidget::barKilled()
 {
     // The bar may be going: nothing of it is read from here on.
     m_barGone = true;
-    for (const auto& [control, button] : m_mimics)
-        if (button)
-            button->removeEventFilter(this);
-    m_mimics.clear();
+    m_mirrors.unwatchAll();
     m_scroll->hide();
     update();
 }
 
-void OutlookBarWidget::postAccepted(long control)
-{
-    const auto it = m_mimics.find(control);
-    QAbstractButton* b = it != m_mimics.end() ? it->second.data() : buttonOf(control);
-    if (b) // after the click in hand, as a posted event would be
-        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-}
+void OutlookBarWidget::postAccepted(long control) { m_mirrors.clickLater(control); }
 
 void OutlookBarWidget::refresh()
 {
@@ -60,14 +51,8 @@ void OutlookBarWidget::refresh()
 
 void OutlookBarWidget::attachMimic(long control)
 {
-    if (m_barGone)
-        return;
-    QAbstractButton* b = buttonOf(control);
-    if (!b || m_mimics.count(control))
-        return;
-    m_mimics[control] = b;
-    b->installEventFilter(this);
-    refresh();
+    if (!m_barGone && m_mirrors.watch(control))
+        refresh();
 }
 
 bool OutlookBarWidget::eventFilter(QObject* watched, QEvent* e)
@@ -85,9 +70,9 @@ void OutlookBarWidget::relayout()
     m_laying = true;
     for (const HEADERQ& h : m_bar.headers())
         for (const TASKQ& t : h.TASKQUEUE)
-            if (t.MIMICBUTTON && !m_mimics.count(t.LEFTACTIONFEQ))
+            if (t.MIMICBUTTON && !m_mirrors.watches(t.LEFTACTIONFEQ))
                 attachMimic(t.LEFTACTIONFEQ);
-    for (const auto& [control, button] : m_mimics)
+    for (const auto& [control, button] : m_mirrors.watched())
         if (button)
             m_bar.CHECKMIMICS(control, button->isEnabled(), button->property("iconName").toString());
     m_layout = layoutBar(m_bar, size());

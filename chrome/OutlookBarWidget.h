@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "chrome/MirroredButtons.h"
 #include "chrome/OutlookBar.h"
 #include "chrome/WindowParts.h"
 
@@ -23,7 +24,7 @@ public:
     // Icons by resource name ("MAIL_ICO"); without them groups and tasks show none.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
     // The window's buttons, for mirrored tasks; without them no task mirrors a button.
-    void setButtons(std::unique_ptr<ButtonSource> buttons) { m_buttons = std::move(buttons); }
+    void setButtons(std::unique_ptr<ButtonSource> buttons) { m_mirrors.setSource(std::move(buttons)); }
 
     // The bar's host.
     void refresh() override;
@@ -48,14 +49,11 @@ private:
     void drawHeader(QPainter& p, const pob::HEADERQ& h, const pob::BarLayout::Band& band);
     void drawTask(QPainter& p, const pob::HEADERQ& h, const pob::TASKQ& t, const pob::BarLayout::Row& row);
 
-    QAbstractButton* buttonOf(long control) const { return m_buttons ? m_buttons->buttonOf(control) : nullptr; }
-
     POOUTLOOKBARCLASS& m_bar;
     std::unique_ptr<IconSource> m_icons;
-    std::unique_ptr<ButtonSource> m_buttons;
     pob::BarLayout m_layout;
     QScrollBar* m_scroll;
-    std::map<long, QPointer<QAbstractButton>> m_mimics;
+    MirroredButtons m_mirrors{this};
     bool m_laying = false;
     bool m_barGone = false;
 };

@@ -1,6 +1,5 @@
 #include "chrome/TaskPanel.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 
 #include "runtime/Dialogs.h"
@@ -23,11 +22,6 @@ POTASKPANELCLASS::POTASKPANELCLASS()
     SETCOLORGRP(2, 0xB24D07, 0xB24D07, 0xC75C22, 0xFFFFFF, 0xFF8E42);
     SETCOLORGRP(3, 0xFFFFFF, 0xFFFFFF, 0xF9D5C7, 0xC75C22, 0xFF8E42);
     SETCOLORGRP(4, 0xF9E7E0, 0, 0, 0xBC3139, 0);
-}
-
-long POTASKPANELCLASS::idRng()
-{
-    return long(QRandomGenerator::global()->bounded(1, 2147483647));
 }
 
 POTASKPANELCLASS::~POTASKPANELCLASS()
@@ -70,15 +64,7 @@ void POTASKPANELCLASS::REFRESH()
         m_host->refresh();
 }
 
-// ---- ids and lookups --------------------------------------------------------------------
-
-long POTASKPANELCLASS::newId(const std::function<bool(long)>& taken)
-{
-    long id = idRng();
-    while (id < 1 || taken(id))
-        id = idRng();
-    return id;
-}
+// ---- titles and mirrored buttons ---------------------------------------------------------------
 
 QString POTASKPANELCLASS::titleText(const QString& s, int max)
 {
@@ -86,28 +72,6 @@ QString POTASKPANELCLASS::titleText(const QString& s, int max)
     while (t.endsWith(QLatin1Char(' ')))
         t.chop(1);
     return t.left(max);
-}
-
-HEADERQ* POTASKPANELCLASS::header(long id)
-{
-    const auto it = std::find_if(HEADERS.begin(), HEADERS.end(), [id](const HEADERQ& h) { return h.ID == id; });
-    return it == HEADERS.end() ? nullptr : &*it;
-}
-
-const HEADERQ* POTASKPANELCLASS::header(long id) const { return const_cast<POTASKPANELCLASS*>(this)->header(id); }
-
-TASKQ* POTASKPANELCLASS::task(long headerId, long taskId)
-{
-    HEADERQ* h = header(headerId);
-    if (!h)
-        return nullptr;
-    const auto it = std::find_if(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [taskId](const TASKQ& t) { return t.ID == taskId; });
-    return it == h->TASKQUEUE.end() ? nullptr : &*it;
-}
-
-const TASKQ* POTASKPANELCLASS::task(long headerId, long taskId) const
-{
-    return const_cast<POTASKPANELCLASS*>(this)->task(headerId, taskId);
 }
 
 const TASKQ* POTASKPANELCLASS::mimicTask(long control) const
@@ -124,16 +88,12 @@ const TASKQ* POTASKPANELCLASS::mimicTask(long control) const
 long POTASKPANELCLASS::ADDHEADER(const QString& title, int style, bool expanded, const QString& icon, int iconSize)
 {
     HEADERQ h;
-    h.ID = newId([this](long id) { return header(id) != nullptr; });
     h.TITLE = titleText(title, 254);
     h.STYLE = style;
     h.ISEXPANDED = expanded;
     h.ICONNAME = icon.left(254);
     h.ICONSIZES = iconSize;
-    HEADERS.push_back(std::move(h));
-    NCURRHEADER = HEADERS.back().ID;
-    NCURRTASK = 0;
-    return NCURRHEADER;
+    return appendHeader(std::move(h));
 }
 
 long POTASKPANELCLASS::ADDTASK(long headerId, const QString& title, long control, bool mimic, const QString& icon,
@@ -144,21 +104,16 @@ long POTASKPANELCLASS::ADDTASK(long headerId, const QString& title, long control
     if (!h)
         return 0;
     TASKQ t;
-    t.ID = newId([h](long id) {
-        return std::any_of(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [id](const TASKQ& x) { return x.ID == id; });
-    });
     t.TITLE = titleText(title, 254);
     t.ICONNAME = (icon.startsWith(QLatin1Char('~')) ? icon.mid(1) : icon).left(254);
     t.LEFTACTIONFEQ = control;
     t.MIMICBUTTON = mimic;
     t.MIMICICON = !dontMimicIcon;
     t.USERDATA = userData;
-    h->TASKQUEUE.push_back(std::move(t));
-    NCURRHEADER = headerId;
-    NCURRTASK = h->TASKQUEUE.back().ID;
+    const long id = appendTask(*h, std::move(t));
     if (mimic)
-        ADDITEMMIMIC(headerId, NCURRTASK, control);
-    return NCURRTASK;
+        ADDITEMMIMIC(headerId, id, control);
+    return id;
 }
 
 long POTASKPANELCLASS::ADDTASK(const QString& title, long control, bool mimic, const QString& icon, bool dontMimicIcon,
@@ -190,8 +145,7 @@ void POTASKPANELCLASS::DELETETASK(long headerId, long taskId)
     // The button goes back to working on its own once no task mirrors it.
     if (mimic && m_host && !mimicTask(control))
         m_host->detachMimic(control);
-    if (NCURRHEADER == headerId && NCURRTASK == taskId)
-        NCURRTASK = 0;
+    taskGone(headerId, taskId);
 }
 
 void POTASKPANELCLASS::DELETEHEADER(long headerId)
@@ -202,8 +156,7 @@ void POTASKPANELCLASS::DELETEHEADER(long headerId)
     while (!h->TASKQUEUE.empty())
         DELETETASK(headerId, h->TASKQUEUE.front().ID);
     HEADERS.erase(HEADERS.begin() + (h - HEADERS.data()));
-    if (NCURRHEADER == headerId)
-        NCURRHEADER = NCURRTASK = 0;
+    headerGone(headerId);
 }
 
 void POTASKPANELCLASS::CLEAR()
@@ -278,41 +231,21 @@ void POTASKPANELCLASS::SETTASKTOOLTIP(long h, long t, const QString& text)
         x->TOOLTIP = titleText(text, 511);
 }
 
+// The panel's information leaves the id out.
 TASKINFO POTASKPANELCLASS::GETTASKINFO(long headerId, long taskId) const
 {
-    TASKINFO info;
-    if (taskId == 0) {
-        if (const HEADERQ* h = header(headerId)) {
-            info.TITLE = h->TITLE;
-            info.ICONNAME = h->ICONNAME;
-            info.ISVISIBLE = h->ISVISIBLE;
-            info.ISEXPANDED = h->ISEXPANDED;
-        }
-    } else if (const TASKQ* t = task(headerId, taskId)) {
-        info.TITLE = t->TITLE;
-        info.ICONNAME = t->ICONNAME;
-        info.ISVISIBLE = t->ISVISIBLE;
-        info.LEFTACTIONFEQ = t->LEFTACTIONFEQ;
-        info.JUSTIFICATION = t->JUSTIFICATION;
-        info.ISDISABLED = t->ISDISABLED;
-        info.ISBOLD = t->ISBOLD;
-    }
-    return info;
+    return infoOf<TASKINFO>(
+        headerId, taskId, [](TASKINFO& info, const HEADERQ& h) { info.ISEXPANDED = h.ISEXPANDED; },
+        [](TASKINFO& info, const TASKQ& t) {
+            info.JUSTIFICATION = t.JUSTIFICATION;
+            info.ISDISABLED = t.ISDISABLED;
+            info.ISBOLD = t.ISBOLD;
+        });
 }
 
 void POTASKPANELCLASS::SETTASKINFO(long headerId, long taskId, const TASKINFO& info)
 {
-    if (taskId == 0) {
-        if (HEADERQ* h = header(headerId)) {
-            h->TITLE = titleText(info.TITLE, 254);
-            h->ICONNAME = info.ICONNAME.left(254);
-            h->ISVISIBLE = info.ISVISIBLE;
-        }
-    } else if (TASKQ* t = task(headerId, taskId)) {
-        t->TITLE = titleText(info.TITLE, 254);
-        t->ICONNAME = info.ICONNAME.left(254);
-        t->ISVISIBLE = info.ISVISIBLE;
-        t->LEFTACTIONFEQ = info.LEFTACTIONFEQ;
+    if (TASKQ* t = storeInfo(headerId, taskId, info, titleText(info.TITLE, 254))) {
         t->JUSTIFICATION = info.JUSTIFICATION;
         t->ISDISABLED = info.ISDISABLED;
         t->ISBOLD = info.ISBOLD;
@@ -425,11 +358,7 @@ bool POTASKPANELCLASS::TAKEMOUSEMOVEEVENT(int x, int y)
 
 void POTASKPANELCLASS::TAKELEAVEEVENT()
 {
-    for (HEADERQ& h : HEADERS) {
-        h.ISHOVERED = false;
-        for (TASKQ& t : h.TASKQUEUE)
-            t.ISHOVERED = false;
-    }
+    clearHover();
     REFRESH();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "chrome/HeaderTaskQueue.h"
 #include "chrome/SysColors.h"
 
 // The task panel's model and layout: collapsible headers with their tasks (links with an
@@ -21,13 +22,7 @@ struct RECT {
     QRect rect() const { return QRect(LEFT, TOP, RIGHT - LEFT, BOTTOM - TOP); }
 };
 
-struct TASKQ {
-    long ID = 0;
-    QString TITLE;
-    bool ISVISIBLE = true;
-    bool ISHOVERED = false;
-    RECT MOUSERECT;
-    QString ICONNAME;
+struct TASKQ : chrome::QueueEntry<RECT> {
     QString TOOLTIP;
     bool ISDISABLED = false;
     bool ISBOLD = false;
@@ -39,13 +34,7 @@ struct TASKQ {
     unsigned long USERDATA = 0;
 };
 
-struct HEADERQ {
-    long ID = 0;
-    QString TITLE;
-    bool ISVISIBLE = true;
-    bool ISHOVERED = false;
-    RECT MOUSERECT;
-    QString ICONNAME;
+struct HEADERQ : chrome::QueueEntry<RECT> {
     bool ISEXPANDED = true;
     std::vector<TASKQ> TASKQUEUE;
     int STYLE = 0; // 0 HEADERS colours, 1 HEADERS2 colours and white arrows
@@ -88,10 +77,10 @@ public:
 
 } // namespace ptp
 
-class POTASKPANELCLASS {
+class POTASKPANELCLASS : public chrome::HeaderTaskQueue<ptp::HEADERQ, ptp::TASKQ> {
 public:
     POTASKPANELCLASS();
-    virtual ~POTASKPANELCLASS();
+    ~POTASKPANELCLASS() override;
     POTASKPANELCLASS(const POTASKPANELCLASS&) = delete;
     POTASKPANELCLASS& operator=(const POTASKPANELCLASS&) = delete;
 
@@ -198,17 +187,9 @@ public:
     // An icon's resource name: every "." becomes "_", at most 79 characters.
     static QString GETICONNAME(const QString& name);
 
-    std::vector<ptp::HEADERQ>& headers() { return HEADERS; }
-    const std::vector<ptp::HEADERQ>& headers() const { return HEADERS; }
-    ptp::HEADERQ* header(long id);
-    const ptp::HEADERQ* header(long id) const;
-    ptp::TASKQ* task(long headerId, long taskId);
-    const ptp::TASKQ* task(long headerId, long taskId) const;
     // The task that mirrors this control, if any.
     const ptp::TASKQ* mimicTask(long control) const;
 
-    long NCURRHEADER = 0;
-    long NCURRTASK = 0;
     int SCROLLPOS = 0;
     QString FONTNAME;
     QString APPNAME;
@@ -227,14 +208,10 @@ public:
 
 protected:
     ptp::TaskPanelHost* host() const { return m_host; }
-    // Ids are drawn from this: 1..2147483647 at random (tests make it repeat).
-    virtual long idRng();
 
 private:
-    long newId(const std::function<bool(long)>& taken);
     static QString titleText(const QString& s, int max);
 
-    std::vector<ptp::HEADERQ> HEADERS;
     ptp::TaskPanelHost* m_host = nullptr;
 };
 

@@ -86,11 +86,6 @@ QIcon TaskPanelView::icon(const QString& name) const
     return m_icons->iconOf(name.trimmed());
 }
 
-QAbstractButton* TaskPanelView::buttonOf(long control) const
-{
-    return m_buttons ? m_buttons->buttonOf(control) : nullptr;
-}
-
 // ---- the model's calls ------------------------------------------------------------------------
 
 void TaskPanelView::refresh()
@@ -99,33 +94,9 @@ void TaskPanelView::refresh()
     viewport()->update();
 }
 
-void TaskPanelView::attachMimic(long control)
-{
-    QAbstractButton* b = buttonOf(control);
-    if (!b || m_mimics.count(control))
-        return;
-    m_mimics[control] = b;
-    b->installEventFilter(this);
-}
-
-void TaskPanelView::detachMimic(long control)
-{
-    const auto it = m_mimics.find(control);
-    if (it == m_mimics.end())
-        return;
-    if (it->second)
-        it->second->removeEventFilter(this);
-    m_mimics.erase(it);
-}
-
-void TaskPanelView::postAccepted(long control)
-{
-    const auto it = m_mimics.find(control);
-    QAbstractButton* b = it != m_mimics.end() ? it->second.data() : buttonOf(control);
-    // After the click in hand is done, as a posted event would be.
-    if (b)
-        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-}
+void TaskPanelView::attachMimic(long control) { m_mirrors.watch(control); }
+void TaskPanelView::detachMimic(long control) { m_mirrors.unwatch(control); }
+void TaskPanelView::postAccepted(long control) { m_mirrors.clickLater(control); }
 
 bool TaskPanelView::eventFilter(QObject* watched, QEvent* e)
 {
@@ -146,7 +117,7 @@ bool TaskPanelView::eventFilter(QObject* watched, QEvent* e)
 
 void TaskPanelView::readMimics()
 {
-    for (const auto& [control, button] : m_mimics)
+    for (const auto& [control, button] : m_mirrors.watched())
         if (button)
             m_panel.CHECKMIMICS(control, button->text(), button->property("iconName").toString(), !button->isHidden());
 }

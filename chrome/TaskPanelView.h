@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "chrome/MirroredButtons.h"
 #include "chrome/TaskPanel.h"
 #include "chrome/TooltipControl.h"
 #include "chrome/WindowParts.h"
@@ -22,7 +23,7 @@ public:
     ~TaskPanelView() override;
 
     // The window's buttons, for mirrored tasks; without them no task mirrors a button.
-    void setButtons(std::unique_ptr<ButtonSource> buttons) { m_buttons = std::move(buttons); }
+    void setButtons(std::unique_ptr<ButtonSource> buttons) { m_mirrors.setSource(std::move(buttons)); }
     // Icons by name (a file or a bundled drawing); without them tasks show none.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
 
@@ -65,15 +66,13 @@ private:
     void drawTask(QPainter& p, const ptp::HEADERQ& h, const ptp::TASKQ& t, const ptp::TaskPanelLayout::Row& row);
     void drawArrow(QPainter& p, const QRect& r, const ptp::HEADERQ& h);
     QIcon icon(const QString& name) const;
-    QAbstractButton* buttonOf(long control) const;
     // Tools of the balloon tips follow the tasks in view.
     void syncBalloonTools();
 
     POTASKPANELCLASS& m_panel;
-    std::unique_ptr<ButtonSource> m_buttons;
     std::unique_ptr<IconSource> m_icons;
     ptp::TaskPanelLayout m_layout;
-    std::map<long, QPointer<QAbstractButton>> m_mimics;
+    MirroredButtons m_mirrors{this};
     bool m_laying = false;
     QTimer* m_exact = nullptr;
     bool m_scrolling = false;

@@ -53,12 +53,52 @@ int dpiOf(const QWidget* w)
     return s ? int(s->logicalDotsPerInchY()) : 96;
 }
 
+// ---------------------------------------------------------------- fields with a prompt
+
+// A widget the toolbar hosts (a combo box, an entry field or a window control), with an
+// optional prompt drawn before it.
+class PromptedFieldClass : public ControlClass {
+public:
+    PromptedFieldClass(VOROVEVEVCLASS* tb, const QString& prompt, long promptWidth)
+        : m_tb(tb), SZPROMPT(prompt.left(99)), NPROMPTWIDTH(promptWidth)
+    {
+    }
+
+    void DRAW(PaintContext& ctx, const Band&, const Item&, const Rect&) const override
+    {
+        if (NPROMPTWIDTH > 0)
+            ctx.drawText(SZPROMPT, RPROMPT, false, RGB(0, 0, 0), ctx.font);
+    }
+
+    // The widget shows only while its band does.
+    void SETVISIBLE(Model&, Item& item, bool on) override
+    {
+        const Band* b = m_tb->GETBAND(m_tb->GETCONTROLBANDID(item.ID));
+        if (QWidget* w = field())
+            w->setVisible(on && (!b || b->shown()));
+    }
+    void SETENABLED(Model&, Item&, bool on) override
+    {
+        if (QWidget* w = field())
+            w->setEnabled(on);
+    }
+
+    VOROVEVEVCLASS* m_tb;
+    QString SZPROMPT;
+    long NPROMPTWIDTH;
+    Rect RPROMPT;
+
+protected:
+    // The hosted widget; null once it is gone.
+    virtual QWidget* field() const = 0;
+};
+
 // ---------------------------------------------------------------- combo boxes and entry fields
 
-class DropComboClass : public ControlClass {
+class DropComboClass : public PromptedFieldClass {
 public:
     explicit DropComboClass(VOROVEVEVCLASS* tb, bool simple, const QString& prompt, bool readOnly)
-        : m_tb(tb), BSIMPLE(simple), SZPROMPT(prompt.left(99)), BREADONLY(readOnly)
+        : PromptedFieldClass(tb, prompt, -1), BSIMPLE(simple), BREADONLY(readOnly)
     {
     }
 
@@ -154,24 +194,6 @@ public:
             combo->setMaxVisibleItems(NMAXCOUNT > 0 ? int(NMAXCOUNT) : std::max(1, combo->count()));
     }
 
-    void DRAW(PaintContext& ctx, const Band&, const Item&, const Rect&) const override
-    {
-        if (NPROMPTWIDTH > 0)
-            ctx.drawText(SZPROMPT, RPROMPT, false, RGB(0, 0, 0), ctx.font);
-    }
-
-    void SETVISIBLE(Model&, Item& item, bool on) override
-    {
-        const Band* b = m_tb->GETBAND(m_tb->GETCONTROLBANDID(item.ID));
-        if (m_widget)
-            m_widget->setVisible(on && (!b || b->shown()));
-    }
-    void SETENABLED(Model&, Item&, bool on) override
-    {
-        if (m_widget)
-            m_widget->setEnabled(on);
-    }
-
     QLineEdit* lineEdit() const
     {
         if (auto* combo = qobject_cast<QComboBox*>(m_widget.data()))
@@ -232,17 +254,16 @@ public:
     bool BLASTBORDER = false;
 
     QPointer<QWidget> m_widget;
-    VOROVEVEVCLASS* m_tb;
     bool BSIMPLE = false;
-    QString SZPROMPT;
-    long NPROMPTWIDTH = -1;
     bool BMOVE = false;
     bool BCHANGED = false;
     QString SZEDIT;
     bool BREADONLY = false;
-    Rect RPROMPT;
     long NMAXCOUNT = 0;
     long NNUMITEMS = 0;
+
+protected:
+    QWidget* field() const override { return m_widget.data(); }
 
 private:
     void edited(long id)
@@ -268,10 +289,10 @@ private:
 
 // ---------------------------------------------------------------- hosted window controls
 
-class CwContainerClass : public ControlClass {
+class CwContainerClass : public PromptedFieldClass {
 public:
     CwContainerClass(VOROVEVEVCLASS* tb, QWidget* control, const QString& prompt)
-        : m_tb(tb), m_control(control), SZPROMPT(prompt.left(99))
+        : PromptedFieldClass(tb, prompt, 0), m_control(control)
     {
     }
 
@@ -339,31 +360,14 @@ public:
                                    int(A.height() - 1));
     }
 
-    void DRAW(PaintContext& ctx, const Band&, const Item&, const Rect&) const override
+    void SETVISIBLE(Model& tb, Item& item, bool on) override
     {
-        if (NPROMPTWIDTH > 0)
-            ctx.drawText(SZPROMPT, RPROMPT, false, RGB(0, 0, 0), ctx.font);
-    }
-
-    void SETVISIBLE(Model&, Item& item, bool on) override
-    {
-        const Band* b = m_tb->GETBAND(m_tb->GETCONTROLBANDID(item.ID));
-        if (m_control)
-            m_control->setVisible(on && (!b || b->shown()));
-        if (NSEPARATORID1)
-            m_tb->SETVISIBLE(NSEPARATORID1, on);
-        if (NSEPARATORID2)
-            m_tb->SETVISIBLE(NSEPARATORID2, on);
-    }
-    void SETENABLED(Model&, Item&, bool on) override
-    {
-        if (m_control)
-            m_control->setEnabled(on);
+        PromptedFieldClass::SETVISIBLE(tb, item, on);
+        showSeparators(*m_tb, NSEPARATORID1, NSEPARATORID2, on);
     }
     long separatorBefore() const override { return NSEPARATORID1; }
     long separatorAfter() const override { return NSEPARATORID2; }
 
-    VOROVEVEVCLASS* m_tb;
     QPointer<QWidget> m_control;
     QPointer<QWidget> m_oldParent;
     QPointer<QLayout> m_oldLayout;
@@ -371,12 +375,12 @@ public:
     QRect m_oldGeometry;
     bool m_wasVisible = true;
     long ORGWIDTH = 0;
-    QString SZPROMPT;
-    long NPROMPTWIDTH = 0;
-    Rect RPROMPT;
     long NSEPARATORID1 = 0;
     long NSEPARATORID2 = 0;
     bool BDRAWBORDER = false;
+
+protected:
+    QWidget* field() const override { return m_control.data(); }
 };
 
 // ---------------------------------------------------------------- mirroring buttons
@@ -1659,12 +1663,10 @@ void VOROVEVEVCLASS::SETPROMPT(long id, const QString& prompt)
         std::lock_guard<std::recursive_mutex> lock(CRIT());
         item->SZCAPTION = prompt.left(255);
     }
-    if (c) {
-        c->SZPROMPT = prompt.left(99);
+    PromptedFieldClass* field = c ? static_cast<PromptedFieldClass*>(c) : h;
+    field->SZPROMPT = prompt.left(99);
+    if (c)
         c->NPROMPTWIDTH = -1;
-    } else {
-        h->SZPROMPT = prompt.left(99);
-    }
     REFRESH(true);
 }
 
@@ -1771,22 +1773,13 @@ void VOROVEVEVCLASS::ADDNORVECCONTROL(long band, long id, QWidget* control, cons
 {
     if (!control || !GETBAND(band))
         return;
-    Item item;
-    item.ID = id;
-    item.NTYPE = KIND_CWCONTAINER;
-    item.BENABLED = !TESTFLAG(flags, PTB_DISABLED);
-    item.BVISIBLE = !TESTFLAG(flags, PTB_HIDDEN);
+    Item item = makeItem(id, KIND_CWCONTAINER, {}, {}, flags);
     auto obj = std::make_unique<CwContainerClass>(this, control, prompt);
-    obj->NSEPARATORID1 = TESTFLAG(flags, PTB_SEPBEFORE) ? id - 1 : 0;
-    obj->NSEPARATORID2 = TESTFLAG(flags, PTB_SEPAFTER) ? id + 1 : 0;
+    setSeparatorIds(*obj, id, flags);
     if (TESTFLAG(flags, PTB_READONLY))
         control->setProperty("readOnly", true);
     item.PCONTROL = std::move(obj);
-    if (TESTFLAG(flags, PTB_SEPBEFORE))
-        ADDSEPARATOR(band, id - 1, flags & PTB_HIDDEN, after);
-    insertItem(band, std::move(item), TESTFLAG(flags, PTB_SEPBEFORE) ? id - 1 : after);
-    if (TESTFLAG(flags, PTB_SEPAFTER))
-        ADDSEPARATOR(band, id + 1, flags & PTB_HIDDEN, id);
+    insertSeparated(band, std::move(item), flags, after);
     REFRESH(true);
 }
 
@@ -1794,22 +1787,13 @@ void VOROVEVEVCLASS::ADDMIMICBUTTON(long band, long id, QAbstractButton* button,
 {
     if (!button || !GETBAND(band))
         return;
-    Item item;
-    item.ID = id;
-    item.NTYPE = KIND_MIMIC;
-    item.BENABLED = !TESTFLAG(flags, PTB_DISABLED);
-    item.BVISIBLE = !TESTFLAG(flags, PTB_HIDDEN);
+    Item item = makeItem(id, KIND_MIMIC, {}, {}, flags);
     auto obj = std::make_unique<MimicButtonClass>(this, button, flags);
-    obj->NSEPARATORID1 = TESTFLAG(flags, PTB_SEPBEFORE) ? id - 1 : 0;
-    obj->NSEPARATORID2 = TESTFLAG(flags, PTB_SEPAFTER) ? id + 1 : 0;
+    setSeparatorIds(*obj, id, flags);
     MimicButtonClass* mimic = obj.get();
     item.PCONTROL = std::move(obj);
-    if (TESTFLAG(flags, PTB_SEPBEFORE))
-        ADDSEPARATOR(band, id - 1, flags & PTB_HIDDEN, after);
     // The insert position is honoured, as for the other buttons.
-    insertItem(band, std::move(item), TESTFLAG(flags, PTB_SEPBEFORE) ? id - 1 : after);
-    if (TESTFLAG(flags, PTB_SEPAFTER))
-        ADDSEPARATOR(band, id + 1, flags & PTB_HIDDEN, id);
+    insertSeparated(band, std::move(item), flags, after);
     mimic->UPDATEMIMIC();
     REFRESH(true);
 }

@@ -150,6 +150,14 @@ bool ControlClass::INIT(Model& tb, Item& item)
     return true;
 }
 
+void showSeparators(Model& tb, long before, long after, bool on)
+{
+    if (before)
+        tb.SETVISIBLE(before, on);
+    if (after)
+        tb.SETVISIBLE(after, on);
+}
+
 ButtonClass* Item::button() const
 {
     return (NTYPE == KIND_BUTTON || NTYPE == KIND_PROCESS) ? static_cast<ButtonClass*>(PCONTROL.get()) : nullptr;
@@ -210,10 +218,7 @@ void ButtonClass::SETVISIBLE(Model& tb, Item& item, bool on)
 {
     const long id = item.ID; // the item may move while the separators change
     tb.tooltipChanged(id);
-    if (NSEPARATORID1)
-        tb.SETVISIBLE(NSEPARATORID1, on);
-    if (NSEPARATORID2)
-        tb.SETVISIBLE(NSEPARATORID2, on);
+    showSeparators(tb, NSEPARATORID1, NSEPARATORID2, on);
 }
 
 void ButtonClass::SETTOOLTIP(Model& tb, Item& item, const QString& text)
@@ -239,10 +244,7 @@ long DropButtonClass::MEASUREWIDTH(const Model& tb, const Band& band, const Item
 
 void DropButtonClass::SETVISIBLE(Model& tb, Item&, bool on)
 {
-    if (NSEPARATORID1)
-        tb.SETVISIBLE(NSEPARATORID1, on);
-    if (NSEPARATORID2)
-        tb.SETVISIBLE(NSEPARATORID2, on);
+    showSeparators(tb, NSEPARATORID1, NSEPARATORID2, on);
 }
 
 void DropButtonClass::ADDITEM(const QString& text, long itemId, const QString& icon)
@@ -679,7 +681,18 @@ bool Model::insertItem(long band, Item item, long after)
     return true;
 }
 
-namespace {
+void Model::insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey)
+{
+    const long id = item.ID;
+    const unsigned long hidden = flags & PTB_HIDDEN;
+    const bool before = TESTFLAG(flags, PTB_SEPBEFORE);
+    if (before)
+        ADDSEPARATOR(band, id - 1, hidden, after);
+    insertItem(band, std::move(item), before ? id - 1 : after);
+    ADDHOTKEY(hotKey, id);
+    if (TESTFLAG(flags, PTB_SEPAFTER))
+        ADDSEPARATOR(band, id + 1, hidden, id);
+}
 
 Item makeItem(long id, int kind, const QString& caption, const QString& icon, unsigned long flags)
 {
@@ -693,8 +706,6 @@ Item makeItem(long id, int kind, const QString& caption, const QString& icon, un
     return item;
 }
 
-} // namespace
-
 void Model::ADDBUTTON(long band, long id, const QString& caption, const QString& icon, unsigned long flags, long after)
 {
     Band* b = GETBAND(band);
@@ -706,18 +717,9 @@ void Model::ADDBUTTON(long band, long id, const QString& caption, const QString&
     obj->ISCHECKBOX = TESTFLAG(flags, PTB_TOGGLE) || TESTFLAG(flags, PTB_RADIO) || tab;
     obj->ISRADIO = TESTFLAG(flags, PTB_RADIO) || tab;
     item.BCHECKED = TESTFLAG(flags, PTB_CHECKED);
-    const bool sepBefore = TESTFLAG(flags, PTB_SEPBEFORE), sepAfter = TESTFLAG(flags, PTB_SEPAFTER);
-    obj->NSEPARATORID1 = sepBefore ? id - 1 : 0;
-    obj->NSEPARATORID2 = sepAfter ? id + 1 : 0;
+    setSeparatorIds(*obj, id, flags);
     item.PCONTROL = std::move(obj);
-    const unsigned long hidden = TESTFLAG(flags, PTB_HIDDEN) ? (unsigned long)PTB_HIDDEN : 0UL;
-    if (sepBefore)
-        ADDSEPARATOR(band, id - 1, hidden, after);
-    const long at = sepBefore ? id - 1 : after;
-    insertItem(band, std::move(item), at);
-    ADDHOTKEY(caption, id);
-    if (sepAfter)
-        ADDSEPARATOR(band, id + 1, hidden, id);
+    insertSeparated(band, std::move(item), flags, after, caption);
     REFRESH(true);
 }
 
@@ -748,17 +750,9 @@ void Model::ADDDROPBUTTON(long band, long id, const QString& caption, const QStr
     Item item = makeItem(id, KIND_DROPBUTTON, caption, icon, flags);
     auto obj = std::make_unique<DropButtonClass>();
     obj->BSPLIT = TESTFLAG(flags, PTB_SPLIT);
-    const bool sepBefore = TESTFLAG(flags, PTB_SEPBEFORE), sepAfter = TESTFLAG(flags, PTB_SEPAFTER);
-    obj->NSEPARATORID1 = sepBefore ? id - 1 : 0;
-    obj->NSEPARATORID2 = sepAfter ? id + 1 : 0;
+    setSeparatorIds(*obj, id, flags);
     item.PCONTROL = std::move(obj);
-    const unsigned long hidden = TESTFLAG(flags, PTB_HIDDEN) ? (unsigned long)PTB_HIDDEN : 0UL;
-    if (sepBefore)
-        ADDSEPARATOR(band, id - 1, hidden, after);
-    insertItem(band, std::move(item), sepBefore ? id - 1 : after);
-    ADDHOTKEY(caption, id);
-    if (sepAfter)
-        ADDSEPARATOR(band, id + 1, hidden, id);
+    insertSeparated(band, std::move(item), flags, after, caption);
     REFRESH(true);
 }
 
@@ -861,38 +855,29 @@ void Model::SETTEXT(long id, const QString& text)
     }
 }
 
-QString Model::GETICON(long id) const
+QString Model::iconName(long id, QString Item::*name) const
 {
     const Item* item = GETCONTROL(id);
-    return item ? item->SZICON : QStringLiteral("0");
+    return item ? item->*name : QStringLiteral("0");
 }
 
-void Model::SETICON(long id, const QString& icon)
+// The images made from the old name go; the disabled image is made from either name.
+void Model::renameIcon(long id, QString Item::*name, const QString& icon)
 {
     if (Item* item = GETCONTROL(id)) {
-        item->SZICON = icon.trimmed();
-        item->HICON = {};
+        item->*name = icon.trimmed();
+        if (name == &Item::SZICON)
+            item->HICON = {};
         item->HDISABLEDICON = {};
         item->iconFailed = false;
         REFRESH(true);
     }
 }
 
-QString Model::GETDISABLEDICON(long id) const
-{
-    const Item* item = GETCONTROL(id);
-    return item ? item->SZDISABLEDICON : QStringLiteral("0");
-}
-
-void Model::SETDISABLEDICON(long id, const QString& icon)
-{
-    if (Item* item = GETCONTROL(id)) {
-        item->SZDISABLEDICON = icon.trimmed();
-        item->HDISABLEDICON = {};
-        item->iconFailed = false;
-        REFRESH(true);
-    }
-}
+QString Model::GETICON(long id) const { return iconName(id, &Item::SZICON); }
+void Model::SETICON(long id, const QString& icon) { renameIcon(id, &Item::SZICON, icon); }
+QString Model::GETDISABLEDICON(long id) const { return iconName(id, &Item::SZDISABLEDICON); }
+void Model::SETDISABLEDICON(long id, const QString& icon) { renameIcon(id, &Item::SZDISABLEDICON, icon); }
 
 void Model::SETTOOLTIP(long id, const QString& text)
 {
@@ -906,12 +891,14 @@ QString Model::GETTOOLTIP(long id) const
     return item && item->PCONTROL ? item->PCONTROL->GETTOOLTIP() : QString();
 }
 
-bool Model::GETENABLED(long id) const
+bool Model::itemFlag(long id, bool Item::*flag) const
 {
     Lock lock(m_crit);
     const Item* item = GETCONTROL(id);
-    return item && item->BENABLED;
+    return item && item->*flag;
 }
+
+bool Model::GETENABLED(long id) const { return itemFlag(id, &Item::BENABLED); }
 
 namespace {
 long positionOf(const Band& b, long id)
@@ -922,6 +909,13 @@ long positionOf(const Band& b, long id)
     return 0;
 }
 } // namespace
+
+void Model::passTabCheckOn(long id)
+{
+    size_t b, i;
+    if (locate(id, b, i) && BANDQ[b].NTYPE == BAND_TAB && BANDQ[b].CONTROLQ[i].BCHECKED)
+        SETACTIVETAB(BANDQ[b].ID, positionOf(BANDQ[b], id));
+}
 
 void Model::SETENABLED(long id, bool on)
 {
@@ -936,18 +930,12 @@ void Model::SETENABLED(long id, bool on)
     }
     if (item->PCONTROL)
         item->PCONTROL->SETENABLED(*this, *item, on);
-    size_t b, i;
-    if (!on && locate(id, b, i) && BANDQ[b].NTYPE == BAND_TAB && BANDQ[b].CONTROLQ[i].BCHECKED)
-        SETACTIVETAB(BANDQ[b].ID, positionOf(BANDQ[b], id));
+    if (!on)
+        passTabCheckOn(id);
     REFRESH(false);
 }
 
-bool Model::GETVISIBLE(long id) const
-{
-    Lock lock(m_crit);
-    const Item* item = GETCONTROL(id);
-    return item && item->BVISIBLE;
-}
+bool Model::GETVISIBLE(long id) const { return itemFlag(id, &Item::BVISIBLE); }
 
 void Model::SETVISIBLE(long id, bool on)
 {
@@ -958,18 +946,12 @@ void Model::SETVISIBLE(long id, bool on)
     item->BVISIBLE = on;
     if (item->PCONTROL)
         item->PCONTROL->SETVISIBLE(*this, *item, on);
-    size_t b, i;
-    if (!on && locate(id, b, i) && BANDQ[b].NTYPE == BAND_TAB && BANDQ[b].CONTROLQ[i].BCHECKED)
-        SETACTIVETAB(BANDQ[b].ID, positionOf(BANDQ[b], id));
+    if (!on)
+        passTabCheckOn(id);
     REFRESH(true);
 }
 
-bool Model::GETCHECKED(long id) const
-{
-    Lock lock(m_crit);
-    const Item* item = GETCONTROL(id);
-    return item && item->BCHECKED;
-}
+bool Model::GETCHECKED(long id) const { return itemFlag(id, &Item::BCHECKED); }
 
 void Model::clearRadioRun(long id)
 {

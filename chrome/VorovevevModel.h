@@ -140,6 +140,19 @@ public:
     Model* PPARENT = nullptr;
 };
 
+// The ids of the separators the flags ask for before and after item `id` (0: none).
+template <class Control>
+void setSeparatorIds(Control& control, long id, unsigned long flags)
+{
+    control.NSEPARATORID1 = TESTFLAG(flags, PTB_SEPBEFORE) ? id - 1 : 0;
+    control.NSEPARATORID2 = TESTFLAG(flags, PTB_SEPAFTER) ? id + 1 : 0;
+}
+// Shows or hides the separators added with an item (id 0: none).
+void showSeparators(Model& tb, long before, long after, bool on);
+
+// A new item of `kind`, enabled and visible as its flags say, without its object.
+Item makeItem(long id, int kind, const QString& caption, const QString& icon, unsigned long flags);
+
 // Push, toggle and radio buttons and tabs; base of the other buttons.
 class ButtonClass : public ControlClass {
 public:
@@ -542,11 +555,20 @@ public:
     }
 
 protected:
+    // Inserts an item with the separators its flags ask for (ids id - 1 and id + 1, hidden
+    // with it); `hotKey` is the caption whose Alt key runs it.
+    void insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey = {});
     // Runs an item after a click (button 1) or from code (button 0).
     void runItem(long id, int button, bool fromCode);
     void clearRadioRun(long id);
     void trackDropArrow(long x, long y);
     void deleteOne(long id);
+    QString iconName(long id, QString Item::*name) const;
+    void renameIcon(long id, QString Item::*name, const QString& icon);
+    // An item's flag under the lock; false for a missing item.
+    bool itemFlag(long id, bool Item::*flag) const;
+    // A checked tab that is disabled or hidden hands the check on to the next usable tab.
+    void passTabCheckOn(long id);
 
     mutable std::recursive_mutex m_crit;
     PXPGLOBALCLASS* m_pxp;

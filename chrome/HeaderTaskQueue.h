@@ -1,0 +1,170 @@
+#pragma once
+#include <QRandomGenerator>
+#include <QString>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+// The bookkeeping the task panel and the Outlook bar share: headers found by id, each with a
+// queue of tasks found by id within it, ids drawn at random, the header and task added last,
+// and the fields every task information record carries.
+namespace chrome {
+
+// What a header and a task alike have.
+template <class Rect>
+struct QueueEntry {
+    long ID = 0;
+    QString TITLE;
+    bool ISVISIBLE = true;
+    bool ISHOVERED = false;
+    Rect MOUSERECT; // where it was laid out last
+    QString ICONNAME;
+};
+
+// `Header` holds its tasks in TASKQUEUE; both have the fields of a QueueEntry.
+template <class Header, class Task>
+class HeaderTaskQueue {
+public:
+    virtual ~HeaderTaskQueue() = default;
+
+    std::vector<Header>& headers() { return HEADERS; }
+    const std::vector<Header>& headers() const { return HEADERS; }
+
+    Header* header(long id)
+    {
+        const auto it = std::find_if(HEADERS.begin(), HEADERS.end(), [id](const Header& h) { return h.ID == id; });
+        return it == HEADERS.end() ? nullptr : &*it;
+    }
+    const Header* header(long id) const { return const_cast<HeaderTaskQueue*>(this)->header(id); }
+
+    Task* task(long headerId, long taskId)
+    {
+        Header* h = header(headerId);
+        if (!h)
+            return nullptr;
+        const auto it = std::find_if(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [taskId](const Task& t) { return t.ID == taskId; });
+        return it == h->TASKQUEUE.end() ? nullptr : &*it;
+    }
+    const Task* task(long headerId, long taskId) const
+    {
+        return const_cast<HeaderTaskQueue*>(this)->task(headerId, taskId);
+    }
+
+    // The header and the task added last (0: none); the id-less operations act on them.
+    long NCURRHEADER = 0;
+    long NCURRTASK = 0;
+
+protected:
+    // Ids are drawn from this: 1..2147483647 at random (tests make it repeat).
+    virtual long idRng() { return long(QRandomGenerator::global()->bounded(1, 2147483647)); }
+
+    // Adds the header under a fresh id; it becomes the current header, with no current task.
+    long appendHeader(Header h)
+    {
+        h.ID = newId([this](long id) { return header(id) != nullptr; });
+        HEADERS.push_back(std::move(h));
+        NCURRHEADER = HEADERS.back().ID;
+        NCURRTASK = 0;
+        return NCURRHEADER;
+    }
+
+    // Adds the task under an id fresh in its header; both become the current ones.
+    long appendTask(Header& h, Task t)
+    {
+        t.ID = newId([&h](long id) {
+            return std::any_of(h.TASKQUEUE.begin(), h.TASKQUEUE.end(), [id](const Task& x) { return x.ID == id; });
+        });
+        h.TASKQUEUE.push_back(std::move(t));
+        NCURRHEADER = h.ID;
+        NCURRTASK = h.TASKQUEUE.back().ID;
+        return NCURRTASK;
+    }
+
+    // Nothing is under the pointer any more.
+    void clearHover()
+    {
+        for (Header& h : HEADERS) {
+            h.ISHOVERED = false;
+            for (Task& t : h.TASKQUEUE)
+                t.ISHOVERED = false;
+        }
+    }
+
+    // A removed task or header is no longer the current one.
+    void taskGone(long headerId, long taskId)
+    {
+        if (NCURRHEADER == headerId && NCURRTASK == taskId)
+            NCURRTASK = 0;
+    }
+    void headerGone(long headerId)
+    {
+        if (NCURRHEADER == headerId)
+            NCURRHEADER = NCURRTASK = 0;
+    }
+
+    // The information on a header (task 0) or a task: the shared fields, then the model's own
+    // through `fromHeader(info, header)` or `fromTask(info, task)`. Empty when it does not exist.
+    template <class Info, class FromHeader, class FromTask>
+    Info infoOf(long headerId, long taskId, FromHeader&& fromHeader, FromTask&& fromTask) const
+    {
+        Info info;
+        if (taskId == 0) {
+            if (const Header* h = header(headerId)) {
+                readShared(info, *h);
+                fromHeader(info, *h);
+            }
+        } else if (const Task* t = task(headerId, taskId)) {
+            readShared(info, *t);
+            info.LEFTACTIONFEQ = t->LEFTACTIONFEQ;
+            fromTask(info, *t);
+        }
+        return info;
+    }
+
+    // Stores the shared fields of `info` in a header (task 0) or a task, with `title` made
+    // from the info's title by the model's own rule. Returns the task written to, so that the
+    // model adds its own fields; null for a header or when nothing exists.
+    template <class Info>
+    Task* storeInfo(long headerId, long taskId, const Info& info, const QString& title)
+    {
+        if (taskId == 0) {
+            if (Header* h = header(headerId))
+                writeShared(*h, info, title);
+            return nullptr;
+        }
+        Task* t = task(headerId, taskId);
+        if (t) {
+            writeShared(*t, info, title);
+            t->LEFTACTIONFEQ = info.LEFTACTIONFEQ;
+        }
+        return t;
+    }
+
+    std::vector<Header> HEADERS;
+
+private:
+    long newId(const std::function<bool(long)>& taken)
+    {
+        long id = idRng();
+        while (id < 1 || taken(id))
+            id = idRng();
+        return id;
+    }
+
+    template <class Info, class Record>
+    static void readShared(Info& info, const Record& r)
+    {
+        info.TITLE = r.TITLE;
+        info.ICONNAME = r.ICONNAME;
+        info.ISVISIBLE = r.ISVISIBLE;
+    }
+    template <class Record, class Info>
+    static void writeShared(Record& r, const Info& info, const QString& title)
+    {
+        r.TITLE = title;
+        r.ICONNAME = info.ICONNAME.left(254);
+        r.ISVISIBLE = info.ISVISIBLE;
+    }
+};
+
+} // namespace chrome
