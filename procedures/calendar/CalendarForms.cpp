@@ -374,11 +374,16 @@ bool TableTarget::prime()
 bool TableTarget::save()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    const int rc = m_insert ? f.TryInsert() : f.TryUpdate();
-    m_error = rc ? f.ErrorText() : QString();
-    if (rc == 0)
+    int rc = 0;
+    const bool saved = m_new.save([&] {
+        rc = m_insert ? f.TryInsert() : f.TryUpdate();
+        return rc == 0;
+    }, &m_error);
+    if (rc)
+        m_error = f.ErrorText();
+    if (saved)
         m_insert = false;
-    return rc == 0;
+    return saved;
 }
 
 bool TableTarget::remove()
@@ -394,7 +399,10 @@ bool TableTarget::cancelAutoInc()
     vrt::FileManager& f = Access(Tbl(m_table));
     if (!f.HasReservedRow())
         return true;
-    return f.CancelAutoInc() == 0;
+    if (f.CancelAutoInc() != 0)
+        return false;
+    m_new.cancelled();
+    return true;
 }
 
 // ---- task form -----------------------------------------------------------------------------
