@@ -24,18 +24,18 @@ void elsewhere(F&& work)
     }).join();
 }
 
-// "documents|items|incoming documents" as stored.
+// "documents|items|incoming documents|products|finance entries" as stored.
 std::string stored()
 {
+    std::string sql = "SELECT ''";
+    for (Tbl t : {Tbl::IDokumenti, Tbl::IDStavke, Tbl::UDokumenti, Tbl::ProizvodUsluga, Tbl::PrihodiRashodi})
+        sql += std::string(sql.size() > 9 ? " || '|'" : "") + " || (SELECT COUNT(*) FROM " + business::table(t) + ")";
     std::string out;
     elsewhere([&] {
-        business::query("SELECT (SELECT COUNT(*) FROM " + business::table(Tbl::IDokumenti) + ") || '|' || (SELECT COUNT(*) FROM " +
-                            business::table(Tbl::IDStavke) + ") || '|' || (SELECT COUNT(*) FROM " +
-                            business::table(Tbl::UDokumenti) + ")",
-                        {}, [&](vrt::odbc::Statement& s) {
-                            out = s.text(1).value_or("");
-                            return false;
-                        });
+        business::query(sql, {}, [&](vrt::odbc::Statement& s) {
+            out = s.text(1).value_or("");
+            return false;
+        });
     });
     return out;
 }
@@ -47,7 +47,7 @@ int cleanUpElsewhere()
     return removed;
 }
 
-enum class Open { NewOutgoing, NewIncoming, NewItemOfASavedDocument };
+enum class Open { NewOutgoing, NewIncoming, NewItemOfASavedDocument, NewProduct };
 
 } // namespace
 
@@ -64,7 +64,7 @@ TEST_F(BusinessTest, ANewRecordWhoseFormNeverEndedIsGoneAtTheNextStart)
     UD() = UDokumenti_Rec{};
     UD().KATEGORIJAID = int32_t(inCat);
     ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0);
-    const std::string before = "2|1|1";
+    const std::string before = "2|1|1|1|0";
     ASSERT_EQ(stored(), before);
 
     struct Case {
@@ -75,10 +75,11 @@ TEST_F(BusinessTest, ANewRecordWhoseFormNeverEndedIsGoneAtTheNextStart)
         int removed;            // rows the next start removes
         const char* afterStart; // stored after the next start
     } cases[] = {
-        {"a new outgoing document with an item", Open::NewOutgoing, false, "3|2|1", 1, "2|1|1"},
-        {"a new incoming document", Open::NewIncoming, false, "2|1|2", 1, "2|1|1"},
-        {"a new item of a saved document", Open::NewItemOfASavedDocument, false, "2|2|1", 1, "2|1|1"},
-        {"a new outgoing document saved with OK", Open::NewOutgoing, true, "3|2|1", 0, "3|2|1"},
+        {"a new outgoing document with an item", Open::NewOutgoing, false, "3|2|1|1|0", 1, "2|1|1|1|0"},
+        {"a new incoming document", Open::NewIncoming, false, "2|1|2|1|0", 1, "2|1|1|1|0"},
+        {"a new item of a saved document", Open::NewItemOfASavedDocument, false, "2|2|1|1|0", 1, "2|1|1|1|0"},
+        {"a new product", Open::NewProduct, false, "2|1|1|2|0", 1, "2|1|1|1|0"},
+        {"a new outgoing document saved with OK", Open::NewOutgoing, true, "3|2|1|1|0", 0, "3|2|1|1|0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +139,14 @@ TEST_F(BusinessTest, ANewRecordWhoseFormNeverEndedIsGoneAtTheNextStart)
             GLOBALREQUEST = vrt::CHANGE_RECORD;
             forms().F_ID_Dokumenti(std::nullopt);
             break;
+        case Open::NewProduct:
+            s.on("F_Proizvodi", [&](QDialog& d) {
+                type(d, "PRU:NAZIV", QStringLiteral("Matica"));
+                dies();
+                return click(d, "?CANCEL");
+            });
+            window->dispatcher().InsertProduct();
+            break;
         }
         EXPECT_EQ(whileOpen, c.whileOpen);
         EXPECT_EQ(removed, c.removed);
@@ -166,13 +175,13 @@ TEST_F(BusinessTest, TheOrganiserRemovesRowsNotedAsUnconfirmedWhenItOpens)
     addItem(reservedId, product, "394.24", "0", "394.24");
     addItem(reservedId, product, "394.24", "0", "394.24");
     EXPECT_TRUE(reserved::isNoted(Tbl::IDokumenti, reservedId));
-    ASSERT_EQ(stored(), "2|2|0");
+    ASSERT_EQ(stored(), "2|2|0|1|0");
 
     window.reset();
     const int frameId = vrt::registerReceiver(new QObject(qApp));
     window.reset(organiser::W_First(frameId, nullptr));
     ASSERT_TRUE(window);
-    EXPECT_EQ(stored(), "1|0|0");
+    EXPECT_EQ(stored(), "1|0|0|1|0");
     EXPECT_EQ(one("SELECT ID FROM " + tableName(Tbl::IDokumenti)), std::to_string(sparse));
     EXPECT_FALSE(reserved::isNoted(Tbl::IDokumenti, reservedId));
 }
