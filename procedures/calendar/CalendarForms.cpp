@@ -374,16 +374,11 @@ bool TableTarget::prime()
 bool TableTarget::save()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    int rc = 0;
-    const bool saved = m_new.save([&] {
-        rc = m_insert ? f.TryInsert() : f.TryUpdate();
-        return rc == 0;
-    }, &m_error);
-    if (rc)
-        m_error = f.ErrorText();
-    if (saved)
+    const int rc = m_insert ? f.TryInsert() : f.TryUpdate();
+    m_error = rc ? f.ErrorText() : QString();
+    if (rc == 0)
         m_insert = false;
-    return saved;
+    return rc == 0;
 }
 
 bool TableTarget::remove()
@@ -399,10 +394,7 @@ bool TableTarget::cancelAutoInc()
     vrt::FileManager& f = Access(Tbl(m_table));
     if (!f.HasReservedRow())
         return true;
-    if (f.CancelAutoInc() != 0)
-        return false;
-    m_new.cancelled();
-    return true;
+    return f.CancelAutoInc() == 0;
 }
 
 // ---- task form -----------------------------------------------------------------------------

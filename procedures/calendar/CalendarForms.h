@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "runtime/UpdateForm.h"
-#include "procedures/common/ReservedRows.h"
 
 class QDateEdit;
 class QLabel;
@@ -53,12 +52,9 @@ struct TaskFormArgs {
 // A record manager's table as the target of an update form.
 class TableTarget : public vrt::FormTarget {
 public:
-    explicit TableTarget(int table) : m_table(table), m_new(Tbl(table)) {}
+    explicit TableTarget(int table) : m_table(table) {}
     bool primed() const override;
     bool prime() override;
-    // A row the caller reserved is noted until it is saved or taken back, so one whose form
-    // never ended goes at the next start.
-    void openedNew() override { m_new.opened(); }
     bool save() override;
     bool remove() override;
     bool cancelAutoInc() override;
@@ -68,7 +64,6 @@ private:
     int m_table;
     bool m_insert = false;
     QString m_error;
-    reserved::NewRow m_new;
 };
 
 // The task form "Zadaci" on the CAL: record.

@@ -20,7 +20,6 @@
 #include "runtime/UpdateDialog.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
-#include "procedures/common/ReservedRows.h"
 
 namespace finance {
 
@@ -58,29 +57,16 @@ QString trText(const Translate& translate, const QString& text) { return transla
 // A form's record: the table manager over its buffer, the row primed by the caller or here.
 class TableTarget : public vrt::FormTarget {
 public:
-    explicit TableTarget(Tbl table) : m_table(table), m_new(table) {}
+    explicit TableTarget(Tbl table) : m_table(table) {}
     bool primed() const override { return Access(m_table).HasReservedRow(); }
     bool prime() override { return Access(m_table).PrimeRecord(true) == 0; }
-    // A new entry is noted until it is saved or taken back, so one whose form never ended
-    // goes at the next start.
-    void openedNew() override { m_new.opened(); }
-    bool save() override
-    {
-        return m_new.save([this] { return Access(m_table).TryUpdate() == 0; });
-    }
+    bool save() override { return Access(m_table).TryUpdate() == 0; }
     bool remove() override { return Relate(m_table).Delete(false) == 0; }
-    bool cancelAutoInc() override
-    {
-        if (Access(m_table).CancelAutoInc(&Relate(m_table)) != 0)
-            return false;
-        m_new.cancelled();
-        return true;
-    }
+    bool cancelAutoInc() override { return Access(m_table).CancelAutoInc(&Relate(m_table)) == 0; }
     QString lastError() const override { return Access(m_table).ErrorText(); }
 
 private:
     Tbl m_table;
-    reserved::NewRow m_new;
 };
 
 QDate parseDate(const QString& text)
