@@ -80,6 +80,7 @@ bool UpdateFormController::open()
             }
             m_primed = true; // ours to take back on Cancel
         }
+        m_target.openedNew();
         // A new record with an empty lookup asks for it at once; a cancelled pick is
         // asked again on OK.
         for (auto& lookup : m_lookups)

@@ -21,6 +21,9 @@ public:
     virtual bool remove() = 0;
     // Takes a primed row away again (its form was cancelled).
     virtual bool cancelAutoInc() = 0;
+    // The form opens on a new record primed for it (by its caller or by the form itself) and
+    // not yet saved.
+    virtual void openedNew() {}
     virtual QString lastError() const { return {}; }
 };
 

@@ -361,7 +361,7 @@ bool RecordTarget::prime()
 bool RecordTarget::save()
 {
     m_error.clear();
-    return write(m_error);
+    return m_new.save([this] { return write(m_error); }, &m_error);
 }
 
 bool RecordTarget::write(QString& error)
@@ -395,6 +395,7 @@ bool RecordTarget::cancelAutoInc()
         m_error = f.ErrorText();
         return false;
     }
+    m_new.cancelled();
     return true;
 }
 

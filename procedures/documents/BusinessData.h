@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/Dictionary.h"
+#include "procedures/common/ReservedRows.h"
 #include "runtime/Browse.h"
 #include "runtime/Decimal.h"
 #include "runtime/UpdateForm.h"
@@ -83,13 +84,21 @@ class RecordTarget : public vrt::FormTarget {
 public:
     // `mayRemove` runs before a delete; false refuses it (the check has said why). None: a
     // delete goes on.
-    explicit RecordTarget(Tbl t, std::function<bool()> mayRemove = {}) : m_table(t), m_mayRemove(std::move(mayRemove)) {}
+    explicit RecordTarget(Tbl t, std::function<bool()> mayRemove = {})
+        : m_table(t), m_mayRemove(std::move(mayRemove)), m_new(t)
+    {
+    }
     bool primed() const override;
     bool prime() override;
     bool save() override;
     bool remove() override;
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
+    // Notes the new row in the buffer as not yet confirmed: until it is saved or taken back,
+    // the next start removes it, as Cancel would have. False when it could not be noted (the
+    // form still opens).
+    bool noteReserved() { return m_new.opened(&m_error); }
+    void openedNew() override { noteReserved(); }
 
 protected:
     // Writes the row of the buffer; false with `error` said. A document saves more than its row.
@@ -99,6 +108,7 @@ private:
     Tbl m_table;
     std::function<bool()> m_mayRemove;
     QString m_error;
+    reserved::NewRow m_new;
 };
 
 // A list over one table (or a fixed query), for the pick lists.

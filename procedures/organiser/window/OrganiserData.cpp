@@ -4,6 +4,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/OpenFiles.h"
+#include "procedures/common/ReservedRows.h"
 #include "runtime/Dialogs.h"
 
 namespace organiser {
@@ -99,7 +100,15 @@ int DataLayerFiles::open()
 {
     if (const int rc = W_First::OpenFilez())
         return rc;
-    return openOrganiserTables();
+    if (const int rc = openOrganiserTables())
+        return rc;
+    // New rows whose form never ended (the program died with it open) go as Cancel would have
+    // taken them; the data folder's lock keeps every other window of this program away.
+    QString why;
+    if (reserved::removeUnconfirmed(&why) < 0)
+        vrt::message(QStringLiteral("Nepotvrđeni novi zapisi nisu uklonjeni:") + QLatin1Char(' ') + why,
+                     QStringLiteral("Velmora"), vrt::Icon::Hand);
+    return 0;
 }
 
 void DataLayerFiles::close() { closeOrganiserTables(); }

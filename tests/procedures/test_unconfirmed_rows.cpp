@@ -1,0 +1,187 @@
+// New records whose form never ended: what a process that dies with the form open leaves in the
+// database, and what the next start does with it.
+#include "tests/procedures/BusinessFixture.h"
+
+#include <thread>
+
+#include "procedures/common/ReservedRows.h"
+#include "procedures/organiser/window/CommandDispatcher.h"
+#include "runtime/Odbc.h"
+#include "runtime/RequestCodes.h"
+
+using namespace bt;
+
+namespace {
+
+// Runs on a connection of its own, as the next process would: it sees the file exactly as the
+// writes so far left it, and none of this thread's managers or buffers.
+template <class F>
+void elsewhere(F&& work)
+{
+    std::thread([&] {
+        work();
+        corvalde::KILLTABLEMANAGERS();
+    }).join();
+}
+
+// "documents|items|incoming documents|products|finance entries" as stored.
+std::string stored()
+{
+    std::string sql = "SELECT ''";
+    for (Tbl t : {Tbl::IDokumenti, Tbl::IDStavke, Tbl::UDokumenti, Tbl::ProizvodUsluga, Tbl::PrihodiRashodi})
+        sql += std::string(sql.size() > 9 ? " || '|'" : "") + " || (SELECT COUNT(*) FROM " + business::table(t) + ")";
+    std::string out;
+    elsewhere([&] {
+        business::query(sql, {}, [&](vrt::odbc::Statement& s) {
+            out = s.text(1).value_or("");
+            return false;
+        });
+    });
+    return out;
+}
+
+int cleanUpElsewhere()
+{
+    int removed = -2;
+    elsewhere([&] { removed = reserved::removeUnconfirmed(); });
+    return removed;
+}
+
+enum class Open { NewOutgoing, NewIncoming, NewItemOfASavedDocument, NewProduct };
+
+} // namespace
+
+TEST_F(BusinessTest, ANewRecordWhoseFormNeverEndedIsGoneAtTheNextStart)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "R");
+    const long inCat = addCategory(Tbl::UDKategorija, "U");
+    const long customer = addContact("Kupac");
+    const long product = addProduct("Vijak");
+    // Saved documents that hold next to nothing: no date, no customer, no mark, no amount.
+    const long sparse = addDocument(cat);
+    const long saved = addDocument(cat, customer);
+    addItem(saved, product, "1", "0", "1");
+    UD() = UDokumenti_Rec{};
+    UD().KATEGORIJAID = int32_t(inCat);
+    ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0);
+    const std::string before = "2|1|1|1|0";
+    ASSERT_EQ(stored(), before);
+
+    struct Case {
+        const char* what;
+        Open open;
+        bool confirm;           // OK pressed before the process ends
+        const char* whileOpen;  // stored while the form is open
+        int removed;            // rows the next start removes
+        const char* afterStart; // stored after the next start
+    } cases[] = {
+        {"a new outgoing document with an item", Open::NewOutgoing, false, "3|2|1|1|0", 1, "2|1|1|1|0"},
+        {"a new incoming document", Open::NewIncoming, false, "2|1|2|1|0", 1, "2|1|1|1|0"},
+        {"a new item of a saved document", Open::NewItemOfASavedDocument, false, "2|2|1|1|0", 1, "2|1|1|1|0"},
+        {"a new product", Open::NewProduct, false, "2|1|1|2|0", 1, "2|1|1|1|0"},
+        {"a new outgoing document saved with OK", Open::NewOutgoing, true, "3|2|1|1|0", 0, "3|2|1|1|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string whileOpen, afterStart;
+        int removed = -3;
+        // The process dies here: what it wrote stays, nothing of its ending runs. The next
+        // start looks at the file on its own connection.
+        auto dies = [&] {
+            whileOpen = stored();
+            removed = cleanUpElsewhere();
+            afterStart = stored();
+        };
+        Script s;
+        s.on("T_ID_Kategorija", [&](QDialog& d) { return pick(d, cat); });
+        s.on("T_UD_Kategorija", [&](QDialog& d) { return pick(d, inCat); });
+        s.on("T_Kontakti", [&](QDialog& d) { return pick(d, customer); });
+        s.on("T_Proizvodi", [&](QDialog& d) { return pick(d, product); });
+        switch (c.open) {
+        case Open::NewOutgoing:
+            s.on("F_ID_Stavke", [&](QDialog& d) {
+                type(d, "?IDS:KOLICINA_DECIMAL", QStringLiteral("2"));
+                type(d, "?IDS:CIJENA_DECIMAL", QStringLiteral("394,24"));
+                return click(d, "?OK");
+            });
+            s.on("F_ID_Dokumenti", [&](QDialog& d) {
+                click(d, "?INSERT");
+                if (c.confirm)
+                    return click(d, "?OK");
+                dies();
+                return click(d, "?CANCEL");
+            });
+            window->dispatcher().InsertOutgoingDocument();
+            if (c.confirm) {
+                EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+                dies();
+            }
+            break;
+        case Open::NewIncoming:
+            s.on("F_UD_Dokumenti", [&](QDialog& d) {
+                type(d, "?UD:IZNOS_DECIMAL", QStringLiteral("788,48"));
+                dies();
+                return click(d, "?CANCEL");
+            });
+            window->dispatcher().InsertIncomingDocument();
+            break;
+        case Open::NewItemOfASavedDocument:
+            s.on("F_ID_Stavke", [&](QDialog& d) {
+                type(d, "?IDS:KOLICINA_DECIMAL", QStringLiteral("3"));
+                dies();
+                return click(d, "?CANCEL");
+            });
+            s.on("F_ID_Dokumenti", [&](QDialog& d) {
+                click(d, "?INSERT");
+                return click(d, "?CANCEL");
+            });
+            load(Tbl::IDokumenti, saved);
+            GLOBALREQUEST = vrt::CHANGE_RECORD;
+            forms().F_ID_Dokumenti(std::nullopt);
+            break;
+        case Open::NewProduct:
+            s.on("F_Proizvodi", [&](QDialog& d) {
+                type(d, "PRU:NAZIV", QStringLiteral("Matica"));
+                dies();
+                return click(d, "?CANCEL");
+            });
+            window->dispatcher().InsertProduct();
+            break;
+        }
+        EXPECT_EQ(whileOpen, c.whileOpen);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(afterStart, c.afterStart);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM " + tableName(Tbl::IDokumenti) + " WHERE ID IN (" + std::to_string(sparse) + ", " +
+                      std::to_string(saved) + ")"),
+                  "2");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM " + tableName(Tbl::IDStavke) + " WHERE DOKUMENTID = " + std::to_string(saved)), "1");
+        // Whatever the form did on its way out, nothing is left noted.
+        EXPECT_EQ(cleanUpElsewhere(), 0);
+    }
+}
+
+TEST_F(BusinessTest, TheOrganiserRemovesRowsNotedAsUnconfirmedWhenItOpens)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "R");
+    const long product = addProduct("Vijak");
+    const long sparse = addDocument(cat);
+    // What a document form does when it opens for a new document, and then nothing more.
+    ASSERT_EQ(Access(Tbl::IDokumenti).PrimeRecord(), 0);
+    const long reservedId = ID().ID;
+    {
+        business::RecordTarget target(Tbl::IDokumenti);
+        ASSERT_TRUE(target.noteReserved());
+    }
+    addItem(reservedId, product, "394.24", "0", "394.24");
+    addItem(reservedId, product, "394.24", "0", "394.24");
+    EXPECT_TRUE(reserved::isNoted(Tbl::IDokumenti, reservedId));
+    ASSERT_EQ(stored(), "2|2|0|1|0");
+
+    window.reset();
+    const int frameId = vrt::registerReceiver(new QObject(qApp));
+    window.reset(organiser::W_First(frameId, nullptr));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(stored(), "1|0|0|1|0");
+    EXPECT_EQ(one("SELECT ID FROM " + tableName(Tbl::IDokumenti)), std::to_string(sparse));
+    EXPECT_FALSE(reserved::isNoted(Tbl::IDokumenti, reservedId));
+}
