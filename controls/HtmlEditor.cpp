@@ -1,5 +1,7 @@
 #include "controls/HtmlEditor.h"
 
+#include <QKeySequence>
+
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
@@ -99,6 +101,14 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
             charFormat([&](QTextCharFormat& f) { f.setFontPointSize(points); });
         m_edit->setFocus();
     });
+    // Ctrl+B, Ctrl+I and Ctrl+U while typing in the editor.
+    for (auto [action, keys] : {std::pair{bold, QKeySequence::Bold}, std::pair{italic, QKeySequence::Italic},
+                                std::pair{underline, QKeySequence::Underline}}) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action); // the editor's whole area, not only its tool bar
+
+    }
     // The letters show what they do.
     for (auto [action, style] : {std::pair{bold, 0}, std::pair{italic, 1}, std::pair{underline, 2}}) {
         QFont f = action->font();
@@ -139,7 +149,8 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
             c.mergeCharFormat(f);
     });
     connect(add(QStringLiteral("Image"), QStringLiteral("Slika"), QStringLiteral("▣")), &QAction::triggered, this, [this] {
-        vrt::FileDialogArgs pick{QStringLiteral("Slika"), {}, QStringLiteral("Slike|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
+        const auto tr = [this](const QString& t) { return m_translate ? m_translate(t) : t; };
+        vrt::FileDialogArgs pick{tr(QStringLiteral("Slika")), {}, tr(QStringLiteral("Slike")) + QStringLiteral("|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
         if (vrt::fileDialog(pick) && !pick.file.isEmpty())
             insertImage(pick.file);
     });

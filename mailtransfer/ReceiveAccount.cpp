@@ -178,13 +178,15 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
     return r;
 }
 
-QByteArray plainBodyHtml(const QString& plainText)
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId)
 {
     const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
     // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
     Utf8Out out(body.size() + body.size() / 4 + 128);
     // The file is written in UTF-8 whatever the message's charset was, so it says so.
     out.appendPlain(controls::htmlMetaLine(QString()));
+    if (!messageId.isEmpty())
+        out.appendBytes(controls::htmlMessageIdMeta(messageId).toUtf8());
     // No piece ends inside a pair, so the line ends go in as they are.
     const QByteArrayView lineEnd("<br/>\r\n");
     out.appendBytes(lineEnd);
@@ -225,7 +227,7 @@ QByteArray plainBodyHtml(const QString& plainText)
     return out.take();
 }
 
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size)
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size, const QString& messageId)
 {
     // Written in place: until its row is committed nothing refers to the file, and a run
     // that dies here writes it again next time. A new file is the user's alone from the start;
@@ -236,7 +238,7 @@ bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error
         return false;
     }
     vrt::makePrivate(path);
-    const QByteArray html = plainBodyHtml(plainText);
+    const QByteArray html = plainBodyHtml(plainText, messageId);
     if (f.write(html) != html.size() || !f.flush()) {
         *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + f.errorString();
         return false;
@@ -462,7 +464,8 @@ private:
             return;
         }
         m.bodySize = -1;
-        if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize))
+        if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize,
+                                            message.messageIdHeader()))
             return;
         m.bodyWritten = true;
         if (m.bodySize < 0)
@@ -607,7 +610,8 @@ private:
                 *error = {StoreError::AttachSave, 0, message.LastErrorText()};
                 return false;
             }
-            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError)) {
+            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, nullptr,
+                                                          message.messageIdHeader())) {
                 *error = {StoreError::AttachSave, 0, bodyError};
                 return false;
             }
@@ -678,6 +682,11 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     const std::optional<QStringList> uidls = mail.GetUidls();
     if (!uidls) {
         result.stalled = mail.LastFailure() == controls::MailManager::Failure::Stalled;
+        if (!result.stalled) {
+            result.notListed = mail.LastFailure() == controls::MailManager::Failure::None ? controls::MailManager::Failure::Other
+                                                                                          : mail.LastFailure();
+            result.notListedText = mail.LastErrorText();
+        }
         mail.Pop3EndSession();
         return result;
     }
