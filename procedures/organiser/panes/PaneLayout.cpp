@@ -121,6 +121,13 @@ const std::vector<SavedPane>& savedPanes()
     return panes;
 }
 
+const std::vector<SplitterPane>& splitterPanes()
+{
+    // The overview's task panel, the address book's group tree and its contact list.
+    static const std::vector<SplitterPane> panes = {{8, "PregledPanel"}, {119, "KontaktiGrupe"}, {120, "KontaktiLista"}};
+    return panes;
+}
+
 bool saveMainLayout(vrt::IniFile& ini, const std::function<std::optional<QRect>(int)>& geometry)
 {
     bool ok = true;
