@@ -107,7 +107,6 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action); // the editor's whole area, not only its tool bar
-
     }
     // The letters show what they do.
     for (auto [action, style] : {std::pair{bold, 0}, std::pair{italic, 1}, std::pair{underline, 2}}) {
@@ -375,6 +374,21 @@ bool HtmlEditor::isModified() const { return m_edit->document()->isModified(); }
 
 bool HtmlEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text, whether or not the window is the active one.
+    if (watched == m_edit && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const char* names[] = {"bold", "italic", "underline"};
+        const QKeySequence::StandardKey keys[] = {QKeySequence::Bold, QKeySequence::Italic, QKeySequence::Underline};
+        for (int i = 0; i < 3; ++i)
+            if (key->matches(keys[i]))
+                if (QAction* a = button(QLatin1String(names[i])); a && a->isEnabled()) {
+                    if (event->type() == QEvent::ShortcutOverride)
+                        event->accept();
+                    else
+                        a->trigger();
+                    return true;
+                }
+    }
     if (watched == m_edit && event->type() == QEvent::KeyPress && m_properties[QStringLiteral("useEnterAsBR")].toInt() == 1) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

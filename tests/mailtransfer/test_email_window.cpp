@@ -622,7 +622,7 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
     EXPECT_EQ(code, 2) << "closed without sending";
     EXPECT_EQ(again, 2);
     EXPECT_EQ(subject, QStringLiteral("RE: Ponuda za ožujak"));
-    EXPECT_EQ(to, QStringLiteral("ivo@velmora.test"));
+    EXPECT_EQ(to, QStringLiteral("Ivo Ivić <ivo@velmora.test>"));
     EXPECT_FALSE(QFileInfo::exists(body));
     EXPECT_FALSE(StartLimit::emailEditor().running());
 }

@@ -1,6 +1,7 @@
 #include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
 #include <QFile>
+#include <QLocale>
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/common/VelmoraDll.h"
@@ -392,7 +393,7 @@ TEST_F(OrganiserListsTest, LazyMailListLocatesAsAWholeReadWithoutReadingRows)
         {Subject, true, "put c:\\", "Put C:\\"},        {Subject, false, "RAČUN ZA"},
         {Subject, true, "r"},                              {Subject, false, "zz", {}, false},
         {Sender, false, "šime š", "Rabat 10 posto"},       {Sender, true, "Ana"},
-        {Sender, true, "ivan kovač"},                      {Size, false, "2.04"},
+        {Sender, true, "ivan kovač"},                      {Size, false, QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("04")},
         {Size, true, "1"},                                 {Time, false, "09:1"},
         {Time, true, "09:15"},                             {Time, false, "09:15:", {}, false},
     };

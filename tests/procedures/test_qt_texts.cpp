@@ -6,6 +6,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>

@@ -123,8 +123,9 @@ const std::vector<SavedPane>& savedPanes()
 
 const std::vector<SplitterPane>& splitterPanes()
 {
-    // The overview's task panel, the address book's group tree and its contact list.
-    static const std::vector<SplitterPane> panes = {{8, "PregledPanel"}, {119, "KontaktiGrupe"}, {120, "KontaktiLista"}};
+    // The overview's task panel, the address book's group tree and the sheet below its list
+    // (the panes that keep their size; the list takes the rest).
+    static const std::vector<SplitterPane> panes = {{8, "PregledPanel"}, {119, "KontaktiGrupe"}, {133, "KontaktiSheet"}};
     return panes;
 }
 
