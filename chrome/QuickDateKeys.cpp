@@ -8,11 +8,32 @@
 
 namespace MH {
 
+namespace {
+// The main keyboard's plus and minus.
+constexpr int32_t MainPlus = 187, MainMinus = 189;
+} // namespace
+
 QUICKENDATECLASS::QUICKENDATECLASS(QObject* parent) : QObject(parent)
 {
     m_keys.owner = this;
-    for (const int32_t key : Keys)
+    // Each command also from the main keyboard's plus and minus, and its letter with Shift
+    // (Caps Lock or Shift held): the key is the same to the user.
+    for (const int32_t key : Keys) {
         m_keys.ADDKEY(key);
+        if (key != PlusKey && key != MinusKey)
+            m_keys.ADDKEY(key | cfckeys::ShiftBit);
+    }
+    m_keys.ADDKEY(MainPlus);
+    m_keys.ADDKEY(MainMinus);
+}
+
+int32_t QUICKENDATECLASS::commandKey(int32_t key)
+{
+    if (key == MainPlus)
+        return PlusKey;
+    if (key == MainMinus)
+        return MinusKey;
+    return key & ~cfckeys::ShiftBit;
 }
 
 void QUICKENDATECLASS::DateKeys::PROCESSALERTKEYS(int32_t key)
@@ -48,6 +69,7 @@ bool QUICKENDATECLASS::TAKEALERTKEY(QWidget* field, int32_t key)
 {
     if (!isDateField(field))
         return false;
+    key = commandKey(key);
     if (auto* edit = qobject_cast<QDateEdit*>(field)) {
         const int32_t day = CALCNEWDATE(vrt::dayFromDate(edit->date()), key);
         const QDate date = vrt::dateFromDay(day);

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace MH {
 
-// Gives every date field of a window the one-key date commands: keypad plus and minus, T, W,
-// K, M, H, Y and R (see QUICKENDATECALCULATORCLASS). A date field is a date edit that is not
+// Gives every date field of a window the one-key date commands: plus and minus (keypad or
+// main keyboard), T, W, K, M, H, Y and R in either case (see QUICKENDATECALCULATORCLASS). A date field is a date edit that is not
 // read-only, or a line edit whose "picture" property starts with "D" (a date picture) and
 // that holds a "YYYY-MM-DD" text. Fields added to the window later are not covered.
 class QUICKENDATECLASS : public QObject, public QUICKENDATECALCULATORCLASS {
@@ -24,6 +24,9 @@ public:
     // An alert key in `field`: its new date, marked as touched ("touched" property).
     bool TAKEALERTKEY(QWidget* field, int32_t key);
     static bool isDateField(const QWidget* widget);
+    // The command of a key as the set receives it: the main keyboard's plus and minus are the
+    // keypad's, a shifted letter the letter.
+    static int32_t commandKey(int32_t key);
     int fields() const { return m_fields; }
 
 private:

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintPreviewDialog>
+#include "runtime/Report.h"
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -207,8 +208,11 @@ protected:
             && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             if (m_c.m_inPlaceCreate)
                 m_c.openSubjectEditor(text);
-            else
+            else {
+                m_c.m_typed = text;
                 m_c.raise(QStringLiteral("NewEventTyped"));
+                m_c.m_typed.clear();
+            }
             return;
         }
         QWidget::keyPressEvent(e);
@@ -635,6 +639,7 @@ bool CalendarControl::printPreview(const QString& title)
     printer.setDocName(title);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(title);
+    vrt::readablePreview(dialog);
     bool printed = false;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) { printed = printTo(*target, title) || printed; });
     const int result = vrt::runModal(dialog);

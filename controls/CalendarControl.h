@@ -72,6 +72,8 @@ public:
     // character asks the host for a new event instead ("NewEventTyped").
     void EnableInPlaceCreateEvent(bool on) { m_inPlaceCreate = on; }
     bool inPlaceCreateEvent() const { return m_inPlaceCreate; }
+    // While "NewEventTyped" is raised: the text of the key that was typed.
+    QString typedText() const { return m_typed; }
 
     // The inline subject entry of a new event, while it is open.
     QLineEdit* subjectEditor() const { return m_editor; }
@@ -107,6 +109,7 @@ private:
     QPointF m_lastPoint;
     QPointer<QLineEdit> m_editor;
     bool m_inPlaceCreate = true;
+    QString m_typed;
 };
 
 void registerCalendarControl();

@@ -1,5 +1,7 @@
 #include "controls/HtmlEditor.h"
 
+#include <QKeySequence>
+
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
@@ -100,6 +102,13 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
             charFormat([&](QTextCharFormat& f) { f.setFontPointSize(points); });
         m_edit->setFocus();
     });
+    // Ctrl+B, Ctrl+I and Ctrl+U while typing in the editor.
+    for (auto [action, keys] : {std::pair{bold, QKeySequence::Bold}, std::pair{italic, QKeySequence::Italic},
+                                std::pair{underline, QKeySequence::Underline}}) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action); // the editor's whole area, not only its tool bar
+    }
     // The letters show what they do.
     for (auto [action, style] : {std::pair{bold, 0}, std::pair{italic, 1}, std::pair{underline, 2}}) {
         QFont f = action->font();
@@ -140,7 +149,8 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
             c.mergeCharFormat(f);
     });
     connect(add(QStringLiteral("Image"), QStringLiteral("Slika"), QStringLiteral("▣")), &QAction::triggered, this, [this] {
-        vrt::FileDialogArgs pick{QStringLiteral("Slika"), {}, QStringLiteral("Slike|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
+        const auto tr = [this](const QString& t) { return m_translate ? m_translate(t) : t; };
+        vrt::FileDialogArgs pick{tr(QStringLiteral("Slika")), {}, tr(QStringLiteral("Slike")) + QStringLiteral("|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
         if (vrt::fileDialog(pick) && !pick.file.isEmpty())
             insertImage(pick.file);
     });
@@ -365,6 +375,21 @@ bool HtmlEditor::isModified() const { return m_edit->document()->isModified(); }
 
 bool HtmlEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text, whether or not the window is the active one.
+    if (watched == m_edit && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const char* names[] = {"bold", "italic", "underline"};
+        const QKeySequence::StandardKey keys[] = {QKeySequence::Bold, QKeySequence::Italic, QKeySequence::Underline};
+        for (int i = 0; i < 3; ++i)
+            if (key->matches(keys[i]))
+                if (QAction* a = button(QLatin1String(names[i])); a && a->isEnabled()) {
+                    if (event->type() == QEvent::ShortcutOverride)
+                        event->accept();
+                    else
+                        a->trigger();
+                    return true;
+                }
+    }
     if (watched == m_edit && event->type() == QEvent::KeyPress && m_properties[QStringLiteral("useEnterAsBR")].toInt() == 1) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

@@ -49,6 +49,8 @@ public:
     // only to files the program keeps (and a message sends them inline). Empty: the image is
     // used where it lies.
     void setImageFolder(const QString& folder) { m_imageFolder = folder; }
+    // How the editor's own texts (the picture dialog's title and filter) reach the user.
+    void setTranslate(std::function<QString(const QString&)> translate) { m_translate = std::move(translate); }
     QString imageFolder() const { return m_imageFolder; }
     // "Slika": puts the image file at the cursor; false when it is not a readable image or
     // cannot be copied. The button asks for the file through the runtime's file dialog.
@@ -85,6 +87,7 @@ private:
     QFontComboBox* m_font;
     QComboBox* m_size;
     QString m_imageFolder;
+    std::function<QString(const QString&)> m_translate;
 };
 
 } // namespace controls

@@ -1,5 +1,9 @@
 #include "controls/ShortcutCaption.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace controls {
 
 ShortcutCaption::ShortcutCaption(QWidget* parent) : QLabel(parent)
@@ -9,6 +13,18 @@ ShortcutCaption::ShortcutCaption(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     restyle();
+}
+
+QSize ShortcutCaption::sizeHint() const
+{
+    ensurePolished();
+    QSize size = QLabel::sizeHint();
+    const QFontMetrics metrics(font());
+    // The line's own height leaves no room for a háček in some fonts; the tallest capitals
+    // with their marks, plus the strip's padding above and below, always fit.
+    const QRect marks = metrics.boundingRect(QStringLiteral("ČŠŽĆĐ"));
+    size.setHeight(std::max(size.height(), std::max(marks.height(), metrics.height()) + 2 * (m_subItem ? 3 : 4) + 6));
+    return size;
 }
 
 void ShortcutCaption::setCaption(const QString& caption)

@@ -13,6 +13,9 @@ public:
     // The lighter, smaller look of a sub-item caption.
     void setSubItemCaption(bool subItem);
     bool subItemCaption() const { return m_subItem; }
+    // Tall enough for the marks above capital letters (Č, Š, Ž, Ć) as well as the line.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
     void restyle();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -9,8 +10,9 @@ namespace {
 
 // The editing keys of the host's text editors, each done once by the editor itself: the key
 // is taken before a window shortcut or the editor's own handling could act on it a second time.
-// Delete deletes one character whatever else is held; a letter counts while Ctrl is down,
-// Shift or not. Each hook serves its own host, so one going leaves the others working.
+// Delete deletes one character (or the selection) whatever else is held, Ctrl+Delete the rest
+// of the word as users expect; a letter counts while Ctrl is down, Shift or not. Each hook
+// serves its own host, so one going leaves the others working.
 class KeysHook : public QObject {
 public:
     explicit KeysHook(QWidget* host) : QObject(host)
@@ -44,7 +46,16 @@ protected:
             return true;
         }
         if (k == Qt::Key_Delete) {
-            edit->textCursor().deleteChar();
+            if (edit->isReadOnly())
+                return true;
+            QTextCursor c = edit->textCursor();
+            if (ctrl && !c.hasSelection())
+                c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+            if (c.hasSelection())
+                c.removeSelectedText();
+            else
+                c.deleteChar();
+            edit->setTextCursor(c);
         } else if (k == Qt::Key_A) {
             edit->selectAll();
         } else if (k == Qt::Key_C) {

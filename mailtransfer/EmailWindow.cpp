@@ -7,6 +7,8 @@
 #include "protocols/MailHtml.h"
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
+#include "protocols/OutgoingMessage.h"
 #include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
@@ -52,6 +54,8 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -120,7 +124,7 @@ QString prefixed(const QString& subject, const QString& prefix)
 QString sentText(int day, int time)
 {
     const QDate date = QDate::fromString(vrt::dayToText(day), Qt::ISODate);
-    return QLocale::system().toString(date, QLocale::ShortFormat) + QStringLiteral("  ") + vrt::timeToText(time);
+    return QLocale().toString(date, QLocale::ShortFormat) + QStringLiteral("  ") + vrt::timeToText(time);
 }
 
 } // namespace
@@ -151,6 +155,9 @@ std::optional<OriginalMail> readOriginal(qint64 id)
     m.replyTo = text(e.REPLYTO);
     m.too = text(e.TOO);
     m.toAddr = text(e.TOADDR);
+    m.toName = text(e.TONAME);
+    m.ccAddr = text(e.CCADDR);
+    m.ccName = text(e.CCNAME);
     m.day = e.DATUM;
     m.time = e.VRIJEME;
     vrt::FileManager& files = Access(Tbl::AEMAILATTACH);
@@ -178,6 +185,40 @@ std::optional<SenderAccount> defaultSender()
     return found;
 }
 
+QString recipientEntry(const QString& name, const QString& address)
+{
+    const QString addr = address.trimmed();
+    // A name stored with its address ("Ana <ana@example.hr>") gives its name part.
+    QString n = name.contains(QLatin1Char('<')) ? controls::parseMailbox(name).name : name;
+    for (const QChar c : {QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char(';')})
+        n.remove(c);
+    n = n.simplified();
+    if (n.isEmpty() || n.compare(addr, Qt::CaseInsensitive) == 0)
+        return addr;
+    return n + QStringLiteral(" <") + addr + QLatin1Char('>');
+}
+
+namespace {
+
+// The answered message's recipients of one list, paired with their names when the two
+// lists agree, less `skip` and the addresses already taken.
+QStringList answerRecipients(const QString& addresses, const QString& names, QStringList& taken)
+{
+    const QStringList a = addresses.split(QLatin1Char(';'));
+    const QStringList n = names.split(QLatin1Char(';'));
+    QStringList out;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QString addr = a[i].contains(QLatin1Char('<')) ? extractAddress(a[i]).trimmed() : a[i].trimmed();
+        if (addr.isEmpty() || taken.contains(addr, Qt::CaseInsensitive))
+            continue;
+        taken << addr;
+        out << recipientEntry(n.size() == a.size() ? n[i] : QString(), addr);
+    }
+    return out;
+}
+
+} // namespace
+
 QString fromField(const SenderAccount& a) { return a.name + QStringLiteral(" <") + a.email + QLatin1Char('>'); }
 
 QString harmlessHtml(const QString& html, const QString& folder)
@@ -203,10 +244,24 @@ PreparedMail prepareMail(const EditorArgs& args, const SenderAccount& account, c
     }
     if (!answer)
         return p;
-    if (mode == mailtransfer::modeArgument(mailtransfer::Reply))
-        p.to = original->replyTo;
-    else if (mode == mailtransfer::modeArgument(mailtransfer::ReplyAll))
-        p.to = original->toAddr;
+    const bool reply = mode == mailtransfer::modeArgument(mailtransfer::Reply);
+    const bool replyAll = mode == mailtransfer::modeArgument(mailtransfer::ReplyAll);
+    if (reply || replyAll) {
+        // The sender (its reply-to address), and for everyone the other recipients, but never
+        // the user's own address, and nobody twice.
+        QStringList taken{account.email.trimmed()};
+        QStringList to = answerRecipients(original->replyTo, original->sender, taken);
+        if (replyAll) {
+            to << answerRecipients(original->toAddr, original->toName, taken);
+            p.cc = answerRecipients(original->ccAddr, original->ccName, taken).join(QLatin1Char(';'));
+        }
+        p.to = to.join(QLatin1Char(';'));
+    }
+    if (!args.bodyPath.isEmpty()) {
+        QFile body(args.bodyPath);
+        if (body.open(QIODevice::ReadOnly))
+            p.inReplyTo = controls::messageIdOfBody(body.read(1024));
+    }
     p.subject = prefixed(original->subject, QStringLiteral("RE: "));
     if (mode == mailtransfer::modeArgument(mailtransfer::Forward)) {
         p.subject = prefixed(original->subject, QStringLiteral("FW: "));
@@ -252,7 +307,8 @@ EmailPrompts& EmailPrompts::messageBoxes()
 
 EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QString& dataFolder, Sender send,
                          EmailPrompts& prompts, QWidget* parent)
-    : QWidget(parent), m_dataFolder(dataFolder), m_sendFn(std::move(send)), m_prompts(prompts), m_accountId(accountId)
+    : QWidget(parent), m_dataFolder(dataFolder), m_sendFn(std::move(send)), m_prompts(prompts), m_accountId(accountId),
+      m_inReplyTo(prepared.inReplyTo)
 {
     setWindowTitle(say(QStringLiteral("Email")));
     QIcon icon = controls::imageIcon(dataFolder, QStringLiteral("Mail.ico"));
@@ -270,7 +326,7 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     };
     m_from = line(prepared.from, "?LC:SALJE");
     m_to = line(prepared.to, "?LC:PRIMA");
-    m_cc = line(QString(), "?LC:CC");
+    m_cc = line(prepared.cc, "?LC:CC");
     m_bcc = line(QString(), "?LC:BCC");
     m_subject = line(prepared.subject, "?LC:SUBJECT");
     m_from->setReadOnly(true);
@@ -279,6 +335,10 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     auto* ccButton = new QPushButton(QStringLiteral("Cc"));
     auto* bccButton = new QPushButton(QStringLiteral("Bcc"));
     grid->addWidget(m_send, 0, 0, 2, 1);
+    // Leaving without sending: this button or Esc; a message already written is asked about.
+    m_close = new QPushButton(say(QStringLiteral("Zatvori")));
+    m_close->setObjectName(QStringLiteral("?CLOSE"));
+    grid->addWidget(m_close, 2, 0, 2, 1);
     grid->addWidget(fromButton, 0, 1);
     grid->addWidget(m_from, 0, 2);
     grid->addWidget(toButton, 1, 1);
@@ -298,6 +358,7 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     m_editor->setEditorProperty(QStringLiteral("baseUrl"), QStringLiteral("\"about:blank\""));
     m_editor->setEditorProperty(QStringLiteral("cssText"), QStringLiteral("file:///") + dataFolder + QStringLiteral("/sty.css"));
     m_editor->setImageFolder(QDir(dataFolder).filePath(QStringLiteral("Documents/Images")));
+    m_editor->setTranslate(say);
     m_editor->setDocumentHtml(prepared.html);
     for (QAction* a : m_editor->toolBar()->actions())
         a->setToolTip(say(a->toolTip()));
@@ -352,6 +413,10 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     }
 
     connect(m_send, &QPushButton::clicked, this, [this] { sendNow(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { leave(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { leave(); });
     connect(fromButton, &QPushButton::clicked, this, [this] { pickAccount(); });
     connect(toButton, &QPushButton::clicked, this, [this] { pickRecipients(mailpeople::RecipientBuffer::To); });
     connect(ccButton, &QPushButton::clicked, this, [this] { pickRecipients(mailpeople::RecipientBuffer::Cc); });
@@ -484,6 +549,7 @@ bool EmailWindow::sendNow()
     mail.cc = oneLine(m_cc->text());
     mail.bcc = oneLine(m_bcc->text());
     mail.subject = oneLine(m_subject->text());
+    mail.inReplyTo = m_inReplyTo;
     mail.htmlFile = html;
     for (int i = 0; i < m_files->count(); ++i) {
         mail.attachments << m_files->item(i)->text();
@@ -505,6 +571,18 @@ bool EmailWindow::sendNow()
     }
     if (!r.error.isEmpty())
         m_prompts.tell(r.error);
+    close();
+    return true;
+}
+
+bool EmailWindow::leave()
+{
+    if (m_sending)
+        return false;
+    const bool written = m_editor->textEdit()->document()->isModified() || m_subject->isModified() || m_to->isModified()
+                         || m_cc->isModified() || m_bcc->isModified();
+    if (written && !m_prompts.ask(say(QStringLiteral("Poruka nije poslana. Želite li je zatvoriti bez slanja?"))))
+        return false;
     close();
     return true;
 }

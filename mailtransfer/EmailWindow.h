@@ -41,7 +41,7 @@ EditorArgs editorArgs(const QStringList& four);
 struct OriginalMail {
     qint64 id = 0;
     QString messageId;
-    QString subject, sender, replyTo, too, toAddr;
+    QString subject, sender, replyTo, too, toAddr, toName, ccAddr, ccName;
     int day = 0, time = 0;
     QStringList attachmentNames; // stored names under Email/Files
 };
@@ -57,11 +57,16 @@ std::optional<SenderAccount> defaultSender();
 QString fromField(const SenderAccount& a);
 
 struct PreparedMail {
-    QString from, to, subject, html;
+    QString from, to, cc, subject, html;
+    QString inReplyTo; // the answered message's Message-ID, when its body file keeps it
     QStringList attachments;
     QStringList attachmentNames; // a forwarded attachment's own name, beside its stored file
     bool focusTo = false;
 };
+
+// A recipient as the editor's fields hold it: "Name <address>", or the address alone when
+// there is no name; a name is cleaned of what would split or end the entry.
+QString recipientEntry(const QString& name, const QString& address);
 
 // The message the editor opens with. `dataFolder` holds the signatures (Documents/Signature)
 // and the stored attachments (Email/Files).
@@ -111,6 +116,10 @@ public:
 
     // "Pošalji": true when the message went out (the window then closes).
     bool sendNow();
+    // "Zatvori" or Esc: closes without sending, after asking when something was written;
+    // true when the window closed.
+    bool leave();
+    QPushButton* closeButton() const { return m_close; }
 
     // Runs `work` on another thread and returns when it is done; meanwhile the window keeps
     // answering, shows how much of the message went out (`progress`: bytes sent and the
@@ -133,6 +142,7 @@ private:
     Sender m_sendFn;
     EmailPrompts& m_prompts;
     int m_accountId;
+    QString m_inReplyTo;
     QLineEdit *m_from, *m_to, *m_cc, *m_bcc, *m_subject;
     controls::HtmlEditor* m_editor;
     QListWidget* m_files;
@@ -141,6 +151,7 @@ private:
     std::unique_ptr<CFCMENUMANAGER> m_menuManager; // goes first, while its menu still lives
     QCheckBox* m_zip;
     QPushButton* m_send;
+    QPushButton* m_close;
     QTabWidget* m_tabs;
     QProgressBar* m_progress;
     bool m_sending = false;

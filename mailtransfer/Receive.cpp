@@ -31,7 +31,8 @@ int receiveOnce(ReceiveController::Options options)
     ReceiveWindow window(controller);
     pxp::themeMailWindow(&window);
     controller.exec();
-    return 0;
+    // A run that could not reach an account, or was refused by one, ends as failed.
+    return controller.unreachedAccounts() > 0 ? 1 : 0;
 }
 
 } // namespace korbelsteen

@@ -179,13 +179,15 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
     return r;
 }
 
-QByteArray plainBodyHtml(const QString& plainText)
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId)
 {
     const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
     // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
     Utf8Out out(body.size() + body.size() / 4 + 128);
     // The file is written in UTF-8 whatever the message's charset was, so it says so.
     out.appendPlain(controls::htmlMetaLine(QString()));
+    if (!messageId.isEmpty())
+        out.appendBytes(controls::htmlMessageIdMeta(messageId).toUtf8());
     // No piece ends inside a pair, so the line ends go in as they are.
     const QByteArrayView lineEnd("<br/>\r\n");
     out.appendBytes(lineEnd);
@@ -226,11 +228,11 @@ QByteArray plainBodyHtml(const QString& plainText)
     return out.take();
 }
 
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size)
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size, const QString& messageId)
 {
     // Whole or not at all, and the user's alone from the first byte: until its row is
     // committed nothing refers to the file, and a run that dies here writes it again.
-    const QByteArray html = plainBodyHtml(plainText);
+    const QByteArray html = plainBodyHtml(plainText, messageId);
     QString why;
     if (!vrt::replaceFile(path, html, &why, 0600)) {
         *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + why;
@@ -458,7 +460,8 @@ private:
             return;
         }
         m.bodySize = -1;
-        if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize))
+        if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize,
+                                            message.messageIdHeader()))
             return;
         m.bodyWritten = true;
         if (m.bodySize < 0)
@@ -609,7 +612,8 @@ private:
                 *error = {StoreError::AttachSave, 0, message.LastErrorText()};
                 return false;
             }
-            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError)) {
+            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, nullptr,
+                                                          message.messageIdHeader())) {
                 *error = {StoreError::AttachSave, 0, bodyError};
                 return false;
             }
@@ -680,6 +684,11 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     const std::optional<QStringList> uidls = mail.GetUidls();
     if (!uidls) {
         result.stalled = mail.LastFailure() == controls::MailManager::Failure::Stalled;
+        if (!result.stalled) {
+            result.notListed = mail.LastFailure() == controls::MailManager::Failure::None ? controls::MailManager::Failure::Other
+                                                                                          : mail.LastFailure();
+            result.notListedText = mail.LastErrorText();
+        }
         mail.Pop3EndSession();
         return result;
     }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <atomic>
 
+#include "protocols/MailManager.h"
 #include "protocols/MimeMessage.h"
 #include "mailtransfer/MailStore.h"
 
@@ -47,6 +48,11 @@ struct ReceiveResult {
     int headerTooLarge = 0;
     // The server went silent: the rest of the account waits for the next receive.
     bool stalled = false;
+    // Nothing was received: the server could not be reached (Unreachable), refused the login
+    // (LoginRefused) or failed otherwise (Other, with the mail component's text); None when
+    // the account's mail could be listed.
+    controls::MailManager::Failure notListed = controls::MailManager::Failure::None;
+    QString notListedText;
     bool complete = false;
 };
 
@@ -61,8 +67,9 @@ EmailRow emailRowOf(const controls::MimeMessage& message, const QString& message
 
 // The body file of a message that has no HTML body: a charset line, then each line of the
 // plain text escaped for HTML, every line ending in "<br/>" and CR LF.
-QByteArray plainBodyHtml(const QString& plainText);
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size = nullptr);
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId = {});
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size = nullptr,
+                   const QString& messageId = {});
 
 // Junk when the reply-to address (or the sender's, when there is none) is marked as junk;
 // a message without any address is never junk.

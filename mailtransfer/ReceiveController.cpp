@@ -22,6 +22,20 @@
 
 namespace korbelsteen {
 namespace {
+
+// How an account's line in the window ends.
+QString unreceivedText(controls::MailManager::Failure notListed, bool cancelled)
+{
+    using Failure = controls::MailManager::Failure;
+    if (cancelled || notListed == Failure::None)
+        return QStringLiteral(" primanje završeno!");
+    if (notListed == Failure::Unreachable)
+        return QStringLiteral(" poslužitelj nije dostupan!");
+    if (notListed == Failure::LoginRefused)
+        return QStringLiteral(" prijava odbijena!");
+    return QStringLiteral(" primanje nije uspjelo!");
+}
+
 constexpr int QuestionTicks = 20; // ten seconds at the usual tick
 constexpr int CloseTicks = 6;     // three seconds after the last account
 constexpr int NoticeTicks = 60;   // the end-of-receive notice stays half a minute
@@ -160,7 +174,7 @@ void ReceiveController::work()
         const ReceiveResult r = ReceiveAccountMail(mail, *store, a, context);
         m_stored += r.stored;
         noteProblems(a.name, r, mail);
-        appendText(int(i), QStringLiteral(" primanje završeno!"));
+        appendText(int(i), unreceivedText(r.notListed, m_cancel));
         m_state = 2;
     }
     mail.Pop3EndSession();
@@ -173,22 +187,32 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
 {
     if (r.tooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka je veća od %1 KB i nije primljena; ostala je na poslužitelju."),
-                              mail.MaxMessageBytes >> 10, r.tooLarge});
+                              mail.MaxMessageBytes >> 10, r.tooLarge, {}});
     if (r.lineTooLong)
         m_problems.push_back({account, QStringLiteral("Poruka ima redak dulji od %1 KB i nije primljena; ostala je na poslužitelju."),
-                              mail.MaxLineBytes >> 10, r.lineTooLong});
+                              mail.MaxLineBytes >> 10, r.lineTooLong, {}});
     if (r.tooDeep)
         m_problems.push_back({account, QStringLiteral("Poruka ima dijelove ugniježđene dublje od %1 razina; spremljena je kao običan tekst."),
-                              controls::kMaxMimeDepth, r.tooDeep});
+                              controls::kMaxMimeDepth, r.tooDeep, {}});
     if (r.tooManyParts)
         m_problems.push_back({account, QStringLiteral("Poruka ima više od %1 dijelova; spremljena je kao običan tekst."),
-                              controls::kMaxMimeParts, r.tooManyParts});
+                              controls::kMaxMimeParts, r.tooManyParts, {}});
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
-                              controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge});
+                              controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
     if (r.stalled && !m_cancel)
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
-                              mail.StallSeconds, 1});
+                              mail.StallSeconds, 1, {}});
+    if (r.notListed == controls::MailManager::Failure::None || m_cancel)
+        return;
+    ++m_unreached;
+    if (r.notListed == controls::MailManager::Failure::Unreachable)
+        m_problems.push_back({account, QStringLiteral("Poslužitelj pošte nije dostupan; pošta nije primljena."), 0, 1,
+                              r.notListedText});
+    else if (r.notListed == controls::MailManager::Failure::LoginRefused)
+        m_problems.push_back({account, QStringLiteral("Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena."), 0, 1, {}});
+    else
+        m_problems.push_back({account, QStringLiteral("Pošta nije primljena."), 0, 1, r.notListedText});
 }
 
 int ReceiveController::boundedMessage(const QString& text, vrt::Icon icon, int buttons, int defaultButton, int limitTicks,
@@ -273,15 +297,20 @@ void ReceiveController::close()
     m_timer.stop();
     if (m_worker.joinable())
         m_worker.join();
+    QStringList lines;
     if (!m_problems.empty() && !m_abandoned) {
         auto& t = corvalde::translator();
-        QStringList lines;
-        for (const Problem& p : m_problems)
-            lines << p.account + QStringLiteral(": ") + t.QVSTR(p.text).arg(p.number)
-                         + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString());
+        for (const Problem& p : m_problems) {
+            const QString text = p.text.contains(QLatin1String("%1")) ? t.QVSTR(p.text).arg(p.number) : t.QVSTR(p.text);
+            lines << p.account + QStringLiteral(": ") + text + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString())
+                         + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')'));
+        }
         m_notice = t.QVSTR(QStringLiteral("Primanje pošte nije prošlo do kraja:")) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
         boundedMessage(m_notice, vrt::Icon::Exclamation, vrt::BUTTON_OK, vrt::BUTTON_OK, NoticeTicks, {}, nullptr);
     }
+    // The organiser's status line tells what went wrong once the receive has ended.
+    vrt::IniFile(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")))
+        .put(mailtransfer::startSection(), mailtransfer::problemKey(), lines.join(QStringLiteral("; ")));
     writeStart(2);
     GLO::EMAILADDED = 999999;
     emit closed();

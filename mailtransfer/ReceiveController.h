@@ -53,6 +53,9 @@ public:
     // The end-of-receive notice, empty when nothing went wrong.
     QString notice() const { return m_notice; }
     int storedMessages() const { return m_stored; }
+    // Accounts whose server could not be reached, refused the login or failed before any
+    // mail was listed.
+    int unreachedAccounts() const { return m_unreached; }
 
 public slots:
     void cancel(); // Prekid
@@ -104,11 +107,13 @@ private:
         QString text; // untranslated, with %1 for the number
         qint64 number = 0;
         int count = 0;
+        QString detail; // the mail component's own words, when they add something
     };
     std::vector<Problem> m_problems;
     QString m_notice;
     bool m_closed = false;
     int m_questions = 0;
+    int m_unreached = 0; // written by the worker, read once it has been joined
 };
 
 } // namespace korbelsteen

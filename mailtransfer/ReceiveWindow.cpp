@@ -1,6 +1,8 @@
 #include "mailtransfer/ReceiveWindow.h"
 
 #include "mailtransfer/ReceiveController.h"
+#include "corvalde/Corvalde.h"
+#include "services/Quilvo.h"
 #include "procedures/common/ListLayoutView.h"
 
 #include <QGuiApplication>
@@ -19,13 +21,14 @@ ReceiveWindow::ReceiveWindow(ReceiveController& controller, QWidget* parent) : Q
     setFont(QFont(QStringLiteral("Tahoma")));
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Slanje i primanje"), QStringLiteral("Mail Host"),
+    const auto tr = [](const QString& t) { return corvalde::translator().QVSTR(t); };
+    m_list->setHeaderLabels({QStringLiteral("ID"), tr(QStringLiteral("Slanje i primanje")), QStringLiteral("Mail Host"),
                              QStringLiteral("Pop User Name"), QStringLiteral("Pop Password"),
                              QStringLiteral("Pop Mail Port"), QStringLiteral("Pop Ssl")});
     for (int c = 0; c < m_list->columnCount(); ++c)
         m_list->setColumnHidden(c, c != 1);
     m_list->setColumnWidth(1, 333);
-    auto* cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico")), QStringLiteral("Prekid"), this);
+    auto* cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.ico")), tr(QStringLiteral("Prekid")), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(cancel);

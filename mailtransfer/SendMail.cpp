@@ -142,13 +142,21 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     message->Charset = mail.charset;
     message->From = mail.from;
     message->subject = mail.subject;
+    message->inReplyTo = mail.inReplyTo;
     const auto addAll = [&](const QString& field, void (controls::OutgoingMessage::*add)(const QString&, const QString&)) {
         for (const QString& typed : splitAddressList(field)) {
             const QString entry = typed.contains(QLatin1Char('<')) ? extractAddress(typed) : typed;
             const QString address = entry.trimmed();
             if (address.isEmpty())
                 continue;
-            (*message.*add)(deps.store->senderNameFor(address).value_or(address), address);
+            // The name typed with the address, else the one earlier mail from it carried; a
+            // stored sender that holds its address as well gives its name alone.
+            QString name = controls::parseMailbox(typed).name;
+            if (name.isEmpty())
+                name = deps.store->senderNameFor(address).value_or(QString());
+            if (name.contains(QLatin1Char('<')))
+                name = controls::parseMailbox(name).name;
+            (*message.*add)(name.remove(QLatin1Char('"')).trimmed(), address);
         }
     };
     addAll(mail.to, &controls::OutgoingMessage::AddTo);

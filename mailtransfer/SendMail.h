@@ -40,6 +40,7 @@ struct OutgoingMail {
     QString from;
     QString to, cc, bcc;
     QString subject;
+    QString inReplyTo; // the Message-ID of the message answered; empty for a new one
     QString htmlFile;
     QStringList attachments;
     QStringList attachmentNames; // the name each travels under; missing or empty: its file's

@@ -27,7 +27,8 @@
     X(g_mime_format_options_set_newline_format) X(g_mime_format_options_free) X(g_mime_format_options_clone) \
     X(g_mime_data_wrapper_write_to_stream) X(g_mime_content_type_get_parameter) \
     X(g_mime_content_type_get_mime_type) X(g_mime_message_part_get_type) X(g_mime_multipart_get_type) \
-    X(g_mime_part_get_type) X(internet_address_group_get_type)
+    X(g_mime_part_get_type) X(internet_address_group_get_type) X(internet_address_set_charset) \
+    X(g_mime_object_set_header) X(g_mime_object_remove_header)
 
 namespace controls::gmime {
 

@@ -152,6 +152,12 @@ bool MailManager::finish(int code)
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         m_failure = Failure::Stalled;
         m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(StallSeconds).arg(curlText);
+    } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
+        m_failure = Failure::Unreachable;
+        m_error = curlText;
+    } else if (rc == CURLE_LOGIN_DENIED) {
+        m_failure = Failure::LoginRefused;
+        m_error = curlText;
     } else {
         m_failure = Failure::Other;
         m_error = curlText;

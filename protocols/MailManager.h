@@ -52,7 +52,9 @@ public:
     qint64 MaxLineBytes = qint64(1) << 20;
 
     // Why the last operation failed, as far as the caller acts on it.
-    enum class Failure { None, Stalled, TooLarge, LineTooLong, Other };
+    // Unreachable: no connection to the server (name unknown, refused, no route);
+    // LoginRefused: the server turned the user name or password down.
+    enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, Other };
     Failure LastFailure() const { return m_failure; }
 
     // While a transfer runs: a set flag aborts it.

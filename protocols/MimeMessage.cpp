@@ -291,6 +291,26 @@ QString htmlMetaLine(const QString& charset)
         .arg(charset.isEmpty() ? QStringLiteral("utf-8") : charset);
 }
 
+QString htmlMessageIdMeta(const QString& messageId)
+{
+    const QString id = messageId.trimmed();
+    return id.isEmpty() ? QString() : QStringLiteral("<META name=Message-ID content=\"%1\">").arg(id.toHtmlEscaped());
+}
+
+QString messageIdOfBody(const QByteArray& html)
+{
+    // Only the head of the file: the line is written right after the charset's.
+    static const QRegularExpression meta(QStringLiteral("<META name=Message-ID content=\"([^\"<>]*)\">"));
+    const QRegularExpressionMatch m = meta.match(QString::fromUtf8(html.left(1024)));
+    if (!m.hasMatch())
+        return {};
+    QString id = m.captured(1);
+    id.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return id;
+}
+
 MimeMessage::MimeMessage() : d(std::make_shared<Data>()) {}
 
 MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
@@ -388,7 +408,7 @@ QString MimeMessage::EmailDate() const
 {
     if (!d->date.isValid())
         return {};
-    return QLocale::system().toString(d->date.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    return QLocale().toString(d->date.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + d->date.time().toString(QStringLiteral("hh:mm:ss"));
 }
 
@@ -477,7 +497,7 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
         }
         html = replaceCidReferences(html, urls);
     }
-    const QByteArray out = (htmlMetaLine(QString()) + QStringLiteral("\r\n") + html).toUtf8();
+    const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + QStringLiteral("\r\n") + html).toUtf8();
     return writeFile(file, out, &m_lastError) ? 1 : -1;
 }
 

@@ -107,5 +107,10 @@ QString decodeMailText(const QByteArray& bytes, const QString& charset);
 
 // The line put first in every HTML body file.
 QString htmlMetaLine(const QString& charset);
+// What follows it when the message has a Message-ID: the id, kept so an answer can name the
+// message it answers. Empty for an empty id.
+QString htmlMessageIdMeta(const QString& messageId);
+// The Message-ID a body file keeps; empty when it keeps none (files of older versions).
+QString messageIdOfBody(const QByteArray& html);
 
 } // namespace controls

@@ -128,18 +128,31 @@ void addPart(GMimeMultipart* to, const GObjectHolder<GMimePart>& part, const cha
     controls::gmime::api().g_mime_multipart_add(to, object);
 }
 
-GObjectHolder<InternetAddress> mailbox(const MailAddress& a)
+// A display name is encoded in the message's charset when that charset holds it, not in
+// whichever one the library would pick for its letters.
+GObjectHolder<InternetAddress> mailbox(const MailAddress& a, const QByteArray& charset)
 {
-    return GObjectHolder<InternetAddress>(
+    GObjectHolder<InternetAddress> box(
         controls::gmime::api().internet_address_mailbox_new(utf8(a.name).constData(), utf8(a.address).constData()));
+    const bool fits = charset.compare("utf-8", Qt::CaseInsensitive) == 0 || encoded(a.name, charset).has_value();
+    controls::gmime::api().internet_address_set_charset(box.get(), fits ? charset.constData() : "utf-8");
+    return box;
 }
 
-GObjectHolder<InternetAddressList> addressList(const std::vector<MailAddress>& list)
+GObjectHolder<InternetAddressList> addressList(const std::vector<MailAddress>& list, const QByteArray& charset)
 {
     GObjectHolder<InternetAddressList> out(controls::gmime::api().internet_address_list_new());
     for (const MailAddress& a : list)
-        controls::gmime::api().internet_address_list_add(out.get(), mailbox(a).get());
+        controls::gmime::api().internet_address_list_add(out.get(), mailbox(a, charset).get());
     return out;
+}
+
+// A message id as a header carries it: one token in angle brackets.
+QByteArray angleId(const QString& id)
+{
+    QString t = oneLine(id);
+    t.remove(QLatin1Char('<')).remove(QLatin1Char('>')).remove(QLatin1Char(' '));
+    return t.isEmpty() ? QByteArray() : utf8(QLatin1Char('<') + t + QLatin1Char('>'));
 }
 
 } // namespace
@@ -246,12 +259,21 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
     GMimeMessage* message = held.get();
 
     const MailAddress from = parseMailbox(From);
-    controls::gmime::api().internet_address_list_add(controls::gmime::api().g_mime_message_get_from(message), mailbox(from).get());
+    controls::gmime::api().internet_address_list_add(controls::gmime::api().g_mime_message_get_from(message), mailbox(from, charset).get());
     for (auto [type, list] : {std::pair{GMIME_ADDRESS_TYPE_TO, &m_to}, std::pair{GMIME_ADDRESS_TYPE_CC, &m_cc},
                               std::pair{GMIME_ADDRESS_TYPE_BCC, &m_bcc}}) {
         if (type == GMIME_ADDRESS_TYPE_BCC && !m_bccInHeaders)
             continue;
-        controls::gmime::api().internet_address_list_append(controls::gmime::api().g_mime_message_get_addresses(message, type), addressList(*list).get());
+        controls::gmime::api().internet_address_list_append(controls::gmime::api().g_mime_message_get_addresses(message, type), addressList(*list, charset).get());
+    }
+    // The headers the message has no value for are left out, not sent empty.
+    for (auto [name, list] : {std::pair{"Cc", &m_cc}, std::pair{"To", &m_to}, std::pair{"Bcc", &m_bcc}})
+        if (list->empty() || (list == &m_bcc && !m_bccInHeaders))
+            controls::gmime::api().g_mime_object_remove_header(GMIME_OBJECT(message), name);
+    controls::gmime::api().g_mime_object_remove_header(GMIME_OBJECT(message), "Reply-To");
+    if (const QByteArray answered = angleId(inReplyTo); !answered.isEmpty()) {
+        controls::gmime::api().g_mime_object_set_header(GMIME_OBJECT(message), "In-Reply-To", answered.constData(), nullptr);
+        controls::gmime::api().g_mime_object_set_header(GMIME_OBJECT(message), "References", answered.constData(), nullptr);
     }
     controls::gmime::api().g_mime_message_set_subject(message, utf8(oneLine(subject)).constData(), charset.constData());
     GDateTime* when = g_date_time_new_from_unix_local(date.toSecsSinceEpoch());

@@ -23,6 +23,9 @@ public:
     QString subject;
     QString htmlBody;
     QString plainBody;
+    // The Message-ID (without angle brackets) of the message this one answers: it goes out
+    // as In-Reply-To and References, so the answer joins its thread. Empty: a new thread.
+    QString inReplyTo;
 
     // Recipients are kept once each, by address, in the order they first appear across
     // To, Cc and Bcc.

@@ -89,8 +89,8 @@ public:
             return true; // the window's own default
         }
         QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text);
-        QPushButton* end = box.addButton(QStringLiteral("End program"), QMessageBox::DestructiveRole);
-        QPushButton* goOn = box.addButton(QStringLiteral("Go on"), QMessageBox::AcceptRole);
+        QPushButton* end = box.addButton(QCoreApplication::translate("QtPresenter", "End program"), QMessageBox::DestructiveRole);
+        QPushButton* goOn = box.addButton(QCoreApplication::translate("QtPresenter", "Go on"), QMessageBox::AcceptRole);
         box.setDefaultButton(goOn);
         box.exec();
         return box.clickedButton() != end;

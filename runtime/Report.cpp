@@ -8,6 +8,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QTextLayout>
 
 #include "runtime/Process.h"
@@ -286,6 +289,27 @@ bool Report::preview()
     return g_previewRunner ? g_previewRunner(*this) : qtPreview(*this);
 }
 
+void readablePreview(QPrintPreviewDialog& dialog, double zoom)
+{
+    // Maximised where the desktop does it; where it does not (no window manager), the normal
+    // size still shows a page: most of the screen, never the dialog's small hint.
+    if (const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        const QSize size(std::min(free.width(), std::max(900, free.width() * 4 / 5)),
+                         std::min(free.height(), std::max(700, free.height() * 9 / 10)));
+        dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+    }
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) {
+        if (zoom > 0) {
+            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            view->setZoomFactor(zoom);
+        } else {
+            view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        }
+    }
+}
+
 bool Report::qtPreview(Report& report)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -293,12 +317,7 @@ bool Report::qtPreview(Report& report)
     printer.setDocName(report.title());
     QPrintPreviewDialog dialog(&printer);
     dialog.setWindowTitle(report.title());
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    if (report.previewZoom() > 0)
-        if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) {
-            view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            view->setZoomFactor(report.previewZoom());
-        }
+    readablePreview(dialog, report.previewZoom());
     bool printed = false;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
         report.render(*target);

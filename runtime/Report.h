@@ -1,4 +1,5 @@
 #pragma once
+class QPrintPreviewDialog;
 #include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
@@ -136,5 +137,9 @@ class ProgressSink;
 // normally and the preview was shown, REQUEST_CANCELLED when the user cancelled or the
 // walk failed.
 int runReport(Report& report, Process& process, ProgressSink* progress);
+
+// A print preview opened at a size a page can be read in: maximised where the desktop
+// allows, else most of the screen; `zoom` > 0 a fixed zoom, else the page fitted to the width.
+void readablePreview(QPrintPreviewDialog& dialog, double zoom = 0);
 
 } // namespace vrt

@@ -51,11 +51,11 @@ QString UpdateFormController::actionMessage() const
 {
     switch (m_request) {
     case INSERT_RECORD:
-        return tr(QStringLiteral("Record will be Added"));
+        return tr(QStringLiteral("Zapis će biti dodan"));
     case CHANGE_RECORD:
-        return tr(QStringLiteral("Record will be Changed"));
+        return tr(QStringLiteral("Zapis će biti promijenjen"));
     case VIEW_RECORD:
-        return tr(QStringLiteral("View Record"));
+        return tr(QStringLiteral("Pregled zapisa"));
     default:
         return {};
     }

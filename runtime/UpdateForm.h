@@ -84,7 +84,7 @@ public:
     // "Unos novog zapisa", "Izmjena zapisa", "BRISANJE zapisa" (red); a view keeps the design.
     QString title(const QString& designTitle) const;
     bool titleRed() const;
-    // "Record will be Added", "Record will be Changed", "View Record".
+    // "Zapis će biti dodan", "Zapis će biti promijenjen", "Pregled zapisa" (translated).
     QString actionMessage() const;
     bool editable() const;
 

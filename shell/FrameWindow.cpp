@@ -183,7 +183,9 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
     m_painter.setTextMargins(5, 5, 5, 5);
     m_painter.addText(waitingText(m_options.translate));
 
-    statusBar()->addWidget(new QLabel(this), 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("?STATUS"));
+    statusBar()->addWidget(m_status, 1);
     m_date = new QLabel(this);
     statusBar()->addPermanentWidget(m_date);
 
@@ -516,7 +518,7 @@ void FrameWindow::watchSettingsFile()
 
 void FrameWindow::poll()
 {
-    m_date->setText(QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat));
+    m_date->setText(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
     watchSettingsFile();
     m_link.flush();
     const long long start = vrt::IniFile(standardIni()).getInt(mailtransfer::startSection(), mailtransfer::startKey(), 0);
@@ -525,9 +527,12 @@ void FrameWindow::poll()
     case TransferWatch::Change::Began:
         m_captionBeforeTransfer = m_caption ? m_caption->caption() : QString();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_status->clear();
         break;
     case TransferWatch::Change::Ended:
         QApplication::restoreOverrideCursor();
+        // Which account could not be reached or refused the login stays in view.
+        m_status->setText(vrt::IniFile(standardIni()).get(mailtransfer::startSection(), mailtransfer::problemKey()).trimmed());
         // The organiser window names the module again when it sees the transfer end; until
         // then the caption must not claim a transfer that is over.
         if (m_caption && m_caption->caption() == busy)

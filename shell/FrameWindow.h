@@ -77,6 +77,7 @@ public:
     controls::RibbonBar* ribbon() const { return m_ribbon; }
     controls::ShortcutCaption* captionStrip() const { return m_caption; }
     QLabel* dateZone() const { return m_date; }
+    QLabel* statusZone() const { return m_status; }
     QWidget* centralPage() const;
     OrganiserLink& organiserLink() { return m_link; }
     const WindowPainterClass& painter() const { return m_painter; }
@@ -144,6 +145,7 @@ private:
     QStackedWidget* m_central = nullptr;
     PainterOverlay* m_waiting = nullptr;
     QPointer<QWidget> m_organiser;
+    QLabel* m_status = nullptr;
     QLabel* m_date = nullptr;
     controls::TrayIcon* m_tray = nullptr;
     bool m_trayTried = false;

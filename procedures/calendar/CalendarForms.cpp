@@ -271,7 +271,7 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
     name->setReadOnly(!(request == vrt::INSERT_RECORD || request == vrt::CHANGE_RECORD));
     QObject::connect(pickColour, &QPushButton::clicked, &dialog, [&] {
         QColor c = controls::colourFromRgbValue(colour);
-        if (vrt::colorDialog(QStringLiteral("Select a color"), c)) {
+        if (vrt::colorDialog(tr(QStringLiteral("Odaberite boju")), c)) {
             colour = controls::rgbValueFromColour(c);
             shown->setPixmap(swatch(c, {60, 18}));
         }
@@ -661,6 +661,13 @@ void TaskForm::watchHistory()
 
 bool TaskForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_subject && m_keepTyped && event->type() == QEvent::KeyPress) {
+        m_keepTyped = false;
+        if (m_subject->hasSelectedText() && m_subject->selectedText() == m_subject->text()) {
+            m_subject->deselect();
+            m_subject->end(false);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
@@ -761,6 +768,11 @@ bool TaskForm::SrediProzor()
         r.ENDDATETIME_TIME = vrt::timeFromQTime(t.end.time());
         if (!m_args.text.isEmpty())
             r.BODY = taskBodyFromText(m_args.text).left(7999).toStdString();
+        // The letters typed on the calendar to open the form begin the subject.
+        if (!sel.typed.isEmpty())
+            r.SUBJECT = sel.typed.left(255).toStdString();
+        m_keepTyped = !sel.typed.isEmpty();
+        panes::calendarSelection().typed.clear();
         r.PARTNERID = int32_t(m_args.partnerId);
         r.STATUS = 0;
         r.IMPORTANCELEVEL = 0;

@@ -128,6 +128,9 @@ private:
     TableTarget m_target;
     vrt::UpdateFormController m_controller;
     bool m_prepared = false;
+    // The subject holds what was typed on the calendar: the next key adds to it, whatever the
+    // window did with the selection when it opened.
+    bool m_keepTyped = false;
     QLabel* m_title;
     QLineEdit* m_partner;
     QLabel* m_partnerName;

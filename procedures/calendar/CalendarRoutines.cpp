@@ -197,7 +197,18 @@ int CalendarRoutines::S_CalendarEvents(const QString& name, long eventId)
         return onEvent ? hit.eventId : kNoEvent;
     };
     if (name == QLatin1String("DblClick") || name == QLatin1String("NewEventTyped")) {
-        // Typing on a selected time asks for a new event as a double click on it does.
+        // Typing on a selected time asks for a new event as a double click on it does; the
+        // letters become the start of its subject, and the ones typed before the form is
+        // there join them instead of asking again.
+        QString& typed = calendarSelection().typed;
+        if (name == QLatin1String("NewEventTyped")) {
+            const bool asked = !typed.isEmpty();
+            typed += c->typedText();
+            if (asked)
+                return 0;
+        } else {
+            typed.clear();
+        }
         if (m_d.deleteFlag)
             *m_d.deleteFlag = 0;
         if (m_d.pendingCommand)

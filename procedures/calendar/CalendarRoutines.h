@@ -33,7 +33,14 @@ constexpr long kNoEvent = 9999999;
 // Values, not texts: nothing passes through a date format on the way.
 struct CalendarSelection {
     QDateTime start, end;
-    void clear() { start = end = QDateTime(); }
+    // What the user typed on the selected time before the task form for it opened: the new
+    // task's subject starts with it. Keys typed while the form is on its way add to it.
+    QString typed;
+    void clear()
+    {
+        start = end = QDateTime();
+        typed.clear();
+    }
 };
 CalendarSelection& calendarSelection();
 

@@ -26,6 +26,9 @@ inline bool answersMessage(const QString& argument)
 // back once it has taken the finished receive in.
 inline QString startSection() { return QStringLiteral("SR"); }
 inline QString startKey() { return QStringLiteral("START"); }
+// Beside it: what the last receive could not do, one line for the status bar; empty when
+// everything was received.
+inline QString problemKey() { return QStringLiteral("PROBLEM"); }
 
 // The lock a receive holds in the data folder while it runs; it writes "SR"/"START" 1 and 2
 // only while it holds it.

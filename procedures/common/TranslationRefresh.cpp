@@ -1,4 +1,5 @@
 #include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/QtTexts.h"
 
 #include "data/Globals.h"
 #include "procedures/common/VelmoraDll.h"
@@ -137,6 +138,7 @@ bool refreshTranslationIfChanged(QUILVO& translator, vrt::ErrorClass& errors, co
     if (language == LoadedLanguage && translationFile == LoadedTranslationFile)
         return false;
     S_RefreshTranslation(translator, errors, translationFile, language);
+    useLanguageForQt(language);
     LoadedLanguage = language;
     LoadedTranslationFile = translationFile;
     return true;

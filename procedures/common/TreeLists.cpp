@@ -165,6 +165,23 @@ void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator)
         }
     }
     fill(categories, g_prqt, g_categoryQ, &categoryFields, TreeIcon::WorkPosition, "S_FillPrihodiRashodi");
+    // The two roots keep the name of the language they were made in; a standard one is shown
+    // in the language of today's run.
+    for (TreeQueue* q : {&g_prqt, &g_categoryQ})
+        for (TreeRow& r : *q)
+            if (r.RODITELJ == 0)
+                r.NAZIV = standardRootName(r.NAZIV, translator);
+}
+
+QString standardRootName(const QString& stored, QUILVO& translator)
+{
+    static const char* const roots[][2] = {{"Prihodi", "Income"}, {"Troškovi", "Expenses"}};
+    const QString name = stored.trimmed();
+    for (const auto& root : roots)
+        for (const char* known : root)
+            if (name.compare(QString::fromUtf8(known), Qt::CaseInsensitive) == 0)
+                return translator.QVSTR(QString::fromUtf8(root[0]));
+    return stored;
 }
 
 } // namespace VelmoraDll

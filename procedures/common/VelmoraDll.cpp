@@ -1,4 +1,5 @@
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/QtTexts.h"
 
 #include "corvalde/Corvalde.h"
 #include "data/Globals.h"
@@ -83,6 +84,8 @@ void InitDllGlobals()
     AlternateRowColor = QStringLiteral("16774378");
     g_translator->QVINIT(QString::fromStdString(G::QVFile), G::QVLang, QStringLiteral("Velmora.qvs"), 0, 1);
     LoadedLanguage = G::QVLang;
+    // Qt's own windows and every date follow the language the translator speaks.
+    useLanguageForQt(G::QVLang);
     LoadedTranslationFile = QString::fromStdString(G::QVFile);
     g_translator->setUSEQUEUE(false);
     g_translator->setSILENCE(true);

@@ -140,6 +140,7 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
     if (!m_editor)
         m_editor = new controls::HtmlEditor(this);
     m_editor->setObjectName(QStringLiteral("?E"));
+    m_editor->setTranslate([](const QString& t) { return tx(t); });
     m_editor->setEditorProperty(QStringLiteral("useEnterAsBR"), 1);
     m_editor->setEditorProperty(QStringLiteral("DocumentHTML"), QString());
     m_editor->setEditorProperty(QStringLiteral("HiddenButtons"),

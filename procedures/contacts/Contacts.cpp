@@ -135,6 +135,14 @@ std::vector<std::pair<QString, QString>> contactFormFields()
     return out;
 }
 
+bool hasName(const CON_Contacts_Rec& contact)
+{
+    for (const std::string* s : {&contact.PREZIME, &contact.IME, &contact.TVRTKA})
+        if (!QString::fromStdString(*s).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 QString contactDisplayName(const QString& surname, const QString& middle, const QString& name)
 {
     QString out = surname + QLatin1Char(' ');
@@ -187,6 +195,14 @@ ContactForm::ContactForm(vrt::FormTarget& target, int request, QWidget* parent)
     m_note->setMaximumHeight(90);
     layout->addWidget(m_note);
 
+    // Why OK did not save, said beside the buttons rather than in a box of its own.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("?NOTICE"));
+    m_notice->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    layout->addWidget(m_notice);
+
     auto* foot = new QHBoxLayout;
     m_id = new QLabel(this);
     m_id->setObjectName(QStringLiteral("?CON:ID"));
@@ -216,10 +232,10 @@ ContactForm::ContactForm(vrt::FormTarget& target, int request, QWidget* parent)
                       [](const QString& v) { CON().NAPOMENA = v.toStdString(); }});
     m_controller.setFields(std::move(fields));
 
-    // Enter moves from field to field; a right click on the tabs lists them all.
+    // Enter moves from field to field in the order the form shows them; a right click on the
+    // tabs lists them all.
     std::vector<QWidget*> entries;
-    for (const auto& [name, e] : m_entries)
-        entries.push_back(e);
+    eachField([&](const ContactField& c) { entries.push_back(entry(QLatin1String(c.name))); });
     SSTF::enterMovesOn(this, entries);
     SBRW::tabMenu(this, {m_tabs});
     resize(560, 560);
@@ -253,6 +269,10 @@ int ContactForm::run()
         return m_controller.response();
     fromRecord();
     pxp::themeLibraryWindow(this);
+    // Typing starts in the surname, not on the tab bar where keys and Enter go to the tabs
+    // and the OK button.
+    m_tabs->setCurrentIndex(0);
+    entry(QStringLiteral("PREZIME"))->setFocus(Qt::OtherFocusReason);
     vrt::runModal(*this);
     if (m_controller.response() == vrt::RESPONSE_NONE)
         m_controller.cancel();
@@ -270,6 +290,15 @@ void ContactForm::accept()
             return;
         }
     } else if (request == vrt::INSERT_RECORD || request == vrt::CHANGE_RECORD) {
+        // A contact nobody could find again in a list is not stored.
+        if (!hasName(CON())) {
+            m_notice->setText(tx(QStringLiteral("Upišite prezime, ime ili tvrtku: kontakt bez njih se ne sprema.")));
+            m_notice->show();
+            m_tabs->setCurrentIndex(0);
+            entry(QStringLiteral("PREZIME"))->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        m_notice->hide();
         // A contact is kept in a group; a delete needs none.
         if (CON().GRUPAID == 0) {
             // The group picker (T_GrupaKontakti): the group chosen or 0.

@@ -7,6 +7,7 @@
 
 #include "runtime/UpdateForm.h"
 
+struct CON_Contacts_Rec;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +24,10 @@ namespace mailpeople {
 // event (partner) names contact `id`. Asked of the database directly, so no window's current
 // records move; a question the database cannot answer counts as "in use".
 bool contactInUse(long id);
+
+// Whether the contact has a surname, a name or a company: one without all three is not
+// stored, since no list could show it.
+bool hasName(const CON_Contacts_Rec& contact);
 
 // "Prezime [Srednje ime ]Ime" as the lists show a contact.
 QString contactDisplayName(const QString& surname, const QString& middle, const QString& name);
@@ -46,6 +51,8 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     bool inUse() const { return m_inUse; }
+    // Why the last OK saved nothing; hidden when there is nothing to say.
+    QLabel* notice() const { return m_notice; }
 
     void accept() override;
     void reject() override;
@@ -62,6 +69,7 @@ private:
     vrt::UpdateFormController m_controller;
     std::map<QString, QLineEdit*> m_entries;
     QLabel* m_heading;
+    QLabel* m_notice;
     QLabel* m_id;
     QLineEdit* m_group;
     QPlainTextEdit* m_note;

@@ -205,9 +205,26 @@ long proposedNumber(long categoryId, long documentId)
                             {(long long)categoryId, (long long)documentId}));
 }
 
+std::string partnerNameSql(const std::string& alias)
+{
+    const std::string a = alias + ".";
+    return "COALESCE(NULLIF(TRIM(" + a + "TVRTKA), ''), TRIM(TRIM(COALESCE(" + a + "PREZIME, '')) || ' ' || TRIM(COALESCE(" + a +
+           "IME, ''))))";
+}
+
+QString joinGiven(const QStringList& parts, const QString& separator)
+{
+    QStringList given;
+    for (const QString& p : parts)
+        if (!p.trimmed().isEmpty())
+            given << p.trimmed();
+    return given.join(separator);
+}
+
 QString contactCompany(long contactId)
 {
-    return firstText("SELECT TVRTKA FROM " + table(Tbl::CON_Contacts) + " WHERE ID = ?", {(long long)contactId});
+    return firstText("SELECT " + partnerNameSql("c") + " FROM " + table(Tbl::CON_Contacts) + " c WHERE c.ID = ?",
+                     {(long long)contactId});
 }
 
 QString categoryName(Tbl categories, long categoryId)

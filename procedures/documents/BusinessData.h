@@ -53,6 +53,12 @@ long proposedNumber(long categoryId, long documentId);
 
 // Name texts of the pickers' rows; empty when the row does not exist.
 QString contactCompany(long contactId);
+// SQL for the name a partner goes by, of the contacts row aliased `alias`: its company, or for
+// a person without one the surname and name.
+std::string partnerNameSql(const std::string& alias);
+// The parts that are not blank, joined by `separator`: an empty town or location leaves no
+// stray separator behind.
+QString joinGiven(const QStringList& parts, const QString& separator);
 QString categoryName(Tbl categories, long categoryId);
 QString productName(long productId);
 bool rowExists(Tbl t, long id);

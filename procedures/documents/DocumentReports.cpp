@@ -65,7 +65,7 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     // LoadHeader: the company keys in full, read afresh.
     const vrt::IniFile ini(corvalde::dataPath(QStringLiteral("Standard.ini")));
     auto key = [&](const char* k) { return ini.get(QStringLiteral("License"), QString::fromLatin1(k)); };
-    const QString cityStateZip = key("City") + QStringLiteral(", ") + key("State") + QStringLiteral(", ") + key("Zip");
+    const QString cityStateZip = joinGiven({key("City"), key("State"), key("Zip")}, QStringLiteral(", "));
     // A document without a customer prints an empty customer block.
     QString company, name, street, csz;
     query("SELECT TVRTKA, PREZIME, SREDNJEIME, IME, TADRESA1, TADRESA2, TGRAD, TDRZAVA, TPOSTBROJ FROM " +
@@ -77,8 +77,8 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
               if (const QString middle = text(s, 3); !middle.isEmpty())
                   name += QLatin1Char(' ') + middle;
               name += QLatin1Char(' ') + text(s, 4);
-              street = text(s, 5) + QLatin1Char(' ') + text(s, 6);
-              csz = text(s, 7) + QStringLiteral(", ") + text(s, 8) + QStringLiteral(", ") + text(s, 9);
+              street = joinGiven({text(s, 5), text(s, 6)}, QStringLiteral(" "));
+              csz = joinGiven({text(s, 7), text(s, 8), text(s, 9)}, QStringLiteral(", "));
               return false;
           });
     const QString method = paymentMethodName(head->methodNumber.toStdString());
@@ -136,9 +136,10 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
                                   formatAmount(r[7])};
         for (int i = 0; i < 8; ++i)
             line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align);
-        discount += ItemCalc::value(r[5]);
-        tax += ItemCalc::value(r[6]);
-        net += ItemCalc::value(r[7]);
+        // The sums of the amounts as the lines show them.
+        discount += ItemCalc::value(r[5]).round(2);
+        tax += ItemCalc::value(r[6]).round(2);
+        net += ItemCalc::value(r[7]).round(2);
         report.print(line);
         return vrt::Process::Take::Next;
     });
@@ -178,7 +179,7 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
     openBusinessTables();
     bool found = false;
     QString date, category, supplier, mark, amount, note;
-    query("SELECT d.DATUM, k.NAZIV, c.TVRTKA, d.BROJDOKUMENTA, d.IZNOS_DECIMAL, d.NAPOMENA FROM " + table(Tbl::UDokumenti) +
+    query("SELECT d.DATUM, k.NAZIV, " + partnerNameSql("c") + ", d.BROJDOKUMENTA, d.IZNOS_DECIMAL, d.NAPOMENA FROM " + table(Tbl::UDokumenti) +
               " d LEFT JOIN " + table(Tbl::UDKategorija) + " k ON k.ID = d.KATEGORIJAID LEFT JOIN " +
               table(Tbl::CON_Contacts) + " c ON c.ID = d.DOBAVLJACID WHERE d.ID = ?",
           {(long long)documentId}, [&](vrt::odbc::Statement& s) {

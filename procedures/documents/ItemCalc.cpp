@@ -37,11 +37,12 @@ Decimal percentOf(const Decimal& percent)
 class Writer {
 public:
     explicit Writer(ItemAmounts& item) : m_item(item), m_next(item) {}
+    // A computed amount is kept as it is shown: to the cent.
     void set(std::string ItemAmounts::*field, const Decimal& v, int chars, const char* prompt)
     {
         if (!m_outcome.ok)
             return;
-        const auto text = ItemCalc::fit(v, chars);
+        const auto text = ItemCalc::fit(v.round(2), chars);
         if (!text) {
             m_outcome = {false, QString::fromUtf8(prompt)};
             return;
@@ -132,8 +133,9 @@ CalcOutcome ItemCalc::calcLine(ItemAmounts& item)
         const Decimal q = value(item.quantity), p = value(item.price), r = value(item.discountPercent),
                       s = value(item.taxRate);
         const Decimal line = q * p;
-        const Decimal d = percentOf(r) * line;
-        const Decimal n = line - d;
+        // N is what is left of the line after the discount as it is shown.
+        const Decimal d = (percentOf(r) * line).round(2);
+        const Decimal n = (line - d).round(2);
         w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
         taxAndGross(w, s, n);
@@ -154,7 +156,7 @@ CalcOutcome ItemCalc::calcLineCapPercent(ItemAmounts& item)
 CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item)
 {
     return guarded(item, [&](Writer& w) {
-        Decimal d = value(item.discountAmount);
+        Decimal d = value(item.discountAmount).round(2);
         const Decimal q = value(item.quantity), p = value(item.price), s = value(item.taxRate);
         // The cap compares in cents, as the form's two-place working values did.
         if (d.round(2) > q.round(2) * p.round(2)) {
@@ -162,11 +164,13 @@ CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item)
             w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         }
         const Decimal line = p * q;
+        d = d.round(2);
+        w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         if (line.isZero())
             w.setText(&ItemAmounts::discountPercent, "0"); // no line to take a share of
         else
             w.set(&ItemAmounts::discountPercent, (d * Decimal(100)).divide(line, kQuotientScale), kItemColumnChars, kR);
-        const Decimal n = line - d;
+        const Decimal n = (line - d).round(2);
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
         taxAndGross(w, s, n);
     });
@@ -175,7 +179,7 @@ CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item)
 CalcOutcome ItemCalc::calcFromNet(ItemAmounts& item)
 {
     return guarded(item, [&](Writer& w) {
-        const Decimal q = value(item.quantity), s = value(item.taxRate), n = value(item.net);
+        const Decimal q = value(item.quantity), s = value(item.taxRate), n = value(item.net).round(2);
         w.setText(&ItemAmounts::discountAmount, "0");
         w.setText(&ItemAmounts::discountPercent, "0");
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
@@ -193,7 +197,7 @@ CalcOutcome ItemCalc::calcFromGross(ItemAmounts& item)
         const Decimal k = (Decimal(1) + percentOf(s)).round(4);
         // A rate of -100 % leaves no ratio: the whole gross is net.
         const Decimal h = k.isZero() ? Decimal() : s.divide(k, 4).round(6);
-        const Decimal n = g - percentOf(h) * g;
+        const Decimal n = (g - percentOf(h) * g).round(2);
         w.setText(&ItemAmounts::discountAmount, "0");
         w.setText(&ItemAmounts::discountPercent, "0");
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);

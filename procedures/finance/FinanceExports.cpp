@@ -42,7 +42,7 @@ struct TemplateTexts {
 const std::vector<TemplateTexts>& templateTexts()
 {
     static const std::vector<TemplateTexts> texts = {
-        {"income-expenses.xlsx", "Prihodi i troskovi", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}, {"A20", "Naziv"}}},
+        {"income-expenses.xlsx", "Prihodi i troskovi", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}, {"A20", "Saldo"}}},
         {"input-document.xlsx", "Ulazni dokument", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}, {"A39", "Ukupno"}}},
         {"invoice-template.xlsx", "Racun",
          {{"E3", "Datum:"}, {"E4", "Oznaka:"}, {"E5", "Kupac ID:"}, {"A16", "Naziv"}, {"E16", "PDV"}, {"F16", "Iznos"},
@@ -108,11 +108,13 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
     return 0;
 }
 
-// A stored amount as a number cell; text that holds no number stays the text it is.
+// A stored amount as a number cell, to the cent as the program shows it (rows stored before
+// amounts were kept to the cent may hold more places); text that holds no number stays the
+// text it is.
 QVariant amountCell(const QString& stored)
 {
     if (const auto d = vrt::Decimal::parse(QStringView(stored).trimmed()))
-        return QVariant::fromValue(office::CellNumber{QString::fromStdString(d->toString())});
+        return QVariant::fromValue(office::CellNumber{QString::fromStdString(d->round(2).toString())});
     return stored;
 }
 
@@ -124,8 +126,11 @@ QVariant documentAmountCell(const QString& stored)
     return stored;
 }
 
-// A stored amount for a sum: text that holds no number counts as zero.
-vrt::Decimal money(const QString& stored) { return vrt::Decimal::parse(QStringView(stored).trimmed()).value_or(vrt::Decimal()); }
+// A stored amount for a sum, to the cent as shown: text that holds no number counts as zero.
+vrt::Decimal money(const QString& stored)
+{
+    return vrt::Decimal::parse(QStringView(stored).trimmed()).value_or(vrt::Decimal()).round(2);
+}
 
 QVariant dateCell(const QString& stored)
 {
@@ -195,7 +200,7 @@ void WriteCompanyHeader(MSEXCELCLASS& excel, const ExportDeps& deps)
     excel.ASSIGN(QStringLiteral("A1"), key("CompanyName"));
     excel.ASSIGN(QStringLiteral("A2"), key("CompanySlogan"));
     excel.ASSIGN(QStringLiteral("A4"), key("Street"));
-    excel.ASSIGN(QStringLiteral("A5"), QStringList{key("City"), key("State"), key("Zip")}.join(QStringLiteral(", ")));
+    excel.ASSIGN(QStringLiteral("A5"), business::joinGiven({key("City"), key("State"), key("Zip")}, QStringLiteral(", ")));
     excel.ASSIGN(QStringLiteral("A6"), trText(deps, "Telefon:") + QLatin1Char(' ') + key("Phone"));
     excel.ASSIGN(QStringLiteral("A7"), trText(deps, "Fax:") + QLatin1Char(' ') + key("Fax"));
 }
@@ -210,6 +215,7 @@ int ExportExcelIncomeExpenses(const ExportDeps& deps, StateTotals* totals)
             totals->expenses = expenses;
         }
         excel.ASSIGN(QStringLiteral("D1"), trText(deps, "Prihodi/troškovi"));
+        excel.ASSIGN(QStringLiteral("F3"), QVariant(deps.side.now().date()));
         excel.ASSIGN(QStringLiteral("A17"), trText(deps, "Prihod ukupno"));
         excel.ASSIGN(QStringLiteral("F17"), QVariant::fromValue(number(income)));
         excel.ASSIGN(QStringLiteral("A18"), trText(deps, "Trošak ukupno"));
@@ -307,7 +313,7 @@ int ExportExcelInvoice(const ExportDeps& deps, long documentId)
                                                                  : customer[0] + QLatin1Char(' ') + middle + QLatin1Char(' ') + customer[2]);
             excel.ASSIGN(QStringLiteral("A11"), customer[3]);
             excel.ASSIGN(QStringLiteral("A12"), customer[4]);
-            excel.ASSIGN(QStringLiteral("A13"), customer[5] + QLatin1Char(' ') + customer[6] + QLatin1Char(' ') + customer[7]);
+            excel.ASSIGN(QStringLiteral("A13"), business::joinGiven({customer[5], customer[6], customer[7]}, QStringLiteral(" ")));
             excel.ASSIGN(QStringLiteral("A14"), trText(deps, "Telefon:") + QLatin1Char(' ') + customer[8]);
         }
         vrt::Decimal net, discount, tax;
@@ -338,7 +344,7 @@ int ExportExcelInputDocument(const ExportDeps& deps, long documentId)
     business::openBusinessTables();
     bool found = false;
     QString category, date, partner, mark, amount, note, error;
-    business::query("SELECT k.NAZIV, d.DATUM, c.TVRTKA, d.BROJDOKUMENTA, d.IZNOS_DECIMAL, d.NAPOMENA FROM " +
+    business::query("SELECT k.NAZIV, d.DATUM, " + business::partnerNameSql("c") + ", d.BROJDOKUMENTA, d.IZNOS_DECIMAL, d.NAPOMENA FROM " +
                         table(Tbl::UDokumenti) + " d LEFT JOIN " + table(Tbl::UDKategorija) +
                         " k ON k.ID = d.KATEGORIJAID LEFT JOIN " + table(Tbl::CON_Contacts) +
                         " c ON c.ID = d.DOBAVLJACID WHERE d.ID = ?",

@@ -1,5 +1,7 @@
 #include "procedures/plan/GanttRoutines.h"
 
+#include <QDir>
+
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -98,8 +100,12 @@ int GanttRoutines::ExportProjectXml()
     m.RenumberWbs();
     const QDate today = m_side.today();
     // The writer says itself when the file cannot be written.
-    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays()),
-                                               projectXmlPath(m_dataFolder));
+    const QString path = projectXmlPath(m_dataFolder);
+    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays()), path);
+    // Where the file went, so the user can find it.
+    if (ExportResult)
+        vrt::message(tr(QStringLiteral("Plan je izvezen u MS Project XML datoteku:")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
+                     tr(QStringLiteral("Info")), vrt::Icon::Information);
     return 0;
 }
 

@@ -136,7 +136,26 @@ TEST(QuickDate, KeysReachTheWritableDateFieldsOfAWindow)
     QTest::keyClick(plain, Qt::Key_R);
     EXPECT_EQ(plain->text(), QStringLiteral("abcr"));
 
+    // The main keyboard's plus and minus, and the letters in upper case, are the same keys.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QDate expected;
+    } same[] = {
+        {Qt::Key_Plus, Qt::ShiftModifier, QDate(2026, 2, 1)},
+        {Qt::Key_Plus, Qt::NoModifier, QDate(2026, 2, 2)},
+        {Qt::Key_Minus, Qt::NoModifier, QDate(2026, 2, 1)},
+        {Qt::Key_M, Qt::ShiftModifier, QDate(2026, 1, 1)},
+        {Qt::Key_R, Qt::ShiftModifier, QDate(2026, 12, 31)},
+        {Qt::Key_T, Qt::ShiftModifier, QDate::currentDate()},
+    };
+    date->setDate(QDate(2026, 1, 31));
+    for (const auto& c : same) {
+        QTest::keyClick(date, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(date->date(), c.expected) << c.key << " " << int(c.modifiers);
+    }
     // A field made read-only later takes no more keys.
+    date->setDate(QDate(2026, 1, 31));
     date->setReadOnly(true);
     QTest::keyClick(date, Qt::Key_Y);
     EXPECT_EQ(date->date(), QDate(2026, 1, 31));

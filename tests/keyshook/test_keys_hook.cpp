@@ -50,7 +50,7 @@ TEST(KeysHook, EachEditingKeyActsOnceWhateverElseIsHeld)
     ASSERT_TRUE(e.hook) << vrt::ComponentRegistry::instance().errorString().toStdString();
     const KeyCase cases[] = {
         {"Delete", Qt::Key_Delete, Qt::NoModifier, "", "ac"},
-        {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, "", "ac"},
+        {"Ctrl+Delete (the rest of the word)", Qt::Key_Delete, Qt::ControlModifier, "", "a"},
         {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, "", "ac"},
         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, "x", "x"},
         {"Ctrl+Shift+A", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "x", "x"},

@@ -130,8 +130,8 @@ TEST_F(EmailWindowTest, EachModePreparesItsMessage)
         {{"/", "/1", "/0", "/"}, "", "", "Novi potpis", {}, false},
         {{"/0", "/0", "/0", "/ivo@velmora.test  "}, "ivo@velmora.test", "", "Novi potpis", {}, false},
         {{"/0", "/0", "/0", "/"}, "", "", "", {}, false},
-        {{path, "/2", id, "/"}, "ivo@velmora.test", QStringLiteral("RE: Ponuda za ožujak"), "Odgovor potpis", {}, true},
-        {{path, "/3", id, "/"}, "ana@velmora.test;maja@velmora.test", QStringLiteral("RE: Ponuda za ožujak"), "Odgovor potpis", {}, true},
+        {{path, "/2", id, "/"}, QStringLiteral("Ivo Ivić <ivo@velmora.test>"), QStringLiteral("RE: Ponuda za ožujak"), "Odgovor potpis", {}, true},
+        {{path, "/3", id, "/"}, QStringLiteral("Ivo Ivić <ivo@velmora.test>;maja@velmora.test"), QStringLiteral("RE: Ponuda za ožujak"), "Odgovor potpis", {}, true},
         {{path, "/4", id, "/"}, "", QStringLiteral("FW: Ponuda za ožujak"), "Odgovor potpis", {kept}, true},
         {{"/", "/9", "/0", "/"}, "", "", "", {}, false},
     };
@@ -165,6 +165,56 @@ TEST_F(EmailWindowTest, EachModePreparesItsMessage)
     const std::optional<OriginalMail> again = readOriginal(original);
     EXPECT_EQ(prepareMail(editorArgs({path, "/2", id, "/"}), account, &*again, m_folder->path()).subject, "re: fw: staro");
     EXPECT_EQ(prepareMail(editorArgs({path, "/4", id, "/"}), account, &*again, m_folder->path()).subject, "FW: re: fw: staro");
+}
+
+TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
+{
+    struct Case {
+        const char* what;
+        const char* sender;
+        const char* replyTo;
+        const char* toAddr;
+        const char* toName;
+        const char* ccAddr;
+        const char* ccName;
+        const char* mode;
+        QString to, cc;
+    };
+    const Case cases[] = {
+        {"the user among To and Cc is left out", "Ivo Ivić", "ivo@velmora.test", "ana@velmora.test;maja@velmora.test", "Ana;Maja Marić",
+         "ANA@velmora.test;luka@velmora.test", "Ana;Luka", "/3",
+         QStringLiteral("Ivo Ivić <ivo@velmora.test>;Maja Marić <maja@velmora.test>"), QStringLiteral("Luka <luka@velmora.test>")},
+        {"a reply goes to the reply-to address alone", "Ivo Ivić", "odgovori@velmora.test", "ana@velmora.test;maja@velmora.test", "",
+         "luka@velmora.test", "", "/2", QStringLiteral("Ivo Ivić <odgovori@velmora.test>"), QString()},
+        {"a sender stored with its address is named once", "\"Ivo Ivić <ivo@velmora.test>\"", "ivo@velmora.test", "ana@velmora.test", "",
+         "", "", "/3", QStringLiteral("Ivo Ivić <ivo@velmora.test>"), QString()},
+        {"nobody twice, in any letter case", "ivo@velmora.test", "ivo@velmora.test", "IVO@velmora.test;maja@velmora.test", "",
+         "maja@velmora.test;Ivo@Velmora.test", "", "/3", QStringLiteral("ivo@velmora.test;maja@velmora.test"), QString()},
+        {"names lose what would split the entry", "Ivo", "ivo@velmora.test", "maja@velmora.test", "Maja \"Mara\" Marić", "", "", "/3",
+         QStringLiteral("Ivo <ivo@velmora.test>;Maja Mara Marić <maja@velmora.test>"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OriginalMail o = *readOriginal(original);
+        o.sender = QString::fromUtf8(c.sender);
+        o.replyTo = QString::fromUtf8(c.replyTo);
+        o.toAddr = QString::fromUtf8(c.toAddr);
+        o.toName = QString::fromUtf8(c.toName);
+        o.ccAddr = QString::fromUtf8(c.ccAddr);
+        o.ccName = QString::fromUtf8(c.ccName);
+        const PreparedMail p = prepareMail(editorArgs({QLatin1Char('/') + body, QLatin1String(c.mode), QStringLiteral("/1"), "/"}),
+                                           account, &o, m_folder->path());
+        EXPECT_EQ(p.to, c.to);
+        EXPECT_EQ(p.cc, c.cc);
+    }
+    // The fields a reply reads come from the stored message.
+    ASSERT_EQ(query("UPDATE EMAIL SET TONAME = 'Ana;Maja', CCADDR = 'luka@velmora.test', CCNAME = 'Luka' WHERE ID = "
+                    + std::to_string(original)).size(), 0u);
+    const std::optional<OriginalMail> stored = readOriginal(original);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->toName, "Ana;Maja");
+    EXPECT_EQ(stored->ccAddr, "luka@velmora.test");
+    EXPECT_EQ(stored->ccName, "Luka");
 }
 
 TEST_F(EmailWindowTest, QuotedHtmlFetchesNothingAndRunsNothing)
@@ -230,10 +280,76 @@ TEST_F(EmailWindowTest, EachEditingKeyActsOnce)
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("abab"));
     QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("bab"));
-    // Ctrl+Delete deletes one character, as Delete does.
+    // Ctrl+Delete deletes the rest of the word and the blank after it; a selection goes whole.
+    edit->setPlainText(QStringLiteral("jedan dva tri"));
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(edit->toPlainText(), QStringLiteral("ab"));
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("dva tri"));
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("dtri"));
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("dri"));
+    // Ctrl+B, Ctrl+I and Ctrl+U format what is typed next.
+    const struct {
+        Qt::Key key;
+        bool (*on)(const QTextCharFormat&);
+    } formats[] = {{Qt::Key_B, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }},
+                   {Qt::Key_I, [](const QTextCharFormat& f) { return f.fontItalic(); }},
+                   {Qt::Key_U, [](const QTextCharFormat& f) { return f.fontUnderline(); }}};
+    for (const auto& f : formats) {
+        edit->setPlainText(QString());
+        QTest::keyClick(edit, f.key, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QTextCursor c(edit->document());
+        c.movePosition(QTextCursor::End);
+        EXPECT_TRUE(f.on(c.charFormat())) << f.key;
+    }
+}
+
+// Esc and "Zatvori" leave the editor without sending; a message with something written in it
+// is asked about first, and No keeps it.
+TEST_F(EmailWindowTest, EscOrCloseLeavesWithoutSendingAndAsksWhenSomethingWasWritten)
+{
+    struct Prompts : EmailPrompts {
+        bool ask(const QString& question) override { return asked << question, answer; }
+        void tell(const QString&) override {}
+        QStringList asked;
+        bool answer = false;
+    };
+    const struct {
+        const char* what;
+        bool escape;
+        const char* typed; // into the message, or nothing
+        bool answer;
+        bool asked, closed;
+    } cases[] = {
+        {"Esc on an untouched message", true, nullptr, false, false, true},
+        {"Zatvori on an untouched message", false, nullptr, false, false, true},
+        {"Esc on a written message, No", true, "Postovani", false, true, false},
+        {"Zatvori on a written message, Yes", false, "Postovani", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prompts prompts;
+        prompts.answer = c.answer;
+        int sent = 0;
+        EmailWindow w(PreparedMail{}, 7, m_folder->path(), [&](const OutgoingMail&) { return ++sent, SendResult{}; }, prompts);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.editor()->textEdit()->setFocus();
+        if (c.typed)
+            QTest::keyClicks(w.editor()->textEdit(), QString::fromUtf8(c.typed));
+        if (c.escape)
+            QTest::keyClick(w.editor()->textEdit(), Qt::Key_Escape);
+        else
+            w.closeButton()->click();
+        EXPECT_EQ(!prompts.asked.isEmpty(), c.asked);
+        EXPECT_EQ(!w.isVisible(), c.closed);
+        EXPECT_EQ(sent, 0);
+    }
 }
 
 // The editor as the user sees it, in Croatian and in English: every text it shows has its
@@ -409,6 +525,44 @@ TEST_F(EmailSendTest, PosaljiSendsStoresTheCopyAndCloses)
     EXPECT_EQ(out.attachmentData(0), QByteArray("pdf"));
 }
 
+TEST_F(EmailSendTest, AReplyNamesEachRecipientOnceAndJoinsTheThread)
+{
+    // Earlier mail stored its sender with the address in the name.
+    Access(Tbl::EMAIL).clearBuffer();
+    EM().SENDER = "Maja Marić <maja@velmora.test>";
+    EM().REPLYTO = "maja@velmora.test";
+    EM().MESSAGEID = "1_earlier";
+    ASSERT_EQ(Access(Tbl::EMAIL).Insert(), 0);
+    // The body file keeps the answered message's Message-ID after its charset line.
+    writeFile(body, (controls::htmlMetaLine(QString()) + controls::htmlMessageIdMeta(QStringLiteral("abc.123@velmora.test"))
+                     + QStringLiteral("\r\n<p>Stari tekst</p>")).toUtf8());
+    const std::optional<OriginalMail> o = readOriginal(original);
+    ASSERT_TRUE(o);
+    PreparedMail p = prepareMail(editorArgs({QLatin1Char('/') + body, "/3", QLatin1Char('/') + QString::number(original), "/"}),
+                                 account, &*o, m_folder->path());
+    EXPECT_EQ(p.inReplyTo, "abc.123@velmora.test");
+    auto w = window(p);
+    EXPECT_EQ(w->cc()->text(), QString());
+    ASSERT_TRUE(w->sendNow()) << prompts.told.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(m_smtp.messages()[0].recipients, (QStringList{"ivo@velmora.test", "maja@velmora.test"}));
+    const QByteArray bytes = m_smtp.messages()[0].bytes;
+    const QByteArray head = bytes.left(bytes.indexOf("\r\n\r\n") + 2);
+    EXPECT_TRUE(head.contains("\r\nIn-Reply-To: <abc.123@velmora.test>\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nReferences: <abc.123@velmora.test>\r\n")) << head.toStdString();
+    for (const char* empty : {"\nCc:", "\nBcc:", "\nReply-To:"})
+        EXPECT_FALSE(head.contains(empty)) << empty << "\n" << head.toStdString();
+    // Each address once, each name without an address inside it.
+    const controls::MimeMessage out = controls::MimeMessage::fromBytes(bytes);
+    ASSERT_EQ(out.NumTo(), 2);
+    EXPECT_EQ(out.GetToAddr(0), "ivo@velmora.test");
+    EXPECT_EQ(out.GetToName(0), QStringLiteral("Ivo Ivić"));
+    EXPECT_EQ(out.GetToAddr(1), "maja@velmora.test");
+    EXPECT_EQ(out.GetToName(1), QStringLiteral("Maja Marić"));
+    EXPECT_EQ(out.NumCc(), 0);
+    EXPECT_EQ(out.FromName(), QStringLiteral("Ana Anić"));
+}
+
 TEST_F(EmailSendTest, RefusalsAndFailuresKeepTheEditorOpen)
 {
     PreparedMail p;
@@ -477,7 +631,7 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
     EXPECT_EQ(code, 2) << "closed without sending";
     EXPECT_EQ(again, 2);
     EXPECT_EQ(subject, QStringLiteral("RE: Ponuda za ožujak"));
-    EXPECT_EQ(to, QStringLiteral("ivo@velmora.test"));
+    EXPECT_EQ(to, QStringLiteral("Ivo Ivić <ivo@velmora.test>"));
     EXPECT_FALSE(QFileInfo::exists(body));
     EXPECT_FALSE(VelmoraDll::startLimiter().running());
 }

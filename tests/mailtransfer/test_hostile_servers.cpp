@@ -124,6 +124,66 @@ TEST(HostileServers, AStallAnEndlessLineOrAHugeMessageEndsThatMessageAndTheNextR
     }
 }
 
+// A server that is not there or turns the login down is named in the window, in the notice,
+// in the organiser's status line and in the exit code; a good account beside it still
+// receives.
+TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
+{
+    using B = testsupport::FakePop3::Behaviour;
+    const struct {
+        const char* what;
+        bool serverUp;
+        B behaviour;
+        const char* line; // the account's line in the window ends so
+        const char* says; // in the notice and the status line
+    } cases[] = {
+        {"no server on the port", false, B::Normal, " poslužitelj nije dostupan!", "Poslužitelj pošte nije dostupan; pošta nije primljena."},
+        {"a wrong password", true, B::RefusePassword, " prijava odbijena!",
+         "Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder data;
+        testsupport::FakePop3 bad, good;
+        good.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+        ASSERT_TRUE(good.start());
+        bad.setBehaviour(c.behaviour);
+        ASSERT_TRUE(bad.start());
+        const quint16 badPort = bad.port();
+        if (!c.serverUp)
+            bad.stop();
+        auto db = std::make_shared<MemoryDb>();
+        db->addAccount(1, QStringLiteral("Posao"), QStringLiteral("127.0.0.1"), badPort, QStringLiteral("u"), QStringLiteral("krivo"));
+        db->addAccount(2, QStringLiteral("Kuća"), QStringLiteral("127.0.0.1"), good.port(), QStringLiteral("u"), QStringLiteral("p"));
+        testsupport::presenter().clear();
+        ReceiveController::Options o;
+        o.dataFolder = data.path();
+        o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+        {
+            ReceiveController receive(o);
+            ASSERT_TRUE(endsByItself(receive));
+            ASSERT_EQ(receive.displayTexts().size(), 2);
+            EXPECT_EQ(receive.displayTexts()[0], QStringLiteral("Posao") + tr(QStringLiteral("primanje u toku ...")).prepend(' ')
+                                                     + QLatin1Char(' ') + tr(QString::fromUtf8(c.line).mid(1)));
+            EXPECT_TRUE(receive.displayTexts()[1].endsWith(tr(QStringLiteral("primanje završeno!"))));
+            EXPECT_EQ(storedSubjects(*db), (std::set<QString>{"Poruka 1"}));
+            const QString says = QStringLiteral("Posao: ") + tr(QString::fromUtf8(c.says));
+            EXPECT_TRUE(receive.notice().contains(says)) << receive.notice().toStdString();
+            EXPECT_FALSE(receive.notice().contains(QStringLiteral("Kuća"))) << receive.notice().toStdString();
+            EXPECT_EQ(receive.unreachedAccounts(), 1);
+            const QString status = vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM"));
+            EXPECT_TRUE(status.startsWith(says)) << status.toStdString();
+            EXPECT_EQ(startFlag(data.path()), QStringLiteral("2"));
+        }
+        // A receive that reaches everything clears the line again.
+        db->accounts.erase(db->accounts.begin());
+        ReceiveController again(o);
+        ASSERT_TRUE(endsByItself(again));
+        EXPECT_EQ(again.unreachedAccounts(), 0);
+        EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")), QString());
+    }
+}
+
 namespace {
 
 // Shows the question as a real modal box that nobody answers.

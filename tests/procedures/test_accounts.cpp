@@ -189,7 +189,7 @@ TEST_F(AccountsTest, TheSignatureEditorHasTheKeyHook)
     runForm(vrt::CHANGE_RECORD, account, [&](AccountForm& f) {
         hooked = f.editor()->findChild<QObject*>(QStringLiteral("CKeysHook")) != nullptr;
         QTextEdit* edit = f.editor()->textEdit();
-        edit->setPlainText(QStringLiteral("abc"));
+        edit->setPlainText(QStringLiteral("abc def"));
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
@@ -197,7 +197,7 @@ TEST_F(AccountsTest, TheSignatureEditorHasTheKeyHook)
         f.cancelButton()->click();
     });
     EXPECT_TRUE(hooked);
-    EXPECT_EQ(left, QStringLiteral("bc")) << "one character, not the word";
+    EXPECT_EQ(left, QStringLiteral("def")) << "Ctrl+Delete deletes the word";
 }
 
 TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFoldersAndSignatures)

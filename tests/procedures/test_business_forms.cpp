@@ -196,8 +196,8 @@ TEST_F(BusinessTest, ItemsKeepTheDocumentAmountAndTheProposedRate)
     const std::string items = tableName(Tbl::IDStavke);
     EXPECT_EQ(query("SELECT RBR || ':' || PROIZVODUSLUGAID || ':' || POREZ_STOPA_DECIMAL || ':' || IZNOS_DECIMAL || ':' || "
                     "POREZ_IZNOS_DECIMAL || ':' || IZNOS_SPDVOM_DECIMAL FROM " + items + " ORDER BY RBR"),
-              (std::vector<std::string>{"1:" + std::to_string(product) + ":25:8.4915:2.12:10.6115",
-                                        "2:" + std::to_string(product) + ":25:79.992:20.00:99.992",
+              (std::vector<std::string>{"1:" + std::to_string(product) + ":25:8.49:2.12:10.61",
+                                        "2:" + std::to_string(product) + ":25:79.99:20.00:99.99",
                                         "3:" + std::to_string(product) + ":13:20:2.60:22.6"}));
     // The document's amount is the items' gross amounts added up as shown: the running
     // total keeps two places (10.61 + 99.99 + 22.60, not the exact 133.2035).

@@ -107,7 +107,9 @@ TEST_F(PrintTest, EmptyKeysNoMiddleNameNoCustomerAndNoPaymentMethod)
     ID().NACINPLACANJA = "0";
     ASSERT_EQ(Access(Tbl::IDokumenti).Update(), 0);
     QString text = render(true, doc);
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n) ?, ?, ?\\n")))) << text.toStdString();
+    // No town, country or post code: no line of bare commas.
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\n) ?, ?, ?\\n")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(", ,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Kovač Marija Ivana"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Virman")));
     EXPECT_TRUE(text.contains(QStringLiteral("Ukupno:"))) << text.toStdString();
@@ -142,6 +144,13 @@ TEST_F(PrintTest, AnIncomingDocumentPrintsItsBlock)
     for (const char* line : {"Kategorija: Ulazni računi", "Dobavljač: Dobavljač d.o.o.", "Oznaka: UR-12",
                              "Iznos: 9.876,50", "Napomena: Plaćeno", "Datum:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+
+    // A supplier who is a person without a company is named by surname and name.
+    const long person = addContact("", "Šimić", "", "Željko");
+    UD().DOBAVLJACID = int32_t(person);
+    ASSERT_EQ(Access(Tbl::UDokumenti).Update(), 0);
+    const QString byPerson = render(false, UD().ID);
+    EXPECT_TRUE(byPerson.contains(QStringLiteral("Dobavljač: Šimić Željko"))) << byPerson.toStdString();
 }
 
 TEST_F(PrintTest, ThePrintCommandsPrintTheRowOfTheirOwnList)

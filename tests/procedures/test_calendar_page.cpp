@@ -375,6 +375,7 @@ TEST_F(CalendarPage, TypingOpensTheTaskFormAndADoubleClickChangesAnEvent)
         QTest::keyClicks(calendar->canvas(), letter);
     };
     QDateTime shownStart;
+    QString shownSubject, typedOn;
     bool keep = false;
     int forms = 0;
     testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
@@ -384,6 +385,11 @@ TEST_F(CalendarPage, TypingOpensTheTaskFormAndADoubleClickChangesAnEvent)
         ++forms;
         EXPECT_EQ(calendar->subjectEditor(), nullptr) << "no subject typed in place";
         shownStart = QDateTime(form->startDate()->date(), form->startTime()->time());
+        shownSubject = form->subject()->text();
+        // The window may open with the subject selected: the next key still adds to it.
+        form->subject()->selectAll();
+        QTest::keyClicks(form->subject(), QStringLiteral("x"));
+        typedOn = form->subject()->text();
         if (!keep) {
             form->reject();
             return form->result();
@@ -395,15 +401,21 @@ TEST_F(CalendarPage, TypingOpensTheTaskFormAndADoubleClickChangesAnEvent)
     });
     const int before = rows();
     const int shown = calendar->DataProvider().count();
-    typeAt(3.5, QTime(18, 0), QStringLiteral("B"));
+    // Every letter typed before the form is there is in its subject, the first one too.
+    typeAt(3.5, QTime(18, 0), QStringLiteral("Sastanak"));
     ASSERT_TRUE(waitFor([&] { return forms == 1; }));
     EXPECT_EQ(shownStart, QDateTime(monday.addDays(3), QTime(18, 0)));
+    EXPECT_EQ(shownSubject, QStringLiteral("Sastanak"));
+    EXPECT_EQ(typedOn, QStringLiteral("Sastanakx"));
+    EXPECT_EQ(::panes::calendarSelection().typed, QString()) << "the next new task starts empty";
     EXPECT_EQ(rows(), before) << "cancelled: nothing stored";
     EXPECT_EQ(calendar->DataProvider().count(), shown);
 
     keep = true;
     typeAt(2.5, QTime(18, 0), QStringLiteral("V"));
     ASSERT_TRUE(waitFor([&] { return rows() == before + 1; }));
+    EXPECT_EQ(forms, 2);
+    EXPECT_EQ(shownSubject, QStringLiteral("V"));
     const std::string stored = "\"SUBJECT\" = 'Večera s klijentom' AND \"PARTNERID\" = " + std::to_string(partner);
     EXPECT_EQ(rows(stored.c_str()), 1);
     const long id = std::stol(query("SELECT MAX(\"EVENTID\") FROM \"CAL_CalendarEvents\"").at(0));

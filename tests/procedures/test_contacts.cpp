@@ -241,6 +241,54 @@ TEST_F(ContactsTest, ASavedContactBelongsToAGroupAndOnlyAGrouplessDeleteSkipsThe
     }
 }
 
+TEST_F(ContactsTest, ANewContactOpensInTheSurnameAndOneWithoutSurnameNameAndCompanyIsNotStored)
+{
+    const int group = addGroup("Prijatelji", 0);
+    struct Case {
+        const char* what;
+        const char* field; // typed into, or nothing
+        const char* text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"nothing typed", nullptr, "", false},
+        {"blanks in the surname", "PREZIME", "   ", false},
+        {"only an e-mail address", "EMAIL", "ana@example.hr", false},
+        {"only a town", "GRAD", "Zagreb", false},
+        {"a surname", "PREZIME", "Šimić", true},
+        {"a name", "IME", "Željka", true},
+        {"a company", "TVRTKA", "Čistoća d.o.o.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Access(Tbl::CON_Contacts).clearBuffer();
+        ASSERT_EQ(Access(Tbl::CON_Contacts).PrimeRecord(true), 0);
+        CON().GRUPAID = group;
+        const int id = CON().ID;
+        QString focused, afterEnter, noticeAfterOk;
+        bool openAfterOk = false;
+        const int response = runContactForm(vrt::INSERT_RECORD, [&](ContactForm& f) {
+            focused = f.focusWidget() ? f.focusWidget()->objectName() : QString();
+            // Enter in the first field moves on to the next one; it does not press OK.
+            QTest::keyClick(f.entry("PREZIME"), Qt::Key_Return);
+            afterEnter = f.focusWidget() ? f.focusWidget()->objectName() : QString();
+            if (c.field)
+                f.entry(QLatin1String(c.field))->setText(QString::fromUtf8(c.text));
+            f.okButton()->click();
+            openAfterOk = f.result() == 0;
+            noticeAfterOk = f.notice()->isVisibleTo(&f) ? f.notice()->text() : QString();
+            if (openAfterOk)
+                f.cancelButton()->click();
+        });
+        EXPECT_EQ(focused, "?CON:PREZIME");
+        EXPECT_EQ(afterEnter, "?CON:SREDNJEIME");
+        EXPECT_EQ(openAfterOk, !c.stored);
+        EXPECT_EQ(noticeAfterOk.isEmpty(), c.stored) << noticeAfterOk.toStdString();
+        EXPECT_EQ(response, c.stored ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = " + std::to_string(id)), c.stored ? 1 : 0);
+    }
+}
+
 TEST_F(ContactsTest, ChangingTheCompanyTabLeavesThePersonAndTheSecondAddressAlone)
 {
     const int id = addContact("Babić", addGroup("Dobavljači", 0), "ana@babic.hr");

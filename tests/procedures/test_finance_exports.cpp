@@ -278,8 +278,12 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Income_Expenses_"));
-    const QJsonObject c = readBack(opened[1], {"D1", "A17", "F17", "A18", "F18", "F20", "F39"});
+    const QJsonObject c = readBack(opened[1], {"D1", "F3", "A17", "F17", "A18", "F18", "A20", "F20", "F39"});
     EXPECT_EQ(c["D1"].toObject()["value"].toString(), QString::fromUtf8("Prihodi/troškovi"));
+    // The day of the export, as a date; the balance row says what it is.
+    EXPECT_TRUE(c["F3"].toObject()["date"].toBool());
+    EXPECT_EQ(c["F3"].toObject()["value"].toString().left(10), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(c["A20"].toObject()["value"].toString(), "Saldo");
     EXPECT_EQ(c["A17"].toObject()["value"].toString(), "Prihod ukupno");
     EXPECT_DOUBLE_EQ(c["F17"].toObject()["value"].toDouble(), 150.0);
     EXPECT_DOUBLE_EQ(c["F18"].toObject()["value"].toDouble(), 30.0);
@@ -313,7 +317,7 @@ TEST_F(FinanceExportTest, TheTemplatesTextsFollowTheProgramsLanguage)
         std::vector<std::pair<const char*, const char*>> cells;
     };
     const Case cases[] = {{"Balance", {{"D1", "Balance"}, {"E3", "Date:"}, {"A16", "Name"}, {"F16", "Amount"}}},
-                          {"Income and expenses", {{"E3", "Date:"}, {"A16", "Name"}, {"F16", "Amount"}, {"A20", "Name"}}}};
+                          {"Income and expenses", {{"E3", "Date:"}, {"A16", "Name"}, {"F16", "Amount"}, {"A20", "Balance"}}}};
     for (int i = 0; i < 2; ++i) {
         QStringList refs;
         for (const auto& [ref, text] : cases[i].cells)

@@ -222,13 +222,20 @@ TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
     EXPECT_EQ(plan().bar(wbs).end, plan().bar(dry).end) << "the WBS element spans its activities";
 
     // Saved, exported, then a new plan (the changes were saved, so no question).
+    // A name typed without its extension is saved as an XML file.
     const QString file = m_folder->file("plan.xml");
-    testsupport::presenter().queueFile(file);
+    testsupport::presenter().queueFile(m_folder->file("plan"));
     command(5003);
     ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(m_folder->file("plan")));
     EXPECT_FALSE(plan().isModified());
+    testsupport::presenter().clear();
     command(5013);
     const QString exported = m_folder->file("MyXml.xml");
+    // The user is told where the export went.
+    const auto told = testsupport::presenter().calls("message");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.contains(QDir::toNativeSeparators(exported))) << told[0].text.toStdString();
     const QByteArray bytes = m_folder->read("MyXml.xml");
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Project xmlns="));
     EXPECT_TRUE(bytes.contains("\r\n<Task>\r\n<UID>1</UID>\r\n<ID>1</ID>\r\n<Name>Temelji</Name>\r\n"));

@@ -234,7 +234,7 @@ TEST_F(NotesPasswordsWindow, NoteInsertChangeAndCancelThroughTheFormsButtons)
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
             EXPECT_EQ(d.windowTitle(), "Update Records...");
-            EXPECT_EQ(form.actionLabel()->text(), "Record will be Added");
+            EXPECT_EQ(form.actionLabel()->text(), "Zapis će biti dodan");
             shownId = form.entry("NOTE:ID")->text().toInt();
             form.entry("NOTE:KONTAKTID")->setText("4");
             form.entry("NOTE:DATUM")->setText("31.2.2024"); // no such day: refused, the form stays
@@ -264,7 +264,7 @@ TEST_F(NotesPasswordsWindow, NoteInsertChangeAndCancelThroughTheFormsButtons)
         ASSERT_TRUE(loadNote(shownId));
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
-            EXPECT_EQ(form.actionLabel()->text(), "Record will be Changed");
+            EXPECT_EQ(form.actionLabel()->text(), "Zapis će biti promijenjen");
             form.entry("NOTE:NASLOV")->setText(ok ? "Banka u ponedjeljak" : "Ne sprema se");
             QTest::mouseClick(ok ? form.okButton() : form.cancelButton(), Qt::LeftButton);
             return d.result();
@@ -294,12 +294,12 @@ TEST_F(NotesPasswordsWindow, TheNotesPaneButtonsOpenTheNoteForm)
     auto button = [this](const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); };
     ASSERT_TRUE(button("Button16"));
     button("Button16")->click();
-    QTRY_COMPARE(seen, QStringList({"F_Notes:Record will be Added"}));
+    QTRY_COMPARE(seen, QStringList({"F_Notes:Zapis će biti dodan"}));
     QTRY_COMPARE(count("Notes"), before + 1);
     EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NASLOV = 'Iz gumba'")[0], "1");
     button("Button15")->click();
     QTRY_COMPARE(seen.size(), 2);
-    EXPECT_EQ(seen[1], "F_Notes:Record will be Changed");
+    EXPECT_EQ(seen[1], "F_Notes:Zapis će biti promijenjen");
     EXPECT_EQ(count("Notes"), before + 1);
 }
 

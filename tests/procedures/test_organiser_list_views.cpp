@@ -81,6 +81,35 @@ TEST_F(OrganiserListsTest, ViewsSortSelectOpenMenusAndDropMails)
 }
 
 
+// Enter and F2 open the selected row of a list that is not edited in place (the address
+// book's contacts among them); F2 on the mail list opens nothing.
+TEST_F(OrganiserListsTest, EnterAndF2OpenTheSelectedRow)
+{
+    const SampleResult data = fill();
+    ListSet lists;
+    lists.setMailFolder(data.inboxId);
+    lists.setContactGroup(data.firstGroupId);
+    const struct {
+        int control;
+        Qt::Key key;
+        int opened;
+    } cases[] = {{ctl::Kontakti, Qt::Key_F2, 1}, {ctl::Kontakti, Qt::Key_Return, 1}, {ctl::Email, Qt::Key_F2, 0},
+                 {ctl::Email, Qt::Key_Return, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.control) + " " + std::to_string(c.key));
+        OrganiserList& list = lists.list(c.control);
+        OrganiserListView view(list);
+        view.resize(800, 400);
+        view.show();
+        ASSERT_GT(list.rowCount(), 1);
+        list.select(1);
+        view.syncSelection();
+        QSignalSpy opened(&view, &OrganiserListView::rowActivated);
+        QTest::keyClick(&view, c.key);
+        EXPECT_EQ(opened.count(), c.opened);
+    }
+}
+
 TEST_F(OrganiserListsTest, TheWindowShowsTheListsUnderTheirNumbers)
 {
     fill();

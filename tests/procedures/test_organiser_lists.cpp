@@ -1,3 +1,7 @@
+#include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
+#include <QFile>
+#include <QLocale>
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/common/VelmoraDll.h"
@@ -79,10 +83,19 @@ TEST(OrganiserListLooks, TaskRowsByDateStatusAndImportance)
 
 TEST(OrganiserListLooks, MailAndContactTexts)
 {
-    const std::pair<QString, QString> sizes[] = {
-        {"12500", "12.5 KB"}, {"3000", "3 KB"}, {"1500", "1.5 KB"}, {"999", "0.999 KB"}, {"", "0 KB"}};
-    for (const auto& [bytes, text] : sizes)
-        EXPECT_EQ(mailSizeText(bytes), text) << bytes.toStdString();
+    // Sizes in the decimal sign of the program's language.
+    const testsupport::OnScopeExit locale([previous = QLocale()] { QLocale::setDefault(previous); });
+    const struct {
+        QLocale::Language language;
+        const char* bytes;
+        const char* text;
+    } sizes[] = {{QLocale::English, "12500", "12.5 KB"}, {QLocale::English, "3000", "3 KB"}, {QLocale::English, "999", "0.999 KB"},
+                 {QLocale::English, "", "0 KB"},         {QLocale::Croatian, "4965", "4,965 KB"}, {QLocale::Croatian, "1500", "1,5 KB"},
+                 {QLocale::Croatian, "3000", "3 KB"}};
+    for (const auto& c : sizes) {
+        QLocale::setDefault(QLocale(c.language));
+        EXPECT_EQ(mailSizeText(QString::fromLatin1(c.bytes)), QString::fromLatin1(c.text)) << c.bytes;
+    }
     EXPECT_EQ(mailTimeText("2026-12-10", "08:05:09"), shortDate("2026-12-10") + " 08:05:09");
     EXPECT_EQ(firstLast("Horvat", "", "Ana"), "Horvat Ana");
     EXPECT_EQ(firstLast("Horvat", "Marija", "Ana"), "Horvat Marija Ana");
@@ -299,6 +312,27 @@ TEST_F(OrganiserListsTest, FinanceCategoryFilterHasNoLengthLimit)
     }
 }
 
+// Made-up mails come with the body files the preview shows, their text on its lines.
+TEST_F(OrganiserListsTest, SampleMailsHaveBodiesThePreviewCanShow)
+{
+    SampleSizes n;
+    n.mails = 30;
+    n.dataFolder = m_folder->path();
+    const SampleResult data = generateSampleData(n);
+    ASSERT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+    const auto rows = query("SELECT MESSAGEID || char(9) || SUBJECT FROM EMAIL");
+    ASSERT_EQ(rows.size(), 30u);
+    for (const std::string& row : rows) {
+        const QStringList parts = QString::fromStdString(row).split(QLatin1Char('\t'));
+        QFile body(controls::bodyFilePath(m_folder->path(), parts[0]));
+        ASSERT_TRUE(body.open(QIODevice::ReadOnly)) << body.fileName().toStdString();
+        const QString html = QString::fromUtf8(body.readAll());
+        EXPECT_TRUE(html.startsWith(controls::htmlMetaLine(QString()))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("Poštovani,<br/>"))) << html.toStdString();
+        EXPECT_TRUE(html.contains(parts[1].toHtmlEscaped() + QStringLiteral("<br/>"))) << html.toStdString();
+    }
+}
+
 TEST_F(OrganiserListsTest, MailTextsReadByBlockMatchAWholeRead)
 {
     SampleSizes n;
@@ -359,7 +393,7 @@ TEST_F(OrganiserListsTest, LazyMailListLocatesAsAWholeReadWithoutReadingRows)
         {Subject, true, "put c:\\", "Put C:\\"},        {Subject, false, "RAČUN ZA"},
         {Subject, true, "r"},                              {Subject, false, "zz", {}, false},
         {Sender, false, "šime š", "Rabat 10 posto"},       {Sender, true, "Ana"},
-        {Sender, true, "ivan kovač"},                      {Size, false, "2.04"},
+        {Sender, true, "ivan kovač"},                      {Size, false, QStringLiteral("2") + QLocale().decimalPoint() + QStringLiteral("04")},
         {Size, true, "1"},                                 {Time, false, "09:1"},
         {Time, true, "09:15"},                             {Time, false, "09:15:", {}, false},
     };

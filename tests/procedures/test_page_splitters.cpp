@@ -160,6 +160,49 @@ TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
     }
 }
 
+// The address book's and the overview's bars stay where the user put them across a restart,
+// as the mail page's do.
+TEST_F(SampleWindowTest, AddressBookAndOverviewBarsComeBackAfterARestart)
+{
+    const struct {
+        const char* page;
+        int bar;
+        int to;
+    } cases[] = {{"Adresar", 132, 330}, {"Adresar", 151, 300}, {"ZarUrozuvazura", 9, 360}};
+    std::vector<int> placed;
+    {
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        ASSERT_NE(showMailPage(window, *panes), nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.bar);
+            showPage(window, QLatin1String(c.page));
+            QSplitter* s = panes->splitters().splitterOf(c.bar);
+            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(testsupport::waitFor([&] { return s->isVisible(); }));
+            drag(window, *s, 1, c.to);
+            placed.push_back(barAt(window, *s, 1));
+            EXPECT_NEAR(placed.back(), c.to, 2);
+        }
+        window.shutDown();
+    }
+    OrganiserWindow window(deps);
+    OrganiserPanes* panes = attachPanes(window);
+    ASSERT_TRUE(window.open());
+    ASSERT_NE(showMailPage(window, *panes), nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].bar);
+        showPage(window, QLatin1String(cases[i].page));
+        QSplitter* s = panes->splitters().splitterOf(cases[i].bar);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return s->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(barAt(window, *s, 1), placed[i]);
+    }
+    window.shutDown();
+}
+
 // A list's view is made with its page; a list the session never showed keeps the columns it
 // was saved with, and they are there when its page is first shown.
 TEST_F(SampleWindowTest, AListIsMadeWithItsPageAndOneNeverShownKeepsItsSavedColumns)

@@ -163,6 +163,26 @@ TEST(TaskPanelLine, IsCutToItsCapacityOnACharacterBoundary)
     testsupport::expectEnglishRows({panes::kTaskPanelHeading});
 }
 
+TEST(TaskPanelLine, AnEmptyPartLeavesNoStraySeparator)
+{
+    const QString when = QLocale().toString(QDate(2026, 12, 9), QLocale::ShortFormat) + " 14:30";
+    const struct {
+        const char* subject;
+        const char* location;
+        const char* body;
+        QString line;
+    } cases[] = {
+        {"Sastanak", "", "Ponijeti ugovor", when + ", Sastanak, Ponijeti ugovor"},
+        {"Sastanak", "Čakovec", "", when + ", Sastanak, Čakovec"},
+        {"Sastanak", "  ", "", when + ", Sastanak"},
+        {"", "", "", when},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaskPanelFill::lineText("2026-12-09 14:30:00", QString::fromUtf8(c.subject), QString::fromUtf8(c.location),
+                                          QString::fromUtf8(c.body)),
+                  c.line);
+}
+
 TEST_F(TaskPanelFillTest, DemonstrationTasksMoveAroundToday)
 {
     add({1, 0, "2020-01-05 09:15:00", "Test3"});

@@ -136,6 +136,10 @@ TEST(OutgoingMessage, TextTravelsInTheChosenCharsetOrUtf8AndAttachmentsUnderThei
         ASSERT_TRUE(bytes) << m.LastErrorText().toStdString();
         EXPECT_TRUE(bytes->contains(QByteArray("charset=") + c.sent) || bytes->contains(QByteArray("charset=\"") + c.sent))
             << bytes->left(1500).toStdString();
+        // The names in the headers are encoded in the same charset as the text.
+        const QByteArray head = bytes->left(bytes->indexOf("\r\n\r\n")).toLower();
+        for (const char* header : {"\nfrom: ana =?", "\nto: ivo =?"})
+            EXPECT_TRUE(head.contains(QByteArray(header) + QByteArray(c.sent).toLower() + "?")) << header << head.toStdString();
         const MimeMessage back = MimeMessage::fromBytes(*bytes);
         EXPECT_EQ(back.subject(), kSubject);
         EXPECT_EQ(back.GetPlainTextBody().trimmed(), QStringLiteral("Poštovani, đak čeka."));

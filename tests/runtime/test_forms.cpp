@@ -239,18 +239,18 @@ TEST_F(Framework, UpdateRequestsThroughTheForm)
     const QStringList base{"Zagreb", "Osijek", "Split", "Rijeka", "Pula"};
     const Case cases[] = {
         {"insert", vrt::INSERT_RECORD, true, vrt::REQUEST_COMPLETED, base + QStringList{"Novo"},
-         "Unos novog zapisa", "Record will be Added", false},
+         "Unos novog zapisa", "Zapis će biti dodan", false},
         {"insert cancelled", vrt::INSERT_RECORD, false, vrt::REQUEST_CANCELLED, base,
-         "Unos novog zapisa", "Record will be Added", false},
+         "Unos novog zapisa", "Zapis će biti dodan", false},
         {"change", vrt::CHANGE_RECORD, true, vrt::REQUEST_COMPLETED,
-         {"Zagreb", "Osijek", "Novo", "Rijeka", "Pula"}, "Izmjena zapisa", "Record will be Changed", false},
+         {"Zagreb", "Osijek", "Novo", "Rijeka", "Pula"}, "Izmjena zapisa", "Zapis će biti promijenjen", false},
         {"change cancelled", vrt::CHANGE_RECORD, false, vrt::REQUEST_CANCELLED, base,
-         "Izmjena zapisa", "Record will be Changed", false},
+         "Izmjena zapisa", "Zapis će biti promijenjen", false},
         {"delete", vrt::DELETE_RECORD, true, vrt::REQUEST_COMPLETED, {"Zagreb", "Osijek", "Rijeka", "Pula"},
          "BRISANJE zapisa", "", true},
         {"delete cancelled", vrt::DELETE_RECORD, false, vrt::REQUEST_CANCELLED, base,
          "BRISANJE zapisa", "", true},
-        {"view", vrt::VIEW_RECORD, true, vrt::REQUEST_CANCELLED, base, "Update Records...", "View Record", false},
+        {"view", vrt::VIEW_RECORD, true, vrt::REQUEST_CANCELLED, base, "Update Records...", "Pregled zapisa", false},
     };
     for (const auto& c : cases) {
         FixtureTable fresh;

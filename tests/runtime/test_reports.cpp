@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QProcess>
@@ -250,4 +252,36 @@ TEST(Report, PreviewNeverBlocksATest)
     report.clear();
     EXPECT_EQ(vrt::runReport(report, whole, nullptr), vrt::REQUEST_COMPLETED);
     EXPECT_EQ(pages, 1);
+}
+
+// A preview opens at a size a page can be read in, the page fitted to the width unless the
+// report names its zoom; never at the dialog's small hint.
+TEST(Report, APreviewOpensLargeEnoughToReadAPage)
+{
+    const struct {
+        double zoom;
+        QPrintPreviewWidget::ZoomMode mode;
+    } cases[] = {{0, QPrintPreviewWidget::FitToWidth}, {1, QPrintPreviewWidget::CustomZoom}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        vrt::Report report;
+        vrt::ReportBand band;
+        band.addText({0, 0, 50, 5}, "x");
+        report.print(band);
+        report.setPreviewZoom(c.zoom);
+        QSize size;
+        QRect screen;
+        QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::CustomZoom;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            size = d.normalGeometry().size();
+            screen = d.screen()->availableGeometry();
+            if (auto* view = d.findChild<QPrintPreviewWidget*>())
+                mode = view->zoomMode();
+            return int(QDialog::Rejected);
+        });
+        report.preview();
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_GE(size.width(), std::min(screen.width(), 900)) << size.width();
+        EXPECT_GE(size.height(), std::min(screen.height(), 700)) << size.height();
+    }
 }

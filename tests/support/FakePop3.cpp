@@ -184,6 +184,8 @@ void FakePop3::session(int fd)
                 }
                 sendAll(fd, "+OK bye\r\n");
                 return;
+            } else if (verb == QLatin1String("PASS") && m_behaviour == Behaviour::RefusePassword) {
+                reply = "-ERR invalid user name or password\r\n";
             } else if (verb == QLatin1String("AUTH")) {
                 reply = "-ERR use USER\r\n";
             } else if (verb == QLatin1String("RETR")) {

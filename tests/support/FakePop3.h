@@ -23,6 +23,7 @@ public:
         StallMidRetrieve, // sends the first half of the message, then nothing
         EndlessLine,      // answers RETR with one line that never ends
         RefuseQuit,       // answers QUIT with -ERR and deletes nothing
+        RefusePassword,   // answers PASS with -ERR, as for a wrong password
     };
 
     FakePop3();

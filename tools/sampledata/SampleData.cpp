@@ -6,6 +6,12 @@
 #include <utility>
 
 #include "data/TableManagers.h"
+#include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
+#include "runtime/PrivateFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
 
@@ -138,6 +144,17 @@ SampleResult generateSampleData(const SampleSizes& n)
         EM().READ = g.between(0, 3) != 0;
         EM().PRIORITYLEVEL = 3;
         insert(Tbl::EMAIL);
+        if (!n.dataFolder.isEmpty() && failed.isEmpty()) {
+            // The body file the preview shows: the charset line, then the text a line at a time.
+            const QString path = controls::bodyFilePath(n.dataFolder, QString::fromStdString(EM().MESSAGEID));
+            QString html = controls::htmlMetaLine(QString()) + QStringLiteral("<br/>\r\n");
+            for (const QString& line : QString::fromStdString(EM().BODY).split(QLatin1Char('\n')))
+                html += line.toHtmlEscaped() + QStringLiteral("<br/>\r\n");
+            QFile f(path);
+            if (!vrt::makePrivateFolder(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || f.write(html.toUtf8()) < 0)
+                failed = QStringLiteral("%1: %2").arg(path, f.errorString());
+        }
     }
 
     // Task categories, tasks and appointments around today.

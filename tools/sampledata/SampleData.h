@@ -19,6 +19,9 @@ struct SampleSizes {
     int itemsPerDocument = 3;
     int incomeExpenses = 500;
     unsigned seed = 1;
+    // When set, each mail's body file is written under its Email folder, as the receive
+    // writes them, so the preview shows its text.
+    QString dataFolder;
 };
 
 struct SampleResult {

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     }
     corvalde::load();
     THISPCPATH = QDir(args[0]).canonicalPath().toStdString();
+    sizes.dataFolder = QString::fromStdString(THISPCPATH);
     corvalde::setTableNames();
     if (W_First::OpenFilez() != 0)
         return 1;

@@ -220,6 +220,8 @@ QString mailSizeText(const QString& bytes)
         if (text.endsWith(u'.'))
             text.chop(1);
     }
+    // The decimal sign of the program's language: in Croatian "4.965" would read as thousands.
+    text.replace(u'.', QLocale().decimalPoint());
     return text + QStringLiteral(" KB");
 }
 

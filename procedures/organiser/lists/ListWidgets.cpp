@@ -126,6 +126,14 @@ void OrganiserListView::keyPressEvent(QKeyEvent* event)
         emit rowActivated(m_list.selected());
         return;
     }
+    // F2 changes the selected row in its form, as a double click does (the mail list opens a
+    // mail to read, which is no change).
+    if (m_list.model().editableColumns.empty() && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier
+        && m_list.def().control != ctl::Email) {
+        if (m_list.selected() >= 0)
+            emit rowActivated(m_list.selected());
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -123,6 +123,14 @@ const std::vector<SavedPane>& savedPanes()
     return panes;
 }
 
+const std::vector<SplitterPane>& splitterPanes()
+{
+    // The overview's task panel, the address book's group tree and the sheet below its list
+    // (the panes that keep their size; the list takes the rest).
+    static const std::vector<SplitterPane> panes = {{8, "PregledPanel"}, {119, "KontaktiGrupe"}, {133, "KontaktiSheet"}};
+    return panes;
+}
+
 bool saveMainLayout(vrt::IniFile& ini, const std::function<std::optional<QRect>(int)>& geometry)
 {
     bool ok = true;

@@ -74,6 +74,14 @@ struct SavedPane {
 };
 const std::vector<SavedPane>& savedPanes();
 
+// The panes of the other pages whose splitter sizes are kept between runs: the size along
+// the splitter ("W" across, "H" down) in the section named.
+struct SplitterPane {
+    int control;
+    const char* section;
+};
+const std::vector<SplitterPane>& splitterPanes();
+
 // Writes the keys of the six mail-page controls. False when the file could not be written.
 bool saveMainLayout(vrt::IniFile& ini, const std::function<std::optional<QRect>(int control)>& geometry);
 // The positions to restore: each key read defaults to the control's current value.

@@ -129,11 +129,32 @@ void PageSplitters::readSaved(QSplitter* splitter)
     Page& page = m_pages[splitter];
     const vrt::IniFile ini(m_iniPath);
     const QString key = splitter->orientation() == Qt::Horizontal ? QStringLiteral("W") : QStringLiteral("H");
-    for (std::size_t i = 0; i < page.panes.size() && int(i) < page.wanted.size(); ++i)
+    for (std::size_t i = 0; i < page.panes.size() && int(i) < page.wanted.size(); ++i) {
         for (const SavedPane& saved : savedPanes())
             if (saved.control == page.panes[i])
                 if (const long long size = ini.getInt(QLatin1String(saved.section), key, -1); size > 0)
                     page.wanted[int(i)] = int(size);
+        for (const SplitterPane& saved : splitterPanes())
+            if (saved.control == page.panes[i])
+                if (const long long size = ini.getInt(QLatin1String(saved.section), key, -1); size > 0)
+                    page.wanted[int(i)] = int(size);
+    }
+}
+
+bool PageSplitters::saveSplitterPanes(vrt::IniFile& ini)
+{
+    // Only pages laid out this run: another page's saved sizes stay as they are.
+    bool ok = true;
+    for (const auto& [splitter, page] : m_pages) {
+        if (!page.laidOut)
+            continue;
+        const QString key = splitter->orientation() == Qt::Horizontal ? QStringLiteral("W") : QStringLiteral("H");
+        for (std::size_t i = 0; i < page.panes.size() && int(i) < page.wanted.size(); ++i)
+            for (const SplitterPane& saved : splitterPanes())
+                if (saved.control == page.panes[i] && page.wanted[int(i)] > 0)
+                    ok = ini.put(QLatin1String(saved.section), key, QString::number(page.wanted[int(i)])) && ok;
+    }
+    return ok;
 }
 
 void PageSplitters::clamp(QSplitter* splitter)
@@ -161,6 +182,11 @@ void PageSplitters::clamp(QSplitter* splitter)
 
 bool PageSplitters::saveMainLayout()
 {
+    {
+        vrt::IniFile ini(m_iniPath);
+        if (!saveSplitterPanes(ini))
+            return reportSettingsNotSaved(ini);
+    }
     for (const auto& [splitter, page] : m_pages)
         if (!page.laidOut)
             for (int pane : page.panes)

@@ -53,6 +53,7 @@ private:
     void clamp(QSplitter* splitter);
     void fit(QSplitter* splitter);
     void readSaved(QSplitter* splitter);
+    bool saveSplitterPanes(vrt::IniFile& ini);
     std::optional<QRect> geometry(int control) const;
 
     QWidget* m_window;

@@ -171,8 +171,12 @@ QString TaskPanelFill::lineText(const QString& startDateTime, const QString& sub
     const QTime start = vrt::qtimeFromTime(vrt::dateTimeFromText(startDateTime).second);
     const QString when = organiser::shortDate(startDateTime) + u' ' +
                          (start.isValid() ? start.toString(QStringLiteral("hh:mm")) : QString());
-    const QString comma = QStringLiteral(", ");
-    return vrt::clip(when + comma + subject + comma + location + comma + body, kLineChars);
+    // An empty location or body leaves no ", ," behind.
+    QStringList parts;
+    for (const QString& p : {when, subject, location, body})
+        if (!p.trimmed().isEmpty())
+            parts << p;
+    return vrt::clip(parts.join(QStringLiteral(", ")), kLineChars);
 }
 
 QString TaskPanelFill::statusIcon(const QString& dataFolder, int status)

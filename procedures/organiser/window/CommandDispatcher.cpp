@@ -13,12 +13,19 @@
 namespace organiser {
 
 namespace {
-const QString XmlFilter = QStringLiteral("XML project|*.XML");
+// The filter of the plan's file dialogs, under its name in the program's language.
+QString xmlFilter(const QString& name) { return name + QStringLiteral("|*.xml;*.XML"); }
 }
 
 CommandDispatcher::CommandDispatcher(Services services, WindowSide& window, QString dataFolder)
     : m_s(services), m_w(window), m_dataFolder(std::move(dataFolder))
 {
+}
+
+QString planFileName(const QString& chosen)
+{
+    // A name typed without its extension is saved as an XML file all the same.
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".xml") : chosen;
 }
 
 QString CommandDispatcher::tr(const QString& text) const { return m_w.translate(text); }
@@ -326,7 +333,7 @@ void CommandDispatcher::openPlan()
 {
     if (!unsavedPlanHandled())
         return;
-    vrt::FileDialogArgs args{QStringLiteral("Open"), m_projectFileName, XmlFilter, 0};
+    vrt::FileDialogArgs args{tr(QStringLiteral("Otvori plan")), m_projectFileName, xmlFilter(tr(QStringLiteral("XML projekt"))), 0};
     if (!vrt::fileDialog(args))
         return;
     Updating u(m_ganttUpdating);
@@ -369,10 +376,10 @@ bool CommandDispatcher::savePlan()
 
 bool CommandDispatcher::savePlanAs()
 {
-    vrt::FileDialogArgs args{QStringLiteral("Save"), m_projectFileName, XmlFilter, vrt::FILE_SAVE};
+    vrt::FileDialogArgs args{tr(QStringLiteral("Spremi plan")), m_projectFileName, xmlFilter(tr(QStringLiteral("XML projekt"))), vrt::FILE_SAVE};
     if (!vrt::fileDialog(args))
         return false;
-    m_projectFileName = args.file;
+    m_projectFileName = planFileName(args.file);
     Updating u(m_ganttUpdating);
     m_s.gantt->beginUpdate();
     const bool ok = writePlan(m_projectFileName);

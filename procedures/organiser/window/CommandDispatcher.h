@@ -49,6 +49,10 @@ struct Services {
 };
 
 // W_First.DispatchCommand and the new-record routines it calls.
+// The file a plan is saved to when the user chose `chosen`: with ".xml" when typed without
+// an extension.
+QString planFileName(const QString& chosen);
+
 class CommandDispatcher : public CommandRunner {
 public:
     // `window` outlives the dispatcher.

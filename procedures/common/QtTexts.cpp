@@ -1,0 +1,90 @@
+#include "procedures/common/QtTexts.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <atomic>
+#include <cstring>
+
+namespace VelmoraDll {
+
+namespace {
+
+// Qt's source texts as its widgets ask for them, and the Croatian the program shows.
+struct Row {
+    const char* qt;
+    const char* hr;
+};
+constexpr Row kCroatian[] = {
+    // Message boxes and button boxes.
+    {"OK", "OK"}, {"&OK", "&OK"}, {"&Yes", "&Da"}, {"&No", "&Ne"}, {"Yes", "Da"}, {"No", "Ne"},
+    {"Cancel", "Prekid"}, {"&Cancel", "&Prekid"}, {"Close", "Zatvori"}, {"&Close", "&Zatvori"}, {"Abort", "Prekini"},
+    {"Retry", "Probaj opet"}, {"Ignore", "Zanemari"}, {"Help", "Upute"}, {"Apply", "Primijeni"}, {"Save", "Spremi"},
+    {"&Save", "&Spremi"}, {"Open", "Otvori"}, {"&Open", "&Otvori"}, {"Discard", "Odbaci"}, {"Reset", "Poništi"},
+    {"Restore Defaults", "Vrati zadano"}, {"Save All", "Spremi sve"}, {"Yes to &All", "Da za &sve"},
+    {"N&o to All", "N&e za sve"}, {"Close without Saving", "Zatvori bez spremanja"}, {"Show Details...", "Prikaži detalje..."},
+    {"Hide Details...", "Sakrij detalje..."}, {"End program", "Završi program"}, {"Go on", "Nastavi"},
+    // The file dialog.
+    {"Look in:", "Traži u:"}, {"File &name:", "&Naziv datoteke:"}, {"Files of type:", "Vrsta datoteka:"},
+    {"Save As", "Spremi kao"}, {"Directory:", "Mapa:"}, {"&Choose", "&Odaberi"}, {"Find Directory", "Odaberi mapu"},
+    {"Back", "Natrag"}, {"Forward", "Naprijed"}, {"Parent Directory", "Mapa iznad"}, {"Create New Folder", "Nova mapa"},
+    {"New Folder", "Nova mapa"}, {"List View", "Popis"}, {"Detail View", "Detalji"}, {"Name", "Naziv"}, {"Size", "Veličina"},
+    {"Type", "Vrsta"}, {"Kind", "Vrsta"}, {"Date Modified", "Promijenjeno"}, {"My Computer", "Računalo"},
+    {"Computer", "Računalo"}, {"Recent Places", "Nedavna mjesta"}, {"Sidebar", "Bočna traka"}, {"Files", "Datoteke"},
+    {"Directories", "Mape"}, {"All Files (*)", "Sve datoteke (*)"}, {"&Rename", "P&reimenuj"}, {"&Delete", "&Obriši"},
+    {"Show &hidden files", "Prikaži &skrivene datoteke"}, {"&New Folder", "&Nova mapa"}, {"File Folder", "Mapa"},
+    {"Folder", "Mapa"}, {"Drive", "Pogon"}, {"File", "Datoteka"}, {"Unknown", "Nepoznato"},
+    // The editing menu of entries and text fields.
+    {"&Undo", "&Poništi"}, {"&Redo", "&Ponovi"}, {"Cu&t", "&Izreži"}, {"&Copy", "&Kopiraj"}, {"&Paste", "&Zalijepi"},
+    {"Delete", "Obriši"}, {"Select All", "Odaberi sve"}, {"Copy &Link Location", "Kopiraj &poveznicu"},
+};
+
+class ProgramTexts : public QTranslator {
+public:
+    std::atomic<int> language{0};
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        const char* t = qtText(source, language);
+        return t == source ? QString() : QString::fromUtf8(t);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+ProgramTexts* texts()
+{
+    static ProgramTexts* t = new ProgramTexts; // lives as long as the application's translators
+    return t;
+}
+
+} // namespace
+
+const char* qtText(const char* source, int language)
+{
+    if (!source || language != 1)
+        return source;
+    for (const Row& r : kCroatian)
+        if (std::strcmp(r.qt, source) == 0)
+            return r.hr;
+    return source;
+}
+
+void useLanguageForQt(int language)
+{
+    switch (language) {
+    case 1: QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia)); break;
+    case 2: QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); break;
+    case 3: QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); break;
+    default: break; // Qt's own texts only; the locale stays
+    }
+    if (!QCoreApplication::instance())
+        return;
+    texts()->language = language;
+    QCoreApplication::removeTranslator(texts());
+    if (language == 1)
+        QCoreApplication::installTranslator(texts());
+}
+
+int languageForQt() { return texts()->language; }
+
+} // namespace VelmoraDll
