@@ -129,6 +129,15 @@ public:
         std::printf("  %-34s %-30s floor %-30s ratio %5.2f", what.c_str(), describe(ours).c_str(), describe(floor).c_str(), r);
         return verdict(target <= 0 || (r > 0 && r <= target), target, "");
     }
+    // Ours's slowest round against the floor's median, at most `target`: a round that takes
+    // far longer than the others is what a user meets now and then.
+    bool slowest(const std::string& what, const Spread& ours, const Spread& floor, double target)
+    {
+        const double r = floor.median > 0 ? ours.max / floor.median : 0;
+        std::printf("  %-34s %-30s floor %-30s ratio %5.2f", what.c_str(), describe(Spread{ours.max, ours.max, ours.max, 1}).c_str(),
+                    describe(floor).c_str(), r);
+        return verdict(r > 0 && r <= target, target, "");
+    }
     // A time a user waits for, at most `limitMs`; the floor beside it for the ratio.
     bool limit(const std::string& what, const Spread& ours, double limitMs, const Spread& floor = {})
     {

@@ -1,7 +1,9 @@
 // What the user waits for when "Backup sada" is pressed: a data folder with a 200 MB database
 // and 2,000 mail files packed into one zip archive, against the floor of the same work done
-// by the tools alone (sqlite3 .backup, then zip -r), interleaved in one run. Target: the
-// median at most 1.3 times the floor's.
+// by the tools alone (sqlite3 .backup, then zip -r), interleaved in one run. The backups run
+// one after another in this one process, each on a thread of its own, as the organiser makes
+// them. Targets: the median at most the floor's, and the slowest round at most 1.3 times it.
+// Page faults and system time are shown beside: they swing less with the machine's load.
 #include "BenchSupport.h"
 
 #include "controls/Controls.h"
@@ -9,6 +11,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/backup/BackupRun.h"
+#include "runtime/Threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -69,11 +73,22 @@ void makeDataFolder(const fs::path& folder)
     }
 }
 
-// The milliseconds of `work`; -1 when it failed.
-double timed(const std::function<bool()>& work)
+// The milliseconds of `work`; -1 when it failed. Its minor page faults and system
+// milliseconds, of this process or of the children it waited for, go into `faults` and `sys`.
+double timed(const std::function<bool()>& work, int who, std::vector<double>& faults, std::vector<double>& sys)
 {
+    const auto usage = [who] {
+        rusage u{};
+        getrusage(who, &u);
+        return u;
+    };
+    const rusage before = usage();
     bool ok = false;
     const double ms = bench::timeMs([&] { ok = work(); });
+    const rusage after = usage();
+    faults.push_back(double(after.ru_minflt - before.ru_minflt));
+    const auto msOf = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    sys.push_back(msOf(after.ru_stime) - msOf(before.ru_stime));
     return ok ? ms : -1;
 }
 
@@ -121,7 +136,8 @@ int main(int argc, char** argv)
         plan.destination = QString::fromStdString(ours.string());
         plan.dataFolder = plan.folders[0];
         plan.at = QDateTime::currentDateTime();
-        const notespass::BackupResult r = run.run(plan);
+        notespass::BackupResult r;
+        vrt::startThread([&] { r = run.run(plan); }).join();
         if (!r.ok)
             std::fprintf(stderr, "backup failed: %s\n", r.error.toUtf8().constData());
         return r.ok;
@@ -135,13 +151,27 @@ int main(int argc, char** argv)
         return std::system(cmd.c_str()) == 0;
     };
 
-    const int rounds = bench::roundsArg(argc, argv, bench::kLongRounds);
+    // A round that is slow now and then shows only over several: the short rounds' count.
+    const int rounds = bench::roundsArg(argc, argv, bench::kRounds);
     bench::Samples s;
-    const bool ok = bench::interleave(rounds, {{"backup", [&] { return timed(backup); }}, {"tools", [&] { return timed(tools); }}}, s);
+    std::vector<double> faults, sys, toolFaults, toolSys;
+    const bool ok = bench::interleave(rounds,
+                                      {{"backup", [&] { return timed(backup, RUSAGE_SELF, faults, sys); }},
+                                       {"tools", [&] { return timed(tools, RUSAGE_CHILDREN, toolFaults, toolSys); }}},
+                                      s);
     bench::Report report("backup", rounds);
     if (!ok)
         report.fail("a run failed");
-    report.ratio("backup / sqlite3 .backup + zip -r", s["backup"], s["tools"], 1.30);
+    report.ratio("backup / sqlite3 .backup + zip -r", s["backup"], s["tools"], 1.00);
+    report.slowest("slowest backup / the tools' median", s["backup"], s["tools"], 1.30);
+    const auto counts = [](const char* what, const std::vector<double>& v) {
+        const bench::Spread c = bench::spread(v);
+        std::printf("  %-34s %.0f [%.0f, %.0f]\n", what, c.median, c.min, c.max);
+    };
+    counts("backup minor page faults", faults);
+    counts("tools minor page faults", toolFaults);
+    counts("backup system ms", sys);
+    counts("tools system ms", toolSys);
     corvalde::KILLTABLEMANAGERS();
     if (!std::getenv("BENCH_KEEP"))
         fs::remove_all(root);

@@ -74,6 +74,36 @@ bool makeFolderInside(const QString& root, const QString& relative)
     return true;
 }
 
+// `path` is `folder` or lies below it (both absolute and clean).
+bool inside(const QString& path, const QString& folder)
+{
+    if (!path.startsWith(folder))
+        return false;
+    return path.size() == folder.size() || folder.endsWith(QLatin1Char('/')) || path[folder.size()] == QLatin1Char('/');
+}
+
+// While an archive is written, libzip makes a deflate state for every entry and frees it
+// after: about 400 KB in pieces of up to 128 KB. By default pieces that large are mapped
+// fresh and unmapped again, and the heap gives freed pages back, so each entry paid for
+// zeroed pages and page faults costing more than compressing a small mail. Meanwhile the
+// heap serves them and keeps them, and gives back what is left over at the end.
+class HeapKeptWhileWriting {
+public:
+    HeapKeptWhileWriting()
+    {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    }
+    ~HeapKeptWhileWriting()
+    {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+    HeapKeptWhileWriting(const HeapKeptWhileWriting&) = delete;
+    HeapKeptWhileWriting& operator=(const HeapKeptWhileWriting&) = delete;
+};
+
 } // namespace
 
 bool isSafeEntryName(const QString& name)
@@ -165,12 +195,25 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude)
         base.cdUp();
     const bool recurse = (m_storeOptions & StoreRecurse) && !literalFile;
 
-    const auto excluded = [this](const QFileInfo& file) {
+    // The walk descends into no linked folder and takes no linked file, so below the folder
+    // every path is already its own canonical one: the folder is resolved once, not each file.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const auto canonicalOf = [&](const QString& path, const QFileInfo& file) {
+        if (canonicalFolder.isEmpty() || !inside(path, folder))
+            return file.canonicalFilePath();
+        QString rest = path.mid(folder.size());
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        if (rest.isEmpty())
+            return canonicalFolder;
+        return canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder + rest : canonicalFolder + QLatin1Char('/') + rest;
+    };
+    const auto excluded = [&](const QString& path, const QFileInfo& file) {
         if (m_excluded.isEmpty())
             return false;
-        const QString path = file.canonicalFilePath();
+        const QString canonical = canonicalOf(path, file);
         for (const QString& e : m_excluded)
-            if (path == e || path.startsWith(e + QLatin1Char('/')))
+            if (canonical == e || canonical.startsWith(e + QLatin1Char('/')))
                 return true;
         return false;
     };
@@ -182,7 +225,7 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude)
         const QString path = it.next();
         if (!exclude.isEmpty() && matchesWildcard(exclude, it.fileName()))
             continue;
-        if (it.fileInfo().isSymLink() || excluded(it.fileInfo()))
+        if (it.fileInfo().isSymLink() || excluded(path, it.fileInfo()))
             continue;
         const QString name = base.relativeFilePath(path);
         if (!isSafeEntryName(name))
@@ -333,13 +376,11 @@ bool ZipKit::writePending()
     controls::libzip::api().zip_register_cancel_callback_with_state(za, &ZipKitCallbacks::cancel, nullptr, this);
     // libzip writes a temporary file and renames it at the end: a failed or cancelled save
     // leaves neither a partial archive nor a damaged old one.
-    // Every entry gets its own deflate state of about 256 KB. With the default trim threshold
-    // the heap gives that back and takes it again for each file, and the page faults cost
-    // three times the compression on a folder of small mails; the heap keeps it meanwhile.
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    const int closed = controls::libzip::api().zip_close(za);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    malloc_trim(0);
+    int closed = 0;
+    {
+        const HeapKeptWhileWriting kept;
+        closed = controls::libzip::api().zip_close(za);
+    }
     if (closed < 0) {
         const bool cancelled = controls::libzip::api().zip_error_code_zip(controls::libzip::api().zip_get_error(za)) == ZIP_ER_CANCELLED;
         QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));

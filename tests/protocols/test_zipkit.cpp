@@ -317,3 +317,46 @@ TEST(ZipKit, LinksAndExcludedPathsStayOutAndAFileGoesInUnderAGivenName)
     EXPECT_EQ(st.size, 8u) << "the snapshot's bytes under the live file's name";
     controls::libzip::api().zip_discard(za);
 }
+
+TEST(ZipKit, ExcludedPathsHoldWhicheverWayTheFolderOrTheExclusionIsReached)
+{
+    struct Case {
+        const char* listed;   // the folder handed to add()
+        const char* excluded; // the file kept out, as the caller names it
+    };
+    const Case cases[] = {
+        {"data", "data/sub/live.db"},
+        {"via", "data/sub/live.db"},        // listed through a link to the folder
+        {"data", "via/sub/live.db"},        // excluded through the link
+        {"via", "via/sub/live.db"},
+        {"data", "data/subvia/live.db"},    // through a link to a subfolder
+        {"deep/via2", "data/sub/live.db"},  // through a link to a link
+    };
+    for (const Case& c : cases) {
+        testsupport::TempFolder t;
+        t.write("data/a.txt", "a");
+        t.write("data/sub/live.db", "live");
+        t.write("data/sub/kept.txt", "kept");
+        ASSERT_TRUE(QDir().mkpath(t.file("deep")));
+        ASSERT_TRUE(QFile::link(t.file("data"), t.file("via")));
+        ASSERT_TRUE(QFile::link(t.file("data/sub"), t.file("data/subvia")));
+        ASSERT_TRUE(QFile::link(t.file("via"), t.file("deep/via2")));
+        Kit zip;
+        zip->setFileName(t.file("out.zip"));
+        zip->setAutoSave(false);
+        zip->setStoreOptions(ZipKit::StoreRecurse);
+        zip->setExcludedPaths({t.file(c.excluded)});
+        ASSERT_TRUE(zip->add(t.file(c.listed) + "/*.*")) << c.listed;
+        ASSERT_TRUE(zip->save());
+
+        int err = 0;
+        zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(t.file("out.zip")).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        QStringList names;
+        for (zip_int64_t i = 0; i < controls::libzip::api().zip_get_num_entries(za, 0); ++i)
+            names << QString::fromUtf8(controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0));
+        controls::libzip::api().zip_discard(za);
+        names.sort();
+        EXPECT_EQ(names, QStringList({"a.txt", "sub/kept.txt"})) << c.listed << " " << c.excluded;
+    }
+}
