@@ -131,47 +131,50 @@ QString CFILTERBASE::GENERATESET(const QString& values, int dataType, const QStr
         t = t.trimmed();
         if (t.isEmpty())
             continue;
-        if (USESQL && dataType == 4) {
-            const QString own = m_setColumn ? readPicture(*m_setColumn) : QString();
+        // A value as the column's picture reads it, or as ISO text; the error names it.
+        const auto date = [&](const QString& own) -> std::optional<QDate> {
             auto d = picture::readDate(t, own);
             if (!d)
                 d = QDate::fromString(t, Qt::ISODate);
             if (!d || !d->isValid()) {
                 m_error = QStringLiteral("\"%1\" is not a date.").arg(t);
-                return {};
+                return std::nullopt;
             }
+            return d;
+        };
+        const auto time = [&](const QString& own) -> std::optional<QTime> {
+            auto tm = picture::readTime(t, own);
+            if (!tm)
+                tm = QTime::fromString(t, Qt::ISODate);
+            if (!tm || !tm->isValid()) {
+                m_error = QStringLiteral("\"%1\" is not a time.").arg(t);
+                return std::nullopt;
+            }
+            return tm;
+        };
+        if (USESQL && dataType == 4) {
+            const auto d = date(m_setColumn ? readPicture(*m_setColumn) : QString());
+            if (!d)
+                return {};
             t = picture::writeDate(*d, out);
         } else if (USESQL && dataType == 5) {
-            const QString own = m_setColumn ? clip(m_setColumn->COLPICTURE) : QString();
-            auto time = picture::readTime(t, own);
-            if (!time)
-                time = QTime::fromString(t, Qt::ISODate);
-            if (!time || !time->isValid()) {
-                m_error = QStringLiteral("\"%1\" is not a time.").arg(t);
+            const auto tm = time(m_setColumn ? clip(m_setColumn->COLPICTURE) : QString());
+            if (!tm)
                 return {};
-            }
-            t = picture::writeTime(*time, QStringLiteral("@t04"));
+            t = picture::writeTime(*tm, QStringLiteral("@t04"));
         } else if (!USESQL && (dataType == 4 || dataType == 5) && m_setColumn) {
             // Compared with the column as its picture writes it: the same picture here.
             const QString own = readPicture(*m_setColumn);
             if (dataType == 4 && picture::isDate(own)) {
-                auto d = picture::readDate(t, own);
+                const auto d = date(own);
                 if (!d)
-                    d = QDate::fromString(t, Qt::ISODate);
-                if (!d || !d->isValid()) {
-                    m_error = QStringLiteral("\"%1\" is not a date.").arg(t);
                     return {};
-                }
                 t = picture::writeDate(*d, own);
             } else if (dataType == 5 && picture::isTime(own)) {
-                auto time = picture::readTime(t, own);
-                if (!time)
-                    time = QTime::fromString(t, Qt::ISODate);
-                if (!time || !time->isValid()) {
-                    m_error = QStringLiteral("\"%1\" is not a time.").arg(t);
+                const auto tm = time(own);
+                if (!tm)
                     return {};
-                }
-                t = picture::writeTime(*time, own);
+                t = picture::writeTime(*tm, own);
             }
         }
         if (isNumberType(dataType)) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "tests/chrome/MenuBandWindow.h"
 #include "chrome/ThemeLibrary.h"
 #include "chrome/VorovevevClass.h"
 #include "chrome/VorovevevGlobal.h"
@@ -238,15 +239,7 @@ TEST(ToolbarMenuBand, RightOnACommandInASubmenuGoesToTheNextTitle)
     recent->addAction(QStringLiteral("a.txt"));
     QMenu* edit = main.menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("&Copy"));
-    auto* host = new QWidget;
-    auto* central = new QWidget;
-    (new QVBoxLayout(central))->addWidget(host);
-    main.setCentralWidget(central);
-    main.resize(400, 200);
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
+    auto* tb = addMenuBand(main);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(101)->RAREA.width() > 0; }));
@@ -608,15 +601,7 @@ TEST(ToolbarMenuBand, ACommandTitleReachedByTheKeyboardOnlyShowsOpen)
     QObject::connect(main.menuBar()->addAction(QStringLiteral("&Help")), &QAction::triggered, [&] { ++helped; });
     QMenu* edit = main.menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("&Copy"));
-    auto* host = new QWidget;
-    auto* central = new QWidget;
-    (new QVBoxLayout(central))->addWidget(host);
-    main.setCentralWidget(central);
-    main.resize(400, 200);
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
+    auto* tb = addMenuBand(main);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(102)->RAREA.width() > 0; }));

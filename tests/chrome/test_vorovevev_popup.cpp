@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "tests/chrome/MenuBandWindow.h"
 #include "chrome/VorovevevClass.h"
 #include "chrome/VorovevevMenuLook.h"
 #include "chrome/VorovevevPopupStyle.h"
@@ -232,15 +233,7 @@ TEST(ToolbarPopupLook, TheWindowMenusPopupsWearTheLookOnlyWhileOpen)
     file->addAction(QStringLiteral("&Open\tCtrl+O"));
     QMenu* recent = file->addMenu(QStringLiteral("&Recent"));
     recent->addAction(QStringLiteral("first"));
-    auto* host = new QWidget;
-    auto* central = new QWidget;
-    (new QVBoxLayout(central))->addWidget(host);
-    main.setCentralWidget(central);
-    main.resize(400, 200);
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
+    auto* tb = addMenuBand(main);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 

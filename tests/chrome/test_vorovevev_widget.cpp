@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "tests/chrome/MenuBandWindow.h"
 #include "chrome/VorovevevClass.h"
 #include "chrome/PxpGlobal.h"
 #include "chrome/ThemeLibrary.h"
@@ -346,15 +347,7 @@ TEST(ToolbarWidget, RightKeyInAnOpenPopupMovesToTheNextTitle)
     file->addAction(QStringLiteral("&Open"));
     QMenu* edit = main.menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("&Copy"));
-    auto* host = new QWidget;
-    auto* central = new QWidget;
-    (new QVBoxLayout(central))->addWidget(host);
-    main.setCentralWidget(central);
-    main.resize(400, 200);
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
+    auto* tb = addMenuBand(main);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(101)->RAREA.width() > 0; }));
