@@ -71,6 +71,9 @@ ComClientBase::~ComClientBase()
 
 HRESULT ComClientBase::InitInstance(const QString& progId)
 {
+    // A creation that fails leaves no description of its own: an older failure's must not be
+    // reported in its place.
+    controls::clearErrorInfo();
     HR = CreateInstance(progId);
     if (HR == S_OK) {
         ComUnknown* created = IUNK;

@@ -160,7 +160,8 @@ TEST_F(FrameTest, OpensWithRibbonCaptionWaitingTextAndDateAndResetsTheTransferFl
     EXPECT_EQ(caption(), QStringLiteral("Tavrimo danas"));
     ASSERT_NE(frame->painter().text(QStringLiteral("naslov")), nullptr);
     EXPECT_EQ(frame->painter().text(QStringLiteral("naslov"))->text, QStringLiteral("Molimo pričekajte ..."));
-    EXPECT_EQ(frame->dateZone()->text(), QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat));
+    // In the program's language, which the start made the default locale.
+    EXPECT_EQ(frame->dateZone()->text(), QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
     EXPECT_TRUE(testsupport::presenter().calls().empty());
 }
 
