@@ -255,7 +255,7 @@ TEST_F(EmailWindowTest, QuotedHtmlFetchesNothingAndRunsNothing)
 
 TEST_F(EmailWindowTest, EachEditingKeyActsOnce)
 {
-    qputenv("VELMORA_PLUGIN_PATH", testsupport::binDir().toLocal8Bit());
+    const testsupport::ScopedEnv plugins("VELMORA_PLUGIN_PATH", testsupport::binDir().toLocal8Bit());
     EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
                   EmailPrompts::messageBoxes());
     w.show();

@@ -149,7 +149,7 @@ TEST(ComponentRegistry, CreatesByIdentifierAndRegistersPluginsOnDemand)
     EXPECT_TRUE(o);
     EXPECT_EQ(reg.create("Nothing.Here.1"), nullptr);
 
-    qputenv("VELMORA_PLUGIN_PATH", testsupport::binDir().toLocal8Bit());
+    const testsupport::ScopedEnv plugins("VELMORA_PLUGIN_PATH", testsupport::binDir().toLocal8Bit());
     reg.unregister("Tessmark.CKeysHook.1");
     ASSERT_EQ(reg.create("Tessmark.CKeysHook.1"), nullptr);
     std::unique_ptr<QObject> hook(reg.createOrRegister("Tessmark.CKeysHook.1", "tessmark"));
