@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "chrome/AlertKeys.h"
-#include "chrome/QuickDate.h"
+#include "runtime/QuickDate.h"
 
 class QDateEdit;
 class QWidget;

@@ -1,6 +1,6 @@
 #include "extensions/EditInPlace.h"
 
-#include "chrome/QuickDate.h"
+#include "runtime/QuickDate.h"
 #include "runtime/DateTime.h"
 
 namespace SBRW {

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "chrome/AlertKeys.h"
-#include "chrome/QuickDate.h"
+#include "runtime/QuickDate.h"
 #include "chrome/QuickDateKeys.h"
 #include "runtime/DateTime.h"
 

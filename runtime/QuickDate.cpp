@@ -1,4 +1,4 @@
-#include "chrome/QuickDate.h"
+#include "runtime/QuickDate.h"
 
 #include <QDate>
 
