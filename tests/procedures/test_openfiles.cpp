@@ -11,7 +11,8 @@
 
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// GCC ships no header for the allocator's statistics; the runtime has the function.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
