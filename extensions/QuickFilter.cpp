@@ -97,7 +97,11 @@ XQUICKFILTERCLASS::XQUICKFILTERCLASS()
     m_group[QStringLiteral("Upiši tekst:")] = QStringLiteral("Search:");
 }
 
-XQUICKFILTERCLASS::~XQUICKFILTERCLASS() = default;
+XQUICKFILTERCLASS::~XQUICKFILTERCLASS()
+{
+    if (m_side)
+        m_side->filterEnded();
+}
 
 QString XQUICKFILTERCLASS::TRN(const QString& text) const
 {

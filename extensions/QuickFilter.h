@@ -97,6 +97,8 @@ public:
     virtual QString columnHeader(int column) = 0;
     // The window's language for the filter's own texts.
     virtual QString translate(const QString& text) = 0;
+    // The filter is ending: the side must not reach it again.
+    virtual void filterEnded() {}
 };
 
 class XQUICKFILTERCLASS {

@@ -34,6 +34,8 @@ class QuickFilterWindowsSide : public QuickFilterSide {
 public:
     explicit QuickFilterWindowsSide(QuickFilterWindows& windows) : w(windows) {}
 
+    void filterEnded() override { w.m_filterEnded = true; }
+
     int inputWindow(bool wildcard, const XFILTERENTRY& e, QString& low, QString& high) override
     {
         return w.inputWindow(wildcard, e, low, high);
@@ -94,7 +96,7 @@ QuickFilterWindows::QuickFilterWindows(XQUICKFILTERCLASS& filter, vrt::BrowseVie
 
 QuickFilterWindows::~QuickFilterWindows()
 {
-    if (m_filter.side() == m_side.get())
+    if (!m_filterEnded && m_filter.side() == m_side.get())
         m_filter.setSide(nullptr);
 }
 
@@ -138,6 +140,8 @@ void QuickFilterWindows::addRegion(QWidget* entry, int control, QColor colour)
 
 bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_filterEnded)
+        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = keyCode(key->key(), key->modifiers());

@@ -28,6 +28,14 @@ static void makeFoldLocale(void)
     foldLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
 }
 
+/* The driver unloads the module with its last connection: the locale goes with it. */
+__attribute__((destructor)) static void freeFoldLocale(void)
+{
+    if (foldLocale != (locale_t)0)
+        freelocale(foldLocale);
+    foldLocale = (locale_t)0;
+}
+
 /* One character from UTF-8; a malformed byte stands for itself (as SQLite reads it). */
 static unsigned decodeUtf8(const unsigned char** at, const unsigned char* end)
 {

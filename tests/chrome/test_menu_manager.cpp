@@ -117,6 +117,8 @@ TEST(MenuManager, OpenedBarEntriesAndPopupHooks)
     QStringList log;
     CFCCOMMANDCNT counter;
     counter.INIT(16000);
+    // The look outlives the menus it draws: their entries still measure through it as they go.
+    CFCMENUITEMDRAWCLASS_2003 look;
     QWidget window;
     window.resize(300, 200);
     CFCMENU bar;
@@ -130,7 +132,6 @@ TEST(MenuManager, OpenedBarEntriesAndPopupHooks)
     open.ADDMENUITEM(file, "Otvori\tCtrl+O", counter);
     fileEntry.ATTACHSUBMENU(file);
     bar.SETMENUTOWND(&window);
-    CFCMENUITEMDRAWCLASS_2003 look;
     bar.SETDRAWINGCLASS(look);
 
     CFCMENUMANAGER manager;

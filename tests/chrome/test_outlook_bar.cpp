@@ -46,8 +46,8 @@ TEST(OutlookBarModel, OpenGroupRemembered)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Standard.ini");
+    CountingHost host; // outlives the bar, which tells it when it ends
     POOUTLOOKBARCLASS bar;
-    CountingHost host;
     bar.setHost(&host);
     const int& refreshed = host.refreshed;
     const long a = bar.ADDHEADER("Pošta, primljena"), b = bar.ADDHEADER("Zadaci"), twin = bar.ADDHEADER("Zadaci");

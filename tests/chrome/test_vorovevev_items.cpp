@@ -33,11 +33,12 @@ struct Event {
 
 // A window with a host control in a layout, a field below it and a toolbar taking its place.
 struct Window {
+    // Before the window: closing the window still reports the focus leaving a field.
+    std::vector<Event> events;
     QWidget window;
     QWidget* host = new QWidget(&window);
     QLineEdit* below = new QLineEdit(&window);
     QPointer<VOROVEVEVCLASS> tb;
-    std::vector<Event> events;
 
     explicit Window(VOROVEVEVCLASS* toolbar = new VOROVEVEVCLASS, bool autoResize = true, int hostHeight = 0)
         : tb(toolbar)

@@ -196,7 +196,8 @@ TEST(Security, RunTimeSecurityByHotKeyOrEvent)
     s.RUNTIMEEVENT = QEvent::registerEventType();
     s.PREPARERUNTIMEWINDOW(&other, "T_Kontakti", "Kontakti", true);
     testsupport::presenter().clear();
-    QCoreApplication::sendEvent(&other, new QEvent(QEvent::Type(s.RUNTIMEEVENT)));
+    QEvent ask(QEvent::Type(s.RUNTIMEEVENT)); // sent, not posted: the caller keeps it
+    QCoreApplication::sendEvent(&other, &ask);
     EXPECT_EQ(testsupport::presenter().takeTexts(), QStringList{"Run-time security is not available for this window!"});
     EXPECT_EQ(s.opened.size(), 1);
 }
