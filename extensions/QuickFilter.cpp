@@ -97,10 +97,16 @@ XQUICKFILTERCLASS::XQUICKFILTERCLASS()
     m_group[QStringLiteral("Upiši tekst:")] = QStringLiteral("Search:");
 }
 
+QuickFilterSide::~QuickFilterSide()
+{
+    if (m_attachedTo && m_attachedTo->side() == this)
+        m_attachedTo->setSide(nullptr);
+}
+
 XQUICKFILTERCLASS::~XQUICKFILTERCLASS()
 {
     if (m_side)
-        m_side->filterEnded();
+        m_side->m_attachedTo = nullptr;
 }
 
 QString XQUICKFILTERCLASS::TRN(const QString& text) const
@@ -112,7 +118,13 @@ QString XQUICKFILTERCLASS::TRN(const QString& text) const
 
 void XQUICKFILTERCLASS::setSide(QuickFilterSide* side)
 {
+    if (m_side)
+        m_side->m_attachedTo = nullptr;
+    if (side && side->m_attachedTo && side->m_attachedTo != this)
+        side->m_attachedTo->m_side = nullptr;
     m_side = side;
+    if (side)
+        side->m_attachedTo = this;
 }
 
 void XQUICKFILTERCLASS::INIT(int instance, QuickFilterBrowse& browse, const Keys& keys, const QString& enabledText,

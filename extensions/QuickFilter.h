@@ -78,9 +78,14 @@ private:
 // What a quick filter asks of the window it serves: its windows, message box, status text,
 // column headers and the translation of its own texts. A filter with no side attached runs
 // without windows: nothing is asked, typed levels are not added.
+class XQUICKFILTERCLASS;
+
 class QuickFilterSide {
 public:
-    virtual ~QuickFilterSide() = default;
+    // Either may end first: a side that ends detaches itself from its filter, and a filter
+    // that ends lets go of its side.
+    virtual ~QuickFilterSide();
+    bool attached() const { return m_attachedTo != nullptr; }
     // The input window: answers 0 text, 1 range, 2 cancelled; fills low/high.
     virtual int inputWindow(bool wildcard, const XFILTERENTRY& entry, QString& low, QString& high) = 0;
     virtual void saveWindow() = 0;
@@ -97,8 +102,10 @@ public:
     virtual QString columnHeader(int column) = 0;
     // The window's language for the filter's own texts.
     virtual QString translate(const QString& text) = 0;
-    // The filter is ending: the side must not reach it again.
-    virtual void filterEnded() {}
+
+private:
+    friend class XQUICKFILTERCLASS;
+    XQUICKFILTERCLASS* m_attachedTo = nullptr;
 };
 
 class XQUICKFILTERCLASS {

@@ -34,8 +34,6 @@ class QuickFilterWindowsSide : public QuickFilterSide {
 public:
     explicit QuickFilterWindowsSide(QuickFilterWindows& windows) : w(windows) {}
 
-    void filterEnded() override { w.m_filterEnded = true; }
-
     int inputWindow(bool wildcard, const XFILTERENTRY& e, QString& low, QString& high) override
     {
         return w.inputWindow(wildcard, e, low, high);
@@ -94,11 +92,8 @@ QuickFilterWindows::QuickFilterWindows(XQUICKFILTERCLASS& filter, vrt::BrowseVie
     m_view.installEventFilter(this);
 }
 
-QuickFilterWindows::~QuickFilterWindows()
-{
-    if (!m_filterEnded && m_filter.side() == m_side.get())
-        m_filter.setSide(nullptr);
-}
+// The side detaches itself from the filter as it goes, whichever of the two ends first.
+QuickFilterWindows::~QuickFilterWindows() = default;
 
 void QuickFilterWindows::setQuickList(QComboBox* list)
 {
@@ -140,7 +135,8 @@ void QuickFilterWindows::addRegion(QWidget* entry, int control, QColor colour)
 
 bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_filterEnded)
+    // These windows belong to the list's view and may outlive the filter.
+    if (!m_side->attached())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -47,8 +47,6 @@ protected:
 private:
     friend class QuickFilterWindowsSide;
     XQUICKFILTERCLASS& m_filter;
-    // The filter may end before these windows (they belong to the list's view).
-    bool m_filterEnded = false;
     std::unique_ptr<QuickFilterWindowsSide> m_side;
     vrt::BrowseView& m_view;
     QPointer<QLabel> m_status;
