@@ -11,6 +11,11 @@
  * UPPER maps each character to the upper case of its lower case: characters that differ only
  * in case ("Ǆ", "ǅ", "ǆ"; "ẞ" and "ß") always get one and the same key, so UPPER(a)=UPPER(b)
  * holds exactly when a and b are the same text but for case.
+ *
+ * The collation CROATIAN orders text by the Croatian alphabet (a b c č ć d dž đ e ... s š t u
+ * v z ž, with dž, lj and nj each one letter), without regard to case first and with lower case
+ * before upper case when that is all that differs. Other characters stand at the code point of
+ * their lower case, so q, w, x and y fall where the Latin alphabet has them.
  */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
@@ -230,6 +235,77 @@ static void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(pattern, pattern + plen, text, text + sqlite3_value_bytes(argv[1]), escape));
 }
 
+/* One letter of the Croatian alphabet (a digraph counts as one) from `*at`, its weight without
+ * case in *weight and its case in *caseRank (0 lower, higher for upper and title forms). The
+ * weights leave room after each Latin letter for the Croatian letters that follow it. */
+static void nextLetter(const unsigned char** at, const unsigned char* end, unsigned* weight, unsigned* caseRank)
+{
+    const unsigned c = decodeUtf8(at, end);
+    const unsigned lower = lowerOf(c);
+    *caseRank = lower != c ? 2 : 0;
+    /* dž, lj and nj written as two letters, in any case. */
+    if (lower == 'd' || lower == 'l' || lower == 'n') {
+        const unsigned char* next = *at;
+        if (next < end) {
+            const unsigned second = decodeUtf8(&next, end);
+            const unsigned secondLower = lowerOf(second);
+            const int digraph = lower == 'd' ? secondLower == 0x17E : secondLower == 'j';
+            if (digraph) {
+                *at = next;
+                *weight = lower * 4 + 1;
+                *caseRank += secondLower != second ? 1 : 0;
+                return;
+            }
+        }
+    }
+    switch (lower) {
+    case 0x10D: *weight = 'c' * 4 + 1; return; /* č */
+    case 0x107: *weight = 'c' * 4 + 2; return; /* ć */
+    case 0x111: *weight = 'd' * 4 + 2; return; /* đ */
+    case 0x161: *weight = 's' * 4 + 1; return; /* š */
+    case 0x17E: *weight = 'z' * 4 + 1; return; /* ž */
+    default: break;
+    }
+    /* The digraphs written as one character: Ǆ ǅ ǆ, Ǉ ǈ ǉ, Ǌ ǋ ǌ. */
+    if (c >= 0x1C4 && c <= 0x1CC) {
+        static const unsigned letters[] = {'d', 'l', 'n'};
+        static const unsigned ranks[] = {3, 2, 0}; /* as DŽ, Dž and dž */
+        *weight = letters[(c - 0x1C4) / 3] * 4 + 1;
+        *caseRank = ranks[(c - 0x1C4) % 3];
+        return;
+    }
+    *weight = lower * 4;
+}
+
+/* Letters without case first, then case, then the bytes, so texts that differ at all never
+ * compare equal. */
+static int croatianCompare(void* unused, int lenA, const void* a, int lenB, const void* b)
+{
+    (void)unused;
+    const unsigned char* const aStart = a;
+    const unsigned char* const bStart = b;
+    const unsigned char* const aEnd = aStart + lenA;
+    const unsigned char* const bEnd = bStart + lenB;
+    int caseOrder = 0;
+    const unsigned char* p = aStart;
+    const unsigned char* q = bStart;
+    while (p < aEnd && q < bEnd) {
+        unsigned wa, ca, wb, cb;
+        nextLetter(&p, aEnd, &wa, &ca);
+        nextLetter(&q, bEnd, &wb, &cb);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+        if (!caseOrder && ca != cb)
+            caseOrder = ca < cb ? -1 : 1;
+    }
+    if (p < aEnd || q < bEnd)
+        return p < aEnd ? 1 : -1;
+    if (caseOrder)
+        return caseOrder;
+    const int n = memcmp(aStart, bStart, (size_t)(lenA < lenB ? lenA : lenB));
+    return n ? n : (lenA > lenB) - (lenA < lenB);
+}
+
 #ifdef _WIN32
 __declspec(dllexport)
 #endif
@@ -249,5 +325,7 @@ int sqlite3_velmorafold_init(sqlite3* db, char** error, const sqlite3_api_routin
         rc = sqlite3_create_function(db, "like", 2, flags, 0, likeFunc, 0, 0);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(db, "like", 3, flags, 0, likeFunc, 0, 0);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation(db, "CROATIAN", SQLITE_UTF8, 0, croatianCompare);
     return rc;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 // UPPER, LOWER and LIKE of every connection, asked of the real driver and database.
@@ -121,6 +123,67 @@ TEST_F(CaseFolding, LikeMatchesPatternsWithoutRegardToCase)
     EXPECT_EQ(ask("SELECT NULL LIKE 'a' IS NULL"), std::optional<std::string>("1"));
     // An escape of two characters is an error, not a match.
     EXPECT_FALSE(ask("SELECT 'a' LIKE 'a' ESCAPE 'xy'"));
+}
+
+// The CROATIAN collation, asked of the real driver and database: names come out in the order
+// of the Croatian alphabet, whatever order they went in.
+TEST_F(CaseFolding, CroatianCollationOrdersByTheAlphabet)
+{
+    // Each name after the one before it. Case alone decides last, lower case first; a digraph
+    // is one letter (lj after every other l), also when stored as one character; letters the
+    // alphabet lacks stand where their code point puts them.
+    const std::vector<std::string> ordered = {
+        "",         " a",      "1",       "Adamović", "anić",      "Anić",    "ANIĆ",     "Babić",    "Bačić",
+        "Cvitan",   "Čačić",   "čop",     "Čop",      "Ćosić",     "Dalić",   "Dvornik",  "Džaja",    "ǆamonja",
+        "ǅamonja",  "DŽAMONJA", "Džem",   "Đurić",    "Đuro",      "Emić",    "Ivić",     "Jurić",    "Lovrić",
+        "Lukić",    "Lzzz",    "ljubić",  "Ljubić",   "LJUBIĆ",    "Ljubo",   "Marić",    "Nola",     "Novak",
+        "Nzzz",     "njegoš",  "Njegoš",  "NJEGOŠ",   "Orešković", "Perić",   "Quinn",    "Radić",    "Sever",
+        "Sučić",    "Szzz",    "Šarić",   "Štefić",   "Tomić",     "Ujević",  "Vukić",    "Walter",   "Xaver",
+        "Yates",    "Zorić",   "Zzzz",    "Žagar",    "Žužić",     "Éloïse",  "Øyvind",   "Σωκράτης", "Жуковский",
+    };
+    vrt::odbc::Statement s(*corvalde::ThreadSession().connection());
+    ASSERT_TRUE(s.execDirect("CREATE TEMP TABLE names (name TEXT)")) << s.error().text;
+    // In an order of their own, neither the alphabet's nor its reverse.
+    std::vector<std::string> shuffled = ordered;
+    for (size_t i = 0; i < shuffled.size(); ++i)
+        std::swap(shuffled[i], shuffled[(i * 7 + 3) % shuffled.size()]);
+    for (const std::string& name : shuffled) {
+        vrt::odbc::Statement insert(*corvalde::ThreadSession().connection());
+        ASSERT_TRUE(insert.prepare("INSERT INTO names VALUES (?)")) << insert.error().text;
+        insert.bindText(1, name);
+        ASSERT_TRUE(insert.execute()) << insert.error().text;
+    }
+    for (const bool descending : {false, true}) {
+        vrt::odbc::Statement read(*corvalde::ThreadSession().connection());
+        ASSERT_TRUE(read.execDirect(std::string("SELECT name FROM names ORDER BY name COLLATE CROATIAN")
+                                    + (descending ? " DESC" : "")))
+            << read.error().text;
+        std::vector<std::string> got;
+        while (read.fetch())
+            got.push_back(read.text(1).value_or("NULL"));
+        std::vector<std::string> expected = ordered;
+        if (descending)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+    }
+    ASSERT_TRUE(s.execDirect("DROP TABLE names")) << s.error().text;
+
+    // Equal only when the texts are: a comparison that answers 0 would merge distinct names.
+    struct Pair {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Pair pairs[] = {
+        {"Ljubić", "Ljubić", 0}, {"Ljubić", "LJUBIĆ", -1}, {"ǅamonja", "Džamonja", 1}, {"Lu", "Lj", -1},
+        {"Nj", "N", 1},          {"č", "ć", -1},           {"Ć", "č", 1},              {"đ", "dž", 1},
+        {"d", "Dž", -1},         {"š", "t", -1},           {"ž", "z", 1},              {"ž", "é", -1},
+    };
+    for (const Pair& p : pairs) {
+        const auto got = ask("SELECT CASE WHEN ? < ? COLLATE CROATIAN THEN -1 WHEN ? = ? COLLATE CROATIAN THEN 0 ELSE 1 END",
+                             {p.a, p.b, p.a, p.b});
+        EXPECT_EQ(got, std::optional<std::string>(std::to_string(p.sign))) << p.a << " / " << p.b;
+    }
 }
 
 } // namespace
