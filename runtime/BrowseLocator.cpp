@@ -53,7 +53,22 @@ bool LocatorText::clearsOn(int qtKey)
 
 bool LocatorText::matches(const QString& cell, const QString& text)
 {
-    return QStringView(cell).left(MaxLength).startsWith(text, Qt::CaseInsensitive);
+    const QStringView shown = QStringView(cell).left(MaxLength);
+    if (shown.startsWith(text, Qt::CaseInsensitive))
+        return true;
+    // The same letters written otherwise: "Dž" typed for a stored "ǅ", or a "č" made of c
+    // and a combining caron. A normalised character is at most a few of the stored ones, so
+    // a short head of the row's text is enough.
+    const auto plain = [](QStringView t) {
+        for (const QChar c : t)
+            if (c.unicode() >= 0x1C4)
+                return false;
+        return true;
+    };
+    if (plain(shown.left(text.size() * 2 + 4)) && plain(text))
+        return false;
+    const QString head = shown.left(text.size() * 2 + 4).toString().normalized(QString::NormalizationForm_KC);
+    return head.startsWith(text.normalized(QString::NormalizationForm_KC), Qt::CaseInsensitive);
 }
 
 int LocatorText::findRow(int rows, const std::function<QString(int)>& cellAt, const QString& text)

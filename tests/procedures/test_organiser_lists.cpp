@@ -100,6 +100,8 @@ TEST(OrganiserListLooks, MailAndContactTexts)
     EXPECT_EQ(firstLast("Horvat", "", "Ana"), "Horvat Ana");
     EXPECT_EQ(firstLast("Horvat", "Marija", "Ana"), "Horvat Marija Ana");
     EXPECT_EQ(firstLast(QString(60, 'x'), "", QString(60, 'y')).size(), 99);
+    EXPECT_EQ(firstLast("", "", "", "Konzum d.d."), "Konzum d.d.");
+    EXPECT_EQ(firstLast("Horvat", "", "", "Konzum d.d."), "Horvat ");
 
     // Read and unread mails differ only in their style.
     const ListDef& mail = *listDef(ctl::Email);
@@ -190,7 +192,7 @@ TEST_F(OrganiserListsTest, HeaderSortsAsTheListsDefineThem)
     };
     const Case cases[] = {
         {ctl::Notes, 1, "+UPPER(NOTE:Status),+NOTE:ID"},
-        {ctl::Kontakti, 1, "+UPPER(CON:Prezime),+CON:ID"},
+        {ctl::Kontakti, 1, "+UPPER(LC:FIRSTLAST),+UPPER(CON:IME),+UPPER(CON:SREDNJEIME),+CON:ID"},
         {ctl::Email, 5, "+EM:DATUM,+EM:VRIJEME,+EM:ID"},
         {ctl::Pass, 2, "+PAS:LOGIN,+PAS:ID"},
         {ctl::Pr, 3, "+PR:IZNOS_DECIMAL,+PR:ID"},

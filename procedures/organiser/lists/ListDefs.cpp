@@ -54,7 +54,7 @@ std::vector<ListDef> makeLists()
                  true});
     // Address book.
     v.push_back({"W_First.ContactsBrowse", ctl::Kontakti, "?L:Kontakti", Tbl::CON_Contacts, "CON", {},
-                 "+CON:GRUPAID,+CON:ID", "CON:GRUPAID", "CON:GRUPAID", 1, RowFill::Contacts, true, "CON:ID",
+                 "+CON:GRUPAID,+CON:ID", "CON:GRUPAID", "LC:FIRSTLAST", 1, RowFill::Contacts, true, "CON:ID",
                  {col("Prezime i ime", 134, "LC:FIRSTLAST"), col("Adresa 1", 0, "CON:ADRESA1"),
                   col("Adresa 2", 0, "CON:ADRESA2"), col("Poštanski broj", 0, "CON:POSTBROJ"), col("Grad", 0, "CON:GRAD"),
                   col("Država", 0, "CON:DRZAVA"), col("Email", 111, "CON:EMAIL"), col("Email 2", 0, "CON:EMAIL2"),
@@ -236,8 +236,11 @@ QString mailTimeText(const QString& date, const QString& time)
     return shortDate(date) + u' ' + time.left(8);
 }
 
-QString firstLast(const QString& surname, const QString& middle, const QString& name)
+QString firstLast(const QString& surname, const QString& middle, const QString& name, const QString& company)
 {
+    // A company entered without a person: its name, not a blank, stands in the list.
+    if (surname.trimmed().isEmpty() && middle.trimmed().isEmpty() && name.trimmed().isEmpty())
+        return company.left(99);
     const QString full = middle.isEmpty() ? surname + u' ' + name : surname + u' ' + middle + u' ' + name;
     return full.left(99);
 }

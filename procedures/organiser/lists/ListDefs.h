@@ -72,7 +72,9 @@ struct CellLook {
 // Computed texts of the row fill.
 QString mailSizeText(const QString& bytes);          // "12500" -> "12.5 KB"
 QString mailTimeText(const QString& date, const QString& time); // short date + " " + hh:mm:ss
-QString firstLast(const QString& surname, const QString& middle, const QString& name);
+// The contact's name as the address book shows it; the company for a contact without a
+// person's name.
+QString firstLast(const QString& surname, const QString& middle, const QString& name, const QString& company = {});
 QString shortDate(const QString& isoDate);           // "" for no date
 QString amountText(const QString& decimalText);      // two decimals, grouped, blank when zero
 // What column `column` of a list shows for the raw cell `raw`: dates short, times to the

@@ -104,9 +104,19 @@ QStringList SqlListSource::headers() const
     return out;
 }
 
-std::string SqlListSource::columnExpr(const QString& label, bool* isDecimal) const
+std::string SqlListSource::columnExpr(const QString& label, vrt::FieldKind* kind) const
 {
     const auto [prefix, column] = splitLabel(label);
+    // The address book's name as its rows show it: the company stands for a contact without
+    // a person's name.
+    if (m_def.fill == RowFill::Contacts && prefix == QLatin1String("LC") && column == QLatin1String("FIRSTLAST")) {
+        if (kind)
+            *kind = vrt::FieldKind::Text;
+        const auto field = [this](const char* f) { return columnExpr(QLatin1String(f)); };
+        return "CASE WHEN trim(coalesce(" + field("CON:PREZIME") + ", '') || coalesce(" + field("CON:SREDNJEIME")
+               + ", '') || coalesce(" + field("CON:IME") + ", '')) = '' THEN " + field("CON:TVRTKA") + " ELSE "
+               + field("CON:PREZIME") + " END";
+    }
     Tbl table = Tbl::Count;
     if (prefix == QLatin1String(m_def.prefix))
         table = m_def.table;
@@ -119,8 +129,8 @@ std::string SqlListSource::columnExpr(const QString& label, bool* isDecimal) con
     const std::string qualified = vrt::quoteName(prefix.toStdString()) + ".";
     int f = d.fieldIndex(column.toStdString());
     if (f >= 0) {
-        if (isDecimal)
-            *isDecimal = d.fields[size_t(f)].kind == vrt::FieldKind::Decimal;
+        if (kind)
+            *kind = d.fields[size_t(f)].kind;
         return qualified + vrt::quoteName(d.fields[size_t(f)].name);
     }
     // The date or time half of a date-time ("YYYY-MM-DD HH:MM:SS").
@@ -128,6 +138,8 @@ std::string SqlListSource::columnExpr(const QString& label, bool* isDecimal) con
     if (date || time) {
         f = d.fieldIndex(column.chopped(5).toStdString());
         if (f >= 0 && d.fields[size_t(f)].kind == vrt::FieldKind::DateTime) {
+            if (kind)
+                *kind = vrt::FieldKind::DateTime;
             const std::string whole = qualified + vrt::quoteName(d.fields[size_t(f)].name);
             return date ? "substr(" + whole + ", 1, 10)" : "substr(" + whole + ", 12, 8)";
         }
@@ -139,15 +151,20 @@ std::string SqlListSource::orderSql(const QString& order) const
 {
     std::string sql;
     for (const VelmoraDll::OrderTerm& t : VelmoraDll::parseOrderText(order)) {
-        bool isDecimal = false;
-        std::string e = columnExpr(t.field, &isDecimal);
+        vrt::FieldKind kind = vrt::FieldKind::Long;
+        std::string e = columnExpr(t.field, &kind);
         if (e.empty())
             continue; // nothing outside the list's tables reaches the SQL
-        // Money is stored as text: compare it as a number, or 10.00 would sort before 9.00.
-        if (isDecimal)
+        if (kind == vrt::FieldKind::Decimal) {
+            // Money is stored as text: compare it as a number, or 10.00 would sort before 9.00.
             e = "CAST(" + e + " AS REAL)";
-        if (t.caseless)
+        } else if (kind == vrt::FieldKind::Text) {
+            // Names in the order of the alphabet (č after c, lj after l), case only breaking
+            // ties: upper-casing first would only lose that tie-break.
+            e += " COLLATE CROATIAN";
+        } else if (t.caseless) {
             e = "UPPER(" + e + ")";
+        }
         sql += (sql.empty() ? "" : ", ") + e + (t.descending ? " DESC" : " ASC");
     }
     return sql;
@@ -265,7 +282,7 @@ QStringList SqlListSource::readCells(vrt::odbc::Statement& s) const
         const int size = m_def.columnOf(QStringLiteral("EM:SIZE_DECIMAL"));
         cells[size] = mailSizeText(cells[size]);
     } else if (m_def.fill == RowFill::Contacts) {
-        cells[0] = firstLast(cell("CON:PREZIME"), cell("CON:SREDNJEIME"), cell("CON:IME"));
+        cells[0] = firstLast(cell("CON:PREZIME"), cell("CON:SREDNJEIME"), cell("CON:IME"), cell("CON:TVRTKA"));
     }
     return cells;
 }
@@ -860,8 +877,11 @@ QString ListSortManager::SortExpression(const QString& sign, const QString& name
     const QString upper = name.toUpper();
     if (upper == QLatin1String("TAGMARK"))
         return s + QStringLiteral("UPPER(NOTE:Status)");
+    // By the name as shown (surname, or the company of a contact without a person's name),
+    // then by the given and the middle name.
     if (upper == QLatin1String("LC:FIRSTLAST"))
-        return s + QStringLiteral("UPPER(CON:Prezime)");
+        return s + QStringLiteral("UPPER(LC:FIRSTLAST),") + s + QStringLiteral("UPPER(CON:IME),") + s
+               + QStringLiteral("UPPER(CON:SREDNJEIME)");
     // The received time sorts by date and time; the id that follows as the key breaks ties.
     if (upper == QLatin1String("LC:VRIJEME"))
         return s + QStringLiteral("EM:DATUM,") + s + QStringLiteral("EM:VRIJEME");

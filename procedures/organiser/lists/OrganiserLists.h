@@ -72,7 +72,7 @@ public:
     size_t rowTextsRead() const { return m_textsRead; }
 
 private:
-    std::string columnExpr(const QString& label, bool* isDecimal = nullptr) const;
+    std::string columnExpr(const QString& label, vrt::FieldKind* kind = nullptr) const;
     std::string orderSql(const QString& order) const;
     std::string columnsSql() const;
     std::string idSql() const;
