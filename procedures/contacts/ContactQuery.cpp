@@ -108,7 +108,7 @@ QString QueryTexts::TRANSLATE(const QString& key)
     return it != croatian.end() ? it->second : DTRV::GLOBALCLASS::TRANSLATE(key);
 }
 
-ContactQuery::ContactQuery(vrt::Browse& browse) : m_list(browse)
+ContactQuery::ContactQuery(vrt::Browse& browse) : m_browse(browse), m_list(browse)
 {
     m_search.INIT(m_texts, QStringLiteral("Kontakti"));
     m_search.HELPID_CRITERIA = QLatin1String(kMatchTypeHelp);
@@ -182,6 +182,14 @@ std::optional<long> findContactByForm(QWidget* parent, int* windowX, int* window
     if (response != 10)
         return std::nullopt;
     return long(CON().ID);
+}
+
+bool ContactQuery::active() const { return !m_browse.filter().isEmpty(); }
+
+void ContactQuery::clear()
+{
+    if (active())
+        m_list.setFilter({});
 }
 
 bool ContactQuery::run(QWidget* parent)

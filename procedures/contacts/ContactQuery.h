@@ -2,6 +2,7 @@
 #include "extensions/QbeGlobal.h"
 #include "extensions/QbeSearch.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,9 +27,29 @@ public:
     bool run(QWidget* parent);
     DTRV::SEARCHCLASS& search() { return m_search; }
 
+    // The list shows only the contacts that match.
+    bool active() const;
+    // The whole group shows again; the criteria stay for the next query.
+    void clear();
+    // Told whenever the list is narrowed or let go, however that came about.
+    void setOnChange(std::function<void()> onChange) { m_list.onChange = std::move(onChange); }
+
 private:
+    class ListFilter : public DTRV::QbeBrowseFilter {
+    public:
+        explicit ListFilter(vrt::Browse& browse) : DTRV::QbeBrowseFilter(browse) {}
+        void setFilter(const QString& filter) override
+        {
+            DTRV::QbeBrowseFilter::setFilter(filter);
+            if (onChange)
+                onChange();
+        }
+        std::function<void()> onChange;
+    };
+
+    vrt::Browse& m_browse;
     QueryTexts m_texts;
-    DTRV::QbeBrowseFilter m_list;
+    ListFilter m_list;
     DTRV::SEARCHCLASS m_search;
 };
 

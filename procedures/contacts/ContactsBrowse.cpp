@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "procedures/contacts/ContactQuery.h"
 #include "procedures/contacts/Contacts.h"
 #include "procedures/contacts/MailPeople.h"
+#include "runtime/BrowseLocator.h"
 #include "runtime/BrowseView.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/WindowManager.h"
@@ -129,6 +131,18 @@ public:
     }
     long group = 0;
     void applyRange(const QVariant& v) override { CON().GRUPAID = int32_t(v.toLongLong()); }
+    // Typing finds a contact by its name, and a company entered without a person by the
+    // company's name, whatever order the rows stand in.
+    int locateRow(const vrt::BrowseQuery&, const vrt::BrowseModel& model, int column, const QString& text) override
+    {
+        const auto& rows = model.rows();
+        return vrt::LocatorText::findRow(int(rows.size()), [&](int row) {
+            const QStringList& cells = rows[size_t(row)].cells;
+            const QString name = cells.value(column);
+            return column == kNameColumn && name.trimmed().isEmpty() ? cells.value(kCompanyColumn) : name;
+        }, text);
+    }
+    static constexpr int kCompanyColumn = 0, kNameColumn = 1;
     std::optional<QVariant> primeRecord() override
     {
         vrt::FileManager& f = Access(Tbl::CON_Contacts);
@@ -153,7 +167,7 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     m_manager = std::make_unique<ContactsManager>(this);
     m_manager->setErrors(VelmoraDll::LibraryErrors(), QStringLiteral("T_Kontakti"));
     m_browse = std::make_unique<vrt::Browse>(*m_source, m_manager.get());
-    m_browse->addOrder({QStringLiteral("CON:GrupaIDKey"), -1});
+    m_browse->addOrder({QStringLiteral("CON:GrupaIDKey"), ContactSource::kNameColumn});
     m_browse->setUpdateNumber(kContactForm);
     m_browse->setErrors(VelmoraDll::LibraryErrors());
     // The window runs with the select request: a double click takes the contact.
@@ -195,6 +209,29 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         };
         m_cells->addColumn(column, SBRW::EditColumn(SBRW::CellKind::Entry, get, set));
     }
+    // While a query narrows the list it says so, so a group with no match does not look empty.
+    m_querySign = new QWidget(right);
+    m_querySign->setObjectName(QStringLiteral("?QUERYSIGN"));
+    auto* signLayout = new QHBoxLayout(m_querySign);
+    signLayout->setContentsMargins(4, 2, 4, 2);
+    auto* signText = new QLabel(tx(QStringLiteral("Upit je uključen: prikazani su samo kontakti koji odgovaraju uvjetima.")), m_querySign);
+    signText->setObjectName(QStringLiteral("?QUERYTEXT"));
+    signText->setWordWrap(true);
+    QFont bold = signText->font();
+    bold.setBold(true);
+    signText->setFont(bold);
+    auto* showAll = new QPushButton(tx(QStringLiteral("Prikaži sve")), m_querySign);
+    showAll->setObjectName(QStringLiteral("?QUERYOFF"));
+    showAll->setAutoDefault(false);
+    signLayout->addWidget(signText, 1);
+    signLayout->addWidget(showAll, 0);
+    m_querySign->setAutoFillBackground(true);
+    QPalette signColours = m_querySign->palette();
+    signColours.setColor(QPalette::Window, QColor(255, 244, 196));
+    signColours.setColor(QPalette::WindowText, QColor(60, 40, 0));
+    m_querySign->setPalette(signColours);
+    m_querySign->hide();
+    rightLayout->addWidget(m_querySign, 0);
     rightLayout->addWidget(m_list, 1);
     auto* contactButtons = new QHBoxLayout;
     const struct {
@@ -262,6 +299,12 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     connect(button(QStringLiteral("?CHANGE")), &QPushButton::clicked, this, [this] { m_browse->changeRecord(); m_list->syncSelection(); });
     connect(button(QStringLiteral("?DELETE")), &QPushButton::clicked, this, [this] { m_browse->deleteRecord(); m_list->syncSelection(); });
     m_query = std::make_unique<ContactQuery>(*m_browse);
+    m_query->setOnChange([this] { showQuerySign(); });
+    button(QStringLiteral("?QUERY"))->setCheckable(true);
+    connect(showAll, &QPushButton::clicked, this, [this] {
+        m_query->clear();
+        m_list->syncSelection();
+    });
     connect(button(QStringLiteral("?FIND")), &QPushButton::clicked, this, [this] {
         // The contact found is shown in its group and opened for a change.
         auto* manager = static_cast<ContactsManager*>(m_manager.get());
@@ -274,6 +317,7 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     connect(button(QStringLiteral("?QUERY")), &QPushButton::clicked, this, [this] {
         if (m_query->run(this))
             m_list->syncSelection();
+        showQuerySign(); // a cancelled wizard leaves the list, and the button, as they were
     });
     connect(ok, &QPushButton::clicked, this, [this] {
         if (RecipientBuffer::instance().allEmpty())
@@ -311,10 +355,22 @@ QPushButton* ContactsBrowse::button(const QString& name) const { return findChil
 
 void ContactsBrowse::showGroup(long id)
 {
+    // A query is asked of the group shown: another group shows whole.
+    if (m_query && id != m_source->group)
+        m_query->clear();
     m_source->group = id;
     m_browse->setRange(QVariant(qlonglong(id)));
     m_browse->resetFromView();
     m_list->syncSelection();
+}
+
+bool ContactsBrowse::queryShown() const { return !m_querySign->isHidden(); }
+
+void ContactsBrowse::showQuerySign()
+{
+    const bool on = m_query && m_query->active();
+    m_querySign->setVisible(on);
+    button(QStringLiteral("?QUERY"))->setChecked(on);
 }
 
 void ContactsBrowse::showContact(long contactId)

@@ -54,6 +54,8 @@ public:
     // Dragging a contact onto a group of the tree moves it there.
     SDD::DRAGANDDROPCLASS* groupDrag() const;
     ContactQuery& query() { return *m_query; }
+    // The sign over the list that a query narrows it is up ("?QUERYSIGN", with "?QUERYOFF").
+    bool queryShown() const;
     // F2 on the list: the company and e-mail cells edited in place.
     SBRW::EditInPlace& cells() { return *m_cells; }
 
@@ -73,6 +75,7 @@ private:
     void showGroup(long id);
     void takeContact();
     void showRecipients();
+    void showQuerySign();
 
     int m_pick;
     std::unique_ptr<ContactSource> m_source;
@@ -85,6 +88,7 @@ private:
     GroupTree* m_groups;
     vrt::BrowseView* m_list;
     QLineEdit* m_recipients[3];
+    QWidget* m_querySign = nullptr;
 };
 
 // T_Kontakti(pick) with GLOBALRESPONSE set as the window answers.
