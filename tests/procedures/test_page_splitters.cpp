@@ -12,7 +12,9 @@
 #include "runtime/Paths.h"
 #include "tests/procedures/OrganiserFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QDeadlineTimer>
@@ -23,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -404,14 +407,47 @@ TEST_F(WindowPagesTest, EveryBarStaysWithinItsLimits)
         const bool across = splitter->orientation() == Qt::Horizontal;
         const int extent = across ? w.window.width() : w.window.height();
         const int thickness = across ? w.control(bar)->width() : w.control(bar)->height();
+        // Wherever the bar stands, the lists and trees on either side reach it: no strip of
+        // the pane is left blank beside them. (Below a horizontal bar a sheet's tabs come first.)
+        const auto tiles = [&](const char* where) {
+            const int at = barAt(w.window, *splitter, handle);
+            const auto views = [&](QWidget* pane) {
+                std::vector<QRect> out;
+                QList<QAbstractItemView*> all = pane->findChildren<QAbstractItemView*>();
+                if (auto* itself = qobject_cast<QAbstractItemView*>(pane))
+                    all.push_back(itself);
+                for (QAbstractItemView* v : all)
+                    if (v->isVisible() && !qobject_cast<QHeaderView*>(v))
+                        out.push_back(rectIn(&w.window, v));
+                return out;
+            };
+            const auto before = views(splitter->widget(handle - 1));
+            int reach = -1;
+            for (const QRect& r : before)
+                reach = std::max(reach, across ? r.x() + r.width() : r.y() + r.height());
+            if (!before.empty()) {
+                EXPECT_EQ(reach, at) << bar << " " << where;
+            }
+            if (!across)
+                return;
+            int start = INT_MAX;
+            for (const QRect& r : views(splitter->widget(handle)))
+                start = std::min(start, r.x());
+            if (start != INT_MAX) {
+                EXPECT_EQ(start, at + thickness) << bar << " " << where;
+            }
+        };
         drag(w.window, *splitter, handle, 0);
         EXPECT_GE(barAt(w.window, *splitter, handle), def->minimum) << bar;
+        tiles("at its least");
         drag(w.window, *splitter, handle, extent);
         EXPECT_LE(barAt(w.window, *splitter, handle), extent - def->maximum - thickness) << bar;
+        tiles("at its most");
         // Within the limits the bar goes where it is put.
         const int middle = extent / 2;
         drag(w.window, *splitter, handle, middle);
         EXPECT_EQ(barAt(w.window, *splitter, handle), middle) << bar;
+        tiles("in the middle");
         // A border the user put somewhere stays there when the window grows: the bar moves
         // only as the resize table moves it.
         AnchorRow row = *std::find_if(table.begin(), table.end(), [bar = bar](const AnchorRow& r) { return r.control == bar; });

@@ -216,7 +216,8 @@ void OrganiserPanes::makeTrees(OrganiserWindow& window)
         view->setHeaderHidden(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setMaximumWidth(320);
+        // No width limit of its own: the bar beside it sets how wide the pane is, and the
+        // tree fills the pane up to the bar.
         m_trees[control] = view;
         const Popup popup = control == tree::MailFolders ? Popup::MailFolders
                             : control == tree::Categories ? Popup::FinanceCategories
