@@ -370,7 +370,12 @@ void ContactsBrowse::showQuerySign()
 {
     const bool on = m_query && m_query->active();
     m_querySign->setVisible(on);
-    button(QStringLiteral("?QUERY"))->setChecked(on);
+    // The themed buttons barely show being pressed in: the caption says it too.
+    QPushButton* query = button(QStringLiteral("?QUERY"));
+    query->setChecked(on);
+    QFont font = query->font();
+    font.setBold(on);
+    query->setFont(font);
 }
 
 void ContactsBrowse::showContact(long contactId)
