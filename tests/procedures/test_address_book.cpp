@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "procedures/contacts/ContactsBrowse.h"
 #include "procedures/contacts/RecipientBuffer.h"
 #include "procedures/organiser/lists/ListSet.h"
+#include "procedures/organiser/lists/ListWidgets.h"
 #include "runtime/BrowseView.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/TestSupport.h"
@@ -97,6 +99,19 @@ TEST_F(AddressBookTest, TypingFindsTheFirstContactByNameInTheListsOwnOrder)
         const int row = contacts.locate(QString::fromUtf8(t.text));
         EXPECT_EQ(contacts.cell("LC:FIRSTLAST", row), QString::fromUtf8(t.found)) << t.text;
     }
+    // Letters typed into the list's view, a digraph among them, reach the same search.
+    OrganiserListView view(contacts);
+    view.resize(800, 300);
+    view.show();
+    ASSERT_TRUE(contacts.select(0));
+    for (const QChar c : QString::fromUtf8("ŽA")) {
+        QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&view, &press);
+        QCoreApplication::sendEvent(&view, &release);
+    }
+    EXPECT_EQ(contacts.cell("LC:FIRSTLAST"), QString::fromUtf8("Žagar Ivo"));
+    EXPECT_EQ(view.currentIndex().row(), contacts.selected());
 }
 
 TEST_F(AddressBookTest, SortingByNameFollowsTheAlphabetThenTheGivenName)
