@@ -878,10 +878,10 @@ QString ListSortManager::SortExpression(const QString& sign, const QString& name
     if (upper == QLatin1String("TAGMARK"))
         return s + QStringLiteral("UPPER(NOTE:Status)");
     // By the name as shown (surname, or the company of a contact without a person's name),
-    // then by the given and the middle name.
+    // then by the middle and the given name, in the order the column shows them.
     if (upper == QLatin1String("LC:FIRSTLAST"))
-        return s + QStringLiteral("UPPER(LC:FIRSTLAST),") + s + QStringLiteral("UPPER(CON:IME),") + s
-               + QStringLiteral("UPPER(CON:SREDNJEIME)");
+        return s + QStringLiteral("UPPER(LC:FIRSTLAST),") + s + QStringLiteral("UPPER(CON:SREDNJEIME),") + s
+               + QStringLiteral("UPPER(CON:IME)");
     // The received time sorts by date and time; the id that follows as the key breaks ties.
     if (upper == QLatin1String("LC:VRIJEME"))
         return s + QStringLiteral("EM:DATUM,") + s + QStringLiteral("EM:VRIJEME");
