@@ -30,6 +30,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <set>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QAbstractButton>
@@ -992,4 +993,41 @@ TEST_F(AssembledWindow, UnderTheSkinTheWindowsShowTheThemesWindowColour)
     pxp::themeLibraryWindow(&form);
     EXPECT_EQ(colourAt(&form, &form, QPoint(5, 5)), themed);
     window.reset(); // before the frame that holds it
+}
+
+// The three trees give their rows one height, never below their text; the finance categories
+// show their pictures whatever the data folder holds.
+TEST_F(AssembledWindow, EveryTreeRowIsAsHighAsTheOthersAndItsText)
+{
+    open();
+    struct Case {
+        int page, control;
+        const char* name;
+    };
+    const Case cases[] = {{2, tree::MailFolders, "mail folders"},
+                          {6, tree::Categories, "finance categories"},
+                          {8, tree::ContactGroups, "contact groups"}};
+    std::set<int> heights;
+    for (const Case& c : cases) {
+        showPage(c.page);
+        QTreeView* view = panes->tree(c.control);
+        ASSERT_TRUE(waitFor([&] { return view->isVisible() && view->model()->rowCount() > 1; })) << c.name;
+        view->expandAll();
+        const int text = QFontMetrics(view->font()).height();
+        std::vector<QModelIndex> rows;
+        for (QModelIndex i = view->model()->index(0, 0); i.isValid(); i = view->indexBelow(i))
+            rows.push_back(i);
+        ASSERT_GT(rows.size(), 2u) << c.name;
+        for (const QModelIndex& i : rows) {
+            const int height = view->visualRect(i).height();
+            EXPECT_GE(height, text + 2) << c.name << ": " << i.data().toString().toStdString();
+            heights.insert(height);
+        }
+        if (c.control == tree::Categories) {
+            for (size_t r = 0; r + 1 < rows.size(); ++r) { // the balance row has no picture
+                EXPECT_FALSE(rows[r].data(Qt::DecorationRole).value<QIcon>().isNull()) << rows[r].data().toString().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(heights.size(), 1u) << "rows of " << heights.size() << " heights";
 }
