@@ -20,6 +20,7 @@
 #include "procedures/mail/MailPane.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
+#include "procedures/organiser/panes/TaskPanelWidget.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/Notify.h"
 #include "runtime/Report.h"
@@ -1030,4 +1031,52 @@ TEST_F(AssembledWindow, EveryTreeRowIsAsHighAsTheOthersAndItsText)
         }
     }
     EXPECT_EQ(heights.size(), 1u) << "rows of " << heights.size() << " heights";
+}
+
+// The overview's task panel shows its heading whole in either language at the window's
+// default size: the panel takes the width its heading needs.
+TEST_F(AssembledWindow, TheTaskPanelHeadingIsWholeInEitherLanguage)
+{
+    const int language = G::QVLang;
+    const std::string file = G::QVFile;
+    struct Restore {
+        int language;
+        std::string file;
+        ~Restore()
+        {
+            G::QVLang = language;
+            G::QVFile = file;
+            VelmoraDll::refreshTranslationIfChanged();
+        }
+    } restore{language, file};
+    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+    struct Case {
+        int language;
+        const char* heading;
+    };
+    const Case cases[] = {{1, "Zadaci - nezavršeni i u toku"}, {2, "Tasks - not done and in progress"}};
+    for (const Case& c : cases) {
+        G::QVLang = c.language;
+        VelmoraDll::refreshTranslationIfChanged();
+        open();
+        showPage(1);
+        auto* panel = window->findChild<organiser::TaskPanelWidget*>();
+        ASSERT_NE(panel, nullptr);
+        const auto headingShown = [&] {
+            return !panel->panel().headers().empty() && panel->panel().headers()[0].TITLE == QString::fromUtf8(c.heading);
+        };
+        ASSERT_TRUE(waitFor(headingShown)) << c.heading;
+        // The layout the panel paints, once the splitter has given it its width.
+        ASSERT_TRUE(waitFor([&] {
+            panel->refresh();
+            for (const ptp::TaskPanelLayout::Row& row : panel->layout().rows)
+                if (row.task == 0) {
+                    const ptp::HEADERQ* h = panel->panel().header(row.header);
+                    return h && QFontMetrics(panel->headerFont()).horizontalAdvance(h->TITLE) <=
+                                    panel->titleRect(*h, row.rect).width();
+                }
+            return false;
+        })) << c.heading << " cut at a panel " << panel->width() << " wide";
+        window.reset();
+    }
 }
