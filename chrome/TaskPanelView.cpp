@@ -91,8 +91,47 @@ QIcon TaskPanelView::icon(const QString& name) const
 void TaskPanelView::refresh()
 {
     relayout();
+    // A heading that changed (a new language) may need a wider panel.
+    if (const int w = headingsWidth(); w != m_headingsWidth) {
+        m_headingsWidth = w;
+        updateGeometry();
+    }
     viewport()->update();
 }
+
+QRect TaskPanelView::titleRect(const HEADERQ& h, const QRect& band) const
+{
+    const int L = band.left(), R = band.left() + band.width();
+    const int left = h.ICONNAME.trimmed().isEmpty() ? L + 6 : L + 37;
+    return QRect(left, band.top(), R - 25 - left, 27);
+}
+
+int TaskPanelView::headingsWidth() const
+{
+    // Bounded, so a heading of any length cannot push the rest of the window away.
+    constexpr int Most = 640;
+    const QFontMetrics fm(headerFont());
+    int widest = 0;
+    for (const HEADERQ& h : m_panel.headers())
+        if (h.ISVISIBLE && !h.ISBOXED && !h.TITLE.isEmpty()) {
+            const QRect band(m_panel.NLEFTMARGIN, 0, 1000, 30);
+            const int chrome = band.width() - titleRect(h, band).width();
+            widest = std::max(widest, fm.horizontalAdvance(h.TITLE) + 1 + chrome);
+        }
+    return widest ? std::min(int(m_panel.NLEFTMARGIN + widest + m_panel.NRIGHTMARGIN), Most) : 0;
+}
+
+QSize TaskPanelView::minimumSizeHint() const
+{
+    QSize s = QAbstractScrollArea::minimumSizeHint();
+    if (const int w = headingsWidth()) {
+        const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+        s.setWidth(std::max(s.width(), w + 2 * frameWidth() + bar));
+    }
+    return s;
+}
+
+QSize TaskPanelView::sizeHint() const { return QAbstractScrollArea::sizeHint().expandedTo(minimumSizeHint()); }
 
 void TaskPanelView::attachMimic(long control) { m_mirrors.watch(control); }
 void TaskPanelView::detachMimic(long control) { m_mirrors.unwatch(control); }
@@ -397,14 +436,10 @@ void TaskPanelView::drawHeader(QPainter& p, const HEADERQ& h, const QRect& band)
     p.restore();
     if (!h.ISALWAYSEXPANDED)
         drawArrow(p, QRect(R - 24, T + 4, 24, 24), h);
-    int left = L + 6;
     const QIcon headerIcon = icon(h.ICONNAME);
-    if (!h.ICONNAME.trimmed().isEmpty()) {
-        if (!headerIcon.isNull())
-            headerIcon.paint(&p, QRect(L, T - 8, 32, 32));
-        left = L + 37;
-    }
-    const QRect title(left, T, R - 25 - left, 27);
+    if (!h.ICONNAME.trimmed().isEmpty() && !headerIcon.isNull())
+        headerIcon.paint(&p, QRect(L, T - 8, 32, 32));
+    const QRect title = titleRect(h, band);
     p.setFont(headerFont());
     p.setPen(colour(h.ISHOVERED ? g.HOVERED : g.TEXT));
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,

@@ -47,6 +47,12 @@ public:
 
     QFont headerFont() const;
     QFont taskFont(bool bold, bool hovered) const;
+    // Where a header's title is written in its band (right of its icon, left of its arrow).
+    QRect titleRect(const ptp::HEADERQ& h, const QRect& band) const;
+    // The panel is never narrower than its widest header title needs (up to a bound), so a
+    // splitter or layout keeps every heading whole, in every language.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -68,6 +74,8 @@ private:
     QIcon icon(const QString& name) const;
     // Tools of the balloon tips follow the tasks in view.
     void syncBalloonTools();
+    // The viewport width at which every shown header title is drawn whole.
+    int headingsWidth() const;
 
     POTASKPANELCLASS& m_panel;
     std::unique_ptr<IconSource> m_icons;
@@ -77,6 +85,7 @@ private:
     QTimer* m_exact = nullptr;
     bool m_scrolling = false;
     bool m_panelGone = false;
+    int m_headingsWidth = 0;
     std::unique_ptr<CFCTOOLTIPSCLASS> m_balloon;
     std::map<std::pair<long, long>, long> m_balloonTools; // (header, task) -> tool id
 };

@@ -386,8 +386,14 @@ void GanttView::syncSelectionFromModel()
         sel.select(i, i.siblingAtColumn(GanttCellCount - 1));
     }
     m_tree->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    if (const long f = m_plan.FocusItem())
+    if (const long f = m_plan.FocusItem()) {
+        // The focus follows the plan down to its row, never sideways: the name cell may lie
+        // past the list's right edge, and the rows' first columns would scroll out of view.
+        QScrollBar* across = m_tree->horizontalScrollBar();
+        const int kept = across->value();
         m_tree->selectionModel()->setCurrentIndex(m_rows->indexOf(f), QItemSelectionModel::NoUpdate);
+        across->setValue(kept);
+    }
     m_syncing = false;
 }
 

@@ -84,10 +84,14 @@ QVariant TreeQueueModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return r.NAZIV;
-    case Qt::DecorationRole:
-        if (m_iconSource)
-            return QVariant(m_iconSource->icon(r, p));
-        return r.ICON >= 1 && r.ICON <= m_icons.size() ? QVariant(m_icons[r.ICON - 1]) : QVariant();
+    case Qt::DecorationRole: {
+        // A picture that is missing is no decoration: the view would give it a square of no
+        // size and squeeze the row below its text.
+        const QIcon icon = m_iconSource                                ? m_iconSource->icon(r, p)
+                           : r.ICON >= 1 && r.ICON <= m_icons.size() ? m_icons[r.ICON - 1]
+                                                                       : QIcon();
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     case LevelRole:
         return r.LEVEL;
     case IconRole:

@@ -205,13 +205,6 @@ long proposedNumber(long categoryId, long documentId)
                             {(long long)categoryId, (long long)documentId}));
 }
 
-std::string partnerNameSql(const std::string& alias)
-{
-    const std::string a = alias + ".";
-    return "COALESCE(NULLIF(TRIM(" + a + "TVRTKA), ''), TRIM(TRIM(COALESCE(" + a + "PREZIME, '')) || ' ' || TRIM(COALESCE(" + a +
-           "IME, ''))))";
-}
-
 QString joinGiven(const QStringList& parts, const QString& separator)
 {
     QStringList given;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/Dictionary.h"
+#include "procedures/common/PartnerName.h"
 #include "procedures/common/ReservedRows.h"
 #include "runtime/Browse.h"
 #include "runtime/Decimal.h"
@@ -53,9 +54,7 @@ long proposedNumber(long categoryId, long documentId);
 
 // Name texts of the pickers' rows; empty when the row does not exist.
 QString contactCompany(long contactId);
-// SQL for the name a partner goes by, of the contacts row aliased `alias`: its company, or for
-// a person without one the surname and name.
-std::string partnerNameSql(const std::string& alias);
+using VelmoraDll::partnerNameSql;
 // The parts that are not blank, joined by `separator`: an empty town or location leaves no
 // stray separator behind.
 QString joinGiven(const QStringList& parts, const QString& separator);

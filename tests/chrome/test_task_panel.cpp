@@ -2,6 +2,7 @@
 // few pixels of the widget.
 #include <gtest/gtest.h>
 
+#include <QSplitter>
 #include <QApplication>
 #include <QPushButton>
 #include <QHelpEvent>
@@ -361,4 +362,51 @@ TEST(TaskPanelView, TheWheelScrollsWholeRowsAndModeTwoShowsBalloons)
     EXPECT_FALSE(view->balloon()->tooltipWindow()->mask().isEmpty());
     panel.SETTOOLTIPMODE(1);
     EXPECT_EQ(view->balloon(), nullptr);
+}
+
+// A splitter or layout never makes the panel narrower than its widest heading needs; a
+// heading that grows (a new language) widens the panel; a heading of any length is bounded.
+TEST(TaskPanelView, IsAsWideAsItsHeadingsNeed)
+{
+    struct Case {
+        QString title;
+        QString icon;
+        bool whole; // shown whole at the width the panel asks for
+    };
+    const Case cases[] = {
+        {QStringLiteral("Zadaci"), {}, true},
+        {QStringLiteral("Tasks - not done and in progress"), QStringLiteral("hand_paper.ico"), true},
+        {QStringLiteral("Šđčćž ŠĐČĆŽ dž lj nj - zadaci u toku"), {}, true},
+        {QString(300, u'W'), {}, false},
+    };
+    for (const Case& c : cases) {
+        QSplitter splitter;
+        RecordingPanel panel;
+        const long h = panel.ADDHEADER(QStringLiteral("Zadaci"), 0, true, c.icon);
+        auto* view = new TaskPanelView(panel, &splitter);
+        splitter.addWidget(view);
+        splitter.addWidget(new QWidget);
+        splitter.resize(1200, 300);
+        splitter.setSizes({120, 1080});
+        splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+        panel.headers()[0].TITLE = c.title;
+        view->refresh();
+        const auto fits = [&] {
+            view->refresh();
+            const ptp::HEADERQ* header = panel.header(h);
+            for (const ptp::TaskPanelLayout::Row& row : view->layout().rows)
+                if (row.task == 0)
+                    return QFontMetrics(view->headerFont()).horizontalAdvance(header->TITLE) <=
+                           view->titleRect(*header, row.rect).width();
+            return false;
+        };
+        if (c.whole) {
+            EXPECT_TRUE(testsupport::waitFor(fits)) << c.title.toStdString() << " at " << view->width();
+        } else {
+            QApplication::processEvents();
+            EXPECT_LE(view->minimumSizeHint().width(), 700) << "bounded";
+            EXPECT_LT(view->width(), 1200 - 300) << "the rest of the window keeps its room";
+        }
+    }
 }

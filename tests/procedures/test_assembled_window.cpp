@@ -20,6 +20,7 @@
 #include "procedures/mail/MailPane.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
+#include "procedures/organiser/panes/TaskPanelWidget.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/Notify.h"
 #include "runtime/Report.h"
@@ -30,6 +31,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <set>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QAbstractButton>
@@ -992,4 +994,89 @@ TEST_F(AssembledWindow, UnderTheSkinTheWindowsShowTheThemesWindowColour)
     pxp::themeLibraryWindow(&form);
     EXPECT_EQ(colourAt(&form, &form, QPoint(5, 5)), themed);
     window.reset(); // before the frame that holds it
+}
+
+// The three trees give their rows one height, never below their text; the finance categories
+// show their pictures whatever the data folder holds.
+TEST_F(AssembledWindow, EveryTreeRowIsAsHighAsTheOthersAndItsText)
+{
+    open();
+    struct Case {
+        int page, control;
+        const char* name;
+    };
+    const Case cases[] = {{2, tree::MailFolders, "mail folders"},
+                          {6, tree::Categories, "finance categories"},
+                          {8, tree::ContactGroups, "contact groups"}};
+    std::set<int> heights;
+    for (const Case& c : cases) {
+        showPage(c.page);
+        QTreeView* view = panes->tree(c.control);
+        ASSERT_TRUE(waitFor([&] { return view->isVisible() && view->model()->rowCount() > 1; })) << c.name;
+        view->expandAll();
+        const int text = QFontMetrics(view->font()).height();
+        std::vector<QModelIndex> rows;
+        for (QModelIndex i = view->model()->index(0, 0); i.isValid(); i = view->indexBelow(i))
+            rows.push_back(i);
+        ASSERT_GT(rows.size(), 2u) << c.name;
+        for (const QModelIndex& i : rows) {
+            const int height = view->visualRect(i).height();
+            EXPECT_GE(height, text + 2) << c.name << ": " << i.data().toString().toStdString();
+            heights.insert(height);
+        }
+        if (c.control == tree::Categories) {
+            for (size_t r = 0; r + 1 < rows.size(); ++r) { // the balance row has no picture
+                EXPECT_FALSE(rows[r].data(Qt::DecorationRole).value<QIcon>().isNull()) << rows[r].data().toString().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(heights.size(), 1u) << "rows of " << heights.size() << " heights";
+}
+
+// The overview's task panel shows its heading whole in either language at the window's
+// default size: the panel takes the width its heading needs.
+TEST_F(AssembledWindow, TheTaskPanelHeadingIsWholeInEitherLanguage)
+{
+    const int language = G::QVLang;
+    const std::string file = G::QVFile;
+    struct Restore {
+        int language;
+        std::string file;
+        ~Restore()
+        {
+            G::QVLang = language;
+            G::QVFile = file;
+            VelmoraDll::refreshTranslationIfChanged();
+        }
+    } restore{language, file};
+    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+    struct Case {
+        int language;
+        const char* heading;
+    };
+    const Case cases[] = {{1, "Zadaci - nezavršeni i u toku"}, {2, "Tasks - not done and in progress"}};
+    for (const Case& c : cases) {
+        G::QVLang = c.language;
+        VelmoraDll::refreshTranslationIfChanged();
+        open();
+        showPage(1);
+        auto* panel = window->findChild<organiser::TaskPanelWidget*>();
+        ASSERT_NE(panel, nullptr);
+        const auto headingShown = [&] {
+            return !panel->panel().headers().empty() && panel->panel().headers()[0].TITLE == QString::fromUtf8(c.heading);
+        };
+        ASSERT_TRUE(waitFor(headingShown)) << c.heading;
+        // The layout the panel paints, once the splitter has given it its width.
+        ASSERT_TRUE(waitFor([&] {
+            panel->refresh();
+            for (const ptp::TaskPanelLayout::Row& row : panel->layout().rows)
+                if (row.task == 0) {
+                    const ptp::HEADERQ* h = panel->panel().header(row.header);
+                    return h && QFontMetrics(panel->headerFont()).horizontalAdvance(h->TITLE) <=
+                                    panel->titleRect(*h, row.rect).width();
+                }
+            return false;
+        })) << c.heading << " cut at a panel " << panel->width() << " wide";
+        window.reset();
+    }
 }

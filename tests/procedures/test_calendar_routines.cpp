@@ -665,6 +665,42 @@ TEST_F(CalendarData, CategoryFormProtectsStandardCategoriesAndRenumbersOnOk)
     EXPECT_EQ(orders[13], "15:13"); // the new one, after the last order given
 }
 
+// Only a category of the user's own can take another colour; a standard one gets its colour
+// back whenever the tasks tab shows, so its colour button is off.
+TEST_F(CalendarData, CategoryColourButtonOnlyForTheUsersOwnCategories)
+{
+    ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    addCategory(13, "Vlastita", 1, 12);
+    struct Case {
+        int request;
+        long id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1, 0, true}, {2, 13, true}, {2, 1, false}, {2, 5, false}, {2, 11, false}, {2, 12, false}, {3, 13, false}, {6, 13, false},
+    };
+    bool shown = false, enabled = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+        auto* colour = dialog.findChild<QPushButton*>("POPCOLORSELECT");
+        shown = colour != nullptr;
+        enabled = colour && colour->isEnabled();
+        dialog.reject();
+        return dialog.result();
+    });
+    for (const Case& c : cases) {
+        shown = enabled = false;
+        Access(Tbl::CAL_EventCategories).clearBuffer();
+        if (c.id) {
+            CALC().ID = int32_t(c.id);
+            ASSERT_EQ(Access(Tbl::CAL_EventCategories).TryFetch(CALC.CategorieIDKey), 0) << c.id;
+        }
+        GLOBALREQUEST = uint8_t(c.request);
+        mailpeople::F_TaskCategorie(nullptr, {});
+        ASSERT_TRUE(shown) << c.request << "/" << c.id;
+        EXPECT_EQ(enabled, c.enabled) << c.request << "/" << c.id;
+    }
+}
+
 TEST_F(CalendarData, CategoryListRefusesThePseudoCategory)
 {
     ASSERT_EQ(routines->T_CategoriesColor(), 0);

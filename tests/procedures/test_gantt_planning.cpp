@@ -467,3 +467,29 @@ TEST_F(PlanningPage, SaveAsWritesThePlanOnScreenOverTheUsersFile)
     EXPECT_EQ(plan().toXml(), saved);
     EXPECT_EQ(plan().cellText(plan().ItemByIndex(0), controls::CellName), "Iskop");
 }
+
+// "Dodaj WBS" moves the list down to the new row, never sideways: however narrow the list and
+// wherever the new row lands, the rows' first column stays in view, also after an activity's
+// name was typed out at the far right.
+TEST_F(PlanningPage, ANewWbsRowScrollsDownNeverSideways)
+{
+    QTreeView* tree = view->tree();
+    auto* rows = static_cast<controls::GanttTreeModel*>(tree->model());
+    const int first = tree->header()->logicalIndex(0);
+    ASSERT_GT(tree->header()->length(), tree->viewport()->width()) << "the columns are wider than the list";
+    for (int i = 0; i < 40; ++i) {
+        if (i % 10 == 9) {
+            command(5009); // an activity typed in: the list shows the cell edited
+            view->EditClose();
+        }
+        command(5004);
+        QApplication::processEvents();
+        const long item = plan().FocusItem();
+        ASSERT_NE(item, 0);
+        EXPECT_EQ(tree->horizontalScrollBar()->value(), 0) << i;
+        EXPECT_EQ(tree->header()->sectionViewportPosition(first), 0) << i;
+        const QRect row = tree->visualRect(rows->indexOf(item, first));
+        EXPECT_TRUE(tree->viewport()->rect().contains(row.center())) << i << ": the new row is in view";
+    }
+    EXPECT_GT(tree->verticalScrollBar()->value(), 0) << "the list did scroll down";
+}

@@ -61,6 +61,8 @@ const ListDef* listDef(int control);
 
 // Windows colour numbers (blue * 65536 + green * 256 + red); -1 is the list's default.
 constexpr int kBandColour = 16774378;
+// The computed column that names a document's partner (company, or a person's surname and name).
+inline constexpr char kPartnerField[] = "LC:PARTNER";
 constexpr int kTaskBefore = 15131097, kTaskToday = 14013951, kTaskAfter = 13434828;
 
 struct CellLook {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "data/TableManagers.h"
+#include "procedures/common/PartnerName.h"
 #include "procedures/common/VelmoraDll.h"
 #include "services/Quilvo.h"
 #include "runtime/DateTime.h"
@@ -106,6 +107,13 @@ QStringList SqlListSource::headers() const
 
 std::string SqlListSource::columnExpr(const QString& label, vrt::FieldKind* kind) const
 {
+    // The partner of a document: the joined contact's company, or a person's surname and name.
+    if (label.compare(QLatin1String(kPartnerField), Qt::CaseInsensitive) == 0) {
+        for (const ListJoin& j : m_def.joins)
+            if (j.table == Tbl::CON_Contacts || j.table == Tbl::ACON_ContactsAlias)
+                return VelmoraDll::partnerNameSql(vrt::quoteName(j.prefix));
+        return {};
+    }
     const auto [prefix, column] = splitLabel(label);
     // The address book's name as its rows show it: the company stands for a contact without
     // a person's name.

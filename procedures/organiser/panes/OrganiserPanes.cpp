@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
@@ -196,6 +197,21 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
 
 namespace {
 
+// Every row of the trees is as high as one with its icon, whether the icon is there or not,
+// and never lower than its text: a tree without pictures reads as well as the others.
+class TreeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int icon = view ? view->iconSize().height() : 0;
+        s.setHeight(std::max(s.height(), std::max(icon, option.fontMetrics.height()) + 2));
+        return s;
+    }
+};
+
 VelmoraDll::TreeQueue& queueOf(int control)
 {
     switch (control) {
@@ -218,6 +234,8 @@ void OrganiserPanes::makeTrees(OrganiserWindow& window)
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // No width limit of its own: the bar beside it sets how wide the pane is, and the
         // tree fills the pane up to the bar.
+        view->setIconSize(QSize(16, 16));
+        view->setItemDelegate(new TreeRowDelegate(view));
         m_trees[control] = view;
         const Popup popup = control == tree::MailFolders ? Popup::MailFolders
                             : control == tree::Categories ? Popup::FinanceCategories
