@@ -163,6 +163,11 @@ void ReceiveController::work()
         if (m_cancel)
             break;
         const Account& a = accounts[i];
+        // An account kept only for sending has nowhere to receive from; that is no failure.
+        if (a.popHost.trimmed().isEmpty()) {
+            appendText(int(i), QStringLiteral(" nema poslužitelja dolazne pošte."));
+            continue;
+        }
         m_state = 1;
         m_ticks = 0;
         mail.MailHost = a.popHost;

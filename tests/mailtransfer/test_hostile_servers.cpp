@@ -184,6 +184,32 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
     }
 }
 
+// An account kept only for sending (no incoming server) is passed over, said so in its line,
+// and is no failure: no notice, no status line, exit as a good receive.
+TEST(HostileServers, AnAccountWithoutAnIncomingServerIsPassedOver)
+{
+    testsupport::TempFolder data;
+    testsupport::FakePop3 good;
+    good.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    ASSERT_TRUE(good.start());
+    auto db = std::make_shared<MemoryDb>();
+    db->addAccount(1, QStringLiteral("Slanje"), QStringLiteral("  "), 110, QStringLiteral("u"), QStringLiteral("p"));
+    db->addAccount(2, QStringLiteral("Kuća"), QStringLiteral("127.0.0.1"), good.port(), QStringLiteral("u"), QStringLiteral("p"));
+    testsupport::presenter().clear();
+    ReceiveController::Options o;
+    o.dataFolder = data.path();
+    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+    ReceiveController receive(o);
+    ASSERT_TRUE(endsByItself(receive));
+    ASSERT_EQ(receive.displayTexts().size(), 2);
+    EXPECT_EQ(receive.displayTexts()[0], QStringLiteral("Slanje ") + tr(QStringLiteral("nema poslužitelja dolazne pošte.")));
+    EXPECT_TRUE(receive.displayTexts()[1].endsWith(tr(QStringLiteral("primanje završeno!"))));
+    EXPECT_EQ(storedSubjects(*db), (std::set<QString>{"Poruka 1"}));
+    EXPECT_TRUE(receive.notice().isEmpty()) << receive.notice().toStdString();
+    EXPECT_EQ(receive.unreachedAccounts(), 0);
+    EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")), QString());
+}
+
 namespace {
 
 // Shows the question as a real modal box that nobody answers.
