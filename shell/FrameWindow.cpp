@@ -533,10 +533,10 @@ void FrameWindow::poll()
         QApplication::restoreOverrideCursor();
         // Which account could not be reached or refused the login stays in view.
         m_status->setText(vrt::IniFile(standardIni()).get(mailtransfer::startSection(), mailtransfer::problemKey()).trimmed());
-        // The organiser window names the module again when it sees the transfer end; until
-        // then the caption must not claim a transfer that is over.
+        // The caption must not claim a transfer that is over; it names the page shown now,
+        // which the user may have changed while the transfer ran.
         if (m_caption && m_caption->caption() == busy)
-            m_caption->setCaption(m_captionBeforeTransfer);
+            m_caption->setCaption(m_notifications.caption() ? idleCaption() : m_captionBeforeTransfer);
         break;
     case TransferWatch::Change::None:
         break;

@@ -377,6 +377,19 @@ TEST_F(FrameTest, TransferFlagShowsTheBusyCaptionAndCursorAndRestoresBoth)
     frame->poll();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // set once, restored once
     EXPECT_EQ(caption(), before);
+
+    // A page chosen while the transfer runs is the one named when it ends.
+    vrt::notify(frame->receiverId(), kModuleShown, 2);
+    settle();
+    ini.put(QStringLiteral("SR"), QStringLiteral("START"), QStringLiteral("1"));
+    frame->poll();
+    vrt::notify(frame->receiverId(), kModuleShown, 5);
+    settle();
+    frame->poll();
+    EXPECT_EQ(caption(), QStringLiteral("SLANJE/PRIMANJE U TOKU ... MOLIMO PRIČEKAJTE ..."));
+    ini.put(QStringLiteral("SR"), QStringLiteral("START"), QStringLiteral("2"));
+    frame->poll();
+    EXPECT_EQ(caption(), QStringLiteral("PROJEKTI - GANTT"));
 }
 
 TEST_F(FrameTest, ClosingWhileBusyRestoresTheCursor)
