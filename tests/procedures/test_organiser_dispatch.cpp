@@ -195,8 +195,13 @@ TEST(CommandDispatcher, StateDependentCommands)
     for (const auto& c : cases) {
         Rig rig;
         c.setUp(rig);
+        presenter().clear();
         rig.dispatcher->dispatch(c.code);
         EXPECT_EQ(rig.log.calls(), c.calls) << c.name;
+        // A ribbon button whose pane button is off says why it does nothing.
+        if (c.code == 3002) {
+            EXPECT_EQ(presenter().calls().size(), 1u) << c.name;
+        }
     }
     // A failing routine ends the command at once and leaves it pending.
     Rig rig;

@@ -32,8 +32,12 @@ QString CommandDispatcher::tr(const QString& text) const { return m_w.translate(
 
 void CommandDispatcher::postWhenEnabled(int control)
 {
+    // The pane's button is off while nothing it could act on is chosen; the ribbon's stays
+    // pressable, so it says why nothing happens.
     if (m_w.isEnabled(control))
         m_w.postAccepted(control);
+    else
+        vrt::message(tr(QStringLiteral("Najprije odaberite zapis na koji se to odnosi.")), QString(), vrt::Icon::Information);
 }
 
 int CommandDispatcher::dispatch()
