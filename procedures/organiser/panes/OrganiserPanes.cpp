@@ -121,6 +121,13 @@ OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
     makeTaskPanel(window);
 }
 
+int OrganiserPanes::resizeControls()
+{
+    // A failure flag that is always clear: the window resets its lists after it.
+    m_splitters->resizeControls();
+    return 0;
+}
+
 // The window deletes its widgets after its child objects, and so after the lists: the views
 // of the lists go first, while the lists they show are still there.
 OrganiserPanes::~OrganiserPanes()
@@ -216,7 +223,6 @@ void OrganiserPanes::makeTrees(OrganiserWindow& window)
         view->setHeaderHidden(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setMaximumWidth(320);
         m_trees[control] = view;
         const Popup popup = control == tree::MailFolders ? Popup::MailFolders
                             : control == tree::Categories ? Popup::FinanceCategories
