@@ -402,6 +402,29 @@ TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
     }
 }
 
+// The controls of the finance and contact sheets' tabs lie over their sheet: only the shown
+// tab's are visible.
+TEST_F(WindowPagesTest, OnlyTheShownTabsControlsAreVisible)
+{
+    OpenedWindow& w = *m_window;
+    const struct {
+        int page;
+        std::vector<int> tabs; // a control of each tab, the tab's list or field
+    } sheets[] = {{5, {ctl::Pr, ctl::UD, ctl::ID, ctl::StateList}},
+                  {7, {ctl::ContactNote, ctl::PZadaci, ctl::PUD, ctl::PID}}};
+    for (const auto& sheet : sheets)
+        for (int shown = 0; shown < int(sheet.tabs.size()); ++shown) {
+            w.show(sheet.page, shown);
+            for (int tab = 0; tab < int(sheet.tabs.size()); ++tab)
+                EXPECT_EQ(w.control(sheet.tabs[size_t(tab)])->isVisible(), tab == shown)
+                    << "page " << sheet.page << " tab " << shown << ": control " << sheet.tabs[size_t(tab)];
+        }
+    // A list's buttons go with it.
+    w.show(7, 2);
+    EXPECT_TRUE(w.control(ctl::ContactIncomingInsertButton)->isVisible());
+    EXPECT_FALSE(w.control(ctl::ContactTaskInsertButton)->isVisible());
+}
+
 // The window never becomes smaller than its design size, so the panes' buttons keep their
 // captions whole.
 TEST_F(WindowPagesTest, TheWindowKeepsItsDesignSizeAsTheSmallest)
