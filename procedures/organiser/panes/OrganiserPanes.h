@@ -23,9 +23,9 @@ class QPlainTextEdit;
 // Puts the organiser lists into the organiser window's pages and registers each under its
 // control number, so the window restores and saves their column layouts and finds them.
 // Each page's controls are placed by the window's resizer, with the window's splitter bars
-// between the panes (Pages.cpp composes the pages). A page is composed when it is first shown: the start builds
-// only the page it opens on. The lists and trees exist from the start, kept hidden until their
-// page takes them.
+// between the panes (Pages.cpp composes the pages). A page is composed when it is first
+// shown: the start builds only the page it opens on. The lists and trees exist from the
+// start, kept hidden until their page takes them.
 namespace organiser {
 
 class OrganiserWindow;
