@@ -51,7 +51,13 @@ std::optional<QRect> WidgetResizeAccess::control(int number) const
     const QWidget* w = widget(number);
     if (!w)
         return std::nullopt;
-    return QRect(w->mapTo(m_window, QPoint(0, 0)), w->size());
+    const QRect at(w->mapTo(m_window, QPoint(0, 0)), w->size());
+    if (const auto asked = m_asked.find(number); asked != m_asked.end()) {
+        const QRect& r = asked->second;
+        if (at == QRect(r.topLeft(), r.size().expandedTo(QSize(0, 0))))
+            return r;
+    }
+    return at;
 }
 
 void WidgetResizeAccess::setControl(int number, const QRect& r)
@@ -59,9 +65,13 @@ void WidgetResizeAccess::setControl(int number, const QRect& r)
     QWidget* w = widget(number);
     if (!w)
         return;
+    if (r.width() < 0 || r.height() < 0)
+        m_asked[number] = r;
+    else
+        m_asked.erase(number);
     QWidget* parent = w->parentWidget();
     const QPoint origin = parent && parent != m_window ? parent->mapFrom(m_window, QPoint(0, 0)) : QPoint(0, 0);
-    w->setGeometry(r.translated(origin));
+    w->setGeometry(QRect(r.topLeft(), r.size().expandedTo(QSize(0, 0))).translated(origin));
 }
 
 int WidgetResizeAccess::rowCount(int number) const

@@ -45,6 +45,9 @@ protected:
 private:
     QWidget* m_window;
     std::map<int, QPointer<QWidget>> m_controls;
+    // A rectangle asked for with no width or height left: the widget shows it empty, the
+    // arithmetic goes on from what was asked.
+    std::map<int, QRect> m_asked;
     RESIZEWINDOWCLASS* m_resizer = nullptr;
     bool m_batchHeld = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "extensions/CriticalSection.h"
 
@@ -449,7 +450,27 @@ void SPLITWINDOWCLASS::APPLYMOVE()
     m_dragging = false;
     if (!bar)
         return;
-    const int p = pos(*bar);
+    int p = pos(*bar);
+    // No control the bar resizes becomes smaller than nothing: a bar that pushes others
+    // along before it could otherwise turn a pane's size negative.
+    int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (const Control& c : m_controls)
+        if (c.resize)
+            if (const std::optional<QRect> r = m_window->control(c.control)) {
+                if (c.side == 1)
+                    lo = std::max(lo, s - size(*r));
+                else
+                    hi = std::min(hi, s + size(*r));
+            }
+    if (const int held = std::clamp(p, lo, std::max(lo, hi)); held != p) {
+        p = held;
+        QRect at = *bar;
+        if (DIRECTION == 1)
+            at.moveLeft(p);
+        else
+            at.moveTop(p);
+        m_window->setControl(REGIONCONTROL, at);
+    }
     if (p == s)
         return;
     const QString along = DIRECTION == 1 ? QStringLiteral("X") : QStringLiteral("Y");

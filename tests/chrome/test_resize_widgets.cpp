@@ -39,6 +39,34 @@ TEST(ResizeWidgets, ControlsFollowTheWindowAndUpdatesComeBack)
     resizer.KILL();
 }
 
+// A control asked to be narrower than nothing shows empty, and the arithmetic reading it back
+// goes on from what was asked until it is placed anew.
+TEST(ResizeWidgets, AControlAskedSmallerThanNothingReadsBackAsAsked)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(10, 10, 100, 50);
+    WidgetResizeAccess access(&window);
+    access.setControl(1, panel);
+    const struct {
+        QRect asked, shown;
+    } cases[] = {
+        {{10, 10, -30, 50}, {10, 10, 0, 50}},
+        {{20, 10, 40, -5}, {20, 10, 40, 0}},
+        {{20, 10, 40, 60}, {20, 10, 40, 60}},
+    };
+    for (const auto& c : cases) {
+        access.setControl(1, c.asked);
+        EXPECT_EQ(panel->geometry(), c.shown);
+        EXPECT_EQ(access.control(1), c.asked);
+    }
+    // Placed by someone else, the control reads as it stands.
+    access.setControl(1, QRect(10, 10, -30, 50));
+    panel->setGeometry(5, 5, 70, 70);
+    EXPECT_EQ(access.control(1), QRect(5, 5, 70, 70));
+}
+
 TEST(ResizeWidgets, SplitterBarDragsByTheBarsRulesAndMovesItsPanes)
 {
     QWidget window;

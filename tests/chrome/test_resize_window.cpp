@@ -372,6 +372,31 @@ TEST(SplitterBar, PanesKeepMeetingAtTheBarAfterADragInALargerWindow)
     }
 }
 
+// A bar pushing a control along before the pane it shrinks stops where that pane has no size
+// left, however far the mouse goes within the bar's own limits.
+TEST(SplitterBar, NoPaneItResizesGetsANegativeSize)
+{
+    FakeWindow window;
+    window.rect = {0, 0, 600, 400};
+    window.controls = {{10, {0, 0, 200, 400}}, {11, {200, 0, 4, 400}}, {12, {204, 0, 200, 400}},
+                       {14, {404, 0, 196, 400}}};
+    SPLITWINDOWCLASS bar;
+    bar.INIT(nullptr, window, 1, 11, 100, 0);
+    bar.ADDCONTROL(10, 1, false, true);
+    bar.ADDCONTROL(12, 2, true, false);
+    bar.ADDCONTROL(14, 2, true, true);
+    for (const auto& [to, at] : {std::pair(450, 396), std::pair(120, 120)}) {
+        SCOPED_TRACE(to);
+        bar.TAKEMOUSEDOWN();
+        bar.TAKEMOUSEMOVE(to);
+        bar.TAKEMOUSEUP();
+        EXPECT_EQ(window.controls[11].x(), at);
+        EXPECT_EQ(window.controls[10], QRect(0, 0, at, 400));
+        EXPECT_EQ(window.controls[12].x(), at + 4);
+        EXPECT_EQ(window.controls[14], QRect(at + 204, 0, 396 - at, 400));
+    }
+}
+
 TEST(SplitterBar, LimitsStopTheDragAndApplyAtOnce)
 {
     {

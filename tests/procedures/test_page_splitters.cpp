@@ -400,6 +400,13 @@ TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
         EXPECT_EQ(barAt(w.window, *bar), 700);
         tiles();
     }
+    // The bar before the list pushes the list and its bar along, as far as that bar's limit.
+    drag(w.window, *w.control(31), w.window.width());
+    EXPECT_EQ(barAt(w.window, *bar), w.window.width() - 100 - bar->width());
+    EXPECT_GT(w.control(ctl::Email)->width(), 0);
+    tiles();
+    resizeTo(w.window, {1100, 760});
+    tiles();
 }
 
 // The controls of the finance and contact sheets' tabs lie over their sheet: only the shown
