@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace MH {
 
@@ -49,7 +51,13 @@ std::optional<QRect> WidgetResizeAccess::control(int number) const
     const QWidget* w = widget(number);
     if (!w)
         return std::nullopt;
-    return QRect(w->mapTo(m_window, QPoint(0, 0)), w->size());
+    const QRect at(w->mapTo(m_window, QPoint(0, 0)), w->size());
+    if (const auto asked = m_asked.find(number); asked != m_asked.end()) {
+        const QRect& r = asked->second;
+        if (at == QRect(r.topLeft(), r.size().expandedTo(QSize(0, 0))))
+            return r;
+    }
+    return at;
 }
 
 void WidgetResizeAccess::setControl(int number, const QRect& r)
@@ -57,14 +65,13 @@ void WidgetResizeAccess::setControl(int number, const QRect& r)
     QWidget* w = widget(number);
     if (!w)
         return;
-    if (auto* handle = qobject_cast<SplitterBarHandle*>(w)) {
-        const QPoint in = handle->parentWidget()->mapFrom(m_window, r.topLeft());
-        handle->placeAt(handle->orientation() == Qt::Horizontal ? in.x() : in.y());
-        return;
-    }
+    if (r.width() < 0 || r.height() < 0)
+        m_asked[number] = r;
+    else
+        m_asked.erase(number);
     QWidget* parent = w->parentWidget();
     const QPoint origin = parent && parent != m_window ? parent->mapFrom(m_window, QPoint(0, 0)) : QPoint(0, 0);
-    w->setGeometry(r.translated(origin));
+    w->setGeometry(QRect(r.topLeft(), r.size().expandedTo(QSize(0, 0))).translated(origin));
 }
 
 int WidgetResizeAccess::rowCount(int number) const
@@ -109,8 +116,8 @@ void WidgetResizeAccess::beep() { QApplication::beep(); }
 void WidgetResizeAccess::setFill(int number, bool shown)
 {
     QWidget* w = widget(number);
-    if (auto* handle = qobject_cast<SplitterBarHandle*>(w))
-        handle->setFilled(shown);
+    if (auto* bar = qobject_cast<SplitterBar*>(w))
+        bar->setFilled(shown);
     else if (w) {
         w->setAutoFillBackground(shown);
         w->update();
@@ -161,53 +168,58 @@ bool FrameTracker::eventFilter(QObject* watched, QEvent* event)
 
 // ---- splitter bars ----------------------------------------------------------------------------
 
-SplitterBarHandle::SplitterBarHandle(Qt::Orientation o, QSplitter* parent) : QSplitterHandle(o, parent) {}
+SplitterBar::SplitterBar(Qt::Orientation o, QWidget* parent) : QWidget(parent), m_orientation(o)
+{
+    setCursor(o == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
 
-void SplitterBarHandle::setBar(SPLITWINDOWCLASS* bar, QWidget* window)
+void SplitterBar::setBar(SPLITWINDOWCLASS* bar, QWidget* window)
 {
     m_bar = bar;
     m_window = window;
 }
 
-void SplitterBarHandle::setFilled(bool on)
+void SplitterBar::setFilled(bool on)
 {
     m_filled = on;
     update();
 }
 
-void SplitterBarHandle::mousePressEvent(QMouseEvent* e)
+void SplitterBar::mousePressEvent(QMouseEvent* e)
 {
-    if (!m_bar || !m_window)
-        return QSplitterHandle::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton)
+    if (!m_bar || !m_window || e->button() != Qt::LeftButton)
         return;
     // The bar keeps the point it was taken by under the mouse.
     m_grab = along(e->position().toPoint());
     m_bar->TAKEMOUSEDOWN();
 }
 
-void SplitterBarHandle::mouseMoveEvent(QMouseEvent* e)
+void SplitterBar::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!m_bar || !m_window)
-        return QSplitterHandle::mouseMoveEvent(e);
-    if (m_bar->dragging())
+    if (m_bar && m_window && m_bar->dragging())
         m_bar->TAKEMOUSEMOVE(along(mapTo(m_window, e->position().toPoint())) - m_grab);
 }
 
-void SplitterBarHandle::mouseReleaseEvent(QMouseEvent* e)
+void SplitterBar::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!m_bar || !m_window)
-        return QSplitterHandle::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
+    if (m_bar && m_window && e->button() == Qt::LeftButton)
         m_bar->TAKEMOUSEUP();
 }
 
-void SplitterBarHandle::paintEvent(QPaintEvent* e)
+void SplitterBar::paintEvent(QPaintEvent*)
 {
-    if (!m_filled)
-        return QSplitterHandle::paintEvent(e);
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Dark));
+    if (m_filled) {
+        p.fillRect(rect(), palette().color(QPalette::Dark));
+        return;
+    }
+    // Drawn as the style draws a splitter's handle.
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    if (m_orientation == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    style()->drawControl(QStyle::CE_Splitter, &opt, &p, this);
 }
 
 } // namespace MH

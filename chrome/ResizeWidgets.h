@@ -1,8 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QSplitter>
-#include <QSplitterHandle>
+#include <QWidget>
 #include <map>
 
 #include "chrome/ResizeWindow.h"
@@ -13,7 +12,7 @@
 namespace MH {
 
 // A window and its controls by number. Rectangles are in the window's coordinates, whichever
-// widget holds the control; a splitter's handle is placed by moving its splitter.
+// widget holds the control.
 class WidgetResizeAccess : public QObject, public ResizeAccess {
     Q_OBJECT
 public:
@@ -46,6 +45,9 @@ protected:
 private:
     QWidget* m_window;
     std::map<int, QPointer<QWidget>> m_controls;
+    // A rectangle asked for with no width or height left: the widget shows it empty, the
+    // arithmetic goes on from what was asked.
+    std::map<int, QRect> m_asked;
     RESIZEWINDOWCLASS* m_resizer = nullptr;
     bool m_batchHeld = false;
 };
@@ -64,20 +66,19 @@ private:
     RESIZEFRAMECLASS& m_frame;
 };
 
-// A splitter handle that, once given a splitter bar, is dragged by the bar's rules: held
-// within its limits, let go when it reaches one, filled while dragged. Without one it drags
-// as any splitter handle does.
-class SplitterBarHandle : public QSplitterHandle {
+// A splitter bar's control: a thin bar, drawn as a splitter handle, that is dragged by the
+// bar's rules: held within its limits, let go when it reaches one, filled while dragged. The
+// resizer places it as any other control.
+class SplitterBar : public QWidget {
     Q_OBJECT
 public:
-    SplitterBarHandle(Qt::Orientation o, QSplitter* parent);
+    SplitterBar(Qt::Orientation o, QWidget* parent = nullptr);
 
     void setBar(SPLITWINDOWCLASS* bar, QWidget* window);
     SPLITWINDOWCLASS* bar() const { return m_bar; }
+    Qt::Orientation orientation() const { return m_orientation; }
     void setFilled(bool on);
     bool filled() const { return m_filled; }
-    // Places the handle's leading edge at `pos` of its splitter.
-    void placeAt(int pos) { moveSplitter(pos); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -86,22 +87,13 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    int along(QPoint p) const { return orientation() == Qt::Horizontal ? p.x() : p.y(); }
+    int along(QPoint p) const { return m_orientation == Qt::Horizontal ? p.x() : p.y(); }
 
+    Qt::Orientation m_orientation;
     SPLITWINDOWCLASS* m_bar = nullptr;
     QPointer<QWidget> m_window;
     int m_grab = 0;
     bool m_filled = false;
-};
-
-// A splitter whose handles are splitter-bar handles.
-class BarSplitter : public QSplitter {
-    Q_OBJECT
-public:
-    explicit BarSplitter(Qt::Orientation o, QWidget* parent = nullptr) : QSplitter(o, parent) {}
-
-protected:
-    QSplitterHandle* createHandle() override { return new SplitterBarHandle(orientation(), this); }
 };
 
 } // namespace MH

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "extensions/CriticalSection.h"
 
@@ -188,21 +189,13 @@ void RESIZEWINDOWCLASS::UPDATECONTROL(int control, const QString& components)
     const std::optional<QRect> now = m_window->control(control);
     if (!now)
         return;
-    const QSize size = m_window->windowRect().size();
+    const QSize size = layoutSize();
     const QString which = components.toUpper();
-    const auto update = [](int current, int& ref, double& factor, int window, int design) {
-        if (design < window && factor != 0) {
-            const int d = window - design;
-            const double f = double(current - ref) / d;
-            // A factor outside 0..1 would snap the control back at the next resize: the
-            // offset goes into the reference instead, so the control stays where it was put.
-            if (f >= 0 && f <= 1)
-                factor = f;
-            else
-                ref = current - int(std::trunc(d * factor));
-        } else {
-            ref = current;
-        }
+    // The place the control was put at becomes its reference for the window's current size,
+    // its factors staying as they are: it keeps following the window as before, so controls
+    // side by side keep meeting where the user put the border between them.
+    const auto update = [](int current, int& ref, double factor, int window, int design) {
+        ref = current - int(std::trunc((window - design) * factor));
     };
     int x = rec->ref.x(), y = rec->ref.y(), w = rec->ref.width(), h = rec->ref.height();
     if (which.contains(QLatin1Char('X')))
@@ -214,6 +207,14 @@ void RESIZEWINDOWCLASS::UPDATECONTROL(int control, const QString& components)
     if (which.contains(QLatin1Char('H')))
         update(now->height(), h, rec->fh, size.height(), ORIGWINH);
     rec->ref = QRect(x, y, w, h);
+}
+
+QSize RESIZEWINDOWCLASS::layoutSize() const
+{
+    QSize size = m_window->windowRect().size();
+    if (ORIGISMIN)
+        size = size.expandedTo(QSize(ORIGWINW, ORIGWINH));
+    return size;
 }
 
 int RESIZEWINDOWCLASS::rowSum() const
@@ -228,12 +229,8 @@ int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
 {
     if (!m_window || !m_frame || m_frame->MINIMIZED())
         return 0;
-    const QSize size = m_window->windowRect().size();
-    int w = size.width(), h = size.height();
-    if (ORIGISMIN) {
-        w = std::max(w, ORIGWINW);
-        h = std::max(h, ORIGWINH);
-    }
+    const QSize size = layoutSize();
+    const int w = size.width(), h = size.height();
     if (w == LASTWINW && h == LASTWINH && !force)
         return 0;
     BEFORERESIZE();
@@ -417,6 +414,26 @@ void SPLITWINDOWCLASS::TAKEMOUSEMOVE(int p)
         TAKEMOUSEUP();
 }
 
+void SPLITWINDOWCLASS::MOVETO(int p)
+{
+    if (!m_window || m_dragging)
+        return;
+    std::optional<QRect> bar = m_window->control(REGIONCONTROL);
+    if (!bar)
+        return;
+    const int extent = m_resize ? (DIRECTION == 1 ? m_resize->layoutSize().width() : m_resize->layoutSize().height())
+                                : size(m_window->windowRect());
+    const auto [lo, hi] = limits(extent, size(*bar));
+    LASTPOS = pos(*bar);
+    p = std::clamp(p, lo, std::max(lo, hi));
+    if (DIRECTION == 1)
+        bar->moveLeft(p);
+    else
+        bar->moveTop(p);
+    m_window->setControl(REGIONCONTROL, *bar);
+    APPLYMOVE();
+}
+
 void SPLITWINDOWCLASS::TAKEMOUSEUP()
 {
     if (!m_dragging)
@@ -433,7 +450,27 @@ void SPLITWINDOWCLASS::APPLYMOVE()
     m_dragging = false;
     if (!bar)
         return;
-    const int p = pos(*bar);
+    int p = pos(*bar);
+    // No control the bar resizes becomes smaller than nothing: a bar that pushes others
+    // along before it could otherwise turn a pane's size negative.
+    int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (const Control& c : m_controls)
+        if (c.resize)
+            if (const std::optional<QRect> r = m_window->control(c.control)) {
+                if (c.side == 1)
+                    lo = std::max(lo, s - size(*r));
+                else
+                    hi = std::min(hi, s + size(*r));
+            }
+    if (const int held = std::clamp(p, lo, std::max(lo, hi)); held != p) {
+        p = held;
+        QRect at = *bar;
+        if (DIRECTION == 1)
+            at.moveLeft(p);
+        else
+            at.moveTop(p);
+        m_window->setControl(REGIONCONTROL, at);
+    }
     if (p == s)
         return;
     const QString along = DIRECTION == 1 ? QStringLiteral("X") : QStringLiteral("Y");

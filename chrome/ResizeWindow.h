@@ -112,8 +112,8 @@ public:
     // Factors taken from `relative`'s, counting its growth once more where the control lies
     // beyond its right or bottom edge.
     void ADDCONTROL(int control, int relative, std::optional<double> fw = {}, std::optional<double> fh = {});
-    // The control's current position becomes its reference, for each of the letters X, Y, W
-    // and H in `components`.
+    // The control's current position becomes its reference at the window's current size, for
+    // each of the letters X, Y, W and H in `components`; its factors stay.
     void UPDATECONTROL(int control, const QString& components);
     void INITIALRESIZE(bool keepPosition, bool maximise, const QString& hMode, const QString& vMode, int hMargin,
                        int vMargin, bool makeResizable);
@@ -138,6 +138,9 @@ public:
     int LASTWINW = 0, LASTWINH = 0;
     int ORIGWINX = 0, ORIGWINY = 0, ORIGWINW = 0, ORIGWINH = 0;
 
+    // The size the layout works with: the window's, raised to the design size when that is
+    // the minimum.
+    QSize layoutSize() const;
     const std::vector<ResizeControl>& controls() const { return m_controls; }
     const ResizeControl* record(int control) const;
     ResizeAccess* window() const { return m_window; }
@@ -171,6 +174,8 @@ public:
     void TAKEMOUSEMOVE(int p);
     void TAKEMOUSEUP();
     void APPLYMOVE();
+    // Puts the bar at `p` (held within its limits) as a drag there would.
+    void MOVETO(int p);
 
     // The range the bar may lie in, in a window `extent` long, for a bar `thickness` thick.
     std::pair<int, int> limits(int extent, int thickness) const;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QGridLayout>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -384,6 +385,7 @@ long CFCTOOLBAR::SETDRAWTEXTFLAGS(long mask, long flags)
 {
     const long before = m_textFlags;
     m_textFlags = (m_textFlags & ~mask) | (flags & mask);
+    m_textMask |= mask;
     sync();
     return before;
 }
@@ -757,8 +759,81 @@ void CFCTOOLBAR::wrapToWidth()
         m_toolbar->resize(std::min(m_toolbar->sizeHint().width(), parent->width()), m_toolbar->sizeHint().height());
 }
 
+bool CFCTOOLBAR::paintButton(QToolButton* tool) const
+{
+    const bool placed = m_textMask & (DT_CENTER | DT_RIGHT);
+    const bool lines = m_textMask & DT_SINGLELINE;
+    if ((!placed && !lines) || tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return false;
+    QStyleOptionToolButton opt;
+    opt.initFrom(tool);
+    opt.subControls = QStyle::SC_ToolButton;
+    opt.iconSize = tool->iconSize();
+    opt.toolButtonStyle = tool->toolButtonStyle();
+    opt.arrowType = tool->arrowType();
+    opt.font = tool->font();
+    if (tool->menu() || (tool->defaultAction() && tool->defaultAction()->menu())) {
+        opt.features |= QStyleOptionToolButton::HasMenu;
+        if (tool->popupMode() == QToolButton::MenuButtonPopup) {
+            opt.features |= QStyleOptionToolButton::MenuButtonPopup;
+            opt.subControls |= QStyle::SC_ToolButtonMenu;
+        }
+    }
+    if (tool->autoRaise())
+        opt.state |= QStyle::State_AutoRaise;
+    if (tool->isDown())
+        opt.state |= QStyle::State_Sunken;
+    if (tool->isChecked())
+        opt.state |= QStyle::State_On;
+    if (!tool->isDown() && !tool->isChecked())
+        opt.state |= QStyle::State_Raised;
+    QStyle* style = tool->style();
+    QPainter p(tool);
+    // The button's panel (and its menu arrow) as the style draws it, without picture or caption.
+    style->drawComplexControl(QStyle::CC_ToolButton, &opt, &p, tool);
+
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &opt, tool) / 2 + 1;
+    QRect area = style->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButton, tool)
+                     .adjusted(margin, margin, -margin, -margin);
+    if (opt.state & QStyle::State_Sunken)
+        area.translate(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, tool),
+                       style->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, tool));
+    const QIcon icon = tool->icon();
+    const QSize iconSize = opt.iconSize;
+    QRect text = area;
+    if (!icon.isNull() && opt.toolButtonStyle != Qt::ToolButtonTextOnly) {
+        const QPixmap pixmap = icon.pixmap(iconSize, tool->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                                           tool->isChecked() ? QIcon::On : QIcon::Off);
+        QRect picture;
+        if (opt.toolButtonStyle == Qt::ToolButtonTextUnderIcon) {
+            picture = QRect(area.x(), area.y(), area.width(), iconSize.height());
+            text.setTop(picture.bottom() + 1 + margin);
+        } else {
+            picture = QRect(area.x(), area.y(), iconSize.width(), area.height());
+            text.setLeft(picture.right() + 1 + margin);
+        }
+        style->drawItemPixmap(&p, picture, Qt::AlignCenter, pixmap);
+    }
+    Qt::Alignment across = Qt::AlignHCenter;
+    if (placed)
+        across = (m_textFlags & DT_RIGHT) ? Qt::AlignRight : (m_textFlags & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+    QString caption = tool->text();
+    int flags = int(across | Qt::AlignVCenter) | Qt::TextShowMnemonic;
+    if (lines && (m_textFlags & DT_SINGLELINE)) {
+        caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        flags |= Qt::TextSingleLine;
+    } else {
+        flags |= Qt::TextWordWrap;
+    }
+    style->drawItemText(&p, text, flags, tool->palette(), tool->isEnabled(), caption, QPalette::ButtonText);
+    return true;
+}
+
 bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint)
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1)
+            return paintButton(w);
     if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
         (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
         QMetaObject::invokeMethod(this, &CFCTOOLBAR::wrapToWidth, Qt::QueuedConnection);

@@ -141,7 +141,10 @@ public:
     long SETROWS(long rows, bool larger, QRect& rect);
     long GETROWS() const;
     // How captions are drawn (DT_NOPREFIX keeps "&" as written, DT_END_ELLIPSIS shortens a
-    // caption wider than the button's maximum width). Answers the flags before.
+    // caption wider than the button's maximum width; once the mask has named them, DT_CENTER
+    // and DT_RIGHT, or neither, place the caption centred, at the right or at the left of its
+    // button, and DT_SINGLELINE keeps it on one line where it would otherwise wrap). Answers
+    // the flags before.
     long SETDRAWTEXTFLAGS(long mask, long flags);
     // Room around a button's picture and caption (7 × 6 unless set). Answers the earlier
     // padding, width in the low and height in the high 16 bits.
@@ -156,6 +159,9 @@ public:
     static constexpr long TBSTYLE_WRAPABLE = 0x200;
     static constexpr long TBSTYLE_FLAT = 0x800;
     static constexpr long TBSTYLE_LIST = 0x1000;
+    static constexpr long DT_CENTER = 0x1;
+    static constexpr long DT_RIGHT = 0x2;
+    static constexpr long DT_SINGLELINE = 0x20;
     static constexpr long DT_NOPREFIX = 0x800;
     static constexpr long DT_END_ELLIPSIS = 0x8000;
     long STYLE = 0;
@@ -228,6 +234,9 @@ private:
     long m_rows = 1;
     long m_rowsMade = 1;
     long m_textFlags = 0;
+    long m_textMask = 0; // the flags ever named by a mask: the others stay the style's
+    // A button's caption drawn by the draw-text flags; false leaves it to the style.
+    bool paintButton(QToolButton* tool) const;
     QSize m_padding{7, 6};
     bool m_anchor = false;
     long m_lastHot = -1;

@@ -39,22 +39,58 @@ TEST(ResizeWidgets, ControlsFollowTheWindowAndUpdatesComeBack)
     resizer.KILL();
 }
 
-TEST(ResizeWidgets, SplitterBarHandleDragsByTheBarsRules)
+// A control asked to be narrower than nothing shows empty, and the arithmetic reading it back
+// goes on from what was asked until it is placed anew.
+TEST(ResizeWidgets, AControlAskedSmallerThanNothingReadsBackAsAsked)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(10, 10, 100, 50);
+    WidgetResizeAccess access(&window);
+    access.setControl(1, panel);
+    const struct {
+        QRect asked, shown;
+    } cases[] = {
+        {{10, 10, -30, 50}, {10, 10, 0, 50}},
+        {{20, 10, 40, -5}, {20, 10, 40, 0}},
+        {{20, 10, 40, 60}, {20, 10, 40, 60}},
+    };
+    for (const auto& c : cases) {
+        access.setControl(1, c.asked);
+        EXPECT_EQ(panel->geometry(), c.shown);
+        EXPECT_EQ(access.control(1), c.asked);
+    }
+    // Placed by someone else, the control reads as it stands.
+    access.setControl(1, QRect(10, 10, -30, 50));
+    panel->setGeometry(5, 5, 70, 70);
+    EXPECT_EQ(access.control(1), QRect(5, 5, 70, 70));
+}
+
+TEST(ResizeWidgets, SplitterBarDragsByTheBarsRulesAndMovesItsPanes)
 {
     QWidget window;
     window.resize(600, 300);
-    auto* splitter = new BarSplitter(Qt::Horizontal, &window);
-    splitter->setGeometry(window.rect());
-    splitter->setHandleWidth(4);
-    splitter->addWidget(new QWidget);
-    splitter->addWidget(new QWidget);
-    splitter->setSizes({200, 396});
-    auto* handle = qobject_cast<SplitterBarHandle*>(splitter->handle(1));
-    ASSERT_NE(handle, nullptr);
+    auto* left = new QWidget(&window);
+    left->setGeometry(0, 0, 200, 300);
+    auto* handle = new SplitterBar(Qt::Horizontal, &window);
+    handle->setGeometry(200, 0, 4, 300);
+    auto* right = new QWidget(&window);
+    right->setGeometry(204, 0, 396, 300);
     auto* access = new WidgetResizeAccess(&window);
+    access->setControl(1, left);
     access->setControl(9, handle);
+    access->setControl(2, right);
+    RESIZEFRAMECLASS frame;
+    RESIZEWINDOWCLASS resizer;
+    resizer.INIT(frame, *access, 600, 300, true, true, true, false);
+    resizer.ADDCONTROL(1, 0, 0, 0, 1);
+    resizer.ADDCONTROL(9, 0, 0, 0, 1);
+    resizer.ADDCONTROL(2, 0, 0, 1, 1);
     SPLITWINDOWCLASS bar;
-    bar.INIT(nullptr, *access, 1, 9, 100, 100);
+    bar.INIT(&resizer, *access, 1, 9, 100, 100);
+    bar.ADDCONTROL(1, 1, false, true);
+    bar.ADDCONTROL(2, 2, true, true);
     handle->setBar(&bar, &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -67,15 +103,26 @@ TEST(ResizeWidgets, SplitterBarHandleDragsByTheBarsRules)
     send(QEvent::MouseButtonPress, 2, Qt::LeftButton);
     EXPECT_TRUE(handle->filled());
     send(QEvent::MouseMove, 52, Qt::LeftButton);
-    EXPECT_EQ(handle->mapTo(&window, QPoint()).x(), 250);
+    EXPECT_EQ(handle->x(), 250);
     send(QEvent::MouseButtonRelease, 52, Qt::NoButton);
     EXPECT_FALSE(handle->filled());
+    EXPECT_EQ(left->geometry(), QRect(0, 0, 250, 300));
+    EXPECT_EQ(right->geometry(), QRect(254, 0, 346, 300));
+
+    // The panes keep the border where it was put when the window grows.
+    window.resize(700, 320);
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.width() == 700; }));
+    EXPECT_EQ(left->geometry(), QRect(0, 0, 250, 320));
+    EXPECT_EQ(handle->geometry(), QRect(250, 0, 4, 320));
+    EXPECT_EQ(right->geometry(), QRect(254, 0, 446, 320));
 
     // Past the far limit the drag stops there at once.
     send(QEvent::MouseButtonPress, 2, Qt::LeftButton);
-    send(QEvent::MouseMove, 400, Qt::LeftButton);
+    send(QEvent::MouseMove, 500, Qt::LeftButton);
     EXPECT_FALSE(bar.dragging());
-    EXPECT_EQ(handle->mapTo(&window, QPoint()).x(), 600 - 100 - 4);
+    EXPECT_EQ(handle->x(), 700 - 100 - 4);
+    EXPECT_EQ(right->geometry(), QRect(600, 0, 100, 320));
+    resizer.KILL();
 }
 
 // The frame area follows its frame window: its size on every resize (not while minimised),

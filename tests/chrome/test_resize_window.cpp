@@ -143,33 +143,37 @@ TEST(Resizer, RelativeControlsTakeTheirNeighboursFactors)
 
 TEST(Resizer, UpdateControlTakesTheNewPlaceAsReference)
 {
-    // At design size the current position becomes the reference.
-    Fixture f;
-    f.resizer.ADDCONTROL(1, 1, 0, 1, 0);
-    f.window.controls[1] = {40, 10, 70, 50};
-    f.resizer.UPDATECONTROL(1, QStringLiteral("xw"));
-    EXPECT_EQ(f.resizer.record(1)->ref, QRect(40, 10, 70, 50));
-    f.resizer.UPDATECONTROL(42, QStringLiteral("X")); // unknown: nothing
-
-    // Larger than design: the offset becomes the factor.
-    f.resizeTo(400, 200); // control at 140, width 170
-    f.window.controls[1] = {90, 10, 220, 50};
-    f.resizer.UPDATECONTROL(1, QStringLiteral("XW"));
-    EXPECT_DOUBLE_EQ(f.resizer.record(1)->fx, 0.5);
-    EXPECT_EQ(f.resizer.record(1)->ref.x(), 40);
-    // 1.5 would be past 1: the factor stays, the reference takes the offset.
-    EXPECT_DOUBLE_EQ(f.resizer.record(1)->fw, 1.0);
-    EXPECT_EQ(f.resizer.record(1)->ref.width(), 120);
-
-    // A factor that would leave 0..1 keeps its value and moves the reference, so the control
-    // stays where it was put at the next resize.
-    f.window.controls[1] = {20, 10, 220, 50};
-    f.resizer.UPDATECONTROL(1, QStringLiteral("X"));
-    EXPECT_DOUBLE_EQ(f.resizer.record(1)->fx, 0.5);
-    EXPECT_EQ(f.resizer.record(1)->ref.x(), -30);
-    f.resizeTo(401, 200);
-    f.resizeTo(400, 200);
-    EXPECT_EQ(f.window.controls[1].x(), 20);
+    // The control was put at (40, 10, 70, 50) in a window of each size; its factors stay, its
+    // reference becomes what lays it out there at that size.
+    const struct {
+        QSize window;
+        const char* components;
+        QRect ref;
+    } cases[] = {
+        {{300, 200}, "xw", {40, 10, 70, 50}},  // design size: the place itself
+        {{400, 200}, "XW", {-60, 10, -30, 50}}, // 100 wider: x and width follow all of it
+        {{400, 260}, "X", {-60, 10, 100, 50}},  // only x taken
+        {{250, 150}, "XYWH", {40, 10, 70, 50}}, // smaller than a minimum design size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components);
+        Fixture f(true);
+        f.resizer.ADDCONTROL(1, 1, 0, 1, 0);
+        f.resizeTo(c.window.width(), c.window.height());
+        f.window.controls[1] = {40, 10, 70, 50};
+        f.resizer.UPDATECONTROL(1, QLatin1String(c.components));
+        f.resizer.UPDATECONTROL(42, QStringLiteral("X")); // unknown: nothing
+        EXPECT_EQ(f.resizer.record(1)->ref, c.ref);
+        EXPECT_DOUBLE_EQ(f.resizer.record(1)->fx, 1.0);
+        EXPECT_DOUBLE_EQ(f.resizer.record(1)->fw, 1.0);
+        EXPECT_DOUBLE_EQ(f.resizer.record(1)->fy, 0.0);
+        // At the same size a layout leaves the control where it was put.
+        f.resizer.RESIZECONTROLS(true);
+        if (QString::fromLatin1(c.components).toUpper() == QLatin1String("X"))
+            EXPECT_EQ(f.window.controls[1].x(), 40);
+        else
+            EXPECT_EQ(f.window.controls[1], QRect(40, 10, 70, 50));
+    }
 }
 
 TEST(Resizer, ChangedRowCountsAskForAReset)
@@ -335,6 +339,62 @@ TEST(SplitterBar, DragMovesAndResizesBothSidesAndTheResizerKeepsThem)
     EXPECT_EQ(f.window.controls[10], QRect(0, 0, 230, 400));
     EXPECT_EQ(f.window.controls[11].x(), 230);
     EXPECT_EQ(f.window.controls[12], QRect(234, 0, 466, 400));
+}
+
+// A bar dragged while the window is larger than its design size: the panes on both sides
+// still meet at the bar after the window changes size again, and a bar put somewhere by the
+// program goes there as a drag would, within its limits.
+TEST(SplitterBar, PanesKeepMeetingAtTheBarAfterADragInALargerWindow)
+{
+    SplitFixture f;
+    f.window.rect.setSize({900, 400});
+    f.resizer.RESIZECONTROLS(false);
+    ASSERT_EQ(f.window.controls[12], QRect(204, 0, 696, 400));
+    f.bar.TAKEMOUSEDOWN();
+    f.bar.TAKEMOUSEMOVE(500);
+    f.bar.TAKEMOUSEUP();
+    for (const int width : {1000, 760, 900}) {
+        SCOPED_TRACE(width);
+        f.window.rect.setSize({width, 400});
+        f.resizer.RESIZECONTROLS(false);
+        EXPECT_EQ(f.window.controls[10], QRect(0, 0, 500, 400));
+        EXPECT_EQ(f.window.controls[11].x(), 500);
+        EXPECT_EQ(f.window.controls[12], QRect(504, 0, width - 504, 400));
+    }
+    const std::pair<int, int> moves[] = {{300, 300}, {20, 100}, {880, 900 - 100 - 4}};
+    for (const auto& [to, at] : moves) {
+        SCOPED_TRACE(to);
+        f.bar.MOVETO(to);
+        EXPECT_EQ(f.window.controls[11].x(), at);
+        EXPECT_EQ(f.window.controls[10].width(), at);
+        EXPECT_EQ(f.window.controls[12], QRect(at + 4, 0, 900 - at - 4, 400));
+        EXPECT_FALSE(f.bar.dragging());
+    }
+}
+
+// A bar pushing a control along before the pane it shrinks stops where that pane has no size
+// left, however far the mouse goes within the bar's own limits.
+TEST(SplitterBar, NoPaneItResizesGetsANegativeSize)
+{
+    FakeWindow window;
+    window.rect = {0, 0, 600, 400};
+    window.controls = {{10, {0, 0, 200, 400}}, {11, {200, 0, 4, 400}}, {12, {204, 0, 200, 400}},
+                       {14, {404, 0, 196, 400}}};
+    SPLITWINDOWCLASS bar;
+    bar.INIT(nullptr, window, 1, 11, 100, 0);
+    bar.ADDCONTROL(10, 1, false, true);
+    bar.ADDCONTROL(12, 2, true, false);
+    bar.ADDCONTROL(14, 2, true, true);
+    for (const auto& [to, at] : {std::pair(450, 396), std::pair(120, 120)}) {
+        SCOPED_TRACE(to);
+        bar.TAKEMOUSEDOWN();
+        bar.TAKEMOUSEMOVE(to);
+        bar.TAKEMOUSEUP();
+        EXPECT_EQ(window.controls[11].x(), at);
+        EXPECT_EQ(window.controls[10], QRect(0, 0, at, 400));
+        EXPECT_EQ(window.controls[12].x(), at + 4);
+        EXPECT_EQ(window.controls[14], QRect(at + 204, 0, 396 - at, 400));
+    }
 }
 
 TEST(SplitterBar, LimitsStopTheDragAndApplyAtOnce)

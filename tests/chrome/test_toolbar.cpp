@@ -446,3 +446,63 @@ TEST(ToolbarStyles, AWrappingToolbarTakesTheRowsItsWidthNeeds)
     window.resize(widest * 8, 200);
     EXPECT_TRUE(testsupport::waitFor([&] { return toolbar.GETROWS() == 1; }));
 }
+
+namespace {
+// Where the caption's ink lies in a button's picture: the columns and rows of its dark pixels,
+// inside the button's frame.
+QRect inkOf(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    QRect ink;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (qGray(image.pixel(x, y)) < 90)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+} // namespace
+
+// A caption stands left, centred or right in its button once the draw-text flags name where,
+// and stays on one line when they say so; unnamed, the style places it.
+TEST_F(Bar, CaptionsAreDrawnByTheDrawTextFlags)
+{
+    toolbar.ADDBUTTON(save, QStringLiteral("Ab"));
+    toolbar.ADDBUTTON(bold, QStringLiteral("Prvi red\nDrugi red"));
+    toolbar.SETBUTTONWIDTH(220, 220);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = widget(save)->width();
+    ASSERT_EQ(width, 220);
+
+    enum Where { Left, Centre, Right };
+    const struct {
+        long mask, flags;
+        Where where;
+    } cases[] = {
+        {0, 0, Centre},
+        {CFCTOOLBAR::DT_CENTER | CFCTOOLBAR::DT_RIGHT, 0, Left},
+        {CFCTOOLBAR::DT_CENTER | CFCTOOLBAR::DT_RIGHT, CFCTOOLBAR::DT_RIGHT, Right},
+        {CFCTOOLBAR::DT_CENTER | CFCTOOLBAR::DT_RIGHT, CFCTOOLBAR::DT_CENTER, Centre},
+        {CFCTOOLBAR::DT_CENTER, 0, Left}, // the right flag as it was: off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " flags " << c.flags);
+        toolbar.SETDRAWTEXTFLAGS(c.mask, c.flags);
+        const QRect ink = inkOf(widget(save));
+        ASSERT_FALSE(ink.isEmpty());
+        switch (c.where) {
+        case Left: EXPECT_LT(ink.left(), width / 4); break;
+        case Right: EXPECT_GT(ink.right(), width * 3 / 4); break;
+        case Centre: EXPECT_NEAR(ink.center().x(), width / 2, 8); break;
+        }
+    }
+
+    // Two lines as written, one when single-line.
+    const int line = widget(bold)->fontMetrics().height();
+    toolbar.SETDRAWTEXTFLAGS(CFCTOOLBAR::DT_SINGLELINE, 0);
+    EXPECT_GT(inkOf(widget(bold)).height(), line * 3 / 2);
+    toolbar.SETDRAWTEXTFLAGS(CFCTOOLBAR::DT_SINGLELINE, CFCTOOLBAR::DT_SINGLELINE);
+    const QRect single = inkOf(widget(bold));
+    EXPECT_LE(single.height(), line);
+    EXPECT_GT(single.width(), inkOf(widget(save)).width() * 4);
+}

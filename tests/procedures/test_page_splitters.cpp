@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QSplitter>
+#include "chrome/ResizeWidgets.h"
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -55,8 +55,9 @@ void showPage(QWidget& window, const QString& name)
     QApplication::processEvents();
 }
 
-// The mail page in front of a window of a known size, laid out as the user would see it.
-QSplitter* showMailPage(OrganiserWindow& window, OrganiserPanes& panes, QSize size = {1200, 700})
+// The mail page in front of a window of a known size, laid out as the user would see it;
+// returns its bar between the list and the preview.
+QWidget* showMailPage(OrganiserWindow& window, OrganiserPanes& panes, QSize size = {1200, 700})
 {
     window.resize(size);
     window.show();
@@ -65,32 +66,31 @@ QSplitter* showMailPage(OrganiserWindow& window, OrganiserPanes& panes, QSize si
     while (panes.pump().LayoutState != 2 && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     showPage(window, QStringLiteral("Email"));
-    QSplitter* mail = panes.splitters().splitterOf(22);
-    while (mail && !mail->isVisible() && !deadline.hasExpired())
+    QWidget* bar = panes.splitters().barWidget(22);
+    while (bar && !bar->isVisible() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return mail;
+    return bar;
 }
+
+bool across(const QWidget& bar) { return static_cast<const MH::SplitterBar&>(bar).orientation() == Qt::Horizontal; }
 
 // Where a bar stands across its direction: x of a vertical bar, y of a horizontal one.
-int barAt(QWidget& window, QSplitter& splitter, int handle)
+int barAt(QWidget& window, const QWidget& bar)
 {
-    const QPoint at = splitter.handle(handle)->mapTo(&window, QPoint());
-    return splitter.orientation() == Qt::Horizontal ? at.x() : at.y();
+    const QPoint at = bar.mapTo(&window, QPoint());
+    return across(bar) ? at.x() : at.y();
 }
-int barX(QWidget& window, QSplitter& splitter, int handle) { return barAt(window, splitter, handle); }
 
-// Drags the handle with the mouse so that its leading edge would come to the window's `pos`.
-void drag(QWidget& window, QSplitter& splitter, int handle, int pos)
+// Drags the bar with the mouse so that its leading edge would come to the window's `pos`.
+void drag(QWidget& window, QWidget& bar, int pos)
 {
-    QSplitterHandle* h = splitter.handle(handle);
-    const QPoint grip(h->width() / 2, h->height() / 2);
-    const bool across = splitter.orientation() == Qt::Horizontal;
-    const QPoint gripIn = h->mapTo(&window, grip);
-    const QPoint target = across ? QPoint(pos, gripIn.y()) : QPoint(gripIn.x(), pos);
-    const QPoint to = h->mapFrom(&window, target) + (across ? QPoint(grip.x(), 0) : QPoint(0, grip.y()));
-    const auto send = [h](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(at), QPointF(h->mapToGlobal(at)), Qt::LeftButton, buttons, {});
-        QCoreApplication::sendEvent(h, &e);
+    const QPoint grip(bar.width() / 2, bar.height() / 2);
+    const QPoint gripIn = bar.mapTo(&window, grip);
+    const QPoint target = across(bar) ? QPoint(pos, gripIn.y()) : QPoint(gripIn.x(), pos);
+    const QPoint to = bar.mapFrom(&window, target) + (across(bar) ? QPoint(grip.x(), 0) : QPoint(0, grip.y()));
+    const auto send = [&bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(bar.mapToGlobal(at)), Qt::LeftButton, buttons, {});
+        QCoreApplication::sendEvent(&bar, &e);
     };
     send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::LeftButton);
@@ -125,22 +125,24 @@ TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
         OrganiserWindow window(deps);
         OrganiserPanes* panes = attachPanes(window);
         ASSERT_TRUE(window.open());
-        QSplitter* mail = showMailPage(window, *panes);
-        ASSERT_NE(mail, nullptr);
-        ASSERT_EQ(mail->count(), 3);
+        QWidget* s1Bar = showMailPage(window, *panes);
+        ASSERT_NE(s1Bar, nullptr);
+        QWidget* semBar = panes->splitters().barWidget(31);
+        ASSERT_NE(semBar, nullptr);
         // The bar between tree and list stops 100 from the left edge, the one between list
         // and preview 100 from the right edge.
-        drag(window, *mail, 1, 5);
-        EXPECT_EQ(barX(window, *mail, 1), 100);
-        drag(window, *mail, 2, window.width());
-        EXPECT_EQ(barX(window, *mail, 2), window.width() - 100 - mail->handle(2)->width());
-        // Within the limits a bar goes where it is put.
-        drag(window, *mail, 2, 640);
-        drag(window, *mail, 1, 180);
-        sem = barX(window, *mail, 1);
-        s1 = barX(window, *mail, 2);
+        drag(window, *semBar, 5);
+        EXPECT_EQ(barAt(window, *semBar), 100);
+        drag(window, *s1Bar, window.width());
+        EXPECT_EQ(barAt(window, *s1Bar), window.width() - 100 - s1Bar->width());
+        // Within the limits a bar goes where it is put; the list keeps its width when the bar
+        // before it moves, so the bar after it moves along.
+        drag(window, *s1Bar, 500);
+        drag(window, *semBar, 180);
+        sem = barAt(window, *semBar);
+        s1 = barAt(window, *s1Bar);
         EXPECT_EQ(sem, 180);
-        EXPECT_EQ(s1, 640);
+        EXPECT_EQ(s1, 580);
         // The window is made narrower on another page and closed there: the mail page's
         // inner widgets have not followed yet, but what is saved is what the page will show.
         showPage(window, QStringLiteral("Zadaci"));
@@ -155,10 +157,10 @@ TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
         OrganiserWindow window(deps);
         OrganiserPanes* panes = attachPanes(window);
         ASSERT_TRUE(window.open());
-        QSplitter* mail = showMailPage(window, *panes, {1000, 700});
-        ASSERT_NE(mail, nullptr);
-        EXPECT_EQ(barX(window, *mail, 1), sem);
-        EXPECT_EQ(barX(window, *mail, 2), s1);
+        QWidget* s1Bar = showMailPage(window, *panes, {1000, 700});
+        ASSERT_NE(s1Bar, nullptr);
+        EXPECT_EQ(barAt(window, *panes->splitters().barWidget(31)), sem);
+        EXPECT_EQ(barAt(window, *s1Bar), s1);
         window.shutDown();
     }
 }
@@ -181,11 +183,11 @@ TEST_F(SampleWindowTest, AddressBookAndOverviewBarsComeBackAfterARestart)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.bar);
             showPage(window, QLatin1String(c.page));
-            QSplitter* s = panes->splitters().splitterOf(c.bar);
-            ASSERT_NE(s, nullptr);
+            ASSERT_TRUE(testsupport::waitFor([&] { return panes->splitters().barWidget(c.bar) != nullptr; }));
+            QWidget* s = panes->splitters().barWidget(c.bar);
             ASSERT_TRUE(testsupport::waitFor([&] { return s->isVisible(); }));
-            drag(window, *s, 1, c.to);
-            placed.push_back(barAt(window, *s, 1));
+            drag(window, *s, c.to);
+            placed.push_back(barAt(window, *s));
             EXPECT_NEAR(placed.back(), c.to, 2);
         }
         window.shutDown();
@@ -197,11 +199,11 @@ TEST_F(SampleWindowTest, AddressBookAndOverviewBarsComeBackAfterARestart)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].bar);
         showPage(window, QLatin1String(cases[i].page));
-        QSplitter* s = panes->splitters().splitterOf(cases[i].bar);
-        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return panes->splitters().barWidget(cases[i].bar) != nullptr; }));
+        QWidget* s = panes->splitters().barWidget(cases[i].bar);
         ASSERT_TRUE(testsupport::waitFor([&] { return s->isVisible(); }));
         QApplication::processEvents();
-        EXPECT_EQ(barAt(window, *s, 1), placed[i]);
+        EXPECT_EQ(barAt(window, *s), placed[i]);
     }
     window.shutDown();
 }
@@ -339,6 +341,100 @@ TEST_F(WindowPagesTest, EveryPaneControlGrowsWithTheWindowAsTheResizeTableSays)
     EXPECT_EQ(checked.size(), table.size());
 }
 
+// The resizer places the pane controls: after each of two resizes a control stands at its
+// design rectangle moved and grown by the size change as far as its edges follow the window.
+// Bars dragged in between keep the panes beside them meeting at the bar.
+TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
+{
+    OpenedWindow& w = *m_window;
+    const MH::RESIZEWINDOWCLASS& resizer = w.panes->splitters().resizer();
+    const QSize design(resizer.ORIGWINW, resizer.ORIGWINH);
+    ASSERT_EQ(design, QSize(760, 420));
+    // control, then whether its left, top, right and bottom edges follow the window.
+    const struct {
+        int page, tab, control;
+        bool left, top, right, bottom;
+    } cases[] = {
+        {1, 0, ctl::MailFolderTree, false, false, false, true}, {1, 0, 31, false, false, false, true},
+        {1, 0, ctl::Email, false, false, false, true},          {1, 0, 22, false, false, false, true},
+        {1, 0, ctl::HeaderPanel, false, false, true, false},    {1, 0, ctl::Preview, false, false, true, true},
+        {1, 0, 27, false, true, false, true},                   {0, 0, ctl::Notes, false, false, true, true},
+        {0, 0, ctl::OverviewSheet, false, true, true, true},    {0, 0, ctl::Chart, false, true, true, true},
+        {3, 0, ctl::DatePicker, true, false, true, true},       {5, 2, ctl::Stavke, false, true, true, true},
+        {5, 2, 87, false, true, true, true},                    {5, 3, 89, false, false, false, false},
+        {7, 1, ctl::PZadaci, false, true, true, true},          {7, 0, ctl::Kontakti, false, false, true, true},
+    };
+    for (const QSize size : {QSize(1000, 700), QSize(1300, 820)}) {
+        resizeTo(w.window, size);
+        const int dx = size.width() - design.width(), dy = size.height() - design.height();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "control " << c.control << " at " << size.width() << "x" << size.height());
+            w.show(c.page, c.tab);
+            const MH::ResizeControl* rec = resizer.record(c.control);
+            ASSERT_NE(rec, nullptr);
+            const QRect d = rec->ref;
+            const int x = d.x() + (c.left ? dx : 0), y = d.y() + (c.top ? dy : 0);
+            const int right = d.x() + d.width() + (c.right ? dx : 0);
+            const int bottom = d.y() + d.height() + (c.bottom ? dy : 0);
+            EXPECT_EQ(rectIn(&w.window, w.control(c.control)), QRect(x, y, right - x, bottom - y));
+        }
+    }
+
+    // The mail page's panes tile the window, before and after a drag, at every size.
+    w.show(1, 0);
+    QWidget* bar = w.control(22);
+    const auto tiles = [&w, bar] {
+        const QRect list = rectIn(&w.window, w.control(ctl::Email));
+        const QRect at = rectIn(&w.window, bar);
+        const QRect preview = rectIn(&w.window, w.control(ctl::Preview));
+        const QRect header = rectIn(&w.window, w.control(ctl::HeaderPanel));
+        EXPECT_EQ(list.x() + list.width(), at.x());
+        EXPECT_EQ(at.x() + at.width(), preview.x());
+        EXPECT_EQ(header.x(), preview.x());
+        EXPECT_EQ(preview.x() + preview.width(), w.window.width() - 4);
+        EXPECT_EQ(header.x() + header.width(), w.window.width() - 4);
+    };
+    tiles();
+    drag(w.window, *bar, 700);
+    EXPECT_EQ(barAt(w.window, *bar), 700);
+    for (const QSize size : {QSize(1000, 700), QSize(1250, 800)}) {
+        SCOPED_TRACE(size.width());
+        resizeTo(w.window, size);
+        EXPECT_EQ(barAt(w.window, *bar), 700);
+        tiles();
+    }
+    // The bar before the list pushes the list and its bar along, as far as that bar's limit.
+    drag(w.window, *w.control(31), w.window.width());
+    EXPECT_EQ(barAt(w.window, *bar), w.window.width() - 100 - bar->width());
+    EXPECT_GT(w.control(ctl::Email)->width(), 0);
+    tiles();
+    resizeTo(w.window, {1100, 760});
+    tiles();
+}
+
+// The controls of the finance and contact sheets' tabs lie over their sheet: only the shown
+// tab's are visible.
+TEST_F(WindowPagesTest, OnlyTheShownTabsControlsAreVisible)
+{
+    OpenedWindow& w = *m_window;
+    const struct {
+        int page;
+        std::vector<int> tabs; // a control of each tab, the tab's list or field
+    } sheets[] = {{5, {ctl::Pr, ctl::UD, ctl::ID, ctl::StateList}},
+                  {7, {ctl::ContactNote, ctl::PZadaci, ctl::PUD, ctl::PID}}};
+    for (const auto& sheet : sheets)
+        for (int shown = 0; shown < int(sheet.tabs.size()); ++shown) {
+            w.show(sheet.page, shown);
+            for (int tab = 0; tab < int(sheet.tabs.size()); ++tab)
+                EXPECT_EQ(w.control(sheet.tabs[size_t(tab)])->isVisible(), tab == shown)
+                    << "page " << sheet.page << " tab " << shown << ": control " << sheet.tabs[size_t(tab)];
+        }
+    // A list's buttons go with it.
+    w.show(7, 2);
+    EXPECT_TRUE(w.control(ctl::ContactIncomingInsertButton)->isVisible());
+    EXPECT_FALSE(w.control(ctl::ContactTaskInsertButton)->isVisible());
+}
+
 // The window never becomes smaller than its design size, so the panes' buttons keep their
 // captions whole.
 TEST_F(WindowPagesTest, TheWindowKeepsItsDesignSizeAsTheSmallest)
@@ -397,56 +493,54 @@ TEST_F(WindowPagesTest, EveryBarStaysWithinItsLimits)
                                                         {112, {6, 0}}, {132, {7, 0}}, {151, {7, 1}}};
     for (const auto& [bar, where] : bars) {
         w.show(where.first, where.second);
-        QSplitter* splitter = w.panes->splitters().splitterOf(bar);
-        ASSERT_NE(splitter, nullptr) << bar;
-        int handle = 1;
-        while (handle < splitter->count() && splitter->handle(handle) != w.control(bar))
-            ++handle;
-        ASSERT_LT(handle, splitter->count()) << bar;
+        QWidget* handle = w.panes->splitters().barWidget(bar);
+        ASSERT_NE(handle, nullptr) << bar;
+        ASSERT_EQ(handle, w.control(bar));
         const SplitterDef* def = splitterDef(bar);
-        const bool across = splitter->orientation() == Qt::Horizontal;
-        const int extent = across ? w.window.width() : w.window.height();
-        const int thickness = across ? w.control(bar)->width() : w.control(bar)->height();
+        const bool along = across(*handle);
+        const int extent = along ? w.window.width() : w.window.height();
+        const int thickness = along ? handle->width() : handle->height();
         // Wherever the bar stands, the lists and trees on either side reach it: no strip of
         // the pane is left blank beside them. (Below a horizontal bar a sheet's tabs come first.)
         const auto tiles = [&](const char* where) {
-            const int at = barAt(w.window, *splitter, handle);
-            const auto views = [&](QWidget* pane) {
-                std::vector<QRect> out;
-                QList<QAbstractItemView*> all = pane->findChildren<QAbstractItemView*>();
-                if (auto* itself = qobject_cast<QAbstractItemView*>(pane))
-                    all.push_back(itself);
-                for (QAbstractItemView* v : all)
-                    if (v->isVisible() && !qobject_cast<QHeaderView*>(v))
-                        out.push_back(rectIn(&w.window, v));
-                return out;
-            };
-            const auto before = views(splitter->widget(handle - 1));
-            int reach = -1;
-            for (const QRect& r : before)
-                reach = std::max(reach, across ? r.x() + r.width() : r.y() + r.height());
-            if (!before.empty()) {
-                EXPECT_EQ(reach, at) << bar << " " << where;
+            const int at = barAt(w.window, *handle);
+            const QRect barRect = rectIn(&w.window, handle);
+            int reach = -1, start = INT_MAX;
+            for (QAbstractItemView* v : w.window.findChildren<QAbstractItemView*>()) {
+                if (!v->isVisible() || qobject_cast<QHeaderView*>(v))
+                    continue;
+                const QRect r = rectIn(&w.window, v);
+                // Only the views beside the bar along its length.
+                const bool beside = along ? r.top() < barRect.bottom() && r.bottom() > barRect.top()
+                                          : r.left() < barRect.right() && r.right() > barRect.left();
+                if (!beside)
+                    continue;
+                const int end = along ? r.x() + r.width() : r.y() + r.height();
+                const int begin = along ? r.x() : r.y();
+                if (end <= at)
+                    reach = std::max(reach, end);
+                else if (begin >= at + thickness)
+                    start = std::min(start, begin);
             }
-            if (!across)
-                return;
-            int start = INT_MAX;
-            for (const QRect& r : views(splitter->widget(handle)))
-                start = std::min(start, r.x());
-            if (start != INT_MAX) {
+            // A sheet's frame (two pixels) may stand between its list and the bar below it.
+            if (reach >= 0) {
+                EXPECT_LE(at - reach, along ? 0 : 2) << bar << " " << where;
+                EXPECT_GE(at - reach, 0) << bar << " " << where;
+            }
+            if (along && start != INT_MAX) {
                 EXPECT_EQ(start, at + thickness) << bar << " " << where;
             }
         };
-        drag(w.window, *splitter, handle, 0);
-        EXPECT_GE(barAt(w.window, *splitter, handle), def->minimum) << bar;
+        drag(w.window, *handle, 0);
+        EXPECT_GE(barAt(w.window, *handle), def->minimum) << bar;
         tiles("at its least");
-        drag(w.window, *splitter, handle, extent);
-        EXPECT_LE(barAt(w.window, *splitter, handle), extent - def->maximum - thickness) << bar;
+        drag(w.window, *handle, extent);
+        EXPECT_LE(barAt(w.window, *handle), extent - def->maximum - thickness) << bar;
         tiles("at its most");
         // Within the limits the bar goes where it is put.
         const int middle = extent / 2;
-        drag(w.window, *splitter, handle, middle);
-        EXPECT_EQ(barAt(w.window, *splitter, handle), middle) << bar;
+        drag(w.window, *handle, middle);
+        EXPECT_EQ(barAt(w.window, *handle), middle) << bar;
         tiles("in the middle");
         // A border the user put somewhere stays there when the window grows: the bar moves
         // only as the resize table moves it.
@@ -547,12 +641,12 @@ TEST_F(SampleWindowTest, APageFirstShownSmallGetsItsPaneSizesWhenTheWindowGrows)
     OrganiserWindow window(deps);
     OrganiserPanes* panes = attachPanes(window);
     ASSERT_TRUE(window.open());
-    QSplitter* mail = showMailPage(window, *panes, {300, 200});
-    window.resize(1200, 760);
-    // The layouts follow the resize in their own events.
-    testsupport::waitFor([&] { return mail->width() > 1000 && mail->sizes().value(0) == 220; });
-    EXPECT_EQ(mail->sizes().value(0), 220);
-    EXPECT_EQ(mail->sizes().value(1), 640);
+    ASSERT_NE(showMailPage(window, *panes, {300, 200}), nullptr);
+    resizeTo(window, {1200, 760});
+    EXPECT_EQ(window.manager().control(ctl::MailFolderTree)->width(), 220);
+    EXPECT_EQ(window.manager().control(ctl::Email)->width(), 640);
+    const QRect preview = rectIn(&window, window.manager().control(ctl::Preview));
+    EXPECT_EQ(preview.right(), 1200 - 4 - 1);
     window.shutDown();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
 using namespace organiser;
@@ -80,4 +81,27 @@ TEST(PaneLayout, MailPagePositionsAreSavedAndRestored)
         if (c == 21) {
             EXPECT_EQ(r, QRect(202, 40, 333, 10));
         }
+}
+
+// Every bar moves controls of the resize table on both of its sides, and every control a bar
+// resizes lies beside it only once.
+TEST(PaneLayout, EveryBarHasTableControlsOnBothSides)
+{
+    for (const SplitterDef& bar : splitterTable()) {
+        std::map<int, int> sides;
+        for (const BarSide& s : barSides())
+            if (s.bar == bar.bar) {
+                EXPECT_NE(anchorRow(s.control), nullptr) << bar.bar << ": " << s.control;
+                EXPECT_TRUE(s.side == 1 || s.side == 2) << bar.bar << ": " << s.control;
+                EXPECT_EQ(sides.count(s.control), 0u) << bar.bar << ": " << s.control;
+                sides[s.control] = s.side;
+            }
+        const auto on = [&sides](int side) {
+            return std::count_if(sides.begin(), sides.end(), [side](const auto& s) { return s.second == side; });
+        };
+        EXPECT_EQ(on(1), 1) << bar.bar;
+        EXPECT_GE(on(2), 1) << bar.bar;
+    }
+    for (const BarSide& s : barSides())
+        EXPECT_NE(splitterDef(s.bar), nullptr) << s.bar;
 }

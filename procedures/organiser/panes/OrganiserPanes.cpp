@@ -122,6 +122,13 @@ OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
     makeTaskPanel(window);
 }
 
+int OrganiserPanes::resizeControls()
+{
+    // A failure flag that is always clear: the window resets its lists after it.
+    m_splitters->resizeControls();
+    return 0;
+}
+
 // The window deletes its widgets after its child objects, and so after the lists: the views
 // of the lists go first, while the lists they show are still there.
 OrganiserPanes::~OrganiserPanes()

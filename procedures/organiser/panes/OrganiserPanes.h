@@ -22,10 +22,10 @@ class QPlainTextEdit;
 
 // Puts the organiser lists into the organiser window's pages and registers each under its
 // control number, so the window restores and saves their column layouts and finds them.
-// Each page stacks its lists in Qt splitters whose handles are the window's splitter bars
-// (Pages.cpp composes the pages). A page is composed when it is first shown: the start builds
-// only the page it opens on. The lists and trees exist from the start, kept hidden until their
-// page takes them.
+// Each page's controls are placed by the window's resizer, with the window's splitter bars
+// between the panes (Pages.cpp composes the pages). A page is composed when it is first
+// shown: the start builds only the page it opens on. The lists and trees exist from the
+// start, kept hidden until their page takes them.
 namespace organiser {
 
 class OrganiserWindow;
@@ -66,7 +66,8 @@ public:
     void selectTreeRow(int control, int row) override;
     // The window's side.
     void saveMainLayout() override;
-    int resizeControls() override { return 0; } // the layouts follow the window themselves
+    // The resizer places the controls on every resize of its own; this lays them out at once.
+    int resizeControls() override;
     void setupSplitters() override;
     void afterEvent() override { pumpEvents(); }
     int paneButton(int control) override;

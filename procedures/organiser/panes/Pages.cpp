@@ -1,8 +1,9 @@
-// The organiser window's pages: every pane control under its number, placed with Qt layouts
-// whose stretch comes from the resize table, so a control grows with the window exactly in
-// the directions the table gives it. The pane borders are splitters with the window's bars.
+// The organiser window's pages: every pane control under its number, with its rectangle at
+// the window's design size. The window's resizer places them at every size from there, by
+// the resize table's factors; the pane borders are the window's splitter bars.
 #include "procedures/organiser/panes/OrganiserPanes.h"
 
+#include <algorithm>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -31,10 +31,20 @@ namespace organiser {
 
 namespace {
 
-// Builds one page's controls and registers each under its number.
+// The design size's edges: every page's controls lie within a margin of 4.
+constexpr int Left = 4, Top = 4, Right = 756, Bottom = 416;
+// Between a row of buttons and its list.
+constexpr int Gap = 2;
+
+// Builds one page's controls, registers each under its number and gives the resizer their
+// design rectangles.
 class Composer {
 public:
-    Composer(OrganiserWindow& window, OrganiserPanes& panes) : m_w(window), m_p(panes) {}
+    Composer(OrganiserWindow& window, OrganiserPanes& panes, QWidget* page) : m_w(window), m_p(panes), m_page(page)
+    {
+        QPushButton probe(QStringLiteral("Brisanje"));
+        m_buttonHeight = probe.sizeHint().height();
+    }
 
     QWidget* control(int n) { return m_w.manager().control(n); }
     void name(int n, QWidget* w) { m_w.manager().setControl(n, w); }
@@ -45,6 +55,18 @@ public:
         if (QWidget* t = m_p.tree(n))
             return t;
         return control(n);
+    }
+    int buttonHeight() const { return m_buttonHeight; }
+
+    // `w` on the page at `design`; a control outside the resize table follows `relative`.
+    QWidget* put(int n, QWidget* w, QRect design, int relative = 0, bool shown = true)
+    {
+        if (w->parentWidget() != m_page)
+            w->setParent(m_page);
+        w->raise();
+        w->setVisible(shown);
+        m_placed.push_back({n, w, design, relative});
+        return w;
     }
 
     QPushButton* button(int n, const QString& caption, QIcon icon = {})
@@ -57,98 +79,71 @@ public:
         QObject::connect(b, &QPushButton::clicked, &m_w, [w = &m_w, n] { w->manager().postAccepted(n); });
         return b;
     }
-    QPushButton* arrow(int n, QStyle::StandardPixmap icon)
-    {
-        QPushButton* b = button(n, {}, m_w.style()->standardIcon(icon));
-        b->setFixedWidth(32);
-        return b;
-    }
+    // Room for the caption in either language.
+    static int widthOf(QPushButton* b) { return std::max(b->sizeHint().width() + 16, 76); }
 
-    // A row of buttons never holds a pane border back: the buttons stay where they are and
-    // a narrow pane just shows fewer of them.
-    static QWidget* loose(QWidget* row)
+    // Buttons in a row from (x, y), each following `relative`; returns them.
+    std::vector<QWidget*> row(const std::vector<std::pair<int, QPushButton*>>& buttons, int x, int y, int relative,
+                              bool shown = true)
     {
-        row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        return row;
+        std::vector<QWidget*> out;
+        for (const auto& [n, b] : buttons) {
+            const int w = widthOf(b);
+            out.push_back(put(n, b, {x, y, w, m_buttonHeight}, relative, shown));
+            x += w + 4;
+        }
+        return out;
     }
-
-    // A row of buttons at the left.
-    QWidget* row(std::initializer_list<QWidget*> items)
+    // A list's insert, change and delete buttons above it at (x, y).
+    std::vector<QWidget*> listButtons(int list, int x, int y, bool shown = true)
     {
-        auto* box = new QWidget;
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        for (QWidget* w : items)
-            layout->addWidget(w);
-        layout->addStretch(1);
-        return loose(box);
-    }
-    QWidget* listButtons(int list)
-    {
-        auto* box = new QWidget;
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
+        std::vector<std::pair<int, QPushButton*>> buttons;
         for (const ListButton& b : organiser::listButtons())
             if (b.list == list)
-                layout->addWidget(button(b.button, QString::fromUtf8(b.caption)));
-        layout->addStretch(1);
-        return loose(box);
+                buttons.push_back({b.button, button(b.button, QString::fromUtf8(b.caption))});
+        return row(buttons, x, y, list, shown);
     }
-    QWidget* arrows(int first)
+    // A list under its buttons, filling `area`; returns the list and its buttons.
+    std::vector<QWidget*> listColumn(int list, QRect area, bool shown = true)
     {
-        return row({arrow(first, QStyle::SP_ArrowUp), arrow(first + 1, QStyle::SP_ArrowDown),
-                    arrow(first + 2, QStyle::SP_ArrowLeft), arrow(first + 3, QStyle::SP_ArrowRight)});
+        std::vector<QWidget*> out = listButtons(list, area.x(), area.y(), shown);
+        const int below = m_buttonHeight + Gap;
+        out.push_back(put(list, widget(list), area.adjusted(0, below, 0, 0), 0, shown));
+        return out;
     }
-
-    // A column: items from the top, each growing in height as the table says for `controls`.
-    struct Item {
-        QWidget* widget;
-        int control = 0; // 0: keeps its height
-    };
-    QWidget* column(std::initializer_list<Item> items)
+    // The up, down, left and right buttons from `first` at the bottom of `x`'s column.
+    std::vector<QWidget*> arrows(int first, int x, bool shown = true)
     {
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        for (const Item& i : items)
-            layout->addWidget(i.widget, i.control && !keepsHeight(i.control) ? 1 : 0);
-        return box;
-    }
-
-    // A splitter whose handles are the bars `bars`; `panes` name its widgets for the saved
-    // positions, `controls` give each widget's stretch from the table.
-    QSplitter* split(Qt::Orientation o, const std::vector<std::pair<QWidget*, int>>& parts, const std::vector<int>& bars,
-                     const std::vector<int>& panes, const QList<int>& sizes)
-    {
-        auto* s = new MH::BarSplitter(o);
-        s->setChildrenCollapsible(false);
-        s->setHandleWidth(4);
-        for (const auto& [w, c] : parts) {
-            s->addWidget(w);
-            const bool keeps = o == Qt::Horizontal ? keepsWidth(c) : keepsHeight(c);
-            s->setStretchFactor(s->count() - 1, keeps ? 0 : 1);
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowDown, QStyle::SP_ArrowLeft,
+                                                QStyle::SP_ArrowRight};
+        std::vector<QWidget*> out;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* b = button(first + i, {}, m_w.style()->standardIcon(icons[i]));
+            out.push_back(put(first + i, b, {x + i * 34, arrowsTop(), 32, m_buttonHeight}, 0, shown));
         }
-        m_p.splitters().add(s, bars, panes, sizes);
-        for (size_t i = 0; i < bars.size() && int(i) + 1 < s->count(); ++i)
-            name(bars[i], s->handle(int(i) + 1));
-        return s;
+        return out;
     }
+    int arrowsTop() const { return Bottom - m_buttonHeight; }
 
-    static void fill(QWidget* page, QWidget* content)
+    // A splitter bar: `direction` 1 a vertical bar moving across, 2 a horizontal one.
+    QWidget* bar(int n, int direction, QRect design, bool shown = true)
     {
-        if (!page->layout())
-            new QVBoxLayout(page);
-        page->layout()->setContentsMargins(4, 4, 4, 4);
-        page->layout()->addWidget(content);
-        // A page composed while it is being shown shows its content now, before it is painted.
-        content->show();
+        auto* b = new MH::SplitterBar(direction == 1 ? Qt::Horizontal : Qt::Vertical);
+        b->setObjectName(QStringLiteral("Bar%1").arg(n));
+        name(n, b);
+        return put(n, b, design, 0, shown);
     }
 
-    QWidget* page(int index) { return static_cast<QStackedWidget*>(control(6))->widget(index); }
-    QWidget* tab(int sheet, int index) { return static_cast<QTabWidget*>(control(sheet))->widget(index); }
+    // Hands the page's controls to the resizer, which places them at the window's size.
+    void done() { m_p.splitters().addPage(m_placed); }
+
+    QTabWidget* tabs(int sheet) { return static_cast<QTabWidget*>(control(sheet)); }
 
     OrganiserWindow& m_w;
     OrganiserPanes& m_p;
+    QWidget* m_page;
+    std::vector<PageSplitters::Placed> m_placed;
+    int m_buttonHeight = 24;
 };
 
 QLabel* caption(Composer& c, int n, const char* text)
@@ -165,6 +160,14 @@ QLabel* caption(Composer& c, int n, const char* text)
 void overview(Composer& c, TaskPanelWidget* panel)
 {
     c.name(8, panel);
+    c.put(8, panel, {Left, Top, 280, Bottom - Top});
+    c.bar(9, 1, {284, Top, 4, Bottom - Top});
+    const int x = 288, w = Right - x;
+    QLabel* notes = caption(c, 18, "Napomene");
+    const int captionHeight = notes->sizeHint().height();
+    c.put(18, notes, {x, Top, w, captionHeight});
+    const int buttons = Top + captionHeight + Gap;
+
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("Sprvi"));
     auto* sheetLayout = new QVBoxLayout(sheet);
@@ -174,60 +177,47 @@ void overview(Composer& c, TaskPanelWidget* panel)
     tabs->addTab(QIcon(), QString::fromUtf8("Prihod/trošak"));
     tabs->addTab(QIcon(), QString::fromUtf8("Izlaz/ulaz"));
     sheetLayout->addWidget(tabs);
-    QWidget* chart = c.control(ctl::Chart);
-    chart->setMinimumHeight(180);
-    chart->hide(); // shown by the first fill of the task panel
-    sheetLayout->addWidget(chart, 1);
-    sheet->setFixedHeight(240);
+    sheetLayout->addStretch(1);
     c.name(ctl::OverviewSheet, sheet);
-    QWidget* right = c.column({{caption(c, 18, "Napomene")},
-                               {c.listButtons(ctl::Notes)},
-                               {c.widget(ctl::Notes), ctl::Notes},
-                               {caption(c, 19, "Financijski podaci")},
-                               {sheet, ctl::OverviewSheet}});
-    Composer::fill(c.page(0), c.split(Qt::Horizontal, {{panel, 8}, {right, ctl::Notes}}, {9}, {8, 0}, {280, 900}));
+    const QRect sheetAt(x, Bottom - 240, w, 240);
+    const int finance = sheetAt.y() - Gap - captionHeight;
+    c.listColumn(ctl::Notes, {x, buttons, w, finance - Gap - buttons});
+    c.put(19, caption(c, 19, "Financijski podaci"), {x, finance, w, captionHeight});
+    c.put(ctl::OverviewSheet, sheet, sheetAt);
+    // The chart lies on the sheet under its tabs; the first fill of the task panel shows it.
+    const int tabHeight = tabs->sizeHint().height();
+    c.put(ctl::Chart, c.control(ctl::Chart), sheetAt.adjusted(0, tabHeight, 0, 0), 0, false);
+    c.done();
 }
 
 void mail(Composer& c)
 {
-    QWidget* tree = c.widget(ctl::MailFolderTree);
-    QWidget* left = c.column({{tree, ctl::MailFolderTree}, {c.arrows(ctl::MailFolderArrows)}});
-    auto* reading = new QWidget;
-    reading->setObjectName(QStringLiteral("Reading"));
-    auto* layout = new QVBoxLayout(reading);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(c.control(ctl::HeaderPanel), 0);
-    layout->addWidget(c.control(ctl::Preview), 1);
-    c.control(ctl::Attachments)->setParent(reading);
-    c.control(ctl::Attachments)->hide();
-    QWidget* mails = c.widget(ctl::Email);
-    Composer::fill(c.page(1), c.split(Qt::Horizontal,
-                                      {{left, ctl::MailFolderTree}, {mails, ctl::Email}, {reading, ctl::Preview}}, {31, 22},
-                                      {ctl::MailFolderTree, ctl::Email, ctl::Preview}, {220, 640, 500}));
-    c.m_p.splitters().name(ctl::MailFolderTree, tree);
-    c.m_p.splitters().name(ctl::HeaderPanel, c.control(ctl::HeaderPanel));
+    const int h = Bottom - Top;
+    c.arrows(ctl::MailFolderArrows, Left);
+    c.put(ctl::MailFolderTree, c.widget(ctl::MailFolderTree), {Left, Top, 150, c.arrowsTop() - Gap - Top});
+    c.bar(31, 1, {154, Top, 4, h});
+    c.put(ctl::Email, c.widget(ctl::Email), {158, Top, 292, h});
+    c.bar(22, 1, {450, Top, 4, h});
+    const int header = 64;
+    c.put(ctl::HeaderPanel, c.control(ctl::HeaderPanel), {454, Top, Right - 454, header});
+    c.put(ctl::Preview, c.control(ctl::Preview), {454, Top + header, Right - 454, h - header});
+    c.done();
 }
-
-// A list under its insert, change and delete buttons.
-QWidget* listColumn(Composer& c, int list) { return c.column({{c.listButtons(list)}, {c.widget(list), list}}); }
 
 void tasks(Composer& c)
 {
-    Composer::fill(c.page(2), c.split(Qt::Horizontal,
-                                      {{listColumn(c, ctl::TaskCategory), ctl::TaskCategory},
-                                       {listColumn(c, ctl::Zadaci), ctl::Zadaci}},
-                                      {41}, {ctl::TaskCategory, ctl::Zadaci}, {240, 900}));
+    const int h = Bottom - Top;
+    c.listColumn(ctl::TaskCategory, {Left, Top, 236, h});
+    c.bar(41, 1, {240, Top, 4, h});
+    c.listColumn(ctl::Zadaci, {244, Top, Right - 244, h});
+    c.done();
 }
 
 void calendar(Composer& c)
 {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(c.control(ctl::Calendar), 1);
-    c.control(ctl::DatePicker)->setFixedWidth(250);
-    layout->addWidget(c.control(ctl::DatePicker), 0);
-    Composer::fill(c.page(3), box);
+    c.put(ctl::Calendar, c.control(ctl::Calendar), {Left, Top, 500, Bottom - Top});
+    c.put(ctl::DatePicker, c.control(ctl::DatePicker), {Right - 250, Top, 250, Bottom - Top});
+    c.done();
 }
 
 void planning(Composer& c)
@@ -236,18 +226,14 @@ void planning(Composer& c)
     auto* items = new QTreeWidget;
     items->setObjectName(QStringLiteral("ItemsQ"));
     items->setHeaderHidden(true);
-    items->setFixedWidth(200);
     c.name(ctl::GanttItems, items);
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(c.control(ctl::Gantt), 1);
-    layout->addWidget(items, 0);
-    Composer::fill(c.page(4), box);
+    c.put(ctl::Gantt, c.control(ctl::Gantt), {Left, Top, 550, Bottom - Top});
+    c.put(ctl::GanttItems, items, {Right - 200, Top, 200, Bottom - Top});
+    c.done();
 }
 
 // The state page of the finance sheet: the totals, the kind of chart, its list and the chart.
-QWidget* financeState(Composer& c)
+std::vector<QWidget*> financeState(Composer& c)
 {
     struct Field {
         int prompt;
@@ -288,72 +274,103 @@ QWidget* financeState(Composer& c)
     list->setObjectName(QStringLiteral("List1"));
     list->setHeaderHidden(true);
     c.name(ctl::StateList, list);
-    QWidget* left = c.column({{personal}, {documents}, {option}, {list, ctl::StateList}});
-    left->setFixedWidth(300);
     auto* chart = new QWidget;
     chart->setObjectName(QStringLiteral("Stanje"));
     c.name(ctl::StateChart, chart);
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(left, 0);
-    layout->addWidget(chart, 1);
-    return box;
+    std::vector<QWidget*> out;
+    int y = Top;
+    for (auto [n, w] : {std::pair<int, QWidget*>{89, personal}, std::pair<int, QWidget*>{96, documents}, std::pair<int, QWidget*>{ctl::StateChartKind, option}}) {
+        const int h = w->sizeHint().height();
+        out.push_back(c.put(n, w, {Left, y, 300, h}, 0, false));
+        y += h + Gap;
+    }
+    out.push_back(c.put(ctl::StateList, list, {Left, y, 300, Bottom - y}, 0, false));
+    out.push_back(c.put(ctl::StateChart, chart, {308, Top, Right - 308, Bottom - Top}, 0, false));
+    return out;
 }
+
+// Adds `more` to `all`.
+void join(std::vector<QWidget*>& all, const std::vector<QWidget*>& more) { all.insert(all.end(), more.begin(), more.end()); }
 
 void finance(Composer& c)
 {
-    QWidget* tree = c.column({{c.widget(ctl::CategoryTree), ctl::CategoryTree}, {c.arrows(ctl::CategoryArrows)}});
-    Composer::fill(c.tab(ctl::FinanceSheet, 0),
-                   c.split(Qt::Horizontal, {{tree, ctl::CategoryTree}, {listColumn(c, ctl::Pr), ctl::Pr}}, {62},
-                           {ctl::CategoryTree, ctl::Pr}, {260, 900}));
-    c.m_p.splitters().name(ctl::CategoryTree, c.widget(ctl::CategoryTree));
-    Composer::fill(c.tab(ctl::FinanceSheet, 1),
-                   c.split(Qt::Horizontal, {{listColumn(c, ctl::UDK), ctl::UDK}, {listColumn(c, ctl::UD), ctl::UD}},
-                           {66}, {ctl::UDK, ctl::UD}, {260, 900}));
-    QSplitter* documents =
-        c.split(Qt::Vertical, {{listColumn(c, ctl::ID), ctl::ID}, {listColumn(c, ctl::Stavke), ctl::Stavke}}, {87},
-                {ctl::ID, ctl::Stavke}, {400, 220});
-    Composer::fill(c.tab(ctl::FinanceSheet, 2),
-                   c.split(Qt::Horizontal, {{listColumn(c, ctl::IDK), ctl::IDK}, {documents, ctl::ID}}, {86},
-                           {ctl::IDK, 0}, {260, 900}));
-    Composer::fill(c.tab(ctl::FinanceSheet, 3), financeState(c));
+    // The sheet only says which of its pages is shown: the controls of each lie over it.
+    QTabWidget* sheet = c.tabs(ctl::FinanceSheet);
+    c.put(ctl::FinanceSheet, sheet, {Left, Top, Right - Left, Bottom - Top}, ctl::MainSheet);
+    const int h = Bottom - Top, x = 264, w = Right - x;
+    std::vector<std::vector<QWidget*>> pages(4);
+    join(pages[0], c.arrows(ctl::CategoryArrows, Left, false));
+    pages[0].push_back(c.put(ctl::CategoryTree, c.widget(ctl::CategoryTree),
+                             {Left, Top, 256, c.arrowsTop() - Gap - Top}, 0, false));
+    pages[0].push_back(c.bar(62, 1, {260, Top, 4, h}, false));
+    join(pages[0], c.listColumn(ctl::Pr, {x, Top, w, h}, false));
+
+    join(pages[1], c.listColumn(ctl::UDK, {Left, Top, 256, h}, false));
+    pages[1].push_back(c.bar(66, 1, {260, Top, 4, h}, false));
+    join(pages[1], c.listColumn(ctl::UD, {x, Top, w, h}, false));
+
+    // The documents over their items, a bar between them.
+    join(pages[2], c.listColumn(ctl::IDK, {Left, Top, 256, h}, false));
+    pages[2].push_back(c.bar(86, 1, {260, Top, 4, h}, false));
+    const QRect items(x, Bottom - 100 - c.buttonHeight() - Gap, w, 100 + c.buttonHeight() + Gap);
+    const int bar = items.y() - Gap - 4;
+    join(pages[2], c.listColumn(ctl::ID, {x, Top, w, bar - Gap - Top}, false));
+    pages[2].push_back(c.bar(87, 2, {x, bar, w, 4}, false));
+    join(pages[2], c.listColumn(ctl::Stavke, items, false));
+
+    pages[3] = financeState(c);
+    for (int i = 0; i < 4; ++i)
+        c.m_p.splitters().addTab(sheet, i, pages[size_t(i)]);
+    c.done();
 }
 
 void passwords(Composer& c)
 {
-    Composer::fill(c.page(6), c.split(Qt::Horizontal,
-                                      {{listColumn(c, ctl::PKat), ctl::PKat}, {listColumn(c, ctl::Pass), ctl::Pass}},
-                                      {112}, {ctl::PKat, ctl::Pass}, {260, 900}));
+    const int h = Bottom - Top;
+    c.listColumn(ctl::PKat, {Left, Top, 256, h});
+    c.bar(112, 1, {260, Top, 4, h});
+    c.listColumn(ctl::Pass, {264, Top, Right - 264, h});
+    c.done();
 }
 
 QPlainTextEdit* addressBook(Composer& c)
 {
-    QWidget* groups = c.column({{c.row({c.button(ctl::ContactGroupInsertButton, QStringLiteral("Unos")),
-                                        c.button(ctl::ContactSubgroupInsertButton, QStringLiteral("Unos podgrupe"))})},
-                                {c.row({c.button(ctl::ContactGroupChangeButton, QStringLiteral("Izmjena")),
-                                        c.button(ctl::ContactGroupDeleteButton, QStringLiteral("Brisanje"))})},
-                                {c.widget(ctl::ContactGroupTree), ctl::ContactGroupTree},
-                                {c.arrows(ctl::ContactGroupArrows)}});
-    QWidget* contactButtons = c.listButtons(ctl::Kontakti);
+    const int h = Bottom - Top, bh = c.buttonHeight();
+    c.row({{ctl::ContactGroupInsertButton, c.button(ctl::ContactGroupInsertButton, QStringLiteral("Unos"))},
+           {ctl::ContactSubgroupInsertButton, c.button(ctl::ContactSubgroupInsertButton, QStringLiteral("Unos podgrupe"))}},
+          Left, Top, ctl::ContactGroupTree);
+    c.row({{ctl::ContactGroupChangeButton, c.button(ctl::ContactGroupChangeButton, QStringLiteral("Izmjena"))},
+           {ctl::ContactGroupDeleteButton, c.button(ctl::ContactGroupDeleteButton, QStringLiteral("Brisanje"))}},
+          Left, Top + bh + Gap, ctl::ContactGroupTree);
+    c.arrows(ctl::ContactGroupArrows, Left);
+    const int treeTop = Top + 2 * (bh + Gap);
+    c.put(ctl::ContactGroupTree, c.widget(ctl::ContactGroupTree), {Left, treeTop, 256, c.arrowsTop() - Gap - treeTop});
+    c.bar(132, 1, {260, Top, 4, h});
+
+    const int x = 264, w = Right - x;
+    const QRect sheetAt(x, Bottom - 140, w, 140);
+    const int bar = sheetAt.y() - Gap - 4;
+    c.listColumn(ctl::Kontakti, {x, Top, w, bar - Gap - Top});
+    // The contact's e-mail button after the list's own (the last placed before the list).
+    const QRect last = c.m_placed[c.m_placed.size() - 2].design;
     auto* mailTo =
         c.button(ctl::MailToContact, QStringLiteral("Email"), c.m_w.style()->standardIcon(QStyle::SP_CommandLink));
-    static_cast<QHBoxLayout*>(contactButtons->layout())->insertWidget(3, mailTo);
-    QWidget* contacts = c.column({{contactButtons}, {c.widget(ctl::Kontakti), ctl::Kontakti}});
+    c.put(ctl::MailToContact, mailTo, {last.right() + 1 + 4, Top, Composer::widthOf(mailTo), bh}, ctl::Kontakti);
+    c.bar(151, 2, {x, bar, w, 4});
 
+    QTabWidget* sheet = c.tabs(ctl::ContactSheet);
+    c.put(ctl::ContactSheet, sheet, sheetAt);
+    // Each tab's controls lie over the sheet's page area.
+    const int tabHeight = sheet->tabBar()->sizeHint().height();
+    const QRect area = sheetAt.adjusted(3, tabHeight + 3, -3, -3);
     auto* note = new QPlainTextEdit;
     note->setObjectName(QStringLiteral("ConNapomena"));
     c.name(ctl::ContactNote, note);
-    Composer::fill(c.tab(ctl::ContactSheet, 0), note);
+    c.m_p.splitters().addTab(sheet, 0, {c.put(ctl::ContactNote, note, area, 0, false)});
     int tab = 1;
     for (int list : {ctl::PZadaci, ctl::PUD, ctl::PID})
-        Composer::fill(c.tab(ctl::ContactSheet, tab++), listColumn(c, list));
-    QWidget* sheet = c.control(ctl::ContactSheet);
-    QSplitter* right = c.split(Qt::Vertical, {{contacts, ctl::Kontakti}, {sheet, ctl::ContactSheet}}, {151},
-                               {ctl::Kontakti, ctl::ContactSheet}, {420, 260});
-    Composer::fill(c.page(7), c.split(Qt::Horizontal, {{groups, ctl::ContactGroupTree}, {right, ctl::Kontakti}}, {132},
-                                      {ctl::ContactGroupTree, 0}, {260, 900}));
-    c.m_p.splitters().name(ctl::ContactGroupTree, c.widget(ctl::ContactGroupTree));
+        c.m_p.splitters().addTab(sheet, tab++, c.listColumn(list, area, false));
+    c.done();
     return note;
 }
 
@@ -370,8 +387,11 @@ void OrganiserPanes::place(OrganiserWindow& window)
     if (OrganiserListView* passwords = madeView(ctl::Pass)) // else its making adds it
         m_links->AddItem(passwords, QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
     m_links->CheckItems();
-    // Each page is composed as it is first shown.
+    // The sheet of pages is the resizer's from now on, as is everything the pages hold.
     auto* sheet = static_cast<QStackedWidget*>(window.manager().control(ctl::MainSheet));
+    delete window.layout();
+    m_splitters->addPage({{ctl::MainSheet, sheet, QRect(QPoint(0, 0), designSize())}});
+    // Each page is composed as it is first shown.
     for (int i = 0; i < sheet->count(); ++i)
         sheet->widget(i)->installEventFilter(this);
     // A command that turns the finance or the contact sheet (shown or not) finds its controls.
@@ -410,7 +430,8 @@ void OrganiserPanes::whenPageBuilt(int index, QObject* context, std::function<vo
 
 void OrganiserPanes::composePage(OrganiserWindow& window, int index)
 {
-    Composer c(window, *this);
+    auto* sheet = static_cast<QStackedWidget*>(window.manager().control(ctl::MainSheet));
+    Composer c(window, *this, sheet->widget(index));
     switch (index) {
     case page::Overview: overview(c, m_taskPanelWidget); break;
     case page::Mail: mail(c); break;

@@ -43,27 +43,11 @@ std::vector<AnchorRow> controlAnchorTable()
     return out;
 }
 
-namespace {
-
 const AnchorRow* anchorRow(int control)
 {
     static const std::vector<AnchorRow> table = controlAnchorTable();
     const auto it = std::find_if(table.begin(), table.end(), [control](const AnchorRow& r) { return r.control == control; });
     return it == table.end() ? nullptr : &*it;
-}
-
-} // namespace
-
-bool keepsWidth(int control)
-{
-    const AnchorRow* r = anchorRow(control);
-    return !r || r->leftFixed == r->rightFixed;
-}
-
-bool keepsHeight(int control)
-{
-    const AnchorRow* r = anchorRow(control);
-    return !r || r->topFixed == r->bottomFixed;
 }
 
 const std::vector<ListButton>& listButtons()
@@ -106,6 +90,25 @@ const std::vector<SplitterDef>& splitterTable()
     return table;
 }
 
+const std::vector<BarSide>& barSides()
+{
+    // bar, control, side, moves, changes size
+    static const std::vector<BarSide> sides = {
+        {22, 21, 1, false, true},  {22, 23, 2, true, true},   {22, 25, 2, true, true},
+        {132, 119, 1, false, true}, {132, 120, 2, true, true}, {132, 151, 2, true, true}, {132, 133, 2, true, true},
+        {132, 135, 2, true, true}, {132, 137, 2, true, true}, {132, 142, 2, true, true}, {132, 147, 2, true, true},
+        {9, 8, 1, false, true},    {9, 14, 2, true, true},    {9, 10, 2, true, true},    {9, 19, 2, true, true},
+        {9, 13, 2, true, true},    {9, 18, 2, true, true},    {41, 36, 1, false, true},  {41, 37, 2, true, true},
+        {62, 53, 1, false, true},  {62, 58, 2, true, true},   {66, 64, 1, false, true},  {66, 65, 2, true, true},
+        {31, 24, 1, false, true},  {31, 21, 2, true, false},  {31, 22, 2, true, false},  {31, 23, 2, true, true},
+        {31, 25, 2, true, true},   {86, 74, 1, false, true},  {86, 75, 2, true, true},   {86, 87, 2, true, true},
+        {86, 82, 2, true, true},   {112, 113, 1, false, true}, {112, 117, 2, true, true}, {87, 75, 1, false, true},
+        {87, 82, 2, true, true},   {151, 120, 1, false, true}, {151, 133, 2, true, true}, {151, 135, 2, true, true},
+        {151, 137, 2, true, true}, {151, 142, 2, true, true}, {151, 147, 2, true, true},
+    };
+    return sides;
+}
+
 const SplitterDef* splitterDef(int bar)
 {
     for (const SplitterDef& s : splitterTable())
@@ -127,7 +130,8 @@ const std::vector<SplitterPane>& splitterPanes()
 {
     // The overview's task panel, the address book's group tree and the sheet below its list
     // (the panes that keep their size; the list takes the rest).
-    static const std::vector<SplitterPane> panes = {{8, "PregledPanel"}, {119, "KontaktiGrupe"}, {133, "KontaktiSheet"}};
+    static const std::vector<SplitterPane> panes = {
+        {8, "PregledPanel", 9}, {119, "KontaktiGrupe", 132}, {133, "KontaktiSheet", 151}};
     return panes;
 }
 

@@ -11,7 +11,7 @@ namespace vrt { class IniFile; }
 
 // The organiser window's pane geometry as data and arithmetic: where each control goes when the
 // window changes size, the splitter bars with their limits, and the mail page's saved
-// positions. No widgets here; the pages' layouts follow it.
+// positions. No widgets here; the window's resizer places the pages' controls by it.
 namespace organiser {
 
 struct AnchorRow {
@@ -34,10 +34,8 @@ QSize designSize();
 // The 61 rows of the resize table, in order.
 std::vector<AnchorRow> controlAnchorTable();
 
-// Whether the resize table keeps a control's width (both side edges fixed, or both following)
-// or its height. Controls outside the table keep both.
-bool keepsWidth(int control);
-bool keepsHeight(int control);
+// The row of the resize table for `control`; nullptr for a control outside it.
+const AnchorRow* anchorRow(int control);
 
 // ---- the panes' list buttons ----------------------------------------------------------------
 
@@ -65,6 +63,15 @@ struct SplitterDef {
 const std::vector<SplitterDef>& splitterTable();
 const SplitterDef* splitterDef(int bar);
 
+// A control a bar moves or resizes: side 1 before the bar, 2 after it.
+struct BarSide {
+    int bar;
+    int control;
+    int side;
+    bool move, resize;
+};
+const std::vector<BarSide>& barSides();
+
 // ---- saved mail-page positions --------------------------------------------------------------
 
 struct SavedPane {
@@ -74,11 +81,12 @@ struct SavedPane {
 };
 const std::vector<SavedPane>& savedPanes();
 
-// The panes of the other pages whose splitter sizes are kept between runs: the size along
-// the splitter ("W" across, "H" down) in the section named.
+// The panes of the other pages whose sizes are kept between runs: the size across the bar
+// `bar` ("W" beside a vertical bar, "H" beside a horizontal one) in the section named.
 struct SplitterPane {
     int control;
     const char* section;
+    int bar;
 };
 const std::vector<SplitterPane>& splitterPanes();
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <QEvent>
-#include <QSplitter>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "chrome/ResizeWidgets.h"
+#include "procedures/organiser/window/ControlNumbers.h"
 #include "procedures/organiser/window/SettingsWrites.h"
 #include "runtime/IniFile.h"
 
@@ -16,64 +17,150 @@ QRect rectIn(const QWidget* window, const QWidget* w)
     return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
 }
 
-// ---- the pages' Qt splitters -----------------------------------------------------------------
+namespace {
+
+// The size a pane beside a bar first has, where the design size has no room for it and no
+// saved size says otherwise.
+struct FirstSize {
+    int bar;
+    int pane;
+    int size;
+};
+constexpr FirstSize firstSizes[] = {{31, 24, 220}, {22, 21, 640}, {9, 8, 280},    {41, 36, 240},
+                                    {62, 53, 260}, {66, 64, 260}, {86, 74, 260},  {87, 82, 220},
+                                    {112, 113, 260}, {132, 119, 260}, {151, 133, 260}};
+
+const BarSide* sideOf(int bar, int control)
+{
+    for (const BarSide& s : barSides())
+        if (s.bar == bar && s.control == control)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+// Bars that a resize left outside their limits come back inside them.
+class PageSplitters::Resizer : public MH::RESIZEWINDOWCLASS {
+public:
+    explicit Resizer(PageSplitters& s) : m_s(s) {}
+    void AFTERRESIZE() override { m_s.holdBars(); }
+
+private:
+    PageSplitters& m_s;
+};
 
 PageSplitters::PageSplitters(QWidget* window, QString iniPath)
-    : QObject(window), m_window(window), m_access(new MH::WidgetResizeAccess(window)), m_iniPath(std::move(iniPath))
+    : QObject(window), m_window(window), m_access(new MH::WidgetResizeAccess(window)),
+      m_resizer(std::make_unique<Resizer>(*this)), m_iniPath(std::move(iniPath))
 {
     // One resizer for the window; its design size is the smallest it becomes, so the panes'
     // buttons keep their captions; the window takes the frame's whole area.
     const QSize design = designSize();
-    m_resizer.INIT(MH::mhResizeFrame(), *m_access, design.width(), design.height(), true, true, true, false);
-    m_resizer.INITIALRESIZE(false, true, QStringLiteral("Full"), QStringLiteral("Full"), 0, 0, true);
+    m_resizer->INIT(MH::mhResizeFrame(), *m_access, design.width(), design.height(), true, true, true, false);
+    m_resizer->INITIALRESIZE(false, true, QStringLiteral("Full"), QStringLiteral("Full"), 0, 0, true);
 }
 
-PageSplitters::~PageSplitters() { m_resizer.KILL(); }
-
-void PageSplitters::add(QSplitter* splitter, const std::vector<int>& bars, const std::vector<int>& panes,
-                        const QList<int>& design)
+PageSplitters::~PageSplitters()
 {
-    m_pages[splitter] = {bars, panes, design, false};
-    for (std::size_t i = 0; i < bars.size() && int(i) + 1 < splitter->count(); ++i)
-        if (bars[i]) {
-            QSplitterHandle* handle = splitter->handle(int(i) + 1);
-            m_controls[bars[i]] = handle;
-            m_access->setControl(bars[i], handle);
-            const SplitterDef* def = splitterDef(bars[i]);
-            auto* barHandle = qobject_cast<MH::SplitterBarHandle*>(handle);
-            if (!def || !barHandle)
-                continue;
-            auto& bar = m_bars[bars[i]];
-            bar = std::make_unique<MH::SPLITWINDOWCLASS>();
-            bar->INIT(&m_resizer, *m_access, def->direction, def->bar, def->minimum, def->maximum);
-            barHandle->setBar(bar.get(), m_window);
+    for (const auto& [n, bar] : m_bars)
+        if (MH::SplitterBar* w = barWidget(n))
+            w->setBar(nullptr, nullptr);
+    m_resizer->KILL();
+}
+
+MH::RESIZEWINDOWCLASS& PageSplitters::resizer() { return *m_resizer; }
+
+int PageSplitters::resizeControls() { return m_resizer->RESIZECONTROLS(false); }
+
+void PageSplitters::addPage(const std::vector<Placed>& controls)
+{
+    // Every control stands at its design place when registered: that is what the resizer
+    // lays out from. The controls of the table go first, as the others take their factors.
+    for (const Placed& p : controls) {
+        m_controls[p.control] = p.widget;
+        m_access->setControl(p.control, p.widget);
+        m_access->setControl(p.control, p.design);
+    }
+    for (const Placed& p : controls)
+        if (const AnchorRow* row = anchorRow(p.control)) {
+            const MH::ResizeControl r = anchorRecord(*row);
+            m_resizer->ADDCONTROL(p.control, r.fx, r.fy, r.fw, r.fh);
         }
-    for (std::size_t i = 0; i < panes.size() && int(i) < splitter->count(); ++i)
-        if (panes[i])
-            m_controls[panes[i]] = splitter->widget(int(i));
-    splitter->installEventFilter(this);
-    // Where the user puts a bar is where the panes stay, whatever the window does later.
-    connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] {
-        clamp(splitter);
-        m_pages[splitter].wanted = splitter->sizes();
-    });
+    for (const Placed& p : controls)
+        if (!anchorRow(p.control)) {
+            if (p.relative == ctl::MainSheet)
+                m_resizer->ADDCONTROL(p.control, p.relative); // fills the page as the sheet does
+            else
+                m_resizer->ADDCONTROL(p.control, p.relative, 0.0, 0.0);
+        }
+    m_resizer->RESIZECONTROLS(true);
+
+    // The bars, once the controls stand where they are shown: a bar's limits count from them.
+    std::vector<int> bars;
+    for (const Placed& p : controls) {
+        const SplitterDef* def = splitterDef(p.control);
+        auto* widget = qobject_cast<MH::SplitterBar*>(p.widget);
+        if (!def || !widget)
+            continue;
+        auto& bar = m_bars[def->bar];
+        bar = std::make_unique<MH::SPLITWINDOWCLASS>();
+        bar->INIT(m_resizer.get(), *m_access, def->direction, def->bar, def->minimum, def->maximum);
+        for (const BarSide& s : barSides())
+            if (s.bar == def->bar && m_resizer->record(s.control)) {
+                bar->ADDCONTROL(s.control, s.side, s.move, s.resize);
+                // What stands by a control that moves (its buttons) moves with it.
+                if (s.side == 2 && s.move)
+                    for (const Placed& other : controls)
+                        if (other.relative == s.control && !anchorRow(other.control))
+                            bar->ADDCONTROL(other.control, 2, true, false);
+            }
+        widget->setBar(bar.get(), m_window);
+        bars.push_back(def->bar);
+        for (const FirstSize& first : firstSizes)
+            if (first.bar == def->bar)
+                if (QWidget* pane = m_controls[first.pane]; pane && pane->parentWidget())
+                    pane->parentWidget()->installEventFilter(this);
+    }
+    restoreBars(bars);
 }
 
-void PageSplitters::name(int control, QWidget* widget) { m_controls[control] = widget; }
-
-QSplitter* PageSplitters::splitterOf(int bar) const
+bool PageSplitters::eventFilter(QObject* watched, QEvent* event)
 {
-    for (const auto& [splitter, page] : m_pages)
-        for (int b : page.bars)
-            if (b == bar)
-                return splitter;
-    return nullptr;
+    if (event->type() == QEvent::LayoutRequest)
+        holdBars();
+    return QObject::eventFilter(watched, event);
+}
+
+void PageSplitters::addTab(QTabWidget* tabs, int index, const std::vector<QWidget*>& controls)
+{
+    auto& pages = m_tabs[tabs];
+    if (pages.empty())
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs] { showTab(tabs); });
+    auto& list = pages[index];
+    for (QWidget* w : controls)
+        list.push_back(w);
+    showTab(tabs);
+}
+
+void PageSplitters::showTab(QTabWidget* tabs)
+{
+    for (const auto& [index, controls] : m_tabs[tabs])
+        for (const QPointer<QWidget>& w : controls)
+            if (w)
+                w->setVisible(index == tabs->currentIndex());
 }
 
 MH::SPLITWINDOWCLASS* PageSplitters::bar(int bar) const
 {
     const auto it = m_bars.find(bar);
     return it == m_bars.end() ? nullptr : it->second.get();
+}
+
+MH::SplitterBar* PageSplitters::barWidget(int bar) const
+{
+    const auto it = m_controls.find(bar);
+    return it == m_controls.end() ? nullptr : qobject_cast<MH::SplitterBar*>(it->second.data());
 }
 
 std::optional<QRect> PageSplitters::geometry(int control) const
@@ -84,100 +171,147 @@ std::optional<QRect> PageSplitters::geometry(int control) const
     return rectIn(m_window, it->second);
 }
 
-bool PageSplitters::eventFilter(QObject* watched, QEvent* event)
+std::optional<int> PageSplitters::savedBar(const vrt::IniFile& ini, int bar) const
 {
-    // Until a page has been shown its panes have no real size, and saving them would
-    // overwrite the user's positions with made-up ones; and a page may first be shown at a
-    // passing size. So every resize of a shown page puts the panes that keep their size back
-    // to the size wanted for them, and the growing pane takes the rest.
-    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
-        if (const auto it = m_pages.find(static_cast<QSplitter*>(watched)); it != m_pages.end() && it->first->isVisible()) {
-            if (!it->second.laidOut) {
-                it->second.laidOut = true;
-                readSaved(it->first);
-            }
-            fit(it->first);
-        }
-    return false;
-}
-
-void PageSplitters::fit(QSplitter* splitter)
-{
-    QList<int> sizes = m_pages[splitter].wanted;
-    if (sizes.size() != splitter->count())
-        return;
-    const bool across = splitter->orientation() == Qt::Horizontal;
-    int room = across ? splitter->contentsRect().width() : splitter->contentsRect().height();
-    for (int i = 1; i < splitter->count(); ++i)
-        room -= splitter->handleWidth();
-    int growing = -1;
-    for (int i = 0; i < sizes.size(); ++i) {
-        const QSizePolicy p = splitter->widget(i)->sizePolicy();
-        if ((across ? p.horizontalStretch() : p.verticalStretch()) > 0)
-            growing = i;
-        room -= sizes[i];
-    }
-    if (growing >= 0)
-        sizes[growing] = std::max(0, sizes[growing] + room);
-    if (sizes != splitter->sizes())
-        splitter->setSizes(sizes);
-    clamp(splitter);
-}
-
-void PageSplitters::readSaved(QSplitter* splitter)
-{
-    Page& page = m_pages[splitter];
-    const vrt::IniFile ini(m_iniPath);
-    const QString key = splitter->orientation() == Qt::Horizontal ? QStringLiteral("W") : QStringLiteral("H");
-    for (std::size_t i = 0; i < page.panes.size() && int(i) < page.wanted.size(); ++i) {
-        for (const SavedPane& saved : savedPanes())
-            if (saved.control == page.panes[i])
-                if (const long long size = ini.getInt(QLatin1String(saved.section), key, -1); size > 0)
-                    page.wanted[int(i)] = int(size);
+    // The mail page keeps its bars' own places.
+    for (const auto& [n, section] : {std::pair{31, "Sem"}, std::pair{22, "S1"}})
+        if (n == bar)
+            if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
+                return int(x);
+    const SplitterDef* def = splitterDef(bar);
+    for (const FirstSize& first : firstSizes) {
+        if (first.bar != bar)
+            continue;
+        int size = first.size;
         for (const SplitterPane& saved : splitterPanes())
-            if (saved.control == page.panes[i])
-                if (const long long size = ini.getInt(QLatin1String(saved.section), key, -1); size > 0)
-                    page.wanted[int(i)] = int(size);
+            if (saved.control == first.pane && saved.bar == bar) {
+                const QString key = def->direction == 1 ? QStringLiteral("W") : QStringLiteral("H");
+                if (const long long v = ini.getInt(QLatin1String(saved.section), key, -1); v > 0)
+                    size = int(v);
+            }
+        const std::optional<QRect> pane = geometry(first.pane);
+        const std::optional<QRect> at = geometry(bar);
+        const BarSide* side = sideOf(bar, first.pane);
+        if (!pane || !at || !side)
+            return std::nullopt;
+        const bool across = def->direction == 1;
+        const int now = across ? pane->width() : pane->height();
+        const int pos = across ? at->x() : at->y();
+        // A pane before the bar grows as the bar moves on, one after it shrinks.
+        return side->side == 1 ? pos + size - now : pos + now - size;
     }
+    return std::nullopt;
+}
+
+void PageSplitters::restoreBars(const std::vector<int>& bars)
+{
+    // A bar that moves another goes first.
+    static const int order[] = {31, 22, 9, 41, 62, 66, 86, 87, 112, 132, 151};
+    const vrt::IniFile ini(m_iniPath);
+    m_holding = true;
+    for (int n : order)
+        if (std::find(bars.begin(), bars.end(), n) != bars.end())
+            if (MH::SPLITWINDOWCLASS* b = bar(n))
+                if (const std::optional<int> to = savedBar(ini, n)) {
+                    b->MOVETO(*to);
+                    noteReferences();
+                    // Where the window has no room for it yet, the bar gets there as it grows.
+                    Hold& h = m_hold[n];
+                    h.wanted = wantedAt(n, *to);
+                    h.known = true;
+                }
+    m_holding = false;
+    holdBars();
+}
+
+int PageSplitters::wantedAt(int n, int position) const
+{
+    // The reference that lays the bar out at `position` at the window's current size.
+    const MH::ResizeControl* rec = m_resizer->record(n);
+    const MH::SPLITWINDOWCLASS* b = bar(n);
+    if (!rec || !b)
+        return position;
+    const QSize size = m_resizer->layoutSize();
+    const bool across = b->DIRECTION == 1;
+    const int d = across ? size.width() - m_resizer->ORIGWINW : size.height() - m_resizer->ORIGWINH;
+    return position - int(d * (across ? rec->fx : rec->fy));
+}
+
+void PageSplitters::noteReferences()
+{
+    for (const auto& [n, b] : m_bars)
+        if (const MH::ResizeControl* rec = m_resizer->record(n))
+            m_hold[n].lastRef = rec->ref;
+}
+
+void PageSplitters::holdBars()
+{
+    // A bar's move runs the resizer's after-layout step too.
+    if (m_holding)
+        return;
+    m_holding = true;
+    const QSize size = m_resizer->layoutSize();
+    // A bar whose reference changed was put there by the user: that is where it is wanted.
+    for (const auto& [n, b] : m_bars)
+        if (const MH::ResizeControl* rec = m_resizer->record(n)) {
+            Hold& h = m_hold[n];
+            if (!h.known || rec->ref != h.lastRef) {
+                h.wanted = b->DIRECTION == 1 ? rec->ref.x() : rec->ref.y();
+                h.known = true;
+                h.lastRef = rec->ref;
+            }
+        }
+    // Each bar as near where it is wanted as its limits let it be; twice, as holding one bar
+    // may move another beside it.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [n, b] : m_bars) {
+            const std::optional<QRect> at = geometry(n);
+            const MH::ResizeControl* rec = m_resizer->record(n);
+            if (!at || !rec)
+                continue;
+            const bool across = b->DIRECTION == 1;
+            const int d = across ? size.width() - m_resizer->ORIGWINW : size.height() - m_resizer->ORIGWINH;
+            const int want = m_hold[n].wanted + int(d * (across ? rec->fx : rec->fy));
+            const auto [lo, hi] = b->limits(across ? size.width() : size.height(), across ? at->width() : at->height());
+            int target = want;
+            // A pane beside the bar keeps the width it needs to show its content whole.
+            if (across)
+                for (const FirstSize& first : firstSizes)
+                    if (first.bar == n)
+                        if (const auto it = m_controls.find(first.pane); it != m_controls.end() && it->second)
+                            if (const BarSide* side = sideOf(n, first.pane))
+                                if (const std::optional<QRect> pane = geometry(first.pane)) {
+                                    const int need = it->second->minimumSizeHint().width();
+                                    if (side->side == 1)
+                                        target = std::max(target, pane->x() + need);
+                                    else
+                                        target = std::min(target, pane->x() + pane->width() - need - at->width());
+                                }
+            target = std::clamp(target, lo, std::max(lo, hi));
+            if ((across ? at->x() : at->y()) != target) {
+                b->MOVETO(target);
+                noteReferences();
+            }
+        }
+    m_holding = false;
 }
 
 bool PageSplitters::saveSplitterPanes(vrt::IniFile& ini)
 {
-    // Only pages laid out this run: another page's saved sizes stay as they are.
+    // Only panes laid out this run: another page's saved sizes stay as they are.
     bool ok = true;
-    for (const auto& [splitter, page] : m_pages) {
-        if (!page.laidOut)
+    for (const SplitterPane& saved : splitterPanes()) {
+        const std::optional<QRect> g = geometry(saved.control);
+        const SplitterDef* def = splitterDef(saved.bar);
+        if (!g || !def || !bar(saved.bar))
             continue;
-        const QString key = splitter->orientation() == Qt::Horizontal ? QStringLiteral("W") : QStringLiteral("H");
-        for (std::size_t i = 0; i < page.panes.size() && int(i) < page.wanted.size(); ++i)
-            for (const SplitterPane& saved : splitterPanes())
-                if (saved.control == page.panes[i] && page.wanted[int(i)] > 0)
-                    ok = ini.put(QLatin1String(saved.section), key, QString::number(page.wanted[int(i)])) && ok;
+        const bool across = def->direction == 1;
+        const int size = across ? g->width() : g->height();
+        if (size > 0)
+            ok = ini.put(QLatin1String(saved.section), across ? QStringLiteral("W") : QStringLiteral("H"),
+                         QString::number(size)) && ok;
     }
     return ok;
-}
-
-void PageSplitters::clamp(QSplitter* splitter)
-{
-    const Page& page = m_pages[splitter];
-    const bool across = splitter->orientation() == Qt::Horizontal;
-    for (std::size_t i = 0; i < page.bars.size() && int(i) + 1 < splitter->count(); ++i) {
-        const MH::SPLITWINDOWCLASS* def = bar(page.bars[i]);
-        if (!def)
-            continue;
-        const QRect handle = rectIn(m_window, splitter->handle(int(i) + 1));
-        const int at = across ? handle.x() : handle.y();
-        const auto [lo, far] = def->limits(across ? m_window->width() : m_window->height(),
-                                           across ? handle.width() : handle.height());
-        const int hi = std::max(lo, far);
-        const int shift = std::clamp(at, lo, hi) - at;
-        if (!shift)
-            continue;
-        QList<int> sizes = splitter->sizes();
-        sizes[int(i)] += shift;
-        sizes[int(i) + 1] -= shift;
-        splitter->setSizes(sizes);
-    }
 }
 
 bool PageSplitters::saveMainLayout()
@@ -187,24 +321,20 @@ bool PageSplitters::saveMainLayout()
         if (!saveSplitterPanes(ini))
             return reportSettingsNotSaved(ini);
     }
-    for (const auto& [splitter, page] : m_pages)
-        if (!page.laidOut)
-            for (int pane : page.panes)
-                for (const SavedPane& saved : savedPanes())
-                    if (saved.control == pane)
-                        return true;
+    for (const SavedPane& saved : savedPanes())
+        if (!geometry(saved.control))
+            return true;
     vrt::IniFile ini(m_iniPath);
     return organiser::saveMainLayout(ini, [this](int c) { return geometry(c); }) || reportSettingsNotSaved(ini);
 }
 
 void PageSplitters::setupSplitters()
 {
-    // A page not yet shown reads its positions when it is first laid out.
-    for (auto& [splitter, page] : m_pages)
-        if (page.laidOut) {
-            readSaved(splitter);
-            fit(splitter);
-        }
+    // A page not yet composed brings its bars back when it is.
+    std::vector<int> bars;
+    for (const auto& [n, b] : m_bars)
+        bars.push_back(n);
+    restoreBars(bars);
 }
 
 } // namespace organiser

@@ -1,29 +1,34 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "chrome/ResizeWindow.h"
 #include "procedures/organiser/panes/PaneLayout.h"
 
-class QSplitter;
+class QTabWidget;
 class QWidget;
-namespace MH { class WidgetResizeAccess; }
+namespace MH { class WidgetResizeAccess; class SplitterBar; }
+namespace vrt { class IniFile; }
 
-// The pages' splitters: the window's bars held within their limits, and the mail page's saved
-// positions.
+// The window's resizer, which places every control of the pages, and the pages' splitter
+// bars with their saved positions.
 namespace organiser {
 
 // Where `w` stands in `window`'s coordinates, whichever page holds it.
 QRect rectIn(const QWidget* window, const QWidget* w);
 
-// The window's resizer and its splitter bars. The pages are laid out by Qt, so each bar is the
-// handle of a splitter (`MH::BarSplitter`) that drags by the bar's rules and is held within
-// the bar's limits when the window changes size; the mail page's positions are saved and
-// restored.
+// The resizer of the organiser window. Each page registers its controls when it is composed,
+// with their rectangles at the window's design size; the resizer places them at the
+// window's size then and at every resize after, by the resize table's factors. A control
+// outside the table takes the factors of the control it stands by. The bars move the
+// controls beside them and the resizer keeps the places they were dragged to.
 class PageSplitters : public QObject {
     Q_OBJECT
 public:
@@ -31,15 +36,23 @@ public:
     PageSplitters(QWidget* window, QString iniPath);
     ~PageSplitters() override;
 
-    // `bars` numbers the splitter's handles from the first (0: no limits); `panes` numbers its
-    // widgets in order (0: not saved); `design` gives their sizes when first shown, the
-    // growing widgets taking what the window has more or less.
-    void add(QSplitter* splitter, const std::vector<int>& bars, const std::vector<int>& panes, const QList<int>& design);
-    // A control measured for the saved positions that is not itself a pane.
-    void name(int control, QWidget* widget);
-    QSplitter* splitterOf(int bar) const;
+    struct Placed {
+        int control;
+        QWidget* widget;
+        QRect design;     // in the window, at the design size
+        int relative = 0; // a control outside the table follows this one (0: stays put)
+    };
+    // Registers a page's controls and lays them out at the window's current size; its bars
+    // come to their saved places (or their first ones).
+    void addPage(const std::vector<Placed>& controls);
+    // The controls of tab `index` of `tabs` are shown only while that tab is.
+    void addTab(QTabWidget* tabs, int index, const std::vector<QWidget*>& controls);
+
     MH::SPLITWINDOWCLASS* bar(int bar) const;
-    MH::RESIZEWINDOWCLASS& resizer() { return m_resizer; }
+    MH::SplitterBar* barWidget(int bar) const;
+    MH::RESIZEWINDOWCLASS& resizer();
+    // The controls placed anew for the window's current size (nothing when it has not changed).
+    int resizeControls();
 
     // W_First.SaveMainLayout; nothing is written for a page never laid out.
     bool saveMainLayout();
@@ -47,27 +60,36 @@ public:
     void setupSplitters();
 
 protected:
+    // A pane that asks for more room (the task panel, for a longer heading) gets it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void clamp(QSplitter* splitter);
-    void fit(QSplitter* splitter);
-    void readSaved(QSplitter* splitter);
+    class Resizer;
+    void restoreBars(const std::vector<int>& bars);
+    std::optional<int> savedBar(const vrt::IniFile& ini, int bar) const;
+    void holdBars();
     bool saveSplitterPanes(vrt::IniFile& ini);
     std::optional<QRect> geometry(int control) const;
+    void showTab(QTabWidget* tabs);
 
     QWidget* m_window;
     MH::WidgetResizeAccess* m_access;
-    MH::RESIZEWINDOWCLASS m_resizer;
+    std::unique_ptr<Resizer> m_resizer;
     std::map<int, std::unique_ptr<MH::SPLITWINDOWCLASS>> m_bars;
     QString m_iniPath;
     std::map<int, QPointer<QWidget>> m_controls;
-    struct Page {
-        std::vector<int> bars, panes;
-        QList<int> wanted; // the sizes of the panes that keep theirs
-        bool laidOut = false;
+    std::map<QTabWidget*, std::map<int, std::vector<QPointer<QWidget>>>> m_tabs;
+    // Where each bar is wanted (as its reference at the design size) and its reference when
+    // last seen: a reference changed since was changed by the user's drag.
+    struct Hold {
+        int wanted = 0;
+        QRect lastRef;
+        bool known = false;
     };
-    std::map<QSplitter*, Page> m_pages;
+    std::map<int, Hold> m_hold;
+    void noteReferences();
+    int wantedAt(int bar, int reference) const;
+    bool m_holding = false;
 };
 
 } // namespace organiser

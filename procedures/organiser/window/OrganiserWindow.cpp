@@ -314,7 +314,6 @@ void OrganiserWindow::build()
     for (const QString& caption : PageCaptions) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(caption);
-        new QVBoxLayout(page);
         m_pages->addWidget(page);
     }
     // The pages' contents are composed by the panes; the window makes the controls its own
@@ -328,7 +327,6 @@ void OrganiserWindow::build()
     m_finance->setDocumentMode(true);
     for (const char* caption : {"Prihodi/rashodi", "Ulazni računi", "Izlazni računi", "Graf"})
         m_finance->addTab(new QWidget(m_finance), QString::fromUtf8(caption)); // translated with the window
-    m_pages->widget(5)->layout()->addWidget(m_finance);
 
     m_contacts = new QTabWidget(m_pages->widget(7));
     for (const char* caption : {"Napomena", "Zadaci", "Ulazni dokumenti", "Izlazni dokumenti"})
