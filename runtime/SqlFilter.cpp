@@ -392,9 +392,7 @@ private:
             SqlParam v;
             v.isInt = true;
             v.number = !date.isValid() ? 0 : name == "MONTH" ? date.month() : name == "DAY" ? date.day() : date.year();
-            m_out.params.push_back(v);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(v));
         }
         if (name == "FORMAT")
             return format(kind);
@@ -673,9 +671,7 @@ private:
         }
         SqlParam p;
         p.text = written.toStdString();
-        m_out.params.push_back(p);
-        m_out.sql += "?";
-        return true;
+        return bind(std::move(p));
     }
 
     // DEFORMAT(text, picture): the day, time or number a text written by the picture stands
@@ -734,9 +730,7 @@ private:
                 p.text = t.toStdString();
             }
         }
-        m_out.params.push_back(p);
-        m_out.sql += "?";
-        return true;
+        return bind(std::move(p));
     }
 
     // An operand: appends its SQL; kind is the field kind when it is a field (else -1).
@@ -773,34 +767,24 @@ private:
             negative = true;
         }
         const Token& v = peek();
-        if (v.kind == Tok::Number && v.text.find('.') != std::string::npos) {
-            // A fraction compares as a number with numeric columns; it travels as its text.
-            take();
-            SqlParam p;
-            p.text = (negative ? "-" : "") + v.text;
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
-        }
         if (v.kind == Tok::Number) {
             take();
             SqlParam p;
+            const std::string digits = (negative ? "-" : "") + v.text;
+            const bool dayOrTime = otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time);
+            if (v.text.find('.') != std::string::npos) {
+                if (dayOrTime)
+                    return fail("A day or time number has no decimals: " + digits);
+                // A fraction compares as a number with numeric columns; it travels as its text.
+                p.text = digits;
+                return bind(std::move(p));
+            }
             // Filter texts can come from outside: a number too big for the column is an error,
             // not an abort.
             long long n = 0;
-            const std::string digits = (negative ? "-" : "") + v.text;
-            if (v.text.find('.') != std::string::npos) {
-                if (otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time))
-                    return fail("A day or time number has no decimals: " + digits);
-                p.text = digits; // compared with the column's numeric affinity
-                m_out.params.push_back(p);
-                m_out.sql += "?";
-                return true;
-            }
             const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
             if (ec != std::errc() || end != digits.data() + digits.size())
                 return fail("Number out of range: " + digits);
-            const bool dayOrTime = otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time);
             if (dayOrTime && (n < INT_MIN || n > INT_MAX))
                 return fail("Number out of range: " + digits);
             if (otherKind == int(FieldKind::Date)) {
@@ -811,9 +795,7 @@ private:
                 p.isInt = true;
                 p.number = n;
             }
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(p));
         }
         if (v.kind == Tok::String) {
             take();
@@ -827,14 +809,20 @@ private:
                 else if (otherKind == int(FieldKind::Time))
                     p.text = timeToText(std::stoi(v.text)).toStdString();
             }
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(p));
         }
         std::string col;
         if (!fieldRef(take(), col, kind))
             return false;
         m_out.sql += col;
+        return true;
+    }
+
+    // A value bound in the operand's place.
+    bool bind(SqlParam p)
+    {
+        m_out.params.push_back(std::move(p));
+        m_out.sql += "?";
         return true;
     }
 
@@ -892,6 +880,9 @@ private:
         // A number on the left of a date or time field is a day or time number too.
         if (leftIsNumber && m_out.params.size() > paramMark) {
             SqlParam& p = m_out.params[paramMark];
+            const bool dayOrTime = rightKind == int(FieldKind::Date) || rightKind == int(FieldKind::Time);
+            if (dayOrTime && !p.isInt)
+                return fail("A day or time number has no decimals: " + p.text);
             if (rightKind == int(FieldKind::Date)) {
                 p.text = dayToText(int(p.number)).toStdString();
                 p.isInt = false;
