@@ -285,39 +285,6 @@ private:
         return false;
     }
 
-    // Up to `count` comma-separated arguments of a function call, each as its own SQL text
-    // (with its parameters appended in order); the call's closing parenthesis is taken.
-    bool arguments(size_t count, std::vector<std::string>& sql, std::vector<int>& kinds,
-                   std::vector<std::vector<SqlParam>>& params)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            if (i > 0 && take().kind != Tok::Comma)
-                return fail("',' expected");
-            const std::string outer = std::move(m_out.sql);
-            std::vector<SqlParam> outerParams = std::move(m_out.params);
-            m_out.sql.clear();
-            m_out.params.clear();
-            int kind = -1;
-            const bool ok = term(kind, -1);
-            sql.push_back(std::move(m_out.sql));
-            params.push_back(std::move(m_out.params));
-            kinds.push_back(kind);
-            m_out.sql = outer;
-            m_out.params = std::move(outerParams);
-            if (!ok)
-                return false;
-        }
-        if (take().kind != Tok::RParen)
-            return fail("')' expected");
-        return true;
-    }
-
-    void append(const std::string& sql, const std::vector<SqlParam>& params)
-    {
-        m_out.sql += sql;
-        m_out.params.insert(m_out.params.end(), params.begin(), params.end());
-    }
-
     // The runtime's functions the query windows write, as SQLite expressions. Every literal
     // inside them stays a bound parameter.
     bool function(int& kind, int otherKind)
@@ -325,9 +292,6 @@ private:
         kind = -1;
         const std::string name = upperWord(take().text);
         take(); // (
-        std::vector<std::string> a;
-        std::vector<int> k;
-        std::vector<std::vector<SqlParam>> p;
         if (name == "INRANGE") {
             // INRANGE(x, low, high); the bounds take x's kind (a day number against a date).
             SqlPart x, low, high;
@@ -358,37 +322,35 @@ private:
             return true;
         }
         if (name == "RIGHT") {
-            if (!arguments(2, a, k, p))
+            SqlPart x, n;
+            int kx = -1, kn = -1;
+            if (!argument(x, kx) || !separator(false) || !argument(n, kn) || !separator(true))
                 return false;
-            m_out.sql += "substr(";
-            append(a[0], p[0]);
-            m_out.sql += ", -(";
-            append(a[1], p[1]);
-            m_out.sql += "))";
+            append("substr(" + x.sql + ", -(" + n.sql + "))", {&x, &n});
             return true;
         }
         if (name == "INT") {
-            if (!arguments(1, a, k, p))
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx) || !separator(true))
                 return false;
-            m_out.sql += "CAST(";
-            append(a[0], p[0]);
-            m_out.sql += " AS INTEGER)";
+            append("CAST(" + x.sql + " AS INTEGER)", {&x});
             return true;
         }
         if (name == "MONTH" || name == "DAY" || name == "YEAR") {
-            if (!arguments(1, a, k, p))
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx) || !separator(true))
                 return false;
             const char* part = name == "MONTH" ? "%m" : name == "DAY" ? "%d" : "%Y";
-            if (k[0] == int(FieldKind::Date) || k[0] == int(FieldKind::DateTime)) {
-                m_out.sql += std::string("CAST(strftime('") + part + "', ";
-                append(a[0], p[0]);
-                m_out.sql += ") AS INTEGER)";
+            if (kx == int(FieldKind::Date) || kx == int(FieldKind::DateTime)) {
+                append(std::string("CAST(strftime('") + part + "', " + x.sql + ") AS INTEGER)", {&x});
                 return true;
             }
             // Of a day number: worked out here, bound as a number.
-            if (k[0] >= 0 || p[0].size() != 1 || !p[0][0].isInt)
+            if (kx >= 0 || x.params.size() != 1 || !x.params[0].isInt)
                 return fail(name + " needs a date field or a day number");
-            const QDate date = dateFromDay(int(std::clamp<int64_t>(p[0][0].number, 0, LastDay)));
+            const QDate date = dateFromDay(int(std::clamp<int64_t>(x.params[0].number, 0, LastDay)));
             SqlParam v;
             v.isInt = true;
             v.number = !date.isValid() ? 0 : name == "MONTH" ? date.month() : name == "DAY" ? date.day() : date.year();
@@ -826,12 +788,13 @@ private:
         return true;
     }
 
-    // One argument of a function, as SQL of its own (the function may reorder them).
+    // One argument of a function (an operand, multiplied or divided by further ones), as SQL
+    // of its own: the function may reorder them.
     bool argument(SqlPart& arg, int& kind, int otherKind = -1)
     {
         SqlPart outer = std::move(m_out);
         m_out = {};
-        const bool ok = operand(kind, otherKind);
+        const bool ok = term(kind, otherKind);
         arg = std::move(m_out);
         m_out = std::move(outer);
         return ok;
