@@ -285,39 +285,6 @@ private:
         return false;
     }
 
-    // Up to `count` comma-separated arguments of a function call, each as its own SQL text
-    // (with its parameters appended in order); the call's closing parenthesis is taken.
-    bool arguments(size_t count, std::vector<std::string>& sql, std::vector<int>& kinds,
-                   std::vector<std::vector<SqlParam>>& params)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            if (i > 0 && take().kind != Tok::Comma)
-                return fail("',' expected");
-            const std::string outer = std::move(m_out.sql);
-            std::vector<SqlParam> outerParams = std::move(m_out.params);
-            m_out.sql.clear();
-            m_out.params.clear();
-            int kind = -1;
-            const bool ok = term(kind, -1);
-            sql.push_back(std::move(m_out.sql));
-            params.push_back(std::move(m_out.params));
-            kinds.push_back(kind);
-            m_out.sql = outer;
-            m_out.params = std::move(outerParams);
-            if (!ok)
-                return false;
-        }
-        if (take().kind != Tok::RParen)
-            return fail("')' expected");
-        return true;
-    }
-
-    void append(const std::string& sql, const std::vector<SqlParam>& params)
-    {
-        m_out.sql += sql;
-        m_out.params.insert(m_out.params.end(), params.begin(), params.end());
-    }
-
     // The runtime's functions the query windows write, as SQLite expressions. Every literal
     // inside them stays a bound parameter.
     bool function(int& kind, int otherKind)
@@ -325,9 +292,6 @@ private:
         kind = -1;
         const std::string name = upperWord(take().text);
         take(); // (
-        std::vector<std::string> a;
-        std::vector<int> k;
-        std::vector<std::vector<SqlParam>> p;
         if (name == "INRANGE") {
             // INRANGE(x, low, high); the bounds take x's kind (a day number against a date).
             SqlPart x, low, high;
@@ -358,43 +322,39 @@ private:
             return true;
         }
         if (name == "RIGHT") {
-            if (!arguments(2, a, k, p))
+            SqlPart x, n;
+            int kx = -1, kn = -1;
+            if (!argument(x, kx) || !separator(false) || !argument(n, kn) || !separator(true))
                 return false;
-            m_out.sql += "substr(";
-            append(a[0], p[0]);
-            m_out.sql += ", -(";
-            append(a[1], p[1]);
-            m_out.sql += "))";
+            append("substr(" + x.sql + ", -(" + n.sql + "))", {&x, &n});
             return true;
         }
         if (name == "INT") {
-            if (!arguments(1, a, k, p))
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx) || !separator(true))
                 return false;
-            m_out.sql += "CAST(";
-            append(a[0], p[0]);
-            m_out.sql += " AS INTEGER)";
+            append("CAST(" + x.sql + " AS INTEGER)", {&x});
             return true;
         }
         if (name == "MONTH" || name == "DAY" || name == "YEAR") {
-            if (!arguments(1, a, k, p))
+            SqlPart x;
+            int kx = -1;
+            if (!argument(x, kx) || !separator(true))
                 return false;
             const char* part = name == "MONTH" ? "%m" : name == "DAY" ? "%d" : "%Y";
-            if (k[0] == int(FieldKind::Date) || k[0] == int(FieldKind::DateTime)) {
-                m_out.sql += std::string("CAST(strftime('") + part + "', ";
-                append(a[0], p[0]);
-                m_out.sql += ") AS INTEGER)";
+            if (kx == int(FieldKind::Date) || kx == int(FieldKind::DateTime)) {
+                append(std::string("CAST(strftime('") + part + "', " + x.sql + ") AS INTEGER)", {&x});
                 return true;
             }
             // Of a day number: worked out here, bound as a number.
-            if (k[0] >= 0 || p[0].size() != 1 || !p[0][0].isInt)
+            if (kx >= 0 || x.params.size() != 1 || !x.params[0].isInt)
                 return fail(name + " needs a date field or a day number");
-            const QDate date = dateFromDay(int(std::clamp<int64_t>(p[0][0].number, 0, LastDay)));
+            const QDate date = dateFromDay(int(std::clamp<int64_t>(x.params[0].number, 0, LastDay)));
             SqlParam v;
             v.isInt = true;
             v.number = !date.isValid() ? 0 : name == "MONTH" ? date.month() : name == "DAY" ? date.day() : date.year();
-            m_out.params.push_back(v);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(v));
         }
         if (name == "FORMAT")
             return format(kind);
@@ -673,9 +633,7 @@ private:
         }
         SqlParam p;
         p.text = written.toStdString();
-        m_out.params.push_back(p);
-        m_out.sql += "?";
-        return true;
+        return bind(std::move(p));
     }
 
     // DEFORMAT(text, picture): the day, time or number a text written by the picture stands
@@ -734,9 +692,7 @@ private:
                 p.text = t.toStdString();
             }
         }
-        m_out.params.push_back(p);
-        m_out.sql += "?";
-        return true;
+        return bind(std::move(p));
     }
 
     // An operand: appends its SQL; kind is the field kind when it is a field (else -1).
@@ -773,34 +729,24 @@ private:
             negative = true;
         }
         const Token& v = peek();
-        if (v.kind == Tok::Number && v.text.find('.') != std::string::npos) {
-            // A fraction compares as a number with numeric columns; it travels as its text.
-            take();
-            SqlParam p;
-            p.text = (negative ? "-" : "") + v.text;
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
-        }
         if (v.kind == Tok::Number) {
             take();
             SqlParam p;
+            const std::string digits = (negative ? "-" : "") + v.text;
+            const bool dayOrTime = otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time);
+            if (v.text.find('.') != std::string::npos) {
+                if (dayOrTime)
+                    return fail("A day or time number has no decimals: " + digits);
+                // A fraction compares as a number with numeric columns; it travels as its text.
+                p.text = digits;
+                return bind(std::move(p));
+            }
             // Filter texts can come from outside: a number too big for the column is an error,
             // not an abort.
             long long n = 0;
-            const std::string digits = (negative ? "-" : "") + v.text;
-            if (v.text.find('.') != std::string::npos) {
-                if (otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time))
-                    return fail("A day or time number has no decimals: " + digits);
-                p.text = digits; // compared with the column's numeric affinity
-                m_out.params.push_back(p);
-                m_out.sql += "?";
-                return true;
-            }
             const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
             if (ec != std::errc() || end != digits.data() + digits.size())
                 return fail("Number out of range: " + digits);
-            const bool dayOrTime = otherKind == int(FieldKind::Date) || otherKind == int(FieldKind::Time);
             if (dayOrTime && (n < INT_MIN || n > INT_MAX))
                 return fail("Number out of range: " + digits);
             if (otherKind == int(FieldKind::Date)) {
@@ -811,9 +757,7 @@ private:
                 p.isInt = true;
                 p.number = n;
             }
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(p));
         }
         if (v.kind == Tok::String) {
             take();
@@ -827,9 +771,7 @@ private:
                 else if (otherKind == int(FieldKind::Time))
                     p.text = timeToText(std::stoi(v.text)).toStdString();
             }
-            m_out.params.push_back(p);
-            m_out.sql += "?";
-            return true;
+            return bind(std::move(p));
         }
         std::string col;
         if (!fieldRef(take(), col, kind))
@@ -838,12 +780,21 @@ private:
         return true;
     }
 
-    // One argument of a function, as SQL of its own (the function may reorder them).
+    // A value bound in the operand's place.
+    bool bind(SqlParam p)
+    {
+        m_out.params.push_back(std::move(p));
+        m_out.sql += "?";
+        return true;
+    }
+
+    // One argument of a function (an operand, multiplied or divided by further ones), as SQL
+    // of its own: the function may reorder them.
     bool argument(SqlPart& arg, int& kind, int otherKind = -1)
     {
         SqlPart outer = std::move(m_out);
         m_out = {};
-        const bool ok = operand(kind, otherKind);
+        const bool ok = term(kind, otherKind);
         arg = std::move(m_out);
         m_out = std::move(outer);
         return ok;
@@ -892,6 +843,9 @@ private:
         // A number on the left of a date or time field is a day or time number too.
         if (leftIsNumber && m_out.params.size() > paramMark) {
             SqlParam& p = m_out.params[paramMark];
+            const bool dayOrTime = rightKind == int(FieldKind::Date) || rightKind == int(FieldKind::Time);
+            if (dayOrTime && !p.isInt)
+                return fail("A day or time number has no decimals: " + p.text);
             if (rightKind == int(FieldKind::Date)) {
                 p.text = dayToText(int(p.number)).toStdString();
                 p.isInt = false;

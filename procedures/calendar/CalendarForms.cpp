@@ -360,6 +360,8 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
 
 // ---- the table as a form target ------------------------------------------------------------
 
+TableTarget::TableTarget(int table) : m_table(table), m_new(Tbl(table)) {}
+
 bool TableTarget::primed() const { return Access(Tbl(m_table)).HasReservedRow(); }
 
 bool TableTarget::prime()
@@ -371,14 +373,29 @@ bool TableTarget::prime()
     return true;
 }
 
+void TableTarget::openedNew()
+{
+    // A row primed before the form opened is stored already: noted until it is saved or taken
+    // back. One the form adds on OK has nothing to note.
+    if (!m_insert && primed())
+        m_new.opened(&m_error);
+}
+
 bool TableTarget::save()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    const int rc = m_insert ? f.TryInsert() : f.TryUpdate();
-    m_error = rc ? f.ErrorText() : QString();
-    if (rc == 0)
+    m_error.clear();
+    const bool saved = m_new.save(
+        [&] {
+            const int rc = m_insert ? f.TryInsert() : f.TryUpdate();
+            if (rc)
+                m_error = f.ErrorText();
+            return rc == 0;
+        },
+        &m_error);
+    if (saved)
         m_insert = false;
-    return rc == 0;
+    return saved;
 }
 
 bool TableTarget::remove()
@@ -392,9 +409,12 @@ bool TableTarget::remove()
 bool TableTarget::cancelAutoInc()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    if (!f.HasReservedRow())
-        return true;
-    return f.CancelAutoInc() == 0;
+    if (f.HasReservedRow() && f.CancelAutoInc() != 0) {
+        m_error = f.ErrorText();
+        return false;
+    }
+    m_new.cancelled();
+    return true;
 }
 
 // ---- task form -----------------------------------------------------------------------------
@@ -830,6 +850,9 @@ int TaskForm::run()
     for (const QTableWidget* list : {m_status, m_importance})
         VelmoraDll::saveListLayout(list->horizontalHeader(), QStringLiteral("F_Zadaci"), layoutKey(list));
     GLOBALRESPONSE = uint8_t(m_controller.response() ? m_controller.response() : vrt::REQUEST_CANCELLED);
+    // A new task primed for the form and not saved goes, whoever primed it.
+    if (m_request == vrt::INSERT_RECORD && GLOBALRESPONSE != vrt::REQUEST_COMPLETED)
+        m_target.cancelAutoInc();
     return GLOBALRESPONSE;
 }
 

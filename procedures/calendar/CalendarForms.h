@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "procedures/common/ReservedRows.h"
 #include "runtime/UpdateForm.h"
 
 class QDateEdit;
@@ -52,9 +53,10 @@ struct TaskFormArgs {
 // A record manager's table as the target of an update form.
 class TableTarget : public vrt::FormTarget {
 public:
-    explicit TableTarget(int table) : m_table(table) {}
+    explicit TableTarget(int table);
     bool primed() const override;
     bool prime() override;
+    void openedNew() override;
     bool save() override;
     bool remove() override;
     bool cancelAutoInc() override;
@@ -64,6 +66,7 @@ private:
     int m_table;
     bool m_insert = false;
     QString m_error;
+    reserved::NewRow m_new;
 };
 
 // The task form "Zadaci" on the CAL: record.

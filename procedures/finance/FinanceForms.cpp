@@ -14,6 +14,7 @@
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/ReservedRows.h"
 #include "runtime/DateTime.h"
 #include "runtime/Decimal.h"
 #include "runtime/Dialogs.h"
@@ -55,18 +56,40 @@ namespace {
 QString trText(const Translate& translate, const QString& text) { return translate ? translate(text) : text; }
 
 // A form's record: the table manager over its buffer, the row primed by the caller or here.
+// A new row is stored from the moment the form opens, so it is noted until it is saved or
+// taken back: a process that dies with the form open leaves it for the next start to remove.
 class TableTarget : public vrt::FormTarget {
 public:
-    explicit TableTarget(Tbl table) : m_table(table) {}
+    explicit TableTarget(Tbl table) : m_table(table), m_new(table) {}
     bool primed() const override { return Access(m_table).HasReservedRow(); }
     bool prime() override { return Access(m_table).PrimeRecord(true) == 0; }
-    bool save() override { return Access(m_table).TryUpdate() == 0; }
+    void openedNew() override { m_new.opened(&m_error); }
+    bool save() override
+    {
+        m_error.clear();
+        return m_new.save([this] { return Access(m_table).TryUpdate() == 0; }, &m_error);
+    }
     bool remove() override { return Relate(m_table).Delete(false) == 0; }
-    bool cancelAutoInc() override { return Access(m_table).CancelAutoInc(&Relate(m_table)) == 0; }
-    QString lastError() const override { return Access(m_table).ErrorText(); }
+    bool cancelAutoInc() override
+    {
+        if (Access(m_table).CancelAutoInc(&Relate(m_table)) != 0)
+            return false;
+        m_new.cancelled();
+        return true;
+    }
+    QString lastError() const override { return m_error.isEmpty() ? Access(m_table).ErrorText() : m_error; }
+    // A new row the form was opened on and did not save goes, whoever primed it.
+    int finishInsert(int request, int response)
+    {
+        if (request == vrt::INSERT_RECORD && response != vrt::REQUEST_COMPLETED && primed())
+            cancelAutoInc();
+        return response;
+    }
 
 private:
     Tbl m_table;
+    QString m_error;
+    reserved::NewRow m_new;
 };
 
 QDate parseDate(const QString& text)
@@ -207,7 +230,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
         if (QLineEdit* name = dialog.entry(QStringLiteral("NAZIV")))
             dialog.setFocusProxy(name), name->setFocus();
     pxp::themeLibraryWindow(&dialog);
-    return finish(dialog.run());
+    return finish(target.finishInsert(request, dialog.run()));
 }
 
 int F_PrihodiRashodiKategorija(const Translate& translate)
@@ -228,7 +251,7 @@ int F_PrihodiRashodiKategorija(const Translate& translate)
     vrt::UpdateDialog dialog(c, trText(translate, QStringLiteral("Kategorija")));
     dialog.setCancelText(trText(translate, QStringLiteral("Prekid")));
     pxp::themeLibraryWindow(&dialog);
-    return finish(dialog.run());
+    return finish(target.finishInsert(request, dialog.run()));
 }
 
 } // namespace finance

@@ -27,41 +27,7 @@ using testsupport::waitFor;
 
 namespace {
 
-struct Event {
-    long event, band, id, value;
-};
-
-// A window with a host control in a layout, a field below it and a toolbar taking its place.
-struct Window {
-    // Before the window: closing the window still reports the focus leaving a field.
-    std::vector<Event> events;
-    QWidget window;
-    QWidget* host = new QWidget(&window);
-    QLineEdit* below = new QLineEdit(&window);
-    QPointer<VOROVEVEVCLASS> tb;
-
-    explicit Window(VOROVEVEVCLASS* toolbar = new VOROVEVEVCLASS, bool autoResize = true, int hostHeight = 0)
-        : tb(toolbar)
-    {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (hostHeight)
-            host->setFixedHeight(hostHeight);
-        layout->addWidget(host);
-        layout->addWidget(below);
-        layout->addStretch();
-        window.resize(400, 200);
-        tb->INITCONTROL(host, autoResize);
-        QObject::connect(tb, &VOROVEVEVCLASS::itemEvent, &window,
-                         [this](long e, long band, long id, long value, int) { events.push_back({e, band, id, value}); });
-    }
-    bool showAndInit()
-    {
-        tb->INIT();
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-};
+using Window = ToolbarWindow;
 
 QPoint centre(const Rect& r) { return QPoint(int(r.left + r.width() / 2), int(r.top + r.height() / 2)); }
 
@@ -273,18 +239,11 @@ TEST(ToolbarMenuBand, RightOnACommandInASubmenuGoesToTheNextTitle)
 TEST(ToolbarHotKeys, ItemsSharingAnAltKeyTakeItInTurn)
 {
     QMainWindow main;
-    auto* host = new QWidget;
-    auto* central = new QWidget;
-    (new QVBoxLayout(central))->addWidget(host);
-    main.setCentralWidget(central);
-    main.resize(400, 200);
-    auto* tb = new VOROVEVEVCLASS;
     std::vector<long> ran;
-    QObject::connect(tb, &VOROVEVEVCLASS::itemEvent, [&](long e, long, long id, long, int) {
+    auto* tb = hostedToolbar(mainWindowHost(main), &main, [&](long e, long, long id, long) {
         if (e == 1)
             ran.push_back(id);
     });
-    tb->INITCONTROL(host, true);
     tb->ADDBAND(1, 0, QStringLiteral("Edit"));
     tb->ADDBUTTON(1, 10, QStringLiteral("&Copy"));
     tb->ADDBUTTON(1, 11, QStringLiteral("&Cut"));

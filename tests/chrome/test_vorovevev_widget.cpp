@@ -33,42 +33,7 @@ using testsupport::waitFor;
 
 namespace {
 
-struct Event {
-    long event, band, id, value;
-};
-
-// A window with a host control in a layout and a toolbar taking its place.
-struct Window {
-    QWidget window;
-    QWidget* host = new QWidget(&window);
-    QLineEdit* below = new QLineEdit(&window);
-    QPointer<VOROVEVEVCLASS> tb = new VOROVEVEVCLASS;
-    std::vector<Event> events;
-
-    Window()
-    {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(host);
-        layout->addWidget(below);
-        layout->addStretch();
-        window.resize(400, 200);
-        tb->INITCONTROL(host, true);
-        QObject::connect(tb, &VOROVEVEVCLASS::itemEvent, &window,
-                         [this](long e, long band, long id, long value, int) { events.push_back({e, band, id, value}); });
-    }
-    void showAndInit()
-    {
-        tb->INIT();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    QPoint centre(long id) const
-    {
-        const Rect r = tb->GETCONTROL(id)->RAREA;
-        return QPoint(int(r.left + r.width() / 2), int(r.top + r.height() / 2));
-    }
-};
+using Window = ToolbarWindow;
 
 struct PopupHook {
     explicit PopupHook(std::function<long(const QStringList&)> hook) { VOROVEVEVCLASS::setPopupHook(std::move(hook)); }
@@ -147,7 +112,7 @@ TEST(ToolbarWidget, ClicksHoverAndDragOff)
     w.tb->ADDBAND(1, 0, QStringLiteral("Main"));
     w.tb->ADDBUTTON(1, 10, QStringLiteral("&Go"));
     w.tb->ADDBUTTON(1, 11, QStringLiteral("Bold"), {}, PTB_TOGGLE);
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     ASSERT_TRUE(waitFor([&] { return w.tb->GETCONTROL(10)->RAREA.width() > 0; }));
 
     QTest::mouseMove(w.tb, w.centre(10));
@@ -181,7 +146,7 @@ TEST(ToolbarWidget, ChangesRelayOutAndRepaintAtOnce)
     w.tb->ADDBAND(1, 0, QStringLiteral("Main"));
     w.tb->ADDBUTTON(1, 10, QStringLiteral("Caption"));
     w.tb->ADDBUTTON(1, 11, QStringLiteral("Next"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     auto grabbed = [&] {
         w.tb->repaint();
         return w.tb->grab().toImage();
@@ -221,7 +186,7 @@ TEST(ToolbarWidget, BandMenuAndCustomizeDialog)
     w.tb->ADDBUTTON(2, 20, QStringLiteral("b"));
     w.tb->ADDBAND(3, 0, QStringLiteral("Format"));
     w.tb->ADDBUTTON(3, 30, QStringLiteral("c"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     QStringList offered;
     long answer = 2;
     PopupHook hook([&](const QStringList& texts) {
@@ -429,7 +394,7 @@ TEST(ToolbarWidget, ComboAndEntryReportTheirEvents)
         w.tb->ADDCOMBOITEM(40, QStringLiteral("row %1").arg(i), 1000 + i);
     w.tb->SETMAXCOMBOITEMS(40, 8);
     w.tb->ADDENTRY(1, 41, QStringLiteral("start"), QStringLiteral("Find:"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     auto* combo = w.tb->findChild<QComboBox*>();
     auto* entry = w.tb->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(combo && entry);
@@ -471,7 +436,7 @@ TEST(ToolbarWidget, MirroredButtonFollowsTheWindowButton)
     save->setToolTip(QStringLiteral("Save the record"));
     w.tb->ADDBAND(1, 0, QStringLiteral("A"));
     w.tb->ADDMIMICBUTTON(1, 60, save, PTB_MIMICTEXT | PTB_MIMICTOOLTIP | PTB_MIMICENABLE | PTB_MIMICSHOW);
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     EXPECT_EQ(w.tb->GETTEXT(60), QStringLiteral("Save"));
     EXPECT_EQ(w.tb->GETTOOLTIP(60), QStringLiteral("Save the record"));
     save->setEnabled(false);
@@ -497,7 +462,7 @@ TEST(ToolbarFacade, UnboundAndFromAnotherThread)
     Window w;
     w.tb->ADDBAND(1, 0, QStringLiteral("A"));
     w.tb->ADDBUTTON(1, 10, QStringLiteral("x"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     facade.INIT(w.tb);
     std::thread worker([&] {
         for (int i = 0; i < 100; ++i)
@@ -523,7 +488,7 @@ TEST(ToolbarFacade, BoundButtonsOfSeveralWindows)
     Window w;
     w.tb->ADDBAND(1, 0, QStringLiteral("A"));
     w.tb->ADDBUTTON(1, 10, QStringLiteral("Save"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     VOROVEVEVGLOBALCLASS facade;
     facade.INIT(w.tb);
 
@@ -587,7 +552,7 @@ TEST(ToolbarWidget, FieldsAndHostedControlsGetTheirFrames)
         w.tb->SETPXP(nullptr);
         w.tb->ADDBAND(1, 0, QStringLiteral("Main"));
         w.tb->ADDNORVECCONTROL(1, 50, label);
-        w.showAndInit();
+        ASSERT_TRUE(w.showAndInit());
         const QImage image = label->grab().toImage();
         EXPECT_EQ(image.pixelColor(1, image.height() / 2), QColor(136, 136, 136));
         EXPECT_NE(image.pixelColor(0, image.height() / 2), QColor(136, 136, 136));
@@ -601,7 +566,7 @@ TEST(ToolbarWidget, FieldsAndHostedControlsGetTheirFrames)
     w.tb->SETSTYLE(2);
     w.tb->ADDBAND(1, 0, QStringLiteral("Find"));
     w.tb->ADDENTRY(1, 41, QStringLiteral("start"));
-    w.showAndInit();
+    ASSERT_TRUE(w.showAndInit());
     auto* entry = w.tb->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(entry, nullptr);
     const QColor lit = toQColor(COLORREF(w.tb->GETCOLOR(39)));

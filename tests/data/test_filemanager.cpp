@@ -200,9 +200,29 @@ TEST_F(DataTest, KeyOrderFiltersAndRanges)
     ASSERT_EQ(em.SetFilter("EM:MESSAGEID = 'x'' OR 1=1 --'"), 0);
     EXPECT_TRUE(read(em).empty());
     for (const char* bad : {"EM:NOPE = 1", "CON:ID = 1", "EM:ID = 1; DROP TABLE EMAIL", "EM:ID = 'open", "EM:ID LIKE 1",
-                            "EM:ID = 99999999999999999999", "EM:DATUM = 99999999999"})
+                            "EM:ID = 99999999999999999999", "EM:DATUM = 99999999999", "EM:DATUM = 5.5",
+                            "EM:VRIJEME > -1.25", "5.5 = EM:DATUM"})
         EXPECT_EQ(em.SetFilter(bad), FilterError) << bad;
     EXPECT_EQ(em.SetOrder("EM:ID DESC"), FilterError);
+    // The runtime's functions run in SQL, their arguments terms of their own.
+    const struct {
+        const char* filter;
+        std::vector<std::string> rows;
+    } functions[] = {
+        {"RIGHT(EM:MESSAGEID,1) = '2'", {"m2"}},
+        {"INT(EM:ID/2) = 1", {"m2", "m3"}},
+        {"INRANGE(EM:ID*10, 15, 30)", {"m2", "m3"}},
+        {"INLIST(EM:INBOXID, 2, 3) = 1", {"m2"}},
+        {"MONTH(EM:DATUM) = 5 AND DAY(EM:DATUM) = 2 AND YEAR(EM:DATUM) = 2024", {"m2"}},
+        {"LEFT(EM:MESSAGEID, 1) = 'm' AND EM:INBOXID = 2", {"m2"}},
+        {"INSTRING('3', EM:MESSAGEID, 1, 1)", {"m3"}},
+    };
+    for (const auto& c : functions) {
+        ASSERT_EQ(em.SetOrder("+EM:ID"), 0);
+        ASSERT_EQ(em.SetFilter(c.filter), 0) << c.filter;
+        EXPECT_EQ(read(em), c.rows) << c.filter;
+    }
+    ASSERT_EQ(em.SetFilter(""), 0);
     EXPECT_EQ(count("EMAIL"), 3);
 
     // A view: order text, range and filter together.

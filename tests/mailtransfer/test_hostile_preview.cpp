@@ -11,6 +11,7 @@
 #include "tests/data/DataFixture.h"
 #include "tests/mailtransfer/ReceiveFakes.h"
 #include "tests/support/FakePop3.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 #include "controls/Controls.h"
@@ -262,6 +263,7 @@ TEST_F(HostileMail, TheWindowStartsOnEachHostileMail)
     const korbelsteen::ReceiveResult received = receive(server, stops);
     ASSERT_EQ(received.stored, int(std::size(cases))) << stops.join(QLatin1Char('\n')).toStdString();
 
+    const testsupport::ScopedProgramLanguage programLanguage;
     VelmoraDll::load();
     THISPCPATH = data.toStdString();
     controls::registerBuiltInControls();

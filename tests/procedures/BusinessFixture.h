@@ -23,6 +23,7 @@
 #include "runtime/Notify.h"
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/TreeQueuesGuard.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
 namespace bt {
@@ -92,6 +93,8 @@ inline int pick(QDialog& d, long id)
 
 class BusinessTest : public DataTest {
     TreeQueuesGuard m_treeQueues; // first made, last gone
+    // Loading the library sets the program's language for the whole process.
+    testsupport::ScopedProgramLanguage m_language;
 
 protected:
     void SetUp() override

@@ -7,12 +7,15 @@
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/MenuChoice.h"
 #include "tests/procedures/TreeQueuesGuard.h"
+#include "tests/support/ProgramLanguage.h"
 
 #include <QSettings>
 
 // An opened database in a temporary data folder, filled by the sample data generator on demand.
 class OrganiserListsTest : public DataTest {
     TreeQueuesGuard m_treeQueues; // first made, last gone
+    // Loading the library sets the program's language for the whole process.
+    testsupport::ScopedProgramLanguage m_language;
 
 protected:
     void SetUp() override

@@ -27,6 +27,7 @@
 #include "runtime/UpdateDialog.h"
 #include "services/Quilvo.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
 
@@ -135,6 +136,29 @@ protected:
     OrganiserPanes* panes = nullptr;
 };
 
+// The program in English, from the shipped translation, while the guard lives; the language,
+// its file, Qt's language and the default locale come back after.
+class ScopedEnglish {
+public:
+    ScopedEnglish()
+    {
+        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+        G::QVLang = 2;
+    }
+    ~ScopedEnglish()
+    {
+        G::QVLang = m_language;
+        G::QVFile = m_file;
+        VelmoraDll::refreshTranslationIfChanged();
+    }
+    ScopedEnglish(const ScopedEnglish&) = delete;
+    ScopedEnglish& operator=(const ScopedEnglish&) = delete;
+
+private:
+    testsupport::ScopedProgramLanguage m_qt; // goes last, after the translation is back
+    int m_language = G::QVLang;
+    std::string m_file = G::QVFile;
+};
 
 } // namespace
 
@@ -620,20 +644,7 @@ TEST_F(AssembledWindow, TheTaskPrintGetsTheSelectedTaskAndTheCategoryFiltersTheT
 
 TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
 {
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = 2;
-    struct Restore {
-        int language;
-        std::string file;
-        ~Restore()
-        {
-            G::QVLang = language;
-            G::QVFile = file;
-            VelmoraDll::refreshTranslationIfChanged();
-        }
-    } restore{language, file};
+    const ScopedEnglish inEnglish;
     open();
     // Every page, so the pages composed after the start are checked too.
     for (int page : {1, 3, 4, 5, 6, 7, 8, 2})
@@ -910,15 +921,7 @@ TEST_F(AssembledWindow, TheTreeArrowsMoveTheSelectedNodeAndTheOrderStays)
 
 TEST_F(AssembledWindow, TheTreeArrowsRefuseInEnglish)
 {
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = 2;
-    const std::shared_ptr<void> restore(nullptr, [&](void*) {
-        G::QVLang = language;
-        G::QVFile = file;
-        VelmoraDll::refreshTranslationIfChanged();
-    });
+    const ScopedEnglish inEnglish;
     open();
     showPage(6);
     QTreeView* categories = panes->tree(tree::Categories);

@@ -789,7 +789,7 @@ TEST(CalendarLanguage, EveryShownTextHasAnEnglishRow)
 // Dates are values shown with four-digit years, whatever the locale's short pattern says.
 TEST(TaskFormDates, FourDigitYearsInEveryLocale)
 {
-    const testsupport::OnScopeExit locale([previous = QLocale()] { QLocale::setDefault(previous); });
+    const testsupport::ScopedDefaultLocale locale;
     for (const auto& [language, country] : {std::pair{QLocale::C, QLocale::AnyCountry}, std::pair{QLocale::English, QLocale::UnitedStates},
                                             std::pair{QLocale::Croatian, QLocale::Croatia}, std::pair{QLocale::German, QLocale::Germany}}) {
         QLocale::setDefault(QLocale(language, country));

@@ -84,7 +84,7 @@ TEST(OrganiserListLooks, TaskRowsByDateStatusAndImportance)
 TEST(OrganiserListLooks, MailAndContactTexts)
 {
     // Sizes in the decimal sign of the program's language.
-    const testsupport::OnScopeExit locale([previous = QLocale()] { QLocale::setDefault(previous); });
+    const testsupport::ScopedDefaultLocale locale;
     const struct {
         QLocale::Language language;
         const char* bytes;

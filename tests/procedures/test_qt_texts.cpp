@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "procedures/common/QtTexts.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -76,12 +77,7 @@ std::set<QString> otherLanguage(int language)
 
 TEST(QtTexts, QtsOwnWindowsSpeakTheProgramsLanguage)
 {
-    const QLocale before;
-    const int languageBefore = VelmoraDll::languageForQt();
-    const testsupport::OnScopeExit restore([before, languageBefore] {
-        VelmoraDll::useLanguageForQt(languageBefore);
-        QLocale::setDefault(before);
-    });
+    const testsupport::ScopedProgramLanguage programLanguage;
     // One row per window: how it is made.
     const struct {
         const char* what;

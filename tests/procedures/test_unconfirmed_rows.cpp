@@ -2,9 +2,16 @@
 // database, and what the next start does with it.
 #include "tests/procedures/BusinessFixture.h"
 
+#include <QPushButton>
+
 #include <thread>
+#include <vector>
 
 #include "procedures/common/ReservedRows.h"
+#include "procedures/finance/FinanceForms.h"
+#include "procedures/organiser/lists/ListSet.h"
+#include "procedures/organiser/panes/OrganiserPanes.h"
+#include "runtime/UpdateDialog.h"
 #include "procedures/organiser/window/CommandDispatcher.h"
 #include "runtime/Odbc.h"
 #include "runtime/RequestCodes.h"
@@ -184,4 +191,126 @@ TEST_F(BusinessTest, TheOrganiserRemovesRowsNotedAsUnconfirmedWhenItOpens)
     EXPECT_EQ(stored(), "1|0|0|1|0");
     EXPECT_EQ(one("SELECT ID FROM " + tableName(Tbl::IDokumenti)), std::to_string(sparse));
     EXPECT_FALSE(reserved::isNoted(Tbl::IDokumenti, reservedId));
+}
+
+namespace {
+
+enum class Opened { Expense, Income, TaskFromTheToolbar, TaskFromTheTaskList, FinanceCategory };
+
+// How many rows the finance entries, finance categories and tasks hold, as another process
+// sees them.
+std::vector<long long> entriesCategoriesTasks()
+{
+    std::vector<long long> out;
+    elsewhere([&] {
+        for (Tbl t : {Tbl::PrihodiRashodi, Tbl::PrihodiRashodiKategorija, Tbl::CAL_CalendarEvents})
+            business::query("SELECT COUNT(*) FROM " + business::table(t), {}, [&](vrt::odbc::Statement& s) {
+                out.push_back(s.integer(1).value_or(-1));
+                return false;
+            });
+    });
+    return out;
+}
+
+} // namespace
+
+TEST_F(BusinessTest, ANewEntryCategoryOrTaskWhoseFormNeverEndedIsGoneAtTheNextStart)
+{
+    // The standard income and expense categories a data folder starts with.
+    for (const auto& [name, type] : {std::pair{"Prihodi", 1}, std::pair{"Troškovi", 2}}) {
+        Access(Tbl::PrihodiRashodiKategorija).clearBuffer();
+        PRK().NAZIV = name;
+        PRK().TIP = uint8_t(type);
+        ASSERT_EQ(Access(Tbl::PrihodiRashodiKategorija).Insert(), 0);
+        ASSERT_EQ(PRK().ID, type);
+    }
+    const std::vector<long long> before = entriesCategoriesTasks();
+    ASSERT_EQ(before.size(), 3u);
+
+    enum { kEntries, kCategories, kTasks };
+    struct Case {
+        const char* what;
+        Opened open;
+        int grows;  // the table the form's new row is in
+        enum { Dies, Cancel, Ok } end;
+    } cases[] = {
+        {"a new expense", Opened::Expense, kEntries, Case::Dies},
+        {"a new income saved with OK", Opened::Income, kEntries, Case::Ok},
+        {"a new expense cancelled", Opened::Expense, kEntries, Case::Cancel},
+        {"a new finance category", Opened::FinanceCategory, kCategories, Case::Dies},
+        {"a new finance category saved with OK", Opened::FinanceCategory, kCategories, Case::Ok},
+        {"a new finance category cancelled", Opened::FinanceCategory, kCategories, Case::Cancel},
+        {"a new task from the toolbar", Opened::TaskFromTheToolbar, kTasks, Case::Dies},
+        {"a new task from the toolbar saved with OK", Opened::TaskFromTheToolbar, kTasks, Case::Ok},
+        {"a new task from the toolbar cancelled", Opened::TaskFromTheToolbar, kTasks, Case::Cancel},
+        {"a new task from the task list", Opened::TaskFromTheTaskList, kTasks, Case::Dies},
+        {"a new task from the task list cancelled", Opened::TaskFromTheTaskList, kTasks, Case::Cancel},
+    };
+    std::vector<long long> expected = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<long long> whileOpen, afterStart;
+        int removed = -3;
+        bool formRan = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            QApplication::processEvents();
+            formRan = true;
+            if (c.end == Case::Ok) {
+                if (auto* form = dynamic_cast<vrt::UpdateDialog*>(&d)) {
+                    form->entry(QStringLiteral("NAZIV"))->setText(QStringLiteral("Gorivo čćžšđ"));
+                    if (QLineEdit* amount = form->entry(QStringLiteral("IZNOS_DECIMAL")))
+                        amount->setText(QStringLiteral("12,50"));
+                    form->okButton()->click();
+                    return d.result();
+                }
+                type(d, "SUBJECT", QStringLiteral("Sastanak"));
+                return click(d, "OK");
+            }
+            if (c.end == Case::Dies) {
+                // The process dies here: what it wrote stays, nothing of its ending runs. The
+                // next start looks at the file on its own connection.
+                whileOpen = entriesCategoriesTasks();
+                removed = cleanUpElsewhere();
+                afterStart = entriesCategoriesTasks();
+            }
+            d.reject();
+            return d.result();
+        });
+        switch (c.open) {
+        case Opened::Expense:
+            window->dispatcher().InsertExpense();
+            break;
+        case Opened::Income:
+            window->dispatcher().InsertIncome();
+            break;
+        case Opened::TaskFromTheToolbar:
+            window->dispatcher().InsertTask();
+            break;
+        case Opened::TaskFromTheTaskList:
+            window->findChild<organiser::OrganiserPanes*>()->lists().ask(organiser::ctl::Zadaci, vrt::INSERT_RECORD);
+            break;
+        case Opened::FinanceCategory:
+            // What the finance tree's insert does: a child of a standard category.
+            GLOBALREQUEST = vrt::INSERT_RECORD;
+            ASSERT_EQ(Access(Tbl::PrihodiRashodiKategorija).PrimeRecord(), 0);
+            PRK().TATAID = 1;
+            PRK().TIP = 1;
+            finance::F_PrihodiRashodiKategorija();
+            break;
+        }
+        ASSERT_TRUE(formRan);
+        if (c.end == Case::Dies) {
+            std::vector<long long> open = expected;
+            ++open[size_t(c.grows)];
+            EXPECT_EQ(whileOpen, open);
+            EXPECT_EQ(removed, 1);
+            EXPECT_EQ(afterStart, expected);
+        }
+        if (c.end == Case::Ok)
+            ++expected[size_t(c.grows)];
+        // A saved row stays; one taken back or removed is gone; nothing is left noted.
+        EXPECT_EQ(entriesCategoriesTasks(), expected);
+        EXPECT_EQ(cleanUpElsewhere(), 0);
+        EXPECT_EQ(entriesCategoriesTasks(), expected);
+    }
 }

@@ -2,6 +2,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/IniFile.h"
 #include "runtime/RegionalTexts.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -22,6 +23,8 @@ struct Spy {
 
 class VelmoraDllInit : public ::testing::Test {
 protected:
+    // Loading the library sets the program's language for the whole process.
+    testsupport::ScopedProgramLanguage m_language;
     void SetUp() override
     {
         VelmoraDll::load();
@@ -69,6 +72,7 @@ TEST_F(VelmoraDllInit, KillWithoutInitCallsDictionaryKillOnce)
 
 TEST(VelmoraDllLanguage, SetUpByTheWorkingFolderValue)
 {
+    const testsupport::ScopedProgramLanguage programLanguage;
     VelmoraDll::load();
     struct Case { const char* value; bool written; int charset; bool croatian; };
     const Case cases[] = {

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSet>
 
@@ -271,8 +272,15 @@ protected:
 
 TEST_F(MailManagerDovecot, ListsAndFetchesAndLeavesMailOnTheServer)
 {
-    // The server is the suite's: count only this test's logins, whatever ran before it.
+    // The server is the suite's: count only this test's logins, whatever ran before it. The
+    // server logs through a process of its own, so a line may come after the event it tells of:
+    // the sessions before this test are counted once each is logged to its end.
     const auto logins = [] { return s_server->logText().count(QStringLiteral("Login: user=<marko>")); };
+    const auto ended = [] {
+        static const QRegularExpression sessionEnd(QStringLiteral("pop3\\(marko\\)[^\n]*Disconnected"));
+        return s_server->logText().count(sessionEnd);
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return logins() == ended(); })) << s_server->logText().toStdString();
     const auto before = logins();
     const auto uidls = mm.GetUidls();
     ASSERT_TRUE(uidls) << mm.LastErrorText().toStdString();
@@ -289,6 +297,7 @@ TEST_F(MailManagerDovecot, ListsAndFetchesAndLeavesMailOnTheServer)
     EXPECT_EQ(s_server->messageCount(QStringLiteral("marko")), 3);
     EXPECT_EQ(mm.GetUidls(), uidls) << "the unique ids are stable across sessions";
     // One login served the whole session.
+    EXPECT_TRUE(testsupport::waitFor([&] { return logins() - before >= 2; }));
     EXPECT_EQ(logins() - before, 2);
 }
 

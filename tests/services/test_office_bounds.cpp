@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <chrono>
 #include <functional>
 
@@ -63,6 +65,29 @@ struct Hostile {
     const char* said; // a piece of the message that refuses it
 };
 
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile o(path);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly)) << path.toStdString();
+    o.write(content);
+}
+
+// Makes each case's file ("hostile<n>.<suffix>") and has `open` read it within a minute.
+// `open` checks what it may and answers the message that refused the file.
+void expectRefused(const std::vector<Hostile>& cases, const char* suffix, const char* reading,
+                   const std::function<QString(const QString&)>& open)
+{
+    testsupport::TempFolder folder;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QString path = folder.file(QString("hostile%1.%2").arg(i).arg(QLatin1String(suffix)));
+        cases[i].make(path);
+        testsupport::Watchdog watchdog(60s, std::string(reading) + " with " + cases[i].what);
+        const QString said = open(path);
+        EXPECT_TRUE(said.contains(cases[i].said)) << said.toStdString();
+    }
+}
+
 } // namespace
 
 TEST(OfficeBounds, HostileDocumentsAreRefusedWithAMessage)
@@ -72,21 +97,16 @@ TEST(OfficeBounds, HostileDocumentsAreRefusedWithAMessage)
         {"a text part of 40 MB", [](const QString& f) { writeDocx(f, WordOpen + repeated("<w:p/>", qsizetype(6) << 20) + WordClose); }, "larger than"},
         {"an entry that unpacks past its cap", [](const QString& f) { writeDocx(f, QByteArray(qsizetype(70) << 20, ' ')); }, ""},
         {"entity declarations", [](const QString& f) { writeDocx(f, Entities + WordOpen + "<w:p><w:r><w:t>&b;</w:t></w:r></w:p>" + WordClose); }, "document type"},
-        {"no package at all", [](const QString& f) { QFile o(f); o.open(QIODevice::WriteOnly); o.write("PK\x03\x04 not really"); }, "not a document"},
+        {"no package at all", [](const QString& f) { writeFile(f, "PK\x03\x04 not really"); }, "not a document"},
     };
-    testsupport::TempFolder folder;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        const QString path = folder.file(QString("hostile%1.docx").arg(i));
-        cases[i].make(path);
-        testsupport::Watchdog watchdog(60s, std::string("opening a document with ") + cases[i].what);
+    expectRefused(cases, "docx", "opening a document", [](const QString& path) {
         MSWORDCLASS word;
         word.INIT(nullptr, 50, 1, 1, 0);
         word.OPENDOC(path, 0);
         EXPECT_TRUE(word.failed());
-        EXPECT_TRUE(word.lastError().contains(cases[i].said)) << word.lastError().toStdString();
         EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 0);
-    }
+        return word.lastError();
+    });
 }
 
 TEST(OfficeBounds, HostileWorkbooksAreRefusedWithAMessage)
@@ -97,38 +117,28 @@ TEST(OfficeBounds, HostileWorkbooksAreRefusedWithAMessage)
         {"an entry that unpacks past its cap", [](const QString& f) { writeXlsx(f, QByteArray(qsizetype(70) << 20, ' ')); }, "refused"},
         {"entity declarations", [](const QString& f) { writeXlsx(f, Entities + SheetOpen + "<t>&b;</t>" + SheetClose); }, "document type"},
     };
-    testsupport::TempFolder folder;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        const QString path = folder.file(QString("hostile%1.xlsx").arg(i));
-        cases[i].make(path);
-        testsupport::Watchdog watchdog(60s, std::string("opening a workbook with ") + cases[i].what);
+    expectRefused(cases, "xlsx", "opening a workbook", [](const QString& path) {
         MSEXCELCLASS excel;
         excel.INIT(nullptr, 50, 1, 1, 0);
         excel.OPENFILE(path);
         EXPECT_TRUE(excel.failed());
-        EXPECT_TRUE(excel.lastError().contains(cases[i].said)) << excel.lastError().toStdString();
-    }
+        return excel.lastError();
+    });
 }
 
 TEST(OfficeBounds, HostileXmlIsRefusedWithAMessage)
 {
     const std::vector<Hostile> cases = {
-        {"elements nested 100,000 deep", [](const QString& f) { QFile o(f); o.open(QIODevice::WriteOnly); o.write(nested("<a>", "</a>", 100000)); }, "deeper than"},
-        {"a file of 40 MB", [](const QString& f) { QFile o(f); o.open(QIODevice::WriteOnly); o.write("<r>" + repeated("<a/>", 10 << 20) + "</r>"); }, "larger than"},
-        {"entity declarations", [](const QString& f) { QFile o(f); o.open(QIODevice::WriteOnly); o.write(QByteArray(Entities) + "<x>&b;</x>"); }, "Loading the xml document failed"},
+        {"elements nested 100,000 deep", [](const QString& f) { writeFile(f, nested("<a>", "</a>", 100000)); }, "deeper than"},
+        {"a file of 40 MB", [](const QString& f) { writeFile(f, "<r>" + repeated("<a/>", 10 << 20) + "</r>"); }, "larger than"},
+        {"entity declarations", [](const QString& f) { writeFile(f, QByteArray(Entities) + "<x>&b;</x>"); }, "Loading the xml document failed"},
     };
-    testsupport::TempFolder folder;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        const QString path = folder.file(QString("hostile%1.xml").arg(i));
-        cases[i].make(path);
-        testsupport::Watchdog watchdog(60s, std::string("loading XML with ") + cases[i].what);
+    expectRefused(cases, "xml", "loading XML", [](const QString& path) {
         XMLDOMCLTYPE x;
-        ASSERT_EQ(x.INIT(0), 0);
+        EXPECT_EQ(x.INIT(0), 0);
         EXPECT_EQ(x.LOADFROMDISK(path), 3);
-        EXPECT_TRUE(x.ERRSTR.contains(cases[i].said)) << x.ERRSTR.toStdString();
-    }
+        return x.ERRSTR;
+    });
 }
 
 // A document 20,000 levels deep is written in a size that follows its own, not its square;

@@ -19,6 +19,18 @@ struct Case {
     QStringList expected;
 };
 
+// What `call` asks of the word processor, which reports `version` when asked (none: "").
+QStringList recorded(const std::function<void(MSWORDCLASS&)>& call, const char* version = nullptr)
+{
+    RecordingContainer rec;
+    if (version)
+        rec.answers["Application.Version"] = version;
+    MSWORDCLASS word;
+    word.setContainer(&rec);
+    call(word);
+    return rec.calls;
+}
+
 // Reads a saved document with an independent reader (python-docx).
 QJsonObject readBack(const QString& path)
 {
@@ -79,13 +91,8 @@ TEST(WordProtocol, OperationsBuildTheirPaths)
           "write Selection.Find.MatchWholeWord := 0", "write Selection.Find.MatchWildcards := 0",
           "write Selection.Find.MatchSoundsLike := 0", "write Selection.Find.MatchAllWordForms := 0", "read Selection.Find.Execute"}},
     };
-    for (const Case& c : cases) {
-        RecordingContainer rec;
-        MSWORDCLASS word;
-        word.setContainer(&rec);
-        c.call(word);
-        EXPECT_EQ(rec.calls, c.expected) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(recorded(c.call), c.expected) << c.name;
 }
 
 TEST(WordProtocol, ColoursAndMergeSourcesFollowTheVersion)
@@ -93,21 +100,11 @@ TEST(WordProtocol, ColoursAndMergeSourcesFollowTheVersion)
     EXPECT_EQ(MSWORDCLASS::colourIndex(255), 6);
     EXPECT_EQ(MSWORDCLASS::colourIndex(0x808000), 10);
     EXPECT_EQ(MSWORDCLASS::colourIndex(0x123456), 0);
-    for (const auto& [version, expected] : {std::pair{"9.0", "write Selection.Font.Color := 255"}, {"8.0", "write Selection.Font.ColorIndex := 6"}}) {
-        RecordingContainer rec;
-        rec.answers["Application.Version"] = version;
-        MSWORDCLASS word;
-        word.setContainer(&rec);
-        word.SETFONTCOLOR(255);
-        EXPECT_EQ(rec.calls.last(), expected);
-    }
-    RecordingContainer rec;
-    rec.answers["Application.Version"] = "8.0";
-    MSWORDCLASS word;
-    word.setContainer(&rec);
-    word.SETMERGESOURCE("/data/baze/Kupci.dbf  ");
-    EXPECT_EQ(rec.calls.last(), "read ActiveDocument.MailMerge.OpenDataSource(\"/data/baze/Kupci.dbf\", 0, False, False, True, False, , , , , , \"\", "
-                                "\"SELECT * FROM Kupci\", \"\")");
+    for (const auto& [version, expected] : {std::pair{"9.0", "write Selection.Font.Color := 255"}, {"8.0", "write Selection.Font.ColorIndex := 6"}})
+        EXPECT_EQ(recorded([](MSWORDCLASS& w) { w.SETFONTCOLOR(255); }, version).last(), expected);
+    EXPECT_EQ(recorded([](MSWORDCLASS& w) { w.SETMERGESOURCE("/data/baze/Kupci.dbf  "); }, "8.0").last(),
+              "read ActiveDocument.MailMerge.OpenDataSource(\"/data/baze/Kupci.dbf\", 0, False, False, True, False, , , , , , \"\", "
+              "\"SELECT * FROM Kupci\", \"\")");
 }
 
 TEST(WordDocument, WritesADocxOthersRead)
@@ -286,6 +283,16 @@ print(json.dumps({
     "entries": {n: hashlib.sha1(z.read(n)).hexdigest() for n in z.namelist()}}))
 )";
 
+// The sample document, with its picture, in `folder`; empty when python-docx is absent.
+QString sampleDocument(const testsupport::TempFolder& folder)
+{
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    EXPECT_TRUE(logo.save(folder.file("logo.png")));
+    const QString source = folder.file("ponuda.docx");
+    return runDocxScript(MakeDocument, {source, folder.file("logo.png")}) ? source : QString();
+}
+
 QJsonObject describe(const QString& path)
 {
     QString out;
@@ -298,11 +305,8 @@ QJsonObject describe(const QString& path)
 TEST(WordDocument, ADocumentFromElsewhereKeepsAllItDidNotChange)
 {
     testsupport::TempFolder folder;
-    QImage logo(16, 8, QImage::Format_RGB32);
-    logo.fill(Qt::blue);
-    ASSERT_TRUE(logo.save(folder.file("logo.png")));
-    const QString source = folder.file("ponuda.docx");
-    if (!runDocxScript(MakeDocument, {source, folder.file("logo.png")}))
+    const QString source = sampleDocument(folder);
+    if (source.isEmpty())
         GTEST_SKIP() << "python3-docx is not installed";
     const QJsonObject before = describe(source);
 
@@ -337,11 +341,8 @@ TEST(WordDocument, ADocumentFromElsewhereKeepsAllItDidNotChange)
 TEST(WordDocument, BookmarksAndCursorMovesWorkOnTheDocument)
 {
     testsupport::TempFolder folder;
-    QImage logo(16, 8, QImage::Format_RGB32);
-    logo.fill(Qt::blue);
-    ASSERT_TRUE(logo.save(folder.file("logo.png")));
-    const QString source = folder.file("ponuda.docx");
-    if (!runDocxScript(MakeDocument, {source, folder.file("logo.png")}))
+    const QString source = sampleDocument(folder);
+    if (source.isEmpty())
         GTEST_SKIP() << "python3-docx is not installed";
 
     MSWORDCLASS word;

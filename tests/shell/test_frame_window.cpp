@@ -13,6 +13,7 @@
 #include "shell/FrameWindow.h"
 #include "shell/OrganiserStandIn.h"
 #include "shell/Startup.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -493,8 +494,10 @@ TEST(FrameProgram, SigtermClosesTheFrameInOrderAndTheProgramEndsNormally)
     testsupport::TempFolder data;
     testsupport::CwdGuard cwd(data.path());
     const testsupport::ScopedValue<std::string> folder(THISPCPATH, data.path().toStdString());
-    // The program's run installs its translator's hooks; the tests after this one start without.
+    // The program's run installs its translator's hooks and sets its language; the tests after
+    // this one start without.
     const testsupport::OnScopeExit hooks(&vrt::resetHooks);
+    const testsupport::ScopedProgramLanguage programLanguage;
     vrt::IniClass& settings = program().settings;
     if (!settings.isInitialised())
         settings.init(QStringLiteral("Velmora"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -162,6 +163,19 @@ private:
     const char* m_name;
     bool m_had;
     QByteArray m_old;
+};
+
+// ScopedDefaultLocale: the default QLocale (a test may set another; the program's language
+// sets it at start) is put back when the guard ends.
+class ScopedDefaultLocale {
+public:
+    ScopedDefaultLocale() = default;
+    ~ScopedDefaultLocale() { QLocale::setDefault(m_saved); }
+    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
+    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
+
+private:
+    QLocale m_saved;
 };
 
 // OnScopeExit: anything else (a setter with a separate getter); runs `undo` when it ends.
