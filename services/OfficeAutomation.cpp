@@ -26,19 +26,22 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
 {
     std::vector<PathMember> out;
     out.reserve(3);
-    int i = 0;
-    const int n = int(path.size());
+    const QChar* const s = path.constData();
+    const qsizetype n = path.size();
+    qsizetype i = 0;
     auto fail = [&] {
         if (ok)
             *ok = false;
         return std::vector<PathMember>{};
     };
+    // Runs of plain characters are taken whole: a path is parsed for every cell written.
     while (i < n) {
         PathMember m;
-        while (i < n && path[i] != '.' && path[i] != '(')
-            m.name += path[i++];
-        m.name = m.name.trimmed();
-        if (i < n && path[i] == '(') {
+        const qsizetype nameStart = i;
+        while (i < n && s[i] != u'.' && s[i] != u'(')
+            ++i;
+        m.name = QStringView(s + nameStart, i - nameStart).trimmed().toString();
+        if (i < n && s[i] == u'(') {
             m.hasArgs = true;
             ++i;
             QString arg;
@@ -46,45 +49,49 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
             for (;;) {
                 if (i >= n)
                     return fail();
-                const QChar c = path[i];
-                if (c == '"') {
+                const QChar c = s[i];
+                if (c == u'"') {
                     ++i;
                     for (;;) {
+                        const qsizetype from = i;
+                        while (i < n && s[i] != u'"')
+                            ++i;
                         if (i >= n)
                             return fail();
-                        if (path[i] == '"') {
-                            if (i + 1 < n && path[i + 1] == '"') {
-                                arg += '"';
-                                i += 2;
-                                continue;
-                            }
-                            ++i;
-                            break;
+                        arg.append(s + from, i - from);
+                        if (i + 1 < n && s[i + 1] == u'"') {
+                            arg += u'"';
+                            i += 2;
+                            continue;
                         }
-                        arg += path[i++];
+                        ++i;
+                        break;
                     }
                     inArg = wasQuoted = true;
-                } else if (c == ',' || c == ')') {
-                    if (inArg || c == ',' || !m.args.isEmpty()) {
+                } else if (c == u',' || c == u')') {
+                    if (inArg || c == u',' || !m.args.isEmpty()) {
                         m.args << (wasQuoted ? arg : arg.trimmed());
                         m.quotedArg.push_back(wasQuoted);
                     }
                     arg.clear();
                     inArg = wasQuoted = false;
                     ++i;
-                    if (c == ')')
+                    if (c == u')')
                         break;
                 } else {
+                    const qsizetype from = i;
+                    while (i < n && s[i] != u'"' && s[i] != u',' && s[i] != u')') {
+                        inArg = inArg || !s[i].isSpace();
+                        ++i;
+                    }
                     if (!wasQuoted)
-                        arg += c;
-                    inArg = inArg || !c.isSpace();
-                    ++i;
+                        arg.append(s + from, i - from);
                 }
             }
         }
-        out.push_back(m);
+        out.push_back(std::move(m));
         if (i < n) {
-            if (path[i] != '.')
+            if (s[i] != u'.')
                 return fail();
             ++i;
         }

@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace office {
 
@@ -97,8 +96,30 @@ QString number(double v) { return QLocale::c().toString(v, 'g', 15); }
 // zeros ("0012", a postal code) keep it a text, since the number would drop them.
 bool numericText(const QString& text)
 {
-    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
-    return plain.match(text.trimmed()).hasMatch();
+    // -?(0|[1-9][0-9]{0,14})(\.[0-9]{1,15})?, checked by hand: every text written is asked.
+    const QStringView t = QStringView(text).trimmed();
+    auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == u'-')
+        ++i;
+    if (i == n || !digit(t[i]))
+        return false;
+    if (t[i] == u'0') {
+        ++i;
+    } else {
+        const qsizetype from = i;
+        while (i < n && digit(t[i]) && i - from < 15)
+            ++i;
+    }
+    if (i < n && t[i] == u'.') {
+        const qsizetype from = ++i;
+        while (i < n && digit(t[i]) && i - from < 15)
+            ++i;
+        if (i == from)
+            return false;
+    }
+    return i == n;
 }
 
 // A table format applied to a block: its first row as the heading, its last as the totals
@@ -196,7 +217,7 @@ private:
     bool resolve(const std::vector<PathMember>& m, Target* t);
     QString readTarget(const Target& t, const std::vector<PathMember>& m, const QString& path);
     void writeTarget(const Target& t, const std::vector<PathMember>& m, const QVariant& value, const QString& path);
-    void setValue(XlsxWorkbook* b, const QString& ref, const QVariant& value, bool formula);
+    void setValue(XlsxWorkbook* b, int row, int column, const QVariant& value, bool formula);
     QString command(const std::vector<PathMember>& m, const QString& path);
     QString sheets(const std::vector<PathMember>& m, size_t at, const QVariant* value);
     void select(const CellRect& r)
@@ -289,23 +310,27 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     return false;
 }
 
-void XlsxExcelObject::setValue(XlsxWorkbook* b, const QString& ref, const QVariant& value, bool formula)
+void XlsxExcelObject::setValue(XlsxWorkbook* b, int row, int column, const QVariant& value, bool formula)
 {
     bool done = false;
-    if (value.userType() == qMetaTypeId<CellNumber>())
-        done = b->setNumber(ref, value.value<CellNumber>().decimal);
-    else if (value.userType() == QMetaType::QDate)
-        done = b->setDate(ref, value.toDate());
-    else if (value.userType() == QMetaType::Int || value.userType() == QMetaType::LongLong)
-        done = b->setNumber(ref, QString::number(value.toLongLong()));
-    else if (value.userType() == QMetaType::Double)
-        done = b->setNumber(ref, number(value.toDouble()));
-    else if (formula && value.toString().trimmed().startsWith(QLatin1Char('=')))
-        done = b->setFormula(ref, value.toString());
-    else if (numericText(value.toString())) // as a spreadsheet takes a typed number
-        done = b->setNumber(ref, value.toString().trimmed());
-    else // any other text is literal, whatever it begins with
-        done = b->setText(ref, value.toString());
+    const int type = value.userType();
+    if (type == qMetaTypeId<CellNumber>()) {
+        done = b->setNumber(row, column, value.value<CellNumber>().decimal);
+    } else if (type == QMetaType::QDate) {
+        done = b->setDate(row, column, value.toDate());
+    } else if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        done = b->setNumber(row, column, QString::number(value.toLongLong()));
+    } else if (type == QMetaType::Double) {
+        done = b->setNumber(row, column, number(value.toDouble()));
+    } else {
+        const QString text = value.toString();
+        if (formula && QStringView(text).trimmed().startsWith(QLatin1Char('=')))
+            done = b->setFormula(row, column, text);
+        else if (numericText(text)) // as a spreadsheet takes a typed number
+            done = b->setNumber(row, column, text.trimmed());
+        else // any other text is literal, whatever it begins with
+            done = b->setText(row, column, text);
+    }
     if (!done)
         fail(b->error());
 }
@@ -475,12 +500,12 @@ void XlsxExcelObject::paste()
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const QStringList fields = QString(lines[r]).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
         for (qsizetype c = 0; c < fields.size(); ++c) {
-            const QString ref = XlsxWorkbook::columnName(m_active.left + int(c)) + QString::number(m_active.top + int(r));
+            const int row = m_active.top + int(r), column = m_active.left + int(c);
             bool isNumber = false;
             QLocale::c().toDouble(fields[c].trimmed(), &isNumber);
-            if (isNumber && b->setNumber(ref, fields[c].trimmed()))
+            if (isNumber && b->setNumber(row, column, fields[c].trimmed()))
                 continue;
-            setValue(b, ref, fields[c], true);
+            setValue(b, row, column, fields[c], true);
         }
     }
 }
@@ -499,7 +524,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
             return fail(QStringLiteral("too many cells for one value: ") + path);
         for (int r = t.rect.top; r <= t.rect.bottom; ++r)
             for (int c = t.rect.left; c <= t.rect.right; ++c)
-                setValue(b, XlsxWorkbook::columnName(c) + QString::number(r), value, formula);
+                setValue(b, r, c, value, formula);
         return;
     }
     const QString text = value.toString();
@@ -792,6 +817,20 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
 
 QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString& path)
 {
+    // Cells and blocks first: "Range(...).Select" comes once for every cell a caller fills, and
+    // none of the program's own paths below begins with these names.
+    if (!m.empty()) {
+        const QString& head = m[0].name;
+        auto named = [&](const char* n) { return head.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+        if (named("Range") || named("Cells") || named("ActiveCell") || named("Columns") || named("Rows")
+            || (m_chartPart == ChartPart::None && named("Selection"))) {
+            Target t;
+            if (resolve(m, &t) && m.size() > t.next)
+                return readTarget(t, m, path);
+            unsupported(path);
+            return {};
+        }
+    }
     auto app = [&](std::initializer_list<const char*> names) {
         return is(m, names) || (!m.empty() && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 && is(m, names, 1));
     };

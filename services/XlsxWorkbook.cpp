@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <cmath>
@@ -179,6 +180,21 @@ int columnOf(pugi::xml_node cell)
 
 QString refName(int row, int column) { return XlsxWorkbook::columnName(column) + QString::number(row); }
 
+// "B12" into `out` (room for 16), without a string made on the way: a cell is named each time
+// one is added.
+void refChars(int row, int column, char* out)
+{
+    char letters[4];
+    int n = 0;
+    for (; column > 0 && n < 3; column = (column - 1) / 26)
+        letters[n++] = char('A' + (column - 1) % 26);
+    while (n > 0)
+        *out++ = letters[--n];
+    std::snprintf(out, 12, "%d", row);
+}
+
+constexpr int MaxRows = 1048576, MaxColumns = 16384;
+
 // Empties a cell for a new value, keeping its style.
 void clearValue(pugi::xml_node c)
 {
@@ -190,6 +206,9 @@ void clearValue(pugi::xml_node c)
 QString cleanText(const QString& text)
 {
     // Control characters other than tab and line ends cannot stand in XML 1.0.
+    auto control = [](QChar ch) { return ch.unicode() < 0x20 && ch != '\t' && ch != '\n' && ch != '\r'; };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
     QString clean;
     clean.reserve(text.size());
     for (QChar ch : text)
@@ -844,10 +863,11 @@ pugi::xml_node XlsxWorkbook::cellAt(int r, int c, bool make) const
     pugi::xml_node row = rowNode(r, make);
     if (!row)
         return {};
-    const std::string name = refName(r, c).toStdString();
     auto made = [&](pugi::xml_node before) {
         pugi::xml_node n = before ? row.insert_child_before("c", before) : row.append_child("c");
-        n.append_attribute("r") = name.c_str();
+        char name[16];
+        refChars(r, c, name);
+        n.append_attribute("r") = name;
         // A new cell takes the style of its row or column, as a spreadsheet program would.
         if (row.attribute("customFormat").as_bool() && row.attribute("s"))
             n.append_attribute("s") = row.attribute("s").value();
@@ -879,12 +899,32 @@ pugi::xml_node XlsxWorkbook::cell(const QString& ref, bool make)
     return cellAt(r, c, make);
 }
 
+pugi::xml_node XlsxWorkbook::madeCell(int r, int c)
+{
+    pugi::xml_node n;
+    if (isOpen() && r >= 1 && r <= MaxRows && c >= 1 && c <= MaxColumns)
+        n = cellAt(r, c, true);
+    if (!n)
+        fail(QStringLiteral("not a cell: ") + refName(r, c));
+    return n;
+}
+
 bool XlsxWorkbook::setText(const QString& ref, const QString& text)
 {
-    ++m_cellsSet;
-    pugi::xml_node c = cell(ref, true);
-    if (!c)
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
         return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setText(r, c, text);
+}
+
+bool XlsxWorkbook::setText(int row, int column, const QString& text)
+{
+    ++m_cellsSet;
+    pugi::xml_node c = madeCell(row, column);
+    if (!c)
+        return false;
     clearValue(c);
     c.append_attribute("t") = "inlineStr";
     pugi::xml_node t = c.append_child("is").append_child("t");
@@ -895,13 +935,25 @@ bool XlsxWorkbook::setText(const QString& ref, const QString& text)
 
 bool XlsxWorkbook::setNumber(const QString& ref, const QString& decimalText)
 {
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
+        if (!vrt::Decimal::parse(QStringView(decimalText).trimmed()))
+            return fail(QStringLiteral("not a number: ") + decimalText);
+        return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setNumber(r, c, decimalText);
+}
+
+bool XlsxWorkbook::setNumber(int row, int column, const QString& decimalText)
+{
     ++m_cellsSet;
     const auto d = vrt::Decimal::parse(QStringView(decimalText).trimmed());
     if (!d)
         return fail(QStringLiteral("not a number: ") + decimalText);
-    pugi::xml_node c = cell(ref, true);
+    pugi::xml_node c = madeCell(row, column);
     if (!c)
-        return fail(QStringLiteral("not a cell: ") + ref);
+        return false;
     clearValue(c);
     c.append_child("v").text().set(d->toString().c_str());
     return true;
@@ -909,14 +961,24 @@ bool XlsxWorkbook::setNumber(const QString& ref, const QString& decimalText)
 
 bool XlsxWorkbook::setDate(const QString& ref, const QDate& date)
 {
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
+        return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setDate(r, c, date);
+}
+
+bool XlsxWorkbook::setDate(int row, int column, const QDate& date)
+{
     ++m_cellsSet;
     if (!date.isValid())
-        return setText(ref, QString());
+        return setText(row, column, QString());
     // Spreadsheet serials count days from 1899-12-30.
     const qint64 serial = QDate(1899, 12, 30).daysTo(date);
-    pugi::xml_node c = cell(ref, true);
+    pugi::xml_node c = madeCell(row, column);
     if (!c)
-        return fail(QStringLiteral("not a cell: ") + ref);
+        return false;
     clearValue(c);
     c.append_child("v").text().set(std::to_string(serial).c_str());
     return true;
@@ -924,10 +986,20 @@ bool XlsxWorkbook::setDate(const QString& ref, const QDate& date)
 
 bool XlsxWorkbook::setFormula(const QString& ref, const QString& formula)
 {
-    ++m_cellsSet;
-    pugi::xml_node c = cell(ref, true);
-    if (!c)
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
         return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setFormula(r, c, formula);
+}
+
+bool XlsxWorkbook::setFormula(int row, int column, const QString& formula)
+{
+    ++m_cellsSet;
+    pugi::xml_node c = madeCell(row, column);
+    if (!c)
+        return false;
     clearValue(c);
     QString f = formula.trimmed();
     if (f.startsWith(QLatin1Char('=')))

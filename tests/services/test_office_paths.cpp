@@ -1,0 +1,79 @@
+#include "services/OfficeAutomation.h"
+#include "services/XlsxWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A parsed path written back plainly: members by "|", arguments in brackets, a quoted
+// argument marked with "q:".
+QString shape(const std::vector<office::PathMember>& members)
+{
+    QStringList out;
+    for (const office::PathMember& m : members) {
+        QString s = QLatin1Char('<') + m.name + QLatin1Char('>');
+        if (m.hasArgs) {
+            QStringList args;
+            for (qsizetype i = 0; i < m.args.size(); ++i)
+                args << (m.isText(i) ? QStringLiteral("q:") : QString()) + QLatin1Char('<') + m.args[i] + QLatin1Char('>');
+            s += QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        out << s;
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(OfficePaths, PathsSplitIntoMembersAndArguments)
+{
+    struct Case {
+        const char* path;
+        const char* shape; // nullptr: malformed
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Visible", "<Visible>"},
+        {"  ActiveCell . FormulaR1C1 ", "<ActiveCell>|<FormulaR1C1>"},
+        {"Range(\"A17\").Select", "<Range>(q:<A17>)|<Select>"},
+        {"Range(\"B2:C5\").Font.Bold", "<Range>(q:<B2:C5>)|<Font>|<Bold>"},
+        {"Cells(3,2).Select", "<Cells>(<3>,<2>)|<Select>"},
+        {"Cells( 3 , 2 )", "<Cells>(<3>,<2>)"},
+        {"Cells", "<Cells>"},
+        {"Workbooks.Add()", "<Workbooks>|<Add>()"},
+        {"Workbooks.Add( )", "<Workbooks>|<Add>()"},
+        {"Open(,)", "<Open>(<>,<>)"},
+        {"Open(\"a\",,,,\"p\")", "<Open>(q:<a>,<>,<>,<>,q:<p>)"},
+        {"Open(\"\")", "<Open>(q:<>)"},
+        {"Open(\"a\"\"b\"\"\")", "<Open>(q:<a\"b\">)"},
+        {"Open(\" x, y).z \")", "<Open>(q:< x, y).z >)"},
+        {"Open(\"a\" junk)", "<Open>(q:<a>)"},
+        {"Open(\"a\" \"b\")", "<Open>(q:<ab>)"},
+        {"Open( x\"a\")", "<Open>(q:< xa>)"},
+        {"Run(\"Mak\",1)", "<Run>(q:<Mak>,<1>)"},
+        {"Sheets(\"Šibenik čćđž ČĆĐŽ\").Select", "<Sheets>(q:<Šibenik čćđž ČĆĐŽ>)|<Select>"},
+        {"A..B", "<A>|<>|<B>"},
+        {"A.", "<A>"},
+        {".Borders(7).LineStyle", "<>|<Borders>(<7>)|<LineStyle>"},
+        {"Range(\"A1\".Select", nullptr},
+        {"Range(\"A1)", nullptr},
+        {"A(1)B", nullptr},
+        {"Cells(1,2", nullptr},
+        {"A(\"x\"\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.shape;
+        const auto members = office::parsePath(QString::fromUtf8(c.path), &ok);
+        if (!c.shape) {
+            EXPECT_FALSE(ok) << c.path;
+            EXPECT_TRUE(members.empty()) << c.path;
+            continue;
+        }
+        EXPECT_TRUE(ok) << c.path;
+        EXPECT_EQ(shape(members), QString::fromUtf8(c.shape)) << c.path;
+    }
+}
