@@ -253,29 +253,54 @@ public:
     std::optional<double> formulaResult(pugi::xml_node c) { return valueOf(c, 0); }
 
 private:
-    // The sheet's cells by place, gathered once when a formula first names a cell.
-    const std::unordered_map<qint64, pugi::xml_node>& cells()
+    // The cell at a place, or none. The rows are listed once, when a formula first names a
+    // cell, and a row's cells when a formula first names one of them: a sheet of many rows
+    // with a few formulas is not indexed cell by cell.
+    pugi::xml_node find(int row, int column)
     {
         if (!m_indexed) {
             m_indexed = true;
-            for (pugi::xml_node row : m_data.children("row"))
-                for (pugi::xml_node c : row.children("c")) {
+            int last = 0;
+            bool sorted = true;
+            for (pugi::xml_node x : m_data.children("row")) {
+                const int r = x.attribute("r").as_int();
+                sorted = sorted && r > last;
+                last = r;
+                m_rows.emplace_back(r, x);
+            }
+            if (!sorted)
+                std::stable_sort(m_rows.begin(), m_rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        auto cells = m_rowCells.find(row);
+        if (cells == m_rowCells.end()) {
+            // A cell is known by its own reference, whichever row holds it; a row without a
+            // number of its own may hold any.
+            std::vector<std::pair<int, pugi::xml_node>> list;
+            auto gather = [&](pugi::xml_node x) {
+                for (pugi::xml_node c : x.children("c")) {
                     int r = 0, col = 0;
                     refOf(c, &r, &col);
-                    if (r > 0)
-                        m_cells[key(r, col)] = c;
+                    if (r == row)
+                        list.emplace_back(col, c);
                 }
+            };
+            auto from = std::lower_bound(m_rows.begin(), m_rows.end(), 1, [](const auto& a, int v) { return a.first < v; });
+            for (auto it = m_rows.begin(); it != from; ++it)
+                gather(it->second);
+            for (auto it = from; it != m_rows.end() && it->first <= row; ++it)
+                if (it->first == row)
+                    gather(it->second);
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            cells = m_rowCells.emplace(row, std::move(list)).first;
         }
-        return m_cells;
+        // The last of cells that share a place is the one a reader keeps.
+        const auto& list = cells->second;
+        const auto at = std::upper_bound(list.begin(), list.end(), column, [](int v, const auto& a) { return v < a.first; });
+        return at == list.begin() || std::prev(at)->first != column ? pugi::xml_node() : std::prev(at)->second;
     }
     // The cell's value as a number; nullopt when it is a text, an error or cannot be worked out.
-    std::optional<double> value(int row, int column, int chain)
-    {
-        const auto it = cells().find(key(row, column));
-        return valueOf(it == m_cells.end() ? pugi::xml_node() : it->second, chain);
-    }
+    std::optional<double> value(int row, int column, int chain) { return valueOf(find(row, column), chain); }
 
-    static qint64 key(int r, int c) { return qint64(r) * 20000 + c; }
     // Chains of formulas deeper than this are left to the reading program.
     static constexpr int MaxChain = 64;
     static constexpr int MaxNesting = 64;
@@ -464,12 +489,12 @@ private:
                         // Functions over a block skip its texts and empty cells, as spreadsheets do.
                         for (int r = r1; r <= r2; ++r)
                             for (int c = c1; c <= c2; ++c) {
-                                const auto it = ev->cells().find(key(r, c));
-                                if (it == ev->m_cells.end() || (!it->second.child("v") && !it->second.child("f")))
+                                const pugi::xml_node cell = ev->find(r, c);
+                                if (!cell || (!cell.child("v") && !cell.child("f")))
                                     continue;
-                                const auto v = ev->valueOf(it->second, chain);
+                                const auto v = ev->valueOf(cell, chain);
                                 if (!v) {
-                                    const std::string t = it->second.attribute("t").value();
+                                    const std::string t = cell.attribute("t").value();
                                     if (t == "s" || t == "inlineStr" || t == "str")
                                         continue;
                                     return std::nullopt;
@@ -525,7 +550,8 @@ private:
 
     pugi::xml_node m_data;
     bool m_indexed = false;
-    std::unordered_map<qint64, pugi::xml_node> m_cells;
+    std::vector<std::pair<int, pugi::xml_node>> m_rows;                            // by number
+    std::unordered_map<int, std::vector<std::pair<int, pugi::xml_node>>> m_rowCells; // by column
     std::unordered_map<const void*, std::optional<double>> m_results;
     std::set<const void*> m_busy;
 };
@@ -1958,6 +1984,15 @@ bool XlsxWorkbook::saveAs(const QString& path)
         r = next;
     }
     out.erase(QStringLiteral("xl/calcChain.xml"));
+    // The active sheet is the one that opens; only it is marked selected.
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        pugi::xml_node sv = m_sheets[i]->doc->child("worksheet").child("sheetViews").child("sheetView");
+        if (sv) {
+            sv.remove_attribute("tabSelected");
+            if (int(i) == m_active)
+                sv.append_attribute("tabSelected") = 1;
+        }
+    }
     pugi::xml_node sheets = wb.child("sheets");
     std::map<std::string, int> oldIds; // r:id -> sheetId of the sheets that stay
     for (pugi::xml_node s : sheets.children("sheet"))
@@ -1999,22 +2034,12 @@ bool XlsxWorkbook::saveAs(const QString& path)
     }
     if (!wb.attribute("xmlns:r"))
         wb.append_attribute("xmlns:r") = RelNs;
-    // The active sheet is the one that opens; only it is marked selected.
     pugi::xml_node views = wb.child("bookViews");
     if (!views)
         views = wb.insert_child_before("bookViews", sheets);
     pugi::xml_node view = views.child("workbookView") ? views.child("workbookView") : views.append_child("workbookView");
     setAttr(view, "activeTab", QString::number(m_active));
     view.remove_attribute("firstSheet");
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
-        pugi::xml_node sv = m_sheets[i]->doc->child("worksheet").child("sheetViews").child("sheetView");
-        if (sv) {
-            sv.remove_attribute("tabSelected");
-            if (int(i) == m_active)
-                sv.append_attribute("tabSelected") = 1;
-            out[m_sheets[i]->entry] = serialise(*m_sheets[i]->doc, out[m_sheets[i]->entry].size() + 64);
-        }
-    }
     // Defined names of a sheet that went would point nowhere.
     if (pugi::xml_node names = wb.child("definedNames"))
         for (pugi::xml_node d = names.child("definedName"); d;) {
