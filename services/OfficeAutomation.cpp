@@ -6,14 +6,27 @@
 #include "services/XlsxExcelObject.h"
 
 #include <QLocale>
+#include <cstring>
 #include <QWidget>
 
 namespace office {
 
+void appendQuoted(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    if (text.contains(QLatin1Char('"')))
+        out += QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    else
+        out += text;
+    out += QLatin1Char('"');
+}
+
 QString quoted(const QString& text)
 {
-    QString s = text;
-    return QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QString s;
+    s.reserve(text.size() + 2);
+    appendQuoted(s, text);
+    return s;
 }
 
 QString apostrophed(const QString& text)
@@ -101,13 +114,31 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
     return out;
 }
 
+bool sameName(QStringView name, const char* ascii)
+{
+    // Every path is held against many names: ASCII letters are folded here, and only a name
+    // with other letters goes to the full comparison.
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    if (name.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t a = name[i].unicode();
+        if (a >= 0x80)
+            return name.compare(QLatin1String(ascii, n), Qt::CaseInsensitive) == 0;
+        const char16_t b = char16_t(uchar(ascii[i]));
+        if (a != b && ((a | 0x20) != (b | 0x20) || (a | 0x20) < 'a' || (a | 0x20) > 'z'))
+            return false;
+    }
+    return true;
+}
+
 bool is(const std::vector<PathMember>& m, std::initializer_list<const char*> names, size_t from)
 {
     if (m.size() != names.size() + from)
         return false;
     size_t i = from;
     for (const char* n : names)
-        if (m[i++].name.compare(QLatin1String(n), Qt::CaseInsensitive) != 0)
+        if (!sameName(m[i++].name, n))
             return false;
     return true;
 }

@@ -247,6 +247,9 @@ private:
     std::shared_ptr<XlsxWorkbook::Clip> m_clip;
     std::optional<CellRect> m_cut;
     QString m_clipText; // what our copy put on the clipboard
+    // The last path written, parsed: a caller filling cells writes the same path each time.
+    QString m_writePath;
+    std::shared_ptr<const std::vector<PathMember>> m_writeMembers;
 };
 
 bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
@@ -254,7 +257,7 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     if (m.empty())
         return false;
     const QString& head = m[0].name;
-    auto named = [&](const char* n) { return head.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    auto named = [&](const char* n) { return sameName(head, n); };
     t->next = 1;
     if (named("Range") && m[0].args.size() == 1)
         return XlsxWorkbook::parseRange(m[0].args[0], &t->rect);
@@ -297,9 +300,9 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     if (named("Selection") || named("ActiveCell")) {
         t->rect = named("Selection") ? m_selection : m_active;
         // "Selection.Columns.ColumnWidth", "Selection.Rows.AutoFit"
-        if (m.size() > 2 && m[1].name.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0 && !m[1].hasArgs)
+        if (m.size() > 2 && sameName(m[1].name, "Columns") && !m[1].hasArgs)
             t->columns = true, t->next = 2;
-        else if (m.size() > 2 && m[1].name.compare(QLatin1String("Rows"), Qt::CaseInsensitive) == 0 && !m[1].hasArgs)
+        else if (m.size() > 2 && sameName(m[1].name, "Rows") && !m[1].hasArgs)
             t->rows = true, t->next = 2;
         else {
             t->columns = t->rect.top == 1 && t->rect.bottom == 1048576;
@@ -391,7 +394,7 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
         const double h = b->rowHeight(t.rect.top);
         return number(h > 0 ? h : 15);
     }
-    if (m.size() == i + 2 && m[i].name.compare(QLatin1String("Borders"), Qt::CaseInsensitive) == 0) {
+    if (m.size() == i + 2 && sameName(m[i].name, "Borders")) {
         QString edge;
         for (const auto& [n, name] : EdgeNames)
             if (m[i].arg(0).toInt() == n)
@@ -401,9 +404,9 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
                                      : s;
         const QString style = corner.borders.count(edge) ? corner.borders.at(edge) : QString();
         const auto [line, weight] = lineAndWeight(style);
-        if (m[i + 1].name.compare(QLatin1String("LineStyle"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i + 1].name, "LineStyle"))
             return QString::number(line);
-        if (m[i + 1].name.compare(QLatin1String("Weight"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i + 1].name, "Weight"))
             return QString::number(weight);
     }
     // Commands on a target
@@ -440,7 +443,7 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
     if (rest({"Copy"}) || rest({"Cut"})) {
         m_clip = b->copy(t.rect);
         m_cut.reset();
-        if (m[i].name.compare(QLatin1String("Cut"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i].name, "Cut"))
             m_cut = t.rect;
         // Other programs get the values as tab-separated text.
         QStringList lines;
@@ -518,7 +521,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
     const size_t i = t.next;
     auto rest = [&](std::initializer_list<const char*> names) { return is(m, names, i); };
     if (rest({"Value"}) || rest({"FormulaR1C1"}) || rest({"Formula"})) {
-        const bool formula = m[i].name.compare(QLatin1String("Formula"), Qt::CaseInsensitive) == 0;
+        const bool formula = sameName(m[i].name, "Formula");
         const qint64 count = qint64(t.rect.bottom - t.rect.top + 1) * (t.rect.right - t.rect.left + 1);
         if (count > CellWriteLimit)
             return fail(QStringLiteral("too many cells for one value: ") + path);
@@ -567,7 +570,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
     else if (rest({"NumberFormat"}))
         p.numberFormat = text;
     else if (rest({"HorizontalAlignment"}) || rest({"VerticalAlignment"})) {
-        const bool h = m[i].name.compare(QLatin1String("HorizontalAlignment"), Qt::CaseInsensitive) == 0;
+        const bool h = sameName(m[i].name, "HorizontalAlignment");
         std::optional<QString> name;
         for (const auto& [k, v] : h ? std::vector(std::begin(HorizontalNames), std::end(HorizontalNames))
                                     : std::vector(std::begin(VerticalNames), std::end(VerticalNames)))
@@ -576,7 +579,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
         if (!name)
             return fail(QStringLiteral("not an alignment: ") + text);
         (h ? p.horizontal : p.vertical) = *name;
-    } else if (m.size() == i + 2 && m[i].name.compare(QLatin1String("Borders"), Qt::CaseInsensitive) == 0) {
+    } else if (m.size() == i + 2 && sameName(m[i].name, "Borders")) {
         QString edge;
         for (const auto& [k, name] : EdgeNames)
             if (m[i].arg(0).toInt() == k)
@@ -615,7 +618,7 @@ QString XlsxExcelObject::sheets(const std::vector<PathMember>& m, size_t at, con
     if (!b)
         return {};
     int index = b->activeSheet();
-    if (m[0].name.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) != 0) {
+    if (!sameName(m[0].name, "ActiveSheet")) {
         if (m[0].hasArgs) {
             index = m[0].isText(0) ? b->sheetIndex(m[0].arg(0)) : m[0].arg(0).toInt() - 1;
             if (index < 0 || index >= b->sheetCount()) {
@@ -636,7 +639,7 @@ QString XlsxExcelObject::sheets(const std::vector<PathMember>& m, size_t at, con
             return {};
         }
     }
-    auto member = [&](const char* n) { return m.size() == at + 1 && m[at].name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    auto member = [&](const char* n) { return m.size() == at + 1 && sameName(m[at].name, n); };
     if (value) {
         if (member("Name") && !b->setSheetName(index, value->toString()))
             fail(b->error());
@@ -697,7 +700,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
     ChartModel* c = b->chart(m_chart);
     if (!c)
         return fail(QStringLiteral("no active chart")), QString();
-    const bool selection = m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0;
+    const bool selection = sameName(m[0].name, "Selection");
     const QString text = value ? value->toString() : QString();
     const int n = int(toLong(text));
     if (selection) {
@@ -785,7 +788,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
         c->series[size_t(i - 1)].axisGroup = n;
         return {};
     }
-    if (m.size() >= 3 && m[1].name.compare(QLatin1String("Axes"), Qt::CaseInsensitive) == 0 && m[1].hasArgs) {
+    if (m.size() >= 3 && sameName(m[1].name, "Axes") && m[1].hasArgs) {
         const int a = m[1].arg(0).toInt();
         if (a < 1 || a > 3)
             return fail(QStringLiteral("no axis %1").arg(m[1].arg(0))), QString();
@@ -804,7 +807,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
             return {};
         }
         if (is(m, {"ActiveChart", "Axes", "HasMajorGridlines"}) || is(m, {"ActiveChart", "Axes", "HasMinorGridlines"})) {
-            bool& field = m[2].name.compare(QLatin1String("HasMajorGridlines"), Qt::CaseInsensitive) == 0 ? c->majorGridlines[i] : c->minorGridlines[i];
+            bool& field = sameName(m[2].name, "HasMajorGridlines") ? c->majorGridlines[i] : c->minorGridlines[i];
             bool on = field;
             const QString r = flag(on);
             field = on;
@@ -821,7 +824,7 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
     // none of the program's own paths below begins with these names.
     if (!m.empty()) {
         const QString& head = m[0].name;
-        auto named = [&](const char* n) { return head.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+        auto named = [&](const char* n) { return sameName(head, n); };
         if (named("Range") || named("Cells") || named("ActiveCell") || named("Columns") || named("Rows")
             || (m_chartPart == ChartPart::None && named("Selection"))) {
             Target t;
@@ -832,7 +835,7 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         }
     }
     auto app = [&](std::initializer_list<const char*> names) {
-        return is(m, names) || (!m.empty() && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 && is(m, names, 1));
+        return is(m, names) || (!m.empty() && sameName(m[0].name, "Application") && is(m, names, 1));
     };
     if (is(m, {"Application", "Version"}))
         return QStringLiteral("16.0");
@@ -929,15 +932,15 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         notAvailable(QStringLiteral("workbooks run no macros here"));
         return {};
     }
-    if (!m.empty() && (m[0].name.compare(QLatin1String("Charts"), Qt::CaseInsensitive) == 0
-                       || m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
-                       || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)))
+    if (!m.empty() && (sameName(m[0].name, "Charts")
+                       || sameName(m[0].name, "ActiveChart")
+                       || (m_chartPart != ChartPart::None && sameName(m[0].name, "Selection"))))
         return charts(m, nullptr, path);
-    size_t from = m.size() > 1 && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    size_t from = m.size() > 1 && sameName(m[0].name, "Application") ? 1 : 0;
     if (m.size() > from) {
         const QString& n = m[from].name;
-        if (n.compare(QLatin1String("Sheets"), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String("Worksheets"), Qt::CaseInsensitive) == 0
-            || n.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) == 0) {
+        if (sameName(n, "Sheets") || sameName(n, "Worksheets")
+            || sameName(n, "ActiveSheet")) {
             const std::vector<PathMember> rest(m.begin() + long(from), m.end());
             return sheets(rest, 1, nullptr);
         }
@@ -962,12 +965,20 @@ QString XlsxExcelObject::read(const QString& path)
 
 void XlsxExcelObject::write(const QString& path, const QVariant& value)
 {
-    bool ok = false;
-    auto m = parsePath(path, &ok);
-    if (!ok || m.empty())
-        return fail(QStringLiteral("malformed automation path: ") + path);
-    if (m.size() > 1 && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0)
-        m.erase(m.begin());
+    // Held here as well, so a write that writes again cannot take it away.
+    std::shared_ptr<const std::vector<PathMember>> parsed = m_writeMembers;
+    if (!parsed || path != m_writePath) {
+        bool ok = false;
+        auto members = parsePath(path, &ok);
+        if (!ok || members.empty())
+            return fail(QStringLiteral("malformed automation path: ") + path);
+        if (members.size() > 1 && sameName(members[0].name, "Application"))
+            members.erase(members.begin());
+        parsed = std::make_shared<const std::vector<PathMember>>(std::move(members));
+        m_writePath = path;
+        m_writeMembers = parsed;
+    }
+    const std::vector<PathMember>& m = *parsed;
     if (is(m, {"Visible"}))
         m_visible = toFlag(value);
     else if (is(m, {"DisplayAlerts"}))
@@ -976,8 +987,8 @@ void XlsxExcelObject::write(const QString& path, const QVariant& value)
         m_updating = toFlag(value);
     else if (is(m, {"WindowState"}))
         m_windowState = int(toLong(value.toString()));
-    else if (m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
-             || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0))
+    else if (sameName(m[0].name, "ActiveChart")
+             || (m_chartPart != ChartPart::None && sameName(m[0].name, "Selection")))
         charts(m, &value, path);
     else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveSheet", "PageSetup"})) {
         XlsxWorkbook* b = book();
@@ -994,9 +1005,9 @@ void XlsxExcelObject::write(const QString& path, const QVariant& value)
             b->setHeaderFooter(m[2].name, value.toString());
         else
             unsupported(path);
-    } else if (m[0].name.compare(QLatin1String("Sheets"), Qt::CaseInsensitive) == 0
-               || m[0].name.compare(QLatin1String("Worksheets"), Qt::CaseInsensitive) == 0
-               || m[0].name.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) == 0) {
+    } else if (sameName(m[0].name, "Sheets")
+               || sameName(m[0].name, "Worksheets")
+               || sameName(m[0].name, "ActiveSheet")) {
         sheets(m, 1, &value);
     } else {
         Target t;

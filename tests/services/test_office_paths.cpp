@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 
 #include "tests/support/TestSupport.h"
 
@@ -75,5 +76,42 @@ TEST(OfficePaths, PathsSplitIntoMembersAndArguments)
         }
         EXPECT_TRUE(ok) << c.path;
         EXPECT_EQ(shape(members), QString::fromUtf8(c.shape)) << c.path;
+    }
+}
+
+TEST(OfficePaths, MemberNamesMatchWithoutRegardToCase)
+{
+    struct Case {
+        const char* name;
+        const char* against;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Range", "Range", true},
+        {"range", "Range", true},
+        {"RANGE", "Range", true},
+        {"ActiveCell", "ACTIVECELL", true},
+        {"FormulaR1C1", "formular1c1", true},
+        {"Rang", "Range", false},
+        {"Range ", "Range", false},
+        {"", "Range", false},
+        {"", "", true},
+        {"[ange", "{ange", false},
+        {"@", "`", false},
+        {"Range1", "Range!", false},
+        {"Šibenik", "sibenik", false},
+        {"čćđšž", "CCDSZ", false},
+        {"\u017Felection", "Selection", false},
+        {"\u212Aey", "Key", false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        // Whatever the comparison of texts says, the quick one says as well.
+        const bool full = name.compare(QLatin1String(c.against), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(office::sameName(name, c.against), full) << c.name << " / " << c.against;
+        const bool ascii = std::all_of(name.begin(), name.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+        if (ascii) {
+            EXPECT_EQ(office::sameName(name, c.against), c.same) << c.name << " / " << c.against;
+        }
     }
 }
