@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <cmath>
@@ -190,7 +189,13 @@ void refChars(int row, int column, char* out)
         letters[n++] = char('A' + (column - 1) % 26);
     while (n > 0)
         *out++ = letters[--n];
-    std::snprintf(out, 12, "%d", row);
+    char digits[12];
+    n = 0;
+    for (unsigned r = unsigned(std::max(row, 0)); n == 0 || r > 0; r /= 10)
+        digits[n++] = char('0' + r % 10);
+    while (n > 0)
+        *out++ = digits[--n];
+    *out = '\0';
 }
 
 constexpr int MaxRows = 1048576, MaxColumns = 16384;
@@ -214,6 +219,23 @@ QString cleanText(const QString& text)
     for (QChar ch : text)
         clean += (ch.unicode() < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') ? QChar(' ') : ch;
     return clean;
+}
+
+// Spreadsheet programs may trim or fold white space in a text not marked to keep it: spaces at
+// either end, runs of spaces, tabs and line ends. A text without any is written unmarked.
+bool needsPreserve(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.front().isSpace() || text.back().isSpace())
+        return true;
+    QChar before;
+    for (QChar ch : text) {
+        if (ch == u'\t' || ch == u'\n' || ch == u'\r' || (ch == u' ' && before == u' '))
+            return true;
+        before = ch;
+    }
+    return false;
 }
 
 QString rectName(const CellRect& r)
@@ -954,8 +976,10 @@ bool XlsxWorkbook::setText(int row, int column, const QString& text)
     clearValue(c);
     c.append_attribute("t") = "inlineStr";
     pugi::xml_node t = c.append_child("is").append_child("t");
-    t.append_attribute("xml:space") = "preserve";
-    t.text().set(cleanText(text).toUtf8().constData());
+    const QString clean = cleanText(text);
+    if (needsPreserve(clean))
+        t.append_attribute("xml:space") = "preserve";
+    t.text().set(clean.toUtf8().constData());
     return true;
 }
 
