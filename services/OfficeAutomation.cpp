@@ -35,6 +35,22 @@ QString apostrophed(const QString& text)
     return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
+namespace {
+
+// The names that come with every cell written share one text each instead of a copy per path.
+QString memberName(QStringView name)
+{
+    static const QString common[] = {QStringLiteral("Range"), QStringLiteral("Select"), QStringLiteral("ActiveCell"),
+                                     QStringLiteral("FormulaR1C1"), QStringLiteral("Value"), QStringLiteral("Cells"),
+                                     QStringLiteral("Selection"), QStringLiteral("Formula")};
+    for (const QString& c : common)
+        if (name == c)
+            return c;
+    return name.toString();
+}
+
+} // namespace
+
 std::vector<PathMember> parsePath(const QString& path, bool* ok)
 {
     std::vector<PathMember> out;
@@ -53,7 +69,7 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
         const qsizetype nameStart = i;
         while (i < n && s[i] != u'.' && s[i] != u'(')
             ++i;
-        m.name = QStringView(s + nameStart, i - nameStart).trimmed().toString();
+        m.name = memberName(QStringView(s + nameStart, i - nameStart).trimmed());
         if (i < n && s[i] == u'(') {
             m.hasArgs = true;
             ++i;
