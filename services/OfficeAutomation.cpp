@@ -134,6 +134,12 @@ bool sameName(QStringView name, const char* ascii)
 {
     // Every path is held against many names: ASCII letters are folded here, and only a name
     // with other letters goes to the full comparison.
+    // Most names differ in their first letter, which is looked at before the length is counted.
+    if (name.isEmpty() || !*ascii)
+        return name.isEmpty() && !*ascii;
+    const char16_t first = name.front().unicode();
+    if (first < 0x80 && first != char16_t(uchar(ascii[0])) && ((first | 0x20) != (uchar(ascii[0]) | 0x20) || (first | 0x20) < 'a' || (first | 0x20) > 'z'))
+        return false;
     const qsizetype n = qsizetype(std::strlen(ascii));
     if (name.size() != n)
         return false;
