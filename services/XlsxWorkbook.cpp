@@ -624,6 +624,7 @@ struct XlsxWorkbook::Sheet {
     QString name;
     QString entry;
     std::unique_ptr<pugi::xml_document> doc;
+    pugi::xml_node data; // the cells' part, which every sheet has and keeps from loading on
 };
 
 struct XlsxWorkbook::Clip {
@@ -763,6 +764,7 @@ bool XlsxWorkbook::load()
         sheet->name = attr(s, "name");
         sheet->entry = entry;
         sheet->doc = std::move(doc);
+        sheet->data = sheet->doc->child("worksheet").child("sheetData");
         m_sheets.push_back(std::move(sheet));
     }
     if (m_sheets.empty())
@@ -857,6 +859,7 @@ bool XlsxWorkbook::addSheet()
     sheet->name = name;
     sheet->entry = QStringLiteral("xl/worksheets/sheet%1.xml").arg(n);
     sheet->doc = parse(QByteArray(EmptySheet));
+    sheet->data = sheet->doc->child("worksheet").child("sheetData");
     m_entries[sheet->entry] = QByteArray(EmptySheet);
     m_order.push_back(sheet->entry);
     m_sheets.insert(m_sheets.begin() + m_active, std::move(sheet));
@@ -877,7 +880,7 @@ bool XlsxWorkbook::deleteSheet(int index)
 
 pugi::xml_node XlsxWorkbook::rowNode(int r, bool make) const
 {
-    pugi::xml_node data = worksheet().child("sheetData");
+    pugi::xml_node data = m_sheets.empty() ? pugi::xml_node() : m_sheets[size_t(m_active)]->data;
     if (!data)
         return {};
     pugi::xml_node last = data.last_child();
