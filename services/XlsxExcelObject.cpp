@@ -954,6 +954,24 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
 
 QString XlsxExcelObject::read(const QString& path)
 {
+    // "Range(""B12"").Select" comes once for every cell a caller fills: in exactly that form,
+    // without inner quotes, it is taken apart here, answering as the full parse would.
+    const QStringView view(path);
+    constexpr QStringView head = u"Range(\"", tail = u"\").Select";
+    if (view.size() > head.size() + tail.size() && view.startsWith(head) && view.endsWith(tail)) {
+        const QStringView ref = view.sliced(head.size(), view.size() - head.size() - tail.size());
+        if (!ref.contains(u'"')) {
+            CellRect r;
+            if (!XlsxWorkbook::parseRange(ref.toString(), &r)) {
+                unsupported(path);
+                return {};
+            }
+            if (!book())
+                return {};
+            select(r);
+            return QStringLiteral("True");
+        }
+    }
     bool ok = false;
     const auto m = parsePath(path, &ok);
     if (!ok || m.empty()) {

@@ -1,3 +1,4 @@
+#include "services/MsExcelClass.h"
 #include "services/OfficeAutomation.h"
 #include "services/XlsxWorkbook.h"
 
@@ -113,5 +114,57 @@ TEST(OfficePaths, MemberNamesMatchWithoutRegardToCase)
         if (ascii) {
             EXPECT_EQ(office::sameName(name, c.against), c.same) << c.name << " / " << c.against;
         }
+    }
+}
+
+TEST(OfficePaths, SelectingACellAnswersTheSameHoweverThePathIsWritten)
+{
+    struct Case {
+        const char* path;
+        const char* answer;     // what the read answers
+        const char* lands;      // the cell a value written to the active cell reaches; "" none
+        const char* error;      // the start of the failure; "" none
+    };
+    const Case cases[] = {
+        {"Range(\"B12\").Select", "True", "B12", ""},
+        {"range(\"B12\").select", "True", "B12", ""},
+        {"Range( \"C3\" ).Select", "True", "C3", ""},
+        {"Range(\" D4 \").Select", "True", "D4", ""},
+        {"Range(\"$E$5\").Select", "True", "E5", ""},
+        {"Range(\"f6\").Select", "True", "F6", ""},
+        {"Range(\"B2:C5\").Select", "True", "B2", ""},
+        {"Range(\"ZZZZ1\").Select", "", "", "unsupported automation path"},
+        {"Range(\"A0\").Select", "", "", "unsupported automation path"},
+        {"Range(\"\").Select", "", "", "unsupported automation path"},
+        {"Range(\"A\"\"1\").Select", "", "", "unsupported automation path"},
+        {"Range(\"A1\").Select(", "", "", "malformed automation path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        MSEXCELCLASS excel;
+        excel.INIT(nullptr, 50, 1, 1, 0);
+        excel.OPENFILE("");
+        ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+        excel.SELECT("H8");
+        const QString answer = excel.GETPROPERTY(QString::fromUtf8(c.path));
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer));
+        if (*c.error) {
+            EXPECT_TRUE(excel.lastError().startsWith(QString::fromUtf8(c.error))) << excel.lastError().toStdString();
+        } else {
+            EXPECT_FALSE(excel.failed()) << excel.lastError().toStdString();
+        }
+        excel.clearError();
+        excel.ASSIGN(QStringLiteral("tu"));
+        // A path that selects nothing leaves the active cell where it was.
+        const QString lands = *c.lands ? QString::fromUtf8(c.lands) : QStringLiteral("H8");
+        EXPECT_EQ(excel.READ(lands), "tu");
+    }
+    // Without a workbook there is nothing to select, and that is said.
+    MSEXCELCLASS empty;
+    empty.INIT(nullptr, 50, 1, 1, 0);
+    for (const char* path : {"Range(\"B12\").Select", "range(\"B12\").select"}) {
+        empty.clearError();
+        EXPECT_EQ(empty.GETPROPERTY(path), "") << path;
+        EXPECT_EQ(empty.lastError(), "no active workbook") << path;
     }
 }
