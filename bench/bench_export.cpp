@@ -1,7 +1,7 @@
 // 10,000 income and expense rows exported through the spreadsheet component (template
 // filled cell by cell, saved as .xlsx), against libxlsxwriter writing the same cells into a
 // new workbook, the floor for writing .xlsx. Runs interleaved; prints both times, the ratio
-// and the peak memory; exits non-zero when the component takes over twice the floor.
+// and the peak memory; exits non-zero when the component takes over 1.1 times the floor.
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kRows = 10000, kFirstRow = 17;
-constexpr double kLimit = 2.0;
+constexpr double kLimit = 1.1;
 
 struct Row {
     QString name, note, amount;

@@ -18,13 +18,24 @@ void MSEXCELCLASS::START()
     MSOFFICECLASS::START();
 }
 
+QString MSEXCELCLASS::range(const QString& r, QStringView then)
+{
+    QString path;
+    path.reserve(r.size() + then.size() + 12);
+    path += QLatin1String("Range(");
+    office::appendQuoted(path, r);
+    path += QLatin1Char(')');
+    path += then;
+    return path;
+}
+
 void MSEXCELCLASS::select(const QString& path)
 {
     OBJECT = GETPROPERTY(path).left(HandleLimit);
 }
 
 // Selection and values
-void MSEXCELCLASS::SELECT(const QString& r) { select(range(r) + QStringLiteral(".Select")); }
+void MSEXCELCLASS::SELECT(const QString& r) { select(range(r, u".Select")); }
 void MSEXCELCLASS::SELECT(long row, long column) { select(cells(row, column) + QStringLiteral(".Select")); }
 void MSEXCELCLASS::SELECTCOLUMN(const QString& column) { select(QStringLiteral("Columns(") + quoted(column) + QStringLiteral(").Select")); }
 void MSEXCELCLASS::SELECTCOLUMNBYNUMBER(long column) { select(QStringLiteral("Columns(%1).Select").arg(column)); }

@@ -134,7 +134,8 @@ public:
     void ASSIGNFORMULA(const QString& range, const QString& formula);
 
 private:
-    static QString range(const QString& r) { return QStringLiteral("Range(") + office::quoted(r) + QLatin1Char(')'); }
+    // "Range(""B2"")" and what follows it, built in one piece.
+    static QString range(const QString& r, QStringView then = {});
     static QString cells(long row, long column) { return QStringLiteral("Cells(%1,%2)").arg(row).arg(column); }
     void select(const QString& path);
     void borderEdge(long border, long style, long weight, long colour);

@@ -6,14 +6,27 @@
 #include "services/XlsxExcelObject.h"
 
 #include <QLocale>
+#include <cstring>
 #include <QWidget>
 
 namespace office {
 
+void appendQuoted(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    if (text.contains(QLatin1Char('"')))
+        out += QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    else
+        out += text;
+    out += QLatin1Char('"');
+}
+
 QString quoted(const QString& text)
 {
-    QString s = text;
-    return QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QString s;
+    s.reserve(text.size() + 2);
+    appendQuoted(s, text);
+    return s;
 }
 
 QString apostrophed(const QString& text)
@@ -22,23 +35,42 @@ QString apostrophed(const QString& text)
     return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
+namespace {
+
+// The names that come with every cell written share one text each instead of a copy per path.
+QString memberName(QStringView name)
+{
+    static const QString common[] = {QStringLiteral("Range"), QStringLiteral("Select"), QStringLiteral("ActiveCell"),
+                                     QStringLiteral("FormulaR1C1"), QStringLiteral("Value"), QStringLiteral("Cells"),
+                                     QStringLiteral("Selection"), QStringLiteral("Formula")};
+    for (const QString& c : common)
+        if (name == c)
+            return c;
+    return name.toString();
+}
+
+} // namespace
+
 std::vector<PathMember> parsePath(const QString& path, bool* ok)
 {
     std::vector<PathMember> out;
     out.reserve(3);
-    int i = 0;
-    const int n = int(path.size());
+    const QChar* const s = path.constData();
+    const qsizetype n = path.size();
+    qsizetype i = 0;
     auto fail = [&] {
         if (ok)
             *ok = false;
         return std::vector<PathMember>{};
     };
+    // Runs of plain characters are taken whole: a path is parsed for every cell written.
     while (i < n) {
         PathMember m;
-        while (i < n && path[i] != '.' && path[i] != '(')
-            m.name += path[i++];
-        m.name = m.name.trimmed();
-        if (i < n && path[i] == '(') {
+        const qsizetype nameStart = i;
+        while (i < n && s[i] != u'.' && s[i] != u'(')
+            ++i;
+        m.name = memberName(QStringView(s + nameStart, i - nameStart).trimmed());
+        if (i < n && s[i] == u'(') {
             m.hasArgs = true;
             ++i;
             QString arg;
@@ -46,45 +78,49 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
             for (;;) {
                 if (i >= n)
                     return fail();
-                const QChar c = path[i];
-                if (c == '"') {
+                const QChar c = s[i];
+                if (c == u'"') {
                     ++i;
                     for (;;) {
+                        const qsizetype from = i;
+                        while (i < n && s[i] != u'"')
+                            ++i;
                         if (i >= n)
                             return fail();
-                        if (path[i] == '"') {
-                            if (i + 1 < n && path[i + 1] == '"') {
-                                arg += '"';
-                                i += 2;
-                                continue;
-                            }
-                            ++i;
-                            break;
+                        arg.append(s + from, i - from);
+                        if (i + 1 < n && s[i + 1] == u'"') {
+                            arg += u'"';
+                            i += 2;
+                            continue;
                         }
-                        arg += path[i++];
+                        ++i;
+                        break;
                     }
                     inArg = wasQuoted = true;
-                } else if (c == ',' || c == ')') {
-                    if (inArg || c == ',' || !m.args.isEmpty()) {
+                } else if (c == u',' || c == u')') {
+                    if (inArg || c == u',' || !m.args.isEmpty()) {
                         m.args << (wasQuoted ? arg : arg.trimmed());
                         m.quotedArg.push_back(wasQuoted);
                     }
                     arg.clear();
                     inArg = wasQuoted = false;
                     ++i;
-                    if (c == ')')
+                    if (c == u')')
                         break;
                 } else {
+                    const qsizetype from = i;
+                    while (i < n && s[i] != u'"' && s[i] != u',' && s[i] != u')') {
+                        inArg = inArg || !s[i].isSpace();
+                        ++i;
+                    }
                     if (!wasQuoted)
-                        arg += c;
-                    inArg = inArg || !c.isSpace();
-                    ++i;
+                        arg.append(s + from, i - from);
                 }
             }
         }
-        out.push_back(m);
+        out.push_back(std::move(m));
         if (i < n) {
-            if (path[i] != '.')
+            if (s[i] != u'.')
                 return fail();
             ++i;
         }
@@ -94,13 +130,37 @@ std::vector<PathMember> parsePath(const QString& path, bool* ok)
     return out;
 }
 
+bool sameName(QStringView name, const char* ascii)
+{
+    // Every path is held against many names: ASCII letters are folded here, and only a name
+    // with other letters goes to the full comparison.
+    // Most names differ in their first letter, which is looked at before the length is counted.
+    if (name.isEmpty() || !*ascii)
+        return name.isEmpty() && !*ascii;
+    const char16_t first = name.front().unicode();
+    if (first < 0x80 && first != char16_t(uchar(ascii[0])) && ((first | 0x20) != (uchar(ascii[0]) | 0x20) || (first | 0x20) < 'a' || (first | 0x20) > 'z'))
+        return false;
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    if (name.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t a = name[i].unicode();
+        if (a >= 0x80)
+            return name.compare(QLatin1String(ascii, n), Qt::CaseInsensitive) == 0;
+        const char16_t b = char16_t(uchar(ascii[i]));
+        if (a != b && ((a | 0x20) != (b | 0x20) || (a | 0x20) < 'a' || (a | 0x20) > 'z'))
+            return false;
+    }
+    return true;
+}
+
 bool is(const std::vector<PathMember>& m, std::initializer_list<const char*> names, size_t from)
 {
     if (m.size() != names.size() + from)
         return false;
     size_t i = from;
     for (const char* n : names)
-        if (m[i++].name.compare(QLatin1String(n), Qt::CaseInsensitive) != 0)
+        if (!sameName(m[i++].name, n))
             return false;
     return true;
 }

@@ -29,6 +29,8 @@ struct CellNumber {
 // A text argument in double quotes, inner quotes doubled: nothing a caller passes can end the
 // argument early or add members to the path.
 QString quoted(const QString& text);
+// The same appended to `out`.
+void appendQuoted(QString& out, const QString& text);
 // A filter value in apostrophes, inner apostrophes doubled.
 QString apostrophed(const QString& text);
 
@@ -43,6 +45,8 @@ struct PathMember {
 };
 // Splits "Range(""A1"").Select" into members; an empty list and *ok false for a malformed path.
 std::vector<PathMember> parsePath(const QString& path, bool* ok = nullptr);
+// A member name against an ASCII name, without regard to case.
+bool sameName(QStringView name, const char* ascii);
 // Member names compared without regard to case: is(m, {"ActiveCell", "Value"}).
 bool is(const std::vector<PathMember>& m, std::initializer_list<const char*> names, size_t from = 0);
 // An answer as a number ("16.0" -> 16); 0 for text that holds none.

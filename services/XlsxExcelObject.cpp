@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace office {
 
@@ -97,8 +96,30 @@ QString number(double v) { return QLocale::c().toString(v, 'g', 15); }
 // zeros ("0012", a postal code) keep it a text, since the number would drop them.
 bool numericText(const QString& text)
 {
-    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
-    return plain.match(text.trimmed()).hasMatch();
+    // -?(0|[1-9][0-9]{0,14})(\.[0-9]{1,15})?, checked by hand: every text written is asked.
+    const QStringView t = QStringView(text).trimmed();
+    auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == u'-')
+        ++i;
+    if (i == n || !digit(t[i]))
+        return false;
+    if (t[i] == u'0') {
+        ++i;
+    } else {
+        const qsizetype from = i;
+        while (i < n && digit(t[i]) && i - from < 15)
+            ++i;
+    }
+    if (i < n && t[i] == u'.') {
+        const qsizetype from = ++i;
+        while (i < n && digit(t[i]) && i - from < 15)
+            ++i;
+        if (i == from)
+            return false;
+    }
+    return i == n;
 }
 
 // A table format applied to a block: its first row as the heading, its last as the totals
@@ -196,7 +217,7 @@ private:
     bool resolve(const std::vector<PathMember>& m, Target* t);
     QString readTarget(const Target& t, const std::vector<PathMember>& m, const QString& path);
     void writeTarget(const Target& t, const std::vector<PathMember>& m, const QVariant& value, const QString& path);
-    void setValue(XlsxWorkbook* b, const QString& ref, const QVariant& value, bool formula);
+    void setValue(XlsxWorkbook* b, int row, int column, const QVariant& value, bool formula);
     QString command(const std::vector<PathMember>& m, const QString& path);
     QString sheets(const std::vector<PathMember>& m, size_t at, const QVariant* value);
     void select(const CellRect& r)
@@ -226,6 +247,9 @@ private:
     std::shared_ptr<XlsxWorkbook::Clip> m_clip;
     std::optional<CellRect> m_cut;
     QString m_clipText; // what our copy put on the clipboard
+    // The last path written, parsed: a caller filling cells writes the same path each time.
+    QString m_writePath;
+    std::shared_ptr<const std::vector<PathMember>> m_writeMembers;
 };
 
 bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
@@ -233,7 +257,7 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     if (m.empty())
         return false;
     const QString& head = m[0].name;
-    auto named = [&](const char* n) { return head.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    auto named = [&](const char* n) { return sameName(head, n); };
     t->next = 1;
     if (named("Range") && m[0].args.size() == 1)
         return XlsxWorkbook::parseRange(m[0].args[0], &t->rect);
@@ -276,9 +300,9 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     if (named("Selection") || named("ActiveCell")) {
         t->rect = named("Selection") ? m_selection : m_active;
         // "Selection.Columns.ColumnWidth", "Selection.Rows.AutoFit"
-        if (m.size() > 2 && m[1].name.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0 && !m[1].hasArgs)
+        if (m.size() > 2 && sameName(m[1].name, "Columns") && !m[1].hasArgs)
             t->columns = true, t->next = 2;
-        else if (m.size() > 2 && m[1].name.compare(QLatin1String("Rows"), Qt::CaseInsensitive) == 0 && !m[1].hasArgs)
+        else if (m.size() > 2 && sameName(m[1].name, "Rows") && !m[1].hasArgs)
             t->rows = true, t->next = 2;
         else {
             t->columns = t->rect.top == 1 && t->rect.bottom == 1048576;
@@ -289,23 +313,27 @@ bool XlsxExcelObject::resolve(const std::vector<PathMember>& m, Target* t)
     return false;
 }
 
-void XlsxExcelObject::setValue(XlsxWorkbook* b, const QString& ref, const QVariant& value, bool formula)
+void XlsxExcelObject::setValue(XlsxWorkbook* b, int row, int column, const QVariant& value, bool formula)
 {
     bool done = false;
-    if (value.userType() == qMetaTypeId<CellNumber>())
-        done = b->setNumber(ref, value.value<CellNumber>().decimal);
-    else if (value.userType() == QMetaType::QDate)
-        done = b->setDate(ref, value.toDate());
-    else if (value.userType() == QMetaType::Int || value.userType() == QMetaType::LongLong)
-        done = b->setNumber(ref, QString::number(value.toLongLong()));
-    else if (value.userType() == QMetaType::Double)
-        done = b->setNumber(ref, number(value.toDouble()));
-    else if (formula && value.toString().trimmed().startsWith(QLatin1Char('=')))
-        done = b->setFormula(ref, value.toString());
-    else if (numericText(value.toString())) // as a spreadsheet takes a typed number
-        done = b->setNumber(ref, value.toString().trimmed());
-    else // any other text is literal, whatever it begins with
-        done = b->setText(ref, value.toString());
+    const int type = value.userType();
+    if (type == qMetaTypeId<CellNumber>()) {
+        done = b->setNumber(row, column, value.value<CellNumber>().decimal);
+    } else if (type == QMetaType::QDate) {
+        done = b->setDate(row, column, value.toDate());
+    } else if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        done = b->setNumber(row, column, QString::number(value.toLongLong()));
+    } else if (type == QMetaType::Double) {
+        done = b->setNumber(row, column, number(value.toDouble()));
+    } else {
+        const QString text = value.toString();
+        if (formula && QStringView(text).trimmed().startsWith(QLatin1Char('=')))
+            done = b->setFormula(row, column, text);
+        else if (numericText(text)) // as a spreadsheet takes a typed number
+            done = b->setNumber(row, column, text.trimmed());
+        else // any other text is literal, whatever it begins with
+            done = b->setText(row, column, text);
+    }
     if (!done)
         fail(b->error());
 }
@@ -366,7 +394,7 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
         const double h = b->rowHeight(t.rect.top);
         return number(h > 0 ? h : 15);
     }
-    if (m.size() == i + 2 && m[i].name.compare(QLatin1String("Borders"), Qt::CaseInsensitive) == 0) {
+    if (m.size() == i + 2 && sameName(m[i].name, "Borders")) {
         QString edge;
         for (const auto& [n, name] : EdgeNames)
             if (m[i].arg(0).toInt() == n)
@@ -376,9 +404,9 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
                                      : s;
         const QString style = corner.borders.count(edge) ? corner.borders.at(edge) : QString();
         const auto [line, weight] = lineAndWeight(style);
-        if (m[i + 1].name.compare(QLatin1String("LineStyle"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i + 1].name, "LineStyle"))
             return QString::number(line);
-        if (m[i + 1].name.compare(QLatin1String("Weight"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i + 1].name, "Weight"))
             return QString::number(weight);
     }
     // Commands on a target
@@ -415,7 +443,7 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
     if (rest({"Copy"}) || rest({"Cut"})) {
         m_clip = b->copy(t.rect);
         m_cut.reset();
-        if (m[i].name.compare(QLatin1String("Cut"), Qt::CaseInsensitive) == 0)
+        if (sameName(m[i].name, "Cut"))
             m_cut = t.rect;
         // Other programs get the values as tab-separated text.
         QStringList lines;
@@ -475,12 +503,12 @@ void XlsxExcelObject::paste()
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const QStringList fields = QString(lines[r]).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
         for (qsizetype c = 0; c < fields.size(); ++c) {
-            const QString ref = XlsxWorkbook::columnName(m_active.left + int(c)) + QString::number(m_active.top + int(r));
+            const int row = m_active.top + int(r), column = m_active.left + int(c);
             bool isNumber = false;
             QLocale::c().toDouble(fields[c].trimmed(), &isNumber);
-            if (isNumber && b->setNumber(ref, fields[c].trimmed()))
+            if (isNumber && b->setNumber(row, column, fields[c].trimmed()))
                 continue;
-            setValue(b, ref, fields[c], true);
+            setValue(b, row, column, fields[c], true);
         }
     }
 }
@@ -493,13 +521,13 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
     const size_t i = t.next;
     auto rest = [&](std::initializer_list<const char*> names) { return is(m, names, i); };
     if (rest({"Value"}) || rest({"FormulaR1C1"}) || rest({"Formula"})) {
-        const bool formula = m[i].name.compare(QLatin1String("Formula"), Qt::CaseInsensitive) == 0;
+        const bool formula = sameName(m[i].name, "Formula");
         const qint64 count = qint64(t.rect.bottom - t.rect.top + 1) * (t.rect.right - t.rect.left + 1);
         if (count > CellWriteLimit)
             return fail(QStringLiteral("too many cells for one value: ") + path);
         for (int r = t.rect.top; r <= t.rect.bottom; ++r)
             for (int c = t.rect.left; c <= t.rect.right; ++c)
-                setValue(b, XlsxWorkbook::columnName(c) + QString::number(r), value, formula);
+                setValue(b, r, c, value, formula);
         return;
     }
     const QString text = value.toString();
@@ -542,7 +570,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
     else if (rest({"NumberFormat"}))
         p.numberFormat = text;
     else if (rest({"HorizontalAlignment"}) || rest({"VerticalAlignment"})) {
-        const bool h = m[i].name.compare(QLatin1String("HorizontalAlignment"), Qt::CaseInsensitive) == 0;
+        const bool h = sameName(m[i].name, "HorizontalAlignment");
         std::optional<QString> name;
         for (const auto& [k, v] : h ? std::vector(std::begin(HorizontalNames), std::end(HorizontalNames))
                                     : std::vector(std::begin(VerticalNames), std::end(VerticalNames)))
@@ -551,7 +579,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
         if (!name)
             return fail(QStringLiteral("not an alignment: ") + text);
         (h ? p.horizontal : p.vertical) = *name;
-    } else if (m.size() == i + 2 && m[i].name.compare(QLatin1String("Borders"), Qt::CaseInsensitive) == 0) {
+    } else if (m.size() == i + 2 && sameName(m[i].name, "Borders")) {
         QString edge;
         for (const auto& [k, name] : EdgeNames)
             if (m[i].arg(0).toInt() == k)
@@ -590,7 +618,7 @@ QString XlsxExcelObject::sheets(const std::vector<PathMember>& m, size_t at, con
     if (!b)
         return {};
     int index = b->activeSheet();
-    if (m[0].name.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) != 0) {
+    if (!sameName(m[0].name, "ActiveSheet")) {
         if (m[0].hasArgs) {
             index = m[0].isText(0) ? b->sheetIndex(m[0].arg(0)) : m[0].arg(0).toInt() - 1;
             if (index < 0 || index >= b->sheetCount()) {
@@ -611,7 +639,7 @@ QString XlsxExcelObject::sheets(const std::vector<PathMember>& m, size_t at, con
             return {};
         }
     }
-    auto member = [&](const char* n) { return m.size() == at + 1 && m[at].name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    auto member = [&](const char* n) { return m.size() == at + 1 && sameName(m[at].name, n); };
     if (value) {
         if (member("Name") && !b->setSheetName(index, value->toString()))
             fail(b->error());
@@ -672,7 +700,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
     ChartModel* c = b->chart(m_chart);
     if (!c)
         return fail(QStringLiteral("no active chart")), QString();
-    const bool selection = m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0;
+    const bool selection = sameName(m[0].name, "Selection");
     const QString text = value ? value->toString() : QString();
     const int n = int(toLong(text));
     if (selection) {
@@ -760,7 +788,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
         c->series[size_t(i - 1)].axisGroup = n;
         return {};
     }
-    if (m.size() >= 3 && m[1].name.compare(QLatin1String("Axes"), Qt::CaseInsensitive) == 0 && m[1].hasArgs) {
+    if (m.size() >= 3 && sameName(m[1].name, "Axes") && m[1].hasArgs) {
         const int a = m[1].arg(0).toInt();
         if (a < 1 || a > 3)
             return fail(QStringLiteral("no axis %1").arg(m[1].arg(0))), QString();
@@ -779,7 +807,7 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
             return {};
         }
         if (is(m, {"ActiveChart", "Axes", "HasMajorGridlines"}) || is(m, {"ActiveChart", "Axes", "HasMinorGridlines"})) {
-            bool& field = m[2].name.compare(QLatin1String("HasMajorGridlines"), Qt::CaseInsensitive) == 0 ? c->majorGridlines[i] : c->minorGridlines[i];
+            bool& field = sameName(m[2].name, "HasMajorGridlines") ? c->majorGridlines[i] : c->minorGridlines[i];
             bool on = field;
             const QString r = flag(on);
             field = on;
@@ -792,8 +820,22 @@ QString XlsxExcelObject::charts(const std::vector<PathMember>& m, const QVariant
 
 QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString& path)
 {
+    // Cells and blocks first: "Range(...).Select" comes once for every cell a caller fills, and
+    // none of the program's own paths below begins with these names.
+    if (!m.empty()) {
+        const QString& head = m[0].name;
+        auto named = [&](const char* n) { return sameName(head, n); };
+        if (named("Range") || named("Cells") || named("ActiveCell") || named("Columns") || named("Rows")
+            || (m_chartPart == ChartPart::None && named("Selection"))) {
+            Target t;
+            if (resolve(m, &t) && m.size() > t.next)
+                return readTarget(t, m, path);
+            unsupported(path);
+            return {};
+        }
+    }
     auto app = [&](std::initializer_list<const char*> names) {
-        return is(m, names) || (!m.empty() && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 && is(m, names, 1));
+        return is(m, names) || (!m.empty() && sameName(m[0].name, "Application") && is(m, names, 1));
     };
     if (is(m, {"Application", "Version"}))
         return QStringLiteral("16.0");
@@ -890,15 +932,15 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         notAvailable(QStringLiteral("workbooks run no macros here"));
         return {};
     }
-    if (!m.empty() && (m[0].name.compare(QLatin1String("Charts"), Qt::CaseInsensitive) == 0
-                       || m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
-                       || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0)))
+    if (!m.empty() && (sameName(m[0].name, "Charts")
+                       || sameName(m[0].name, "ActiveChart")
+                       || (m_chartPart != ChartPart::None && sameName(m[0].name, "Selection"))))
         return charts(m, nullptr, path);
-    size_t from = m.size() > 1 && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    size_t from = m.size() > 1 && sameName(m[0].name, "Application") ? 1 : 0;
     if (m.size() > from) {
         const QString& n = m[from].name;
-        if (n.compare(QLatin1String("Sheets"), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String("Worksheets"), Qt::CaseInsensitive) == 0
-            || n.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) == 0) {
+        if (sameName(n, "Sheets") || sameName(n, "Worksheets")
+            || sameName(n, "ActiveSheet")) {
             const std::vector<PathMember> rest(m.begin() + long(from), m.end());
             return sheets(rest, 1, nullptr);
         }
@@ -912,6 +954,24 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
 
 QString XlsxExcelObject::read(const QString& path)
 {
+    // "Range(""B12"").Select" comes once for every cell a caller fills: in exactly that form,
+    // without inner quotes, it is taken apart here, answering as the full parse would.
+    const QStringView view(path);
+    constexpr QStringView head = u"Range(\"", tail = u"\").Select";
+    if (view.size() > head.size() + tail.size() && view.startsWith(head) && view.endsWith(tail)) {
+        const QStringView ref = view.sliced(head.size(), view.size() - head.size() - tail.size());
+        if (!ref.contains(u'"')) {
+            CellRect r;
+            if (!XlsxWorkbook::parseRange(ref.toString(), &r)) {
+                unsupported(path);
+                return {};
+            }
+            if (!book())
+                return {};
+            select(r);
+            return QStringLiteral("True");
+        }
+    }
     bool ok = false;
     const auto m = parsePath(path, &ok);
     if (!ok || m.empty()) {
@@ -923,12 +983,20 @@ QString XlsxExcelObject::read(const QString& path)
 
 void XlsxExcelObject::write(const QString& path, const QVariant& value)
 {
-    bool ok = false;
-    auto m = parsePath(path, &ok);
-    if (!ok || m.empty())
-        return fail(QStringLiteral("malformed automation path: ") + path);
-    if (m.size() > 1 && m[0].name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0)
-        m.erase(m.begin());
+    // Held here as well, so a write that writes again cannot take it away.
+    std::shared_ptr<const std::vector<PathMember>> parsed = m_writeMembers;
+    if (!parsed || path != m_writePath) {
+        bool ok = false;
+        auto members = parsePath(path, &ok);
+        if (!ok || members.empty())
+            return fail(QStringLiteral("malformed automation path: ") + path);
+        if (members.size() > 1 && sameName(members[0].name, "Application"))
+            members.erase(members.begin());
+        parsed = std::make_shared<const std::vector<PathMember>>(std::move(members));
+        m_writePath = path;
+        m_writeMembers = parsed;
+    }
+    const std::vector<PathMember>& m = *parsed;
     if (is(m, {"Visible"}))
         m_visible = toFlag(value);
     else if (is(m, {"DisplayAlerts"}))
@@ -937,8 +1005,8 @@ void XlsxExcelObject::write(const QString& path, const QVariant& value)
         m_updating = toFlag(value);
     else if (is(m, {"WindowState"}))
         m_windowState = int(toLong(value.toString()));
-    else if (m[0].name.compare(QLatin1String("ActiveChart"), Qt::CaseInsensitive) == 0
-             || (m_chartPart != ChartPart::None && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0))
+    else if (sameName(m[0].name, "ActiveChart")
+             || (m_chartPart != ChartPart::None && sameName(m[0].name, "Selection")))
         charts(m, &value, path);
     else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveSheet", "PageSetup"})) {
         XlsxWorkbook* b = book();
@@ -955,9 +1023,9 @@ void XlsxExcelObject::write(const QString& path, const QVariant& value)
             b->setHeaderFooter(m[2].name, value.toString());
         else
             unsupported(path);
-    } else if (m[0].name.compare(QLatin1String("Sheets"), Qt::CaseInsensitive) == 0
-               || m[0].name.compare(QLatin1String("Worksheets"), Qt::CaseInsensitive) == 0
-               || m[0].name.compare(QLatin1String("ActiveSheet"), Qt::CaseInsensitive) == 0) {
+    } else if (sameName(m[0].name, "Sheets")
+               || sameName(m[0].name, "Worksheets")
+               || sameName(m[0].name, "ActiveSheet")) {
         sheets(m, 1, &value);
     } else {
         Target t;

@@ -179,6 +179,27 @@ int columnOf(pugi::xml_node cell)
 
 QString refName(int row, int column) { return XlsxWorkbook::columnName(column) + QString::number(row); }
 
+// "B12" into `out` (room for 16), without a string made on the way: a cell is named each time
+// one is added.
+void refChars(int row, int column, char* out)
+{
+    char letters[4];
+    int n = 0;
+    for (; column > 0 && n < 3; column = (column - 1) / 26)
+        letters[n++] = char('A' + (column - 1) % 26);
+    while (n > 0)
+        *out++ = letters[--n];
+    char digits[12];
+    n = 0;
+    for (unsigned r = unsigned(std::max(row, 0)); n == 0 || r > 0; r /= 10)
+        digits[n++] = char('0' + r % 10);
+    while (n > 0)
+        *out++ = digits[--n];
+    *out = '\0';
+}
+
+constexpr int MaxRows = 1048576, MaxColumns = 16384;
+
 // Empties a cell for a new value, keeping its style.
 void clearValue(pugi::xml_node c)
 {
@@ -190,11 +211,31 @@ void clearValue(pugi::xml_node c)
 QString cleanText(const QString& text)
 {
     // Control characters other than tab and line ends cannot stand in XML 1.0.
+    auto control = [](QChar ch) { return ch.unicode() < 0x20 && ch != '\t' && ch != '\n' && ch != '\r'; };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
     QString clean;
     clean.reserve(text.size());
     for (QChar ch : text)
         clean += (ch.unicode() < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') ? QChar(' ') : ch;
     return clean;
+}
+
+// Spreadsheet programs may trim or fold white space in a text not marked to keep it: spaces at
+// either end, runs of spaces, tabs and line ends. A text without any is written unmarked.
+bool needsPreserve(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.front().isSpace() || text.back().isSpace())
+        return true;
+    QChar before;
+    for (QChar ch : text) {
+        if (ch == u'\t' || ch == u'\n' || ch == u'\r' || (ch == u' ' && before == u' '))
+            return true;
+        before = ch;
+    }
+    return false;
 }
 
 QString rectName(const CellRect& r)
@@ -234,29 +275,54 @@ public:
     std::optional<double> formulaResult(pugi::xml_node c) { return valueOf(c, 0); }
 
 private:
-    // The sheet's cells by place, gathered once when a formula first names a cell.
-    const std::unordered_map<qint64, pugi::xml_node>& cells()
+    // The cell at a place, or none. The rows are listed once, when a formula first names a
+    // cell, and a row's cells when a formula first names one of them: a sheet of many rows
+    // with a few formulas is not indexed cell by cell.
+    pugi::xml_node find(int row, int column)
     {
         if (!m_indexed) {
             m_indexed = true;
-            for (pugi::xml_node row : m_data.children("row"))
-                for (pugi::xml_node c : row.children("c")) {
+            int last = 0;
+            bool sorted = true;
+            for (pugi::xml_node x : m_data.children("row")) {
+                const int r = x.attribute("r").as_int();
+                sorted = sorted && r > last;
+                last = r;
+                m_rows.emplace_back(r, x);
+            }
+            if (!sorted)
+                std::stable_sort(m_rows.begin(), m_rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        auto cells = m_rowCells.find(row);
+        if (cells == m_rowCells.end()) {
+            // A cell is known by its own reference, whichever row holds it; a row without a
+            // number of its own may hold any.
+            std::vector<std::pair<int, pugi::xml_node>> list;
+            auto gather = [&](pugi::xml_node x) {
+                for (pugi::xml_node c : x.children("c")) {
                     int r = 0, col = 0;
                     refOf(c, &r, &col);
-                    if (r > 0)
-                        m_cells[key(r, col)] = c;
+                    if (r == row)
+                        list.emplace_back(col, c);
                 }
+            };
+            auto from = std::lower_bound(m_rows.begin(), m_rows.end(), 1, [](const auto& a, int v) { return a.first < v; });
+            for (auto it = m_rows.begin(); it != from; ++it)
+                gather(it->second);
+            for (auto it = from; it != m_rows.end() && it->first <= row; ++it)
+                if (it->first == row)
+                    gather(it->second);
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            cells = m_rowCells.emplace(row, std::move(list)).first;
         }
-        return m_cells;
+        // The last of cells that share a place is the one a reader keeps.
+        const auto& list = cells->second;
+        const auto at = std::upper_bound(list.begin(), list.end(), column, [](int v, const auto& a) { return v < a.first; });
+        return at == list.begin() || std::prev(at)->first != column ? pugi::xml_node() : std::prev(at)->second;
     }
     // The cell's value as a number; nullopt when it is a text, an error or cannot be worked out.
-    std::optional<double> value(int row, int column, int chain)
-    {
-        const auto it = cells().find(key(row, column));
-        return valueOf(it == m_cells.end() ? pugi::xml_node() : it->second, chain);
-    }
+    std::optional<double> value(int row, int column, int chain) { return valueOf(find(row, column), chain); }
 
-    static qint64 key(int r, int c) { return qint64(r) * 20000 + c; }
     // Chains of formulas deeper than this are left to the reading program.
     static constexpr int MaxChain = 64;
     static constexpr int MaxNesting = 64;
@@ -445,12 +511,12 @@ private:
                         // Functions over a block skip its texts and empty cells, as spreadsheets do.
                         for (int r = r1; r <= r2; ++r)
                             for (int c = c1; c <= c2; ++c) {
-                                const auto it = ev->cells().find(key(r, c));
-                                if (it == ev->m_cells.end() || (!it->second.child("v") && !it->second.child("f")))
+                                const pugi::xml_node cell = ev->find(r, c);
+                                if (!cell || (!cell.child("v") && !cell.child("f")))
                                     continue;
-                                const auto v = ev->valueOf(it->second, chain);
+                                const auto v = ev->valueOf(cell, chain);
                                 if (!v) {
-                                    const std::string t = it->second.attribute("t").value();
+                                    const std::string t = cell.attribute("t").value();
                                     if (t == "s" || t == "inlineStr" || t == "str")
                                         continue;
                                     return std::nullopt;
@@ -506,7 +572,8 @@ private:
 
     pugi::xml_node m_data;
     bool m_indexed = false;
-    std::unordered_map<qint64, pugi::xml_node> m_cells;
+    std::vector<std::pair<int, pugi::xml_node>> m_rows;                            // by number
+    std::unordered_map<int, std::vector<std::pair<int, pugi::xml_node>>> m_rowCells; // by column
     std::unordered_map<const void*, std::optional<double>> m_results;
     std::set<const void*> m_busy;
 };
@@ -557,6 +624,7 @@ struct XlsxWorkbook::Sheet {
     QString name;
     QString entry;
     std::unique_ptr<pugi::xml_document> doc;
+    pugi::xml_node data; // the cells' part, which every sheet has and keeps from loading on
 };
 
 struct XlsxWorkbook::Clip {
@@ -696,6 +764,7 @@ bool XlsxWorkbook::load()
         sheet->name = attr(s, "name");
         sheet->entry = entry;
         sheet->doc = std::move(doc);
+        sheet->data = sheet->doc->child("worksheet").child("sheetData");
         m_sheets.push_back(std::move(sheet));
     }
     if (m_sheets.empty())
@@ -790,6 +859,7 @@ bool XlsxWorkbook::addSheet()
     sheet->name = name;
     sheet->entry = QStringLiteral("xl/worksheets/sheet%1.xml").arg(n);
     sheet->doc = parse(QByteArray(EmptySheet));
+    sheet->data = sheet->doc->child("worksheet").child("sheetData");
     m_entries[sheet->entry] = QByteArray(EmptySheet);
     m_order.push_back(sheet->entry);
     m_sheets.insert(m_sheets.begin() + m_active, std::move(sheet));
@@ -810,7 +880,7 @@ bool XlsxWorkbook::deleteSheet(int index)
 
 pugi::xml_node XlsxWorkbook::rowNode(int r, bool make) const
 {
-    pugi::xml_node data = worksheet().child("sheetData");
+    pugi::xml_node data = m_sheets.empty() ? pugi::xml_node() : m_sheets[size_t(m_active)]->data;
     if (!data)
         return {};
     pugi::xml_node last = data.last_child();
@@ -844,10 +914,11 @@ pugi::xml_node XlsxWorkbook::cellAt(int r, int c, bool make) const
     pugi::xml_node row = rowNode(r, make);
     if (!row)
         return {};
-    const std::string name = refName(r, c).toStdString();
     auto made = [&](pugi::xml_node before) {
         pugi::xml_node n = before ? row.insert_child_before("c", before) : row.append_child("c");
-        n.append_attribute("r") = name.c_str();
+        char name[16];
+        refChars(r, c, name);
+        n.append_attribute("r") = name;
         // A new cell takes the style of its row or column, as a spreadsheet program would.
         if (row.attribute("customFormat").as_bool() && row.attribute("s"))
             n.append_attribute("s") = row.attribute("s").value();
@@ -879,29 +950,63 @@ pugi::xml_node XlsxWorkbook::cell(const QString& ref, bool make)
     return cellAt(r, c, make);
 }
 
+pugi::xml_node XlsxWorkbook::madeCell(int r, int c)
+{
+    pugi::xml_node n;
+    if (isOpen() && r >= 1 && r <= MaxRows && c >= 1 && c <= MaxColumns)
+        n = cellAt(r, c, true);
+    if (!n)
+        fail(QStringLiteral("not a cell: ") + refName(r, c));
+    return n;
+}
+
 bool XlsxWorkbook::setText(const QString& ref, const QString& text)
 {
-    ++m_cellsSet;
-    pugi::xml_node c = cell(ref, true);
-    if (!c)
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
         return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setText(r, c, text);
+}
+
+bool XlsxWorkbook::setText(int row, int column, const QString& text)
+{
+    ++m_cellsSet;
+    pugi::xml_node c = madeCell(row, column);
+    if (!c)
+        return false;
     clearValue(c);
     c.append_attribute("t") = "inlineStr";
     pugi::xml_node t = c.append_child("is").append_child("t");
-    t.append_attribute("xml:space") = "preserve";
-    t.text().set(cleanText(text).toUtf8().constData());
+    const QString clean = cleanText(text);
+    if (needsPreserve(clean))
+        t.append_attribute("xml:space") = "preserve";
+    t.text().set(clean.toUtf8().constData());
     return true;
 }
 
 bool XlsxWorkbook::setNumber(const QString& ref, const QString& decimalText)
 {
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
+        if (!vrt::Decimal::parse(QStringView(decimalText).trimmed()))
+            return fail(QStringLiteral("not a number: ") + decimalText);
+        return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setNumber(r, c, decimalText);
+}
+
+bool XlsxWorkbook::setNumber(int row, int column, const QString& decimalText)
+{
     ++m_cellsSet;
     const auto d = vrt::Decimal::parse(QStringView(decimalText).trimmed());
     if (!d)
         return fail(QStringLiteral("not a number: ") + decimalText);
-    pugi::xml_node c = cell(ref, true);
+    pugi::xml_node c = madeCell(row, column);
     if (!c)
-        return fail(QStringLiteral("not a cell: ") + ref);
+        return false;
     clearValue(c);
     c.append_child("v").text().set(d->toString().c_str());
     return true;
@@ -909,14 +1014,24 @@ bool XlsxWorkbook::setNumber(const QString& ref, const QString& decimalText)
 
 bool XlsxWorkbook::setDate(const QString& ref, const QDate& date)
 {
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
+        return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setDate(r, c, date);
+}
+
+bool XlsxWorkbook::setDate(int row, int column, const QDate& date)
+{
     ++m_cellsSet;
     if (!date.isValid())
-        return setText(ref, QString());
+        return setText(row, column, QString());
     // Spreadsheet serials count days from 1899-12-30.
     const qint64 serial = QDate(1899, 12, 30).daysTo(date);
-    pugi::xml_node c = cell(ref, true);
+    pugi::xml_node c = madeCell(row, column);
     if (!c)
-        return fail(QStringLiteral("not a cell: ") + ref);
+        return false;
     clearValue(c);
     c.append_child("v").text().set(std::to_string(serial).c_str());
     return true;
@@ -924,10 +1039,20 @@ bool XlsxWorkbook::setDate(const QString& ref, const QDate& date)
 
 bool XlsxWorkbook::setFormula(const QString& ref, const QString& formula)
 {
-    ++m_cellsSet;
-    pugi::xml_node c = cell(ref, true);
-    if (!c)
+    int r = 0, c = 0;
+    if (!parseRef(ref, &r, &c)) {
+        ++m_cellsSet;
         return fail(QStringLiteral("not a cell: ") + ref);
+    }
+    return setFormula(r, c, formula);
+}
+
+bool XlsxWorkbook::setFormula(int row, int column, const QString& formula)
+{
+    ++m_cellsSet;
+    pugi::xml_node c = madeCell(row, column);
+    if (!c)
+        return false;
     clearValue(c);
     QString f = formula.trimmed();
     if (f.startsWith(QLatin1Char('=')))
@@ -1886,6 +2011,15 @@ bool XlsxWorkbook::saveAs(const QString& path)
         r = next;
     }
     out.erase(QStringLiteral("xl/calcChain.xml"));
+    // The active sheet is the one that opens; only it is marked selected.
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        pugi::xml_node sv = m_sheets[i]->doc->child("worksheet").child("sheetViews").child("sheetView");
+        if (sv) {
+            sv.remove_attribute("tabSelected");
+            if (int(i) == m_active)
+                sv.append_attribute("tabSelected") = 1;
+        }
+    }
     pugi::xml_node sheets = wb.child("sheets");
     std::map<std::string, int> oldIds; // r:id -> sheetId of the sheets that stay
     for (pugi::xml_node s : sheets.children("sheet"))
@@ -1927,22 +2061,12 @@ bool XlsxWorkbook::saveAs(const QString& path)
     }
     if (!wb.attribute("xmlns:r"))
         wb.append_attribute("xmlns:r") = RelNs;
-    // The active sheet is the one that opens; only it is marked selected.
     pugi::xml_node views = wb.child("bookViews");
     if (!views)
         views = wb.insert_child_before("bookViews", sheets);
     pugi::xml_node view = views.child("workbookView") ? views.child("workbookView") : views.append_child("workbookView");
     setAttr(view, "activeTab", QString::number(m_active));
     view.remove_attribute("firstSheet");
-    for (size_t i = 0; i < m_sheets.size(); ++i) {
-        pugi::xml_node sv = m_sheets[i]->doc->child("worksheet").child("sheetViews").child("sheetView");
-        if (sv) {
-            sv.remove_attribute("tabSelected");
-            if (int(i) == m_active)
-                sv.append_attribute("tabSelected") = 1;
-            out[m_sheets[i]->entry] = serialise(*m_sheets[i]->doc, out[m_sheets[i]->entry].size() + 64);
-        }
-    }
     // Defined names of a sheet that went would point nowhere.
     if (pugi::xml_node names = wb.child("definedNames"))
         for (pugi::xml_node d = names.child("definedName"); d;) {

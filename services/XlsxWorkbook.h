@@ -118,6 +118,11 @@ public:
     bool setNumber(const QString& ref, const QString& decimalText); // "-1234.5"
     bool setDate(const QString& ref, const QDate& date);
     bool setFormula(const QString& ref, const QString& formula); // without the "="
+    // The same by place (row and column from 1), without a reference to read.
+    bool setText(int row, int column, const QString& text);
+    bool setNumber(int row, int column, const QString& decimalText);
+    bool setDate(int row, int column, const QDate& date);
+    bool setFormula(int row, int column, const QString& formula);
     void clearCells(const CellRect& rect);
     // The cell's value as shown: the text, the number as written, "=F" for a formula.
     QString cellValue(const QString& ref) const;
@@ -179,6 +184,7 @@ public:
 private:
     struct Sheet;
     pugi::xml_node cell(const QString& ref, bool make);
+    pugi::xml_node madeCell(int row, int column); // fails with "not a cell" when none can be
     pugi::xml_node cellAt(int row, int column, bool make) const;
     pugi::xml_node worksheet() const;
     pugi::xml_node part(const char* name) const; // child of the worksheet, made in schema order

@@ -1,4 +1,5 @@
 #include "services/MsExcelClass.h"
+#include "services/OfficePackage.h"
 #include "services/XlsxWorkbook.h"
 #include "tests/support/TestSupport.h"
 
@@ -98,6 +99,69 @@ TEST_F(ExcelWorkbookTest, ValuesStayLiteralAndFormulasGoInOnlyWhenAsked)
     EXPECT_EQ(s["A6"]["type"].toString(), "f");
     EXPECT_EQ(s["A6"]["value"].toString(), "=SUM(A3:A3)");
     EXPECT_EQ(s["B7"]["value"].toString(), "seven-two");
+}
+
+TEST_F(ExcelWorkbookTest, TextsKeepTheirSpacesAndOnlyPlainNumbersBecomeNumbers)
+{
+    struct Case {
+        const char* text;
+        bool number;   // read back as a number
+        bool keepsWhiteSpace; // marked so that a spreadsheet program keeps its white space
+    };
+    const Case cases[] = {
+        {"12", true, false},
+        {"-3.5", true, false},
+        {"0", true, false},
+        {"-0", true, false},
+        {"0.25", true, false},
+        {" 42 ", true, false},
+        {"123456789012345", true, false},
+        {"1.123456789012345", true, false},
+        {"1234567890123456", false, false},
+        {"1.1234567890123456", false, false},
+        {"0012", false, false},
+        {"00", false, false},
+        {"1.", false, false},
+        {".5", false, false},
+        {"+5", false, false},
+        {"1e5", false, false},
+        {"1,5", false, false},
+        {"12a", false, false},
+        {"-", false, false},
+        {"Šibenik čćđž ČĆĐŽ dž lj nj", false, false},
+        {" vodeći razmak", false, true},
+        {"završni razmak ", false, true},
+        {"dva  razmaka", false, true},
+        {"tab\tu sredini", false, true},
+        {"prvi red\ndrugi red", false, true},
+    };
+    int row = 0;
+    for (const Case& c : cases)
+        excel.ASSIGN(QString("A%1").arg(++row), QString::fromUtf8(c.text));
+    const QString path = folder.file("texts.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject s = readBack(path)["Sheet1"].toObject();
+    office::Package package;
+    QString error;
+    ASSERT_TRUE(package.read(path, &error)) << error.toStdString();
+    const QByteArray* sheet = package.entry("xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(sheet);
+    row = 0;
+    for (const Case& c : cases) {
+        const QString ref = QString("A%1").arg(++row);
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        if (c.number) {
+            EXPECT_EQ(s[ref]["type"].toString(), "n");
+            EXPECT_DOUBLE_EQ(s[ref]["value"].toDouble(), text.trimmed().toDouble());
+            continue;
+        }
+        EXPECT_EQ(s[ref]["type"].toString(), "s");
+        EXPECT_EQ(s[ref]["value"].toString(), text);
+        const QByteArray marked = "r=\"" + ref.toUtf8() + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        EXPECT_EQ(sheet->contains(marked), c.keepsWhiteSpace);
+    }
 }
 
 // The results stored with the formulas, as a program that does not recalculate shows them.
@@ -520,4 +584,64 @@ wb.save(sys.argv[1])
     EXPECT_EQ(o["Druga"]["C3"]["value"].toDouble(), 7);
     EXPECT_EQ(o["Druga"]["D4"]["value"].toDouble(), 8);
     EXPECT_FALSE(o["calcChain"].toBool());
+}
+
+TEST(ExcelWorkbookFromElsewhere, FormulasFindTheirCellsInRowsWrittenOutOfOrder)
+{
+    // Rows out of order, a row without its number and a place written twice, as other
+    // programs may leave them.
+    testsupport::TempFolder folder;
+    const QString source = folder.file("unordered.xlsx");
+    const char* script = R"(
+import sys, zipfile
+sheet = ('<?xml version="1.0" encoding="UTF-8"?>'
+  '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+  '<row r="5"><c r="A5"><v>5</v></c><c r="C5"><v>50</v></c><c r="B5"><v>500</v></c></row>'
+  '<row r="2"><c r="A2"><v>2</v></c></row>'
+  '<row><c r="A7"><v>7</v></c></row>'
+  '<row r="3"><c r="A3"><v>3</v></c><c r="A3"><v>30</v></c></row>'
+  '</sheetData></worksheet>')
+parts = {
+  '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>',
+  '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+  'xl/workbook.xml': '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Prva" sheetId="1" r:id="rId1"/></sheets></workbook>',
+  'xl/_rels/workbook.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+  'xl/styles.xml': '<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="1"><xf xfId="0"/></cellXfs></styleSheet>',
+  'xl/worksheets/sheet1.xml': sheet,
+}
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, source});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE(source);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    struct Case {
+        const char* ref;
+        const char* formula;
+        double result;
+    };
+    const Case cases[] = {
+        {"E1", "=A2+A5", 7},
+        {"E2", "=SUM(A1:A9)", 2 + 30 + 5 + 7},
+        {"E3", "=A3", 30},
+        {"E4", "=B5+C5", 550},
+        {"E5", "=A7*2", 14},
+        {"E6", "=A4+A6+D5", 0},
+        {"E7", "=E1+E5", 21},
+    };
+    for (const Case& c : cases)
+        excel.ASSIGNFORMULA(c.ref, c.formula);
+    const QString path = folder.file("worked out.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject stored = storedResults(path);
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(stored[c.ref].toDouble(), c.result) << c.formula;
 }
