@@ -51,6 +51,7 @@ TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
 TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
 {
     EXPECT_FALSE(loaded("libgmime-3.0.so.0")) << "a library the programs link brings GMime in at the start";
+    EXPECT_FALSE(loaded("libgobject-2.0.so.0")) << "a library the programs link brings GObject in at the start";
     const controls::MimeMessage m = controls::MimeMessage::fromBytes("From: a@example.com\r\nSubject: Hi\r\n\r\nBody\r\n");
     EXPECT_TRUE(loaded("libgmime-3.0.so.0"));
     EXPECT_EQ(m.subject(), "Hi");
