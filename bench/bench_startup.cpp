@@ -6,8 +6,8 @@
 // Rounds interleave floor and program; medians count.
 //   bench_startup [--sizes 10000,100000,1000000] [--rounds N] [--folders DIR]
 // Generated folders are kept under DIR (default /tmp/velmora-bench-startup) and used again.
-// Targets: the overview within twice the floor at every size; the mail page at most 0.35 s at
-// 100,000 and 0.6 s at 1,000,000; peak memory under 100 MiB at 1,000,000. Run it under a
+// Targets: the overview within 1.6 times the floor and the mail page within 1.8 times at every
+// size; the mail page at most 0.35 s at 100,000 and 0.6 s at 1,000,000; peak memory under 100 MiB at 1,000,000. Run it under a
 // display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 #include <QAbstractEventDispatcher>
 #include <QAbstractTableModel>
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
     for (int mails : sizes)
         for (int page : {1, 2}) {
             const std::string k = key(mails, page);
-            const double target = page == 1 ? 2.0 : 0;
+            const double target = page == 1 ? 1.6 : 1.8;
             report.ratio(k + " / bare Qt window", ours[k], floor[k], target);
             std::printf("    peak %.1f MiB, floor %.1f MiB  (%s)\n", ourPeak[k] / 1024.0, floorPeak[k] / 1024.0, lines[k].c_str());
         }

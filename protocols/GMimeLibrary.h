@@ -2,7 +2,8 @@
 #include <gmime/gmime.h>
 
 // GMime, opened the first time a message is read or written: the programs do not load it and
-// the libraries it brings along (GIO, GPGME, IDN) at their start. GLib and GObject stay linked.
+// the libraries it brings along (GObject, GIO, GPGME, IDN) at their start. GLib stays linked (Qt
+// loads it anyway); the two GObject functions used are looked up through GMime, which needs it.
 #define VELMORA_GMIME_FUNCTIONS(X) \
     X(g_mime_multipart_add) X(g_mime_message_get_addresses) X(g_mime_stream_mem_new_with_buffer) \
     X(g_mime_stream_mem_new) X(g_mime_stream_mem_get_byte_array) X(g_mime_multipart_new_with_subtype) \
@@ -28,7 +29,7 @@
     X(g_mime_data_wrapper_write_to_stream) X(g_mime_content_type_get_parameter) \
     X(g_mime_content_type_get_mime_type) X(g_mime_message_part_get_type) X(g_mime_multipart_get_type) \
     X(g_mime_part_get_type) X(internet_address_group_get_type) X(internet_address_set_charset) \
-    X(g_mime_object_set_header) X(g_mime_object_remove_header)
+    X(g_mime_object_set_header) X(g_mime_object_remove_header) X(g_object_unref) X(g_type_check_instance_is_a)
 
 namespace controls::gmime {
 
@@ -43,9 +44,13 @@ struct Api {
 const Api& api();
 
 // Type checks through the opened library.
-inline bool isMessagePart(const void* o) { return o && G_TYPE_CHECK_INSTANCE_TYPE(o, api().g_mime_message_part_get_type()); }
-inline bool isMultipart(const void* o) { return o && G_TYPE_CHECK_INSTANCE_TYPE(o, api().g_mime_multipart_get_type()); }
-inline bool isPart(const void* o) { return o && G_TYPE_CHECK_INSTANCE_TYPE(o, api().g_mime_part_get_type()); }
-inline bool isAddressGroup(const void* o) { return o && G_TYPE_CHECK_INSTANCE_TYPE(o, api().internet_address_group_get_type()); }
+inline bool isA(const void* o, GType type)
+{
+    return o && api().g_type_check_instance_is_a(static_cast<GTypeInstance*>(const_cast<void*>(o)), type);
+}
+inline bool isMessagePart(const void* o) { return isA(o, api().g_mime_message_part_get_type()); }
+inline bool isMultipart(const void* o) { return isA(o, api().g_mime_multipart_get_type()); }
+inline bool isPart(const void* o) { return isA(o, api().g_mime_part_get_type()); }
+inline bool isAddressGroup(const void* o) { return isA(o, api().internet_address_group_get_type()); }
 
 } // namespace controls::gmime

@@ -5,8 +5,14 @@
 
 namespace controls {
 
+namespace gmime {
+// g_object_unref through the opened GMime (GMimeLibrary), which brings GObject in.
+void unref(gpointer object);
+} // namespace gmime
+
 // One reference to a GObject (GMime's streams, parsers and messages), dropped once when the
-// holder goes, whichever way the code that made it returns.
+// holder goes, whichever way the code that made it returns. Every object held comes from GMime,
+// so the library is open by then.
 template <class T>
 class GObjectHolder {
 public:
@@ -26,7 +32,7 @@ public:
     void reset(T* object = nullptr)
     {
         if (T* old = std::exchange(m_object, object))
-            g_object_unref(old);
+            gmime::unref(old);
     }
     // Hands the reference to the caller, who then owns it.
     [[nodiscard]] T* release() { return std::exchange(m_object, nullptr); }

@@ -1,5 +1,7 @@
 #include "protocols/MailHtml.h"
 
+#include "protocols/GumboLibrary.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -8,7 +10,6 @@
 #include <QUrl>
 
 #include <fcntl.h>
-#include <gumbo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,7 +372,7 @@ public:
                 continue;
             }
             const GumboElement& e = child->v.element;
-            const QString tag = QString::fromLatin1(gumbo_normalized_tagname(e.tag));
+            const QString tag = QString::fromLatin1(gumbo::api().gumbo_normalized_tagname(e.tag));
             if (e.tag == GUMBO_TAG_HTML || e.tag == GUMBO_TAG_HEAD) {
                 stack.push_back({child, 0, QString(), depth, flat, tables});
                 continue;
@@ -422,7 +423,7 @@ public:
 private:
     static QString attribute(const GumboElement& e, const char* name)
     {
-        const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+        const GumboAttribute* a = gumbo::api().gumbo_get_attribute(&e.attributes, name);
         return a ? QString::fromUtf8(a->value) : QString();
     }
 
@@ -531,13 +532,13 @@ private:
 QString safeMailHtml(const QString& html, const MailHtmlRules& rules)
 {
     const QByteArray bounded = BoundedMarkup(html, kParserNesting).run().toUtf8();
-    GumboOptions options = kGumboDefaultOptions;
+    GumboOptions options = gumbo::defaultOptions();
     options.max_errors = 0;
-    GumboOutput* parsed = gumbo_parse_with_options(&options, bounded.constData(), size_t(bounded.size()));
+    GumboOutput* parsed = gumbo::api().gumbo_parse_with_options(&options, bounded.constData(), size_t(bounded.size()));
     if (!parsed)
         return {};
     QString out = SafeWriter(rules).write(parsed->document);
-    gumbo_destroy_output(&options, parsed);
+    gumbo::api().gumbo_destroy_output(&options, parsed);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLockFile>
 
+#include <algorithm>
 #include <functional>
 
 namespace vrt {
@@ -291,42 +292,65 @@ bool holds(const Lines& l, const QString& section, const QString& key, const QSt
 
 } // namespace
 
-bool IniFile::put(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// Sets key=value in the lines; false when the line already reads so.
+bool setLine(Lines& l, const QString& section, const QString& key, const QString& value)
 {
-    m_error.clear();
-    if (const QString why = unwritable(section, key, value); !why.isEmpty()) {
-        m_error = QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, section, key, why);
+    if (holds(l, section, key, value))
         return false;
-    }
-    // A value written again as it stands costs no lock and no sync (a start writes several).
-    bool readable = true;
-    if (holds(readLines(m_path, &readable), section, key, value) && readable)
+    auto [b, e] = findSection(l.lines, section);
+    const QString line = key + QLatin1Char('=') + value;
+    if (b < 0) {
+        if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty())
+            l.append(QString());
+        l.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        l.append(line);
         return true;
-    return rewrite(m_path, &m_error, [&](Lines& l) {
-        if (holds(l, section, key, value))
-            return false;
-        auto [b, e] = findSection(l.lines, section);
-        const QString line = key + QLatin1Char('=') + value;
-        if (b < 0) {
-            if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty())
-                l.append(QString());
-            l.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            l.append(line);
+    }
+    int lastContent = b - 1;
+    for (int i = b; i < e; ++i) {
+        QString k;
+        if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key)) {
+            // Keep the key as it was first written.
+            l.set(i, k + QLatin1Char('=') + value);
             return true;
         }
-        int lastContent = b - 1;
-        for (int i = b; i < e; ++i) {
-            QString k;
-            if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key)) {
-                // Keep the key as it was first written.
-                l.set(i, k + QLatin1Char('=') + value);
-                return true;
-            }
-            if (!l.lines[i].trimmed().isEmpty())
-                lastContent = i;
+        if (!l.lines[i].trimmed().isEmpty())
+            lastContent = i;
+    }
+    l.insert(lastContent + 1, line);
+    return true;
+}
+
+} // namespace
+
+bool IniFile::put(const QString& section, const QString& key, const QString& value)
+{
+    return put(section, {{key, value}});
+}
+
+bool IniFile::put(const QString& section, const std::vector<std::pair<QString, QString>>& entries)
+{
+    m_error.clear();
+    for (const auto& [key, value] : entries)
+        if (const QString why = unwritable(section, key, value); !why.isEmpty()) {
+            m_error = QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, section, key, why);
+            return false;
         }
-        l.insert(lastContent + 1, line);
+    const auto allHeld = [&](const Lines& l) {
+        return std::all_of(entries.begin(), entries.end(),
+                           [&](const auto& e) { return holds(l, section, e.first, e.second); });
+    };
+    // A value written again as it stands costs no lock and no sync (a start writes several).
+    bool readable = true;
+    if (allHeld(readLines(m_path, &readable)) && readable)
         return true;
+    return rewrite(m_path, &m_error, [&](Lines& l) {
+        bool changed = false;
+        for (const auto& [key, value] : entries)
+            changed = setLine(l, section, key, value) || changed;
+        return changed;
     });
 }
 

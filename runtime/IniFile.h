@@ -27,6 +27,9 @@ public:
     // Refused: a line break anywhere, "]" in the section, "=" in the key (or "[" or ";" first),
     // and any write to a file that exists but cannot be read.
     bool put(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section under one lock and one swap: each write costs the disk
+    // three syncs. All or none: one unwritable key leaves the file as it was.
+    bool put(const QString& section, const std::vector<std::pair<QString, QString>>& entries);
     bool remove(const QString& section, const QString& key);
 
     QStringList sections() const;

@@ -1,5 +1,6 @@
 #include "protocols/CurlEasyHolder.h"
 #include "protocols/CurlLibrary.h"
+#include "protocols/MailHtml.h"
 #include "protocols/MimeMessage.h"
 #include "protocols/ZipLibrary.h"
 #include "tests/support/TestSupport.h"
@@ -51,7 +52,19 @@ TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
 TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
 {
     EXPECT_FALSE(loaded("libgmime-3.0.so.0")) << "a library the programs link brings GMime in at the start";
+    EXPECT_FALSE(loaded("libgobject-2.0.so.0")) << "a library the programs link brings GObject in at the start";
     const controls::MimeMessage m = controls::MimeMessage::fromBytes("From: a@example.com\r\nSubject: Hi\r\n\r\nBody\r\n");
     EXPECT_TRUE(loaded("libgmime-3.0.so.0"));
     EXPECT_EQ(m.subject(), "Hi");
+}
+
+TEST(GumboLibrary, OpenedByTheFirstMailHtmlNotAtTheStart)
+{
+    EXPECT_FALSE(loaded("libgumbo.so.1")) << "a library the programs link brings Gumbo in at the start";
+    const QString safe = controls::safeMailHtml(QStringLiteral("<p onclick=\"x()\">Čćžšđ <b>ŽĐ</b></p><script>y()</script>"));
+    EXPECT_TRUE(loaded("libgumbo.so.1"));
+    EXPECT_TRUE(safe.contains(QStringLiteral("Čćžšđ"))) << safe.toStdString();
+    EXPECT_TRUE(safe.contains(QStringLiteral("<b>ŽĐ</b>"))) << safe.toStdString();
+    EXPECT_FALSE(safe.contains(QStringLiteral("script"))) << safe.toStdString();
+    EXPECT_FALSE(safe.contains(QStringLiteral("onclick"))) << safe.toStdString();
 }

@@ -131,6 +131,43 @@ TEST(IniFile, EachLineKeepsItsOwnEncodingAcrossWrites)
     }
 }
 
+TEST(IniFile, SeveralKeysOfASectionGoInOneWrite)
+{
+    using Entries = std::vector<std::pair<QString, QString>>;
+    struct Case {
+        const char* name;
+        const char* section;
+        Entries entries;
+        bool written; // the file was replaced (a new inode)
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"both keys new", "QuilvoLang", {{"Ok", "&Ok"}, {"Cancel", "&Prekid"}}, true,
+         "; settings\r\n[QuilvoLang]\r\nUseLanguage=2\r\nOk=&Ok\r\nCancel=&Prekid\r\n\r\n[W_First]\r\n"
+         "?L:DfQ=0010000200\r\nSpaced Key =  \"quoted value\"  \r\n[SR]\r\nSTART=1\r\n"},
+        {"one held, one changed", "SR", {{"start", "1"}, {"Filter", "Čćžšđ"}}, true,
+         kSample + QByteArray("Filter=Čćžšđ\r\n")},
+        {"the section is new", "Šifre", {{"A", "1"}, {"B", "2"}}, true,
+         kSample + QByteArray("\r\n[Šifre]\r\nA=1\r\nB=2\r\n")},
+        {"every key already holds", "QuilvoLang", {{"uselanguage", "2"}}, false, kSample},
+        {"one key refused, none written", "SR", {{"START", "5"}, {"A=B", "1"}}, false, kSample},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        dir.write("Standard.ini", kSample);
+        struct stat before {};
+        ASSERT_EQ(::stat(dir.file("Standard.ini").toLocal8Bit().constData(), &before), 0);
+        vrt::IniFile ini(dir.file("Standard.ini"));
+        const bool refused = std::string(c.name).find("refused") != std::string::npos;
+        EXPECT_EQ(ini.put(QString::fromUtf8(c.section), c.entries), !refused) << ini.errorString().toStdString();
+        EXPECT_EQ(dir.read("Standard.ini"), c.expected);
+        struct stat after {};
+        ASSERT_EQ(::stat(dir.file("Standard.ini").toLocal8Bit().constData(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.written);
+    }
+}
+
 TEST(IniFile, UnwritableFileIsReportedNotIgnored)
 {
     TempFolder dir;

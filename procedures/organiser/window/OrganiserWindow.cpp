@@ -484,8 +484,8 @@ void OrganiserWindow::firstDisplay()
             makeHosted(page, false);
     parts().firstShown();
     vrt::IniFile ini(dataPath(QStringLiteral("Standard.ini")));
-    putSetting(ini, QStringLiteral("QuilvoLang"), QStringLiteral("Ok"), tr(QStringLiteral("&Ok"))) &&
-        putSetting(ini, QStringLiteral("QuilvoLang"), QStringLiteral("Cancel"), tr(QStringLiteral("&Prekid")));
+    putSettings(ini, QStringLiteral("QuilvoLang"),
+                {{QStringLiteral("Ok"), tr(QStringLiteral("&Ok"))}, {QStringLiteral("Cancel"), tr(QStringLiteral("&Prekid"))}});
 
     m_heartbeat->firstDisplay(mailpeople::storedCheck(m_deps.dataFolder));
 

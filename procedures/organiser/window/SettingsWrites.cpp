@@ -38,4 +38,9 @@ bool putSetting(vrt::IniFile& ini, const QString& section, const QString& key, c
     return ini.put(section, key, value) || reportSettingsNotSaved(ini);
 }
 
+bool putSettings(vrt::IniFile& ini, const QString& section, const std::vector<std::pair<QString, QString>>& entries)
+{
+    return ini.put(section, entries) || reportSettingsNotSaved(ini);
+}
+
 } // namespace organiser

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace vrt { class IniFile; }
 
 namespace organiser {
@@ -13,5 +16,7 @@ bool reportSettingsNotSaved(const vrt::IniFile& ini);
 
 // IniFile::put, reported when it fails.
 bool putSetting(vrt::IniFile& ini, const QString& section, const QString& key, const QString& value);
+// Several keys of one section in one write, reported when it fails.
+bool putSettings(vrt::IniFile& ini, const QString& section, const std::vector<std::pair<QString, QString>>& entries);
 
 } // namespace organiser
