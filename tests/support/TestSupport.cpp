@@ -105,7 +105,7 @@ bool ScriptedPresenter::colorDialog(const QString& title, QColor&)
 bool ScriptedPresenter::fileDialog(vrt::FileDialogArgs& a)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("file"), a.title, a.file, a.flags});
+    m_calls.push_back({QStringLiteral("file"), a.title, a.file, a.flags, a.filter});
     if (!m_files.empty()) {
         a.file = m_files.front();
         m_files.pop_front();

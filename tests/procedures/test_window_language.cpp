@@ -1,0 +1,385 @@
+// Every window the organiser opens, in Croatian and in English, whatever the system's locale:
+// its pages, the forms and lists its commands open, their messages, reports and file dialogs.
+// A shown text of the other language fails, as the shipped translation table tells them apart.
+#include <gtest/gtest.h>
+
+#include "controls/Controls.h"
+#include "data/Globals.h"
+#include "procedures/common/QtTexts.h"
+#include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/VelmoraDll.h"
+#include "procedures/organiser/lists/ListWidgets.h"
+#include "procedures/organiser/panes/OrganiserPanes.h"
+#include "procedures/organiser/window/Commands.h"
+#include "procedures/organiser/window/OrganiserWindow.h"
+#include "runtime/Dialogs.h"
+#include "runtime/Notify.h"
+#include "runtime/Report.h"
+#include "runtime/WindowManager.h"
+#include "services/Quilvo.h"
+#include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/ShippedTranslations.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace organiser;
+using testsupport::presenter;
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int Croatian = 1;
+constexpr int English = 2;
+
+// One shown text and where it was seen.
+struct Shown {
+    QString where;
+    QString text;
+};
+
+// Tells the program's two languages apart by the shipped table: in English a Croatian source
+// text whose translation differs from it; in Croatian an English translation that is no
+// Croatian text, or one of Qt's own English words.
+class LanguageJudge {
+public:
+    LanguageJudge()
+    {
+        for (const auto& [source, english] : testsupport::shippedEnglish()) {
+            m_english[source] = english.toUpper();
+            m_sources.insert(source);
+            if (!english.trimmed().isEmpty())
+                for (const QString& part : english.split(QLatin1Char('|')))
+                    m_translations.insert(clean(part).toUpper());
+        }
+    }
+    static QString clean(QString t)
+    {
+        t.remove(QStringLiteral("[+]")).remove(QStringLiteral("[-]")).remove(QLatin1Char('&'));
+        return t.section(QLatin1Char('\t'), 0, 0).trimmed();
+    }
+    bool foreign(const QString& shown, int language) const
+    {
+        const QString text = clean(shown);
+        if (text.isEmpty())
+            return false;
+        const QString key = text.toUpper();
+        if (language == English) {
+            static const QString letters = QStringLiteral("čćžšđČĆŽŠĐ");
+            for (QChar c : text)
+                if (letters.contains(c))
+                    return true;
+            const auto row = m_english.find(key);
+            return row != m_english.end() && !row->second.trimmed().isEmpty() && row->second != key;
+        }
+        static const std::set<QString> qtWords = {"YES", "NO", "CANCEL", "CLOSE", "OPEN", "SAVE", "APPLY", "LOOK IN:",
+                                                  "FILE NAME:", "FILES OF TYPE:", "SELECT ALL", "COPY", "PASTE",
+                                                  "CUT", "UNDO", "REDO", "DELETE", "BACK", "FORWARD"};
+        if (qtWords.count(key))
+            return true;
+        return !m_sources.count(key) && m_translations.count(key);
+    }
+
+private:
+    std::map<QString, QString> m_english; // source, upper case -> English, upper case
+    std::set<QString> m_sources;
+    std::set<QString> m_translations;
+};
+
+// Every text a window shows of its own: title, labels, buttons, group boxes, tabs, column
+// headings, combo entries, menus and tool tips. What the user typed or the records hold
+// (entries, lists' cells, text editors) is data, not the program's language.
+void collect(QWidget& window, const QString& name, std::vector<Shown>& out)
+{
+    const auto add = [&](const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            out.push_back({name + QStringLiteral(" / ") + what, text});
+    };
+    add(QStringLiteral("title"), window.windowTitle());
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* w : widgets) {
+        const QString id = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        add(id + QStringLiteral(" tip"), w->toolTip());
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText)
+            add(id, l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            add(id, b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            add(id, g->title());
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) {
+                add(id + QStringLiteral(" tab"), t->tabText(i));
+                add(id + QStringLiteral(" tab tip"), t->tabToolTip(i));
+            }
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+            for (int i = 0; i < c->count(); ++i)
+                add(id + QStringLiteral(" entry"), c->itemText(i));
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            add(id + QStringLiteral(" placeholder"), e->placeholderText());
+        if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model())
+            for (int i = 0; i < h->count(); ++i)
+                if (!h->isSectionHidden(i))
+                    add(id + QStringLiteral(" heading"), h->model()->headerData(i, Qt::Horizontal).toString());
+        for (QAction* a : w->actions()) {
+            add(id + QStringLiteral(" action"), a->text());
+            add(id + QStringLiteral(" action tip"), a->toolTip() == QString(a->text()).remove(QLatin1Char('&')) ? QString() : a->toolTip());
+            if (QMenu* m = a->menu())
+                for (QAction* sub : m->actions())
+                    add(id + QStringLiteral(" menu"), sub->text());
+        }
+    }
+}
+
+class WindowLanguage : public OrganiserListsTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        OrganiserListsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        sample = fill();
+        clearTreeQueues();
+        controls::registerBuiltInControls();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        OrganiserListsTest::TearDown();
+    }
+    void open()
+    {
+        window.reset(organiser::W_First(vrt::registerReceiver(new QObject(qApp)), nullptr));
+        ASSERT_TRUE(window);
+        panes = window->findChild<OrganiserPanes*>();
+        ASSERT_NE(panes, nullptr);
+        window->resize(1300, 800);
+        window->show();
+        ASSERT_TRUE(waitFor([this] { return window->isVisible(); })) << "the first display";
+    }
+    void showPage(int page)
+    {
+        vrt::notify(window->receiverId(), 2, page);
+        ASSERT_TRUE(waitFor([&] { return window->shownPage() == page; }));
+        QApplication::processEvents();
+    }
+    void command(int code)
+    {
+        window->manager().takeNotify(1, code);
+        ASSERT_TRUE(waitFor([&] { return window->pendingCommand() == 0; })) << code;
+        QApplication::processEvents();
+    }
+    organiser::SampleResult sample;
+    std::unique_ptr<OrganiserWindow> window;
+    OrganiserPanes* panes = nullptr;
+};
+
+// The program's language for the test's life: the shipped table, Qt's texts and dates, and the
+// message and file dialog hooks through the translator as the program installs them.
+class ProgramLanguage {
+public:
+    explicit ProgramLanguage(int language)
+        : m_language(G::QVLang), m_file(G::QVFile), m_message(vrt::currentHook(vrt::HOOK_MESSAGE)),
+          m_fileDialog(vrt::currentHook(vrt::HOOK_FILEDIALOG))
+    {
+        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+        G::QVLang = language;
+        VelmoraDll::refreshTranslationIfChanged();
+        vrt::installHook(vrt::HOOK_MESSAGE,
+                         vrt::MessageFn([](const vrt::MessageArgs& a) { return VelmoraDll::translator().MESSAGE(a); }));
+        vrt::installHook(vrt::HOOK_FILEDIALOG,
+                         vrt::FileDialogFn([](vrt::FileDialogArgs& a) { return VelmoraDll::translator().FILEDIALOG(a); }));
+    }
+    ~ProgramLanguage()
+    {
+        vrt::installHook(vrt::HOOK_MESSAGE, m_message);
+        vrt::installHook(vrt::HOOK_FILEDIALOG, m_fileDialog);
+        G::QVLang = m_language;
+        G::QVFile = m_file;
+        VelmoraDll::refreshTranslationIfChanged();
+    }
+    ProgramLanguage(const ProgramLanguage&) = delete;
+    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
+
+private:
+    int m_language;
+    std::string m_file;
+    vrt::HookProc m_message;
+    vrt::HookProc m_fileDialog;
+};
+
+// What one row of the table opens.
+struct Opening {
+    const char* what;
+    std::function<void(WindowLanguage&)> open;
+    std::vector<const char*> press = {}; // buttons pressed in the first form, each opening its own window
+};
+
+} // namespace
+
+TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
+{
+    const int language = GetParam();
+    const ProgramLanguage programLanguage(language);
+    ASSERT_EQ(VelmoraDll::languageForQt(), language);
+    const LanguageJudge judge;
+
+    std::vector<Shown> shown;
+    QString current; // the row being opened
+    int depth = 0;
+    const std::vector<const char*>* pressing = nullptr;
+    const testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+        ++depth;
+        dialog.show();
+        QApplication::processEvents();
+        const QString name = current + QStringLiteral(" > ") + QString::fromLatin1(dialog.metaObject()->className());
+        collect(dialog, name, shown);
+        if (depth == 1 && pressing)
+            for (const char* button : *pressing) {
+                auto* b = dialog.findChild<QAbstractButton*>(QString::fromLatin1(button));
+                EXPECT_NE(b, nullptr) << name.toStdString() << ": no button " << button;
+                if (b && b->isEnabled())
+                    b->click();
+                QApplication::processEvents();
+            }
+        dialog.hide();
+        --depth;
+        return int(QDialog::Rejected);
+    });
+    const testsupport::ScopedHook<vrt::Report::PreviewRunner> preview(&vrt::Report::setPreviewRunner, [&](vrt::Report& r) {
+        for (const QString& t : r.pageTexts(0))
+            shown.push_back({current + QStringLiteral(" > report"), t});
+        return false;
+    });
+
+    open();
+    const auto page = [](int n) { return [n](WindowLanguage& t) { t.showPage(n); }; };
+    const auto ribbon = [](int page, int code) {
+        return [page, code](WindowLanguage& t) {
+            t.showPage(page);
+            t.command(code);
+        };
+    };
+    const auto entry = [](int page, Popup menu, const char* source) {
+        return [page, menu, source](WindowLanguage& t) {
+            t.showPage(page);
+            const QString text = VelmoraDll::translator().QVSTR(QString::fromUtf8(source));
+            EXPECT_TRUE(chooseEntry(t.panes->menus().menu(menu), text)) << source;
+            QApplication::processEvents();
+        };
+    };
+    using namespace organiser::cmd;
+    const std::vector<Opening> windows = {
+        {"organiser page", page(1)},
+        {"mail page", page(2)},
+        {"tasks page", page(3)},
+        {"calendar page", page(4)},
+        {"planning page", page(5)},
+        {"finance page", page(6)},
+        {"security page", page(7)},
+        {"address book page", page(8)},
+        {"new task", ribbon(1, NewTask)},
+        {"new product", ribbon(1, NewProduct)},
+        {"new finance document", ribbon(1, NewFinanceDocument)},
+        {"new password", ribbon(1, NewPassword)},
+        {"settings", ribbon(1, ProgramSettings)},
+        {"mail accounts", ribbon(1, MailAccounts)},
+        {"backup", ribbon(1, Archive)},
+        {"new contact", ribbon(1, NewContact)},
+        {"new income", ribbon(1, NewIncome)},
+        {"new expense", ribbon(1, NewExpense)},
+        {"new incoming document", ribbon(1, NewIncomingDocument)},
+        {"new outgoing document", ribbon(1, NewOutgoingDocument)},
+        {"new mail", ribbon(2, MailNew)},
+        {"mail report", ribbon(2, MailPrint)},
+        {"new mail folder", entry(2, Popup::MailFolders, "Novi poddirektorij")},
+        {"task category", ribbon(3, TaskCategoryInsert)},
+        {"task", ribbon(3, TaskInsert)},
+        {"task print", ribbon(3, TaskPrint)},
+        {"calendar print", ribbon(4, CalendarPrint)},
+        {"plan open", ribbon(5, PlanOpen)},
+        {"plan save as", ribbon(5, PlanSaveAs)},
+        {"finance category", entry(6, Popup::FinanceCategories, "Unos poddirektorija")},
+        {"finance state", ribbon(6, FinanceState)},
+        {"finance print", ribbon(6, FinancePrint)},
+        {"password category", ribbon(7, PasswordCategoryInsert)},
+        {"password", ribbon(7, PasswordInsert)},
+        {"contact group", ribbon(8, ContactGroupInsert)},
+        {"contact", ribbon(8, ContactInsert)},
+        {"contact change", ribbon(8, ContactChange)},
+        {"contact delete", ribbon(8, ContactDelete)},
+        {"contact task", ribbon(8, ContactTaskInsert)},
+        {"contact incoming document", ribbon(8, ContactIncomingInsert)},
+        {"contact outgoing document", ribbon(8, ContactOutgoingInsert)},
+    };
+    std::set<QString> seen;
+    for (const Opening& w : windows) {
+        SCOPED_TRACE(w.what);
+        current = QString::fromUtf8(w.what);
+        pressing = &w.press;
+        presenter().clear();
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        w.open(*this);
+        collect(*window, current, shown);
+        for (const auto& call : presenter().calls()) {
+            shown.push_back({current + QStringLiteral(" > ") + call.kind, call.text});
+            if (call.kind == QLatin1String("message"))
+                shown.push_back({current + QStringLiteral(" > message caption"), call.caption});
+            if (call.kind != QLatin1String("file"))
+                continue;
+            // Qt's own file dialog, as the program shows it, with the program's title and types.
+            const QStringList parts = call.filter.split(QLatin1Char('|'));
+            QStringList types;
+            for (int i = 0; i + 1 < parts.size(); i += 2)
+                types << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+            QFileDialog files(nullptr, call.text, QDir::tempPath(), types.join(QStringLiteral(";;")));
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            files.setAcceptMode(call.buttons & vrt::FILE_SAVE ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            files.show();
+            QApplication::processEvents();
+            collect(files, current + QStringLiteral(" > file dialog"), shown);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!before.contains(top) && top->isVisible() && !qobject_cast<QMenu*>(top)) {
+                collect(*top, current + QStringLiteral(" > ") + QString::fromLatin1(top->metaObject()->className()), shown);
+                top->close();
+            }
+        pressing = nullptr;
+    }
+    QStringList wrong;
+    for (const Shown& s : shown) {
+        seen.insert(LanguageJudge::clean(s.text));
+        if (judge.foreign(s.text, language))
+            wrong << s.where + QStringLiteral(": ") + s.text;
+    }
+    wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " texts of the other language:\n" << wrong.join('\n').toStdString();
+    // The windows did show texts of their language: the walk is not looking at nothing.
+    for (const char* text : language == Croatian ? std::initializer_list<const char*>{"Prekid", "Kontakt"}
+                                                 : std::initializer_list<const char*>{"Cancel", "Contact"})
+        EXPECT_EQ(seen.count(QString::fromUtf8(text)), 1u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguage, ::testing::Values(Croatian, English),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == Croatian ? "Croatian" : "English");
+                         });
