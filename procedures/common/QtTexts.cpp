@@ -38,6 +38,13 @@ constexpr Row kCroatian[] = {
     // The editing menu of entries and text fields.
     {"&Undo", "&Poništi"}, {"&Redo", "&Ponovi"}, {"Cu&t", "&Izreži"}, {"&Copy", "&Kopiraj"}, {"&Paste", "&Zalijepi"},
     {"Delete", "Obriši"}, {"Select All", "Odaberi sve"}, {"Copy &Link Location", "Kopiraj &poveznicu"},
+    // The print preview.
+    {"Print Preview", "Pregled ispisa"}, {"Print", "Ispis"}, {"Page setup", "Postavke stranice"},
+    {"Next page", "Sljedeća stranica"}, {"Previous page", "Prethodna stranica"}, {"First page", "Prva stranica"},
+    {"Last page", "Zadnja stranica"}, {"Fit width", "Prilagodi širini"}, {"Fit page", "Cijela stranica"},
+    {"Zoom in", "Povećaj"}, {"Zoom out", "Smanji"}, {"Portrait", "Uspravno"}, {"Landscape", "Položeno"},
+    {"Show single page", "Jedna stranica"}, {"Show facing pages", "Dvije stranice"},
+    {"Show overview of all pages", "Sve stranice"}, {"Export to PDF", "Izvoz u PDF"},
 };
 
 class ProgramTexts : public QTranslator {

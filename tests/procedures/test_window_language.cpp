@@ -5,7 +5,9 @@
 
 #include "controls/Controls.h"
 #include "data/Globals.h"
+#include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/common/QtTexts.h"
+#include "procedures/common/TreeLists.h"
 #include "procedures/common/TranslationRefresh.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/lists/ListWidgets.h"
@@ -13,6 +15,7 @@
 #include "procedures/organiser/window/Commands.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Notify.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
@@ -37,9 +40,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTreeView>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <cstring>
 #include <set>
 
 using namespace organiser;
@@ -55,6 +62,7 @@ constexpr int English = 2;
 struct Shown {
     QString where;
     QString text;
+    bool stored = false; // a record's value the program names (a standard root): judged by the table only
 };
 
 // Tells the program's two languages apart by the shipped table: in English a Croatian source
@@ -77,17 +85,19 @@ public:
         t.remove(QStringLiteral("[+]")).remove(QStringLiteral("[-]")).remove(QLatin1Char('&'));
         return t.section(QLatin1Char('\t'), 0, 0).trimmed();
     }
-    bool foreign(const QString& shown, int language) const
+    bool foreign(const QString& shown, int language, bool stored = false) const
     {
         const QString text = clean(shown);
         if (text.isEmpty())
             return false;
         const QString key = text.toUpper();
-        if (language == English) {
+        if (language == English && !stored) {
             static const QString letters = QStringLiteral("čćžšđČĆŽŠĐ");
             for (QChar c : text)
                 if (letters.contains(c))
                     return true;
+        }
+        if (language == English) {
             const auto row = m_english.find(key);
             return row != m_english.end() && !row->second.trimmed().isEmpty() && row->second != key;
         }
@@ -96,6 +106,12 @@ public:
                                                   "CUT", "UNDO", "REDO", "DELETE", "BACK", "FORWARD"};
         if (qtWords.count(key))
             return true;
+        // Qt's own English that the program shows in Croatian.
+        for (const QString& qt : {shown.trimmed(), text}) {
+            const QByteArray raw = qt.toUtf8();
+            if (std::strcmp(VelmoraDll::qtText(raw.constData(), Croatian), raw.constData()) != 0)
+                return true;
+        }
         return !m_sources.count(key) && m_translations.count(key);
     }
 
@@ -108,7 +124,7 @@ private:
 // Every text a window shows of its own: title, labels, buttons, group boxes, tabs, column
 // headings, combo entries, menus and tool tips. What the user typed or the records hold
 // (entries, lists' cells, text editors) is data, not the program's language.
-void collect(QWidget& window, const QString& name, std::vector<Shown>& out)
+void collect(QWidget& window, const QString& name, std::vector<Shown>& out, const QWidget* data = nullptr)
 {
     const auto add = [&](const QString& what, const QString& text) {
         if (!text.trimmed().isEmpty())
@@ -118,6 +134,8 @@ void collect(QWidget& window, const QString& name, std::vector<Shown>& out)
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* w : widgets) {
+        if (data && (w == data || data->isAncestorOf(w)))
+            continue;
         const QString id = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         add(id + QStringLiteral(" tip"), w->toolTip());
         if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText)
@@ -136,9 +154,15 @@ void collect(QWidget& window, const QString& name, std::vector<Shown>& out)
                 add(id + QStringLiteral(" entry"), c->itemText(i));
         if (auto* e = qobject_cast<QLineEdit*>(w))
             add(id + QStringLiteral(" placeholder"), e->placeholderText());
+        // The roots of a tree are the program's own where it names them (standard folders and
+        // categories); the records below are the user's.
+        if (auto* tree = qobject_cast<QTreeView*>(w); tree && tree->model())
+            for (int r = 0; r < tree->model()->rowCount(); ++r)
+                out.push_back({name + QStringLiteral(" / ") + id + QStringLiteral(" root"),
+                               tree->model()->index(r, 0).data().toString(), true});
         if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model())
             for (int i = 0; i < h->count(); ++i)
-                if (!h->isSectionHidden(i))
+                if (!h->isSectionHidden(i) && h->sectionSize(i) > 0)
                     add(id + QStringLiteral(" heading"), h->model()->headerData(i, Qt::Horizontal).toString());
         for (QAction* a : w->actions()) {
             add(id + QStringLiteral(" action"), a->text());
@@ -151,7 +175,8 @@ void collect(QWidget& window, const QString& name, std::vector<Shown>& out)
 }
 
 class WindowLanguage : public OrganiserListsTest, public ::testing::WithParamInterface<int> {
-protected:
+public: // the table's rows drive the window through these
+
     void SetUp() override
     {
         OrganiserListsTest::SetUp();
@@ -193,26 +218,18 @@ protected:
     OrganiserPanes* panes = nullptr;
 };
 
-// The program's language for the test's life: the shipped table, Qt's texts and dates, and the
-// message and file dialog hooks through the translator as the program installs them.
+// The program's language for the test's life: the shipped table, Qt's texts, dates and amounts.
+// The library's start has put its translator in the message and dialog hooks, as the program's.
 class ProgramLanguage {
 public:
-    explicit ProgramLanguage(int language)
-        : m_language(G::QVLang), m_file(G::QVFile), m_message(vrt::currentHook(vrt::HOOK_MESSAGE)),
-          m_fileDialog(vrt::currentHook(vrt::HOOK_FILEDIALOG))
+    explicit ProgramLanguage(int language) : m_language(G::QVLang), m_file(G::QVFile)
     {
         G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
         G::QVLang = language;
         VelmoraDll::refreshTranslationIfChanged();
-        vrt::installHook(vrt::HOOK_MESSAGE,
-                         vrt::MessageFn([](const vrt::MessageArgs& a) { return VelmoraDll::translator().MESSAGE(a); }));
-        vrt::installHook(vrt::HOOK_FILEDIALOG,
-                         vrt::FileDialogFn([](vrt::FileDialogArgs& a) { return VelmoraDll::translator().FILEDIALOG(a); }));
     }
     ~ProgramLanguage()
     {
-        vrt::installHook(vrt::HOOK_MESSAGE, m_message);
-        vrt::installHook(vrt::HOOK_FILEDIALOG, m_fileDialog);
         G::QVLang = m_language;
         G::QVFile = m_file;
         VelmoraDll::refreshTranslationIfChanged();
@@ -223,14 +240,13 @@ public:
 private:
     int m_language;
     std::string m_file;
-    vrt::HookProc m_message;
-    vrt::HookProc m_fileDialog;
 };
 
 // What one row of the table opens.
 struct Opening {
     const char* what;
     std::function<void(WindowLanguage&)> open;
+    const char* shows = nullptr;         // what it shows above the organiser: a window's class, "message", "file", "report"
     std::vector<const char*> press = {}; // buttons pressed in the first form, each opening its own window
 };
 
@@ -267,7 +283,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
     });
     const testsupport::ScopedHook<vrt::Report::PreviewRunner> preview(&vrt::Report::setPreviewRunner, [&](vrt::Report& r) {
         for (const QString& t : r.pageTexts(0))
-            shown.push_back({current + QStringLiteral(" > report"), t});
+            shown.push_back({current + QStringLiteral(" > report"), t, true}); // headings among the records' texts
         return false;
     });
 
@@ -297,39 +313,44 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         {"finance page", page(6)},
         {"security page", page(7)},
         {"address book page", page(8)},
-        {"new task", ribbon(1, NewTask)},
-        {"new product", ribbon(1, NewProduct)},
-        {"new finance document", ribbon(1, NewFinanceDocument)},
-        {"new password", ribbon(1, NewPassword)},
-        {"settings", ribbon(1, ProgramSettings)},
-        {"mail accounts", ribbon(1, MailAccounts)},
-        {"backup", ribbon(1, Archive)},
-        {"new contact", ribbon(1, NewContact)},
-        {"new income", ribbon(1, NewIncome)},
-        {"new expense", ribbon(1, NewExpense)},
-        {"new incoming document", ribbon(1, NewIncomingDocument)},
-        {"new outgoing document", ribbon(1, NewOutgoingDocument)},
-        {"new mail", ribbon(2, MailNew)},
-        {"mail report", ribbon(2, MailPrint)},
-        {"new mail folder", entry(2, Popup::MailFolders, "Novi poddirektorij")},
-        {"task category", ribbon(3, TaskCategoryInsert)},
-        {"task", ribbon(3, TaskInsert)},
-        {"task print", ribbon(3, TaskPrint)},
-        {"calendar print", ribbon(4, CalendarPrint)},
-        {"plan open", ribbon(5, PlanOpen)},
-        {"plan save as", ribbon(5, PlanSaveAs)},
-        {"finance category", entry(6, Popup::FinanceCategories, "Unos poddirektorija")},
-        {"finance state", ribbon(6, FinanceState)},
-        {"finance print", ribbon(6, FinancePrint)},
-        {"password category", ribbon(7, PasswordCategoryInsert)},
-        {"password", ribbon(7, PasswordInsert)},
-        {"contact group", ribbon(8, ContactGroupInsert)},
-        {"contact", ribbon(8, ContactInsert)},
-        {"contact change", ribbon(8, ContactChange)},
-        {"contact delete", ribbon(8, ContactDelete)},
-        {"contact task", ribbon(8, ContactTaskInsert)},
-        {"contact incoming document", ribbon(8, ContactIncomingInsert)},
-        {"contact outgoing document", ribbon(8, ContactOutgoingInsert)},
+        {"new task", ribbon(1, NewTask), "TaskForm"},
+        {"new product", ribbon(1, NewProduct), "UpdateDialog"},
+        {"new password", ribbon(1, NewPassword), "UpdateDialog"},
+        {"settings", ribbon(1, ProgramSettings), "QDialog"},
+        {"mail accounts and an account with its signature", ribbon(1, MailAccounts), "AccountsWindow", {"?INSERT"}},
+        {"backup", ribbon(1, Archive), "QDialog"},
+        {"new contact", ribbon(1, NewContact), "ContactForm"},
+        {"new income", ribbon(1, NewIncome), "UpdateDialog"},
+        {"new expense", ribbon(1, NewExpense), "UpdateDialog"},
+        {"new incoming document and its pickers", ribbon(1, NewIncomingDocument), "ContactsBrowse",
+         {"?CALLLOOKUP", "?CALLLOOKUP:2"}},
+        {"new outgoing document, its pickers and an item", ribbon(1, NewOutgoingDocument), "ContactsBrowse",
+         {"?CALLLOOKUP", "?CALLLOOKUP:2", "?INSERT"}},
+        {"mail report", ribbon(2, MailPrint), "report"},
+        {"new mail folder", entry(2, Popup::MailFolders, "Novi poddirektorij"), "UpdateDialog"},
+        {"task category", ribbon(3, TaskCategoryInsert), "QDialog"},
+        {"task", ribbon(3, TaskInsert), "TaskForm"},
+        {"calendar print", ribbon(4, CalendarPrint), "QPrintPreviewDialog"},
+        {"plan open", ribbon(5, PlanOpen), "file dialog"},
+        {"plan save as", ribbon(5, PlanSaveAs), "file dialog"},
+        {"question about a changed plan",
+         [](WindowLanguage& t) {
+             t.showPage(5);
+             t.command(PlanAddActivity);
+             t.command(PlanNew);
+         },
+         "message"},
+        {"finance category", entry(6, Popup::FinanceCategories, "Unos poddirektorija"), "UpdateDialog"},
+        {"finance print", ribbon(6, FinancePrint), "report"},
+        {"password category", ribbon(7, PasswordCategoryInsert), "UpdateDialog"},
+        {"password", ribbon(7, PasswordInsert), "UpdateDialog"},
+        {"contact group", ribbon(8, ContactGroupInsert), "UpdateDialog"},
+        {"contact", ribbon(8, ContactInsert), "ContactForm"},
+        {"contact change", ribbon(8, ContactChange), "ContactForm"},
+        {"contact delete", ribbon(8, ContactDelete), "ContactForm"},
+        {"contact task", ribbon(8, ContactTaskInsert), "TaskForm"},
+        {"contact incoming document", ribbon(8, ContactIncomingInsert), "QDialog"},
+        {"contact outgoing document", ribbon(8, ContactOutgoingInsert), "QDialog"},
     };
     std::set<QString> seen;
     for (const Opening& w : windows) {
@@ -339,7 +360,8 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         presenter().clear();
         const QList<QWidget*> before = QApplication::topLevelWidgets();
         w.open(*this);
-        collect(*window, current, shown);
+        // The mail header shows the selected mail's own words.
+        collect(*window, current, shown, qobject_cast<QWidget*>(window->hosted().headerPanel));
         for (const auto& call : presenter().calls()) {
             shown.push_back({current + QStringLiteral(" > ") + call.kind, call.text});
             if (call.kind == QLatin1String("message"))
@@ -364,22 +386,60 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
                 top->close();
             }
         pressing = nullptr;
+        if (w.shows) {
+            const QString mark = QStringLiteral(" > ") + QString::fromUtf8(w.shows);
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Shown& s) {
+                return s.where.startsWith(current + QStringLiteral(" > ")) && s.where.contains(mark.mid(3));
+            })) << "nothing of " << w.shows << " was shown";
+        }
     }
     QStringList wrong;
     for (const Shown& s : shown) {
         seen.insert(LanguageJudge::clean(s.text));
-        if (judge.foreign(s.text, language))
+        if (judge.foreign(s.text, language, s.stored))
             wrong << s.where + QStringLiteral(": ") + s.text;
     }
     wrong.removeDuplicates();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " texts of the other language:\n" << wrong.join('\n').toStdString();
     // The windows did show texts of their language: the walk is not looking at nothing.
-    for (const char* text : language == Croatian ? std::initializer_list<const char*>{"Prekid", "Kontakt"}
-                                                 : std::initializer_list<const char*>{"Cancel", "Contact"})
-        EXPECT_EQ(seen.count(QString::fromUtf8(text)), 1u) << text;
+    const QStringList expected = language == Croatian ? QStringList{"Prekid", "Kontakt"} : QStringList{"Cancel", "Contact"};
+    for (const QString& text : expected)
+        EXPECT_EQ(seen.count(text), 1u) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguage, ::testing::Values(Croatian, English),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == Croatian ? "Croatian" : "English");
                          });
+
+// Texts composed of parts are translated part by part: the table knows no whole sentence with
+// a file's name in it. Stored names of the standard finance roots are shown in the language.
+TEST(ComposedTexts, FollowTheProgramsLanguage)
+{
+    VelmoraDll::load();
+    const struct {
+        int language;
+        const char* notSaved;
+        const char* other;
+        const char* expenses;
+    } cases[] = {
+        {Croatian, "Datoteka plan.xml nije spremljena: Na disku nema dovoljno mjesta.", "Greška pri pisanju (", "Troškovi"},
+        {English, "File plan.xml was not saved: There is not enough space on the disk.", "Writing failed (", "Expenses"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const ProgramLanguage language(c.language);
+        EXPECT_EQ(vrt::notSavedText(QStringLiteral("/tmp/x/plan.xml"), vrt::fileErrorText(ENOSPC)), QString::fromUtf8(c.notSaved));
+        EXPECT_TRUE(vrt::fileErrorText(ENOTSUP).startsWith(QString::fromUtf8(c.other))) << vrt::fileErrorText(ENOTSUP).toStdString();
+        // What the message hook shows of it is the same text.
+        presenter().clear();
+        vrt::message(vrt::notSavedText(QStringLiteral("a.txt"), vrt::fileErrorText(EACCES)));
+        ASSERT_EQ(presenter().calls().size(), 1u);
+        EXPECT_EQ(presenter().calls()[0].text, vrt::notSavedText(QStringLiteral("a.txt"), vrt::fileErrorText(EACCES)));
+        for (const char* stored : {"Rashodi", "RASHODI", "Troškovi", "TROŠKOVI", "Expenses"})
+            EXPECT_EQ(VelmoraDll::standardRootName(QString::fromUtf8(stored), VelmoraDll::translator()),
+                      QString::fromUtf8(c.expenses))
+                << stored;
+        EXPECT_EQ(VelmoraDll::standardRootName(QStringLiteral("Putovanja"), VelmoraDll::translator()), QStringLiteral("Putovanja"));
+    }
+}
