@@ -263,20 +263,32 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
     QString current; // the row being opened
     int depth = 0;
     const std::vector<const char*>* pressing = nullptr;
+    QStringList nested; // what to press in the window the button pressed one level up opened
     const testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
         ++depth;
         dialog.show();
         QApplication::processEvents();
         const QString name = current + QStringLiteral(" > ") + QString::fromLatin1(dialog.metaObject()->className());
         collect(dialog, name, shown);
-        if (depth == 1 && pressing)
-            for (const char* button : *pressing) {
-                auto* b = dialog.findChild<QAbstractButton*>(QString::fromLatin1(button));
-                EXPECT_NE(b, nullptr) << name.toStdString() << ": no button " << button;
-                if (b && b->isEnabled())
-                    b->click();
-                QApplication::processEvents();
+        const auto press = [&](const QString& button) {
+            auto* b = dialog.findChild<QAbstractButton*>(button);
+            EXPECT_NE(b, nullptr) << name.toStdString() << ": no button " << button.toStdString();
+            if (b && b->isEnabled())
+                b->click();
+            QApplication::processEvents();
+        };
+        if (depth == 1 && pressing) {
+            for (const char* path : *pressing) {
+                // "?A>?B": ?A here, then ?B in the window ?A opens.
+                QStringList steps = QString::fromLatin1(path).split(QLatin1Char('>'));
+                const QString first = steps.takeFirst();
+                nested = steps;
+                press(first);
+                nested.clear();
             }
+        } else if (depth > 1 && !nested.isEmpty()) {
+            press(nested.takeFirst());
+        }
         dialog.hide();
         --depth;
         return int(QDialog::Rejected);
@@ -322,10 +334,10 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         {"new contact", ribbon(1, NewContact), "ContactForm"},
         {"new income", ribbon(1, NewIncome), "UpdateDialog"},
         {"new expense", ribbon(1, NewExpense), "UpdateDialog"},
-        {"new incoming document and its pickers", ribbon(1, NewIncomingDocument), "ContactsBrowse",
-         {"?CALLLOOKUP", "?CALLLOOKUP:2"}},
+        {"new incoming document, its pickers and the contacts' query", ribbon(1, NewIncomingDocument), "QueryWizard",
+         {"?CALLLOOKUP>?QUERY", "?CALLLOOKUP:2"}},
         {"new outgoing document, its pickers and an item", ribbon(1, NewOutgoingDocument), "ContactsBrowse",
-         {"?CALLLOOKUP", "?CALLLOOKUP:2", "?INSERT"}},
+         {"?CALLLOOKUP", "?CALLLOOKUP:2", "?INSERT>?CALLLOOKUP"}},
         {"mail report", ribbon(2, MailPrint), "report"},
         {"new mail folder", entry(2, Popup::MailFolders, "Novi poddirektorij"), "UpdateDialog"},
         {"task category", ribbon(3, TaskCategoryInsert), "QDialog"},
