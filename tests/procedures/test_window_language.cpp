@@ -25,7 +25,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -38,15 +37,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
-#include <QTabWidget>
-#include <QTextBrowser>
 #include <QTreeView>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
-#include <cstring>
 #include <set>
 
 using namespace organiser;
@@ -399,9 +396,9 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
             }
         pressing = nullptr;
         if (w.shows) {
-            const QString mark = QStringLiteral(" > ") + QString::fromUtf8(w.shows);
+            const QString above = current + QStringLiteral(" > ");
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Shown& s) {
-                return s.where.startsWith(current + QStringLiteral(" > ")) && s.where.contains(mark.mid(3));
+                return s.where.startsWith(above) && s.where.contains(QString::fromUtf8(w.shows));
             })) << "nothing of " << w.shows << " was shown";
         }
     }
