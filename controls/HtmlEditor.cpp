@@ -31,6 +31,9 @@
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
+// The tip a button or box was made with, before translation.
+constexpr char kSourceTip[] = "htmlSourceTip";
+
 namespace controls {
 
 namespace {
@@ -90,6 +93,7 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
     m_size = new QComboBox(m_bar);
     m_size->setObjectName(QStringLiteral("Size"));
     m_size->setToolTip(QStringLiteral("Veličina slova"));
+    m_size->setProperty(kSourceTip, m_size->toolTip());
     m_size->setEditable(true);
     for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48})
         m_size->addItem(QString::number(points));
@@ -135,7 +139,8 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
     });
     connect(add(QStringLiteral("Link"), QStringLiteral("Poveznica"), QStringLiteral("@")), &QAction::triggered, this, [=, this] {
         bool ok = false;
-        const QString url = QInputDialog::getText(this, QStringLiteral("Poveznica"), QStringLiteral("URL:"), QLineEdit::Normal, {}, &ok).trimmed();
+        const QString url = QInputDialog::getText(this, m_translate ? m_translate(QStringLiteral("Poveznica")) : QStringLiteral("Poveznica"),
+                                                  QStringLiteral("URL:"), QLineEdit::Normal, {}, &ok).trimmed();
         if (!ok || url.isEmpty())
             return;
         QTextCursor c = m_edit->textCursor();
@@ -201,9 +206,23 @@ QAction* HtmlEditor::add(const QString& name, const QString& tip, const QString&
 {
     QAction* a = m_bar->addAction(text);
     a->setObjectName(name);
-    a->setToolTip(tip);
+    a->setToolTip(m_translate ? m_translate(tip) : tip);
+    a->setProperty(kSourceTip, tip);
     m_buttons[name.toLower()] = a;
     return a;
+}
+
+void HtmlEditor::setTranslate(std::function<QString(const QString&)> translate)
+{
+    m_translate = std::move(translate);
+    const auto shown = [this](QObject* o) {
+        const QString tip = o->property(kSourceTip).toString();
+        return m_translate ? m_translate(tip) : tip;
+    };
+    for (QAction* a : m_bar->actions())
+        if (a->property(kSourceTip).isValid())
+            a->setToolTip(shown(a));
+    m_size->setToolTip(shown(m_size));
 }
 
 QAction* HtmlEditor::button(const QString& name) const

@@ -49,8 +49,9 @@ public:
     // only to files the program keeps (and a message sends them inline). Empty: the image is
     // used where it lies.
     void setImageFolder(const QString& folder) { m_imageFolder = folder; }
-    // How the editor's own texts (the picture dialog's title and filter) reach the user.
-    void setTranslate(std::function<QString(const QString&)> translate) { m_translate = std::move(translate); }
+    // How the editor's own texts (the buttons' tips, the link and picture dialogs) reach the
+    // user; the tips shown so far are given again through it.
+    void setTranslate(std::function<QString(const QString&)> translate);
     QString imageFolder() const { return m_imageFolder; }
     // "Slika": puts the image file at the cursor; false when it is not a readable image or
     // cannot be copied. The button asks for the file through the runtime's file dialog.

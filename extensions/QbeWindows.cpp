@@ -3,6 +3,7 @@
 #include "extensions/QbeGlobal.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/WindowManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -595,8 +596,9 @@ void QueryWizard::change()
 int SEARCHCLASS::RUNWIZARD(QWidget* parent)
 {
     QueryWizard wizard(*this, parent);
-    // Finish ends with 1; Cancel and closing the window with anything else.
-    return wizard.exec() == 1 ? 0 : 3;
+    // Finish ends with 1; Cancel and closing the window with anything else. It runs as every
+    // modal window of the program does, so a test's runner reaches it too.
+    return vrt::runModal(wizard) == 1 ? 0 : 3;
 }
 
 } // namespace DTRV

@@ -1,6 +1,7 @@
 #include "runtime/Decimal.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -556,6 +557,44 @@ bool operator==(const Decimal& a, const Decimal& b)
 std::ostream& operator<<(std::ostream& out, const Decimal& value)
 {
     return out << value.toString();
+}
+
+AmountMarks amountMarks()
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    AmountMarks m{point.isEmpty() ? QChar(u'.') : point.front(), group.isEmpty() ? QChar() : group.front()};
+    // Locales give the no-break space as U+00A0, some the narrow one U+202F: the same gap.
+    if (m.thousands == QChar(0x202F))
+        m.thousands = QChar(0x00A0);
+    if (m.thousands == m.decimal)
+        m.thousands = QChar();
+    return m;
+}
+
+QString amountText(const Decimal& value, int scale)
+{
+    const AmountMarks m = amountMarks();
+    return value.format(scale, m.decimal, m.thousands);
+}
+
+std::optional<Decimal> parseAmount(QStringView typed)
+{
+    const AmountMarks m = amountMarks();
+    QString text = typed.trimmed().toString();
+    // Spaces between digits group them in every language.
+    text.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    if (text.contains(m.decimal))
+        return Decimal::parse(QStringView(text), m.decimal, m.thousands);
+    if (!m.thousands.isNull() && !m.thousands.isSpace()) {
+        const QString grouped = QStringLiteral("^[-+\\x{2212}]?\\d{1,3}(%1\\d{3})+$")
+                                    .arg(QRegularExpression::escape(QString(m.thousands)));
+        if (QRegularExpression(grouped).match(text).hasMatch())
+            return Decimal::parse(QStringView(text), m.decimal, m.thousands);
+    }
+    const QChar other = m.decimal == u'.' ? QChar(u',') : QChar(u'.');
+    return Decimal::parse(QStringView(text), other);
 }
 
 } // namespace vrt

@@ -112,4 +112,19 @@ private:
     int m_scale = 0;
 };
 
+// Amounts on screen: the decimal sign and thousands separator of the program's language
+// (Qt's default locale, which follows it: Croatian 1.234,56, English 1,234.56), never the
+// system's. What is stored keeps '.' and no grouping.
+struct AmountMarks {
+    QChar decimal;
+    QChar thousands;
+};
+AmountMarks amountMarks();
+// `value` with `scale` places, grouped, a leading '-' for negatives.
+QString amountText(const Decimal& value, int scale = 2);
+// What the user typed: the language's marks; without its decimal sign, a group of three digits
+// after a thousands separator is grouping and a lone other sign is a decimal sign ("12.5" typed
+// in Croatian, "12,5" in English). nullopt for anything else.
+std::optional<Decimal> parseAmount(QStringView typed);
+
 } // namespace vrt

@@ -1,4 +1,5 @@
 #include "runtime/FileReplace.h"
+#include "runtime/RegionalTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,29 +49,29 @@ QString fileErrorText(int code)
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("Na disku nema dovoljno mjesta.");
+        return translated(QStringLiteral("Na disku nema dovoljno mjesta."));
     case EACCES:
     case EPERM:
-        return QStringLiteral("Nema dozvole za pisanje.");
+        return translated(QStringLiteral("Nema dozvole za pisanje."));
     case EROFS:
-        return QStringLiteral("Disk je samo za čitanje.");
+        return translated(QStringLiteral("Disk je samo za čitanje."));
     case EFBIG:
-        return QStringLiteral("Datoteka je prevelika.");
+        return translated(QStringLiteral("Datoteka je prevelika."));
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("Mapa ne postoji.");
+        return translated(QStringLiteral("Mapa ne postoji."));
     case EISDIR:
-        return QStringLiteral("Pod tim imenom je mapa.");
+        return translated(QStringLiteral("Pod tim imenom je mapa."));
     case EIO:
-        return QStringLiteral("Greška uređaja pri pisanju.");
+        return translated(QStringLiteral("Greška uređaja pri pisanju."));
     default:
-        return QStringLiteral("Greška pri pisanju (%1).").arg(QString::fromLocal8Bit(std::strerror(code)));
+        return translated(QStringLiteral("Greška pri pisanju (%1).")).arg(QString::fromLocal8Bit(std::strerror(code)));
     }
 }
 
 QString notSavedText(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Datoteka %1 nije spremljena: %2").arg(QFileInfo(path).fileName(), reason);
+    return translated(QStringLiteral("Datoteka %1 nije spremljena: %2")).arg(QFileInfo(path).fileName(), reason);
 }
 
 FileReplacer::FileReplacer(QString path) : m_path(std::move(path)) {}

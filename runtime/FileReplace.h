@@ -48,10 +48,11 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error = n
 // `to` replaced by a copy of `from`, whole or not at all.
 bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
 
-// The reason a file operation failed with `code` (an errno), in the user's words.
+// The reason a file operation failed with `code` (an errno), in the user's words and language.
 QString fileErrorText(int code);
 
-// "<file> nije spremljena: <reason>", the message shown when a file could not be replaced.
+// "<file> nije spremljena: <reason>" in the program's language, the message shown when a file
+// could not be replaced.
 QString notSavedText(const QString& path, const QString& reason);
 
 // The write underneath every replacement, for tests that make a disk fail where none can be

@@ -4,6 +4,8 @@ namespace vrt {
 namespace {
 std::mutex g_mutex;
 RegionalTexts g_texts;
+std::mutex g_translatorMutex;
+TextTranslator g_translator;
 } // namespace
 
 int RegionalTexts::compare(const QString& a, const QString& b) const
@@ -31,6 +33,23 @@ void setRegionalTexts(const RegionalTexts& texts)
 {
     std::lock_guard<std::mutex> l(g_mutex);
     g_texts = texts;
+}
+
+TextTranslator setTextTranslator(TextTranslator translator)
+{
+    std::lock_guard<std::mutex> l(g_translatorMutex);
+    std::swap(g_translator, translator);
+    return translator;
+}
+
+QString translated(const QString& text)
+{
+    TextTranslator translator;
+    {
+        std::lock_guard<std::mutex> l(g_translatorMutex);
+        translator = g_translator;
+    }
+    return translator ? translator(text) : text;
 }
 
 } // namespace vrt

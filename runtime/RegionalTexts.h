@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 
 namespace vrt {
@@ -23,5 +24,12 @@ struct RegionalTexts {
 
 RegionalTexts regionalTexts();
 void setRegionalTexts(const RegionalTexts& texts);
+
+// The runtime's own texts in the program's language: the program gives its translator here
+// (none: the texts as they are written). A composed text translates its template and parts
+// before composing, because a table knows only the parts. Any thread may ask.
+using TextTranslator = std::function<QString(const QString&)>;
+TextTranslator setTextTranslator(TextTranslator translator); // returns the previous one
+QString translated(const QString& text);
 
 } // namespace vrt

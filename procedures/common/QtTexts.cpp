@@ -38,6 +38,22 @@ constexpr Row kCroatian[] = {
     // The editing menu of entries and text fields.
     {"&Undo", "&Poništi"}, {"&Redo", "&Ponovi"}, {"Cu&t", "&Izreži"}, {"&Copy", "&Kopiraj"}, {"&Paste", "&Zalijepi"},
     {"Delete", "Obriši"}, {"Select All", "Odaberi sve"}, {"Copy &Link Location", "Kopiraj &poveznicu"},
+    // The print preview.
+    {"Print Preview", "Pregled ispisa"}, {"Print", "Ispis"}, {"Page setup", "Postavke stranice"},
+    {"Next page", "Sljedeća stranica"}, {"Previous page", "Prethodna stranica"}, {"First page", "Prva stranica"},
+    {"Last page", "Zadnja stranica"}, {"Fit width", "Prilagodi širini"}, {"Fit page", "Cijela stranica"},
+    {"Zoom in", "Povećaj"}, {"Zoom out", "Smanji"}, {"Portrait", "Uspravno"}, {"Landscape", "Položeno"},
+    {"Show single page", "Jedna stranica"}, {"Show facing pages", "Dvije stranice"},
+    {"Show overview of all pages", "Sve stranice"}, {"Export to PDF", "Izvoz u PDF"},
+    // The library's own windows that ask Qt for their texts: the picker of a list's cell, the
+    // saved queries, the toolbar and the text editor.
+    {"Choose", "Odaberi"}, {"Query Name", "Naziv upita"}, {"&Query Name:", "&Naziv upita:"}, {"Ok", "OK"},
+    {"Error!", "Greška!"}, {"Query List", "Popis upita"}, {"Select", "Odaberi"}, {"&Up", "&Gore"},
+    {"&Down", "&Dolje"}, {"&Hide/Show", "&Sakrij/prikaži"}, {"Customize", "Prilagodi"}, {"Cut", "Izreži"},
+    {"Copy", "Kopiraj"}, {"Paste", "Zalijepi"}, {"Undo", "Poništi"}, {"Redo", "Ponovi"}, {"Find", "Traži"},
+    {"Replace", "Zamijeni"}, {"New", "Novo"}, {"Bullets", "Grafičke oznake"}, {"Numbers", "Numeriranje"},
+    {"Indents", "Uvlake"}, {"Tabs", "Tabulatori"}, {"Justify", "Obostrano"}, {"Left", "Lijevo"},
+    {"Center", "Centrirano"}, {"Right", "Desno"},
 };
 
 class ProgramTexts : public QTranslator {

@@ -1,5 +1,7 @@
 #include "procedures/common/TreeLists.h"
 
+#include <vector>
+
 #include "runtime/Dialogs.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
@@ -175,7 +177,9 @@ void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator)
 
 QString standardRootName(const QString& stored, QUILVO& translator)
 {
-    static const char* const roots[][2] = {{"Prihodi", "Income"}, {"Troškovi", "Expenses"}};
+    // Each root by every name a table may hold for it: the first is the one translated.
+    static const std::vector<std::vector<const char*>> roots = {{"Prihodi", "Income"},
+                                                                 {"Troškovi", "Rashodi", "Expenses"}};
     const QString name = stored.trimmed();
     for (const auto& root : roots)
         for (const char* known : root)

@@ -75,8 +75,8 @@ public:
 
 void S_FillInboxTree(TreeTableSource& folders);
 void S_FillContactGroupTree(TreeTableSource& groups);
-// A finance root's stored name as shown: the standard roots ("Prihodi", "Troškovi", or their
-// English names) in the program's language; any other name as it is.
+// A finance root's stored name as shown: the standard roots ("Prihodi", "Troškovi" or
+// "Rashodi", or their English names) in the program's language; any other name as it is.
 QString standardRootName(const QString& stored, QUILVO& translator);
 // Seeds "Prihodi" (type 1) and "Troškovi" (type 2), translated, into an empty table first.
 void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator);

@@ -126,6 +126,8 @@ void load()
         g_tags.Init();
         g_limiter = std::make_unique<SSTF::LIMITSTARTSCLASS>();
         g_translator = std::make_unique<QUILVO>();
+        // The runtime's own texts (why a file was not saved) follow the program's language.
+        vrt::setTextTranslator([](const QString& text) { return g_translator ? g_translator->QVSTR(text) : text; });
         g_ownErrors = std::make_unique<vrt::ErrorClass>();
         g_ownSettings = std::make_unique<vrt::IniClass>();
         InitDllGlobals();

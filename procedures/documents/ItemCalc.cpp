@@ -245,7 +245,7 @@ QString formatAmount(const std::string& text)
     const Decimal v = ItemCalc::value(text).round(2);
     if (v.isZero())
         return {};
-    return v.format(2, u',', u'.');
+    return vrt::amountText(v);
 }
 
 QString formatPercent(const std::string& text)
@@ -253,7 +253,7 @@ QString formatPercent(const std::string& text)
     const Decimal v = ItemCalc::value(text).round(2);
     if (v.isZero())
         return {};
-    return v.format(2, u',') + QStringLiteral(" %");
+    return v.format(2, vrt::amountMarks().decimal) + QStringLiteral(" %");
 }
 
 std::optional<std::string> parseAmount(const QString& input)
@@ -264,15 +264,7 @@ std::optional<std::string> parseAmount(const QString& input)
     text = text.trimmed();
     if (text.isEmpty())
         return std::string("0");
-    std::optional<Decimal> v;
-    if (text.contains(QLatin1Char(','))) {
-        v = Decimal::parse(QStringView(text), u',', u'.');
-    } else {
-        // Without a comma a point is grouping only where every group after it has three digits.
-        static const QRegularExpression grouped(QStringLiteral("^[-\\x{2212}]?\\d{1,3}(\\.\\d{3})+$"));
-        v = grouped.match(text).hasMatch() ? Decimal::parse(QStringView(text), u',', u'.')
-                                           : Decimal::parse(QStringView(text), u'.');
-    }
+    const std::optional<Decimal> v = vrt::parseAmount(QStringView(text));
     if (!v)
         return std::nullopt;
     return v->toString();

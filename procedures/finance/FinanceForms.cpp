@@ -29,21 +29,15 @@ QString amountScreenText(const QString& stored)
     const auto d = vrt::Decimal::parse(QStringView(stored).trimmed());
     if (!d || d->isZero())
         return {};
-    return d->format(2, u',', u'.');
+    return vrt::amountText(*d);
 }
 
 std::optional<QString> amountFromScreen(const QString& typed)
 {
-    QString t = typed.trimmed();
-    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0));
+    const QString t = typed.trimmed();
     if (t.isEmpty())
         return QStringLiteral("0");
-    std::optional<vrt::Decimal> d;
-    static const QRegularExpression pointDecimal(QStringLiteral("^[-+]?\\d*\\.\\d{1,2}$"));
-    if (!t.contains(QLatin1Char(',')) && pointDecimal.match(t).hasMatch())
-        d = vrt::Decimal::parse(QStringView(t));
-    else
-        d = vrt::Decimal::parse(QStringView(t), u',', u'.');
+    std::optional<vrt::Decimal> d = vrt::parseAmount(QStringView(t));
     if (!d)
         return std::nullopt;
     if (d->scale() > 2)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "procedures/documents/ItemCalc.h"
 
 using business::ItemAmounts;
@@ -125,6 +127,19 @@ TEST(ItemCalc, FitCutsOnlyTheFraction)
     EXPECT_EQ(business::sumTexts({"0.1", "0.2", "", "x", "-0.05"}), *vrt::Decimal::parse(std::string_view("0.25")));
 }
 
+// Amounts follow the program's language (Qt's default locale), not the system's.
+class ProgramLocale {
+public:
+    explicit ProgramLocale(QLocale::Language language, QLocale::Country country)
+    {
+        QLocale::setDefault(QLocale(language, country));
+    }
+    ~ProgramLocale() { QLocale::setDefault(m_before); }
+
+private:
+    QLocale m_before;
+};
+
 TEST(AmountFormat, RoundTripsThroughTheScreenForms)
 {
     struct Row {
@@ -132,7 +147,8 @@ TEST(AmountFormat, RoundTripsThroughTheScreenForms)
         const char* amount;    // amount format
         const char* percent;   // percentage format
         const char* readBack;  // what the amount text parses to
-    } rows[] = {
+    };
+    const std::vector<Row> croatian = {
         {"0", "", "", "0"},
         {"", "", "", "0"},
         {"1234.56", "1.234,56", "1234,56 %", "1234.56"},
@@ -144,20 +160,36 @@ TEST(AmountFormat, RoundTripsThroughTheScreenForms)
         {"10.6115", "10,61", "10,61 %", "10.61"},
         {"99.992", "99,99", "99,99 %", "99.99"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.stored);
-        EXPECT_EQ(business::formatAmount(r.stored), QString::fromUtf8(r.amount));
-        EXPECT_EQ(business::formatPercent(r.stored), QString::fromUtf8(r.percent));
-        EXPECT_EQ(business::parseAmount(QString::fromUtf8(r.amount)), std::optional<std::string>(r.readBack));
-        // The percentage text reads back to the same value.
-        const auto p = business::parseAmount(QString::fromUtf8(r.percent));
-        ASSERT_TRUE(p);
-        EXPECT_EQ(ItemCalc::value(*p), ItemCalc::value(r.readBack));
+    const std::vector<Row> english = {
+        {"0", "", "", "0"},
+        {"1234.56", "1,234.56", "1234.56 %", "1234.56"},
+        {"-1234.5", "-1,234.50", "-1234.50 %", "-1234.50"},
+        {"1234567.891", "1,234,567.89", "1234567.89 %", "1234567.89"},
+        {"15", "15.00", "15.00 %", "15.00"},
+    };
+    const struct {
+        QLocale::Language language;
+        QLocale::Country country;
+        const std::vector<Row>& rows;
+    } languages[] = {{QLocale::Croatian, QLocale::Croatia, croatian}, {QLocale::English, QLocale::UnitedKingdom, english}};
+    for (const auto& l : languages) {
+        const ProgramLocale locale(l.language, l.country);
+        for (const Row& r : l.rows) {
+            SCOPED_TRACE(r.stored);
+            EXPECT_EQ(business::formatAmount(r.stored), QString::fromUtf8(r.amount));
+            EXPECT_EQ(business::formatPercent(r.stored), QString::fromUtf8(r.percent));
+            EXPECT_EQ(business::parseAmount(QString::fromUtf8(r.amount)), std::optional<std::string>(r.readBack));
+            // The percentage text reads back to the same value.
+            const auto p = business::parseAmount(QString::fromUtf8(r.percent));
+            ASSERT_TRUE(p);
+            EXPECT_EQ(ItemCalc::value(*p), ItemCalc::value(r.readBack));
+        }
     }
 }
 
 TEST(AmountFormat, ReadsWhatUsersType)
 {
+    const ProgramLocale locale(QLocale::Croatian, QLocale::Croatia);
     const std::pair<const char*, std::optional<std::string>> typed[] = {
         {"3.33", "3.33"}, {"1.234", "1234"}, {"1.234.567", "1234567"}, {"  12,5 ", "12.5"}, {"-3,5", "-3.5"},
         {"25 %", "25"}, {"1234,567", "1234.567"}, {"abc", std::nullopt}, {"1,2,3", std::nullopt}, {"", "0"}};

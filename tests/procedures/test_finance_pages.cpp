@@ -17,23 +17,42 @@
 
 using organiser::ListModel;
 
-TEST(FinanceAmounts, TypedTheCroatianWayAndStoredAsDecimalText)
+TEST(FinanceAmounts, TypedInTheProgramsLanguageAndStoredAsDecimalText)
 {
-    const struct {
+    const QLocale before;
+    const testsupport::OnScopeExit restore([before] { QLocale::setDefault(before); });
+    struct Read {
         const char* typed;
         std::optional<QString> stored;
-    } reads[] = {
-        {"1.234,56", QString("1234.56")}, {"-5", QString("-5")},         {"1234,5", QString("1234.5")},
-        {"12.50", QString("12.50")},      {"1.234", QString("1234")},    {"", QString("0")},
-        {" 2.000.000,00 ", QString("2000000.00")}, {"0,125", QString("0.13")}, {"12a", std::nullopt},
-        {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt}, {"1.2.3,45", std::nullopt}, {"12.34.567", std::nullopt},
     };
-    for (const auto& c : reads)
-        EXPECT_EQ(finance::amountFromScreen(c.typed), c.stored) << c.typed;
-    const std::pair<const char*, const char*> shown[] = {
-        {"1234.56", "1.234,56"}, {"0", ""}, {"0.00", ""}, {"-5", "-5,00"}, {"1234567.5", "1.234.567,50"}, {"x", ""}};
-    for (const auto& [stored, screen] : shown)
-        EXPECT_EQ(finance::amountScreenText(stored), screen) << stored;
+    struct Language {
+        QLocale locale;
+        std::vector<Read> reads;
+        std::vector<std::pair<const char*, const char*>> shown;
+    };
+    const Language languages[] = {
+        {QLocale(QLocale::Croatian, QLocale::Croatia),
+         {{"1.234,56", QString("1234.56")}, {"-5", QString("-5")}, {"1234,5", QString("1234.5")},
+          {"12.50", QString("12.50")}, {"1.234", QString("1234")}, {"", QString("0")},
+          {" 2.000.000,00 ", QString("2000000.00")}, {"0,125", QString("0.13")}, {"1 234,5", QString("1234.5")},
+          {"12a", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt}, {"1.2.3,45", std::nullopt},
+          {"12.34.567", std::nullopt}},
+         {{"1234.56", "1.234,56"}, {"0", ""}, {"0.00", ""}, {"-5", "-5,00"}, {"1234567.5", "1.234.567,50"}, {"x", ""}}},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom),
+         {{"1,234.56", QString("1234.56")}, {"-5", QString("-5")}, {"1234.5", QString("1234.5")},
+          {"12,50", QString("12.50")}, {"1,234", QString("1234")}, {"", QString("0")},
+          {" 2,000,000.00 ", QString("2000000.00")}, {"0.125", QString("0.13")}, {"12a", std::nullopt},
+          {"1.2.3", std::nullopt}, {"1,2,3", std::nullopt}, {"1,2,3.45", std::nullopt}},
+         {{"1234.56", "1,234.56"}, {"0", ""}, {"-5", "-5.00"}, {"1234567.5", "1,234,567.50"}}},
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.locale.name().toStdString());
+        QLocale::setDefault(l.locale);
+        for (const Read& c : l.reads)
+            EXPECT_EQ(finance::amountFromScreen(c.typed), c.stored) << c.typed;
+        for (const auto& [stored, screen] : l.shown)
+            EXPECT_EQ(finance::amountScreenText(stored), screen) << stored;
+    }
 }
 
 TEST(FinanceAmounts, SumsAreExactAndSignedByTheEntrysType)

@@ -68,7 +68,7 @@ bool registerOdbcDriver(QString* why)
 int ScriptedPresenter::message(const vrt::MessageArgs& a)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("message"), a.text, a.caption, a.buttons});
+    m_calls.push_back({QStringLiteral("message"), a.text, a.caption, a.buttons, {}});
     if (!m_buttons.empty()) {
         const int b = m_buttons.front();
         m_buttons.pop_front();
@@ -80,7 +80,7 @@ int ScriptedPresenter::message(const vrt::MessageArgs& a)
 bool ScriptedPresenter::stop(const QString& text)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("stop"), text, {}, 0});
+    m_calls.push_back({QStringLiteral("stop"), text, {}, 0, {}});
     if (!m_stops.empty()) {
         const bool b = m_stops.front();
         m_stops.pop_front();
@@ -92,20 +92,20 @@ bool ScriptedPresenter::stop(const QString& text)
 void ScriptedPresenter::halt(int code, const QString& text)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("halt"), text, QString::number(code), 0});
+    m_calls.push_back({QStringLiteral("halt"), text, QString::number(code), 0, {}});
 }
 
 bool ScriptedPresenter::colorDialog(const QString& title, QColor&)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("color"), title, {}, 0});
+    m_calls.push_back({QStringLiteral("color"), title, {}, 0, {}});
     return false;
 }
 
 bool ScriptedPresenter::fileDialog(vrt::FileDialogArgs& a)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("file"), a.title, a.file, a.flags});
+    m_calls.push_back({QStringLiteral("file"), a.title, a.file, a.flags, a.filter});
     if (!m_files.empty()) {
         a.file = m_files.front();
         m_files.pop_front();
@@ -130,14 +130,14 @@ QList<QUrl> ScriptedPresenter::opened() const
 bool ScriptedPresenter::fontDialog(const QString& title, QFont&)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("font"), title, {}, 0});
+    m_calls.push_back({QStringLiteral("font"), title, {}, 0, {}});
     return false;
 }
 
 bool ScriptedPresenter::printerDialog(const QString& title)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("printer"), title, {}, 0});
+    m_calls.push_back({QStringLiteral("printer"), title, {}, 0, {}});
     return false;
 }
 

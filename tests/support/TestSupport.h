@@ -43,6 +43,7 @@ public:
         QString text;
         QString caption;
         int buttons = 0;
+        QString filter; // a file dialog's "Name|*.ext|..." list
     };
     int message(const vrt::MessageArgs& args) override;
     bool stop(const QString& text) override;

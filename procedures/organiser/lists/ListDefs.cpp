@@ -250,8 +250,8 @@ QString amountText(const QString& decimalText)
     const auto d = vrt::Decimal::parse(QStringView(decimalText).trimmed());
     if (!d || d->isZero())
         return {};
-    // As the forms, the reports and the balance page show them, whatever the system's locale.
-    return d->format(2, u',', u'.');
+    // As the forms, the reports and the balance page show them, in the program's language.
+    return vrt::amountText(*d);
 }
 
 bool showsText(const ListDef& def, int column)

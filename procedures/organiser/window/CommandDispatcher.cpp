@@ -344,7 +344,7 @@ void CommandDispatcher::openPlan()
     m_s.gantt->beginUpdate();
     if (!m_s.gantt->loadXml(args.file)) {
         m_s.gantt->endUpdate();
-        vrt::message(tr(QStringLiteral("Plan nije otvoren: ")) + args.file, QString(), vrt::Icon::Hand);
+        vrt::message(tr(QStringLiteral("Plan nije otvoren:")) + QLatin1Char(' ') + args.file, QString(), vrt::Icon::Hand);
         return;
     }
     m_projectFileName = args.file;
@@ -362,7 +362,7 @@ bool CommandDispatcher::writePlan(const QString& path)
     QString why;
     const bool ok = m_s.gantt->saveXml(path, &why);
     if (!ok) {
-        vrt::message(tr(QStringLiteral("Plan nije spremljen: ")) + path + (why.isEmpty() ? QString() : QLatin1Char('|') + tr(why)),
+        vrt::message(tr(QStringLiteral("Plan nije spremljen:")) + QLatin1Char(' ') + path + (why.isEmpty() ? QString() : QLatin1Char('|') + tr(why)),
                      QString(), vrt::Icon::Hand);
     } else {
         m_s.gantt->markSaved();
