@@ -104,6 +104,9 @@ protected:
             return;
         // The library's start-up takes the current folder as the data folder: keep the test's.
         VelmoraDll::load();
+        // The library is loaded once per process: its language (Croatian, as a new data folder
+        // has it) is set again for each test, as the guard puts it back after each one.
+        VelmoraDll::useLanguageForQt(1);
         THISPCPATH = m_folder->path().toStdString();
         const int frameId = vrt::registerReceiver(new QObject(qApp));
         window.reset(organiser::W_First(frameId, nullptr));
