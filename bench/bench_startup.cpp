@@ -3,7 +3,8 @@
 // organiser window was first painted (the program says so with VELMORA_STARTUP_PROBE set).
 // The floor is this program as a bare Qt window with a table whose row count sqlite3 counts,
 // as large as velmora's window (the screen's work area), started and timed the same way.
-// Rounds interleave floor and program; medians count.
+// Rounds interleave floor and program; medians count. Each start finds the settings file and
+// the folder as the last start left them after a clean exit.
 //   bench_startup [--sizes 10000,100000,1000000] [--rounds N] [--folders DIR]
 // Generated folders are kept under DIR (default /tmp/velmora-bench-startup) and used again.
 // Targets: the overview within 1.6 times the floor and the mail page within 1.8 times at every
@@ -183,12 +184,49 @@ bool makeFolder(const fs::path& folder, int mails)
 
 void writePage(const fs::path& folder, int page)
 {
-    // English texts; the page the organiser opens on.
-    std::FILE* f = std::fopen((folder / "Standard.ini").c_str(), "w");
+    // The page the organiser opens on, set in the settings file the earlier starts wrote, as
+    // a user's start finds it; the first start of a folder writes the defaults.
+    const fs::path file = folder / "Standard.ini";
+    std::vector<std::string> lines;
+    if (std::FILE* in = std::fopen(file.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, in)) {
+            std::string line = buffer;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            lines.push_back(line);
+        }
+        std::fclose(in);
+    }
+    const std::string wanted = "Last=" + std::to_string(page);
+    bool inSection = false, written = false;
+    for (auto it = lines.begin(); it != lines.end() && !written; ++it) {
+        if (!it->empty() && it->front() == '[') {
+            if (inSection) {
+                lines.insert(it, wanted);
+                written = true;
+                break;
+            }
+            inSection = *it == "[LastTab]";
+        } else if (inSection && it->rfind("Last=", 0) == 0) {
+            *it = wanted;
+            written = true;
+        }
+    }
+    if (!written) {
+        if (!inSection)
+            lines.push_back("[LastTab]");
+        lines.push_back(wanted);
+    }
+    std::FILE* f = std::fopen(file.c_str(), "w");
     if (!f)
         return;
-    std::fprintf(f, "[LastTab]\r\nLast=%d\r\n", page);
+    for (const std::string& line : lines)
+        std::fprintf(f, "%s\r\n", line.c_str());
     std::fclose(f);
+    // The probe ends the program at once; a user's last run ended cleanly and left no lock.
+    std::error_code ignored;
+    fs::remove(folder / ".velmora.lock", ignored);
 }
 
 } // namespace

@@ -126,6 +126,16 @@ void setAttr(pugi::xml_node n, const char* name, const QString& value)
     a.set_value(value.toUtf8().constData());
 }
 
+// The `index`th child of `list` (a style table's entries are numbered by place).
+pugi::xml_node nth(pugi::xml_node list, int index)
+{
+    int i = 0;
+    for (pugi::xml_node x = list.first_child(); x; x = x.next_sibling())
+        if (i++ == index)
+            return x;
+    return {};
+}
+
 QString attr(pugi::xml_node n, const char* name) { return QString::fromUtf8(n.attribute(name).value()); }
 
 template <class Char>
@@ -245,7 +255,7 @@ QString rectName(const CellRect& r)
 }
 
 const std::pair<const char*, int> BuiltinFormats[] = {{"General", 0}, {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4},
-                                                      {"0%", 9},      {"0.00%", 10}, {"0.00E+00", 11}, {"@", 49}};
+                                                      {"0%", 9},      {"0.00%", 10}, {"0.00E+00", 11}, {"mm-dd-yy", 14}, {"@", 49}};
 
 // Excel's legacy sheet password hash.
 QString passwordHash(const QString& password)
@@ -1034,6 +1044,17 @@ bool XlsxWorkbook::setDate(int row, int column, const QDate& date)
         return false;
     clearValue(c);
     c.append_child("v").text().set(std::to_string(serial).c_str());
+    // A date put in a cell of general format shows as a date (the reader's short date), not as
+    // its day number; a cell formatted already keeps its format.
+    if (m_styles) {
+        const int xf = c.attribute("s").as_int();
+        const pugi::xml_node x = nth(m_styles->child("styleSheet").child("cellXfs"), xf);
+        if (x.attribute("numFmtId").as_int() == 0) {
+            StylePatch date;
+            date.numberFormat = QStringLiteral("mm-dd-yy");
+            setAttr(c, "s", QString::number(styleFor(xf, date)));
+        }
+    }
     return true;
 }
 
@@ -1178,15 +1199,6 @@ int appendTo(pugi::xml_node list, pugi::xml_node node)
     list.append_copy(node);
     setAttr(list, "count", QString::number(n + 1));
     return n;
-}
-
-pugi::xml_node nth(pugi::xml_node list, int index)
-{
-    int i = 0;
-    for (pugi::xml_node x = list.first_child(); x; x = x.next_sibling())
-        if (i++ == index)
-            return x;
-    return {};
 }
 
 // Puts a font's children back in the schema's order.

@@ -87,6 +87,10 @@ TEST_F(ExcelWorkbookTest, ValuesStayLiteralAndFormulasGoInOnlyWhenAsked)
     excel.ASSIGN("A5", "0012");
     excel.ASSIGNFORMULA("A6", "=SUM(A3:A3)");
     excel.ASSIGN(7, 2, "seven-two");
+    // A date in a cell with a format of its own keeps that format.
+    excel.SELECT("A8");
+    excel.SETNUMBERFORMAT("dd.mm.yyyy");
+    excel.ASSIGN("A8", QVariant(QDate(2026, 1, 31)));
     EXPECT_EQ(excel.READ("A1"), QString::fromUtf8("Šibenik \"d.o.o.\""));
     EXPECT_EQ(excel.READ(7, 2), "seven-two");
     const QJsonObject s = saved()["Sheet1"].toObject();
@@ -99,6 +103,11 @@ TEST_F(ExcelWorkbookTest, ValuesStayLiteralAndFormulasGoInOnlyWhenAsked)
     EXPECT_EQ(s["A6"]["type"].toString(), "f");
     EXPECT_EQ(s["A6"]["value"].toString(), "=SUM(A3:A3)");
     EXPECT_EQ(s["B7"]["value"].toString(), "seven-two");
+    // A date reads as a date, not as its day number.
+    EXPECT_EQ(s["A4"]["value"].toString(), "2026-12-11T00:00:00");
+    EXPECT_EQ(s["A4"]["type"].toString(), "d");
+    EXPECT_EQ(s["A8"]["value"].toString(), "2026-01-31T00:00:00");
+    EXPECT_EQ(s["A8"]["format"].toString(), "dd.mm.yyyy");
 }
 
 TEST_F(ExcelWorkbookTest, TextsKeepTheirSpacesAndOnlyPlainNumbersBecomeNumbers)
