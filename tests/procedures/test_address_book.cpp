@@ -23,17 +23,19 @@ struct Person {
     const char* surname;
     const char* name;
     const char* company;
+    const char* middle = "";
 };
 
 // Inserted in this order, so the lists' own order (by id) is this one: names starting with
 // each Croatian letter, their Latin neighbours before and after them, a company entered
-// without a person, a digraph stored as one character and two people of one surname.
+// without a person, a digraph stored as one character and people of one surname, one with a middle name.
 const Person kPeople[] = {
     {"Cvitan", "Ana", ""},   {"Ćosić", "Ivo", ""},  {"Čačić", "Mara", ""},   {"Dalić", "Pero", ""},
     {"Đurić", "Ana", ""},    {"Džaja", "Luka", ""}, {"Lukić", "Ante", ""},   {"Ljubić", "Iva", ""},
     {"Novak", "Eva", ""},    {"Njegoš", "Petar", ""}, {"Sever", "Tin", ""},  {"Šarić", "Ana", ""},
     {"Zorić", "Ana", ""},    {"Žagar", "Ivo", ""},  {"", "", "Konzum d.d."}, {"ǅamonja", "Nina", ""},
     {"Horvat", "Marko", ""}, {"Horvat", "Ana", ""}, {"Čolak", "Zdenko", ""},
+    {"Horvat", "Nikola", "", "Ivan"},
 };
 
 } // namespace
@@ -61,6 +63,7 @@ protected:
             Access(Tbl::CON_Contacts).clearBuffer();
             CON().PREZIME = p.surname;
             CON().IME = p.name;
+            CON().SREDNJEIME = p.middle;
             CON().TVRTKA = p.company;
             CON().GRUPAID = group;
             ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
@@ -83,6 +86,7 @@ const Typed kTyped[] = {
     {"nj", "Njegoš Petar"},    {"NJ", "Njegoš Petar"},      {"Nj", "Njegoš Petar"},    {"s", "Sever Tin"},
     {"š", "Šarić Ana"},        {"Š", "Šarić Ana"},          {"z", "Zorić Ana"},        {"ž", "Žagar Ivo"},
     {"Ž", "Žagar Ivo"},        {"konz", "Konzum d.d."},     {"KONZUM", "Konzum d.d."}, {"horvat a", "Horvat Ana"},
+    {"horvat i", "Horvat Ivan Nikola"},
 };
 
 TEST_F(AddressBookTest, TypingFindsTheFirstContactByNameInTheListsOwnOrder)
@@ -122,7 +126,7 @@ TEST_F(AddressBookTest, SortingByNameFollowsTheAlphabetThenTheGivenName)
     lists.setContactGroup(group);
     OrganiserList& contacts = lists.list(ctl::Kontakti);
     const QStringList ascending = {"Cvitan Ana",   "Čačić Mara",   "Čolak Zdenko", "Ćosić Ivo",   "Dalić Pero",
-                                   "Džaja Luka",   "ǅamonja Nina", "Đurić Ana",    "Horvat Ana",  "Horvat Marko",
+                                   "Džaja Luka",   "ǅamonja Nina", "Đurić Ana",    "Horvat Ana",  "Horvat Ivan Nikola", "Horvat Marko",
                                    "Konzum d.d.",  "Lukić Ante",   "Ljubić Iva",   "Novak Eva",   "Njegoš Petar",
                                    "Sever Tin",    "Šarić Ana",    "Zorić Ana",    "Žagar Ivo"};
     QStringList descending = ascending;
@@ -185,7 +189,7 @@ TEST_F(AddressBookTest, ContactsWindowFindsByNameAndShowsItsQuery)
         EXPECT_EQ(search.SETFIELD("CON_Contacts", "PREZIME"), 0);
         search.ADDCRITERION(DTRV::MATCHTYPE_BEGINSWITH, "horvat");
         search.APPLYFILTER();
-        EXPECT_EQ(w->browse().model().rowCount(), 2);
+        EXPECT_EQ(w->browse().model().rowCount(), 3);
         EXPECT_TRUE(w->queryShown());
         auto* showAll = w->findChild<QPushButton*>("?QUERYOFF");
         EXPECT_TRUE(showAll && showAll->isVisible());

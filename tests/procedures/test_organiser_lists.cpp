@@ -192,7 +192,7 @@ TEST_F(OrganiserListsTest, HeaderSortsAsTheListsDefineThem)
     };
     const Case cases[] = {
         {ctl::Notes, 1, "+UPPER(NOTE:Status),+NOTE:ID"},
-        {ctl::Kontakti, 1, "+UPPER(LC:FIRSTLAST),+UPPER(CON:SREDNJEIME),+UPPER(CON:IME),+CON:ID"},
+        {ctl::Kontakti, 1, "+UPPER(LC:FIRSTLAST),+CON:ID"},
         {ctl::Email, 5, "+EM:DATUM,+EM:VRIJEME,+EM:ID"},
         {ctl::Pass, 2, "+PAS:LOGIN,+PAS:ID"},
         {ctl::Pr, 3, "+PR:IZNOS_DECIMAL,+PR:ID"},

@@ -122,8 +122,9 @@ std::string SqlListSource::columnExpr(const QString& label, vrt::FieldKind* kind
             *kind = vrt::FieldKind::Text;
         const auto field = [this](const char* f) { return columnExpr(QLatin1String(f)); };
         return "CASE WHEN trim(coalesce(" + field("CON:PREZIME") + ", '') || coalesce(" + field("CON:SREDNJEIME")
-               + ", '') || coalesce(" + field("CON:IME") + ", '')) = '' THEN " + field("CON:TVRTKA") + " ELSE "
-               + field("CON:PREZIME") + " END";
+               + ", '') || coalesce(" + field("CON:IME") + ", '')) = '' THEN " + field("CON:TVRTKA") + " ELSE coalesce("
+               + field("CON:PREZIME") + ", '') || ' ' || CASE WHEN coalesce(" + field("CON:SREDNJEIME") + ", '') = '' THEN '' ELSE "
+               + field("CON:SREDNJEIME") + " || ' ' END || coalesce(" + field("CON:IME") + ", '') END";
     }
     Tbl table = Tbl::Count;
     if (prefix == QLatin1String(m_def.prefix))
@@ -885,11 +886,10 @@ QString ListSortManager::SortExpression(const QString& sign, const QString& name
     const QString upper = name.toUpper();
     if (upper == QLatin1String("TAGMARK"))
         return s + QStringLiteral("UPPER(NOTE:Status)");
-    // By the name as shown (surname, or the company of a contact without a person's name),
-    // then by the middle and the given name, in the order the column shows them.
+    // By the name as the column shows it: surname, middle and given name, or the company of a
+    // contact without a person's name.
     if (upper == QLatin1String("LC:FIRSTLAST"))
-        return s + QStringLiteral("UPPER(LC:FIRSTLAST),") + s + QStringLiteral("UPPER(CON:SREDNJEIME),") + s
-               + QStringLiteral("UPPER(CON:IME)");
+        return s + QStringLiteral("UPPER(LC:FIRSTLAST)");
     // The received time sorts by date and time; the id that follows as the key breaks ties.
     if (upper == QLatin1String("LC:VRIJEME"))
         return s + QStringLiteral("EM:DATUM,") + s + QStringLiteral("EM:VRIJEME");
