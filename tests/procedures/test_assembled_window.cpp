@@ -26,7 +26,7 @@
 #include "runtime/Report.h"
 #include "runtime/UpdateDialog.h"
 #include "services/Quilvo.h"
-#include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
@@ -58,42 +58,20 @@ using testsupport::waitFor;
 
 const QString NotAvailable = QStringLiteral("Ovaj dio programa još nije dostupan.");
 
-class AssembledWindow : public OrganiserListsTest {
+class AssembledWindow : public AssembledOrganiserTest {
 protected:
     void SetUp() override
     {
-        OrganiserListsTest::SetUp();
+        AssembledOrganiserTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        sample = fill();
-        clearTreeQueues();
         // Some unread mail in the inbox the mail page opens on.
         query("UPDATE EMAIL SET READ = 0 WHERE INBOXID = " + std::to_string(sample.inboxId) + " AND ID % 3 = 0");
-        controls::registerBuiltInControls();
     }
-    void TearDown() override
-    {
-        window.reset();
-        OrganiserListsTest::TearDown();
-    }
-    // As the frame opens it.
     void open()
     {
-        window.reset(organiser::W_First(vrt::registerReceiver(new QObject(qApp)), nullptr));
-        ASSERT_TRUE(window);
-        panes = window->findChild<OrganiserPanes*>();
-        ASSERT_NE(panes, nullptr);
-        window->resize(1300, 800);
-        window->show();
-        ASSERT_TRUE(waitFor([this] { return window->isVisible(); })) << "the first display";
+        openWindow();
         presenter().clear();
-    }
-    // The ribbon's page, as the frame notifies it.
-    void showPage(int page)
-    {
-        vrt::notify(window->receiverId(), 2, page);
-        ASSERT_TRUE(waitFor([&] { return window->shownPage() == page; }));
-        QApplication::processEvents();
     }
     // A ribbon command, as the window takes the frame's notification: it is pending until
     // the dispatcher has run it.
@@ -104,7 +82,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return window->pendingCommand() == 0; }));
         QApplication::processEvents();
     }
-    OrganiserList& list(int control) { return panes->lists().list(control); }
     void clickRow(int control, int row)
     {
         OrganiserListView* view = panes->view(control);
@@ -131,9 +108,6 @@ protected:
             out << c.text;
         return out;
     }
-    organiser::SampleResult sample;
-    std::unique_ptr<OrganiserWindow> window;
-    OrganiserPanes* panes = nullptr;
 };
 
 // The program in English, from the shipped translation, while the guard lives; the language,

@@ -12,7 +12,7 @@
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/Notify.h"
-#include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -24,34 +24,15 @@ using testsupport::waitFor;
 
 namespace {
 
-class ListReads : public OrganiserListsTest {
+class ListReads : public AssembledOrganiserTest {
 protected:
-    void SetUp() override
-    {
-        OrganiserListsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sample = fill();
-        clearTreeQueues();
-        controls::registerBuiltInControls();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        OrganiserListsTest::TearDown();
-    }
     void open(int lastTab)
     {
         QFile ini(m_folder->file("Standard.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[LastTab]\r\nLast=%1\r\n").arg(lastTab).toUtf8());
         ini.close();
-        window.reset(organiser::W_First(vrt::registerReceiver(new QObject(qApp)), nullptr));
-        ASSERT_TRUE(window);
-        panes = window->findChild<OrganiserPanes*>();
-        ASSERT_NE(panes, nullptr);
-        window->resize(1300, 800);
-        window->show();
+        openWindow();
         // As the frame shows the stored page.
         vrt::notify(window->receiverId(), 2, lastTab);
         ASSERT_TRUE(waitFor([&] { return window->shownPage() == lastTab && window->isVisible(); }));
@@ -75,10 +56,6 @@ protected:
                 out[control] = n - before.at(control);
         return out;
     }
-    OrganiserList& list(int control) { return panes->lists().list(control); }
-    organiser::SampleResult sample;
-    std::unique_ptr<OrganiserWindow> window;
-    OrganiserPanes* panes = nullptr;
 };
 
 std::string show(const std::map<int, int>& m)

@@ -20,7 +20,7 @@
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
-#include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
 
@@ -171,48 +171,15 @@ void collect(QWidget& window, const QString& name, std::vector<Shown>& out, cons
     }
 }
 
-class WindowLanguage : public OrganiserListsTest, public ::testing::WithParamInterface<int> {
+class WindowLanguage : public AssembledOrganiserTest, public ::testing::WithParamInterface<int> {
 public: // the table's rows drive the window through these
-
-    void SetUp() override
-    {
-        OrganiserListsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        sample = fill();
-        clearTreeQueues();
-        controls::registerBuiltInControls();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        OrganiserListsTest::TearDown();
-    }
-    void open()
-    {
-        window.reset(organiser::W_First(vrt::registerReceiver(new QObject(qApp)), nullptr));
-        ASSERT_TRUE(window);
-        panes = window->findChild<OrganiserPanes*>();
-        ASSERT_NE(panes, nullptr);
-        window->resize(1300, 800);
-        window->show();
-        ASSERT_TRUE(waitFor([this] { return window->isVisible(); })) << "the first display";
-    }
-    void showPage(int page)
-    {
-        vrt::notify(window->receiverId(), 2, page);
-        ASSERT_TRUE(waitFor([&] { return window->shownPage() == page; }));
-        QApplication::processEvents();
-    }
+    void open() { openWindow(); }
     void command(int code)
     {
         window->manager().takeNotify(1, code);
         ASSERT_TRUE(waitFor([&] { return window->pendingCommand() == 0; })) << code;
         QApplication::processEvents();
     }
-    organiser::SampleResult sample;
-    std::unique_ptr<OrganiserWindow> window;
-    OrganiserPanes* panes = nullptr;
 };
 
 // The program's language for the test's life: the shipped table, Qt's texts, dates and amounts.
