@@ -55,6 +55,15 @@ std::set<QString> storedSubjects(const MemoryDb& db)
     return out;
 }
 
+// A receive into `db` that keeps its settings in `data`.
+ReceiveController::Options inMemory(const QString& data, std::shared_ptr<MemoryDb> db)
+{
+    ReceiveController::Options o;
+    o.dataFolder = data;
+    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+    return o;
+}
+
 QString startFlag(const QString& data)
 {
     return vrt::IniFile(data + QStringLiteral("/Standard.ini")).get(QStringLiteral("SR"), QStringLiteral("START"));
@@ -97,9 +106,7 @@ TEST(HostileServers, AStallAnEndlessLineOrAHugeMessageEndsThatMessageAndTheNextR
         ASSERT_TRUE(ini.put(QStringLiteral("Email"), QLatin1String(c.key), QLatin1String(c.value)));
         testsupport::presenter().clear();
 
-        ReceiveController::Options o;
-        o.dataFolder = data.path();
-        o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+        ReceiveController::Options o = inMemory(data.path(), db);
         {
             ReceiveController first(o);
             ASSERT_TRUE(endsByItself(first));
@@ -156,9 +163,7 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
         db->addAccount(1, QStringLiteral("Posao"), QStringLiteral("127.0.0.1"), badPort, QStringLiteral("u"), QStringLiteral("krivo"));
         db->addAccount(2, QStringLiteral("Kuća"), QStringLiteral("127.0.0.1"), good.port(), QStringLiteral("u"), QStringLiteral("p"));
         testsupport::presenter().clear();
-        ReceiveController::Options o;
-        o.dataFolder = data.path();
-        o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+        ReceiveController::Options o = inMemory(data.path(), db);
         {
             ReceiveController receive(o);
             ASSERT_TRUE(endsByItself(receive));
@@ -196,9 +201,7 @@ TEST(HostileServers, AnAccountWithoutAnIncomingServerIsPassedOver)
     db->addAccount(1, QStringLiteral("Slanje"), QStringLiteral("  "), 110, QStringLiteral("u"), QStringLiteral("p"));
     db->addAccount(2, QStringLiteral("Kuća"), QStringLiteral("127.0.0.1"), good.port(), QStringLiteral("u"), QStringLiteral("p"));
     testsupport::presenter().clear();
-    ReceiveController::Options o;
-    o.dataFolder = data.path();
-    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+    ReceiveController::Options o = inMemory(data.path(), db);
     ReceiveController receive(o);
     ASSERT_TRUE(endsByItself(receive));
     ASSERT_EQ(receive.displayTexts().size(), 2);
@@ -246,10 +249,8 @@ TEST(HostileServers, AReceiveWhoseQuestionNobodyAnswersEndsByItself)
     auto boxes = std::make_shared<UnansweredBoxes>();
     PresenterGuard guard(boxes);
 
-    ReceiveController::Options o;
-    o.dataFolder = data.path();
+    ReceiveController::Options o = inMemory(data.path(), db);
     o.tickMs = 10;
-    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
     ReceiveController c(o);
     ASSERT_TRUE(endsByItself(c));
     EXPECT_EQ(c.questionsAsked(), 1);
@@ -319,9 +320,7 @@ TEST(HostileServers, MessagesBeyondTheReadersBoundsAreStoredAsTextAndNamed)
     auto db = std::make_shared<MemoryDb>();
     db->addAccount(1, QStringLiteral("Zla"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
     testsupport::presenter().clear();
-    ReceiveController::Options o;
-    o.dataFolder = data.path();
-    o.makeStore = [db] { return std::make_unique<MemoryStore>(db); };
+    ReceiveController::Options o = inMemory(data.path(), db);
     ReceiveController c(o);
     ASSERT_TRUE(endsByItself(c));
     EXPECT_EQ(storedSubjects(*db),
