@@ -14,6 +14,10 @@
 
 #include <QApplication>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace shell {
 
@@ -56,6 +60,21 @@ QString messageText(const QString& text)
     return vrt::clip(t, 255);
 }
 
+namespace {
+// A lock left by an organiser that died, which could not be cleared away (a full disk, a
+// folder that takes no new file), holds nothing: only a running organiser refuses the start.
+bool lockHeldByLiveProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+        return true;
+    if (host != QSysInfo::machineHostName())
+        return true; // another machine's organiser on a shared folder
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+} // namespace
+
 int VelmoraMain(LibraryEntries& entries)
 {
     Program& p = program();
@@ -89,7 +108,7 @@ int VelmoraMain(LibraryEntries& entries)
     // over the first one's. The lock goes with the process, so a crash leaves none behind.
     QLockFile folderLock(vrt::joinPath(vrt::currentFolder(), QStringLiteral(".velmora.lock")));
     folderLock.setStaleLockTime(0);
-    if (!folderLock.tryLock(0) && folderLock.error() == QLockFile::LockFailedError) {
+    if (!folderLock.tryLock(0) && folderLock.error() == QLockFile::LockFailedError && lockHeldByLiveProcess(folderLock)) {
         vrt::message(t.QVSTR(QStringLiteral("Velmora je već pokrenuta s ovim direktorijem podataka.")),
                      QStringLiteral("Velmora"), vrt::Icon::Exclamation);
         t.QVKILL();

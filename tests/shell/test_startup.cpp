@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/FileModes.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -155,9 +156,11 @@ TEST(Program, ASecondOrganiserOnOneDataFolderIsRefusedAndTheFirstRunsOn)
     EXPECT_FALSE(said.contains("frame open")) << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    // A killed organiser leaves no lock that holds the folder.
+    // A killed organiser leaves no lock that holds the folder, even where its lock cannot be
+    // cleared away (here something already stands where the clearing needs a new file).
     first.kill();
     ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".velmora.lock.rmlock"));
     QProcess third;
     ASSERT_TRUE(startProgram(third, dir.path()));
     EXPECT_TRUE(untilFrameOpen(third).contains("frame open"));
