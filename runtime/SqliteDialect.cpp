@@ -60,8 +60,12 @@ bool databaseFileReadable(const std::string& path, std::string* why)
         sqlite3_busy_timeout(db, 10000);
         rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    // Busy or locked says only that another program is at work on it.
-    const bool readable = rc == SQLITE_OK || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    // Only what the file holds makes it damaged: busy or locked says that another program is at
+    // work on it, and a failing disk (full, gone, unreadable) is the disk's fault, which the
+    // real opening names.
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const bool readable = rc == SQLITE_OK ||
+                          ((code & 0xFF) != SQLITE_NOTADB && (code & 0xFF) != SQLITE_CORRUPT && code != SQLITE_IOERR_SHORT_READ);
     if (!readable && why)
         *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);

@@ -185,7 +185,8 @@ std::string connectionString(const QString& dataFolder, QString* why)
     if (dataFolder.contains(QLatin1Char(';')) || dataFolder.contains(QLatin1Char('{')) ||
         dataFolder.contains(QLatin1Char('}'))) {
         if (why)
-            *why = QStringLiteral("The data folder name contains ';', '{' or '}': ") + dataFolder;
+            *why = VelmoraDll::translator().QVSTR(QStringLiteral("Ime direktorija podataka sadrži ';', '{' ili '}':")) +
+                   QLatin1Char('|') + dataFolder;
         return {};
     }
     const QString db = vrt::joinPath(dataFolder, QStringLiteral("Files/Database.db"));
@@ -219,10 +220,10 @@ int OpenFilez()
     QString why;
     const QString folder = QString::fromStdString(THISPCPATH);
     if (folder.isEmpty())
-        return refuse(QStringLiteral("W_First OpenFilez :The data folder is not set."));
+        return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Direktorij podataka nije zadan.")));
     const std::string owner = connectionString(folder, &why);
     if (owner.empty())
-        return refuse(QStringLiteral("W_First OpenFilez :") + why);
+        return refuse(why);
     const QString refusal = refusalOf(folder);
     if (!refusal.isEmpty())
         return refuse(refusal);
@@ -247,7 +248,8 @@ int OpenFilez()
             // The database itself failed (its connection or its catalogue): every other table
             // would fail the same way, so it is said once and the opening ends.
             return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
-                          QLatin1Char('|') + label + QStringLiteral(" : ") + f.ErrorText());
+                          QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
+                          QLatin1Char('|') + f.ErrorText());
         } else if (rc) {
             // A table that cannot be opened is reported, never passed over.
             if (vrt::ErrorClass* errors = f.Errors()) {
