@@ -32,6 +32,10 @@ QString codePage() { return currentName(); }
 
 bool setCodePage(const QString& name)
 {
+    // Every translator sets its language's code page at its start, mostly the one in force:
+    // making a converter only to check a name already in use costs the start its loading.
+    if (currentName() == name)
+        return true;
     const QByteArray n = name.toLatin1();
     if (!QStringDecoder(n.constData()).isValid() || !QStringEncoder(n.constData()).isValid())
         return false;

@@ -7,8 +7,63 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 namespace quilvo {
 namespace {
+
+// The program and its libraries each keep a translator, and all of them read the same table
+// files: on one thread a file is opened and checked once, and its connection is shared for as
+// long as the file on disk is the same one (a file replaced or changed since is opened anew).
+struct SharedTable {
+    sqlite3* db = nullptr;
+    TableKind kind = TableKind::Translation;
+    QByteArray name;
+    int flags = 0;
+    struct stat identity {};
+    int users = 0;
+    SharedTable* next = nullptr;
+};
+
+// Plain pointers, without a destructor: the tables are closed by their last user, whichever
+// of the thread's objects goes last.
+thread_local SharedTable* t_shared = nullptr;
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+sqlite3* takeShared(TableKind kind, const QByteArray& name, int flags, const struct stat& identity)
+{
+    for (SharedTable* t = t_shared; t; t = t->next)
+        if (t->kind == kind && t->flags == flags && t->name == name && sameFile(t->identity, identity)) {
+            ++t->users;
+            return t->db;
+        }
+    return nullptr;
+}
+
+void addShared(sqlite3* db, TableKind kind, const QByteArray& name, int flags, const struct stat& identity)
+{
+    auto* t = new SharedTable{db, kind, name, flags, identity, 1, t_shared};
+    t_shared = t;
+}
+
+void releaseShared(sqlite3* db)
+{
+    for (SharedTable** at = &t_shared; *at; at = &(*at)->next)
+        if ((*at)->db == db) {
+            if (--(*at)->users > 0)
+                return;
+            SharedTable* gone = *at;
+            *at = gone->next;
+            delete gone;
+            break;
+        }
+    sqlite3_close(db);
+}
 
 const char* kindName(TableKind kind) { return kind == TableKind::Translation ? "QUI" : "QVS"; }
 
@@ -163,7 +218,8 @@ void TableFile::close()
     sqlite3_finalize(m_find);
     m_find = nullptr;
     m_findColumn = 0;
-    sqlite3_close(m_db);
+    if (m_db)
+        releaseShared(m_db);
     m_db = nullptr;
 }
 
@@ -195,10 +251,16 @@ int TableFile::open(const QString& path)
     } else if (!info.isReadable()) {
         return fail(ErrAccessDenied, QStringLiteral("permission denied"));
     }
+    struct stat identity {};
+    const bool known = ::stat(name.constData(), &identity) == 0;
+    if (known && (m_db = takeShared(m_kind, name, flags, identity)))
+        return ErrNone;
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK)
         return fail(ErrFileSystem, dbError(m_db));
     if (const int error = checkFormat())
         return fail(error, m_detail);
+    if (known)
+        addShared(m_db, m_kind, name, flags, identity);
     return ErrNone;
 }
 

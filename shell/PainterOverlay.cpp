@@ -15,6 +15,8 @@ QEvent::Type PainterEvent::type()
 PainterOverlay::PainterOverlay(WindowPainterClass& painter, QObject* target, QWidget* parent)
     : QWidget(parent), m_painter(painter), m_target(target)
 {
+    // Every pixel is painted here: the window need not fill the area underneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     updateMouseHandling();
 }
 

@@ -2,12 +2,14 @@
 #include "procedures/common/VelmoraDll.h"
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"
+#include "shell/WarmUp.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const shell::WarmUp warmUp;
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     corvalde::load();

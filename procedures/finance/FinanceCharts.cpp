@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QDateTimeAxis>
+#include <QHash>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
@@ -129,6 +130,14 @@ void drawChart(QChartView& view, const ChartData& data)
     chart->setPlotAreaBackgroundVisible(true);
     QDate first, last;
     double low = 0, high = 0;
+    // A local midnight takes a time-zone lookup; the points share few dates.
+    QHash<QDate, double> midnights;
+    const auto midnight = [&midnights](const QDate& date) {
+        auto it = midnights.constFind(date);
+        if (it == midnights.constEnd())
+            it = midnights.insert(date, double(date.startOfDay().toMSecsSinceEpoch()));
+        return *it;
+    };
     const QColor colours[] = {QColor(0, 128, 0), QColor(255, 0, 0)};
     for (int s = 1; s <= 2; ++s) {
         auto* line = new QLineSeries(chart);
@@ -142,7 +151,7 @@ void drawChart(QChartView& view, const ChartData& data)
             if (!p.date.isValid())
                 continue;
             const double y = p.amount.toDouble();
-            line->append(double(p.date.startOfDay().toMSecsSinceEpoch()), y);
+            line->append(midnight(p.date), y);
             first = first.isValid() ? std::min(first, p.date) : p.date;
             last = last.isValid() ? std::max(last, p.date) : p.date;
             low = std::min(low, y);

@@ -242,6 +242,30 @@ TEST_F(QuilvoLookup, LanguageChangeReopensOnlyForAnotherTable)
     EXPECT_EQ(t->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Shut")); // reopens lazily
 }
 
+TEST_F(QuilvoLookup, TranslatorsOfAThreadShareATableOnlyWhileItIsTheSameFile)
+{
+    // The program's and the libraries' translators read one table on the same thread.
+    auto program = started(2);
+    auto library = started(2);
+    EXPECT_EQ(program->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Close"));
+    // One of them ending leaves the table open for the other's first look-up.
+    program->QVKILL();
+    program.reset();
+    EXPECT_EQ(library->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Close"));
+    EXPECT_EQ(library->QVSUB(QStringLiteral("Kontakt")), QStringLiteral("Osoba"));
+
+    // A table put in the same place later is read as it now is, by a translator started after.
+    QString error;
+    const QString next = folder.file(QStringLiteral("Next.qvl"));
+    ASSERT_TRUE(quilvo::TableFile::create(next, {row(QStringLiteral("Zatvori"), {{2, QStringLiteral("Shut")}})}, &error));
+    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("Velmora.qvl"))));
+    ASSERT_TRUE(QFile::rename(next, folder.file(QStringLiteral("Velmora.qvl"))));
+    auto later = started(2);
+    EXPECT_EQ(later->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Shut"));
+    EXPECT_EQ(library->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Close")); // its own, as it was opened
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(QuilvoLookup, ErrorBlocksAreReadEntryByEntry)
 {
     QByteArray block;

@@ -138,10 +138,13 @@ void TaskPanelFill::readOpenTasks(long heading)
     if (!s.prepare(kOpenTasksSql) || !s.execute())
         return;
     // Each line carries its event's number as its user data.
-    while (s.fetch())
+    const QString icons[] = {statusIcon(m_dataFolder, 0), statusIcon(m_dataFolder, 1)};
+    while (s.fetch()) {
+        const int status = int(s.integer(6).value_or(-1));
         m_panel.ADDTASK(heading, lineText(text(s, 1), text(s, 2), text(s, 3), text(s, 4)), 0, false,
-                           statusIcon(m_dataFolder, int(s.integer(6).value_or(-1))), false,
+                           status == 0 || status == 1 ? icons[status] : QString(), false,
                            (unsigned long)s.integer(5).value_or(0));
+    }
 }
 
 void TaskPanelFill::tagNotes()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <future>
+
+namespace shell {
+
+// Qt's own start-up work that the first window waits for and that needs nothing of the
+// program's: the session bus (the accessibility bridge connects to it, and without a running
+// bus that means launching one) and the font database. Started beside the program's own
+// start (tables, settings, database), it is done or under way when the window asks for it.
+// Made after the application object; the destructor waits for both.
+class WarmUp {
+public:
+    WarmUp();
+    ~WarmUp();
+    WarmUp(const WarmUp&) = delete;
+    WarmUp& operator=(const WarmUp&) = delete;
+
+private:
+    std::future<void> m_bus;
+    std::future<void> m_fonts;
+};
+
+} // namespace shell
