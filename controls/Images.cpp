@@ -1,5 +1,6 @@
 #include "controls/Images.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QApplication>
@@ -9,16 +10,50 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThread>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/Paths.h"
 
 namespace controls {
 
 namespace {
+
+// Drawings read ahead by prepareDrawings(), waiting for their first use; each file is read
+// once, by whichever side comes to it first.
+struct ReadAhead {
+    std::mutex lock;
+    std::unordered_set<QString> claimed;
+    std::unordered_map<QString, std::shared_ptr<QSvgRenderer>> ready;
+};
+
+ReadAhead& readAhead()
+{
+    static ReadAhead r;
+    return r;
+}
+
+std::shared_ptr<QSvgRenderer> readDrawing(const QString& file)
+{
+    {
+        ReadAhead& r = readAhead();
+        const std::lock_guard guard(r.lock);
+        if (auto it = r.ready.find(file); it != r.ready.end()) {
+            auto renderer = std::move(it->second);
+            r.ready.erase(it);
+            return renderer;
+        }
+        // Still being read ahead, it is read here as well rather than waited for.
+        r.claimed.insert(file);
+    }
+    return std::make_shared<QSvgRenderer>(file);
+}
 
 // A built-in drawing read once, when it is first drawn: most of the program's icons (ribbon
 // tabs not shown, menus not opened) are never drawn, and one drawn at several sizes and in
@@ -88,7 +123,7 @@ private:
     QSvgRenderer& renderer()
     {
         if (!m_renderer)
-            m_renderer = std::make_shared<QSvgRenderer>(m_file);
+            m_renderer = readDrawing(m_file);
         return *m_renderer;
     }
 
@@ -119,6 +154,27 @@ QIcon imageIcon(const QString& dataFolder, const QString& file)
     if (known == drawings.constEnd())
         known = drawings.insert(drawn, QFileInfo::exists(drawn) ? QIcon(new DrawingEngine(drawn)) : QIcon());
     return *known;
+}
+
+void prepareDrawings()
+{
+    QThread* gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    if (!gui)
+        return;
+    ReadAhead& r = readAhead();
+    QDirIterator files(QStringLiteral(":/velmora/icons"), {QStringLiteral("*.svg")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        {
+            const std::lock_guard guard(r.lock);
+            if (!r.claimed.insert(file).second)
+                continue;
+        }
+        auto renderer = std::make_shared<QSvgRenderer>(file);
+        renderer->moveToThread(gui); // drawn and ended on the window's thread
+        const std::lock_guard guard(r.lock);
+        r.ready.emplace(file, std::move(renderer));
+    }
 }
 
 } // namespace controls

@@ -1,5 +1,7 @@
 #include "shell/WarmUp.h"
 
+#include "controls/Images.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 
@@ -9,12 +11,14 @@ namespace shell {
 
 WarmUp::WarmUp()
 {
-    // Both are thread-safe: a window asking before they are done waits for them, as it
-    // would have done the work itself.
-    // Without a thread to spare the window does the work itself, as it otherwise would.
+    // All of it is thread-safe: a window asking for what is not done yet waits for it or
+    // does it itself, as it would without this. Without a thread to spare, it does it all.
     try {
         m_bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
-        m_fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
+        m_fontsAndDrawings = std::async(std::launch::async, [] {
+            QFontDatabase::families();
+            controls::prepareDrawings(); // after the fonts: a drawing's text asks for them
+        });
     } catch (const std::system_error&) {
     }
 }
@@ -23,8 +27,8 @@ WarmUp::~WarmUp()
 {
     if (m_bus.valid())
         m_bus.wait();
-    if (m_fonts.valid())
-        m_fonts.wait();
+    if (m_fontsAndDrawings.valid())
+        m_fontsAndDrawings.wait();
 }
 
 } // namespace shell

@@ -6,9 +6,9 @@ namespace shell {
 
 // Qt's own start-up work that the first window waits for and that needs nothing of the
 // program's: the session bus (the accessibility bridge connects to it, and without a running
-// bus that means launching one) and the font database. Started beside the program's own
+// bus that means launching one), the font database and the built-in drawings. Started beside the program's own
 // start (tables, settings, database), it is done or under way when the window asks for it.
-// Made after the application object; the destructor waits for both.
+// Made after the application object; the destructor waits for the threads.
 class WarmUp {
 public:
     WarmUp();
@@ -18,7 +18,7 @@ public:
 
 private:
     std::future<void> m_bus;
-    std::future<void> m_fonts;
+    std::future<void> m_fontsAndDrawings;
 };
 
 } // namespace shell

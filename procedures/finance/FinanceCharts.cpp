@@ -147,16 +147,19 @@ void drawChart(QChartView& view, const ChartData& data)
         line->setPen(pen);
         line->setPointsVisible(true);
         std::vector<ChartPoint> points = data.series(s);
+        QList<QPointF> drawn;
+        drawn.reserve(qsizetype(points.size()));
         for (const ChartPoint& p : points) {
             if (!p.date.isValid())
                 continue;
             const double y = p.amount.toDouble();
-            line->append(midnight(p.date), y);
+            drawn.append(QPointF(midnight(p.date), y));
             first = first.isValid() ? std::min(first, p.date) : p.date;
             last = last.isValid() ? std::max(last, p.date) : p.date;
             low = std::min(low, y);
             high = std::max(high, y);
         }
+        line->replace(drawn); // all at once: one change for the series, not one a point
         QObject::connect(line, &QLineSeries::hovered, line, [points](const QPointF& at, bool on) {
             if (!on) {
                 QToolTip::hideText();

@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <thread>
 
 namespace {
 QColor centre(const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); }
@@ -27,4 +31,32 @@ TEST(Images, TheDataFolderWinsOverTheDrawingAndAnUnknownNameHasNone)
               controls::imageIcon(QString(), QStringLiteral("c.ico")).pixmap(16, 16).toImage());
     for (const char* none : {"nothing.ico", ""})
         EXPECT_TRUE(controls::imageIcon(data.path(), QString::fromLatin1(none)).isNull()) << none;
+}
+
+namespace {
+// A built-in drawing as it renders straight from its file.
+QImage rendered(const QString& name, int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/velmora/icons/%1.svg").arg(name));
+    QPainter p(&image);
+    renderer.render(&p);
+    return image;
+}
+} // namespace
+
+TEST(Images, DrawingsReadAheadOnAnotherThreadDrawAsTheyWouldHave)
+{
+    // One is drawn before the reading ahead starts, the others after it ended with its thread.
+    const QImage first = controls::imageIcon(QString(), QStringLiteral("Folder3.ico")).pixmap(32, 32).toImage();
+    std::thread([] { controls::prepareDrawings(); }).join();
+    EXPECT_EQ(first.convertToFormat(QImage::Format_ARGB32_Premultiplied), rendered(QStringLiteral("Folder3"), 32));
+    for (const char* name : {"dudes", "hand_paper", "smiley2"}) {
+        const QIcon icon = controls::imageIcon(QString(), QString::fromLatin1(name) + QStringLiteral(".ico"));
+        for (int side : {16, 48})
+            EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      rendered(QString::fromLatin1(name), side))
+                << name << " at " << side;
+    }
 }
