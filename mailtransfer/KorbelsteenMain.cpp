@@ -1,11 +1,13 @@
 #include "corvalde/Corvalde.h"
 #include "mailtransfer/Korbelsteen.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/SqliteDialect.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    vrt::dialect::prepareSqliteForThreads();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Korbelsteen"));

@@ -27,6 +27,12 @@ std::string upper(std::string s)
 
 } // namespace
 
+void prepareSqliteForThreads()
+{
+    // Refused (harmlessly) once SQLite is running: then the counting simply stays on.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 bool databaseFileReadable(const std::string& path, std::string* why)
 {
     // Without a log beside it nobody has the file open: read as it lies, so that not even a

@@ -71,6 +71,12 @@ std::vector<std::string> uniqueViolationColumns(const std::string& errorText);
 bool isConstraintViolation(const odbc::Error& e);
 bool isBusy(const odbc::Error& e);
 
+// Called first thing in a program, before anything uses SQLite. SQLite counts every
+// allocation under one process-wide lock for statistics the program never asks for: with a
+// list read on a thread of its own beside the window's reads, each allocation of either
+// waited for the other. Without the counting they run side by side.
+void prepareSqliteForThreads();
+
 // One look at a database file through a read-only open, before any connection may change it
 // (a connection switches the journal mode, which writes): false, with SQLite's reason, when
 // the file is not a database it can read. An empty file is a new database.

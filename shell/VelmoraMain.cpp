@@ -1,5 +1,6 @@
 #include "corvalde/Corvalde.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/SqliteDialect.h"
 #include "shell/Startup.h"
 #include "shell/StartupProbe.h"
 #include "shell/WarmUp.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    vrt::dialect::prepareSqliteForThreads();
     QApplication app(argc, argv);
     const shell::WarmUp warmUp;
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
