@@ -33,6 +33,18 @@ void prepareSqliteForThreads()
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
+void warmUpSqlite()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db,
+                     "CREATE TABLE t(k INTEGER PRIMARY KEY, a TEXT NOT NULL UNIQUE, b TEXT NOT NULL DEFAULT '');"
+                     "CREATE INDEX t_b ON t(b);"
+                     "SELECT k, a FROM t WHERE a = 'x' ORDER BY b LIMIT 1;",
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 bool databaseFileReadable(const std::string& path, std::string* why)
 {
     // Without a log beside it nobody has the file open: read as it lies, so that not even a

@@ -77,6 +77,10 @@ bool isBusy(const odbc::Error& e);
 // waited for the other. Without the counting they run side by side.
 void prepareSqliteForThreads();
 
+// SQLite's first statement in a process pays for reading its code in; made on a thread of
+// its own at the start, that happens beside the program's own start. Any thread.
+void warmUpSqlite();
+
 // One look at a database file through a read-only open, before any connection may change it
 // (a connection switches the journal mode, which writes): false, with SQLite's reason, when
 // the file is not a database it can read. An empty file is a new database.

@@ -1,6 +1,7 @@
 #include "shell/WarmUp.h"
 
 #include "controls/Images.h"
+#include "runtime/SqliteDialect.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -14,7 +15,10 @@ WarmUp::WarmUp()
     // All of it is thread-safe: a window asking for what is not done yet waits for it or
     // does it itself, as it would without this. Without a thread to spare, it does it all.
     try {
-        m_bus = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+        m_bus = std::async(std::launch::async, [] {
+            vrt::dialect::warmUpSqlite(); // first: the translators' tables come soon
+            QDBusConnection::sessionBus();
+        });
         m_fontsAndDrawings = std::async(std::launch::async, [] {
             QFontDatabase::families();
             controls::prepareDrawings(); // after the fonts: a drawing's text asks for them
