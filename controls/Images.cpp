@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "runtime/Paths.h"
 
@@ -31,12 +32,45 @@ struct ReadAhead {
     std::mutex lock;
     std::unordered_set<QString> claimed;
     std::unordered_map<QString, std::shared_ptr<QSvgRenderer>> ready;
+    // Drawn at the sizes most asked for (lists, ribbon), keyed by file and side.
+    std::unordered_map<QString, QImage> drawn;
 };
 
 ReadAhead& readAhead()
 {
     static ReadAhead r;
     return r;
+}
+
+// The sizes read-ahead drawings are drawn at.
+constexpr int kReadAheadSides[] = {16, 32};
+
+QString drawnKey(const QString& file, int side) { return file + QLatin1Char(':') + QString::number(side); }
+
+QImage render(QSvgRenderer& renderer, const QSize& pixels)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer.render(&p);
+    }
+    return image;
+}
+
+// A drawing drawn ahead at these pixels, taken; a null image when there is none.
+QImage takeDrawn(const QString& file, const QSize& pixels)
+{
+    if (pixels.width() != pixels.height())
+        return {};
+    ReadAhead& r = readAhead();
+    const std::lock_guard guard(r.lock);
+    auto it = r.drawn.find(drawnKey(file, pixels.width()));
+    if (it == r.drawn.end())
+        return {};
+    QImage image = std::move(it->second);
+    r.drawn.erase(it);
+    return image;
 }
 
 std::shared_ptr<QSvgRenderer> readDrawing(const QString& file)
@@ -95,12 +129,9 @@ public:
         QPixmap pm;
         if (QPixmapCache::find(key, &pm))
             return pm;
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            renderer().render(&p);
-        }
+        QImage image = takeDrawn(m_file, pixels);
+        if (image.isNull())
+            image = render(renderer(), pixels);
         pm = QPixmap::fromImage(std::move(image));
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QStyleOption option;
@@ -171,9 +202,15 @@ void prepareDrawings()
                 continue;
         }
         auto renderer = std::make_shared<QSvgRenderer>(file);
+        std::vector<std::pair<QString, QImage>> drawn;
+        if (renderer->isValid())
+            for (int side : kReadAheadSides)
+                drawn.emplace_back(drawnKey(file, side), render(*renderer, QSize(side, side)));
         renderer->moveToThread(gui); // drawn and ended on the window's thread
         const std::lock_guard guard(r.lock);
         r.ready.emplace(file, std::move(renderer));
+        for (auto& [key, image] : drawn)
+            r.drawn.emplace(key, std::move(image));
     }
 }
 

@@ -9,10 +9,10 @@ namespace controls {
 // base name, else none. "~printer.ico" names the built-in drawing only.
 QIcon imageIcon(const QString& dataFolder, const QString& file);
 
-// Reads every built-in drawing ahead of its first use, on the calling thread (any thread
-// once the application object exists): the start draws dozens of them, and a drawing read
-// here is not read again when it is first drawn. One asked for before it is read here is
-// read where it is asked for.
+// Reads every built-in drawing ahead of its first use, and draws it at the sizes lists and
+// the ribbon ask for, on the calling thread (any thread once the application object exists):
+// the start draws dozens of them, and what is done here is not done again when a drawing is
+// first drawn. One asked for before it is read here is read where it is asked for.
 void prepareDrawings();
 
 } // namespace controls

@@ -52,9 +52,9 @@ TEST(Images, DrawingsReadAheadOnAnotherThreadDrawAsTheyWouldHave)
     const QImage first = controls::imageIcon(QString(), QStringLiteral("Folder3.ico")).pixmap(32, 32).toImage();
     std::thread([] { controls::prepareDrawings(); }).join();
     EXPECT_EQ(first.convertToFormat(QImage::Format_ARGB32_Premultiplied), rendered(QStringLiteral("Folder3"), 32));
-    for (const char* name : {"dudes", "hand_paper", "smiley2"}) {
+    for (const char* name : {"dudes", "hand_paper", "smiley2"}) { // 16 and 32 are drawn ahead, 48 is not
         const QIcon icon = controls::imageIcon(QString(), QString::fromLatin1(name) + QStringLiteral(".ico"));
-        for (int side : {16, 48})
+        for (int side : {16, 32, 48})
             EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                       rendered(QString::fromLatin1(name), side))
                 << name << " at " << side;
