@@ -456,6 +456,62 @@ std::optional<int64_t> Statement::integer(int column)
     return int64_t(value);
 }
 
+namespace {
+
+// A block cursor on a statement while it lives, where the driver has one (one row a fetch
+// otherwise); the statement reads row by row again afterwards.
+class BlockCursor {
+public:
+    BlockCursor(SQLHSTMT stmt, SQLULEN rows) : m_stmt(stmt), m_rows(rows)
+    {
+        if (!succeeded(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+            || !succeeded(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)))
+            m_rows = 1;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    }
+    ~BlockCursor()
+    {
+        SQLFreeStmt(m_stmt, SQL_UNBIND);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        if (m_rows != 1)
+            SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    }
+    BlockCursor(const BlockCursor&) = delete;
+    BlockCursor& operator=(const BlockCursor&) = delete;
+
+    // The next block: SQL_NO_DATA at the end.
+    SQLRETURN fetch()
+    {
+        m_fetched = 0;
+        return SQLFetch(m_stmt);
+    }
+    // Rows the last fetch brought.
+    SQLULEN fetched() const { return m_rows == 1 ? 1 : std::min(m_fetched, m_rows); }
+
+private:
+    SQLHSTMT m_stmt;
+    SQLULEN m_rows;
+    SQLULEN m_fetched = 0;
+};
+
+// Hands each block of `cursor` to `take` (the rows it brought) until the end or until `take`
+// says enough; false when a fetch failed, `check` having recorded why.
+template <typename Check, typename Take>
+bool eachBlock(BlockCursor& cursor, Check check, Take take)
+{
+    for (;;) {
+        const SQLRETURN rc = cursor.fetch();
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!check(rc) || !succeeded(rc))
+            return false;
+        if (!take(cursor.fetched()))
+            return true;
+    }
+}
+
+} // namespace
+
 bool Statement::fetchIntegers(std::vector<long long>& out, size_t max, const std::atomic<bool>* stop)
 {
     if (m_stmt == SQL_NULL_HSTMT)
@@ -463,37 +519,61 @@ bool Statement::fetchIntegers(std::vector<long long>& out, size_t max, const std
     const SQLULEN kBlock = SQLULEN(std::min<size_t>(4096, std::max<size_t>(max, 1)));
     std::vector<SQLBIGINT> values(kBlock);
     std::vector<SQLLEN> indicators(kBlock);
-    SQLULEN fetched = 0;
-    // A block cursor where the driver has one; one row at a time otherwise.
-    SQLULEN block = kBlock;
-    if (!succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
-        || !succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0)))
-        block = 1;
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    BlockCursor cursor(m_stmt, kBlock);
     bool ok = check(SQLBindCol(m_stmt, 1, SQL_C_SBIGINT, values.data(), sizeof(SQLBIGINT), indicators.data()));
     size_t taken = 0;
-    while (ok && taken < max && !(stop && stop->load(std::memory_order_relaxed))) {
-        fetched = 0;
-        const SQLRETURN rc = SQLFetch(m_stmt);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!check(rc) || !succeeded(rc)) {
-            ok = false;
-            break;
-        }
-        const SQLULEN n = std::min<SQLULEN>(block == 1 ? 1 : fetched, SQLULEN(max - taken));
-        // A block at a time: one growth check, not one a row.
-        const size_t at = out.size();
-        out.resize(at + n);
-        long long* to = out.data() + at;
-        for (SQLULEN i = 0; i < n; ++i)
-            to[i] = indicators[i] == SQL_NULL_DATA ? 0 : (long long)values[i];
-        taken += n;
-    }
-    SQLFreeStmt(m_stmt, SQL_UNBIND);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    if (block != 1)
-        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    const auto more = [&] { return taken < max && !(stop && stop->load(std::memory_order_relaxed)); };
+    if (ok && more())
+        ok = eachBlock(cursor, [this](SQLRETURN rc) { return check(rc); }, [&](SQLULEN fetched) {
+            const SQLULEN n = std::min<SQLULEN>(fetched, SQLULEN(max - taken));
+            // A block at a time: one growth check, not one a row.
+            const size_t at = out.size();
+            out.resize(at + n);
+            long long* to = out.data() + at;
+            for (SQLULEN i = 0; i < n; ++i)
+                to[i] = indicators[i] == SQL_NULL_DATA ? 0 : (long long)values[i];
+            taken += n;
+            return more();
+        });
+    if (ok)
+        m_error = {};
+    return ok;
+}
+
+bool Statement::fetchTextRows(size_t width, const TextRow& row)
+{
+    const int columns = m_stmt == SQL_NULL_HSTMT ? 0 : columnCount();
+    if (columns <= 0 || width < 2)
+        return false;
+    const SQLULEN kBlock = 64;
+    std::vector<char> data(size_t(columns) * kBlock * width);
+    std::vector<SQLLEN> lengths(size_t(columns) * kBlock);
+    BlockCursor cursor(m_stmt, kBlock);
+    bool ok = true;
+    for (int c = 0; ok && c < columns; ++c)
+        ok = check(SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, data.data() + size_t(c) * kBlock * width,
+                              SQLLEN(width), lengths.data() + size_t(c) * kBlock));
+    std::vector<std::optional<std::string_view>> values(static_cast<size_t>(columns));
+    if (ok)
+        ok = eachBlock(cursor, [this](SQLRETURN rc) { return check(rc); }, [&](SQLULEN fetched) {
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                bool cut = false;
+                for (int c = 0; c < columns; ++c) {
+                    const size_t at = size_t(c) * kBlock + r;
+                    const SQLLEN length = lengths[at];
+                    if (length == SQL_NULL_DATA) {
+                        values[size_t(c)].reset();
+                        continue;
+                    }
+                    // A value that did not fit ends one byte early for the terminator.
+                    const bool whole = length != SQL_NO_TOTAL && length < SQLLEN(width);
+                    cut = cut || !whole;
+                    values[size_t(c)] = std::string_view(data.data() + at * width, whole ? size_t(length) : width - 1);
+                }
+                row(values, cut);
+            }
+            return true;
+        });
     if (ok)
         m_error = {};
     return ok;

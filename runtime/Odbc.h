@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A thin RAII layer over the unixODBC C API. Text goes in and out as UTF-8 (SQL_C_CHAR);
@@ -56,6 +57,12 @@ public:
     // rows at a time into a bound array (NULL reads as 0). Stops after `max` rows, or between
     // blocks once `stop` is set. False on an error.
     bool fetchIntegers(std::vector<long long>& out, size_t max = SIZE_MAX, const std::atomic<bool>* stop = nullptr);
+    // The rest of the result a block of rows at a time, every column read as text into a
+    // bound buffer of `width` bytes: `row` gets each row's values (nullopt for SQL NULL),
+    // valid during the call, and whether a value was cut at `width` - 1 bytes. For many short
+    // rows; a cut value is read again by whoever needs it whole. False on an error.
+    using TextRow = std::function<void(const std::vector<std::optional<std::string_view>>& values, bool cut)>;
+    bool fetchTextRows(size_t width, const TextRow& row);
 
     const Error& error() const { return m_error; }
     SQLHSTMT handle() const { return m_stmt; }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <thread>
 
 using namespace vrt;
@@ -618,4 +619,31 @@ TEST_F(DataTest, LookupsOnUniqueKeysUseTheirIndex)
         }
     }
     EXPECT_GT(keys, 23) << "every table's primary key and the other unique ones";
+}
+
+TEST_F(DataTest, TextRowsComeABlockAtATimeWithNullsAndCutValuesTold)
+{
+    query("CREATE TABLE Rows(n INTEGER, t TEXT)");
+    for (int n = 1; n <= 150; ++n)
+        query("INSERT INTO Rows VALUES (" + std::to_string(n) + ", " +
+              (n == 7 ? std::string("NULL") : n == 9 ? "'" + std::string(40, 'x') + "'" : "'Čćđšž " + std::to_string(n) + "'") + ")");
+    odbc::Statement s(*corvalde::ThreadSession().connection());
+    ASSERT_TRUE(s.execDirect("SELECT n, t FROM Rows ORDER BY n"));
+    std::vector<std::pair<std::string, std::optional<std::string>>> rows;
+    std::vector<bool> cut;
+    ASSERT_TRUE(s.fetchTextRows(16, [&](const std::vector<std::optional<std::string_view>>& v, bool c) {
+        rows.emplace_back(std::string(*v[0]), v[1] ? std::optional<std::string>(std::string(*v[1])) : std::nullopt);
+        cut.push_back(c);
+    })) << s.error().text;
+    ASSERT_EQ(rows.size(), 150u); // more than one block
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::optional<std::string>>{"1", "Čćđšž 1"}));
+    EXPECT_EQ(rows[149].second, "Čćđšž 150");
+    EXPECT_EQ(rows[6].second, std::nullopt);
+    EXPECT_TRUE(cut[8]) << "40 bytes in a buffer of 16";
+    EXPECT_EQ(rows[8].second, std::string(15, 'x'));
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), true), 1);
+    // The statement reads row by row again afterwards.
+    ASSERT_TRUE(s.execDirect("SELECT t FROM Rows WHERE n = 2"));
+    ASSERT_TRUE(s.fetch());
+    EXPECT_EQ(s.text(1), "Čćđšž 2");
 }

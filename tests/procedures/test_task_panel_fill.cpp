@@ -118,11 +118,17 @@ protected:
 
 TEST_F(TaskPanelFillTest, OpenTasksAreListedLatestFirstWithTheirStatusIcon)
 {
+    // A body longer than a read block holds is listed as a whole one is (three bytes a letter:
+    // the block's part is shorter than the line the panel shows).
+    std::string longBody;
+    while (longBody.size() < 1500)
+        longBody += "文";
     const Event events[] = {
         {1, 0, "2026-12-01 08:00:00", "Ured"},
         {2, 2, "2026-12-20 08:00:00", "Ured", "Gotovo"}, // done: never listed
         {3, 1, "2026-12-15 09:05:00", "Ured"},
         {4, 0, "2026-12-09 14:30:00", "Zagreb", "Sastanak", "Ponijeti ugovor"},
+        {5, 0, "2026-11-30 10:00:00", "Split", "Dugi opis", longBody.c_str()},
     };
     for (const Event& e : events)
         add(e);
@@ -142,7 +148,8 @@ TEST_F(TaskPanelFillTest, OpenTasksAreListedLatestFirstWithTheirStatusIcon)
     const std::pair<long, QString> expected[] = {
         {3, vrt::joinPath(images, "smiley3.ico")},
         {4, vrt::joinPath(images, "smiley2.ico")},
-        {1, vrt::joinPath(images, "smiley2.ico")}};
+        {1, vrt::joinPath(images, "smiley2.ico")},
+        {5, vrt::joinPath(images, "smiley2.ico")}};
     ASSERT_EQ(h.TASKQUEUE.size(), std::size(expected));
     for (size_t i = 0; i < h.TASKQUEUE.size(); ++i) {
         EXPECT_EQ(long(h.TASKQUEUE[i].USERDATA), expected[i].first) << i;
@@ -150,6 +157,11 @@ TEST_F(TaskPanelFillTest, OpenTasksAreListedLatestFirstWithTheirStatusIcon)
     }
     EXPECT_EQ(h.TASKQUEUE[1].TITLE, QLocale().toString(QDate(2026, 12, 9), QLocale::ShortFormat) +
                                       " 14:30, Sastanak, Zagreb, Ponijeti ugovor");
+    TaskPanelModel whole;
+    whole.ADDTASK(whole.ADDHEADER("Cijeli", 0, false),
+                  TaskPanelFill::lineText("2026-11-30 10:00:00", "Dugi opis", "Split", QString::fromStdString(longBody)), 0,
+                  false, {}, false, 5);
+    EXPECT_EQ(h.TASKQUEUE[3].TITLE, whole.headers()[0].TASKQUEUE[0].TITLE);
     EXPECT_TRUE(m_errors.raised.empty());
 }
 

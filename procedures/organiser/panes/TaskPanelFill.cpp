@@ -3,6 +3,8 @@
 #include <QScopeGuard>
 #include <QTime>
 
+#include <charconv>
+
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/lists/ListDefs.h"
@@ -22,9 +24,22 @@ const char* const kOpenTasksSql =
     "SELECT StartDateTime,Subject,Location,Body,EventID,Status FROM CAL_CalendarEvents "
     "WHERE Status < 2 ORDER BY StartDateTime DESC";
 
+const char* const kOneTaskSql = "SELECT StartDateTime,Subject,Location,Body FROM CAL_CalendarEvents WHERE EventID = ?";
+
+// Bytes a column gets in a block of open tasks; a longer text is read again on its own.
+constexpr size_t kBlockWidth = 512;
+
 QString text(vrt::odbc::Statement& s, int column)
 {
     return QString::fromStdString(s.text(column).value_or(std::string()));
+}
+
+std::optional<long long> number(const std::optional<std::string_view>& text)
+{
+    long long value = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -137,14 +152,45 @@ void TaskPanelFill::readOpenTasks(long heading)
     vrt::odbc::Statement s(*c);
     if (!s.prepare(kOpenTasksSql) || !s.execute())
         return;
+    // Read a block of rows at a time: a start reads hundreds of short rows. A row with a text
+    // longer than the block's buffer is read again whole.
+    struct Row {
+        QString texts[4]; // start, subject, location, body
+        long long event = 0;
+        int status = -1;
+        bool cut = false;
+    };
+    std::vector<Row> rows;
+    s.fetchTextRows(kBlockWidth, [&rows](const std::vector<std::optional<std::string_view>>& v, bool cut) {
+        Row r;
+        for (int i = 0; i < 4; ++i)
+            r.texts[i] = v[size_t(i)] ? QString::fromUtf8(v[size_t(i)]->data(), qsizetype(v[size_t(i)]->size())) : QString();
+        r.event = number(v[4]).value_or(0);
+        r.status = int(number(v[5]).value_or(-1));
+        r.cut = cut;
+        rows.push_back(std::move(r));
+    });
+    s.closeCursor();
+    vrt::odbc::Statement whole(*c);
+    bool prepared = false;
+    for (Row& r : rows) {
+        if (!r.cut)
+            continue;
+        if (!prepared && !(prepared = whole.prepare(kOneTaskSql)))
+            break;
+        whole.clearParams();
+        whole.bindInt(1, r.event);
+        if (whole.execute() && whole.fetch())
+            for (int i = 0; i < 4; ++i)
+                r.texts[i] = text(whole, i + 1);
+        whole.closeCursor();
+    }
     // Each line carries its event's number as its user data.
     const QString icons[] = {statusIcon(m_dataFolder, 0), statusIcon(m_dataFolder, 1)};
-    while (s.fetch()) {
-        const int status = int(s.integer(6).value_or(-1));
-        m_panel.ADDTASK(heading, lineText(text(s, 1), text(s, 2), text(s, 3), text(s, 4)), 0, false,
-                           status == 0 || status == 1 ? icons[status] : QString(), false,
-                           (unsigned long)s.integer(5).value_or(0));
-    }
+    for (const Row& r : rows)
+        m_panel.ADDTASK(heading, lineText(r.texts[0], r.texts[1], r.texts[2], r.texts[3]), 0, false,
+                           r.status == 0 || r.status == 1 ? icons[r.status] : QString(), false,
+                           (unsigned long)r.event);
 }
 
 void TaskPanelFill::tagNotes()
