@@ -4,12 +4,12 @@
 
 namespace shell {
 
-// Qt's own start-up work that the first window waits for and that needs nothing of the
-// program's: the session bus (the accessibility bridge connects to it, and without a running
-// bus that means launching one), SQLite's first statement, the font database and the
-// built-in drawings. Started beside the program's own
-// start (tables, settings, database), it is done or under way when the window asks for it.
-// Made after the application object; the destructor waits for the threads.
+// Start-up work the first window waits for that needs nothing of the program's: the session
+// bus (the accessibility bridge connects to it, and without a running bus that means
+// launching one), SQLite's first statement, the font database and the built-in drawings.
+// Started beside the program's own start (tables, settings, database), it is done or under
+// way when the window asks for it. Made after the application object; the destructor waits
+// for the threads.
 class WarmUp {
 public:
     WarmUp();
