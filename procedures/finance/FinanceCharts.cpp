@@ -214,11 +214,14 @@ Translate FinanceCharts::translate() const
 int FinanceCharts::DrawFinanceChart()
 {
     QChartView* view = m_side.overviewChart();
+    // Without its view (a start on another page) there is nothing to draw into: the overview
+    // draws its chart when it makes the view.
+    if (!view)
+        return 0;
     m_overviewStamp = financeWrites();
     const int kind = m_side.overviewKind();
     overview = kind == 2 ? loadDocuments(translate()) : loadIncomeExpenses(translate());
-    if (view)
-        drawChart(*view, overview);
+    drawChart(*view, overview);
     return 0;
 }
 

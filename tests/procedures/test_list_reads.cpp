@@ -16,6 +16,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QLineSeries>
 #include <QFile>
 #include <QTreeView>
 
@@ -168,4 +170,20 @@ TEST_F(ListReads, TheSelectionStaysOnItsRecordAcrossACoalescedRead)
     EXPECT_EQ(mails.selectedId(), id);
     EXPECT_EQ(view->currentIndex().row(), mails.selected()) << "the view shows the same record selected";
     EXPECT_EQ(view->model()->index(view->currentIndex().row(), 0).data(Qt::UserRole), id);
+}
+
+TEST_F(ListReads, AStartOnAnotherPageDrawsTheOverviewsChartWhenTheOverviewIsFirstShown)
+{
+    open(2); // the mail page: the overview's chart is not made, nor its entries read
+    EXPECT_EQ(window->hosted().chart, nullptr);
+    showPage(1);
+    const auto points = [this] {
+        auto* view = qobject_cast<QChartView*>(window->hosted().chart);
+        int n = 0;
+        if (view && view->chart())
+            for (QAbstractSeries* s : view->chart()->series())
+                n += static_cast<QLineSeries*>(s)->count();
+        return n;
+    };
+    EXPECT_TRUE(waitFor([&] { return points() == 40; })) << points(); // every sample entry
 }
