@@ -824,6 +824,8 @@ TEST_F(AssembledWindow, TheTreeArrowsMoveTheSelectedNodeAndTheOrderStays)
         presenter().clear();
         auto* arrow = window->findChild<QAbstractButton*>(QStringLiteral("Button%1").arg(button));
         ASSERT_NE(arrow, nullptr);
+        // A drawing the program does not have would leave the button blank.
+        EXPECT_FALSE(arrow->icon().pixmap(16, 16).isNull()) << button;
         arrow->click();
     };
     const auto shownSelected = [&](int control, long node) {

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "chrome/ResizeWidgets.h"
+#include "controls/Images.h"
 #include "data/TableManagers.h"
 #include "procedures/common/Tornavellic.h"
 #include "procedures/organiser/lists/ListWidgets.h"
@@ -111,14 +112,16 @@ public:
         out.push_back(put(list, widget(list), area.adjusted(0, below, 0, 0), 0, shown));
         return out;
     }
-    // The up, down, left and right buttons from `first` at the bottom of `x`'s column.
+    // The up, down, left and right buttons from `first` at the bottom of `x`'s column, with
+    // the arrows the ribbon's move commands show: drawn ahead beside the start, where the
+    // style's own would first look through the desktop's icon theme.
     std::vector<QWidget*> arrows(int first, int x, bool shown = true)
     {
-        const QStyle::StandardPixmap icons[] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowDown, QStyle::SP_ArrowLeft,
-                                                QStyle::SP_ArrowRight};
+        static const char* const icons[] = {"1311021117_Up-64.ico", "1311020795_Down-64.ico",
+                                            "1311020806_Backward-64.ico", "1311021047_Forward-64.ico"};
         std::vector<QWidget*> out;
         for (int i = 0; i < 4; ++i) {
-            QPushButton* b = button(first + i, {}, m_w.style()->standardIcon(icons[i]));
+            QPushButton* b = button(first + i, {}, controls::imageIcon(m_w.dataFolder(), QLatin1String(icons[i])));
             out.push_back(put(first + i, b, {x + i * 34, arrowsTop(), 32, m_buttonHeight}, 0, shown));
         }
         return out;
