@@ -174,9 +174,12 @@ TEST_F(ListReads, TheSelectionStaysOnItsRecordAcrossACoalescedRead)
 
 TEST_F(ListReads, AStartOnAnotherPageDrawsTheOverviewsChartWhenTheOverviewIsFirstShown)
 {
-    open(2); // the mail page: the overview's chart is not made, nor its entries read
+    open(2); // the mail page: the overview's chart is not made, nor its entries or tasks read
     EXPECT_EQ(window->hosted().chart, nullptr);
+    EXPECT_TRUE(panes->taskPanel().headers().empty());
     showPage(1);
+    ASSERT_EQ(panes->taskPanel().headers().size(), 1u);
+    EXPECT_FALSE(panes->taskPanel().headers()[0].TASKQUEUE.empty()) << "the open tasks, read when first shown";
     const auto points = [this] {
         auto* view = qobject_cast<QChartView*>(window->hosted().chart);
         int n = 0;

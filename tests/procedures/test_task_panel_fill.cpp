@@ -74,6 +74,7 @@ protected:
         QDate today() override { return QDate(2026, 12, 10); }
         void showPanel() override { test.log.add("showPanel"); }
         void refreshPanel() override { test.log.add("refreshPanel"); }
+        bool panelPlaced() override { return test.placed; }
         int noteRows() override { return test.lists->list(ctl::Notes).rowCount(); }
         QString noteCell(const QString& f, int r) override { return test.lists->list(ctl::Notes).cell(f, r); }
         void resetNotes() override
@@ -93,6 +94,7 @@ protected:
         int tabChanged() override
         {
             test.log.add("TabChanged");
+            test.placed = test.placed || test.placedByTab;
             if (TaskEditor* editor = test.panel.editor())
                 editor->refill();
             return 0;
@@ -111,6 +113,7 @@ protected:
     CallLog log;
     RecordedForms forms{log};
     bool chartHidden = true, windowHidden = true;
+    bool placed = true, placedByTab = false;
     RecordingSide side{*this};
 };
 
@@ -207,6 +210,44 @@ TEST_F(TaskPanelFillTest, DemonstrationTasksMoveAroundToday)
     for (int id = 1; id <= 3; ++id) {
         EXPECT_EQ(stored(id, "STARTDATETIME"), expected[id - 1][0]) << id;
         EXPECT_EQ(stored(id, "ENDDATETIME"), expected[id - 1][1]) << id;
+    }
+}
+
+// A panel not on its page yet is left as it is while the fill does all else; it is filled when
+// placed: by the tab the fill shows, or later, once.
+TEST_F(TaskPanelFillTest, APanelNotYetPlacedIsFilledOnceItIsPlaced)
+{
+    add({1, 0, "2020-01-05 09:15:00", "Test3"});
+    add({4, 0, "2026-12-09 14:30:00", "Zagreb", "Sastanak"});
+    const auto lines = [this] {
+        return panel.headers().size() == 1 ? panel.headers()[0].TASKQUEUE.size() : size_t(0);
+    };
+    {
+        SCOPED_TRACE("placed later");
+        placed = false;
+        TaskPanelFill fill(panel, m_folder->path(), side, &tags);
+        fill.run();
+        EXPECT_TRUE(panel.headers().empty());
+        EXPECT_EQ(stored(1, "STARTDATETIME"), "2026-12-09 09:15:00") << "the demonstration task moved all the same";
+        EXPECT_EQ(log.take(), (QStringList{"resetNotes", "DrawFinanceChart", "showChart", "TabChanged", "showWindow"}));
+        fill.fillPanelIfPending();
+        EXPECT_TRUE(panel.headers().empty()) << "still not placed";
+        placed = true;
+        fill.fillPanelIfPending();
+        EXPECT_EQ(lines(), 2u);
+        EXPECT_EQ(log.take(), (QStringList{"showPanel", "refreshPanel"}));
+        fill.fillPanelIfPending();
+        EXPECT_TRUE(log.take().isEmpty()) << "filled once";
+    }
+    {
+        SCOPED_TRACE("placed by the tab the fill shows");
+        panel.CLEAR();
+        placed = false;
+        placedByTab = true;
+        TaskPanelFill fill(panel, m_folder->path(), side, &tags);
+        fill.run();
+        EXPECT_EQ(lines(), 2u);
+        EXPECT_EQ(log.take(), (QStringList{"resetNotes", "DrawFinanceChart", "TabChanged", "showPanel", "refreshPanel"}));
     }
 }
 

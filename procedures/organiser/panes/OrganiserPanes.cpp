@@ -503,6 +503,7 @@ public:
     QDate today() override { return QDate::currentDate(); }
     void showPanel() override { m_panes.taskPanelWidget()->show(); }
     void refreshPanel() override { m_panes.taskPanelWidget()->refresh(); }
+    bool panelPlaced() override { return m_panes.pageBuilt(page::Overview); }
     int noteRows() override { return m_notes.rowCount(); }
     QString noteCell(const QString& field, int row) override { return m_notes.cell(field, row); }
     void resetNotes() override { m_notes.repaint(); } // the tags changed, not the rows
@@ -541,6 +542,7 @@ void OrganiserPanes::makeTaskPanel(OrganiserWindow& window)
     m_taskPanelWidget->setButtons(std::make_unique<WindowButtons>(window));
     m_taskPanelSide = std::make_unique<TaskPanelWindowSide>(window, *this, m_lists->list(ctl::Notes));
     m_taskPanelFill = std::make_unique<panes::TaskPanelFill>(m_taskPanel, window.dataFolder(), *m_taskPanelSide);
+    whenPageBuilt(page::Overview, this, [this] { m_taskPanelFill->fillPanelIfPending(); });
     if (window.forms())
         m_taskPanelFill->connectPanel(*window.forms(), window.mailDesk());
     if (RoutineTable* table = window.routineTable()) {

@@ -87,20 +87,12 @@ int TaskPanelFill::run()
         return 0;
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
-    organiser::TaskPanelModel& panel = m_panel;
-
-    // The heading replaces the previous one with its lines.
-    panel.CLEAR();
-    const long heading = panel.ADDHEADER(m_side.translate(kTaskPanelHeading), 0, true,
-                                         QStringLiteral("hand_paper.ico"));
-    panel.SETALWAYSEXPANDED(heading, true);
-
-    // The look is the model's own (colour groups, font, margins, app name).
-    m_side.showPanel();
-
     moveSampleTasks(m_side.today());
-    readOpenTasks(heading);
-    m_side.refreshPanel();
+    // A start on another page reads the tasks when the overview is first shown, as they are
+    // then: read now, they would be laid out for a panel nobody sees.
+    m_panelPending = true;
+    if (m_side.panelPlaced())
+        fillPanel();
 
     tagNotes();
     m_side.drawFinanceChart();
@@ -116,7 +108,34 @@ int TaskPanelFill::run()
     m_side.tabChanged();
     if (m_side.windowHidden())
         m_side.showWindow();
+    // The tab shown just now may have placed the panel.
+    if (m_panelPending && m_side.panelPlaced())
+        fillPanel();
     return 0;
+}
+
+void TaskPanelFill::fillPanelIfPending()
+{
+    // A fill that is running fills the panel itself before it ends.
+    if (!m_panelPending || m_running || !m_side.panelPlaced())
+        return;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
+    fillPanel();
+}
+
+void TaskPanelFill::fillPanel()
+{
+    m_panelPending = false;
+    // The heading replaces the previous one with its lines.
+    m_panel.CLEAR();
+    const long heading = m_panel.ADDHEADER(m_side.translate(kTaskPanelHeading), 0, true,
+                                           QStringLiteral("hand_paper.ico"));
+    m_panel.SETALWAYSEXPANDED(heading, true);
+    // The look is the model's own (colour groups, font, margins, app name).
+    m_side.showPanel();
+    readOpenTasks(heading);
+    m_side.refreshPanel();
 }
 
 void TaskPanelFill::moveSampleTasks(const QDate& today)

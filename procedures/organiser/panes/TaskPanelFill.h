@@ -25,6 +25,8 @@ public:
     virtual QDate today() = 0;
     virtual void showPanel() = 0;    // UNHIDE(8)
     virtual void refreshPanel() = 0; // the panel shows its model again
+    // Whether the panel is on its page yet (the page is made when first shown).
+    virtual bool panelPlaced() { return true; }
     // The notes list (14): its rows, their raw cells ("NOTE:ID"), and a fresh look once tagged.
     virtual int noteRows() = 0;
     virtual QString noteCell(const QString& field, int row) = 0;
@@ -50,8 +52,11 @@ public:
 
     // The routine; answers 0 (a failure flag, as the pane routines give it). A failed read of
     // the tasks ends the reading and keeps the lines read so far. A call while it runs
-    // returns at once.
+    // returns at once. The panel itself is filled only once it is placed: until then the
+    // routine does everything else and leaves the panel for fillPanelIfPending.
     int run();
+    // The panel filled, when a fill has waited for it to be placed and it is placed now.
+    void fillPanelIfPending();
 
     // A click on a line opens its event's task form (editTask: partner and category of the
     // event) and a completed form fills the panel again. Until this is called the panel's
@@ -78,8 +83,11 @@ private:
     TaskPanelSide& m_side;
     TagSetClass* m_noteTags;
     std::unique_ptr<Editor> m_editor;
+    void fillPanel();
+
     bool m_running = false;
     bool m_startupDone = false;
+    bool m_panelPending = false;
 };
 
 } // namespace panes
