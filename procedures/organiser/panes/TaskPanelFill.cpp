@@ -91,8 +91,7 @@ int TaskPanelFill::run()
     // A start on another page reads the tasks when the overview is first shown, as they are
     // then: read now, they would be laid out for a panel nobody sees.
     m_panelPending = true;
-    if (m_side.panelPlaced())
-        fillPanel();
+    fillPanelWhenPlaced();
 
     tagNotes();
     m_side.drawFinanceChart();
@@ -109,23 +108,24 @@ int TaskPanelFill::run()
     if (m_side.windowHidden())
         m_side.showWindow();
     // The tab shown just now may have placed the panel.
-    if (m_panelPending && m_side.panelPlaced())
-        fillPanel();
+    fillPanelWhenPlaced();
     return 0;
 }
 
 void TaskPanelFill::fillPanelIfPending()
 {
     // A fill that is running fills the panel itself before it ends.
-    if (!m_panelPending || m_running || !m_side.panelPlaced())
+    if (m_running)
         return;
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
-    fillPanel();
+    fillPanelWhenPlaced();
 }
 
-void TaskPanelFill::fillPanel()
+void TaskPanelFill::fillPanelWhenPlaced()
 {
+    if (!m_panelPending || !m_side.panelPlaced())
+        return;
     m_panelPending = false;
     // The heading replaces the previous one with its lines.
     m_panel.CLEAR();

@@ -78,13 +78,14 @@ public:
 private:
     class Editor;
 
+    // The panel filled when a fill waits for it and it is placed.
+    void fillPanelWhenPlaced();
+
     organiser::TaskPanelModel& m_panel;
     QString m_dataFolder;
     TaskPanelSide& m_side;
     TagSetClass* m_noteTags;
     std::unique_ptr<Editor> m_editor;
-    void fillPanel();
-
     bool m_running = false;
     bool m_startupDone = false;
     bool m_panelPending = false;
