@@ -32,6 +32,35 @@ bool isNumberType(int type)
     return type != 4 && type != 5 && type != 18;
 }
 
+// Whether the written condition joins two parts with OR outside its quotes and parentheses.
+// Such a condition is bracketed: beside an AND the OR would otherwise bind the neighbours.
+bool holdsOr(const QString& t)
+{
+    bool quoted = false;
+    int depth = 0;
+    const auto word = [&](int i) {
+        if (i < 0 || i >= t.size())
+            return false;
+        const QChar ch = t.at(i);
+        return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char(':');
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (ch == QLatin1Char('('))
+            ++depth;
+        else if (ch == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && t.mid(i, 2).compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0 && !word(i - 1) &&
+                 !word(i + 2))
+            return true;
+    }
+    return false;
+}
+
 void replaceAll(QString& t, const QString& placeholder, const QString& value)
 {
     int at = 0;
@@ -391,7 +420,7 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
     // 8. the column's picture
     // Without a "DATETIME" marker, which is no part of the picture.
     replaceAll(t, QStringLiteral("[APP_PIC]"), readPicture(*col));
-    return t;
+    return holdsOr(t) ? QLatin1Char('(') + t + QLatin1Char(')') : t;
 }
 
 bool CFILTERBASE::GENERATEFILTER()
@@ -834,21 +863,24 @@ void CFILTERLIST::SAVE()
         return;
     if (CURRENTQUERY.isEmpty() && ASKQUERYNAME().isEmpty())
         return;
+    // One write: a save that fails (a full disk) leaves the query and the list as they were.
     const QString q = querySection(CURRENTQUERY);
-    bool ok = true;
     const Numbered existing = numbered(q);
-    if (existing.declared > 0) {
-        for (const auto& [i, row] : existing.rows)
-            ok = ok && m_ini->put(q, QStringLiteral("ENTRY_%1").arg(i), QString());
-        ok = ok && m_ini->put(q, QStringLiteral("ENTRIES"), QStringLiteral("0"));
-    } else {
-        const long long c = numbered(listSection()).declared + 1;
-        ok = ok && m_ini->put(listSection(), QStringLiteral("ENTRY_%1").arg(c), CURRENTQUERY) &&
-             m_ini->put(listSection(), QStringLiteral("ENTRIES"), QString::number(c));
+    std::vector<vrt::IniFile::Entry> rows;
+    if (existing.declared <= 0) {
+        // A new slot after the slots really there, whatever count the list declares.
+        const Numbered list = numbered(listSection());
+        const long long c = (list.rows.empty() ? 0 : list.rows.rbegin()->first) + 1;
+        rows.push_back({listSection(), QStringLiteral("ENTRY_%1").arg(c), CURRENTQUERY});
+        rows.push_back({listSection(), QStringLiteral("ENTRIES"), QString::number(c)});
     }
-    for (size_t i = 0; ok && i < FILTERQ.size(); ++i)
-        ok = m_ini->put(q, QStringLiteral("ENTRY_%1").arg(i + 1), packRow(FILTERQ[i]));
-    ok = ok && m_ini->put(q, QStringLiteral("ENTRIES"), QString::number(FILTERQ.size()));
+    for (size_t i = 0; i < FILTERQ.size(); ++i)
+        rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i + 1), packRow(FILTERQ[i])});
+    for (const auto& [i, row] : existing.rows)
+        if (i > static_cast<long long>(FILTERQ.size()))
+            rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
+    rows.push_back({q, QStringLiteral("ENTRIES"), QString::number(FILTERQ.size())});
+    const bool ok = m_ini->put(rows);
     if (!ok && m_windows)
         m_windows->inform(m_ini->errorString(), QStringLiteral("Error!"));
     SAVED = ok;

@@ -9,7 +9,9 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <sys/statvfs.h>
 
 namespace vrt {
 namespace {
@@ -228,6 +230,21 @@ std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section
 
 namespace {
 
+// Why the lock beside the file could not be taken. Only a lock that is there means another
+// program holds the file; one that cannot be written (no room for its few bytes) is a full
+// disk, which the lock file does not name itself.
+QString lockRefused(QLockFile::LockError error, const QString& folder)
+{
+    if (error == QLockFile::LockFailedError)
+        return QStringLiteral("datoteku drži drugi program.");
+    if (error == QLockFile::PermissionError)
+        return fileErrorText(EACCES);
+    struct statvfs room {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &room) == 0 && (room.f_bavail == 0 || room.f_favail == 0))
+        return fileErrorText(ENOSPC);
+    return fileErrorText(EIO);
+}
+
 bool rewrite(const QString& path, QString* error,
              const std::function<bool(Lines&)>& change)
 {
@@ -236,7 +253,7 @@ bool rewrite(const QString& path, QString* error,
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(10000)) {
-        *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
+        *error = QStringLiteral("%1: %2").arg(path, lockRefused(lock.error(), info.absolutePath()));
         return false;
     }
     bool readable = true;
@@ -332,15 +349,24 @@ bool IniFile::put(const QString& section, const QString& key, const QString& val
 
 bool IniFile::put(const QString& section, const std::vector<std::pair<QString, QString>>& entries)
 {
-    m_error.clear();
+    std::vector<Entry> all;
+    all.reserve(entries.size());
     for (const auto& [key, value] : entries)
-        if (const QString why = unwritable(section, key, value); !why.isEmpty()) {
-            m_error = QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, section, key, why);
+        all.push_back({section, key, value});
+    return put(all);
+}
+
+bool IniFile::put(const std::vector<Entry>& entries)
+{
+    m_error.clear();
+    for (const Entry& e : entries)
+        if (const QString why = unwritable(e.section, e.key, e.value); !why.isEmpty()) {
+            m_error = QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, e.section, e.key, why);
             return false;
         }
     const auto allHeld = [&](const Lines& l) {
         return std::all_of(entries.begin(), entries.end(),
-                           [&](const auto& e) { return holds(l, section, e.first, e.second); });
+                           [&](const Entry& e) { return holds(l, e.section, e.key, e.value); });
     };
     // A value written again as it stands costs no lock and no sync (a start writes several).
     bool readable = true;
@@ -348,8 +374,8 @@ bool IniFile::put(const QString& section, const std::vector<std::pair<QString, Q
         return true;
     return rewrite(m_path, &m_error, [&](Lines& l) {
         bool changed = false;
-        for (const auto& [key, value] : entries)
-            changed = setLine(l, section, key, value) || changed;
+        for (const Entry& e : entries)
+            changed = setLine(l, e.section, e.key, e.value) || changed;
         return changed;
     });
 }

@@ -30,6 +30,11 @@ public:
     // Several keys of one section under one lock and one swap: each write costs the disk
     // three syncs. All or none: one unwritable key leaves the file as it was.
     bool put(const QString& section, const std::vector<std::pair<QString, QString>>& entries);
+    // Keys of several sections the same way: one lock, one swap, all or none.
+    struct Entry {
+        QString section, key, value;
+    };
+    bool put(const std::vector<Entry>& entries);
     bool remove(const QString& section, const QString& key);
 
     QStringList sections() const;

@@ -97,6 +97,9 @@ TEST(FilterBuilder, ConditionTexts)
         {false, "Day", "Not Less or Equal", "15.03.2024", "DAY > deformat('15.03.2024', @d6.)"},
         {false, "At", "Equal", "08:30:00", "format(AT, @t04) = '08:30:00'"},
         {false, "Name", "Between", "a,b", "upper(NAME)  >= 'A' AND upper(NAME)  <= 'B'"},
+        // A condition that holds an OR is bracketed, so that a neighbouring AND cannot split it.
+        {false, "Name", "Not Between", "a,b", "(upper(NAME)  < 'A' OR upper(NAME)  > 'B')"},
+        {false, "Code", "Not Between", "a,b", "(CODE < 'a' OR CODE > 'b')"},
         {false, "Day", "Equal", "x') OR (1=1", ""},
         {true, "Name", "Is Null", "", "(UPPER(NAME) IS NULL OR UPPER(NAME) = '')"},
         {false, "Code", "Is Null", "", "NULL(CODE) = 1"},
@@ -281,6 +284,15 @@ TEST(FilterBuilder, QueriesInAnIniFile)
     };
     f.LOAD();
     EXPECT_FALSE(opened);
+
+    // A new query takes the slot after those the list really holds, whatever its count says.
+    f.FILTERQ = {{"Name", "Equal", "z", "DONE"}};
+    f.CURRENTQUERY.clear();
+    names = {"Osijek"};
+    f.SAVE();
+    EXPECT_EQ(ini.get("Velmora_Contacts_QUERIES", "ENTRY_3"), "Osijek");
+    EXPECT_EQ(ini.get("Velmora_Contacts_QUERIES", "ENTRIES"), "3");
+    EXPECT_EQ(f.queryNames(), QStringList({"Osijek"}));
 }
 
 TEST(FilterBuilder, PicturesWriteAndReadDatesAndTimes)

@@ -212,6 +212,20 @@ TEST_F(FilterConditions, BuilderConditionsRunInBothLanguages)
             const QString text = f.SQLFILTERSTR;
             EXPECT_EQ(sql ? rowsOfSql(text) : rowsOf(text), c.rows) << text.toStdString();
         }
+        // A condition holding an OR stays one condition beside an AND, on either side.
+        const struct {
+            std::vector<ext::FilterCondition> conditions;
+            std::string rows;
+        } joined[] = {
+            {{{"Kontakt", "Equal", "5", "AND"}, {"Naslov", "Not Between", "b,c", "DONE"}}, "1"},
+            {{{"Naslov", "Not Between", "b,c", "AND"}, {"Kontakt", "Equal", "5", "DONE"}}, "1"},
+            {{{"Kontakt", "Equal", "9", "AND"}, {"Naslov", "Not Between", "a,b", "DONE"}}, ""},
+        };
+        for (const auto& j : joined) {
+            f.FILTERQ = j.conditions;
+            ASSERT_TRUE(f.GENERATEFILTER()) << f.lastError().toStdString();
+            EXPECT_EQ(sql ? rowsOfSql(f.SQLFILTERSTR) : rowsOf(f.SQLFILTERSTR), j.rows) << f.SQLFILTERSTR.toStdString();
+        }
         // Conditions joined in groups run as one.
         f.FILTERQ = {{"Kontakt", "Equal", "5", "OR (..."},
                      {"Datum", "Greater Than", "15.03.2024", "AND"},
