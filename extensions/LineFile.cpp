@@ -43,7 +43,9 @@ int ANYASCIIFILECLASS::INITFILE(const std::optional<QString>& name, bool create,
         if (m_file.isOpen() && m_file.fileName() == FILENAME)
             return 0;
     }
-    const QString file = name ? name->trimmed() : FILENAME;
+    // Named as it will be kept before the file opens: a name set on an open file is refused.
+    const QString given = name ? name->trimmed() : QString();
+    const QString file = !name ? FILENAME : given.isEmpty() ? given : QFileInfo(given).absoluteFilePath();
     const int useMode = name ? mode : OPENMODE;
     if (m_file.isOpen())
         m_file.close();
@@ -64,8 +66,7 @@ int ANYASCIIFILECLASS::INITFILE(const std::optional<QString>& name, bool create,
     if (!opened)
         return fail(QStringLiteral("%1 cannot be opened: %2").arg(file, m_file.errorString()));
     if (name) {
-        FILENAME = QFileInfo(file).absoluteFilePath();
-        m_file.setFileName(FILENAME);
+        FILENAME = file;
         OPENMODE = mode;
         READPOSITION = 1;
         PREVIOUSREADPOSITION = 0;
@@ -192,8 +193,10 @@ int ANYASCIIFILECLASS::WRITE(const QString& line)
     if (size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n")
         out += end; // the last line had no line end: a new line starts after it
     out += encoded(line) + end;
-    if (!m_file.seek(m_file.size()) || m_file.write(out) != out.size() || !m_file.flush())
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(FILENAME, m_file.errorString()));
+    // Whole or not at all: a line that does not fit is taken back, never left torn.
+    QString why;
+    if (!m_file.flush() || !vrt::appendWhole(m_file.handle(), out, &why))
+        return fail(vrt::notSavedText(FILENAME, why.isEmpty() ? m_file.errorString() : why));
     if (AUTOFLUSH)
         m_file.close();
     return 0;

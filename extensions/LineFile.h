@@ -38,7 +38,8 @@ public:
     // The line at `position` (default: READPOSITION), without its line end and trailing
     // blanks.
     int READ(QString& line, std::optional<qint64> position = std::nullopt);
-    // Appends a line (trailing blanks dropped).
+    // Appends a line (trailing blanks dropped), whole or not at all: a line that does not fit
+    // (a full disk) leaves the file as it was, and errorString() says why.
     int WRITE(const QString& line);
     // Rewrites the line read last with the whole of `line`: the file is written anew beside
     // the old one and takes its place at once, so a failure leaves it as it was.

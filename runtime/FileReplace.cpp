@@ -188,6 +188,36 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error, mo
     return false;
 }
 
+bool appendWhole(int fd, const QByteArray& data, QString* error)
+{
+    const off_t start = ::lseek(fd, 0, SEEK_END);
+    int code = start < 0 ? errno : 0;
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (code == 0 && left > 0) {
+        const ssize_t n = writeSome(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        at += n;
+        left -= n;
+    }
+    if (code == 0)
+        return true;
+    if (start >= 0) {
+        // What did fit goes again: the file ends where it ended.
+        while (::ftruncate(fd, start) != 0 && errno == EINTR) {
+        }
+        ::lseek(fd, start, SEEK_SET);
+    }
+    if (error)
+        *error = fileErrorText(code);
+    return false;
+}
+
 bool replaceWithCopy(const QString& from, const QString& to, QString* error, mode_t mode)
 {
     QFile in(from);

@@ -48,6 +48,11 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error = n
 // `to` replaced by a copy of `from`, whole or not at all.
 bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
 
+// Appends the whole of `data` at the end of the open file `fd`, or nothing: a write that runs
+// out of room takes back what it had written, so no torn piece is left to be read later.
+// False with the reason in `error`.
+bool appendWhole(int fd, const QByteArray& data, QString* error = nullptr);
+
 // The reason a file operation failed with `code` (an errno), in the user's words and language.
 QString fileErrorText(int code);
 
@@ -55,7 +60,7 @@ QString fileErrorText(int code);
 // could not be replaced.
 QString notSavedText(const QString& path, const QString& reason);
 
-// The write underneath every replacement, for tests that make a disk fail where none can be
+// The write underneath every replacement and append, for tests that make a disk fail where none can be
 // filled. Returns what was there; pass the result back to put it back.
 using FileWriteCall = std::function<ssize_t(int fd, const void* data, size_t size)>;
 FileWriteCall setFileWriteCall(FileWriteCall call);

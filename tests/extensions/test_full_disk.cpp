@@ -6,6 +6,7 @@
 #include "chrome/ToolbarState.h"
 #include "controls/GanttModel.h"
 #include "controls/HtmlEditor.h"
+#include "extensions/FilterBuilder.h"
 #include "extensions/LineFile.h"
 #include "extensions/RtfControl.h"
 #include "protocols/MimeMessage.h"
@@ -51,7 +52,44 @@ struct Kind {
     std::function<void(const QString& path)> before;
     // The write that runs out of room.
     std::function<Told(const QString& path)> replace;
+    qint64 room = 4096; // bytes left free on the disk
 };
+
+// A filter list whose messages are kept in `told`.
+struct QueryList : ext::FilterListWindows {
+    explicit QueryList(const QString& path)
+    {
+        filter.APPNAME = QStringLiteral("Velmora");
+        filter.PROCNAME = QStringLiteral("Imenik");
+        filter.INIT();
+        filter.ADDCOL(QStringLiteral("Grad"), QStringLiteral("CON:Grad"), 18, QStringLiteral("@s40"), false);
+        filter.INITINI(path);
+        filter.setWindows(this);
+        filter.CURRENTQUERY = QStringLiteral("Zagrepčani");
+    }
+    void save(int conditions)
+    {
+        filter.FILTERQ.clear();
+        for (int i = 0; i < conditions; ++i)
+            filter.FILTERQ.push_back({QStringLiteral("Grad"), QStringLiteral("Equal"),
+                                      QStringLiteral("Grad Čakovec Šime Žužić %1").arg(i),
+                                      i + 1 < conditions ? QStringLiteral("OR") : QStringLiteral("DONE")});
+        filter.SAVE();
+    }
+    bool nameWindow(QString&, const std::function<QString(const QString&)>&) override { return false; }
+    QString listWindow(QStringList&, const std::function<bool(const QString&)>&) override { return {}; }
+    void inform(const QString& text, const QString&) override { told = text; }
+    bool confirm(const QString&, const QString&) override { return true; }
+    ext::CFILTERLIST filter;
+    QString told;
+};
+
+Told saveQuery(const QString& path)
+{
+    QueryList list(path);
+    list.save(300);
+    return Told{list.filter.SAVED, list.told};
+}
 
 QByteArray mailWithAttachment(const QByteArray& payload)
 {
@@ -132,6 +170,21 @@ std::vector<Kind> kinds(const testsupport::TempFolder& scratch)
              const int code = lines.REPLACE(bigText().replace('\n', ' '));
              return Told{code == 0, lines.errorString()};
          }},
+        {"line appended", "Dnevnik.txt",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("prvi\r\ndrugi\r\n");
+         },
+         [](const QString& p) {
+             ext::ANYASCIIFILECLASS lines;
+             EXPECT_EQ(lines.OPENFILE(p, 2), 0);
+             const int code = lines.WRITE(bigText().replace('\n', ' '));
+             return Told{code == 0, lines.errorString()};
+         }},
+        {"saved query", "Upiti.ini", [](const QString& p) { QueryList(p).save(3); }, saveQuery},
+        // No room even for the lock beside the file: still the disk, not another program.
+        {"saved query, no room at all", "Upiti.ini", [](const QString& p) { QueryList(p).save(3); }, saveQuery, 0},
         {"RTF", "Dopis.rtf",
          [](const QString& p) {
              QTextEdit edit;
@@ -189,7 +242,7 @@ TEST(FullDisk, EveryKindOfFileKeepsTheOldFileWholeAndSaysWhy)
         kind.before(path);
         const QByteArray old = readAll(path);
         ASSERT_FALSE(old.isEmpty());
-        ASSERT_TRUE(disk.fill());
+        ASSERT_TRUE(disk.fill(kind.room));
         const Told told = kind.replace(path);
         EXPECT_FALSE(told.ok) << "a write that did not fit is reported as done";
         EXPECT_TRUE(told.why.contains(QStringLiteral("nema dovoljno mjesta"))) << told.why.toStdString();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "extensions/LineFile.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QStringList>
 
 using ext::ANYASCIIFILECLASS;
 using testsupport::TempFolder;
@@ -68,4 +72,68 @@ TEST(LineFile, AnOlderCentralEuropeanFileKeepsItsBytes)
         f.CLOSEFILE();
         EXPECT_EQ(dir.read("imena.txt"), c.expected);
     }
+}
+
+namespace {
+
+QStringList g_said;
+void keep(QtMsgType, const QMessageLogContext&, const QString& text) { g_said << text; }
+
+// What Qt says on the error stream while it lives.
+struct QtMessages {
+    QtMessages() : previous(qInstallMessageHandler(keep)) { g_said.clear(); }
+    ~QtMessages() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+// Opening by any of the three ways, and reopening after another object replaced the file,
+// says nothing on the error stream.
+TEST(LineFile, OpeningSaysNothing)
+{
+    TempFolder dir;
+    dir.write("log.txt", "prvi\r\n");
+    QtMessages said;
+    ANYASCIIFILECLASS a, b;
+    EXPECT_EQ(a.OPENFILE(dir.file("log.txt"), 2), 0);
+    EXPECT_EQ(b.CREATEFILE(dir.file("novi.txt"), 2), 0);
+    EXPECT_EQ(b.OPENORCREATEFILE(dir.file("log.txt"), 2), 0);
+    QString line;
+    ASSERT_EQ(a.READ(line), 0);
+    ASSERT_EQ(b.READ(line), 0);
+    ASSERT_EQ(b.REPLACE(QStringLiteral("PRVI")), 0);
+    EXPECT_EQ(a.WRITE(QStringLiteral("drugi")), 0);
+    EXPECT_EQ(g_said, QStringList());
+    a.CLOSEFILE();
+    EXPECT_EQ(dir.read("log.txt"), QByteArray("PRVI\r\ndrugi\r\n"));
+}
+
+// A line that does not fit on the disk is not written at all: the file keeps its lines and
+// its end, the object reads on and knows where the next line goes, and the reason is the disk.
+TEST(LineFile, ALineThatDoesNotFitLeavesTheFileAsItWas)
+{
+    testsupport::SmallDisk disk(256);
+    ASSERT_TRUE(disk.ok());
+    const QString path = disk.file(QStringLiteral("dnevnik.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prvi\r\ndrugi\r\n");
+    }
+    ANYASCIIFILECLASS lines;
+    ASSERT_EQ(lines.OPENFILE(path, 2), 0);
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(lines.WRITE(QString(64000, QLatin1Char('x'))), 5);
+    EXPECT_TRUE(lines.errorString().contains(QStringLiteral("nema dovoljno mjesta"))) << lines.errorString().toStdString();
+    EXPECT_EQ(lines.GETWRITEPOSITION(), 14);
+    QString first, second;
+    EXPECT_EQ(lines.READ(first, 1), 0);
+    EXPECT_EQ(lines.READ(second), 0);
+    EXPECT_EQ(first + "|" + second, QStringLiteral("prvi|drugi"));
+    EXPECT_NE(lines.READ(second), 0) << "a torn line was left: " << second.left(20).toStdString();
+    lines.CLOSEFILE();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("prvi\r\ndrugi\r\n"));
 }
