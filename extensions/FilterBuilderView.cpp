@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ext {
 
 // ---- the model ----------------------------------------------------------------------------
@@ -61,12 +63,19 @@ bool FilterBuilderModel::setData(const QModelIndex& index, const QVariant& value
         value.toString();
     const int before = rowCount();
     const bool more = m_filter.changed(index.row());
-    if (more)
-        m_filter.insertCondition(); // the last one no longer ends the query
-    if (rowCount() != before)
-        reload();
-    else
+    if (rowCount() != before) {
+        reload(); // a new end: the conditions after it went
+    } else {
         emit dataChanged(index, index);
+    }
+    if (more) {
+        // The last one no longer ends the query. Its connector stays as chosen, so only the
+        // new row is announced and the view keeps its place.
+        beginInsertRows({}, before, before);
+        m_filter.insertCondition();
+        endInsertRows();
+        emit conditionAdded(before);
+    }
     return true;
 }
 
@@ -218,11 +227,16 @@ FilterBuilderView::FilterBuilderView(CFILTERLIST& filter, QWidget* parent) : QTa
     setItemDelegate(new FilterBuilderDelegate(filter, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     horizontalHeader()->setStretchLastSection(true);
+
+    // Opened once the editor that caused it has closed.
+    connect(&m_model, &FilterBuilderModel::conditionAdded, this, &FilterBuilderView::openNewCondition,
+            Qt::QueuedConnection);
 
     m_windows = std::make_unique<FilterBuilderViewWindows>(*this);
     filter.setWindows(m_windows.get());
@@ -238,6 +252,22 @@ void FilterBuilderView::insertCondition()
 {
     const int row = m_model.filter().insertCondition();
     m_model.reload();
+    openNewCondition(row);
+}
+
+void FilterBuilderView::openNewCondition(int row)
+{
+    if (row < 0 || row != m_model.rowCount() - 1)
+        return; // no longer the new last condition
+    if (state() == QAbstractItemView::EditingState) {
+        // Tab out of the changed connector has already opened the new row's first cell;
+        // another cell being edited opens it when it closes.
+        if (currentIndex().row() == row)
+            m_inserting = true;
+        else
+            m_pendingRow = row;
+        return;
+    }
     setCurrentIndex(m_model.index(row, 0));
     m_inserting = true;
     if (!edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr))
@@ -247,18 +277,17 @@ void FilterBuilderView::insertCondition()
 void FilterBuilderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    if (!m_inserting)
-        return;
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
-        return; // still making the condition, in its next or previous cell
-    m_inserting = false;
-    if (hint != QAbstractItemDelegate::RevertModelCache)
-        return;
-    const int before = m_model.rowCount();
-    m_model.filter().cancelInsert();
-    m_model.reload();
-    if (m_model.rowCount() > 0)
-        setCurrentIndex(m_model.index(std::min(before - 1, m_model.rowCount() - 1), 0));
+        return; // still editing, in the next or previous cell
+    if (std::exchange(m_inserting, false) && hint == QAbstractItemDelegate::RevertModelCache) {
+        const int before = m_model.rowCount();
+        m_model.filter().cancelInsert();
+        m_model.reload();
+        if (m_model.rowCount() > 0)
+            setCurrentIndex(m_model.index(std::min(before - 1, m_model.rowCount() - 1), 0));
+    }
+    if (const int pending = std::exchange(m_pendingRow, -1); pending >= 0)
+        openNewCondition(pending);
 }
 
 void FilterBuilderView::keyPressEvent(QKeyEvent* event)
@@ -288,6 +317,12 @@ void FilterBuilderView::mouseDoubleClickEvent(QMouseEvent* event)
     if (q.empty() || (lastOpen && (!at.isValid() || at.row() == int(q.size()) - 1))) {
         insertCondition();
         return;
+    }
+    // A condition opens for change in the cell clicked.
+    if (at.isValid() && event->button() == Qt::LeftButton) {
+        setCurrentIndex(at);
+        if (edit(at, QAbstractItemView::DoubleClicked, event))
+            return;
     }
     QTableView::mouseDoubleClickEvent(event);
 }

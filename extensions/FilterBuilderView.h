@@ -10,7 +10,7 @@
 // The filter builder's list: four columns (column, operator, value, connector) edited in
 // place with drop lists and an entry, Insert adds a condition, Delete removes one, a double
 // click on an empty list starts one, and text dropped from another list ("Name;Smith") adds a
-// condition. Also the "Query Name" and "Query List" windows of the saved queries.
+// condition. A double click opens a condition for change. Also the "Query Name" and "Query List" windows of the saved queries.
 namespace ext {
 
 class FilterBuilderModel : public QAbstractTableModel {
@@ -27,6 +27,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // A change left the last condition without "DONE": a new one follows it, to be made.
+    void conditionAdded(int row);
 
 private:
     CFILTERLIST& m_filter;
@@ -53,6 +57,8 @@ public:
     ~FilterBuilderView() override;
     FilterBuilderModel& builderModel() { return m_model; }
     void insertCondition();
+    // Opens condition `row`, just added, for editing; Esc takes it back out.
+    void openNewCondition(int row);
     bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
@@ -65,7 +71,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    bool m_inserting = false; // a condition added by insertCondition is still being made
+    bool m_inserting = false; // a condition just added is still being made
+    int m_pendingRow = -1;    // a condition added while another cell was being edited
     FilterBuilderModel m_model;
     std::unique_ptr<FilterBuilderViewWindows> m_windows;
 };

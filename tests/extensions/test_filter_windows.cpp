@@ -186,7 +186,7 @@ TEST(FilterBuilderViewTest, InsertDropDeleteAndQueryNames)
         QWidget* cell = view.indexWidget(view.currentIndex());
         ASSERT_NE(cell, nullptr);
         QTest::keyClick(cell, key);
-        QTRY_VERIFY(!view.editing()); // Enter's commit is queued
+        ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); })); // Enter's commit is queued
         ASSERT_EQ(model.rowCount(), rows) << key;
     }
     EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
@@ -232,4 +232,51 @@ TEST(FilterBuilderViewTest, InsertDropDeleteAndQueryNames)
     }
     model.reload();
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+// A double click opens a condition's cell for change. Changing the last connector so that the
+// query goes on opens the new condition for editing; Esc takes it back out and the query ends
+// where it did.
+TEST(FilterBuilderViewTest, ADoubleClickChangesAndANewConditionOpens)
+{
+    CFILTERLIST filter;
+    filter.INIT();
+    filter.ADDCOL("Name", "CON:Prezime", 18, "@s40", false);
+    filter.FILTERQ = {{"Name", "Equal", "Horvat", "DONE"}};
+    FilterBuilderView view(filter);
+    auto& model = view.builderModel();
+    model.reload();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const QModelIndex value = model.index(0, 2);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(value).center());
+    ASSERT_TRUE(testsupport::waitFor([&] { return view.editing(); }));
+    auto* entry = qobject_cast<QLineEdit*>(view.indexWidget(value));
+    ASSERT_NE(entry, nullptr);
+    entry->setText("Kovač");
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); }));
+    EXPECT_EQ(filter.FILTERQ[0].VALUE, "Kovač");
+
+    for (const char* connector : {"AND", "OR"}) {
+        SCOPED_TRACE(connector);
+        const QModelIndex connection = model.index(0, 3);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(connection).center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return view.editing(); }));
+        auto* combo = qobject_cast<QComboBox*>(view.indexWidget(connection));
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(combo->findText(connector));
+        QTest::keyClick(combo, Qt::Key_Return);
+        // The new condition opens by itself, in its first cell.
+        ASSERT_TRUE(testsupport::waitFor([&] { return view.editing() && view.currentIndex() == model.index(1, 0); }));
+        ASSERT_EQ(model.rowCount(), 2);
+        QWidget* cell = view.indexWidget(view.currentIndex());
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClick(cell, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); }));
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
+    }
+    EXPECT_EQ(filter.GETFILTER(), "( upper(CON:Prezime)  = 'KOVAČ')");
 }
