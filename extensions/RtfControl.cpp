@@ -747,7 +747,8 @@ bool RTFCONTROLCLASS::mayDropText()
 
 int RTFCONTROLCLASS::EVENTCALLBACK(int type)
 {
-    if (type != 1 || !m_edit || !RTFFROMFILE || !m_edit->document()->isModified())
+    // Any changed text, from a file or typed into a new document: closing never drops it unasked.
+    if (type != 1 || !m_edit || !m_edit->document()->isModified())
         return 1;
     const int answer = vrt::message(QStringLiteral("Text is changed. Do you want to save it?"),
                                     QStringLiteral("Text is changed"), vrt::Icon::Exclamation,

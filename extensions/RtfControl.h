@@ -94,9 +94,10 @@ public:
     void SHOWCTLGROUP(bool show);
     void SHOWINFOGROUP(bool show);
     void UPDATECONTROLS(int item, const QString& value);
-    // Type 1 (the text is about to be dropped): a changed text that came from a file is offered
-    // for saving: 0 when the user said No, 1 when saved or nothing to save, 2 when the save
-    // failed or was cancelled (the text should stay). Other types answer 1.
+    // Type 1 (the text is about to be dropped): a changed text, whether it came from a file or
+    // not, is offered for saving (a text without a file asks for one): 0 when the user said No,
+    // 1 when saved or nothing to save, 2 when the save failed or was cancelled (the text should
+    // stay). Other types answer 1.
     int EVENTCALLBACK(int type);
     QString SELECTEDTEXT() const;
     // Before New or Open: true when the text may go (unchanged, saved, or the user said No).

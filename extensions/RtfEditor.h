@@ -10,7 +10,7 @@ namespace ext {
 // A window with a rich-text editor and every control RTFCONTROLCLASS binds: the tool rows
 // (new, open, save, print, find, replace, cut, copy, paste, undo, redo, tabs, indents,
 // alignment, bullets, font, size, bold, italic, underline, colours) and the file name, line,
-// column and changed mark below. Closing asks to save a changed file.
+// column and changed mark below. Closing asks to save any changed text.
 class RtfEditorWindow : public QWidget {
     Q_OBJECT
 public:

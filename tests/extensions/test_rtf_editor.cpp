@@ -406,3 +406,72 @@ TEST(RtfEditor, NewAndOpenAskBeforeDroppingChangedText)
         window.editor()->document()->setModified(false); // closing asks nothing more
     }
 }
+
+// Closing over changed text asks whether to save it, whether or not the text has a file: Yes
+// saves it (text without a file asks for one, and none chosen keeps the window open), No drops
+// it. Unchanged text closes without a question.
+TEST(RtfEditor, ClosingAsksForAnyChangedText)
+{
+    testsupport::installScriptedPresenter();
+    testsupport::TempFolder folder;
+    struct Case {
+        const char* what;
+        bool fromFile;
+        bool changed;
+        int answer;     // 0: no question
+        QString chosen; // the file given to the save window; empty: cancelled
+        bool closes;
+        QString saved; // the text in the file afterwards; empty: none written
+    };
+    const Case cases[] = {
+        {"typed, No", false, true, vrt::BUTTON_NO, {}, true, {}},
+        {"typed, Yes, a file chosen", false, true, vrt::BUTTON_YES, "novi.rtf", true, "promijenjen tekst"},
+        {"typed, Yes, no file chosen", false, true, vrt::BUTTON_YES, {}, false, {}},
+        {"from a file, Yes", true, true, vrt::BUTTON_YES, {}, true, "promijenjen tekst"},
+        {"from a file, No", true, true, vrt::BUTTON_NO, {}, true, "prvi tekst"},
+        {"typed, unchanged", false, false, 0, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString file;
+        if (c.fromFile) {
+            file = folder.file(QStringLiteral("prvi %1.rtf").arg(c.what));
+            RtfEditorWindow writer;
+            writer.editor()->setPlainText("prvi tekst");
+            ASSERT_TRUE(writer.rtf().SAVE(file));
+        }
+        RtfEditorWindow window(file);
+        window.show();
+        if (c.changed) {
+            QTextCursor all(window.editor()->document());
+            all.select(QTextCursor::Document);
+            all.insertText("promijenjen tekst");
+        }
+        testsupport::presenter().clear();
+        if (c.answer != 0)
+            testsupport::presenter().queueButton(c.answer);
+        if (!c.chosen.isEmpty())
+            testsupport::presenter().queueFile(folder.file(c.chosen));
+
+        EXPECT_EQ(window.close(), c.closes);
+        const auto asked = testsupport::presenter().calls("message");
+        ASSERT_EQ(asked.size(), c.answer != 0 ? 1u : 0u);
+        if (c.answer != 0) {
+            EXPECT_EQ(asked[0].text, "Text is changed. Do you want to save it?");
+            EXPECT_EQ(asked[0].caption, "Text is changed");
+        }
+        EXPECT_EQ(testsupport::presenter().calls("file").size(), !c.fromFile && c.answer == vrt::BUTTON_YES ? 1u : 0u);
+        const QString target = c.fromFile ? file : c.chosen.isEmpty() ? QString() : folder.file(c.chosen);
+        if (c.saved.isEmpty()) {
+            EXPECT_TRUE(target.isEmpty() || !QFile::exists(target));
+        } else {
+            QTextDocument onDisk;
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(rtf::read(f.readAll(), onDisk));
+            EXPECT_EQ(onDisk.toPlainText(), c.saved);
+        }
+        window.editor()->document()->setModified(false);
+        testsupport::presenter().clear();
+    }
+}
