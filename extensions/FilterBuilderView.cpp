@@ -234,9 +234,7 @@ FilterBuilderView::FilterBuilderView(CFILTERLIST& filter, QWidget* parent) : QTa
     setDropIndicatorShown(true);
     horizontalHeader()->setStretchLastSection(true);
 
-    // Opened once the editor that caused it has closed.
-    connect(&m_model, &FilterBuilderModel::conditionAdded, this, &FilterBuilderView::openNewCondition,
-            Qt::QueuedConnection);
+    connect(&m_model, &FilterBuilderModel::conditionAdded, this, &FilterBuilderView::openNewCondition);
 
     m_windows = std::make_unique<FilterBuilderViewWindows>(*this);
     filter.setWindows(m_windows.get());
@@ -260,12 +258,7 @@ void FilterBuilderView::openNewCondition(int row)
     if (row < 0 || row != m_model.rowCount() - 1)
         return; // no longer the new last condition
     if (state() == QAbstractItemView::EditingState) {
-        // Tab out of the changed connector has already opened the new row's first cell;
-        // another cell being edited opens it when it closes.
-        if (currentIndex().row() == row)
-            m_inserting = true;
-        else
-            m_pendingRow = row;
+        m_pendingRow = row; // opened once the editor that added it has closed
         return;
     }
     setCurrentIndex(m_model.index(row, 0));
@@ -277,8 +270,15 @@ void FilterBuilderView::openNewCondition(int row)
 void FilterBuilderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
-        return; // still editing, in the next or previous cell
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Still editing, in the next or previous cell: Tab out of the connector that added a
+        // condition goes on into that condition, which is then being made.
+        if (m_pendingRow >= 0 && state() == QAbstractItemView::EditingState && currentIndex().row() == m_pendingRow) {
+            m_pendingRow = -1;
+            m_inserting = true;
+        }
+        return;
+    }
     if (std::exchange(m_inserting, false) && hint == QAbstractItemDelegate::RevertModelCache) {
         const int before = m_model.rowCount();
         m_model.filter().cancelInsert();

@@ -72,7 +72,7 @@ protected:
 
 private:
     bool m_inserting = false; // a condition just added is still being made
-    int m_pendingRow = -1;    // a condition added while another cell was being edited
+    int m_pendingRow = -1;    // a condition added while a cell was being edited
     FilterBuilderModel m_model;
     std::unique_ptr<FilterBuilderViewWindows> m_windows;
 };

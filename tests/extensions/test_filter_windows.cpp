@@ -259,7 +259,8 @@ TEST(FilterBuilderViewTest, ADoubleClickChangesAndANewConditionOpens)
     ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); }));
     EXPECT_EQ(filter.FILTERQ[0].VALUE, "Kovač");
 
-    for (const char* connector : {"AND", "OR"}) {
+    // The connector chosen with Enter, or with Tab on to the next cell.
+    for (const auto& [connector, key] : {std::pair{"AND", Qt::Key_Return}, std::pair{"OR", Qt::Key_Tab}}) {
         SCOPED_TRACE(connector);
         const QModelIndex connection = model.index(0, 3);
         QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(connection).center());
@@ -267,7 +268,7 @@ TEST(FilterBuilderViewTest, ADoubleClickChangesAndANewConditionOpens)
         auto* combo = qobject_cast<QComboBox*>(view.indexWidget(connection));
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(combo->findText(connector));
-        QTest::keyClick(combo, Qt::Key_Return);
+        QTest::keyClick(combo, key);
         // The new condition opens by itself, in its first cell.
         ASSERT_TRUE(testsupport::waitFor([&] { return view.editing() && view.currentIndex() == model.index(1, 0); }));
         ASSERT_EQ(model.rowCount(), 2);
