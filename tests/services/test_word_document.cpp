@@ -1,5 +1,6 @@
 #include "services/MsWordClass.h"
 #include "tests/services/OfficeRecorder.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -463,4 +466,127 @@ d.save(sys.argv[1])
     const QJsonObject d = describe(source);
     EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Iznad", "Ispod"}));
     EXPECT_EQ(d["tables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Kava", "1.50"}}}));
+}
+
+TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file("ponuda.docx"), copy = folder.file("kopija.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Kafa i čaj");
+    word.SAVE(path);
+    word.CLOSEDOC();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QByteArray before = folder.read("ponuda.docx");
+
+    word.OPENDOC(path, 1);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.GOBOTTOM();
+    word.SENDTEXT(" za dvoje");
+    // Neither a save nor a save under its own name touches the file.
+    for (const auto& save : std::vector<std::function<void()>>{[&] { word.SAVE(); }, [&] { word.SAVE(path); }}) {
+        word.clearError();
+        save();
+        EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+        EXPECT_EQ(folder.read("ponuda.docx"), before);
+    }
+    // Under a new name it is saved, and that copy is the user's to save again.
+    word.clearError();
+    word.SAVE(copy);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.SENDTEXT("!");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(folder.read("ponuda.docx"), before);
+    EXPECT_EQ(readBack(copy)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj za dvoje!"));
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj"));
+
+    // Opened for writing, the same document saves over its file.
+    word.CLOSEDOC();
+    word.OPENDOC(path, 0);
+    word.GOBOTTOM();
+    word.SENDTEXT(".");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj."));
+}
+
+TEST(WordDocument, ASaveUnderANewNameOnAFullDiskLeavesEveryFileAsItWas)
+{
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    const QString path = disk.file("ponuda.docx"), copy = disk.file("kopija.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Kafa i čaj");
+    word.SAVE(path);
+    word.CLOSEDOC();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    word.OPENDOC(path, 1);
+    // Text that packs badly, so the copy cannot fit in what is left.
+    QString noise;
+    QRandomGenerator random(64);
+    for (int i = 0; i < 40000; ++i)
+        noise += QChar(u'a' + random.bounded(26));
+    word.SENDTEXT(noise);
+    ASSERT_TRUE(disk.fill());
+    word.clearError();
+    word.SAVE(copy);
+    EXPECT_TRUE(word.failed()) << (disk.real() ? "a full tmpfs" : "the write seam");
+    word.clearError();
+    word.SAVE();
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(QDir(disk.path()).entryList({"*.docx*", "*.part"}, QDir::Files | QDir::Hidden), QStringList{"ponuda.docx"});
+}
+
+TEST(WordDocument, WildcardSearchFindsByPatternAndWhatCannotBeSearchedIsRefused)
+{
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT(QString::fromUtf8("Kafa, čaj i Ćevapi.\nCijena: 12 kn?\n"));
+
+    struct Search {
+        const char* text;
+        uint8_t matchCase, wholeWord, wildcards;
+        uint8_t found;
+    };
+    const Search searches[] = {
+        {"K?fa", 0, 0, 1, 1},       {"K?fa", 0, 0, 0, 0},        {"K*i", 0, 0, 1, 1},          {"K*x", 0, 0, 1, 0},
+        {"[KL]afa", 0, 0, 1, 1},    {"[!K]afa", 0, 0, 1, 0},     {"[a-k]afa", 0, 0, 1, 1},     {"[a-k]afa", 1, 0, 1, 0},
+        {"[čć]evapi", 0, 0, 1, 1},  {"[ČĆ]EVAPI", 1, 0, 1, 0},   {"?AJ", 0, 0, 1, 1},          {"<Kaf", 0, 0, 1, 1},
+        {"<afa", 0, 0, 1, 0},       {"fa>", 0, 0, 1, 1},         {"[0-9]{2} kn", 0, 0, 1, 1},  {"1{2}", 0, 0, 1, 0},
+        {"kn\\?", 0, 0, 1, 1},      {"Ka\\?a", 0, 0, 1, 0},      {"K(af)@a", 0, 0, 1, 1},      {"?afa", 0, 1, 1, 1},
+        {"?af", 0, 1, 1, 0},        {"[", 0, 0, 0, 0},           {"[KL]afa", 0, 0, 0, 0},      {"a.", 0, 0, 1, 0},
+    };
+    for (const Search& s : searches) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH(QString::fromUtf8(s.text), 1, 1, 1, s.matchCase, s.wholeWord, s.wildcards, 0, 0), s.found) << s.text;
+        EXPECT_FALSE(word.failed()) << s.text << ": " << word.lastError().toStdString();
+    }
+    // A malformed pattern is said to be one, not answered "not found".
+    for (const char* malformed : {"[ab", "Ka\\", "(Ka", "@a", "[z-a]", "Ka{2,1}"}) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH(malformed, 1, 1, 1, 0, 0, 1, 0, 0), 0) << malformed;
+        EXPECT_TRUE(word.lastError().startsWith("not a wildcard pattern: ")) << malformed << ": " << word.lastError().toStdString();
+    }
+    // Sounds-like and word-form searches cannot be made here, and say so.
+    for (const auto& [soundsLike, wordForms] : {std::pair{1, 0}, {0, 1}}) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH("Kafa", 1, 1, 1, 0, 0, 0, uint8_t(soundsLike), uint8_t(wordForms)), 0);
+        EXPECT_TRUE(word.lastError().startsWith("not available: ")) << word.lastError().toStdString();
+    }
+    word.clearError();
+    EXPECT_EQ(word.SEARCH("Kafa", 1, 1, 1, 0, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
 }
