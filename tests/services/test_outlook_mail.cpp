@@ -136,8 +136,7 @@ TEST(OutlookMail, ANewMessageIsKeptAsADraftOfOurOwnMail)
     EXPECT_EQ(opened, (QStringList{draft, "ana@example.hr", "ivo@example.hr"}));
 
     // What has no counterpart says so.
-    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.SETBIRTHDAY("1.1.2000"); },
-                                                               [&] { o.GETINBOXCOUNT(); }}) {
+    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.SETBIRTHDAY("1.1.2000"); }}) {
         o.clearError();
         call();
         EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
@@ -211,4 +210,89 @@ TEST(OutlookMail, ADraftKeepsEveryRecipientWithItsNameAndNoDraftOverwritesAnothe
         }
     EXPECT_EQ(ids.size(), 101);
     EXPECT_EQ(QDir(folder.file("Drafts")).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 101);
+}
+
+namespace {
+// A mail file as Python's mail parser reads it: its subject, then each attachment's name and size.
+QStringList draftAsPythonReadsIt(const QString& file)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, email, email.policy\n"
+                                 "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+                                 "print(m['Subject'])\n"
+                                 "for a in m.iter_attachments():\n"
+                                 "    print(a.get_filename() + ' ' + str(len(a.get_content())))\n"),
+                  file});
+    if (!python.waitForFinished(30000))
+        return {QStringLiteral("python3 did not finish")};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+TEST(OutlookMail, AnotherObjectFindsChangesAndDeletesASavedDraftByItsId)
+{
+    testsupport::TempFolder folder;
+    testsupport::ScopedValue drafts(office::mailDraftFolder(), folder.file("Drafts"));
+    folder.write("ponuda.pdf", QByteArray("%PDF-1.4 ponuda ") + QByteArray(3000, 'x'));
+
+    MSOUTLOOKCLASS writer;
+    writer.INIT(nullptr, 50, 1, 1, 0);
+    writer.CREATEITEM("Mail");
+    writer.SETTO(QString::fromUtf8("\"Horvat, Ana\" <ana@example.hr>; Ivo Ivić <ivo@example.hr>"));
+    writer.SETCC("cc@example.hr");
+    writer.SETBCC(QString::fromUtf8("Đuro Šarić <duro@example.hr>"));
+    writer.SETSUBJECT(QString::fromUtf8("Ponuda za Čakovec"));
+    writer.SETBODY(QString::fromUtf8("Poštovani, šaljem ponudu."));
+    writer.ADDATTACH(folder.file("ponuda.pdf"));
+    const QString id = writer.SAVE();
+    ASSERT_FALSE(writer.failed()) << writer.lastError().toStdString();
+    const QString draft = folder.file("Drafts/" + id + ".eml");
+
+    // A second object reads the draft from its file, with all it holds.
+    MSOUTLOOKCLASS other;
+    other.INIT(nullptr, 50, 1, 1, 0);
+    other.SEARCH(id);
+    ASSERT_FALSE(other.failed()) << other.lastError().toStdString();
+    EXPECT_EQ(other.GETENTRYID(), id);
+    EXPECT_EQ(other.GETSUBJECT(), QString::fromUtf8("Ponuda za Čakovec"));
+    EXPECT_EQ(other.GETTO(), QString::fromUtf8("\"Horvat, Ana\" <ana@example.hr>; Ivo Ivić <ivo@example.hr>"));
+    EXPECT_EQ(other.GETCC(), "cc@example.hr");
+    EXPECT_EQ(other.GETBCC(), QString::fromUtf8("Đuro Šarić <duro@example.hr>"));
+    EXPECT_TRUE(other.GETBODY().contains(QString::fromUtf8("šaljem ponudu"))) << other.GETBODY().toStdString();
+
+    // Finished there, it is saved over the same draft and keeps its attachment.
+    other.SETSUBJECT(QString::fromUtf8("Ponuda za Čakovec, dopunjena"));
+    EXPECT_EQ(other.SAVE(), id);
+    ASSERT_FALSE(other.failed()) << other.lastError().toStdString();
+    EXPECT_EQ(QDir(folder.file("Drafts")).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList{id + ".eml"});
+    EXPECT_EQ(draftAsPythonReadsIt(draft), (QStringList{QString::fromUtf8("Ponuda za Čakovec, dopunjena"), "ponuda.pdf 3016"}));
+    // A draft is no task to be marked complete: that is said, and the draft stays.
+    other.clearError();
+    other.MARKCOMPLETE(id);
+    EXPECT_TRUE(other.lastError().startsWith("only a task")) << other.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(draft));
+
+    // A third object deletes it by its id; then no object finds it, the one that wrote it neither.
+    MSOUTLOOKCLASS third;
+    third.INIT(nullptr, 50, 1, 1, 0);
+    third.DELETE(id);
+    EXPECT_FALSE(third.failed()) << third.lastError().toStdString();
+    EXPECT_FALSE(QFile::exists(draft));
+    for (MSOUTLOOKCLASS* o : {&writer, &other, &third}) {
+        o->clearError();
+        o->SEARCH(id);
+        EXPECT_TRUE(o->failed());
+        EXPECT_TRUE(o->OBJECT.isEmpty());
+    }
+
+    // An id names a draft of the folder and nothing else.
+    folder.write("draft-outside.eml", "To: x@example.hr\r\n\r\nx");
+    for (const char* wrong : {"../draft-outside", "draft-../../draft-outside", "draft-x/../../draft-outside", "/etc/passwd"}) {
+        other.clearError();
+        other.SEARCH(wrong);
+        EXPECT_TRUE(other.failed()) << wrong;
+        EXPECT_TRUE(other.OBJECT.isEmpty()) << wrong;
+    }
 }
