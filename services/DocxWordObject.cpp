@@ -415,6 +415,7 @@ private:
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
     bool save(const QString& path);
+    bool readyToClose(const QString& mode, int index);
     bool open(const QString& path, bool asTemplate, bool readOnly = false);
     void setPage(const char* which, const QString& value);
     void notAvailable(const QString& what) { fail(QStringLiteral("not available: ") + what); }
@@ -1039,6 +1040,30 @@ bool DocxWordObject::save(const QString& path)
     return true;
 }
 
+// What a close asks first: 0 (or nothing) drops the changes, -1 (255 as a byte) saves them. A
+// document whose changes cannot be saved stays open.
+bool DocxWordObject::readyToClose(const QString& mode, int index)
+{
+    const long n = mode.isEmpty() ? 0 : mode.toLong();
+    if (n == 0)
+        return true;
+    if (n == -2 || n == 254)
+        return notAvailable(QStringLiteral("asking whether to save needs a running word processor: close with 0 or -1")), false;
+    if (n != -1 && n != 255)
+        return fail(QStringLiteral("not a way to close: ") + mode), false;
+    Document& d = *m_docs[size_t(index)];
+    if (d.changed.empty() && !d.path.isEmpty())
+        return true;
+    if (d.path.isEmpty())
+        return fail(QStringLiteral("the document has no file yet")), false;
+    if (d.readOnly)
+        return fail(ReadOnlyText), false;
+    const int active = std::exchange(m_active, index);
+    const bool saved = save(d.path);
+    m_active = active;
+    return saved;
+}
+
 void DocxWordObject::setPage(const char* which, const QString& value)
 {
     pugi::xml_node sect = sectPr();
@@ -1160,10 +1185,15 @@ QString DocxWordObject::read(const QString& path)
         return True;
     }
     if (is(m, {"Documents", "Close"})) {
+        for (size_t i = 0; i < m_docs.size(); ++i)
+            if (!readyToClose(m[1].arg(0), int(i)))
+                return {};
         m_docs.clear();
         return True;
     }
     if (is(m, {"ActiveDocument", "Close"})) {
+        if (doc() && !readyToClose(m[1].arg(0), m_active))
+            return {};
         if (doc())
             m_docs.erase(m_docs.begin() + m_active);
         m_active = std::max(0, int(m_docs.size()) - 1);

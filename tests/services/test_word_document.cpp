@@ -513,6 +513,49 @@ TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
     EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj."));
 }
 
+TEST(WordDocument, AClosingDocumentSavesItsChangesWhenToldAndOnlyWhereItMay)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file("dopis.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Prvi redak");
+    word.SAVE(path);
+    word.SENDTEXT(", drugi dio");
+    word.CLOSEDOC(255); // save changes
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 0);
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), "Prvi redak, drugi dio");
+    const QByteArray saved = folder.read("dopis.docx");
+
+    // Read-only, a close that would save keeps the document open and its file as it was.
+    word.OPENDOC(path, 1);
+    word.SENDTEXT("x");
+    word.CLOSEDOC(255);
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    word.clearError();
+    word.CLOSEALLDOCS(255);
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    word.clearError();
+    word.CLOSEDOC(0); // changes dropped
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 0);
+    EXPECT_EQ(folder.read("dopis.docx"), saved);
+
+    // Asking the user needs a word processor; a new document has no file to save to.
+    word.CREATEDOC();
+    word.SENDTEXT("Novi");
+    for (const auto& [mode, why] : {std::pair{254, "not available: "}, {255, "the document has no file yet"}}) {
+        word.clearError();
+        word.CLOSEDOC(uint8_t(mode));
+        EXPECT_TRUE(word.lastError().startsWith(why)) << mode << ": " << word.lastError().toStdString();
+        EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    }
+}
+
 TEST(WordDocument, ASaveUnderANewNameOnAFullDiskLeavesEveryFileAsItWas)
 {
     testsupport::SmallDisk disk(512);
