@@ -296,3 +296,103 @@ TEST(OutlookMail, AnotherObjectFindsChangesAndDeletesASavedDraftByItsId)
         EXPECT_TRUE(other.OBJECT.isEmpty()) << wrong;
     }
 }
+
+// Every operation of the class against the paths it sends, on a current item "I" and folders
+// named after their fields.
+TEST(OutlookProtocol, EveryOperationBuildsItsPath)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MSOUTLOOKCLASS&)> call;
+        QStringList expected;
+    };
+    // A text property: its setter writes and its getter reads the member.
+#define TEXT(STEM, MEMBER)                                                                                             \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.SET##STEM("v"); o.GET##STEM(); }, {"write I" MEMBER " := v", "read I" MEMBER}}
+#define NUMBER(STEM, MEMBER)                                                                                           \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.SET##STEM(7); o.GET##STEM(); }, {"write I" MEMBER " := 7", "read I" MEMBER}}
+#define READ(NAME, MEMBER) {#NAME, [](MSOUTLOOKCLASS& o) { o.NAME(); }, {"read I" MEMBER}}
+#define FOLDER(STEM, PLURAL, FIELD)                                                                                    \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.GET##PLURAL##COUNT(); o.GET##STEM(2); o.OBJECT = "I"; o.FIND##STEM("[Subject] = 'a'"); o.OBJECT = "I"; o.FINDNEXT##STEM(); }, \
+     {"read " FIELD ".Count", "read " FIELD ".Item(2)", "read " FIELD ".Find(\"[Subject] = 'a'\")", "read " FIELD ".FindNext()"}}
+#define FINDBY(NAME, FIELD, FILTER) {#NAME, [](MSOUTLOOKCLASS& o) { o.NAME("x'y"); }, {"read " FIELD ".Find(\"[" FILTER "] = 'x''y'\")"}}
+    const std::vector<Case> cases = {
+        TEXT(SUBJECT, ".Subject"), TEXT(BODY, ".Body"), TEXT(COMPANIES, ".Companies"), TEXT(BILLING, ".BillingInformation"),
+        TEXT(MILEAGE, ".Mileage"), TEXT(TO, ".To"), TEXT(FROM, ".From"), TEXT(CC, ".CC"), TEXT(BCC, ".BCC"),
+        TEXT(STARTDATE, ".StartDate"), TEXT(DUEDATE, ".DueDate"), TEXT(DATECOMPLETED, ".DateCompleted"),
+        TEXT(ACCOUNT, ".Account"), TEXT(ANNIVERSARY, ".Anniversary"), TEXT(ASSISTANTNAME, ".AssistantName"),
+        TEXT(ASSISTANTPHONE, ".AssistantTelephoneNumber"), TEXT(BEEPER, ".CallbackTelephoneNumber"),
+        TEXT(BIRTHDAY, ".Birthday"), TEXT(BUSINESSADDRESS, ".BusinessAddress"), TEXT(BUSINESSCITY, ".BusinessAddressCity"),
+        TEXT(BUSINESSCOUNTRY, ".BusinessAddressCountry"), TEXT(BUSINESSFAX, ".BusinessFaxNumber"),
+        TEXT(BUSINESSHOMEPAGE, ".BusinessHomePage"), TEXT(BUSINESSPCODE, ".BusinessAddressPostalCode"),
+        TEXT(BUSINESSPHONE, ".BusinessTelephoneNumber"), TEXT(BUSINESSPHONE2, ".Business2TelephoneNumber"),
+        TEXT(BUSINESSSTATE, ".BusinessAddressState"), TEXT(BUSINESSSTREET, ".BusinessAddressStreet"),
+        TEXT(COMPANYNAME, ".CompanyName"), TEXT(CUSTOMERID, ".CustomerID"), TEXT(DEPARTMENT, ".Department"),
+        TEXT(EMAIL1, ".EMail1Address"), TEXT(EMAIL2, ".Email2Address"), TEXT(EMAIL3, ".Email3Address"),
+        TEXT(EMAILNAME1, ".Email1DisplayName"), TEXT(EMAILNAME2, ".Email2DisplayName"), TEXT(EMAILNAME3, ".Email3DisplayName"),
+        TEXT(FTPSITE, ".FTPSite"), TEXT(FIRSTNAME, ".FirstName"), TEXT(FULLNAME, ".Fullname"), TEXT(HOMEADDRESS, ".HomeAddress"),
+        TEXT(HOMECITY, ".HomeAddressCity"), TEXT(HOMECOUNTRY, ".HomeAddressCountry"), TEXT(HOMEFAX, ".HomeFaxNumber"),
+        TEXT(HOMEPCODE, ".HomeAddressPostalCode"), TEXT(HOMEPHONE, ".HomeTelephoneNumber"),
+        TEXT(HOMEPHONE2, ".Home2TelephoneNumber"), TEXT(HOMESTATE, ".HomeAddressState"), TEXT(HOMESTREET, ".HomeAddressStreet"),
+        TEXT(MOBILEPHONE, ".MobileTelephoneNumber"),
+        NUMBER(SENSITIVITY, ".Sensitivity"), NUMBER(IMPORTANCE, ".Importance"), NUMBER(STATUS, ".Status"),
+        NUMBER(PERCENTCOMPLETE, ".PercentComplete"), NUMBER(ORDINAL, ".Ordinal"), NUMBER(TOTALWORK, ".TotalWork"),
+        NUMBER(ACTUALWORK, ".ActualWork"), NUMBER(WIDTH, ".Width"), NUMBER(HEIGHT, ".Height"), NUMBER(TOP, ".Top"),
+        NUMBER(LEFT, ".Left"), NUMBER(POSTITCOLOR, ".Color"),
+        READ(GETENTRYID, ".EntryId"), READ(GETCOMPANYANDFULLNAME, ".CompanyAndFullName"), READ(GETEMAIL1ID, ".Email1EntryID"),
+        READ(GETEMAIL2ID, ".Email2EntryID"), READ(GETEMAIL3ID, ".Email3EntryID"), READ(GETREMINDERSOUND, ".ReminderSoundFile"),
+        READ(GETSTART, ".Start"), READ(GETEND, ".End"), READ(GETGENDER, ".Gender"),
+        {"SETHTMLBODY", [](MSOUTLOOKCLASS& o) { o.SETHTMLBODY("<p>v</p>"); }, {"write I.HTMLBody := <p>v</p>"}},
+        {"SETGENDER", [](MSOUTLOOKCLASS& o) { o.SETGENDER(2); }, {"write I.Gender := 2"}},
+        {"SETSTART SETEND", [](MSOUTLOOKCLASS& o) { o.SETSTART("1.3.2024", "10:00"); o.SETEND("1.3.2024", "11:00"); },
+         {"write I.Start := 1.3.2024 10:00", "write I.End := 1.3.2024 11:00"}},
+        {"SETREMINDER GETREMINDER", [](MSOUTLOOKCLASS& o) { o.SETREMINDER("1.3.2024", "9:30"); o.GETREMINDER(); },
+         {"write I.ReminderSet := 1", "write I.ReminderTime := 1.3.2024 9:30", "read I.ReminderSet", "read I.ReminderTime"}},
+        {"SETREMINDERSOUND", [](MSOUTLOOKCLASS& o) { o.SETREMINDERSOUND("zvono.wav"); },
+         {"write I.ReminderOverrideDefault := 1", "write I.ReminderPlaySound := 1", "write I.ReminderSoundFile := zvono.wav"}},
+        {"CUSTOMFIELD", [](MSOUTLOOKCLASS& o) { o.SETCUSTOMFIELD("Šifra", "7"); o.GETCUSTOMFIELD("Šifra"); },
+         {"write I.UserProperties(\"Šifra\").Value := 7", "read I.UserProperties(\"Šifra\").Value"}},
+        {"ALIGNMENT", [](MSOUTLOOKCLASS& o) { o.SETALIGNMENT(2); o.GETALIGNMENT(); },
+         {"write Selection.HorizontalAlignment := 2", "read Selection.HorizontalAlignment"}},
+        FOLDER(APPOINTMENT, CALENDAR, "CAL"), FOLDER(CONTACT, CONTACTS, "CON"), FOLDER(JOURNAL, JOURNAL, "JOU"),
+        FOLDER(NOTE, NOTES, "NOT"), FOLDER(TASK, TASKS, "TAS"),
+        FINDBY(FINDAPPOINTMENTBYSUBJECT, "CAL", "Subject"), FINDBY(FINDCONTACTBYFULLNAME, "CON", "FullName"),
+        FINDBY(FINDCONTACTBYEMAIL, "CON", "Email1Address"), FINDBY(FINDCONTACTBYCUSTOMERID, "CON", "CustomerId"),
+        FINDBY(FINDCONTACTBYCOMPANY, "CON", "Company"), FINDBY(FINDJOURNALBYSUBJECT, "JOU", "Subject"),
+        FINDBY(FINDNOTEBYSUBJECT, "NOT", "Subject"), FINDBY(FINDTASKBYSUBJECT, "TAS", "Subject"),
+        FINDBY(FINDTASKBYSTATUS, "TAS", "Status"), FINDBY(FINDTASKBYSTARTDATE, "TAS", "StartDate"),
+        FINDBY(FINDTASKBYDUEDATE, "TAS", "DueDate"),
+        {"mail folder counts", [](MSOUTLOOKCLASS& o) { o.GETINBOXCOUNT(); o.GETOUTBOXCOUNT(); o.GETSENTMAILCOUNT(); },
+         {"read INB.Count", "read OUT.Count", "read SEN.Count"}},
+        {"SEARCH", [](MSOUTLOOKCLASS& o) { o.SEARCH("draft-1  "); }, {"read NS.GetItemFromID(\"draft-1\")"}},
+        {"SAVE", [](MSOUTLOOKCLASS& o) { o.SAVE(); }, {"read I.Save", "read I.EntryID"}},
+        {"SAVEAS", [](MSOUTLOOKCLASS& o) { o.SAVEAS("/tmp/a.msg", 3); }, {"read I.SaveAs(\"/tmp/a.msg\",3)"}},
+        {"DISPLAYMESSAGE", [](MSOUTLOOKCLASS& o) { o.DISPLAYMESSAGE(); }, {"read I.Display"}},
+        {"SEND", [](MSOUTLOOKCLASS& o) { o.SEND(); }, {"read I.Send"}},
+        {"PRINTITEM", [](MSOUTLOOKCLASS& o) { o.PRINTITEM(""); }, {"read I.PrintOut"}},
+        {"MARKCOMPLETE by id", [](MSOUTLOOKCLASS& o) { o.MARKCOMPLETE("task-3"); },
+         {"read NS.GetItemFromID(\"task-3\")", "read I.MarkComplete"}},
+        {"ADDATTACH", [](MSOUTLOOKCLASS& o) { o.ADDATTACH("/tmp/a b.pdf"); }, {"read I.Attachments", "read I.Add(\"/tmp/a b.pdf\")"}},
+        {"CREATEITEM", [](MSOUTLOOKCLASS& o) { for (const char* t : {"appointment", "CONTACT", "Journal", "mail", "note", "post", "task"}) o.CREATEITEM(t); },
+         {"read CreateItem(1)", "read CreateItem(2)", "read CreateItem(4)", "read CreateItem(0)", "read CreateItem(5)", "read CreateItem(6)",
+          "read CreateItem(3)"}},
+        {"START", [](MSOUTLOOKCLASS& o) { o.START(); }, {"progid Outlook.Application", "locale 1033"}},
+    };
+#undef TEXT
+#undef NUMBER
+#undef READ
+#undef FOLDER
+#undef FINDBY
+    for (const Case& c : cases) {
+        RecordingContainer rec;
+        rec.fallback = "I"; // every handle read back is the item "I"
+        MSOUTLOOKCLASS o;
+        o.setContainer(&rec);
+        o.OBJECT = "I";
+        o.NAMESPACE = "NS";
+        o.CALENDAR = "CAL", o.CONTACTS = "CON", o.JOURNAL = "JOU", o.NOTES = "NOT", o.TASKS = "TAS";
+        o.INBOX = "INB", o.OUTBOX = "OUT", o.SENTMAIL = "SEN";
+        c.call(o);
+        EXPECT_EQ(rec.calls, c.expected) << c.name;
+    }
+}

@@ -88,6 +88,20 @@ TEST(WordProtocol, OperationsBuildTheirPaths)
          {"read Selection.GoTo(,,,\"Mark\")", "read WordBasic.Insert(\"x\"\"y\")", "write ActiveWindow.ActivePane.View.SeekView := 0"}},
         {"EXECUTEMERGE", [](auto& o) { o.EXECUTEMERGE(1, 1); },
          {"write ActiveDocument.MailMerge.SuppressBlankLines := 1", "read ActiveDocument.MailMerge.Execute(1)"}},
+        {"SETACTIVEDOCUMENT", [](auto& o) { o.SETACTIVEDOCUMENT(2); }, {"read Documents(2).Activate"}},
+        {"GETALIGNMENT", [](auto& o) { o.GETALIGNMENT(); }, {"read Selection.ParagraphFormat.Alignment"}},
+        {"CHECKGRAMMAR", [](auto& o) { o.CHECKGRAMMAR(); }, {"read ActiveDocument.CheckGrammar"}},
+        {"GETMERGETYPE", [](auto& o) { o.GETMERGETYPE(); }, {"read ActiveDocument.MailMerge.MainDocumentType"}},
+        {"GETMERGESOURCE", [](auto& o) { o.GETMERGESOURCE(); }, {"read ActiveDocument.MailMerge.DataSource.Name"}},
+        {"SETMERGERECORDS", [](auto& o) { o.SETMERGERECORDS(3, 9); },
+         {"write ActiveDocument.MailMerge.DataSource.FirstRecord := 3", "write ActiveDocument.MailMerge.DataSource.LastRecord := 9"}},
+        {"SETMERGEOPTIONS", [](auto& o) { o.SETMERGEOPTIONS(1, 0); },
+         {"write ActiveDocument.MailMerge.Destination := 1", "write ActiveDocument.MailMerge.SuppressBlankLines := 0"}},
+        {"SETEMAILSUBJECT", [](auto& o) { o.SETEMAILSUBJECT("Ponuda"); }, {"write ActiveDocument.MailMerge.MailSubject := Ponuda"}},
+        {"GETEMAILSUBJECT", [](auto& o) { o.GETEMAILSUBJECT(); }, {"read ActiveDocument.MailMerge.MailSubject"}},
+        {"SETEMAILADDRESSFIELD", [](auto& o) { o.SETEMAILADDRESSFIELD("Email"); },
+         {"write ActiveDocument.MailMerge.MailAddressFieldName := Email"}},
+        {"GETEMAILADDRESSFIELD", [](auto& o) { o.GETEMAILADDRESSFIELD(); }, {"read ActiveDocument.MailMerge.MailAddressFieldName"}},
         {"ADDMERGEFIELD no headers", [](auto& o) { o.ADDMERGEFIELD("X", "F", 0, 0, 0, 0, 0); },
          {"read Selection.Find.ClearFormatting", "write Selection.Find.Text := X", "write Selection.Find.Forward := 1",
           "write Selection.Find.Wrap := 1", "write Selection.Find.Format := 0", "write Selection.Find.MatchCase := 0",
@@ -201,7 +215,10 @@ TEST(WordDocument, WhatNeedsAWordProcessorSaysSo)
     word.INIT(nullptr, 50, 1, 1, 0);
     word.CREATEDOC();
     for (const auto& call : std::vector<std::function<void()>>{
-             [&] { word.PRINTDOC(1, 0); }, [&] { word.CHECKSPELLING(); }, [&] { word.SETMERGETYPE(0); },
+             [&] { word.PRINTDOC(1, 0); }, [&] { word.CHECKSPELLING(); }, [&] { word.CHECKGRAMMAR(); },
+             [&] { word.SETMERGETYPE(0); }, [&] { word.GETMERGETYPE(); }, [&] { word.GETMERGESOURCE(); },
+             [&] { word.SETMERGERECORDS(1, 2); }, [&] { word.SETMERGEOPTIONS(0, 1); }, [&] { word.SETEMAILSUBJECT("x"); },
+             [&] { word.GETEMAILSUBJECT(); }, [&] { word.SETEMAILADDRESSFIELD("x"); }, [&] { word.GETEMAILADDRESSFIELD(); },
              [&] { word.CURSORLEFT(1, 2, 0); }}) {
         word.clearError();
         call();
@@ -466,6 +483,27 @@ d.save(sys.argv[1])
     const QJsonObject d = describe(source);
     EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Iznad", "Ispod"}));
     EXPECT_EQ(d["tables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Kava", "1.50"}}}));
+}
+
+TEST(WordDocument, TheActiveDocumentAndItsAlignmentAreTheOnesAskedFor)
+{
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    for (const char* text : {"Prvi", "Drugi", "Treći"}) {
+        word.CREATEDOC();
+        word.SENDTEXT(QString::fromUtf8(text));
+    }
+    for (const auto& [n, text] : {std::pair{2, "Drugi"}, {1, "Prvi"}, {3, "Treći"}}) {
+        word.SETACTIVEDOCUMENT(n);
+        EXPECT_EQ(word.READTEXT(0, 0), QString::fromUtf8(text) + "\r") << n;
+    }
+    word.clearError();
+    word.SETACTIVEDOCUMENT(4);
+    EXPECT_TRUE(word.failed());
+    for (uint8_t alignment : {1, 2, 3, 0}) {
+        word.SETALIGNMENT(alignment);
+        EXPECT_EQ(word.GETALIGNMENT(), alignment);
+    }
 }
 
 TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
