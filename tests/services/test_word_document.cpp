@@ -64,6 +64,7 @@ print(json.dumps({"paragraphs": paras,
 TEST(WordProtocol, OperationsBuildTheirPaths)
 {
     const std::vector<Case> cases = {
+        {"START", [](auto& o) { o.START(); }, {"progid Word.Application", "locale 1033"}},
         {"CREATEDOC", [](auto& o) { o.CREATEDOC(); }, {"read Documents.Add"}},
         {"OPENDOC", [](auto& o) { o.OPENDOC("/a \"b\".docx", 1); }, {"read Documents.Open(\"/a \"\"b\"\".docx\",0,1)"}},
         {"OPENDOC password", [](auto& o) { o.OPENDOC("/a.docx", "pw", 0); }, {"read Documents.Open(\"/a.docx\",0,0,0,\"pw\")"}},
