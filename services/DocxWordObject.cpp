@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <pugixml.hpp>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -38,6 +39,7 @@ struct Run {
 };
 
 const char* const WordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const QLatin1String ReadOnlyText("the document is open read-only: save it under another name");
 const char* const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // The word processor's colour indexes to colours.
@@ -250,6 +252,97 @@ QString storyText(pugi::xml_node story)
     return out;
 }
 
+// A wildcard search text as a regular expression: ? is one character, * any run of them,
+// [abc], [a-z] and [!...] one character of (or not of) the set; a backslash takes the next
+// character as it stands; < and > are the start and end of a word, @ one or more of what
+// precedes, {n}, {n,} and {n,m} that many, ( ) a group. Nothing for a malformed pattern.
+std::optional<QString> wildcardPattern(const QString& pattern)
+{
+    // Taken by code points, so a letter outside the basic plane is one character.
+    const QList<uint> text = pattern.toUcs4();
+    auto literal = [](uint c) { return QStringLiteral("\\x{%1}").arg(c, 0, 16); };
+    QString out;
+    bool repeatable = false; // something stands before a repetition
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uint c = text[i];
+        if (c == '?' || c == '*') {
+            out += c == '?' ? QStringLiteral("[\\s\\S]") : QStringLiteral("[\\s\\S]*?");
+            repeatable = c == '?';
+        } else if (c == '[') {
+            const qsizetype close = text.indexOf(uint(']'), i + 2);
+            if (close < 0)
+                return std::nullopt;
+            QList<uint> set = text.mid(i + 1, close - i - 1);
+            const bool negated = set.front() == '!';
+            if (negated)
+                set.removeFirst();
+            if (set.isEmpty())
+                return std::nullopt;
+            QString cls = negated ? QStringLiteral("[^") : QStringLiteral("[");
+            for (qsizetype k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == '-') {
+                    if (set[k] > set[k + 2])
+                        return std::nullopt; // a range runs upwards
+                    cls += literal(set[k]) + QLatin1Char('-') + literal(set[k + 2]);
+                    k += 2;
+                } else {
+                    cls += literal(set[k]);
+                }
+            }
+            out += cls + QLatin1Char(']');
+            i = close;
+            repeatable = true;
+        } else if (c == '\\') {
+            if (++i == text.size())
+                return std::nullopt;
+            out += literal(text[i]);
+            repeatable = true;
+        } else if (c == '<' || c == '>') {
+            out += c == '<' ? QStringLiteral("(?<!\\w)(?=\\w)") : QStringLiteral("(?<=\\w)(?!\\w)");
+            repeatable = false;
+        } else if (c == '@') {
+            if (!repeatable)
+                return std::nullopt;
+            out += QLatin1Char('+');
+            repeatable = false;
+        } else if (c == '{') {
+            // {n}, {n,} or {n,m}; a semicolon stands for the comma where that is the list separator.
+            qsizetype k = i + 1;
+            QString low, high;
+            bool comma = false;
+            for (; k < text.size() && text[k] != '}'; ++k) {
+                if ((text[k] == ',' || text[k] == ';') && !comma)
+                    comma = true;
+                else if (text[k] >= '0' && text[k] <= '9' && (comma ? high : low).size() < 4)
+                    (comma ? high : low) += QChar(char16_t(text[k]));
+                else
+                    return std::nullopt;
+            }
+            if (!repeatable || k == text.size() || low.isEmpty() || (!high.isEmpty() && high.toInt() < low.toInt()))
+                return std::nullopt;
+            out += QLatin1Char('{') + low + (comma ? QLatin1Char(',') + high : QString()) + QLatin1Char('}');
+            i = k;
+            repeatable = false;
+        } else if (c == '(') {
+            out += QStringLiteral("(?:");
+            ++depth;
+            repeatable = false;
+        } else if (c == ')') {
+            if (depth-- == 0)
+                return std::nullopt;
+            out += QLatin1Char(')');
+            repeatable = true;
+        } else {
+            out += literal(c);
+            repeatable = true;
+        }
+    }
+    if (depth != 0)
+        return std::nullopt;
+    return out;
+}
+
 pugi::xml_node rootElement(pugi::xml_node n)
 {
     while (n.parent() && n.parent().type() != pugi::node_document)
@@ -275,6 +368,7 @@ pugi::xml_node newRun(pugi::xml_node parent, pugi::xml_node before, const Run& r
 
 struct Document {
     QString path; // the file it was opened from or saved to; empty for a new one
+    bool readOnly = false; // opened read-only: its own file is never written
     Package package;
     std::map<QString, std::unique_ptr<pugi::xml_document>> parts; // parsed parts, by entry name
     std::set<QString> changed;
@@ -321,7 +415,8 @@ private:
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
     bool save(const QString& path);
-    bool open(const QString& path, bool asTemplate);
+    bool readyToClose(const QString& mode, int index);
+    bool open(const QString& path, bool asTemplate, bool readOnly = false);
     void setPage(const char* which, const QString& value);
     void notAvailable(const QString& what) { fail(QStringLiteral("not available: ") + what); }
 
@@ -335,6 +430,9 @@ private:
     QString m_findText;
     bool m_findMatchCase = false;
     bool m_findWholeWord = false;
+    bool m_findWildcards = false;
+    bool m_findSoundsLike = false;
+    bool m_findWordForms = false;
     QString m_rangeText; // the text of the range handed out last
     bool m_visible = false;
     int m_viewType = 3; // print layout
@@ -885,13 +983,14 @@ QString DocxWordObject::resolved(const QString& file, int which) const
     return QDir(it->second).filePath(file);
 }
 
-bool DocxWordObject::open(const QString& path, bool asTemplate)
+bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
 {
     auto d = std::make_unique<Document>();
     QString error;
     if (!d->package.read(path, &error))
         return fail(QStringLiteral("not a document: ") + error), false;
     d->path = asTemplate ? QString() : path;
+    d->readOnly = readOnly && !asTemplate;
     m_docs.push_back(std::move(d));
     m_active = int(m_docs.size()) - 1;
     // Every part the text needs is read now, so a damaged file is told on opening.
@@ -926,15 +1025,43 @@ bool DocxWordObject::save(const QString& path)
     for (const QString& name : d->changed)
         if (const auto it = d->parts.find(name); it != d->parts.end())
             out.put(name, serialisePart(*it->second, out.entry(name) ? out.entry(name)->size() : 0));
-    // A document saves over its own file; any other existing file is left alone.
+    // A document saves over its own file, unless it was opened read-only; any other existing
+    // file is left alone.
     const bool own = !d->path.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(d->path).absoluteFilePath();
+    if (own && d->readOnly)
+        return fail(ReadOnlyText), false;
     QString error;
     if (!writePackage(path, out, own, &error))
         return fail(error), false;
     d->package = std::move(out);
     d->changed.clear();
     d->path = path;
+    d->readOnly = false; // the copy under a new name is the user's to change
     return true;
+}
+
+// What a close asks first: 0 (or nothing) drops the changes, -1 (255 as a byte) saves them. A
+// document whose changes cannot be saved stays open.
+bool DocxWordObject::readyToClose(const QString& mode, int index)
+{
+    const long n = mode.isEmpty() ? 0 : mode.toLong();
+    if (n == 0)
+        return true;
+    if (n == -2 || n == 254)
+        return notAvailable(QStringLiteral("asking whether to save needs a running word processor: close with 0 or -1")), false;
+    if (n != -1 && n != 255)
+        return fail(QStringLiteral("not a way to close: ") + mode), false;
+    Document& d = *m_docs[size_t(index)];
+    if (d.changed.empty() && !d.path.isEmpty())
+        return true;
+    if (d.path.isEmpty())
+        return fail(QStringLiteral("the document has no file yet")), false;
+    if (d.readOnly)
+        return fail(ReadOnlyText), false;
+    const int active = std::exchange(m_active, index);
+    const bool saved = save(d.path);
+    m_active = active;
+    return saved;
 }
 
 void DocxWordObject::setPage(const char* which, const QString& value)
@@ -1028,7 +1155,7 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Documents", "Open"})) {
         if (!m[1].arg(4).isEmpty())
             return notAvailable(QStringLiteral("password-protected documents")), QString();
-        return open(resolved(m[1].arg(0), 0), false) ? True : QString();
+        return open(resolved(m[1].arg(0), 0), false, toFlag(m[1].arg(2))) ? True : QString();
     }
     if (is(m, {"Documents", "Count"}))
         return QString::number(m_docs.size());
@@ -1058,10 +1185,15 @@ QString DocxWordObject::read(const QString& path)
         return True;
     }
     if (is(m, {"Documents", "Close"})) {
+        for (size_t i = 0; i < m_docs.size(); ++i)
+            if (!readyToClose(m[1].arg(0), int(i)))
+                return {};
         m_docs.clear();
         return True;
     }
     if (is(m, {"ActiveDocument", "Close"})) {
+        if (doc() && !readyToClose(m[1].arg(0), m_active))
+            return {};
         if (doc())
             m_docs.erase(m_docs.begin() + m_active);
         m_active = std::max(0, int(m_docs.size()) - 1);
@@ -1082,6 +1214,8 @@ QString DocxWordObject::read(const QString& path)
             return {};
         if (d->path.isEmpty())
             return fail(QStringLiteral("the document has no file yet")), QString();
+        if (d->readOnly)
+            return fail(ReadOnlyText), QString();
         return save(d->path) ? True : QString();
     }
     if (is(m, {"Quit"})) {
@@ -1196,20 +1330,28 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Selection", "Find", "ClearFormatting"}))
         return True;
     if (is(m, {"Selection", "Find", "Execute"})) {
+        // A search that cannot be made here is refused, never answered as if nothing were found.
+        if (m_findSoundsLike)
+            return notAvailable(QStringLiteral("searching for words that sound alike")), QString();
+        if (m_findWordForms)
+            return notAvailable(QStringLiteral("searching for every form of a word")), QString();
         if (m_findText.isEmpty())
             return QStringLiteral("0");
-        const QString text = storyText(story(false));
-        bool found = false;
-        if (m_findWholeWord) {
-            QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(m_findText) + QStringLiteral("(?!\\w)"),
-                                    QRegularExpression::UseUnicodePropertiesOption);
-            if (!m_findMatchCase)
-                word.setPatternOptions(word.patternOptions() | QRegularExpression::CaseInsensitiveOption);
-            found = word.match(text).hasMatch();
-        } else {
-            found = text.contains(m_findText, m_findMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        QString pattern = QRegularExpression::escape(m_findText);
+        if (m_findWildcards) {
+            const std::optional<QString> p = wildcardPattern(m_findText);
+            if (!p)
+                return fail(QStringLiteral("not a wildcard pattern: ") + m_findText), QString();
+            pattern = *p;
         }
-        return found ? QStringLiteral("-1") : QStringLiteral("0");
+        if (m_findWholeWord)
+            pattern = QStringLiteral("(?<!\\w)(?:") + pattern + QStringLiteral(")(?!\\w)");
+        QRegularExpression search(pattern, QRegularExpression::UseUnicodePropertiesOption);
+        if (!m_findMatchCase)
+            search.setPatternOptions(search.patternOptions() | QRegularExpression::CaseInsensitiveOption);
+        if (!search.isValid())
+            return fail(QStringLiteral("not a wildcard pattern: ") + m_findText), QString();
+        return search.match(storyText(story(false))).hasMatch() ? QStringLiteral("-1") : QStringLiteral("0");
     }
     if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() >= 11) {
         const QString what = m[3].arg(0), with = m[3].arg(9);
@@ -1331,9 +1473,15 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         m_findMatchCase = toFlag(value);
     else if (is(m, {"Selection", "Find", "MatchWholeWord"}))
         m_findWholeWord = toFlag(value);
+    else if (is(m, {"Selection", "Find", "MatchWildcards"}))
+        m_findWildcards = toFlag(value);
+    else if (is(m, {"Selection", "Find", "MatchSoundsLike"}))
+        m_findSoundsLike = toFlag(value);
+    else if (is(m, {"Selection", "Find", "MatchAllWordForms"}))
+        m_findWordForms = toFlag(value);
     else if (m.size() == 3 && m[0].name.compare(QLatin1String("Selection"), Qt::CaseInsensitive) == 0
              && m[1].name.compare(QLatin1String("Find"), Qt::CaseInsensitive) == 0)
-        return; // the other search options (wildcards, sounds-like, word forms): the text as it stands
+        return; // direction, wrapping and format: a search here looks through the whole story
     else if (m.size() == 3 && is({m[0], m[1]}, {"ActiveDocument", "PageSetup"}))
         setPage(m[2].name.toLower().toLatin1().constData(), text);
     else

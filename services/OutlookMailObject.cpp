@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "runtime/PrivateFiles.h"
 #include "runtime/FileReplace.h"
@@ -32,11 +36,82 @@ std::function<bool(const QString&, const QStringList&)>& mailEditorOpener()
 
 namespace {
 
+// A draft is read whole to be changed; a bound keeps a wrong file from filling memory.
+constexpr qint64 DraftLimit = qint64(256) << 20;
+
 struct MailItem {
     QString to, cc, bcc, subject, body, html, from;
     QStringList attachments;
+    // What a draft read back from its file carries: its attachments and the pictures its
+    // HTML shows, kept as they were for the next save.
+    std::vector<controls::MailPart> keptAttachments, keptRelated;
     QString entryId, draftPath;
 };
+
+QString draftFolder()
+{
+    const QString folder = mailDraftFolder();
+    return folder.isEmpty() ? QDir::current().filePath(QStringLiteral("Email/Drafts")) : folder;
+}
+
+// A recipient as the lists of a message write it; a name holding a separator is quoted.
+QString mailboxText(const QString& name, const QString& address)
+{
+    if (name.isEmpty())
+        return address;
+    static const QRegularExpression special(QStringLiteral("[,;\"<>\\\\]"));
+    QString shown = name;
+    if (shown.contains(special))
+        shown = QLatin1Char('"') + shown.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+    return shown + QStringLiteral(" <") + address + QLatin1Char('>');
+}
+
+// A draft saved earlier, by any object or process, read back from its file in the draft
+// folder. Nothing (and `why` empty) when there is no draft of that id.
+std::optional<MailItem> savedDraft(const QString& entryId, QString* why)
+{
+    // Only the names drafts are given: an id never names a file outside the folder.
+    static const QRegularExpression id(QStringLiteral("^draft-[0-9A-Za-z-]{1,100}$"));
+    if (!id.match(entryId).hasMatch())
+        return std::nullopt;
+    const QString path = QDir(draftFolder()).filePath(entryId + QStringLiteral(".eml"));
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (file.size() > DraftLimit || !file.open(QIODevice::ReadOnly)) {
+        *why = file.size() > DraftLimit ? QStringLiteral("the draft is too large to be read back: ") + path
+                                        : QStringLiteral("the draft cannot be read: ") + path;
+        return std::nullopt;
+    }
+    const controls::MimeMessage message = controls::MimeMessage::fromBytes(file.readAll());
+    // Saved again, a draft read only in part would lose the rest.
+    if (message.boundMet() != controls::MimeBound::None) {
+        *why = QStringLiteral("the draft cannot be read back whole: ") + path;
+        return std::nullopt;
+    }
+    MailItem item;
+    item.entryId = entryId;
+    item.draftPath = path;
+    auto list = [](int n, const std::function<QString(int)>& name, const std::function<QString(int)>& address) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << mailboxText(name(i), address(i));
+        return out.join(QStringLiteral("; "));
+    };
+    item.to = list(message.NumTo(), [&](int i) { return message.GetToName(i); }, [&](int i) { return message.GetToAddr(i); });
+    item.cc = list(message.NumCc(), [&](int i) { return message.GetCcName(i); }, [&](int i) { return message.GetCcAddr(i); });
+    item.bcc = list(message.NumBCc(), [&](int i) { return message.GetBCcName(i); }, [&](int i) { return message.GetBCcAddr(i); });
+    if (!message.FromAddress().isEmpty())
+        item.from = mailboxText(message.FromName(), message.FromAddress());
+    item.subject = message.subject();
+    item.body = message.GetPlainTextBody();
+    if (message.HasHtmlBody())
+        item.html = message.GetHtmlBody();
+    for (int i = 0; i < message.NumAttachments(); ++i)
+        item.keptAttachments.push_back({message.GetAttachmentFilename(i), {}, {}, message.attachmentData(i), false});
+    item.keptRelated = message.relatedParts();
+    return item;
+}
 
 // "Ana <ana@x.hr>; b@y.hr" -> (name, address) pairs. A comma or semicolon inside a quoted
 // display name ("Horvat, Ana") or inside angle brackets does not end the recipient.
@@ -136,10 +211,17 @@ private:
 QString OutlookMailObject::readFolder(const std::vector<PathMember>& m)
 {
     const int folder = m[0].name.mid(6).toInt();
+    if (const char* mail = organiserMailFolder(folder)) {
+        if (m.size() != 2 || !is(m, {"Count"}, 1))
+            return notAvailable(QStringLiteral("the organiser's mail folders are counted here; their messages are read in the organiser")),
+                   QString();
+        QString why;
+        const long n = organiserMailCount(mail, &why);
+        return n < 0 ? (fail(why), QString()) : QString::number(n);
+    }
     const auto kind = organiserKindOfFolder(folder);
     if (!kind)
-        return notAvailable(QStringLiteral("the organiser keeps its own mail folders; they are not reached through this interface")),
-               QString();
+        return notAvailable(QStringLiteral("the organiser keeps no such folder")), QString();
     if (m.size() != 2)
         return notAvailable(QStringLiteral("that part of a folder")), QString();
     QString why;
@@ -212,9 +294,7 @@ QString OutlookMailObject::readOrganiserItem(const std::vector<PathMember>& m)
 
 bool OutlookMailObject::save(MailItem& item)
 {
-    QString folder = mailDraftFolder();
-    if (folder.isEmpty())
-        folder = QDir::current().filePath(QStringLiteral("Email/Drafts"));
+    const QString folder = draftFolder();
     vrt::makePrivateFolder(folder);
     controls::OutgoingMessage message;
     message.keepBccInHeaders(true);
@@ -228,6 +308,24 @@ bool OutlookMailObject::save(MailItem& item)
         message.AddCc(name, address);
     for (const auto& [name, address] : recipients(item.bcc))
         message.AddBCC(name, address);
+    // The attachments a draft read back carries go out again from a private scratch copy.
+    QTemporaryDir scratch;
+    for (size_t i = 0; i < item.keptAttachments.size(); ++i) {
+        const controls::MailPart& part = item.keptAttachments[i];
+        const QString path = scratch.filePath(QString::number(i));
+        QFile copy(path);
+        if (!scratch.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(part.data) != part.data.size() || !copy.flush()) {
+            fail(QStringLiteral("cannot keep the draft's attachment ") + part.filename + QStringLiteral(": ") + copy.errorString());
+            return false;
+        }
+        copy.close();
+        if (!message.AddFileAttachment(path, part.filename)) {
+            fail(message.LastErrorText());
+            return false;
+        }
+    }
+    for (const controls::MailPart& part : item.keptRelated)
+        message.addRelated(part);
     for (const QString& file : item.attachments)
         if (!message.AddFileAttachment(file)) {
             fail(message.LastErrorText());
@@ -279,13 +377,25 @@ QString OutlookMailObject::read(const QString& path)
         return notAvailable(QStringLiteral("posts to public folders need a mail server that keeps them")), QString();
     }
     if (is(m, {"NameSpace", "GetItemFromID"})) {
-        for (const auto& [n, item] : m_items)
-            if (!item.entryId.isEmpty() && item.entryId == m[1].arg(0))
-                return QStringLiteral("Item%1").arg(n);
+        const QString id = m[1].arg(0);
+        const auto held = std::find_if(m_items.begin(), m_items.end(),
+                                       [&](const auto& i) { return !i.second.entryId.isEmpty() && i.second.entryId == id; });
+        if (held != m_items.end()) {
+            // A draft another object deleted is gone here too.
+            if (QFile::exists(held->second.draftPath))
+                return QStringLiteral("Item%1").arg(held->first);
+            m_items.erase(held);
+        }
         QString why;
-        if (auto item = OrganiserItem::byEntryId(m[1].arg(0), &why))
+        if (auto draft = savedDraft(id, &why)) {
+            m_items[m_next] = std::move(*draft);
+            return QStringLiteral("Item%1").arg(m_next++);
+        }
+        if (!why.isEmpty())
+            return fail(why), QString();
+        if (auto item = OrganiserItem::byEntryId(id, &why))
             return handleOf(std::move(*item));
-        return fail(why.isEmpty() ? QStringLiteral("no such item: ") + m[1].arg(0) : why), QString();
+        return fail(why.isEmpty() ? QStringLiteral("no such item: ") + id : why), QString();
     }
     if (!m.empty() && m[0].name.startsWith(QLatin1String("Folder")))
         return readFolder(m);
@@ -346,13 +456,19 @@ QString OutlookMailObject::read(const QString& path)
             return True;
         }
         if (member == QLatin1String("delete")) {
-            if (!item->draftPath.isEmpty())
-                QFile::remove(item->draftPath);
+            QFile draft(item->draftPath);
+            if (!item->draftPath.isEmpty() && draft.exists() && !draft.remove())
+                return fail(QStringLiteral("the draft cannot be removed: ") + draft.errorString()), QString();
             m_items.erase(number);
             return True;
         }
         if (member == QLatin1String("send"))
             return notAvailable(QStringLiteral("messages are sent from the mail editor; save or display the message")), QString();
+        if (member == QLatin1String("markcomplete"))
+            return fail(QStringLiteral("only a task is marked complete; a draft is finished by changing it and saving or displaying it")),
+                   QString();
+        if (member == QLatin1String("printout"))
+            return notAvailable(QStringLiteral("printing needs a running mail client")), QString();
     }
     notAvailable(QStringLiteral("only a message's recipients, subject, body and attachments are kept"));
     return {};

@@ -413,6 +413,46 @@ std::optional<OrganiserKind> organiserKindOfFolder(int folder)
     }
 }
 
+const char* organiserMailFolder(int folder)
+{
+    switch (folder) {
+    case 4:
+        return "xDraft_1";
+    case 5:
+        return "xSent_1";
+    case 6:
+        return "xInbox_1";
+    default:
+        return nullptr;
+    }
+}
+
+long organiserMailCount(const char* systemName, QString* why)
+{
+    // Both tables are made when missing, as every other reader of the mail does.
+    for (Tbl table : {Tbl::EMAIL, Tbl::Inbox}) {
+        vrt::FileManager& f = Access(table);
+        if (!f.Opened() && f.TryOpen() != 0) {
+            *why = QStringLiteral("the organiser's mail cannot be opened: ") + f.ErrorText();
+            return -1;
+        }
+    }
+    vrt::FileManager& sql = Access(Tbl::SQL_File);
+    const std::string statement = "SELECT COUNT(*) FROM " + Access(Tbl::EMAIL).SqlName() + " WHERE INBOXID IN (SELECT ID FROM "
+                                  + Access(Tbl::Inbox).SqlName() + " WHERE ENNAZIV = '" + systemName + "')";
+    long n = -1;
+    if (sql.ExecSql(statement) == 0 && sql.Next() == 0) {
+        bool ok = false;
+        n = QString::fromStdString(SQL().F1).toLong(&ok);
+        if (!ok)
+            n = -1;
+    }
+    if (n < 0)
+        *why = QStringLiteral("the organiser's mail cannot be counted: ") + sql.ErrorText();
+    sql.EndSequence();
+    return n;
+}
+
 QString OrganiserItem::entryId() const
 {
     return m_row ? QLatin1String(tableOf(m_kind).idPrefix) + QString::number(m_row) : QString();

@@ -20,6 +20,15 @@ std::optional<OrganiserKind> organiserKindOf(int itemType);
 // tasks), or nothing.
 std::optional<OrganiserKind> organiserKindOfFolder(int folder);
 
+// The organiser's mail folders that stand for a default folder of the client, by system name:
+// 6 the inbox ("xInbox_1"), 5 sent mail ("xSent_1"), and 4 the outbox: the organiser sends a
+// message at once and keeps no queue, so what waits to go out is what was saved unsent
+// ("xDraft_1"). Nothing for any other folder.
+const char* organiserMailFolder(int folder);
+// How many messages every account keeps in the folders of that system name; -1 (with `why`)
+// when the mail cannot be read.
+long organiserMailCount(const char* systemName, QString* why);
+
 class OrganiserItem {
 public:
     explicit OrganiserItem(OrganiserKind kind) : m_kind(kind) {}

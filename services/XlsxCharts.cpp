@@ -1,12 +1,18 @@
 #include "services/XlsxWorkbook.h"
+#include "services/XlsxShared.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <pugixml.hpp>
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "services/OfficePackage.h"
 
 namespace office {
+
+using namespace xlsx;
 
 namespace {
 
@@ -286,6 +292,189 @@ QByteArray chartPart(const ChartModel& c)
     val(chart, "c:dispBlanksAs", "gap");
     shapeProperties(space, c.area);
     return serialisePart(doc);
+}
+
+int XlsxWorkbook::addChart(const CellRect& source)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("no active workbook")), -1;
+    const CellRect used = usedRange();
+    CellRect r = source;
+    r.bottom = std::min(r.bottom, std::max(used.bottom, r.top));
+    r.right = std::min(r.right, std::max(used.right, r.left));
+    QString sheet = sheetTitle();
+    sheet.replace(QLatin1Char('\''), QStringLiteral("''"));
+    auto ref = [&](int top, int left, int bottom, int right) {
+        QString a = QStringLiteral("'%1'!$%2$%3").arg(sheet, columnName(left)).arg(top);
+        if (bottom != top || right != left)
+            a += QStringLiteral(":$%1$%2").arg(columnName(right)).arg(bottom);
+        return a;
+    };
+    auto isText = [&](int row, int column) {
+        const pugi::xml_node c = cellAt(row, column, false);
+        const std::string t = c.attribute("t").value();
+        return t == "s" || t == "inlineStr" || t == "str";
+    };
+    auto isBlank = [&](int row, int column) { return cellValue(refName(row, column)).isEmpty(); };
+    // A first row or column of texts names the series and the categories.
+    auto header = [&](bool row) {
+        const int from = row ? r.left + 1 : r.top + 1, to = row ? r.right : r.bottom;
+        if ((row ? r.bottom - r.top : r.right - r.left) < 1 || from > to)
+            return false;
+        bool text = false;
+        for (int i = from; i <= to; ++i) {
+            const int rr = row ? r.top : i, cc = row ? i : r.left;
+            if (isText(rr, cc))
+                text = true;
+            else if (!isBlank(rr, cc))
+                return false;
+        }
+        return text;
+    };
+    const bool headRow = header(true), headColumn = header(false);
+    const int top = r.top + (headRow ? 1 : 0), left = r.left + (headColumn ? 1 : 0);
+    ChartModel chart;
+    if (top > r.bottom || left > r.right)
+        return fail(QStringLiteral("no values to draw in ") + rectName(r)), -1;
+    const bool byColumns = r.bottom - top >= r.right - left;
+    const int count = byColumns ? r.right - left + 1 : r.bottom - top + 1;
+    if (count > 255)
+        return fail(QStringLiteral("a chart draws at most 255 series")), -1;
+    for (int i = 0; i < count; ++i) {
+        ChartModel::Series s;
+        if (byColumns) {
+            const int c = left + i;
+            s.values = ref(top, c, r.bottom, c);
+            if (headRow)
+                s.name = ref(r.top, c, r.top, c);
+            if (headColumn)
+                s.categories = ref(top, r.left, r.bottom, r.left);
+        } else {
+            const int row = top + i;
+            s.values = ref(row, left, row, r.right);
+            if (headColumn)
+                s.name = ref(row, r.left, row, r.left);
+            if (headRow)
+                s.categories = ref(r.top, left, r.top, r.right);
+        }
+        chart.series.push_back(s);
+    }
+    m_charts.push_back(chart);
+    return int(m_charts.size()) - 1;
+}
+
+bool XlsxWorkbook::placeChart(int index, bool newSheet, const QString& name)
+{
+    ChartModel* chart = this->chart(index);
+    if (!chart)
+        return fail(QStringLiteral("no chart %1").arg(index + 1));
+    if (!chart->entry.isEmpty())
+        return fail(QStringLiteral("the chart is placed already"));
+    int host = m_active;
+    if (newSheet) {
+        if (!addSheet() || !setSheetName(m_active, name.isEmpty() ? QStringLiteral("Chart%1").arg(index + 1) : name))
+            return false;
+        host = m_active;
+    } else if (!name.trimmed().isEmpty()) {
+        host = sheetIndex(name.trimmed());
+        if (host < 0)
+            return fail(QStringLiteral("no sheet named ") + name);
+    }
+    Sheet& sheet = *m_sheets[size_t(host)];
+    pugi::xml_node ws = sheet.doc->child("worksheet");
+    const QString sheetDir = sheet.entry.left(sheet.entry.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString sheetRels = sheetDir + QStringLiteral("_rels/") + sheet.entry.mid(sheetDir.size()) + QStringLiteral(".rels");
+    // The sheet's drawing: the one it has, or a new one.
+    QString drawing;
+    if (pugi::xml_node d = ws.child("drawing")) {
+        const auto it = m_entries.find(sheetRels);
+        auto rels = it == m_entries.end() ? nullptr : parse(it->second);
+        const char* id = d.attribute("r:id").value();
+        if (rels)
+            for (pugi::xml_node rel : rels->child("Relationships").children("Relationship"))
+                if (std::strcmp(rel.attribute("Id").value(), id) == 0)
+                    drawing = QFileInfo(sheetDir + QString::fromUtf8(rel.attribute("Target").value())).filePath();
+        drawing = QDir::cleanPath(drawing);
+        if (drawing.startsWith(QLatin1Char('/')))
+            drawing.remove(0, 1);
+        if (!m_entries.count(drawing))
+            return fail(QStringLiteral("the sheet's drawing cannot be read"));
+    } else {
+        drawing = newEntry(QStringLiteral("xl/drawings/drawing%1.xml"));
+        m_entries[drawing] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
+        m_order.push_back(drawing);
+        addOverride(drawing, "application/vnd.openxmlformats-officedocument.drawing+xml");
+        std::string id;
+        const QByteArray rels = relsWith(sheetRels, QStringLiteral("drawing"), QStringLiteral("../drawings/") + drawing.mid(12), &id);
+        if (!m_entries.count(sheetRels))
+            m_order.push_back(sheetRels);
+        m_entries[sheetRels] = rels;
+        if (!ws.attribute("xmlns:r"))
+            ws.append_attribute("xmlns:r") = RelNs;
+        orderedChild(ws, "drawing", WorksheetOrder).append_attribute("r:id") = id.c_str();
+    }
+    const QString entry = newEntry(QStringLiteral("xl/charts/chart%1.xml"));
+    m_entries[entry] = chartPart(*chart);
+    m_order.push_back(entry);
+    addOverride(entry, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    const QString drawingDir = drawing.left(drawing.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString drawingRels = drawingDir + QStringLiteral("_rels/") + drawing.mid(drawingDir.size()) + QStringLiteral(".rels");
+    std::string id;
+    const QByteArray rels = relsWith(drawingRels, QStringLiteral("chart"), QStringLiteral("../charts/") + entry.mid(10), &id);
+    if (!m_entries.count(drawingRels))
+        m_order.push_back(drawingRels);
+    m_entries[drawingRels] = rels;
+    auto doc = parse(m_entries[drawing]);
+    if (!doc || !doc->first_child())
+        return fail(QStringLiteral("the sheet's drawing cannot be read"));
+    pugi::xml_node root = doc->document_element();
+    int shapeId = 1;
+    for (const pugi::xpath_node& p : root.select_nodes("//*[local-name()='cNvPr']"))
+        shapeId = std::max(shapeId, p.node().attribute("id").as_int() + 1);
+    // Beside the block it draws, or at the top of a sheet of its own.
+    int col = 0, row = 0;
+    if (!newSheet) {
+        CellRect r;
+        const QString first = chart->series.front().values;
+        parseRange(first.mid(first.lastIndexOf(QLatin1Char('!')) + 1), &r);
+        col = usedRange().right + 1;
+        row = std::max(0, r.top - 2);
+    }
+    pugi::xml_node a = root.append_child("xdr:twoCellAnchor");
+    a.append_attribute("xmlns:xdr") = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+    a.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    a.append_attribute("xmlns:r") = RelNs;
+    for (const auto& [tag, c, rw] : {std::tuple{"xdr:from", col, row}, std::tuple{"xdr:to", col + (newSheet ? 12 : 8), row + (newSheet ? 25 : 16)}}) {
+        pugi::xml_node at = a.append_child(tag);
+        at.append_child("xdr:col").text().set(c);
+        at.append_child("xdr:colOff").text().set(0);
+        at.append_child("xdr:row").text().set(rw);
+        at.append_child("xdr:rowOff").text().set(0);
+    }
+    pugi::xml_node frame = a.append_child("xdr:graphicFrame");
+    frame.append_attribute("macro") = "";
+    pugi::xml_node nv = frame.append_child("xdr:nvGraphicFramePr");
+    pugi::xml_node cNv = nv.append_child("xdr:cNvPr");
+    cNv.append_attribute("id") = shapeId;
+    cNv.append_attribute("name") = ("Chart " + std::to_string(shapeId)).c_str();
+    nv.append_child("xdr:cNvGraphicFramePr");
+    pugi::xml_node xfrm = frame.append_child("xdr:xfrm");
+    for (const char* n : {"a:off", "a:ext"}) {
+        pugi::xml_node e = xfrm.append_child(n);
+        e.append_attribute(std::strcmp(n, "a:off") == 0 ? "x" : "cx") = 0;
+        e.append_attribute(std::strcmp(n, "a:off") == 0 ? "y" : "cy") = 0;
+    }
+    pugi::xml_node data = frame.append_child("a:graphic").append_child("a:graphicData");
+    data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    pugi::xml_node c = data.append_child("c:chart");
+    c.append_attribute("xmlns:c") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    c.append_attribute("r:id") = id.c_str();
+    a.append_child("xdr:clientData");
+    m_entries[drawing] = serialise(*doc);
+    chart->entry = entry;
+    return true;
 }
 
 } // namespace office

@@ -136,8 +136,7 @@ TEST(OutlookMail, ANewMessageIsKeptAsADraftOfOurOwnMail)
     EXPECT_EQ(opened, (QStringList{draft, "ana@example.hr", "ivo@example.hr"}));
 
     // What has no counterpart says so.
-    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.SETBIRTHDAY("1.1.2000"); },
-                                                               [&] { o.GETINBOXCOUNT(); }}) {
+    for (const auto& call : std::vector<std::function<void()>>{[&] { o.SEND(); }, [&] { o.SETBIRTHDAY("1.1.2000"); }}) {
         o.clearError();
         call();
         EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
@@ -211,4 +210,189 @@ TEST(OutlookMail, ADraftKeepsEveryRecipientWithItsNameAndNoDraftOverwritesAnothe
         }
     EXPECT_EQ(ids.size(), 101);
     EXPECT_EQ(QDir(folder.file("Drafts")).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 101);
+}
+
+namespace {
+// A mail file as Python's mail parser reads it: its subject, then each attachment's name and size.
+QStringList draftAsPythonReadsIt(const QString& file)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, email, email.policy\n"
+                                 "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+                                 "print(m['Subject'])\n"
+                                 "for a in m.iter_attachments():\n"
+                                 "    print(a.get_filename() + ' ' + str(len(a.get_content())))\n"),
+                  file});
+    if (!python.waitForFinished(30000))
+        return {QStringLiteral("python3 did not finish")};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+TEST(OutlookMail, AnotherObjectFindsChangesAndDeletesASavedDraftByItsId)
+{
+    testsupport::TempFolder folder;
+    testsupport::ScopedValue drafts(office::mailDraftFolder(), folder.file("Drafts"));
+    folder.write("ponuda.pdf", QByteArray("%PDF-1.4 ponuda ") + QByteArray(3000, 'x'));
+
+    MSOUTLOOKCLASS writer;
+    writer.INIT(nullptr, 50, 1, 1, 0);
+    writer.CREATEITEM("Mail");
+    writer.SETTO(QString::fromUtf8("\"Horvat, Ana\" <ana@example.hr>; Ivo Ivić <ivo@example.hr>"));
+    writer.SETCC("cc@example.hr");
+    writer.SETBCC(QString::fromUtf8("Đuro Šarić <duro@example.hr>"));
+    writer.SETSUBJECT(QString::fromUtf8("Ponuda za Čakovec"));
+    writer.SETBODY(QString::fromUtf8("Poštovani, šaljem ponudu."));
+    writer.ADDATTACH(folder.file("ponuda.pdf"));
+    const QString id = writer.SAVE();
+    ASSERT_FALSE(writer.failed()) << writer.lastError().toStdString();
+    const QString draft = folder.file("Drafts/" + id + ".eml");
+
+    // A second object reads the draft from its file, with all it holds.
+    MSOUTLOOKCLASS other;
+    other.INIT(nullptr, 50, 1, 1, 0);
+    other.SEARCH(id);
+    ASSERT_FALSE(other.failed()) << other.lastError().toStdString();
+    EXPECT_EQ(other.GETENTRYID(), id);
+    EXPECT_EQ(other.GETSUBJECT(), QString::fromUtf8("Ponuda za Čakovec"));
+    EXPECT_EQ(other.GETTO(), QString::fromUtf8("\"Horvat, Ana\" <ana@example.hr>; Ivo Ivić <ivo@example.hr>"));
+    EXPECT_EQ(other.GETCC(), "cc@example.hr");
+    EXPECT_EQ(other.GETBCC(), QString::fromUtf8("Đuro Šarić <duro@example.hr>"));
+    EXPECT_TRUE(other.GETBODY().contains(QString::fromUtf8("šaljem ponudu"))) << other.GETBODY().toStdString();
+
+    // Finished there, it is saved over the same draft and keeps its attachment.
+    other.SETSUBJECT(QString::fromUtf8("Ponuda za Čakovec, dopunjena"));
+    EXPECT_EQ(other.SAVE(), id);
+    ASSERT_FALSE(other.failed()) << other.lastError().toStdString();
+    EXPECT_EQ(QDir(folder.file("Drafts")).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList{id + ".eml"});
+    EXPECT_EQ(draftAsPythonReadsIt(draft), (QStringList{QString::fromUtf8("Ponuda za Čakovec, dopunjena"), "ponuda.pdf 3016"}));
+    // A draft is no task to be marked complete: that is said, and the draft stays.
+    other.clearError();
+    other.MARKCOMPLETE(id);
+    EXPECT_TRUE(other.lastError().startsWith("only a task")) << other.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(draft));
+
+    // A third object deletes it by its id; then no object finds it, the one that wrote it neither.
+    MSOUTLOOKCLASS third;
+    third.INIT(nullptr, 50, 1, 1, 0);
+    third.DELETE(id);
+    EXPECT_FALSE(third.failed()) << third.lastError().toStdString();
+    EXPECT_FALSE(QFile::exists(draft));
+    for (MSOUTLOOKCLASS* o : {&writer, &other, &third}) {
+        o->clearError();
+        o->SEARCH(id);
+        EXPECT_TRUE(o->failed());
+        EXPECT_TRUE(o->OBJECT.isEmpty());
+    }
+
+    // An id names a draft of the folder and nothing else.
+    folder.write("draft-outside.eml", "To: x@example.hr\r\n\r\nx");
+    for (const char* wrong : {"../draft-outside", "draft-../../draft-outside", "draft-x/../../draft-outside", "/etc/passwd"}) {
+        other.clearError();
+        other.SEARCH(wrong);
+        EXPECT_TRUE(other.failed()) << wrong;
+        EXPECT_TRUE(other.OBJECT.isEmpty()) << wrong;
+    }
+}
+
+// Every operation of the class against the paths it sends, on a current item "I" and folders
+// named after their fields.
+TEST(OutlookProtocol, EveryOperationBuildsItsPath)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MSOUTLOOKCLASS&)> call;
+        QStringList expected;
+    };
+    // A text property: its setter writes and its getter reads the member.
+#define TEXT(STEM, MEMBER)                                                                                             \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.SET##STEM("v"); o.GET##STEM(); }, {"write I" MEMBER " := v", "read I" MEMBER}}
+#define NUMBER(STEM, MEMBER)                                                                                           \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.SET##STEM(7); o.GET##STEM(); }, {"write I" MEMBER " := 7", "read I" MEMBER}}
+#define READ(NAME, MEMBER) {#NAME, [](MSOUTLOOKCLASS& o) { o.NAME(); }, {"read I" MEMBER}}
+#define FOLDER(STEM, PLURAL, FIELD)                                                                                    \
+    {#STEM, [](MSOUTLOOKCLASS& o) { o.GET##PLURAL##COUNT(); o.GET##STEM(2); o.OBJECT = "I"; o.FIND##STEM("[Subject] = 'a'"); o.OBJECT = "I"; o.FINDNEXT##STEM(); }, \
+     {"read " FIELD ".Count", "read " FIELD ".Item(2)", "read " FIELD ".Find(\"[Subject] = 'a'\")", "read " FIELD ".FindNext()"}}
+#define FINDBY(NAME, FIELD, FILTER) {#NAME, [](MSOUTLOOKCLASS& o) { o.NAME("x'y"); }, {"read " FIELD ".Find(\"[" FILTER "] = 'x''y'\")"}}
+    const std::vector<Case> cases = {
+        TEXT(SUBJECT, ".Subject"), TEXT(BODY, ".Body"), TEXT(COMPANIES, ".Companies"), TEXT(BILLING, ".BillingInformation"),
+        TEXT(MILEAGE, ".Mileage"), TEXT(TO, ".To"), TEXT(FROM, ".From"), TEXT(CC, ".CC"), TEXT(BCC, ".BCC"),
+        TEXT(STARTDATE, ".StartDate"), TEXT(DUEDATE, ".DueDate"), TEXT(DATECOMPLETED, ".DateCompleted"),
+        TEXT(ACCOUNT, ".Account"), TEXT(ANNIVERSARY, ".Anniversary"), TEXT(ASSISTANTNAME, ".AssistantName"),
+        TEXT(ASSISTANTPHONE, ".AssistantTelephoneNumber"), TEXT(BEEPER, ".CallbackTelephoneNumber"),
+        TEXT(BIRTHDAY, ".Birthday"), TEXT(BUSINESSADDRESS, ".BusinessAddress"), TEXT(BUSINESSCITY, ".BusinessAddressCity"),
+        TEXT(BUSINESSCOUNTRY, ".BusinessAddressCountry"), TEXT(BUSINESSFAX, ".BusinessFaxNumber"),
+        TEXT(BUSINESSHOMEPAGE, ".BusinessHomePage"), TEXT(BUSINESSPCODE, ".BusinessAddressPostalCode"),
+        TEXT(BUSINESSPHONE, ".BusinessTelephoneNumber"), TEXT(BUSINESSPHONE2, ".Business2TelephoneNumber"),
+        TEXT(BUSINESSSTATE, ".BusinessAddressState"), TEXT(BUSINESSSTREET, ".BusinessAddressStreet"),
+        TEXT(COMPANYNAME, ".CompanyName"), TEXT(CUSTOMERID, ".CustomerID"), TEXT(DEPARTMENT, ".Department"),
+        TEXT(EMAIL1, ".EMail1Address"), TEXT(EMAIL2, ".Email2Address"), TEXT(EMAIL3, ".Email3Address"),
+        TEXT(EMAILNAME1, ".Email1DisplayName"), TEXT(EMAILNAME2, ".Email2DisplayName"), TEXT(EMAILNAME3, ".Email3DisplayName"),
+        TEXT(FTPSITE, ".FTPSite"), TEXT(FIRSTNAME, ".FirstName"), TEXT(FULLNAME, ".Fullname"), TEXT(HOMEADDRESS, ".HomeAddress"),
+        TEXT(HOMECITY, ".HomeAddressCity"), TEXT(HOMECOUNTRY, ".HomeAddressCountry"), TEXT(HOMEFAX, ".HomeFaxNumber"),
+        TEXT(HOMEPCODE, ".HomeAddressPostalCode"), TEXT(HOMEPHONE, ".HomeTelephoneNumber"),
+        TEXT(HOMEPHONE2, ".Home2TelephoneNumber"), TEXT(HOMESTATE, ".HomeAddressState"), TEXT(HOMESTREET, ".HomeAddressStreet"),
+        TEXT(MOBILEPHONE, ".MobileTelephoneNumber"),
+        NUMBER(SENSITIVITY, ".Sensitivity"), NUMBER(IMPORTANCE, ".Importance"), NUMBER(STATUS, ".Status"),
+        NUMBER(PERCENTCOMPLETE, ".PercentComplete"), NUMBER(ORDINAL, ".Ordinal"), NUMBER(TOTALWORK, ".TotalWork"),
+        NUMBER(ACTUALWORK, ".ActualWork"), NUMBER(WIDTH, ".Width"), NUMBER(HEIGHT, ".Height"), NUMBER(TOP, ".Top"),
+        NUMBER(LEFT, ".Left"), NUMBER(POSTITCOLOR, ".Color"),
+        READ(GETENTRYID, ".EntryId"), READ(GETCOMPANYANDFULLNAME, ".CompanyAndFullName"), READ(GETEMAIL1ID, ".Email1EntryID"),
+        READ(GETEMAIL2ID, ".Email2EntryID"), READ(GETEMAIL3ID, ".Email3EntryID"), READ(GETREMINDERSOUND, ".ReminderSoundFile"),
+        READ(GETSTART, ".Start"), READ(GETEND, ".End"), READ(GETGENDER, ".Gender"),
+        {"SETHTMLBODY", [](MSOUTLOOKCLASS& o) { o.SETHTMLBODY("<p>v</p>"); }, {"write I.HTMLBody := <p>v</p>"}},
+        {"SETGENDER", [](MSOUTLOOKCLASS& o) { o.SETGENDER(2); }, {"write I.Gender := 2"}},
+        {"SETSTART SETEND", [](MSOUTLOOKCLASS& o) { o.SETSTART("1.3.2024", "10:00"); o.SETEND("1.3.2024", "11:00"); },
+         {"write I.Start := 1.3.2024 10:00", "write I.End := 1.3.2024 11:00"}},
+        {"SETREMINDER GETREMINDER", [](MSOUTLOOKCLASS& o) { o.SETREMINDER("1.3.2024", "9:30"); o.GETREMINDER(); },
+         {"write I.ReminderSet := 1", "write I.ReminderTime := 1.3.2024 9:30", "read I.ReminderSet", "read I.ReminderTime"}},
+        {"SETREMINDERSOUND", [](MSOUTLOOKCLASS& o) { o.SETREMINDERSOUND("zvono.wav"); },
+         {"write I.ReminderOverrideDefault := 1", "write I.ReminderPlaySound := 1", "write I.ReminderSoundFile := zvono.wav"}},
+        {"CUSTOMFIELD", [](MSOUTLOOKCLASS& o) { o.SETCUSTOMFIELD("Šifra", "7"); o.GETCUSTOMFIELD("Šifra"); },
+         {"write I.UserProperties(\"Šifra\").Value := 7", "read I.UserProperties(\"Šifra\").Value"}},
+        {"ALIGNMENT", [](MSOUTLOOKCLASS& o) { o.SETALIGNMENT(2); o.GETALIGNMENT(); },
+         {"write Selection.HorizontalAlignment := 2", "read Selection.HorizontalAlignment"}},
+        FOLDER(APPOINTMENT, CALENDAR, "CAL"), FOLDER(CONTACT, CONTACTS, "CON"), FOLDER(JOURNAL, JOURNAL, "JOU"),
+        FOLDER(NOTE, NOTES, "NOT"), FOLDER(TASK, TASKS, "TAS"),
+        FINDBY(FINDAPPOINTMENTBYSUBJECT, "CAL", "Subject"), FINDBY(FINDCONTACTBYFULLNAME, "CON", "FullName"),
+        FINDBY(FINDCONTACTBYEMAIL, "CON", "Email1Address"), FINDBY(FINDCONTACTBYCUSTOMERID, "CON", "CustomerId"),
+        FINDBY(FINDCONTACTBYCOMPANY, "CON", "Company"), FINDBY(FINDJOURNALBYSUBJECT, "JOU", "Subject"),
+        FINDBY(FINDNOTEBYSUBJECT, "NOT", "Subject"), FINDBY(FINDTASKBYSUBJECT, "TAS", "Subject"),
+        FINDBY(FINDTASKBYSTATUS, "TAS", "Status"), FINDBY(FINDTASKBYSTARTDATE, "TAS", "StartDate"),
+        FINDBY(FINDTASKBYDUEDATE, "TAS", "DueDate"),
+        {"mail folder counts", [](MSOUTLOOKCLASS& o) { o.GETINBOXCOUNT(); o.GETOUTBOXCOUNT(); o.GETSENTMAILCOUNT(); },
+         {"read INB.Count", "read OUT.Count", "read SEN.Count"}},
+        {"SEARCH", [](MSOUTLOOKCLASS& o) { o.SEARCH("draft-1  "); }, {"read NS.GetItemFromID(\"draft-1\")"}},
+        {"SAVE", [](MSOUTLOOKCLASS& o) { o.SAVE(); }, {"read I.Save", "read I.EntryID"}},
+        {"SAVEAS", [](MSOUTLOOKCLASS& o) { o.SAVEAS("/tmp/a.msg", 3); }, {"read I.SaveAs(\"/tmp/a.msg\",3)"}},
+        {"DISPLAYMESSAGE", [](MSOUTLOOKCLASS& o) { o.DISPLAYMESSAGE(); }, {"read I.Display"}},
+        {"SEND", [](MSOUTLOOKCLASS& o) { o.SEND(); }, {"read I.Send"}},
+        {"PRINTITEM", [](MSOUTLOOKCLASS& o) { o.PRINTITEM(""); }, {"read I.PrintOut"}},
+        {"MARKCOMPLETE by id", [](MSOUTLOOKCLASS& o) { o.MARKCOMPLETE("task-3"); },
+         {"read NS.GetItemFromID(\"task-3\")", "read I.MarkComplete"}},
+        {"ADDATTACH", [](MSOUTLOOKCLASS& o) { o.ADDATTACH("/tmp/a b.pdf"); }, {"read I.Attachments", "read I.Add(\"/tmp/a b.pdf\")"}},
+        {"CREATEITEM", [](MSOUTLOOKCLASS& o) { for (const char* t : {"appointment", "CONTACT", "Journal", "mail", "note", "post", "task"}) o.CREATEITEM(t); },
+         {"read CreateItem(1)", "read CreateItem(2)", "read CreateItem(4)", "read CreateItem(0)", "read CreateItem(5)", "read CreateItem(6)",
+          "read CreateItem(3)"}},
+        {"START", [](MSOUTLOOKCLASS& o) { o.START(); }, {"progid Outlook.Application", "locale 1033"}},
+    };
+#undef TEXT
+#undef NUMBER
+#undef READ
+#undef FOLDER
+#undef FINDBY
+    for (const Case& c : cases) {
+        RecordingContainer rec;
+        rec.fallback = "I"; // every handle read back is the item "I"
+        MSOUTLOOKCLASS o;
+        o.setContainer(&rec);
+        o.OBJECT = "I";
+        o.NAMESPACE = "NS";
+        o.CALENDAR = "CAL", o.CONTACTS = "CON", o.JOURNAL = "JOU", o.NOTES = "NOT", o.TASKS = "TAS";
+        o.INBOX = "INB", o.OUTBOX = "OUT", o.SENTMAIL = "SEN";
+        c.call(o);
+        EXPECT_EQ(rec.calls, c.expected) << c.name;
+    }
 }

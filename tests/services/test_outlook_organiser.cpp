@@ -141,3 +141,42 @@ TEST_F(OutlookOrganiser, AppointmentsTasksNotesAndJournalAreTheOrganisersRecords
     EXPECT_EQ(o.GETJOURNALCOUNT(), 1);
     EXPECT_EQ(o.FINDJOURNALBYSUBJECT("poziv"), 0);
 }
+
+TEST_F(OutlookOrganiser, MailFolderCountsAreTheOrganisersMail)
+{
+    // Before any mail is kept the folders are there, and empty.
+    EXPECT_EQ(o.GETINBOXCOUNT(), 0);
+    EXPECT_EQ(o.GETOUTBOXCOUNT(), 0);
+    EXPECT_EQ(o.GETSENTMAILCOUNT(), 0);
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+
+    ASSERT_TRUE(addMailFolders(1, {"xInbox", "xInbox_1", "xSent_1", "xDraft_1", "xDeleted_1", "xJunk_1"}));
+    ASSERT_TRUE(addMailFolders(2, {"xInbox", "xInbox_1", "xSent_1", "xDraft_1", "xDeleted_1", "xJunk_1"}));
+    // Messages per (account, folder): every account's folder of a kind counts; deleted mail,
+    // junk and the account's root do not.
+    const struct {
+        int account;
+        const char* folder;
+        int messages;
+    } kept[] = {{1, "xInbox_1", 3}, {2, "xInbox_1", 2}, {1, "xSent_1", 1}, {2, "xSent_1", 3},
+                {2, "xDraft_1", 1}, {1, "xDeleted_1", 4}, {1, "xJunk_1", 5}, {2, "xInbox", 1}};
+    int n = 0;
+    for (const auto& k : kept) {
+        const auto folder = query("SELECT ID FROM INBOX WHERE ACCOUNTID = " + std::to_string(k.account) + " AND ENNAZIV = '" + k.folder + "'");
+        ASSERT_EQ(folder.size(), 1u) << k.folder;
+        for (int i = 0; i < k.messages; ++i) {
+            Access(Tbl::EMAIL).clearBuffer();
+            EM().INBOXID = std::stoi(folder[0]);
+            EM().MESSAGEID = "m" + std::to_string(++n);
+            ASSERT_EQ(Access(Tbl::EMAIL).TryInsert(), 0) << Access(Tbl::EMAIL).ErrorText().toStdString();
+        }
+    }
+    EXPECT_EQ(o.GETINBOXCOUNT(), 5);
+    EXPECT_EQ(o.GETSENTMAILCOUNT(), 4);
+    EXPECT_EQ(o.GETOUTBOXCOUNT(), 1) << "saved messages not yet sent";
+    EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
+
+    // The folders are counted; their messages are not items of the client.
+    o.SENDCOMMAND(o.INBOX + ".Item(1)");
+    EXPECT_TRUE(o.lastError().startsWith("not available: ")) << o.lastError().toStdString();
+}

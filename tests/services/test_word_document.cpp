@@ -1,5 +1,6 @@
 #include "services/MsWordClass.h"
 #include "tests/services/OfficeRecorder.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -61,6 +64,7 @@ print(json.dumps({"paragraphs": paras,
 TEST(WordProtocol, OperationsBuildTheirPaths)
 {
     const std::vector<Case> cases = {
+        {"START", [](auto& o) { o.START(); }, {"progid Word.Application", "locale 1033"}},
         {"CREATEDOC", [](auto& o) { o.CREATEDOC(); }, {"read Documents.Add"}},
         {"OPENDOC", [](auto& o) { o.OPENDOC("/a \"b\".docx", 1); }, {"read Documents.Open(\"/a \"\"b\"\".docx\",0,1)"}},
         {"OPENDOC password", [](auto& o) { o.OPENDOC("/a.docx", "pw", 0); }, {"read Documents.Open(\"/a.docx\",0,0,0,\"pw\")"}},
@@ -85,6 +89,20 @@ TEST(WordProtocol, OperationsBuildTheirPaths)
          {"read Selection.GoTo(,,,\"Mark\")", "read WordBasic.Insert(\"x\"\"y\")", "write ActiveWindow.ActivePane.View.SeekView := 0"}},
         {"EXECUTEMERGE", [](auto& o) { o.EXECUTEMERGE(1, 1); },
          {"write ActiveDocument.MailMerge.SuppressBlankLines := 1", "read ActiveDocument.MailMerge.Execute(1)"}},
+        {"SETACTIVEDOCUMENT", [](auto& o) { o.SETACTIVEDOCUMENT(2); }, {"read Documents(2).Activate"}},
+        {"GETALIGNMENT", [](auto& o) { o.GETALIGNMENT(); }, {"read Selection.ParagraphFormat.Alignment"}},
+        {"CHECKGRAMMAR", [](auto& o) { o.CHECKGRAMMAR(); }, {"read ActiveDocument.CheckGrammar"}},
+        {"GETMERGETYPE", [](auto& o) { o.GETMERGETYPE(); }, {"read ActiveDocument.MailMerge.MainDocumentType"}},
+        {"GETMERGESOURCE", [](auto& o) { o.GETMERGESOURCE(); }, {"read ActiveDocument.MailMerge.DataSource.Name"}},
+        {"SETMERGERECORDS", [](auto& o) { o.SETMERGERECORDS(3, 9); },
+         {"write ActiveDocument.MailMerge.DataSource.FirstRecord := 3", "write ActiveDocument.MailMerge.DataSource.LastRecord := 9"}},
+        {"SETMERGEOPTIONS", [](auto& o) { o.SETMERGEOPTIONS(1, 0); },
+         {"write ActiveDocument.MailMerge.Destination := 1", "write ActiveDocument.MailMerge.SuppressBlankLines := 0"}},
+        {"SETEMAILSUBJECT", [](auto& o) { o.SETEMAILSUBJECT("Ponuda"); }, {"write ActiveDocument.MailMerge.MailSubject := Ponuda"}},
+        {"GETEMAILSUBJECT", [](auto& o) { o.GETEMAILSUBJECT(); }, {"read ActiveDocument.MailMerge.MailSubject"}},
+        {"SETEMAILADDRESSFIELD", [](auto& o) { o.SETEMAILADDRESSFIELD("Email"); },
+         {"write ActiveDocument.MailMerge.MailAddressFieldName := Email"}},
+        {"GETEMAILADDRESSFIELD", [](auto& o) { o.GETEMAILADDRESSFIELD(); }, {"read ActiveDocument.MailMerge.MailAddressFieldName"}},
         {"ADDMERGEFIELD no headers", [](auto& o) { o.ADDMERGEFIELD("X", "F", 0, 0, 0, 0, 0); },
          {"read Selection.Find.ClearFormatting", "write Selection.Find.Text := X", "write Selection.Find.Forward := 1",
           "write Selection.Find.Wrap := 1", "write Selection.Find.Format := 0", "write Selection.Find.MatchCase := 0",
@@ -198,7 +216,10 @@ TEST(WordDocument, WhatNeedsAWordProcessorSaysSo)
     word.INIT(nullptr, 50, 1, 1, 0);
     word.CREATEDOC();
     for (const auto& call : std::vector<std::function<void()>>{
-             [&] { word.PRINTDOC(1, 0); }, [&] { word.CHECKSPELLING(); }, [&] { word.SETMERGETYPE(0); },
+             [&] { word.PRINTDOC(1, 0); }, [&] { word.CHECKSPELLING(); }, [&] { word.CHECKGRAMMAR(); },
+             [&] { word.SETMERGETYPE(0); }, [&] { word.GETMERGETYPE(); }, [&] { word.GETMERGESOURCE(); },
+             [&] { word.SETMERGERECORDS(1, 2); }, [&] { word.SETMERGEOPTIONS(0, 1); }, [&] { word.SETEMAILSUBJECT("x"); },
+             [&] { word.GETEMAILSUBJECT(); }, [&] { word.SETEMAILADDRESSFIELD("x"); }, [&] { word.GETEMAILADDRESSFIELD(); },
              [&] { word.CURSORLEFT(1, 2, 0); }}) {
         word.clearError();
         call();
@@ -463,4 +484,191 @@ d.save(sys.argv[1])
     const QJsonObject d = describe(source);
     EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Iznad", "Ispod"}));
     EXPECT_EQ(d["tables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Kava", "1.50"}}}));
+}
+
+TEST(WordDocument, TheActiveDocumentAndItsAlignmentAreTheOnesAskedFor)
+{
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    for (const char* text : {"Prvi", "Drugi", "Treći"}) {
+        word.CREATEDOC();
+        word.SENDTEXT(QString::fromUtf8(text));
+    }
+    for (const auto& [n, text] : {std::pair{2, "Drugi"}, {1, "Prvi"}, {3, "Treći"}}) {
+        word.SETACTIVEDOCUMENT(n);
+        EXPECT_EQ(word.READTEXT(0, 0), QString::fromUtf8(text) + "\r") << n;
+    }
+    word.clearError();
+    word.SETACTIVEDOCUMENT(4);
+    EXPECT_TRUE(word.failed());
+    for (uint8_t alignment : {1, 2, 3, 0}) {
+        word.SETALIGNMENT(alignment);
+        EXPECT_EQ(word.GETALIGNMENT(), alignment);
+    }
+}
+
+TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file("ponuda.docx"), copy = folder.file("kopija.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Kafa i čaj");
+    word.SAVE(path);
+    word.CLOSEDOC();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QByteArray before = folder.read("ponuda.docx");
+
+    word.OPENDOC(path, 1);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.GOBOTTOM();
+    word.SENDTEXT(" za dvoje");
+    // Neither a save nor a save under its own name touches the file.
+    for (const auto& save : std::vector<std::function<void()>>{[&] { word.SAVE(); }, [&] { word.SAVE(path); }}) {
+        word.clearError();
+        save();
+        EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+        EXPECT_EQ(folder.read("ponuda.docx"), before);
+    }
+    // Under a new name it is saved, and that copy is the user's to save again.
+    word.clearError();
+    word.SAVE(copy);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.SENDTEXT("!");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(folder.read("ponuda.docx"), before);
+    EXPECT_EQ(readBack(copy)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj za dvoje!"));
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj"));
+
+    // Opened for writing, the same document saves over its file.
+    word.CLOSEDOC();
+    word.OPENDOC(path, 0);
+    word.GOBOTTOM();
+    word.SENDTEXT(".");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj."));
+}
+
+TEST(WordDocument, AClosingDocumentSavesItsChangesWhenToldAndOnlyWhereItMay)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file("dopis.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Prvi redak");
+    word.SAVE(path);
+    word.SENDTEXT(", drugi dio");
+    word.CLOSEDOC(255); // save changes
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 0);
+    EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), "Prvi redak, drugi dio");
+    const QByteArray saved = folder.read("dopis.docx");
+
+    // Read-only, a close that would save keeps the document open and its file as it was.
+    word.OPENDOC(path, 1);
+    word.SENDTEXT("x");
+    word.CLOSEDOC(255);
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    word.clearError();
+    word.CLOSEALLDOCS(255);
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    word.clearError();
+    word.CLOSEDOC(0); // changes dropped
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 0);
+    EXPECT_EQ(folder.read("dopis.docx"), saved);
+
+    // Asking the user needs a word processor; a new document has no file to save to.
+    word.CREATEDOC();
+    word.SENDTEXT("Novi");
+    for (const auto& [mode, why] : {std::pair{254, "not available: "}, {255, "the document has no file yet"}}) {
+        word.clearError();
+        word.CLOSEDOC(uint8_t(mode));
+        EXPECT_TRUE(word.lastError().startsWith(why)) << mode << ": " << word.lastError().toStdString();
+        EXPECT_EQ(word.GETDOCUMENTSCOUNT(), 1);
+    }
+}
+
+TEST(WordDocument, ASaveUnderANewNameOnAFullDiskLeavesEveryFileAsItWas)
+{
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    const QString path = disk.file("ponuda.docx"), copy = disk.file("kopija.docx");
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Kafa i čaj");
+    word.SAVE(path);
+    word.CLOSEDOC();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    word.OPENDOC(path, 1);
+    // Text that packs badly, so the copy cannot fit in what is left.
+    QString noise;
+    QRandomGenerator random(64);
+    for (int i = 0; i < 40000; ++i)
+        noise += QChar(u'a' + random.bounded(26));
+    word.SENDTEXT(noise);
+    ASSERT_TRUE(disk.fill());
+    word.clearError();
+    word.SAVE(copy);
+    EXPECT_TRUE(word.failed()) << (disk.real() ? "a full tmpfs" : "the write seam");
+    word.clearError();
+    word.SAVE();
+    EXPECT_TRUE(word.lastError().contains("read-only")) << word.lastError().toStdString();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(QDir(disk.path()).entryList({"*.docx*", "*.part"}, QDir::Files | QDir::Hidden), QStringList{"ponuda.docx"});
+}
+
+TEST(WordDocument, WildcardSearchFindsByPatternAndWhatCannotBeSearchedIsRefused)
+{
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT(QString::fromUtf8("Kafa, čaj i Ćevapi.\nCijena: 12 kn?\n"));
+
+    struct Search {
+        const char* text;
+        uint8_t matchCase, wholeWord, wildcards;
+        uint8_t found;
+    };
+    const Search searches[] = {
+        {"K?fa", 0, 0, 1, 1},       {"K?fa", 0, 0, 0, 0},        {"K*i", 0, 0, 1, 1},          {"K*x", 0, 0, 1, 0},
+        {"[KL]afa", 0, 0, 1, 1},    {"[!K]afa", 0, 0, 1, 0},     {"[a-k]afa", 0, 0, 1, 1},     {"[a-k]afa", 1, 0, 1, 0},
+        {"[čć]evapi", 0, 0, 1, 1},  {"[ČĆ]EVAPI", 1, 0, 1, 0},   {"?AJ", 0, 0, 1, 1},          {"<Kaf", 0, 0, 1, 1},
+        {"<afa", 0, 0, 1, 0},       {"fa>", 0, 0, 1, 1},         {"[0-9]{2} kn", 0, 0, 1, 1},  {"1{2}", 0, 0, 1, 0},
+        {"kn\\?", 0, 0, 1, 1},      {"Ka\\?a", 0, 0, 1, 0},      {"K(af)@a", 0, 0, 1, 1},      {"?afa", 0, 1, 1, 1},
+        {"?af", 0, 1, 1, 0},        {"[", 0, 0, 0, 0},           {"[KL]afa", 0, 0, 0, 0},      {"a.", 0, 0, 1, 0},
+    };
+    for (const Search& s : searches) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH(QString::fromUtf8(s.text), 1, 1, 1, s.matchCase, s.wholeWord, s.wildcards, 0, 0), s.found) << s.text;
+        EXPECT_FALSE(word.failed()) << s.text << ": " << word.lastError().toStdString();
+    }
+    // A malformed pattern is said to be one, not answered "not found".
+    for (const char* malformed : {"[ab", "Ka\\", "(Ka", "@a", "[z-a]", "Ka{2,1}"}) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH(malformed, 1, 1, 1, 0, 0, 1, 0, 0), 0) << malformed;
+        EXPECT_TRUE(word.lastError().startsWith("not a wildcard pattern: ")) << malformed << ": " << word.lastError().toStdString();
+    }
+    // Sounds-like and word-form searches cannot be made here, and say so.
+    for (const auto& [soundsLike, wordForms] : {std::pair{1, 0}, {0, 1}}) {
+        word.clearError();
+        EXPECT_EQ(word.SEARCH("Kafa", 1, 1, 1, 0, 0, 0, uint8_t(soundsLike), uint8_t(wordForms)), 0);
+        EXPECT_TRUE(word.lastError().startsWith("not available: ")) << word.lastError().toStdString();
+    }
+    word.clearError();
+    EXPECT_EQ(word.SEARCH("Kafa", 1, 1, 1, 0, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
 }
