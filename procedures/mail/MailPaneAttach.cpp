@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextDocument>
 #include <cmath>
@@ -130,6 +131,20 @@ public:
         }
         fitHeader(panel);
         return 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_strip && event->type() == QEvent::Resize && !m_strip->isHidden()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
+            if (panel && resize->size().width() != resize->oldSize().width()) {
+                panel->setItemHeight(5, stripHeight(*m_strip, panel->width()));
+                fitHeader(panel);
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -275,6 +290,8 @@ private:
         if (!m_strip)
             if (auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments)) {
                 m_strip = strip;
+                // A strip made narrower or wider wraps its links anew: the header follows.
+                strip->installEventFilter(this);
                 connect(strip, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openAttachment(url); });
             }
     }
