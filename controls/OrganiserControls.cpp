@@ -17,6 +17,7 @@
 #include "runtime/ComponentRegistry.h"
 
 
+#include <algorithm>
 #include <optional>
 
 namespace controls {
@@ -69,6 +70,9 @@ void MessageHeaderPanel::addItem(int id, const QString& caption, int type)
         // A subject or sender is text: a guess at rich text would load the images it names.
         label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long list of recipients is cut at the panel's edge; it never widens the pane.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setVisible(!caption.isEmpty());
         w = label;
     }
     w->setObjectName(QStringLiteral("item%1").arg(id));
@@ -89,8 +93,35 @@ void MessageHeaderPanel::setItemFont(int id, const QFont& font)
 
 void MessageHeaderPanel::setItemText(int id, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(item(id)))
+    if (auto* label = qobject_cast<QLabel*>(item(id))) {
         label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
+}
+
+void MessageHeaderPanel::setItemHeight(int id, int height)
+{
+    if (QWidget* w = item(id))
+        w->setFixedHeight(std::max(0, height));
+}
+
+int MessageHeaderPanel::neededHeight() const
+{
+    // The items asked one by one: a hidden panel's layout has not counted what is shown.
+    const QMargins margins = m_layout->contentsMargins();
+    int height = margins.top() + margins.bottom(), shown = 0;
+    if (!m_caption->isHidden()) {
+        height += m_caption->sizeHint().height();
+        ++shown;
+    }
+    for (int id : m_order) {
+        const QWidget* w = item(id);
+        if (!w || w->isHidden())
+            continue;
+        height += w->minimumHeight() == w->maximumHeight() ? w->minimumHeight() : w->sizeHint().height();
+        ++shown;
+    }
+    return height + std::max(0, shown - 1) * std::max(0, m_layout->spacing());
 }
 
 void MessageHeaderPanel::setHandle(int id, QWidget* widget)

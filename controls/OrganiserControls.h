@@ -37,7 +37,12 @@ public:
     bool captionVisible() const { return m_captionVisible; }
     void addItem(int id, const QString& caption, int type);
     void setItemFont(int id, const QFont& font);
+    // A text item without text takes no room.
     void setItemText(int id, const QString& text);
+    // A control item's height (its hosted widget's own wish otherwise).
+    void setItemHeight(int id, int height);
+    // The height that shows every shown item whole, each line in its own font.
+    int neededHeight() const;
     // A control item shows `widget` inside the panel.
     void setHandle(int id, QWidget* widget);
     void setMargins(int left, int top, int right, int bottom, int middle);

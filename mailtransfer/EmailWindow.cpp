@@ -156,6 +156,7 @@ std::optional<OriginalMail> readOriginal(qint64 id)
     m.too = text(e.TOO);
     m.toAddr = text(e.TOADDR);
     m.toName = text(e.TONAME);
+    m.cc = text(e.CC);
     m.ccAddr = text(e.CCADDR);
     m.ccName = text(e.CCNAME);
     m.day = e.DATUM;
@@ -247,13 +248,20 @@ PreparedMail prepareMail(const EditorArgs& args, const SenderAccount& account, c
     const bool reply = mode == mailtransfer::modeArgument(mailtransfer::Reply);
     const bool replyAll = mode == mailtransfer::modeArgument(mailtransfer::ReplyAll);
     if (reply || replyAll) {
-        // The sender (its reply-to address), and for everyone the other recipients, but never
-        // the user's own address, and nobody twice.
-        QStringList taken{account.email.trimmed()};
+        // A reply goes where the message asks replies to go, the user's own address too (a
+        // reply to one's own sent mail). A reply to all adds the other recipients, leaves the
+        // user out and names nobody twice.
+        QStringList taken;
+        if (replyAll)
+            taken << account.email.trimmed();
         QStringList to = answerRecipients(original->replyTo, original->sender, taken);
         if (replyAll) {
-            to << answerRecipients(original->toAddr, original->toName, taken);
-            p.cc = answerRecipients(original->ccAddr, original->ccName, taken).join(QLatin1Char(';'));
+            // A copy the program sent keeps its recipients as typed, names and all.
+            to << (original->toAddr.isEmpty() ? answerRecipients(original->too, original->too, taken)
+                                              : answerRecipients(original->toAddr, original->toName, taken));
+            p.cc = (original->ccAddr.isEmpty() ? answerRecipients(original->cc, original->cc, taken)
+                                               : answerRecipients(original->ccAddr, original->ccName, taken))
+                       .join(QLatin1Char(';'));
         }
         p.to = to.join(QLatin1Char(';'));
     }
@@ -407,10 +415,8 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     layout->addLayout(grid);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_progress);
-    for (qsizetype i = 0; i < prepared.attachments.size(); ++i) {
-        auto* item = new QListWidgetItem(prepared.attachments[i], m_files);
-        item->setData(Qt::UserRole, prepared.attachmentNames.value(i));
-    }
+    for (qsizetype i = 0; i < prepared.attachments.size(); ++i)
+        addAttachmentRow(prepared.attachments[i], prepared.attachmentNames.value(i));
 
     connect(m_send, &QPushButton::clicked, this, [this] { sendNow(); });
     connect(m_close, &QPushButton::clicked, this, [this] { leave(); });
@@ -464,11 +470,26 @@ void EmailWindow::showAttachmentMenu(QPoint globalPos)
     m_fileMenu.RUN(this, globalPos.x(), globalPos.y());
 }
 
+void EmailWindow::addAttachmentRow(const QString& path, const QString& name)
+{
+    // A forwarded attachment lies in the mail folder under a name of the program's: the list
+    // shows the name it travels under. A file the user picked shows where it was picked.
+    auto* item = new QListWidgetItem(name.isEmpty() ? path : name, m_files);
+    item->setData(Qt::UserRole, name);
+    item->setData(PathRole, path);
+}
+
+QString EmailWindow::attachmentPath(int row) const
+{
+    const QListWidgetItem* item = m_files->item(row);
+    return item ? item->data(PathRole).toString() : QString();
+}
+
 void EmailWindow::addAttachments(const QStringList& paths)
 {
     for (const QString& p : paths)
         if (!p.isEmpty())
-            m_files->addItem(p);
+            addAttachmentRow(p, QString());
     m_tabs->setCurrentIndex(1);
     m_files->setCurrentRow(m_files->count() - 1);
 }
@@ -552,7 +573,7 @@ bool EmailWindow::sendNow()
     mail.inReplyTo = m_inReplyTo;
     mail.htmlFile = html;
     for (int i = 0; i < m_files->count(); ++i) {
-        mail.attachments << m_files->item(i)->text();
+        mail.attachments << attachmentPath(i);
         mail.attachmentNames << m_files->item(i)->data(Qt::UserRole).toString();
     }
     mail.zipAttachments = m_zip->isChecked();

@@ -41,7 +41,7 @@ EditorArgs editorArgs(const QStringList& four);
 struct OriginalMail {
     qint64 id = 0;
     QString messageId;
-    QString subject, sender, replyTo, too, toAddr, toName, ccAddr, ccName;
+    QString subject, sender, replyTo, too, toAddr, toName, cc, ccAddr, ccName;
     int day = 0, time = 0;
     QStringList attachmentNames; // stored names under Email/Files
 };
@@ -113,6 +113,8 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     int accountId() const { return m_accountId; }
     void addAttachments(const QStringList& paths);
+    // The file of row `row` of the attachment list (the row shows its name or its path).
+    QString attachmentPath(int row) const;
 
     // "Pošalji": true when the message went out (the window then closes).
     bool sendNow();
@@ -137,6 +139,8 @@ private:
     void pickAccount();
     void addFiles();
     void removeFile();
+    void addAttachmentRow(const QString& path, const QString& name);
+    static constexpr int PathRole = Qt::UserRole + 1;
 
     QString m_dataFolder;
     Sender m_sendFn;

@@ -179,7 +179,7 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
     return r;
 }
 
-QByteArray plainBodyHtml(const QString& plainText, const QString& messageId)
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId, const QString& fromAddress)
 {
     const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
     // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
@@ -188,6 +188,7 @@ QByteArray plainBodyHtml(const QString& plainText, const QString& messageId)
     out.appendPlain(controls::htmlMetaLine(QString()));
     if (!messageId.isEmpty())
         out.appendBytes(controls::htmlMessageIdMeta(messageId).toUtf8());
+    out.appendBytes(controls::htmlFromMeta(fromAddress).toUtf8());
     // No piece ends inside a pair, so the line ends go in as they are.
     const QByteArrayView lineEnd("<br/>\r\n");
     out.appendBytes(lineEnd);
@@ -228,11 +229,12 @@ QByteArray plainBodyHtml(const QString& plainText, const QString& messageId)
     return out.take();
 }
 
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size, const QString& messageId)
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size, const QString& messageId,
+                   const QString& fromAddress)
 {
     // Whole or not at all, and the user's alone from the first byte: until its row is
     // committed nothing refers to the file, and a run that dies here writes it again.
-    const QByteArray html = plainBodyHtml(plainText, messageId);
+    const QByteArray html = plainBodyHtml(plainText, messageId, fromAddress);
     QString why;
     if (!vrt::replaceFile(path, html, &why, 0600)) {
         *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + why;
@@ -461,7 +463,7 @@ private:
         }
         m.bodySize = -1;
         if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize,
-                                            message.messageIdHeader()))
+                                            message.messageIdHeader(), message.FromAddress()))
             return;
         m.bodyWritten = true;
         if (m.bodySize < 0)
@@ -613,7 +615,7 @@ private:
                 return false;
             }
             if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, nullptr,
-                                                          message.messageIdHeader())) {
+                                                          message.messageIdHeader(), message.FromAddress())) {
                 *error = {StoreError::AttachSave, 0, bodyError};
                 return false;
             }

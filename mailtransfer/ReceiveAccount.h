@@ -66,10 +66,11 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
 EmailRow emailRowOf(const controls::MimeMessage& message, const QString& messageId);
 
 // The body file of a message that has no HTML body: a charset line, then each line of the
-// plain text escaped for HTML, every line ending in "<br/>" and CR LF.
-QByteArray plainBodyHtml(const QString& plainText, const QString& messageId = {});
+// plain text escaped for HTML, every line ending in "<br/>" and CR LF. The first line keeps
+// the message's Message-ID and sender's address when given.
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId = {}, const QString& fromAddress = {});
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size = nullptr,
-                   const QString& messageId = {});
+                   const QString& messageId = {}, const QString& fromAddress = {});
 
 // Junk when the reply-to address (or the sender's, when there is none) is marked as junk;
 // a message without any address is never junk.

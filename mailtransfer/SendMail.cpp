@@ -46,6 +46,30 @@ QString extractAddress(const QString& entry)
     return result;
 }
 
+QString attachmentZipName(const QString& subject, const QStringList& names, const QString& fallback)
+{
+    const auto cleaned = [](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            out += c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:*?\"<>|").contains(c) ? QChar(u' ') : c;
+        out = out.simplified();
+        // Windows drops a name's closing dots and blanks; a recipient there would lose them.
+        while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+            out.chop(1);
+        if (out.size() > 100)
+            out.truncate(out[99].isHighSurrogate() ? 99 : 100);
+        return out.trimmed();
+    };
+    QString base = names.size() == 1 ? cleaned(QFileInfo(names[0]).completeBaseName()) : QString();
+    if (base.isEmpty())
+        base = cleaned(subject);
+    if (base.isEmpty())
+        base = cleaned(fallback);
+    if (base.isEmpty())
+        base = QStringLiteral("Attachments");
+    return base + QStringLiteral(".zip");
+}
+
 std::optional<SmtpAccount> sendingAccount(const std::vector<SmtpAccount>& accounts, int pickedId)
 {
     for (const SmtpAccount& a : accounts)
@@ -179,8 +203,13 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     QString messageId = QString::number(day) + QString::number(clock);
     while (store.hasMessage(messageId))
         messageId = QString::number(day) + QString::number(++clock);
-    if (mail.zipAttachments)
-        message->ZipAttachments(messageId + QStringLiteral("_attachments.zip"));
+    if (mail.zipAttachments) {
+        QStringList names;
+        for (qsizetype i = 0; i < mail.attachments.size(); ++i)
+            names << (mail.attachmentNames.value(i).isEmpty() ? QFileInfo(mail.attachments[i]).fileName()
+                                                              : mail.attachmentNames[i]);
+        message->ZipAttachments(attachmentZipName(mail.subject, names, tr(QStringLiteral("Prilozi"))));
+    }
 
     bool sent = false;
     const auto exchange = [&] {

@@ -22,6 +22,10 @@ QStringList splitAddressList(const QString& field);
 // stays as it is.
 QString extractAddress(const QString& entry);
 
+// The name of the zip the attachments travel in when the user leaves them zipped: the single
+// file's name, else the subject, else `fallback`, with what a file name cannot hold taken out.
+QString attachmentZipName(const QString& subject, const QStringList& names, const QString& fallback);
+
 // An account as sending needs it.
 struct SmtpAccount {
     int id = 0;

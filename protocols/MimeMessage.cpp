@@ -291,25 +291,40 @@ QString htmlMetaLine(const QString& charset)
         .arg(charset.isEmpty() ? QStringLiteral("utf-8") : charset);
 }
 
-QString htmlMessageIdMeta(const QString& messageId)
+namespace {
+
+QString headMeta(const char* name, const QString& value)
 {
-    const QString id = messageId.trimmed();
-    return id.isEmpty() ? QString() : QStringLiteral("<META name=Message-ID content=\"%1\">").arg(id.toHtmlEscaped());
+    // The head is the file's first line: nothing of it may start another.
+    const QString v = QString(value).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+    return v.isEmpty() ? QString() : QStringLiteral("<META name=%1 content=\"%2\">").arg(QLatin1String(name), v.toHtmlEscaped());
 }
 
-QString messageIdOfBody(const QByteArray& html)
+// Only the file's first line, which the program writes: a message's own markup follows it
+// and must not pass for what the program noted.
+QString headMetaOf(const QByteArray& html, const char* name)
 {
-    // Only the head of the file: the line is written right after the charset's.
-    static const QRegularExpression meta(QStringLiteral("<META name=Message-ID content=\"([^\"<>]*)\">"));
-    const QRegularExpressionMatch m = meta.match(QString::fromUtf8(html.left(1024)));
+    const QRegularExpression meta(QStringLiteral("<META name=%1 content=\"([^\"<>]*)\">").arg(QLatin1String(name)));
+    const QByteArray head = html.left(4096);
+    const QRegularExpressionMatch m = meta.match(QString::fromUtf8(head.left(head.indexOf('\n'))));
     if (!m.hasMatch())
         return {};
-    QString id = m.captured(1);
-    id.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+    QString v = m.captured(1);
+    v.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"))
         .replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return id;
+    return v;
 }
+
+} // namespace
+
+QString htmlMessageIdMeta(const QString& messageId) { return headMeta("Message-ID", messageId); }
+
+QString messageIdOfBody(const QByteArray& html) { return headMetaOf(html, "Message-ID"); }
+
+QString htmlFromMeta(const QString& address) { return headMeta("From", address); }
+
+QString fromAddressOfBody(const QByteArray& html) { return headMetaOf(html, "From"); }
 
 MimeMessage::MimeMessage() : d(std::make_shared<Data>()) {}
 
@@ -497,7 +512,7 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
         }
         html = replaceCidReferences(html, urls);
     }
-    const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + QStringLiteral("\r\n") + html).toUtf8();
+    const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + htmlFromMeta(FromAddress()) + QStringLiteral("\r\n") + html).toUtf8();
     return writeFile(file, out, &m_lastError) ? 1 : -1;
 }
 

@@ -112,5 +112,10 @@ QString htmlMetaLine(const QString& charset);
 QString htmlMessageIdMeta(const QString& messageId);
 // The Message-ID a body file keeps; empty when it keeps none (files of older versions).
 QString messageIdOfBody(const QByteArray& html);
+// What follows them when the message names its sender's address: the address, kept so the
+// mail's header shows who sent it when replies are to go elsewhere. Empty for an empty one.
+QString htmlFromMeta(const QString& address);
+// The sender's address a body file keeps; empty when it keeps none.
+QString fromAddressOfBody(const QByteArray& html);
 
 } // namespace controls

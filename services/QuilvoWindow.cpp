@@ -266,6 +266,9 @@ void QUILVO::QVCTL(QWidget* w)
         w->setToolTip(retranslated(w, "tip", w->toolTip(), tr));
     if (!w->statusTip().isEmpty())
         w->setStatusTip(retranslated(w, "statustip", w->statusTip(), tr));
+    // What a screen reader says for a control that shows only a picture.
+    if (!w->accessibleName().isEmpty())
+        w->setAccessibleName(retranslated(w, "accessiblename", w->accessibleName(), tr));
 }
 
 void QUILVO::QVWIN(QWidget* window)

@@ -2,10 +2,13 @@
 #include "runtime/FileReplace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
+#include "protocols/OutgoingMessage.h"
 #include "data/TableManagers.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
@@ -88,27 +91,53 @@ MailHeaderCaptions mailHeaderCaptions(const MailHeaderFields& m, bool sentFolder
 {
     MailHeaderCaptions c;
     c.subject = m.subject;
-    c.sender = m.replyTo;
+    // The name as stored (a copy the program sent keeps "Name <address>"), the address as the
+    // body file keeps it, else as the name holds it, else the one replies go to.
+    const controls::MailAddress stored = controls::parseMailbox(m.sender.trimmed());
+    QString address = m.fromAddress.trimmed();
+    if (address.isEmpty())
+        address = m.sender.contains(QLatin1Char('<')) ? stored.address.trimmed() : m.replyTo.trimmed();
+    QString name = (m.sender.contains(QLatin1Char('<')) ? stored.name : m.sender).trimmed();
+    if (name.compare(address, Qt::CaseInsensitive) == 0)
+        name.clear();
+    const QString from = name.isEmpty() ? address : address.isEmpty() ? name : name + QStringLiteral(" <") + address + u'>';
+    if (!from.isEmpty())
+        c.sender = QStringLiteral("From :") + from;
+    if (const QString replyTo = m.replyTo.trimmed(); !replyTo.isEmpty() && replyTo.compare(address, Qt::CaseInsensitive) != 0)
+        c.replyTo = QStringLiteral("Reply-To :") + replyTo;
     const QDate day = vrt::dateFromDay(m.datum);
     const QTime time = vrt::qtimeFromTime(m.vrijeme);
     c.sent = QStringLiteral("Sent :") + (day.isValid() ? locale.toString(day, QLocale::ShortFormat) : QString())
              + QStringLiteral("  ") + (time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString());
-    c.recipients = sentFolder ? QStringLiteral("To/Cc/Bcc :") + m.too + u' ' + m.cc + u' ' + m.bcc
-                              : QStringLiteral("To :") + m.too;
+    const auto line = [](const char* label, const QString& list) {
+        return list.trimmed().isEmpty() ? QString() : QLatin1String(label) + list.trimmed();
+    };
+    c.recipients = line("To :", m.too);
+    c.cc = line("Cc :", m.cc);
+    // Who else got a copy is known only of the mail the user sent.
+    if (sentFolder)
+        c.bcc = line("Bcc :", m.bcc);
     return c;
 }
 
-MailHeaderFields mailHeaderOfBuffer()
+MailHeaderFields mailHeaderOfBuffer(const QString& dataFolder)
 {
     const EMAIL_Rec& r = EM();
     MailHeaderFields m;
     m.subject = QString::fromStdString(r.SUBJECT);
+    m.sender = QString::fromStdString(r.SENDER);
     m.replyTo = QString::fromStdString(r.REPLYTO);
     m.too = QString::fromStdString(r.TOO);
     m.cc = QString::fromStdString(r.CC);
     m.bcc = QString::fromStdString(r.BCC);
     m.datum = r.DATUM;
     m.vrijeme = r.VRIJEME;
+    const QString messageId = QString::fromStdString(r.MESSAGEID).trimmed();
+    if (!dataFolder.isEmpty() && !messageId.isEmpty()) {
+        QFile body(controls::bodyFilePath(dataFolder, messageId));
+        if (body.open(QIODevice::ReadOnly))
+            m.fromAddress = controls::fromAddressOfBody(body.read(4096));
+    }
     return m;
 }
 

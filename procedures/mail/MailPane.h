@@ -45,18 +45,23 @@ std::optional<QString> readMailFolderLabel(long folderId, LabelStep step, const 
 // ---- header of the shown mail ----
 
 struct MailHeaderFields {
-    QString subject, replyTo, too, cc, bcc;
+    QString subject, sender, replyTo, too, cc, bcc;
+    QString fromAddress; // as the body file keeps it; empty for mail stored without it
     int datum = 0;   // day number
     int vrijeme = 0; // time number
 };
+// Each caption a line of the header; an empty one is not shown.
 struct MailHeaderCaptions {
-    QString subject, sender, sent, recipients;
+    QString subject, sender, replyTo, sent, recipients, cc, bcc;
 };
-// Subject, reply-to address, "Sent :" with the date and time, and the recipients: "To :" and
-// the To list, or in the Sent folder "To/Cc/Bcc :" and all three.
+// Subject; "From :" with the sender's name and address; "Reply-To :" with the reply-to
+// address when it is another; "To :" and "Cc :" with their lists, and in the Sent folder
+// "Bcc :"; "Sent :" with the date and time. Mail stored without the sender's address shows
+// the address its reply goes to, which for most mail is the sender's.
 MailHeaderCaptions mailHeaderCaptions(const MailHeaderFields& mail, bool sentFolder, const QLocale& locale = QLocale());
-// The fields of the EMAIL record buffer.
-MailHeaderFields mailHeaderOfBuffer();
+// The fields of the EMAIL record buffer, with the sender's address from the mail's body file
+// in `dataFolder`.
+MailHeaderFields mailHeaderOfBuffer(const QString& dataFolder = {});
 
 // ---- attachment strip ----
 

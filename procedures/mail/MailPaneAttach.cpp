@@ -5,6 +5,11 @@
 #include "procedures/mail/MailPane.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QTextDocument>
+#include <cmath>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -92,12 +97,12 @@ public:
         if (panel) {
             // No mail selected: an empty header rather than captions of nothing.
             const MailHeaderCaptions c = id == 0 ? MailHeaderCaptions{}
-                                                 : mailHeaderCaptions(mailHeaderOfBuffer(),
+                                                 : mailHeaderCaptions(mailHeaderOfBuffer(m_window.dataFolder()),
                                                                       currentFolderSystem() == QLatin1String("xSent_1"));
-            panel->setItemText(1, c.subject);
-            panel->setItemText(2, c.sender);
-            panel->setItemText(3, c.sent);
-            panel->setItemText(4, c.recipients);
+            for (const auto& [item, text] : {std::pair{1, &c.subject}, std::pair{2, &c.sender}, std::pair{6, &c.replyTo},
+                                             std::pair{4, &c.recipients}, std::pair{7, &c.cc}, std::pair{8, &c.bcc},
+                                             std::pair{3, &c.sent}})
+                panel->setItemText(item, *text);
         }
         QWidget* stripItem = panel ? panel->item(5) : nullptr;
         auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments);
@@ -107,6 +112,7 @@ public:
                 strip->setHtml(emptyAttachmentStrip());
             if (stripItem)
                 stripItem->hide();
+            fitHeader(panel);
             return 0;
         }
         const QString page = attachmentStripPage(attachments, [this](AttachmentKind k) { return iconSource(k); });
@@ -118,12 +124,50 @@ public:
             else
                 strip->showPage(page, QFileInfo(path).absolutePath()); // the strip works without its file
         }
-        if (stripItem)
+        if (stripItem) {
             stripItem->show();
+            if (strip && panel)
+                panel->setItemHeight(5, stripHeight(*strip, panel->width()));
+        }
+        fitHeader(panel);
         return 0;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_strip && event->type() == QEvent::Resize && !m_strip->isHidden()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
+            if (panel && resize->size().width() != resize->oldSize().width()) {
+                panel->setItemHeight(5, stripHeight(*m_strip, panel->width()));
+                fitHeader(panel);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
+    // The strip shows its links whole: as many lines as they take at the panel's width, up
+    // to three, beyond which it scrolls.
+    static int stripHeight(controls::PreviewBrowser& strip, int width)
+    {
+        QTextDocument* page = strip.document();
+        const int frame = 2 * strip.frameWidth();
+        // Measured as narrow as a scroll bar would leave it: at that height it needs none.
+        page->setTextWidth(std::max(1, width - frame - strip.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &strip)));
+        const int line = QFontMetrics(strip.font()).lineSpacing();
+        const int wanted = int(std::ceil(page->size().height()));
+        return std::min(wanted, 3 * line + int(2 * page->documentMargin())) + frame;
+    }
+
+    // The header takes the height its lines need; the preview below it the rest.
+    void fitHeader(controls::MessageHeaderPanel* panel)
+    {
+        if (panel)
+            m_panes.fitMailHeader(panel->neededHeight());
+    }
+
     VelmoraDll::TreeQueueModel* model() const
     {
         QTreeView* view = m_panes.tree(tree::MailFolders);
@@ -246,6 +290,8 @@ private:
         if (!m_strip)
             if (auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments)) {
                 m_strip = strip;
+                // A strip made narrower or wider wraps its links anew: the header follows.
+                strip->installEventFilter(this);
                 connect(strip, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openAttachment(url); });
             }
     }

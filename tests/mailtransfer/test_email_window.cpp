@@ -167,7 +167,7 @@ TEST_F(EmailWindowTest, EachModePreparesItsMessage)
     EXPECT_EQ(prepareMail(editorArgs({path, "/4", id, "/"}), account, &*again, m_folder->path()).subject, "FW: re: fw: staro");
 }
 
-TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
+TEST_F(EmailWindowTest, AReplyGoesToTheReplyToAddressAndAReplyToAllToEveryoneElseButTheUser)
 {
     struct Case {
         const char* what;
@@ -179,6 +179,8 @@ TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
         const char* ccName;
         const char* mode;
         QString to, cc;
+        const char* too = "";
+        const char* ccTyped = "";
     };
     const Case cases[] = {
         {"the user among To and Cc is left out", "Ivo Ivić", "ivo@velmora.test", "ana@velmora.test;maja@velmora.test", "Ana;Maja Marić",
@@ -192,6 +194,12 @@ TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
          "maja@velmora.test;Ivo@Velmora.test", "", "/3", QStringLiteral("ivo@velmora.test;maja@velmora.test"), QString()},
         {"names lose what would split the entry", "Ivo", "ivo@velmora.test", "maja@velmora.test", "Maja \"Mara\" Marić", "", "", "/3",
          QStringLiteral("Ivo <ivo@velmora.test>;Maja Mara Marić <maja@velmora.test>"), QString()},
+        // The user's own sent mail: its reply-to address is the user's.
+        {"a reply to one's own mail goes to one's own address", "Ana Anić <ana@velmora.test>", "ANA@velmora.test", "", "", "", "",
+         "/2", QStringLiteral("Ana Anić <ANA@velmora.test>"), QString(), "Ivo <ivo@velmora.test>;maja@velmora.test"},
+        {"a reply to all of one's own mail goes to its recipients as typed", "Ana Anić <ana@velmora.test>", "ana@velmora.test", "",
+         "", "", "", "/3", QStringLiteral("Ivo <ivo@velmora.test>;maja@velmora.test"), QStringLiteral("Luka <luka@velmora.test>"),
+         "Ivo <ivo@velmora.test>;maja@velmora.test;Ana <ana@velmora.test>", "Luka <luka@velmora.test>;ana@velmora.test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +210,8 @@ TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
         o.toName = QString::fromUtf8(c.toName);
         o.ccAddr = QString::fromUtf8(c.ccAddr);
         o.ccName = QString::fromUtf8(c.ccName);
+        o.too = QString::fromUtf8(c.too);
+        o.cc = QString::fromUtf8(c.ccTyped);
         const PreparedMail p = prepareMail(editorArgs({QLatin1Char('/') + body, QLatin1String(c.mode), QStringLiteral("/1"), "/"}),
                                            account, &o, m_folder->path());
         EXPECT_EQ(p.to, c.to);
@@ -215,6 +225,8 @@ TEST_F(EmailWindowTest, AReplyToAllAddressesTheSenderAndEveryoneElseButTheUser)
     EXPECT_EQ(stored->toName, "Ana;Maja");
     EXPECT_EQ(stored->ccAddr, "luka@velmora.test");
     EXPECT_EQ(stored->ccName, "Luka");
+    ASSERT_EQ(query("UPDATE EMAIL SET CC = 'Luka <luka@velmora.test>' WHERE ID = " + std::to_string(original)).size(), 0u);
+    EXPECT_EQ(readOriginal(original)->cc, "Luka <luka@velmora.test>");
 }
 
 TEST_F(EmailWindowTest, QuotedHtmlFetchesNothingAndRunsNothing)
@@ -505,6 +517,11 @@ TEST_F(EmailSendTest, PosaljiSendsStoresTheCopyAndCloses)
     ASSERT_EQ(p.attachments, QStringList{kept});
     p.to = QStringLiteral("ivo@velmora.test");
     auto w = window(p);
+    // The list names the file as it travels, not where the program keeps it.
+    ASSERT_EQ(w->attachments()->count(), 1);
+    EXPECT_EQ(w->attachments()->item(0)->text(), QStringLiteral("Ponuda.pdf"));
+    EXPECT_EQ(w->attachmentPath(0), kept);
+    EXPECT_TRUE(w->zip()->isChecked());
     w->editor()->textEdit()->moveCursor(QTextCursor::Start);
     w->editor()->textEdit()->insertPlainText(QStringLiteral("Poštovani, šaljem ponudu."));
     w->subject()->setText(QStringLiteral("Ponuda\r\nBcc: uljez@x.test"));
@@ -1083,5 +1100,6 @@ TEST_F(EmailWindowTest, TheAttachmentListRemovesTheChosenFileFromItsMenu)
     w.attachments()->setCurrentRow(0);
     menu[2]->trigger();
     ASSERT_EQ(w.attachments()->count(), 1);
-    EXPECT_EQ(w.attachments()->item(0)->text(), QStringLiteral("/b/drugi.pdf"));
+    EXPECT_EQ(w.attachments()->item(0)->text(), QStringLiteral("/b/drugi.pdf")) << "a picked file shows where it was picked";
+    EXPECT_EQ(w.attachmentPath(0), QStringLiteral("/b/drugi.pdf"));
 }

@@ -107,32 +107,42 @@ TEST(ReceiveBody, PlainTextBecomesEscapedLinesOfHtml)
     EXPECT_EQ(cut.toStdString(), (meta + QByteArray(19999, 'x') + "<br/>\r\ny<br/>\r\n").toStdString());
 }
 
-// An answer names the message it answers by the Message-ID its body file keeps; a file
-// without one (written by an earlier version) names none.
-TEST(ReceiveBody, TheBodyFileKeepsTheMessageIdForAnAnswer)
+// An answer names the message it answers by the Message-ID its body file keeps, and the
+// header shows the sender's address it keeps; a file without them (written by an earlier
+// version) names none.
+TEST(ReceiveBody, TheBodyFileKeepsTheMessageIdAndTheSendersAddress)
 {
     const struct {
         const char* id;
-        const char* kept;
-    } cases[] = {{"abc.123@primjer.hr", "abc.123@primjer.hr"},
+        const char* from;
+    } cases[] = {{"abc.123@primjer.hr", "ana@primjer.hr"},
                  {"a\"b<c>&d@primjer.hr", "a\"b<c>&d@primjer.hr"},
+                 {"", "ana@primjer.hr"},
+                 {"abc.123@primjer.hr", ""},
                  {"", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const QByteArray plain = plainBodyHtml(QStringLiteral("Tekst"), QString::fromUtf8(c.id));
-        EXPECT_EQ(controls::messageIdOfBody(plain), QString::fromUtf8(c.kept));
+        const QByteArray plain = plainBodyHtml(QStringLiteral("Tekst"), QString::fromUtf8(c.id), QString::fromUtf8(c.from));
+        EXPECT_EQ(controls::messageIdOfBody(plain), QString::fromUtf8(c.id));
+        EXPECT_EQ(controls::fromAddressOfBody(plain), QString::fromUtf8(c.from));
         EXPECT_TRUE(plain.endsWith("<br/>\r\nTekst<br/>\r\n")) << plain.toStdString();
     }
     controls::MimeMessage m = controls::MimeMessage::fromBytes(ms::htmlWithInlineImage());
     ASSERT_FALSE(m.messageIdHeader().isEmpty());
+    ASSERT_FALSE(m.FromAddress().isEmpty());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("body.html"));
     ASSERT_EQ(m.UnpackHtml(dir.path(), file, dir.filePath(QStringLiteral("Files")), QStringLiteral("1_")), 1)
         << m.LastErrorText().toStdString();
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(controls::messageIdOfBody(saved.readAll()), m.messageIdHeader());
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(controls::messageIdOfBody(bytes), m.messageIdHeader());
+    EXPECT_EQ(controls::fromAddressOfBody(bytes), m.FromAddress());
     EXPECT_EQ(controls::messageIdOfBody("<META content=\"text/html; charset=utf-8\" http-equiv=Content-Type><br/>\r\n"), QString());
+    // A line break in what is kept would let the rest pass for the message's own markup.
+    EXPECT_EQ(controls::fromAddressOfBody((controls::htmlFromMeta(QStringLiteral("a@b\r\nc")) + QStringLiteral("\r\n")).toUtf8()),
+              QStringLiteral("a@b  c"));
 }
 
 // ---- row mapping -----------------------------------------------------------------------

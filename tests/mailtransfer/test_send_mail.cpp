@@ -6,6 +6,7 @@
 #include "data/Dictionary.h"
 #include "mailtransfer/SendMail.h"
 #include "procedures/common/OpenFiles.h"
+#include "protocols/ZipLibrary.h"
 #include "tests/mailtransfer/SendFakes.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/SmtpServer.h"
@@ -182,6 +183,79 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     ASSERT_TRUE(again.sent && again.error.isEmpty()) << again.error.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*)" + where), 2);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT e.MESSAGEID)" + where), 2);
+}
+
+TEST(SendAttachments, AZipTheUserLeftTickedIsNamedForItsRecipient)
+{
+    struct Case {
+        const char* subject;
+        QStringList names;
+        const char* zip;
+    };
+    const Case cases[] = {
+        {"FW: Ponuda za ožujak", {"Ponuda.pdf"}, "Ponuda.zip"},
+        {"FW: Ponuda za ožujak", {"Ponuda.pdf", "Cjenik.xlsx"}, "FW Ponuda za ožujak.zip"},
+        {"Računi 1/2 <hitno>?", {"a.txt", "b.txt"}, "Računi 1 2 hitno.zip"},
+        {"Izvještaj...", {"a.txt", "b.txt"}, "Izvještaj.zip"},
+        {"  ", {"a.txt", "b.txt"}, "Prilozi.zip"},
+        {"", {".bashrc"}, "Prilozi.zip"},
+        {"Tab\tand\nline", {"a", "b"}, "Tab and line.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        EXPECT_EQ(attachmentZipName(QString::fromUtf8(c.subject), c.names, QStringLiteral("Prilozi")), QString::fromUtf8(c.zip));
+    }
+    // A long subject makes a name a file system takes, cut whole at a character.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x8E");
+    const QString longName = attachmentZipName(QString(99, u'x') + emoji + QString(50, u'y'), {"a", "b"}, "Prilozi");
+    EXPECT_EQ(longName, QString(99, u'x') + QStringLiteral(".zip"));
+}
+
+TEST_F(SendMailTest, ZippedAttachmentsTravelUnderTheirOwnNamesInAZipNamedForTheRecipient)
+{
+    const QString second = m_folder->file("Cjenik.xlsx");
+    {
+        QFile f(second);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("xlsx");
+    }
+    struct Case {
+        QStringList files, names;
+        const char* zip;
+        QStringList entries;
+    };
+    // A forwarded file lies under a name of the program's and travels under its own.
+    const Case cases[] = {
+        {{attachment}, {QStringLiteral("Ponuda ožujak.pdf")}, "Ponuda ožujak.zip", {QStringLiteral("Ponuda ožujak.pdf")}},
+        {{attachment, second}, {}, "Ponuda čćž.zip", {QStringLiteral("Cjenik.xlsx"), QStringLiteral("Ponuda.pdf")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        writeDocument();
+        OutgoingMail m = mail();
+        m.attachments = c.files;
+        m.attachmentNames = c.names;
+        m.zipAttachments = true;
+        const SendResult r = send(m);
+        ASSERT_TRUE(r.sent) << r.error.toStdString();
+        const controls::MimeMessage out = controls::MimeMessage::fromBytes(m_smtp.messages().back().bytes);
+        ASSERT_EQ(out.NumAttachments(), 1);
+        EXPECT_EQ(out.GetAttachmentFilename(0), QString::fromUtf8(c.zip));
+        const QString zipped = m_folder->file("got.zip");
+        QFile f(zipped);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(out.attachmentData(0));
+        f.close();
+        int err = 0;
+        zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(zipped).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        QStringList entries;
+        for (zip_int64_t i = 0; i < controls::libzip::api().zip_get_num_entries(za, 0); ++i)
+            entries << QString::fromUtf8(controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0));
+        controls::libzip::api().zip_discard(za);
+        entries.sort();
+        EXPECT_EQ(entries, c.entries);
+    }
 }
 
 TEST_F(SendMailTest, AFailedSendKeepsEverythingAndStoresNoCopy)

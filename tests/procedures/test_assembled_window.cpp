@@ -5,6 +5,7 @@
 
 #include "controls/Controls.h"
 #include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
 #include "controls/OrganiserControls.h"
 #include "controls/SkinFramework.h"
 #include "chrome/WindowPainter.h"
@@ -21,7 +22,9 @@
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/panes/TaskPanelWidget.h"
+#include "procedures/organiser/window/EventChecks.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
+#include "runtime/PopupMenu.h"
 #include "runtime/Notify.h"
 #include "runtime/Report.h"
 #include "runtime/UpdateDialog.h"
@@ -32,6 +35,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <optional>
 #include <set>
 #include <QDir>
 #include <QDeadlineTimer>
@@ -41,6 +45,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -232,12 +238,16 @@ TEST_F(AssembledWindow, TheMailPageShowsCountsHeaderAttachmentsAndTheBodyAndTheC
     // An unread mail of the inbox with an attachment, a body file and no text body yet.
     const std::string inbox = std::to_string(sample.inboxId);
     const std::string mail = one("SELECT MIN(ID) FROM EMAIL WHERE READ = 0 AND INBOXID = " + inbox);
-    query("UPDATE EMAIL SET BODY = '', TOO = 'ivan@primjer.hr' WHERE ID = " + mail);
+    query("UPDATE EMAIL SET BODY = '', TOO = 'ivan@primjer.hr', CC = 'marko@primjer.hr', BCC = 'tajni@primjer.hr', "
+          "SENDER = 'Ana Anić', REPLYTO = 'prodaja@primjer.hr' WHERE ID = " + mail);
     const QString data = m_folder->path();
     const QString files = data + "/Email/Files";
     ASSERT_TRUE(QDir().mkpath(files));
     QFile body(controls::bodyFilePath(data, QString::fromStdString(one("SELECT MESSAGEID FROM EMAIL WHERE ID = " + mail))));
     ASSERT_TRUE(body.open(QIODevice::WriteOnly));
+    // The receive notes the sender's own address in the file's first line.
+    body.write((controls::htmlMetaLine(QString()) + controls::htmlFromMeta(QStringLiteral("ana@primjer.hr")) + QStringLiteral("\r\n"))
+                   .toUtf8());
     body.write("<html><body><p>Dobar dan,</p><p>ponuda je u prilogu.</p></body></html>");
     body.close();
     const QString attachment = QStringLiteral("Ponuda (1).pdf");
@@ -267,14 +277,31 @@ TEST_F(AssembledWindow, TheMailPageShowsCountsHeaderAttachmentsAndTheBodyAndTheC
     ASSERT_NE(header, nullptr);
     const auto caption = [&](int item) { return qobject_cast<QLabel*>(header->item(item))->text(); };
     ASSERT_TRUE(waitFor([&] { return caption(1) == QString::fromStdString(one("SELECT SUBJECT FROM EMAIL WHERE ID = " + mail)); }));
-    EXPECT_EQ(caption(2), QString::fromStdString(one("SELECT REPLYTO FROM EMAIL WHERE ID = " + mail)));
+    EXPECT_EQ(caption(2), QStringLiteral("From :Ana Anić <ana@primjer.hr>"));
+    EXPECT_EQ(caption(6), QStringLiteral("Reply-To :prodaja@primjer.hr"));
     EXPECT_TRUE(caption(3).startsWith(QStringLiteral("Sent :"))) << caption(3).toStdString();
     EXPECT_EQ(caption(4), QStringLiteral("To :ivan@primjer.hr"));
+    EXPECT_EQ(caption(7), QStringLiteral("Cc :marko@primjer.hr"));
+    EXPECT_FALSE(header->item(8)->isVisible()) << "blind copies are shown of the user's own mail only";
+    // Each line whole in its own font, the attachment strip too, and the preview right below.
+    QWidget* headerBox = window->manager().control(ctl::HeaderPanel);
+    QWidget* previewBox = window->manager().control(ctl::Preview);
+    ASSERT_TRUE(waitFor([&] { return headerBox->height() == header->neededHeight(); }))
+        << headerBox->height() << " for " << header->neededHeight();
+    EXPECT_EQ(previewBox->y(), headerBox->y() + headerBox->height());
+    for (int item : {1, 2, 6, 4, 7, 3}) {
+        QWidget* line = header->item(item);
+        EXPECT_TRUE(line->isVisible()) << item;
+        EXPECT_GE(line->height(), QFontMetrics(line->font()).height()) << "line " << item << " keeps its descenders";
+        EXPECT_LE(line->y() + line->height(), header->height()) << item;
+    }
     // The strip lists the attachment; its link opens the stored file.
     EXPECT_TRUE(QFileInfo::exists(files + "/Image_" + QString::fromStdString(mail) + ".html"));
     auto* strip = qobject_cast<controls::PreviewBrowser*>(window->hosted().attachments);
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(header->item(5)->isVisible());
+    EXPECT_LE(header->item(5)->y() + header->item(5)->height(), header->height());
+    EXPECT_GE(strip->viewport()->height(), int(strip->document()->size().height())) << "the strip's links whole";
     QTextCursor at = strip->document()->find(attachment);
     ASSERT_FALSE(at.isNull()) << strip->toPlainText().toStdString();
     at.setPosition(at.selectionStart() + 3);
@@ -322,9 +349,10 @@ TEST_F(AssembledWindow, TheSentFolderShowsItsRecipientsAndCountsFollowMailThatMo
     EXPECT_GT(columns->sectionSize(2), 0) << "the recipients instead";
     clickRow(ctl::Email, row(mails, "EM:SUBJECT", QStringLiteral("Poslana ponuda")));
     auto* header = qobject_cast<controls::MessageHeaderPanel*>(window->hosted().headerPanel);
-    EXPECT_TRUE(waitFor([&] {
-        return qobject_cast<QLabel*>(header->item(4))->text() == QStringLiteral("To/Cc/Bcc :a@primjer.hr b@primjer.hr c@primjer.hr");
-    }));
+    const auto caption = [&](int item) { return qobject_cast<QLabel*>(header->item(item))->text(); };
+    EXPECT_TRUE(waitFor([&] { return caption(4) == QStringLiteral("To :a@primjer.hr"); })) << caption(4).toStdString();
+    EXPECT_EQ(caption(7), QStringLiteral("Cc :b@primjer.hr"));
+    EXPECT_EQ(caption(8), QStringLiteral("Bcc :c@primjer.hr"));
     EXPECT_FALSE(header->item(5)->isVisible()) << "no attachments, no strip";
 
     // An unread mail marked as junk takes its count along.
@@ -339,6 +367,44 @@ TEST_F(AssembledWindow, TheSentFolderShowsItsRecipientsAndCountsFollowMailThatMo
         return labels.shown(junk) == labels.expected(junk) && labels.shown(sample.inboxId) == labels.expected(sample.inboxId);
     })) << labels.shown(junk).toStdString() << " / " << labels.shown(sample.inboxId).toStdString();
     EXPECT_NE(labels.shown(sample.inboxId), inboxBefore);
+}
+
+// A right click on a mail shows that mail before its menu opens: the menu's entries act on it,
+// and nothing else runs while the menu is up.
+TEST_F(AssembledWindow, ARightClickShowsTheMailItChoosesBeforeItsMenuOpens)
+{
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 2; }));
+    auto* preview = qobject_cast<controls::PreviewBrowser*>(window->hosted().preview);
+    auto* header = qobject_cast<controls::MessageHeaderPanel*>(window->hosted().headerPanel);
+    ASSERT_TRUE(preview && header);
+    const auto shownFor = [&](int row) { return EventPump::previewPath(m_folder->path(), mails.cell("EM:MESSAGEID", row)); };
+    clickRow(ctl::Email, 0);
+    ASSERT_TRUE(waitFor([&] { return preview->location() == shownFor(0); }));
+    struct Shown {
+        QString preview, subject;
+    };
+    std::vector<Shown> withMenu;
+    struct Runner {
+        explicit Runner(vrt::PopupMenu::Runner r) : old(vrt::PopupMenu::setRunner(std::move(r))) {}
+        ~Runner() { vrt::PopupMenu::setRunner(old); }
+        vrt::PopupMenu::Runner old;
+    } runner([&](const vrt::PopupMenu&, QPoint, QWidget*) {
+        withMenu.push_back({preview->location(), qobject_cast<QLabel*>(header->item(1))->text()});
+        return 0;
+    });
+    OrganiserListView* view = panes->view(ctl::Email);
+    const QPoint at = view->visualRect(view->model()->index(2, 3)).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &menu);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(withMenu.size(), 1u);
+    EXPECT_EQ(mails.selected(), 2);
+    EXPECT_EQ(withMenu[0].preview, shownFor(2));
+    EXPECT_EQ(withMenu[0].subject, mails.cell("EM:SUBJECT", 2));
 }
 
 TEST_F(AssembledWindow, MailTheMailProgramAddsAppearsInTheList)
@@ -665,9 +731,12 @@ TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
     for (QLabel* l : window->findChildren<QLabel*>())
         if (!(mailHeader && mailHeader->isAncestorOf(l)) && croatian(l->text()))
             found << "label " + l->objectName() + ": " + l->text();
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         if (croatian(b->text()))
             found << "button " + b->objectName() + ": " + b->text();
+        if (croatian(b->accessibleName()))
+            found << "button " + b->objectName() + " named: " + b->accessibleName();
+    }
     for (QGroupBox* g : window->findChildren<QGroupBox*>())
         if (croatian(g->title()))
             found << "group: " + g->title();
@@ -679,6 +748,36 @@ TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
     for (QLabel* l : window->findChildren<QLabel*>())
         EXPECT_FALSE(l->text().contains(QLatin1String("SenderNameAndAddress")) || l->text().contains(QLatin1String("Codejock")))
             << "no internal name: " << l->text().toStdString();
+}
+
+// The tree arrows show only their pictures: they say what they do to a screen reader and under
+// the pointer, in the program's language.
+TEST_F(AssembledWindow, TheTreeArrowsAreNamedInTheProgramsLanguage)
+{
+    struct Case {
+        bool english;
+        QStringList names;
+    };
+    const Case cases[] = {{false, {"Gore", "Dolje", "Lijevo", "Desno"}}, {true, {"Up", "Down", "Left", "Right"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Croatian");
+        std::optional<ScopedEnglish> language;
+        if (c.english)
+            language.emplace();
+        open();
+        for (int page : {2, 6, 8})
+            showPage(page);
+        for (int first : {ctl::MailFolderArrows, ctl::CategoryArrows, ctl::ContactGroupArrows})
+            for (int i = 0; i < 4; ++i) {
+                auto* arrow = qobject_cast<QAbstractButton*>(window->manager().control(first + i));
+                ASSERT_NE(arrow, nullptr) << first + i;
+                EXPECT_TRUE(arrow->text().isEmpty());
+                EXPECT_EQ(arrow->accessibleName(), c.names[i]) << first + i;
+                EXPECT_EQ(arrow->toolTip(), c.names[i]) << first + i;
+            }
+        window.reset();
+        clearTreeQueues();
+    }
 }
 
 // The first layout (splitters, the task panel's fill, the overview's chart) follows the first

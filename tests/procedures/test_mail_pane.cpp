@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
 #include "data/TableManagers.h"
 #include "procedures/mail/MailPane.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
@@ -84,31 +87,57 @@ TEST(MailPaneFolders, LabelsTranslateOnlyTheStandardFoldersAndCountUnreadMail)
         EXPECT_EQ(mailFolderIconFile(QString::fromLatin1(system)), QString::fromLatin1(file)) << system;
 }
 
-TEST(MailPaneHeader, CaptionsOfAnInboxMailAndOfASentOne)
+TEST(MailPaneHeader, EveryLineOfTheHeaderAndOnlyTheLinesThatSaySomething)
 {
-    MailHeaderFields m;
-    m.subject = QStringLiteral("Ponuda za suradnju");
-    m.replyTo = QStringLiteral("ana@primjer.hr");
-    m.too = QStringLiteral("ivan@primjer.hr");
-    m.cc = QStringLiteral("marko@primjer.hr");
-    m.bcc = QStringLiteral("petra@primjer.hr");
-    m.datum = vrt::dayFromDate(QDate(2026, 12, 10));
-    m.vrijeme = vrt::timeFromQTime(QTime(8, 5, 9));
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-
-    const MailHeaderCaptions inbox = mailHeaderCaptions(m, false, us);
-    EXPECT_EQ(inbox.subject, m.subject);
-    EXPECT_EQ(inbox.sender, m.replyTo);
-    EXPECT_EQ(inbox.sent, QStringLiteral("Sent :12/10/26  08:05:09"));
-    EXPECT_EQ(inbox.recipients, QStringLiteral("To :ivan@primjer.hr"));
-
-    const MailHeaderCaptions sent = mailHeaderCaptions(m, true, us);
-    EXPECT_EQ(sent.recipients, QStringLiteral("To/Cc/Bcc :ivan@primjer.hr marko@primjer.hr petra@primjer.hr"));
-    EXPECT_EQ(sent.sent, inbox.sent);
-
-    m.datum = 0;
-    m.vrijeme = 0;
-    EXPECT_EQ(mailHeaderCaptions(m, false, us).sent, QStringLiteral("Sent :  ")) << "no date and time";
+    struct Case {
+        const char* what;
+        const char* sender;
+        const char* fromAddress; // as the body file keeps it
+        const char* replyTo;
+        const char* cc;
+        bool sentFolder;
+        const char* from;
+        const char* replyLine;
+        const char* ccLine;
+        const char* bccLine;
+    };
+    const Case cases[] = {
+        {"a reply-to address beside the sender's own", "Ana Anić", "ana@primjer.hr", "prodaja@primjer.hr", "marko@primjer.hr", false,
+         "From :Ana Anić <ana@primjer.hr>", "Reply-To :prodaja@primjer.hr", "Cc :marko@primjer.hr", ""},
+        {"replies to the sender: no second line", "Ana Anić", "ana@primjer.hr", "ANA@primjer.hr", "", false,
+         "From :Ana Anić <ana@primjer.hr>", "", "", ""},
+        {"a sender without a name", "ana@primjer.hr", "ana@primjer.hr", "ana@primjer.hr", "", false, "From :ana@primjer.hr", "", "", ""},
+        {"mail stored without the sender's address", "Ana Anić", "", "ana@primjer.hr", "", false,
+         "From :Ana Anić <ana@primjer.hr>", "", "", ""},
+        {"the user's own sent copy", "Ivo Ivić <ivo@primjer.hr>", "", "ivo@primjer.hr", "marko@primjer.hr", true,
+         "From :Ivo Ivić <ivo@primjer.hr>", "", "Cc :marko@primjer.hr", "Bcc :petra@primjer.hr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailHeaderFields m;
+        m.subject = QStringLiteral("Ponuda za suradnju");
+        m.sender = QString::fromUtf8(c.sender);
+        m.fromAddress = QString::fromUtf8(c.fromAddress);
+        m.replyTo = QString::fromUtf8(c.replyTo);
+        m.too = QStringLiteral("ivan@primjer.hr");
+        m.cc = QString::fromUtf8(c.cc);
+        m.bcc = QStringLiteral("petra@primjer.hr");
+        m.datum = vrt::dayFromDate(QDate(2026, 12, 10));
+        m.vrijeme = vrt::timeFromQTime(QTime(8, 5, 9));
+        const MailHeaderCaptions h = mailHeaderCaptions(m, c.sentFolder, us);
+        EXPECT_EQ(h.subject, m.subject);
+        EXPECT_EQ(h.sender, QString::fromUtf8(c.from));
+        EXPECT_EQ(h.replyTo, QString::fromUtf8(c.replyLine));
+        EXPECT_EQ(h.recipients, QStringLiteral("To :ivan@primjer.hr"));
+        EXPECT_EQ(h.cc, QString::fromUtf8(c.ccLine));
+        EXPECT_EQ(h.bcc, QString::fromUtf8(c.bccLine)) << "blind copies are known of sent mail only";
+        EXPECT_EQ(h.sent, QStringLiteral("Sent :12/10/26  08:05:09"));
+    }
+    EXPECT_EQ(mailHeaderCaptions(MailHeaderFields{}, false, us).sent, QStringLiteral("Sent :  ")) << "no date and time";
+    const MailHeaderCaptions none = mailHeaderCaptions(MailHeaderFields{}, true, us);
+    for (const QString& line : {none.sender, none.replyTo, none.recipients, none.cc, none.bcc})
+        EXPECT_TRUE(line.isEmpty()) << line.toStdString();
 }
 
 TEST(MailPaneAttachments, StripPageIconsLinksAndHostileNames)
@@ -263,6 +292,37 @@ TEST_F(MailPaneData, AttachmentRowsGiveTheirStoredFilesAndThePageIsWrittenWhole)
     EXPECT_FALSE(isAttachmentLink(data, QUrl::fromLocalFile(files + QStringLiteral("/../../Standard.ini"))));
     EXPECT_FALSE(isAttachmentLink(data, QUrl::fromLocalFile(files + QStringLiteral("/missing.pdf"))));
     EXPECT_FALSE(isAttachmentLink(data, QUrl(QStringLiteral("http://primjer.hr/a.pdf"))));
+}
+
+TEST_F(MailPaneData, TheHeaderTakesTheSendersAddressFromTheMailsBodyFile)
+{
+    const long mail = addMail(inbox, 0);
+    query("UPDATE EMAIL SET SENDER = 'Ana Anić', REPLYTO = 'prodaja@primjer.hr', MESSAGEID = '77_x', CC = 'marko@primjer.hr' "
+          "WHERE ID = " + std::to_string(mail));
+    const QString file = controls::bodyFilePath(m_folder->path(), QStringLiteral("77_x"));
+    const auto load = [&](const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Access(Tbl::EMAIL).clearBuffer();
+        EM().ID = int32_t(mail);
+        EXPECT_EQ(Access(Tbl::EMAIL).TryFetch(EM.IDKey), 0);
+        return mailHeaderOfBuffer(m_folder->path());
+    };
+    const QByteArray head = (controls::htmlMetaLine(QString()) + controls::htmlMessageIdMeta(QStringLiteral("id@primjer.hr"))
+                             + controls::htmlFromMeta(QStringLiteral("ana\"<x>@primjer.hr")) + QStringLiteral("\r\n")).toUtf8();
+    MailHeaderFields m = load(head + "<p>Tekst</p>");
+    EXPECT_EQ(m.fromAddress, QStringLiteral("ana\"<x>@primjer.hr"));
+    EXPECT_EQ(m.sender, QStringLiteral("Ana Anić"));
+    EXPECT_EQ(m.cc, QStringLiteral("marko@primjer.hr"));
+    // What the mail itself says further down is the mail's, not the program's note.
+    m = load((controls::htmlMetaLine(QString()) + QStringLiteral("\r\n<META name=From content=\"lazni@primjer.hr\">")).toUtf8());
+    EXPECT_TRUE(m.fromAddress.isEmpty());
+    EXPECT_EQ(mailHeaderCaptions(m, false).sender, QStringLiteral("From :Ana Anić <prodaja@primjer.hr>"));
+    QFile::remove(file);
+    EXPECT_TRUE(mailHeaderOfBuffer(m_folder->path()).fromAddress.isEmpty());
 }
 
 TEST_F(MailPaneData, ThePreviewFillsAnEmptyTextBodyOnly)

@@ -412,6 +412,33 @@ TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
     tiles();
 }
 
+// A list's buttons stay above their own list, at every size: neighbouring rows never meet.
+TEST_F(WindowPagesTest, NeighbouringButtonRowsNeverOverlap)
+{
+    OpenedWindow& w = *m_window;
+    const std::pair<int, int> views[] = {{0, 0}, {1, 0}, {2, 0}, {5, 0}, {5, 1}, {5, 2}, {6, 0}, {7, 0}, {7, 1}, {7, 2}, {7, 3}};
+    for (const QSize size : {designSize(), QSize(1024, 700), QSize(1300, 840)}) {
+        resizeTo(w.window, size);
+        for (const auto& [page, tab] : views) {
+            SCOPED_TRACE(testing::Message() << "page " << page << "/" << tab << " at " << size.width());
+            w.show(page, tab);
+            std::vector<std::pair<QString, QRect>> shown;
+            for (QPushButton* b : w.window.findChildren<QPushButton*>())
+                if (b->isVisible() && b->objectName().startsWith(QLatin1String("Button")))
+                    shown.push_back({b->objectName(), rectIn(&w.window, b)});
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                        << shown[i].first.toStdString() << " and " << shown[j].first.toStdString();
+            for (const ListButton& b : listButtons())
+                if (QWidget* button = w.control(b.button); button && button->isVisible()) {
+                    const QRect list = rectIn(&w.window, w.control(b.list)), at = rectIn(&w.window, button);
+                    EXPECT_LE(at.x() + at.width(), list.x() + list.width()) << "button " << b.button << " over list " << b.list;
+                }
+        }
+    }
+}
+
 // The controls of the finance and contact sheets' tabs lie over their sheet: only the shown
 // tab's are visible.
 TEST_F(WindowPagesTest, OnlyTheShownTabsControlsAreVisible)

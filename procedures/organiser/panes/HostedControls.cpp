@@ -120,17 +120,23 @@ int createHostedControls(HostedPart part, const HostedDeps& d, HostingWindow& wi
         if (panel) {
             panel->addGroup(0, QString());
             panel->setCaptionVisible(false);
-            // Empty until a mail is shown: subject, sender, sent, recipients.
-            panel->addItem(1, QString(), MessageHeaderPanel::TextItem);
-            panel->addItem(2, QString(), MessageHeaderPanel::TextItem);
-            panel->addItem(3, QString(), MessageHeaderPanel::TextItem);
-            panel->addItem(4, QString(), MessageHeaderPanel::TextItem);
+            // Empty until a mail is shown: subject, sender, its reply-to address, recipients,
+            // copies, blind copies, sent, attachments.
+            for (int id : {1, 2, 6, 4, 7, 8, 3})
+                panel->addItem(id, QString(), MessageHeaderPanel::TextItem);
             panel->addItem(5, QStringLiteral("Attach"), MessageHeaderPanel::ControlItem);
             QFont subject(QStringLiteral("Segoe UI"), 12);
             subject.setBold(true);
             panel->setItemFont(1, subject);
             panel->setItemFont(2, QFont(QStringLiteral("Segoe UI"), 10));
             panel->setHandle(5, qobject_cast<QWidget*>(out.attachments));
+            // The strip is one line of links: its page's paragraph takes no room of its own.
+            if (auto* strip = qobject_cast<PreviewBrowser*>(out.attachments)) {
+                strip->document()->setDefaultStyleSheet(QStringLiteral("p { margin-top: 0px; margin-bottom: 0px; }"));
+                strip->document()->setDocumentMargin(2);
+                // Its links wrap to the strip's width; it scrolls down only past three lines.
+                strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
         }
         return 0;
     }

@@ -463,6 +463,12 @@ void OrganiserPanes::firstShown()
 
 void OrganiserPanes::saveMainLayout() { m_splitters->saveMainLayout(); }
 
+void OrganiserPanes::fitMailHeader(int height)
+{
+    // The preview keeps room for a few lines of the mail, however long its header.
+    m_splitters->stackHeight(ctl::HeaderPanel, ctl::Preview, height, 80);
+}
+
 void OrganiserPanes::setupSplitters() { m_splitters->setupSplitters(); }
 
 void OrganiserPanes::pressListButton(const ListButton& b)
@@ -608,6 +614,9 @@ OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
         connect(view, &OrganiserListView::rightPressed, this, [this, &list](int) {
             if (list.source().load(list.selectedId()))
                 m_events->mailPressed(QString::fromStdString(EM().REPLYTO));
+            // The mail the click chose is shown before its menu opens: the menu's commands
+            // act on it, and nothing runs while the menu is up.
+            pumpEvents();
         });
         connect(view, &OrganiserListView::menuRequested, this, [this, view](QPoint at) { m_events->mailMenu().ask(at, view); });
         connect(view, &OrganiserListView::rowActivated, this,

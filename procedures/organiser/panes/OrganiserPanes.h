@@ -64,6 +64,8 @@ public:
     // Shows the tree's queue (filling the category tree when it is empty) and selects its
     // `row` (from 1), which drives the lists; 0 keeps the selection.
     void selectTreeRow(int control, int row) override;
+    // The mail header takes `height`; the preview under it the rest.
+    void fitMailHeader(int height);
     // The window's side.
     void saveMainLayout() override;
     // The resizer places the controls on every resize of its own; this lays them out at once.

@@ -83,31 +83,59 @@ public:
     // Room for the caption in either language.
     static int widthOf(QPushButton* b) { return std::max(b->sizeHint().width() + 16, 76); }
 
-    // Buttons in a row from (x, y), each following `relative`; returns them.
-    std::vector<QWidget*> row(const std::vector<std::pair<int, QPushButton*>>& buttons, int x, int y, int relative,
-                              bool shown = true)
+    // Buttons in a row from (x, y) within `room` pixels, each following `relative`; returns
+    // them. A row wider than its room shares the room out, the narrow buttons keeping their
+    // width: it never reaches into the row beside it.
+    std::vector<QWidget*> row(const std::vector<std::pair<int, QPushButton*>>& buttons, int x, int y, int room,
+                              int relative, bool shown = true)
     {
+        std::vector<int> widths;
+        for (const auto& [n, b] : buttons)
+            widths.push_back(widthOf(b));
+        fitRow(widths, room);
         std::vector<QWidget*> out;
-        for (const auto& [n, b] : buttons) {
-            const int w = widthOf(b);
-            out.push_back(put(n, b, {x, y, w, m_buttonHeight}, relative, shown));
-            x += w + 4;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            out.push_back(put(buttons[i].first, buttons[i].second, {x, y, widths[i], m_buttonHeight}, relative, shown));
+            x += widths[i] + RowGap;
         }
         return out;
     }
-    // A list's insert, change and delete buttons above it at (x, y).
-    std::vector<QWidget*> listButtons(int list, int x, int y, bool shown = true)
+    static constexpr int RowGap = 4;
+    static void fitRow(std::vector<int>& widths, int room)
+    {
+        if (widths.empty())
+            return;
+        int left = room - RowGap * int(widths.size() - 1);
+        int total = 0;
+        for (int w : widths)
+            total += w;
+        if (total <= left)
+            return;
+        // The widest give way first, down to an equal share of what the narrow ones leave.
+        std::vector<int> order(widths.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(), [&widths](int a, int b) { return widths[size_t(a)] < widths[size_t(b)]; });
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int share = std::max(1, left / int(order.size() - k));
+            int& w = widths[size_t(order[k])];
+            w = std::min(w, share);
+            left -= w;
+        }
+    }
+    // A list's insert, change and delete buttons above it at (x, y), within `room` pixels.
+    std::vector<QWidget*> listButtons(int list, int x, int y, int room, bool shown = true)
     {
         std::vector<std::pair<int, QPushButton*>> buttons;
         for (const ListButton& b : organiser::listButtons())
             if (b.list == list)
                 buttons.push_back({b.button, button(b.button, QString::fromUtf8(b.caption))});
-        return row(buttons, x, y, list, shown);
+        return row(buttons, x, y, room, list, shown);
     }
     // A list under its buttons, filling `area`; returns the list and its buttons.
     std::vector<QWidget*> listColumn(int list, QRect area, bool shown = true)
     {
-        std::vector<QWidget*> out = listButtons(list, area.x(), area.y(), shown);
+        std::vector<QWidget*> out = listButtons(list, area.x(), area.y(), area.width(), shown);
         const int below = m_buttonHeight + Gap;
         out.push_back(put(list, widget(list), area.adjusted(0, below, 0, 0), 0, shown));
         return out;
@@ -119,9 +147,14 @@ public:
     {
         static const char* const icons[] = {"1311021117_Up-64.ico", "1311020795_Down-64.ico",
                                             "1311020806_Backward-64.ico", "1311021047_Forward-64.ico"};
+        // A button that shows only its arrow says what it does to a screen reader and under
+        // the pointer, in the window's language.
+        static const char* const names[] = {"Gore", "Dolje", "Lijevo", "Desno"};
         std::vector<QWidget*> out;
         for (int i = 0; i < 4; ++i) {
             QPushButton* b = button(first + i, {}, controls::imageIcon(m_w.dataFolder(), QLatin1String(icons[i])));
+            b->setAccessibleName(QString::fromUtf8(names[i]));
+            b->setToolTip(QString::fromUtf8(names[i]));
             out.push_back(put(first + i, b, {x + i * 34, arrowsTop(), 32, m_buttonHeight}, 0, shown));
         }
         return out;
@@ -341,10 +374,10 @@ QPlainTextEdit* addressBook(Composer& c)
     const int h = Bottom - Top, bh = c.buttonHeight();
     c.row({{ctl::ContactGroupInsertButton, c.button(ctl::ContactGroupInsertButton, QStringLiteral("Unos"))},
            {ctl::ContactSubgroupInsertButton, c.button(ctl::ContactSubgroupInsertButton, QStringLiteral("Unos podgrupe"))}},
-          Left, Top, ctl::ContactGroupTree);
+          Left, Top, 256, ctl::ContactGroupTree);
     c.row({{ctl::ContactGroupChangeButton, c.button(ctl::ContactGroupChangeButton, QStringLiteral("Izmjena"))},
            {ctl::ContactGroupDeleteButton, c.button(ctl::ContactGroupDeleteButton, QStringLiteral("Brisanje"))}},
-          Left, Top + bh + Gap, ctl::ContactGroupTree);
+          Left, Top + bh + Gap, 256, ctl::ContactGroupTree);
     c.arrows(ctl::ContactGroupArrows, Left);
     const int treeTop = Top + 2 * (bh + Gap);
     c.put(ctl::ContactGroupTree, c.widget(ctl::ContactGroupTree), {Left, treeTop, 256, c.arrowsTop() - Gap - treeTop});

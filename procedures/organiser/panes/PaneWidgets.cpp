@@ -328,6 +328,23 @@ bool PageSplitters::saveMainLayout()
     return organiser::saveMainLayout(ini, [this](int c) { return geometry(c); }) || reportSettingsNotSaved(ini);
 }
 
+void PageSplitters::stackHeight(int upper, int lower, int height, int keep)
+{
+    const std::optional<QRect> up = geometry(upper), low = geometry(lower);
+    if (!up || !low || !m_resizer->record(upper) || !m_resizer->record(lower))
+        return;
+    const int bottom = low->y() + low->height();
+    height = std::clamp(height, 0, std::max(0, bottom - up->y() - keep));
+    if (up->height() == height && low->y() == up->y() + height)
+        return;
+    m_access->beginBatch();
+    m_access->setControl(upper, QRect(up->x(), up->y(), up->width(), height));
+    m_access->setControl(lower, QRect(low->x(), up->y() + height, low->width(), bottom - up->y() - height));
+    m_access->endBatch();
+    m_resizer->UPDATECONTROL(upper, QStringLiteral("H"));
+    m_resizer->UPDATECONTROL(lower, QStringLiteral("YH"));
+}
+
 void PageSplitters::setupSplitters()
 {
     // A page not yet composed brings its bars back when it is.

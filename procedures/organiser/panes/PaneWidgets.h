@@ -58,6 +58,10 @@ public:
     bool saveMainLayout();
     // W_First.SetupSplitters: the saved positions come back, within the limits.
     void setupSplitters();
+    // Control `upper` becomes `height` high and `lower`, right below it, takes the rest down
+    // to its bottom edge, keeping `keep` pixels of it at least; both follow the window from
+    // there as before.
+    void stackHeight(int upper, int lower, int height, int keep);
 
 protected:
     // A pane that asks for more room (the task panel, for a longer heading) gets it.
