@@ -48,6 +48,13 @@ bool replaceFile(const QString& path, const QByteArray& data, QString* error = n
 // `to` replaced by a copy of `from`, whole or not at all.
 bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
 
+// Whether `name` (no folder) is one of the temporary files a replacement writes, and of which
+// file (`target`, no folder).
+bool isReplacingTempName(const QString& name, QString* target = nullptr);
+// Removes such a temporary file when no running process is writing it (its writer holds it
+// locked until it takes the target's name); false when it was left.
+bool removeAbandonedTemp(const QString& path);
+
 // The reason a file operation failed with `code` (an errno), in the user's words and language.
 QString fileErrorText(int code);
 

@@ -9,7 +9,10 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vrt {
 namespace {
@@ -228,15 +231,41 @@ std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section
 
 namespace {
 
+// A lock left by a process that died is taken over at once; one older than this is taken
+// over too (a process on another machine, whose life cannot be seen from here).
+constexpr int kStaleLockMs = 30000;
+
+QString lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
+
+// Why the lock file could not be written, when no other program holds it: QLockFile does not
+// say, but the folder does.
+int lockWriteFailure(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct statvfs fs {};
+    const bool known = ::statvfs(name.constData(), &fs) == 0;
+    if (known && (fs.f_flag & ST_RDONLY))
+        return EROFS;
+    if (::access(name.constData(), W_OK | X_OK) != 0)
+        return errno;
+    // The lock's few bytes take a block of their own.
+    if (known && fs.f_bavail == 0)
+        return ENOSPC;
+    return EIO;
+}
+
 bool rewrite(const QString& path, QString* error,
              const std::function<bool(Lines&)>& change)
 {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
+    QLockFile lock(lockPath(path));
+    lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(10000)) {
-        *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
+        if (lock.error() == QLockFile::LockFailedError)
+            *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
+        else
+            *error = QStringLiteral("%1: %2").arg(path, fileErrorText(lockWriteFailure(info.absolutePath())));
         return false;
     }
     bool readable = true;
@@ -352,6 +381,16 @@ bool IniFile::put(const QString& section, const std::vector<std::pair<QString, Q
             changed = setLine(l, section, key, value) || changed;
         return changed;
     });
+}
+
+void IniFile::clearDeadLock(const QString& path)
+{
+    if (!QFileInfo::exists(lockPath(path)))
+        return;
+    QLockFile lock(lockPath(path));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (lock.tryLock(0))
+        lock.unlock();
 }
 
 bool IniFile::remove(const QString& section, const QString& key)

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,17 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i)
             if (!ini.put(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]) + QString::number(i), QString::number(i)))
                 return 1;
+        return 0;
+    }
+    // A second process killed at the first byte it writes while it saves a setting:
+    // --ini-writer-killed FILE SECTION KEY VALUE.
+    if (argc == 6 && std::strcmp(argv[1], "--ini-writer-killed") == 0) {
+        vrt::setFileWriteCall([](int, const void*, size_t) -> ssize_t {
+            ::kill(::getpid(), SIGKILL);
+            return -1;
+        });
+        vrt::IniFile(QString::fromLocal8Bit(argv[2]))
+            .put(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
