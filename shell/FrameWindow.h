@@ -162,6 +162,11 @@ private:
 // on a change of language, translates it again.
 void attachTranslator(FrameWindow& frame, QUILVO& translator);
 
+// Builds the frame on `host`, shows it and runs the event loop until it closes; returns the
+// exit code. A session end during the frame's start (while its first-start message is shown)
+// returns 0 without showing the frame.
+int runFrame(const FrameOptions& options, FrameHost& host);
+
 } // namespace shell
 
 // Runs the frame until its window closes; returns the event loop's exit code.
