@@ -101,8 +101,6 @@ TEST(Leftovers, WhatDeadProcessesLeftGoesAndWhatRunningOnesHoldStays)
     killed.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--ini-writer-killed"), dir.file(QStringLiteral("Standard.ini")), QStringLiteral("SR"),
                   QStringLiteral("START"), QStringLiteral("1")});
-    ASSERT_TRUE(killed.waitForStarted(30000));
-    const qint64 deadPid = killed.processId();
     ASSERT_TRUE(killed.waitForFinished(60000));
     ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
     const QStringList afterKill = namesIn(data);
@@ -110,23 +108,30 @@ TEST(Leftovers, WhatDeadProcessesLeftGoesAndWhatRunningOnesHoldStays)
     ASSERT_EQ(afterKill.filter(QRegularExpression(QStringLiteral("^\\.Standard\\.ini\\..*\\.tmp$"))).size(), 1)
         << afterKill.join(',').toStdString();
 
-    // The send: the editor's document of a dead process, and a body copy whose editor died;
-    // their counterparts of running processes.
-    const QString deadDocument = QStringLiteral("HtmlFile_%1.html").arg(deadPid);
-    const QString liveDocument = QStringLiteral("HtmlFile_%1.html").arg(QCoreApplication::applicationPid());
-    dir.write(deadDocument, "<p>Odgovor</p>");
-    dir.write(liveDocument, "<p>Još se piše</p>");
+    // The send: an editor handed a body copy saves its document and is killed at the write of
+    // the Sent copy's body; the counterparts of running processes.
     for (const char* body : {"1_dead.html", "1_live.html"}) {
         dir.write(QStringLiteral("Email/") + QLatin1String(body), "<p>Izvornik</p>");
         dir.write(QLatin1String(body), "<p>Izvornik</p>");
     }
+    QProcess sending;
+    sending.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--replace-killed-at"), QStringLiteral("2"), QLatin1Char('/') + dir.file(QStringLiteral("1_dead.html")),
+                   dir.file(QStringLiteral("HtmlFile_%p.html")), dir.file(QStringLiteral("Email/9_poslano.html"))});
+    ASSERT_TRUE(sending.waitForStarted(30000));
+    const QString deadDocument = QStringLiteral("HtmlFile_%1.html").arg(sending.processId());
+    ASSERT_TRUE(sending.waitForFinished(60000));
+    ASSERT_EQ(sending.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(dir.file(deadDocument)));
+    ASSERT_EQ(namesIn(dir.file(QStringLiteral("Email"))).filter(QStringLiteral("9_poslano.html.")).size(), 1);
+    const QString liveDocument = QStringLiteral("HtmlFile_%1.html").arg(QCoreApplication::applicationPid());
+    dir.write(liveDocument, "<p>Još se piše</p>");
     Holder editor(QString(), QLatin1Char('/') + dir.file(QStringLiteral("1_live.html")));
     ASSERT_TRUE(editor.ready());
     // Not the program's: a page of the user's own and the temporary file of another program.
     dir.write(QStringLiteral("stranica.html"), "<p>Moja</p>");
     dir.write(QStringLiteral(".stranica.html.k2.tmp"), "tuđe");
-    // An interrupted write into the mail store.
-    dir.write(QStringLiteral("Email/.1_dead.html.x9.tmp"), "pola");
+    // An interrupted write of an attachment by a build that did not hold its temporary files.
     dir.write(QStringLiteral("Email/Files/.5_racun.pdf.a1.tmp"), "pola");
     // A replacement still being written by this process.
     vrt::FileReplacer running(dir.file(QStringLiteral("Email/2_pisanje.html")));
