@@ -36,12 +36,14 @@ ProcessLock::Outcome ProcessLock::take()
         return Outcome::Taken;
     const QByteArray name = QFile::encodeName(m_path);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // A folder that takes no writing still locks a file that is there.
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         m_errno = errno;
-        return Outcome::NotPossible;
+        // A folder that takes no writing still locks a file that is there; without one the
+        // reason stays that the folder cannot be written.
+        if (m_errno == EACCES || m_errno == EROFS || m_errno == EPERM)
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return Outcome::NotPossible;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_errno = errno;
