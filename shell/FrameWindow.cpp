@@ -99,8 +99,10 @@ public:
         OdbcDriverInstaller installer;
         installDriverOnce(ini, installer, [this](const QString& failed, const QString& why) {
             stopMessage(m_options.translate(failed) + QLatin1Char('\n') + m_options.translate(why));
+            m_settingsTold = failed == QLatin1String(kSettingsNotSaved);
         });
     }
+    bool settingsTold() const override { return m_settingsTold; }
     controls::TrayIcon* makeTray(QObject* parent) override
     {
         QObject* made = m_options.components->create(QString::fromLatin1(controls::kTrayIconProgId), nullptr);
@@ -120,6 +122,7 @@ public:
 
 private:
     const FrameOptions& m_options;
+    bool m_settingsTold = false;
 };
 
 } // namespace
@@ -156,7 +159,8 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
     if (vrt::IniFile ini(standardIni()); !ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("0"))
                                          && QFileInfo::exists(standardIni())
                                          // a folder that cannot be written is refused once, by the organiser
-                                         && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0)
+                                         && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0
+                                         && !m_host.settingsTold())
         vrt::message(m_options.translate(QStringLiteral("Postavke se ne mogu spremiti")) + QLatin1Char('|') + m_options.translate(ini.errorString()),
                      QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 

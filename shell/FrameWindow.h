@@ -39,6 +39,9 @@ public:
     virtual ~FrameHost() = default;
     // The first-start work on the data folder before anything is shown.
     virtual void prepare() = 0;
+    // Whether prepare() has already told the user that the data folder's settings cannot be
+    // written: the frame does not say it a second time.
+    virtual bool settingsTold() const { return false; }
     // The icon for the notification area; nullptr for none.
     virtual controls::TrayIcon* makeTray(QObject* parent) = 0;
     // Runs once the frame is shown. Returns the organiser window's widget for the central

@@ -158,7 +158,7 @@ bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer, const
     // The driver is there; only the note of it could not be kept.
     if (!settings.put(section, key, QStringLiteral("1"))) {
         if (report)
-            report(QStringLiteral("Postavke se ne mogu spremiti"), settings.errorString());
+            report(QString::fromUtf8(kSettingsNotSaved), settings.errorString());
         return false;
     }
     return true;

@@ -30,6 +30,9 @@ public:
     static QString driverLibrary();
 };
 
+// The heading of a failure to write the record of the driver.
+inline constexpr const char* kSettingsNotSaved = "Postavke se ne mogu spremiti";
+
 // What failed, in the program's own words (untranslated), and why.
 using DriverReport = std::function<void(const QString& failed, const QString& why)>;
 
