@@ -136,7 +136,19 @@ void MailManager::applyLimits(void* curl)
     curl::api().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
 }
 
-bool MailManager::finish(int code)
+int MailManager::waitedSeconds(void* curl) const
+{
+    const int stall = std::max(1, StallSeconds);
+    // Until the server has greeted and taken the login the connection's own bound runs as
+    // well, and the shorter of the two ended the wait.
+    curl_off_t started = 0;
+    if (curl && curl::api().easy_getinfo(handle(curl), CURLINFO_PRETRANSFER_TIME_T, &started) == CURLE_OK && started == 0
+        && ConnectTimeoutSeconds > 0)
+        return std::min(stall, ConnectTimeoutSeconds);
+    return stall;
+}
+
+bool MailManager::finish(int code, void* curl)
 {
     const CURLcode rc = CURLcode(code);
     if (rc == CURLE_OK) {
@@ -151,7 +163,7 @@ bool MailManager::finish(int code)
         m_error = QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineBytes);
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         m_failure = Failure::Stalled;
-        m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(StallSeconds).arg(curlText);
+        m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(waitedSeconds(curl)).arg(curlText);
     } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
         m_failure = Failure::Unreachable;
         m_error = curlText;
@@ -212,7 +224,7 @@ bool MailManager::perform(const QString& path, const char* command, bool noBody,
         curl::api().easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
         *reconnected = connects > 0;
     }
-    return finish(rc);
+    return finish(rc, c);
 }
 
 std::optional<QStringList> MailManager::GetUidls()
@@ -427,7 +439,7 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
         *waitingFlag = false;
     curl::api().easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     m_upload = nullptr;
-    return finish(rc);
+    return finish(rc, c);
 }
 
 void MailManager::CloseSmtpConnection()

@@ -108,7 +108,10 @@ signals:
 private:
     bool ensureSession();
     void applyLimits(void* curl);
-    bool finish(int code);
+    // The libcurl result of a transfer on `curl` into m_error and m_failure.
+    bool finish(int code, void* curl);
+    // How long the transfer on `curl` that timed out waited on the server.
+    int waitedSeconds(void* curl) const;
     bool perform(const QString& path, const char* command, bool noBody, QByteArray* out,
                  bool* reconnected = nullptr);
     std::optional<int> numberOf(const QString& uidl);

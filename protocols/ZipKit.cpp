@@ -161,6 +161,7 @@ int32_t ZipKit::Release()
 bool ZipKit::begin()
 {
     m_error.clear();
+    m_systemErrno = 0;
     m_cancelled = false;
     return true;
 }
@@ -382,7 +383,10 @@ bool ZipKit::writePending()
         closed = controls::libzip::api().zip_close(za);
     }
     if (closed < 0) {
-        const bool cancelled = controls::libzip::api().zip_error_code_zip(controls::libzip::api().zip_get_error(za)) == ZIP_ER_CANCELLED;
+        zip_error_t* error = controls::libzip::api().zip_get_error(za);
+        const bool cancelled = controls::libzip::api().zip_error_code_zip(error) == ZIP_ER_CANCELLED;
+        if (controls::libzip::api().zip_error_system_type(error) == ZIP_ET_SYS)
+            m_systemErrno = controls::libzip::api().zip_error_code_system(error);
         QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
         // libzip does not say which file failed; name the first one that cannot be read now.
         for (const auto& [name, p] : m_pending) {

@@ -93,6 +93,9 @@ public:
 
     // Why the last operation failed; empty after a success.
     QString errorText() const { return m_error; }
+    // The system's reason (an errno) when the last save failed on a file, 0 otherwise: ENOSPC
+    // and the like say the archive's disk is full.
+    int systemErrno() const { return m_systemErrno; }
     // The last operation stopped because a sink asked it to.
     bool cancelled() const { return m_cancelled; }
 
@@ -127,6 +130,7 @@ private:
     int m_lastPercent = -1;
     bool m_abort = false;
     QString m_error;
+    int m_systemErrno = 0;
     bool m_cancelled = false;
 
     friend struct ZipKitCallbacks;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,9 @@ bool FileReplacer::open(mode_t mode)
         m_temp.clear();
         return fail(EEXIST);
     }
+    // Held until the temporary file has its final name: a start-up that finds such a file
+    // unheld knows that the process writing it is gone.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     // The umask applies to a new file only; an existing file's mode is kept exactly.
     if (S_ISREG(st.st_mode))
         ::fchmod(m_fd, mode);
@@ -148,6 +152,15 @@ bool FileReplacer::commit()
     // A delayed write error shows at the sync or the close, never later.
     if (::fsync(m_fd) != 0 && errno != EINVAL)
         return fail(errno);
+    // The lock stays with a second descriptor until the rename, past the checked close.
+    struct Held {
+        int fd;
+        ~Held()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held{::fcntl(m_fd, F_DUPFD_CLOEXEC, 0)};
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) {
@@ -176,6 +189,39 @@ void FileReplacer::discard()
         ::unlink(native(m_temp).constData());
         m_temp.clear();
     }
+}
+
+bool isReplacingTempName(const QString& name, QString* target)
+{
+    // "." + the target's name + "." + a number in base 36 + ".tmp", as open() makes them.
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".tmp")))
+        return false;
+    const QString middle = name.mid(1, name.size() - 5);
+    const qsizetype dot = middle.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == middle.size() - 1)
+        return false;
+    for (const QChar c : QStringView(middle).mid(dot + 1))
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            return false;
+    if (target)
+        *target = middle.left(dot);
+    return true;
+}
+
+bool removeAbandonedTemp(const QString& path)
+{
+    const QByteArray name = native(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat held {}, named {};
+    // Unheld, a regular file, and still the one under that name.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+        && ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool replaceFile(const QString& path, const QByteArray& data, QString* error, mode_t mode)

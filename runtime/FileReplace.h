@@ -52,6 +52,12 @@ bool replaceWithCopy(const QString& from, const QString& to, QString* error = nu
 // out of room takes back what it had written, so no torn piece is left to be read later.
 // False with the reason in `error`.
 bool appendWhole(int fd, const QByteArray& data, QString* error = nullptr);
+// Whether `name` (no folder) is one of the temporary files a replacement writes, and of which
+// file (`target`, no folder).
+bool isReplacingTempName(const QString& name, QString* target = nullptr);
+// Removes such a temporary file when no running process is writing it (its writer holds it
+// locked until it takes the target's name); false when it was left.
+bool removeAbandonedTemp(const QString& path);
 
 // The reason a file operation failed with `code` (an errno), in the user's words and language.
 QString fileErrorText(int code);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vrt {
 namespace {
@@ -230,19 +231,27 @@ std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section
 
 namespace {
 
-// Why the lock beside the file could not be taken. Only a lock that is there means another
-// program holds the file; one that cannot be written (no room for its few bytes) is a full
-// disk, which the lock file does not name itself.
-QString lockRefused(QLockFile::LockError error, const QString& folder)
+// A lock left by a process that died is taken over at once; one older than this is taken
+// over too (a process on another machine, whose life cannot be seen from here).
+constexpr int kStaleLockMs = 30000;
+
+QString lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
+
+// Why the lock file could not be written, when no other program holds it: QLockFile does not
+// say, but the folder does.
+int lockWriteFailure(const QString& folder)
 {
-    if (error == QLockFile::LockFailedError)
-        return QStringLiteral("datoteku drži drugi program.");
-    if (error == QLockFile::PermissionError)
-        return fileErrorText(EACCES);
-    struct statvfs room {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &room) == 0 && (room.f_bavail == 0 || room.f_favail == 0))
-        return fileErrorText(ENOSPC);
-    return fileErrorText(EIO);
+    const QByteArray name = QFile::encodeName(folder);
+    struct statvfs fs {};
+    const bool known = ::statvfs(name.constData(), &fs) == 0;
+    if (known && (fs.f_flag & ST_RDONLY))
+        return EROFS;
+    if (::access(name.constData(), W_OK | X_OK) != 0)
+        return errno;
+    // The lock's few bytes take a block of their own.
+    if (known && fs.f_bavail == 0)
+        return ENOSPC;
+    return EIO;
 }
 
 bool rewrite(const QString& path, QString* error,
@@ -250,10 +259,13 @@ bool rewrite(const QString& path, QString* error,
 {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
+    QLockFile lock(lockPath(path));
+    lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(10000)) {
-        *error = QStringLiteral("%1: %2").arg(path, lockRefused(lock.error(), info.absolutePath()));
+        if (lock.error() == QLockFile::LockFailedError)
+            *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
+        else
+            *error = QStringLiteral("%1: %2").arg(path, fileErrorText(lockWriteFailure(info.absolutePath())));
         return false;
     }
     bool readable = true;
@@ -378,6 +390,16 @@ bool IniFile::put(const std::vector<Entry>& entries)
             changed = setLine(l, e.section, e.key, e.value) || changed;
         return changed;
     });
+}
+
+void IniFile::clearDeadLock(const QString& path)
+{
+    if (!QFileInfo::exists(lockPath(path)))
+        return;
+    QLockFile lock(lockPath(path));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (lock.tryLock(0))
+        lock.unlock();
 }
 
 bool IniFile::remove(const QString& section, const QString& key)

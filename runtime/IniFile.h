@@ -44,6 +44,10 @@ public:
 
     QString errorString() const { return m_error; }
 
+    // Removes the lock file a writer of `path` left when it died during a write; a live
+    // writer's lock stays.
+    static void clearDeadLock(const QString& path);
+
 private:
     QString m_path;
     mutable QString m_error;

@@ -1,5 +1,6 @@
 #include "runtime/Dialogs.h"
 #include "runtime/PresenterSlot.h"
+#include "runtime/Termination.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -47,6 +48,9 @@ bool windowsCanBeShown()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
+        return false;
+    // The session is ending: nobody will answer a new window.
+    if (terminationRequested())
         return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");

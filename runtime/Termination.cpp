@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@ namespace vrt {
 namespace {
 int g_fds[2] = {-1, -1};
 std::function<void()> g_handler;
+std::atomic<bool> g_requested{false};
 
 void onSignal(int)
 {
@@ -22,6 +24,7 @@ void onSignal(int)
 void installTerminationHandler(std::function<void()> handler)
 {
     g_handler = std::move(handler);
+    g_requested = false;
     if (g_fds[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0)
@@ -30,6 +33,7 @@ void installTerminationHandler(std::function<void()> handler)
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_fds[1], &c, 1);
+        g_requested = true;
         if (g_handler)
             g_handler();
     });
@@ -41,5 +45,7 @@ void installTerminationHandler(std::function<void()> handler)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
 }
+
+bool terminationRequested() { return g_requested; }
 
 } // namespace vrt

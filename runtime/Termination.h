@@ -4,5 +4,9 @@
 namespace vrt {
 // SIGTERM, SIGINT and SIGHUP run `handler` on the GUI thread (through the event loop) instead
 // of killing the process, so a session end closes the program in order.
+// Installing a handler starts with no termination requested.
 void installTerminationHandler(std::function<void()> handler);
+// Whether a termination signal came since the handler was installed: what a program was
+// about to start or show when it came is not started or shown any more.
+bool terminationRequested();
 } // namespace vrt

@@ -161,9 +161,15 @@ bool writePackage(const QString& path, const Package& package, bool replace, QSt
         }
     }
     if (controls::libzip::api().zip_close(z) != 0) {
+        // Where the system refused the writing (a full disk), that reason is the one to tell.
+        zip_error_t* e = controls::libzip::api().zip_get_error(z);
+        const int code = e && controls::libzip::api().zip_error_code_zip(e) == ZIP_ER_WRITE
+                                 && controls::libzip::api().zip_error_system_type(e) == ZIP_ET_SYS
+                             ? controls::libzip::api().zip_error_code_system(e)
+                             : 0;
         controls::libzip::api().zip_discard(z);
         QFile::remove(temp);
-        return failed({});
+        return failed(code > 0 ? vrt::fileErrorText(code) : QString());
     }
     if (QFile::exists(path) && !replace) {
         QFile::remove(temp);

@@ -97,11 +97,12 @@ public:
             return;
         vrt::IniFile ini(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")));
         OdbcDriverInstaller installer;
-        installDriverOnce(ini, installer, [this](const QString& why) {
-            stopMessage(m_options.translate(QStringLiteral("Instalacija ODBC upravljačkog programa nije uspjela !")) +
-                        QLatin1Char('\n') + why);
+        installDriverOnce(ini, installer, [this](const QString& failed, const QString& why) {
+            stopMessage(m_options.translate(failed) + QLatin1Char('\n') + m_options.translate(why));
+            m_settingsTold = failed == QLatin1String(kSettingsNotSaved);
         });
     }
+    bool settingsTold() const override { return m_settingsTold; }
     controls::TrayIcon* makeTray(QObject* parent) override
     {
         QObject* made = m_options.components->create(QString::fromLatin1(controls::kTrayIconProgId), nullptr);
@@ -121,6 +122,7 @@ public:
 
 private:
     const FrameOptions& m_options;
+    bool m_settingsTold = false;
 };
 
 } // namespace
@@ -157,7 +159,8 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
     if (vrt::IniFile ini(standardIni()); !ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("0"))
                                          && QFileInfo::exists(standardIni())
                                          // a folder that cannot be written is refused once, by the organiser
-                                         && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0)
+                                         && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0
+                                         && !m_host.settingsTold())
         vrt::message(m_options.translate(QStringLiteral("Postavke se ne mogu spremiti")) + QLatin1Char('|') + m_options.translate(ini.errorString()),
                      QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 
@@ -555,13 +558,15 @@ void attachTranslator(FrameWindow& frame, QUILVO& translator)
 
 } // namespace shell
 
-int W_Frame()
+namespace shell {
+
+int runFrame(const FrameOptions& options, FrameHost& host)
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    const shell::FrameOptions options = shell::FrameOptions::standard();
-    shell::ProgramHost host(options);
-    shell::FrameWindow frame(options, host);
-    QPointer<shell::FrameWindow> guard(&frame);
+    FrameWindow frame(options, host);
+    // A session end that came while a message of the frame's start was shown ends it here.
+    if (vrt::terminationRequested())
+        return 0;
+    QPointer<FrameWindow> guard(&frame);
     // While the frame runs, a session end closes it as its own close paths do (it may be
     // hidden in the tray, where closing all windows would miss it).
     vrt::installTerminationHandler([guard] {
@@ -570,11 +575,21 @@ int W_Frame()
         else
             QCoreApplication::quit();
     });
-    QObject::connect(&frame, &shell::FrameWindow::closed, [&frame] { QCoreApplication::exit(frame.exitCode()); });
-    if (QUILVO* t = shell::program().translator)
-        shell::attachTranslator(frame, *t);
+    QObject::connect(&frame, &FrameWindow::closed, [&frame] { QCoreApplication::exit(frame.exitCode()); });
+    if (QUILVO* t = program().translator)
+        attachTranslator(frame, *t);
     pxp::themeFrameWindow(&frame);
     frame.open();
     qInfo("velmora: frame open");
     return QApplication::exec();
+}
+
+} // namespace shell
+
+int W_Frame()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const shell::FrameOptions options = shell::FrameOptions::standard();
+    shell::ProgramHost host(options);
+    return shell::runFrame(options, host);
 }

@@ -39,6 +39,9 @@ public:
     virtual ~FrameHost() = default;
     // The first-start work on the data folder before anything is shown.
     virtual void prepare() = 0;
+    // Whether prepare() has already told the user that the data folder's settings cannot be
+    // written: the frame does not say it a second time.
+    virtual bool settingsTold() const { return false; }
     // The icon for the notification area; nullptr for none.
     virtual controls::TrayIcon* makeTray(QObject* parent) = 0;
     // Runs once the frame is shown. Returns the organiser window's widget for the central
@@ -161,6 +164,11 @@ private:
 // Makes `translator` the frame's: it records the frame's own texts, translates the window and,
 // on a change of language, translates it again.
 void attachTranslator(FrameWindow& frame, QUILVO& translator);
+
+// Builds the frame on `host`, shows it and runs the event loop until it closes; returns the
+// exit code. A session end during the frame's start (while its first-start message is shown)
+// returns 0 without showing the frame.
+int runFrame(const FrameOptions& options, FrameHost& host);
 
 } // namespace shell
 

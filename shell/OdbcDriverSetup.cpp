@@ -137,8 +137,7 @@ bool OdbcDriverInstaller::probe(const QString& databaseFile, QString* why)
     return ok;
 }
 
-bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer,
-                       const std::function<void(const QString&)>& report)
+bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer, const DriverReport& report)
 {
     const QString section = QStringLiteral("Install");
     const QString key = QStringLiteral("SqlLite");
@@ -150,13 +149,19 @@ bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer,
         QTemporaryDir folder;
         ok = folder.isValid() && installer.probe(folder.filePath(QStringLiteral("probe.db")), &why);
     }
-    if (ok && !settings.put(section, key, QStringLiteral("1"))) {
-        ok = false;
-        why = settings.errorString();
+    if (!ok) {
+        if (report)
+            report(QStringLiteral("Instalacija ODBC upravljačkog programa nije uspjela !"),
+                   QStringLiteral("%1 : %2").arg(QString::fromLatin1(kOdbcDriverName), why));
+        return false;
     }
-    if (!ok && report)
-        report(QStringLiteral("%1 : %2").arg(QString::fromLatin1(kOdbcDriverName), why));
-    return ok;
+    // The driver is there; only the note of it could not be kept.
+    if (!settings.put(section, key, QStringLiteral("1"))) {
+        if (report)
+            report(QString::fromUtf8(kSettingsNotSaved), settings.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace shell

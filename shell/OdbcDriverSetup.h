@@ -30,10 +30,16 @@ public:
     static QString driverLibrary();
 };
 
+// The heading of a failure to write the record of the driver.
+inline constexpr const char* kSettingsNotSaved = "Postavke se ne mogu spremiti";
+
+// What failed, in the program's own words (untranslated), and why.
+using DriverReport = std::function<void(const QString& failed, const QString& why)>;
+
 // Runs once per data folder: when the data folder's settings do not record the driver as
 // installed, registers it when it is missing, proves it with a connection, and only then
-// records it. A failure is shown (through `report`) and tried again at the next start.
-bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer,
-                       const std::function<void(const QString&)>& report);
+// records it. A failure is shown (through `report`) and tried again at the next start: the
+// driver's, or the settings' when only the record of it could not be written.
+bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer, const DriverReport& report);
 
 } // namespace shell

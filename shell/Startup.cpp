@@ -4,7 +4,9 @@
 #include "data/Globals.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/ProcessFiles.h"
 #include "runtime/Termination.h"
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
@@ -13,11 +15,9 @@
 #include "velmorautils/VelmoraUtils.h"
 
 #include <QApplication>
-#include <QLockFile>
-#include <QSysInfo>
+#include <QDialog>
 
 #include <cerrno>
-#include <signal.h>
 
 namespace shell {
 
@@ -60,20 +60,16 @@ QString messageText(const QString& text)
     return vrt::clip(t, 255);
 }
 
-namespace {
-// A lock left by an organiser that died, which could not be cleared away (a full disk, a
-// folder that takes no new file), holds nothing: only a running organiser refuses the start.
-bool lockHeldByLiveProcess(const QLockFile& lock)
+void endSessionBeforeFrame()
 {
-    qint64 pid = 0;
-    QString host, app;
-    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
-        return true;
-    if (host != QSysInfo::machineHostName())
-        return true; // another machine's organiser on a shared folder
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    // A message of the start-up waits in a loop of its own: it is answered as nobody pressing
+    // would answer it, and no other is shown (the runtime shows none once a session end came).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }
-} // namespace
 
 int VelmoraMain(LibraryEntries& entries)
 {
@@ -105,18 +101,27 @@ int VelmoraMain(LibraryEntries& entries)
     t.INITHOOK(vrt::HOOK_STOP, HOOKSTOP(t));
 
     // One organiser per data folder: a second would run its own timers, receives and writes
-    // over the first one's. The lock goes with the process, so a crash leaves none behind.
-    QLockFile folderLock(vrt::joinPath(vrt::currentFolder(), QStringLiteral(".velmora.lock")));
-    folderLock.setStaleLockTime(0);
-    if (!folderLock.tryLock(0) && folderLock.error() == QLockFile::LockFailedError && lockHeldByLiveProcess(folderLock)) {
-        vrt::message(t.QVSTR(QStringLiteral("Velmora je već pokrenuta s ovim direktorijem podataka.")),
-                     QStringLiteral("Velmora"), vrt::Icon::Exclamation);
+    // over the first one's, and its start-up clean-up would take rows the first one's forms
+    // hold. The lock goes with the process, so a crash leaves none that holds.
+    vrt::ProcessLock folderLock(vrt::joinPath(vrt::currentFolder(), QStringLiteral(".velmora.lock")));
+    const vrt::ProcessLock::Outcome locked = folderLock.take();
+    const int why = folderLock.errorCode();
+    // A folder that takes no writing at all is refused by the organiser's opening, once.
+    const bool readOnly = locked == vrt::ProcessLock::Outcome::NotPossible && (why == EACCES || why == EROFS || why == EPERM);
+    if (locked != vrt::ProcessLock::Outcome::Taken && !readOnly) {
+        const QString text = locked == vrt::ProcessLock::Outcome::HeldElsewhere
+                                 ? t.QVSTR(QStringLiteral("Velmora je već pokrenuta s ovim direktorijem podataka."))
+                                 : t.QVSTR(QStringLiteral("Velmora se ne može pokrenuti s ovim direktorijem podataka:"))
+                                       + QLatin1Char(' ') + vrt::fileErrorText(why);
+        vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Exclamation);
         t.QVKILL();
         p.settings.kill();
         t.KILL();
         return 1;
     }
 
+    // Alone on the folder now: what a killed save or send left there goes.
+    vrt::clearLeftovers(vrt::currentFolder());
     // Mail and exports an older build left readable by others become the user's alone.
     vrt::makeDataFolderPrivate(vrt::currentFolder());
 
@@ -126,10 +131,7 @@ int VelmoraMain(LibraryEntries& entries)
 
     // A session end (SIGTERM, SIGHUP) or Ctrl+C closes the windows and leaves the loop, so
     // the shutdown below still runs.
-    vrt::installTerminationHandler([] {
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    });
+    vrt::installTerminationHandler(endSessionBeforeFrame);
     const int code = entries.runFrame();
 
     p.settings.update();

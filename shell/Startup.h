@@ -39,6 +39,10 @@ Program& program();
 // The MESSAGE hook's rule: left-aligned, no trailing blanks, at most 255 characters.
 QString messageText(const QString& text);
 
+// What a session end (SIGTERM) does before the frame runs its own loop: the start-up's
+// messages close and the frame is not shown (vrt::terminationRequested()).
+void endSessionBeforeFrame();
+
 // Start-up, frame, shutdown. Returns the frame's exit code.
 int VelmoraMain(LibraryEntries& entries);
 

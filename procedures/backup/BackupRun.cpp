@@ -11,10 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "data/TableManagers.h"
 #include "procedures/common/ZipKitClient.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 #include "runtime/SqliteDialect.h"
@@ -80,6 +82,22 @@ BackupResult& failed(BackupResult& r, const QString& reason, const QString& deta
     r.error = detail.isEmpty() ? reason : reason + QLatin1Char(' ') + detail;
     return r;
 }
+
+// Whether the disk under `folder` has less than `needed` bytes left.
+bool lacksRoom(const QString& folder, qint64 needed)
+{
+    struct statvfs fs {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < needed;
+}
+
+// A destination that ran out of room is named with its full disk: the file being copied
+// into it is not the cause.
+BackupResult& destinationFull(BackupResult& r, const QString& destination, int code = ENOSPC)
+{
+    return failed(r, QStringLiteral("U odredišni direktorij nije moguće pisati:"), destination + QStringLiteral(": ") + vrt::fileErrorText(code));
+}
+
+bool noRoomErrno(int code) { return code == ENOSPC || code == EDQUOT; }
 
 const QString kWorkPrefix = QStringLiteral(".Velmora_backup-");
 const QString kWorkLockName = QStringLiteral(".lock");
@@ -178,6 +196,8 @@ BackupResult BackupRun::run(const BackupPlan& plan)
         workLock->setStaleLockTime(0);
         workLock->tryLock(0);
     });
+    if ((!made || !work->isValid()) && lacksRoom(destination, 4096))
+        return destinationFull(r, destination);
     if (!made || !work->isValid())
         return failed(r, QStringLiteral("U odredišni direktorij nije moguće pisati:"),
                       made ? destination + QStringLiteral(": ") + work->errorString() : destination);
@@ -202,6 +222,11 @@ BackupResult BackupRun::run(const BackupPlan& plan)
         snapshotFile = work->filePath(QStringLiteral("Database.db"));
         QString why;
         if (!m_side.snapshot(snapshotFile, &why)) {
+            // The copy is written into the destination: one that did not fit there is the
+            // destination's failure.
+            const qint64 size = QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size();
+            if (lacksRoom(work->path(), std::max<qint64>(size, 1)))
+                return destinationFull(r, destination);
             return failed(r, QStringLiteral("Kopiju baze podataka nije moguće napraviti:"), database + QStringLiteral(": ") + why);
         }
     }
@@ -237,6 +262,8 @@ BackupResult BackupRun::run(const BackupPlan& plan)
         r.cancelled = saved == controls::E_ABORT || cancel;
         if (r.cancelled)
             failed(r, QStringLiteral("Prekinuto."));
+        else if (zip.IZIPKITOBJ && noRoomErrno(zip.IZIPKITOBJ->systemErrno()))
+            destinationFull(r, destination, zip.IZIPKITOBJ->systemErrno());
         else
             failed(r, QStringLiteral("Arhiva nije zapisana:"), describe(zip, QString()));
     } else if (saved == controls::S_FALSE || !QFileInfo(partial).isFile()) {

@@ -8,6 +8,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -269,6 +270,46 @@ TEST_F(Backup, AFailedBackupLeavesNoArchiveAndSaysWhy)
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_TRUE(result.error.contains(c.says)) << c.name << ": " << result.error.toStdString();
         EXPECT_TRUE(leftIn(target.path()).isEmpty()) << c.name << ": " << leftIn(target.path()).join(",").toStdString();
+    }
+}
+
+// A destination without room for the backup is named, with its full disk, whichever write
+// runs out: the database's copy or the archive. The database is not the cause and is not
+// named; nothing is left in the destination.
+TEST_F(Backup, AFullDestinationIsNamedWithItsFullDisk)
+{
+    writeMailFiles(120); // two attachments of 200 KB that do not pack
+    // What the database's copy takes.
+    testsupport::TempFolder elsewhere;
+    QString why;
+    ASSERT_TRUE(DatabaseSide().snapshot(elsewhere.file("copy.db"), &why)) << why.toStdString();
+    const qint64 database = QFileInfo(elsewhere.file("copy.db")).size();
+    struct Case {
+        const char* what;
+        qint64 room; // bytes left on the destination's disk
+    };
+    const Case cases[] = {
+        {"the database's copy does not fit", 4096},
+        {"the archive does not fit", database * 2 + 64 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallDisk disk(int((database * 2 + 512 * 1024) / 1024));
+        ASSERT_TRUE(disk.ok());
+        if (!disk.real())
+            GTEST_SKIP() << "no small disk can be mounted here; the database and the archive are not written through the seam";
+        ASSERT_TRUE(disk.fill(c.room));
+        ScriptedSide side;
+        BackupRun r(side);
+        const BackupResult result = r.run(plan(disk.path()));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, QStringLiteral("U odredišni direktorij nije moguće pisati:")) << result.error.toStdString();
+        EXPECT_TRUE(result.detail.startsWith(disk.path() + QStringLiteral(": "))) << result.error.toStdString();
+        EXPECT_TRUE(result.detail.contains(QStringLiteral("Na disku nema dovoljno mjesta."))) << result.error.toStdString();
+        EXPECT_FALSE(result.error.contains(QStringLiteral("Database.db"))) << result.error.toStdString();
+        QStringList left = leftIn(disk.path());
+        left.removeAll(QStringLiteral(".filler"));
+        EXPECT_EQ(left, QStringList());
     }
 }
 

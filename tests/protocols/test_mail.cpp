@@ -8,6 +8,7 @@
 #include "tests/support/Dovecot.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -411,4 +412,51 @@ TEST(MailManagerComponent, MadeByProgramIdentifierAndRegisteredAgainWhenMissing)
     registry.registerFactory(id, [](QWidget*) { return new QObject; });
     EXPECT_FALSE(MailManager::createByProgId()) << "something else under the identifier is no mail manager";
     MailManager::registerComponent();
+}
+
+// A server that takes the connection and never greets is given up after the shorter of the
+// connection's bound and the silence bound, for receiving and for sending alike; the message
+// says the time that was waited.
+TEST(MailManagerSilence, TheMessageSaysHowLongTheServerWasWaitedFor)
+{
+    struct Case {
+        const char* what;
+        int connectSeconds;
+        int stallSeconds;
+    };
+    const Case cases[] = {
+        {"the connection's bound ends the wait", 1, 3},
+        {"the silence bound ends the wait", 30, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool sending : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (sending ? ", SMTP" : ", POP3"));
+            testsupport::SilentServer silent;
+            ASSERT_NE(silent.port(), 0);
+            MailManager mm;
+            mm.ConnectTimeoutSeconds = c.connectSeconds;
+            mm.StallSeconds = c.stallSeconds;
+            bool done = false;
+            if (sending) {
+                mm.SmtpHost = QStringLiteral("127.0.0.1");
+                mm.SmtpPort = silent.port();
+                controls::OutgoingMessage message;
+                message.From = QStringLiteral("ana@velmora.test");
+                message.subject = QStringLiteral("Pozdrav");
+                message.plainBody = QStringLiteral("Tekst");
+                message.AddTo(QString(), QStringLiteral("ivo@velmora.test"));
+                done = mm.SendEmail(message);
+            } else {
+                mm.MailHost = QStringLiteral("127.0.0.1");
+                mm.MailPort = silent.port();
+                mm.PopUsername = QStringLiteral("u");
+                mm.PopPassword = QStringLiteral("p");
+                done = mm.GetUidls().has_value();
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(mm.LastFailure(), MailManager::Failure::Stalled) << mm.LastErrorText().toStdString();
+            EXPECT_TRUE(mm.LastErrorText().startsWith(QStringLiteral("The server was silent for 1 seconds")))
+                << mm.LastErrorText().toStdString();
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "runtime/IniFile.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -275,4 +276,19 @@ TEST(IniFile, TwoProcessesWritingDifferentKeysLoseNothing)
         EXPECT_EQ(ini.get("SR", QStringLiteral("a%1").arg(i)), QString::number(i));
         EXPECT_EQ(ini.get("SR", QStringLiteral("b%1").arg(i)), QString::number(i));
     }
+}
+
+// With no byte left, even the write's lock file cannot be made: the reason given is the full
+// disk, not another program holding the file.
+TEST(IniFile, AFullDiskIsNamedAsTheCause)
+{
+    testsupport::SmallDisk disk(256);
+    ASSERT_TRUE(disk.ok());
+    vrt::IniFile ini(disk.file("Standard.ini"));
+    ASSERT_TRUE(ini.put("License", "CompanyName", "Obrt Šime Žužić"));
+    ASSERT_TRUE(disk.fill(0));
+    EXPECT_FALSE(ini.put("License", "CompanyName", "Obrt Đurđa Čačić"));
+    EXPECT_TRUE(ini.errorString().contains("Na disku nema dovoljno mjesta.")) << ini.errorString().toStdString();
+    EXPECT_FALSE(ini.errorString().contains("drugi program")) << ini.errorString().toStdString();
+    EXPECT_EQ(ini.get("License", "CompanyName"), "Obrt Šime Žužić");
 }

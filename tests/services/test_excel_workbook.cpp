@@ -1,15 +1,18 @@
 #include "services/MsExcelClass.h"
 #include "services/OfficePackage.h"
 #include "services/XlsxWorkbook.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -653,4 +656,32 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     const QJsonObject stored = storedResults(path);
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(stored[c.ref].toDouble(), c.result) << c.formula;
+}
+
+// A workbook that does not fit on the disk is not written, and the reason given is the full
+// disk.
+TEST(ExcelWorkbookFullDisk, AWorkbookThatDoesNotFitSaysTheDiskIsFull)
+{
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE("");
+    // Text that packs badly, so the file is larger than the room left.
+    const QString letters = QStringLiteral("abcčćdđefghijklmnoprsštuvzžABCČĆDĐEFGHIJKLMNOPRSŠTUVZŽ");
+    QRandomGenerator random(62);
+    for (int row = 1; row <= 400; ++row) {
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += letters.at(int(random.bounded(letters.size())));
+        excel.ASSIGN(QStringLiteral("A%1").arg(row), text);
+    }
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    ASSERT_TRUE(disk.fill(8192));
+    excel.SAVE(disk.file("Stanje.xlsx"));
+    EXPECT_TRUE(excel.failed());
+    EXPECT_TRUE(excel.lastError().contains("Na disku nema dovoljno mjesta.")) << excel.lastError().toStdString();
+    QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, QStringList());
 }

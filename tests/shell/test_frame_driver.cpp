@@ -3,6 +3,7 @@
 
 #include "runtime/IniFile.h"
 #include "shell/OdbcDriverSetup.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -65,7 +66,10 @@ TEST(DriverInstall, TheFlagIsWrittenOnlyAfterTheProbeConnectionSucceeds)
         installer.installs = c.installs;
         installer.probes = c.probes;
         std::vector<QString> reports;
-        const bool done = installDriverOnce(ini, installer, [&](const QString& why) { reports.push_back(why); });
+        const bool done = installDriverOnce(ini, installer, [&](const QString& failed, const QString& why) {
+            EXPECT_EQ(failed, QStringLiteral("Instalacija ODBC upravljačkog programa nije uspjela !"));
+            reports.push_back(why);
+        });
         EXPECT_EQ(installer.calls, c.calls);
         EXPECT_EQ(ini.value(QStringLiteral("Install"), QStringLiteral("SqlLite")),
                   c.flagAfter ? std::optional<QString>(QString::fromLatin1(c.flagAfter)) : std::nullopt);
@@ -75,6 +79,25 @@ TEST(DriverInstall, TheFlagIsWrittenOnlyAfterTheProbeConnectionSucceeds)
             EXPECT_TRUE(reports[0].startsWith(QStringLiteral("SQLite3 ODBC Driver : ")));
         }
     }
+}
+
+// A driver that is there while the settings cannot be written (a full disk) is not reported as
+// a failed installation: the message names the settings and the full disk.
+TEST(DriverInstall, SettingsThatCannotBeWrittenAreNamedAsTheCause)
+{
+    testsupport::SmallDisk disk(256);
+    ASSERT_TRUE(disk.ok());
+    vrt::IniFile ini(disk.file(QStringLiteral("Standard.ini")));
+    ASSERT_TRUE(ini.put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
+    ASSERT_TRUE(disk.fill(0));
+    FakeInstaller installer;
+    installer.registered = true;
+    std::vector<std::pair<QString, QString>> reports;
+    EXPECT_FALSE(installDriverOnce(ini, installer, [&](const QString& failed, const QString& why) { reports.emplace_back(failed, why); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, QStringLiteral("Postavke se ne mogu spremiti"));
+    EXPECT_TRUE(reports[0].second.contains(QStringLiteral("Na disku nema dovoljno mjesta."))) << reports[0].second.toStdString();
+    EXPECT_EQ(ini.value(QStringLiteral("Install"), QStringLiteral("SqlLite")), std::nullopt);
 }
 
 TEST(DriverInstall, RegistersTheDriverUnderItsConnectionNameInThePrivateOdbcConfiguration)
@@ -90,7 +113,7 @@ TEST(DriverInstall, RegistersTheDriverUnderItsConnectionNameInThePrivateOdbcConf
     OdbcDriverInstaller installer;
     ASSERT_FALSE(installer.isRegistered());
     std::vector<QString> reports;
-    EXPECT_TRUE(installDriverOnce(ini, installer, [&](const QString& why) { reports.push_back(why); }));
+    EXPECT_TRUE(installDriverOnce(ini, installer, [&](const QString&, const QString& why) { reports.push_back(why); }));
     EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : reports[0].toStdString());
     EXPECT_TRUE(installer.isRegistered());
     EXPECT_EQ(ini.get(QStringLiteral("Install"), QStringLiteral("SqlLite")), QStringLiteral("1"));

@@ -14,6 +14,7 @@
 #include "shell/OrganiserStandIn.h"
 #include "shell/Startup.h"
 #include "tests/support/ProgramLanguage.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -510,4 +511,37 @@ TEST(FrameProgram, SigtermClosesTheFrameInOrderAndTheProgramEndsNormally)
     EXPECT_GT(settings.fetchInt(QStringLiteral("W_Frame"), QStringLiteral("W"), 0), 0);
     EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
               QStringLiteral("0"));
+}
+
+// Settings that cannot be written (a full disk) are told once at the frame's start: by the
+// first-start work when it found them so, otherwise by the frame.
+TEST(FrameStart, UnwritableSettingsAreToldOnce)
+{
+    for (const bool toldByHost : {false, true}) {
+        SCOPED_TRACE(toldByHost ? "told by the first-start work" : "told by the frame");
+        struct TellingHost : FrameHost {
+            explicit TellingHost(bool told) : told(told) {}
+            controls::TrayIcon* makeTray(QObject*) override { return nullptr; }
+            QWidget* startOrganiser(int, QWidget*) override { return nullptr; }
+            void prepare() override
+            {
+                if (told)
+                    vrt::message(QStringLiteral("Postavke se ne mogu spremiti"));
+            }
+            bool settingsTold() const override { return told; }
+            bool told;
+        } host(toldByHost);
+        testsupport::SmallDisk disk(256);
+        ASSERT_TRUE(disk.ok());
+        vrt::IniFile ini(disk.file(QStringLiteral("Standard.ini")));
+        ASSERT_TRUE(ini.put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
+        ASSERT_TRUE(disk.fill(0));
+        testsupport::presenter().clear();
+        FrameOptions options;
+        options.dataFolder = disk.path();
+        FrameWindow frame(options, host);
+        const auto told = testsupport::presenter().calls(QStringLiteral("message"));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("Postavke se ne mogu spremiti"))) << told[0].text.toStdString();
+    }
 }

@@ -1,13 +1,21 @@
 #include "data/Globals.h"
 #include "runtime/Dialogs.h"
 #include "services/Quilvo.h"
+#include "runtime/Termination.h"
+#include "shell/FrameWindow.h"
 #include "shell/Startup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/Watchdog.h"
 
+#include <csignal>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::CwdGuard;
@@ -156,14 +164,21 @@ TEST(Program, ASecondOrganiserOnOneDataFolderIsRefusedAndTheFirstRunsOn)
     EXPECT_FALSE(said.contains("frame open")) << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    // A killed organiser leaves no lock that holds the folder, even where its lock cannot be
-    // cleared away (here something already stands where the clearing needs a new file).
+    // A killed organiser leaves no lock that holds the folder, even where nothing can be
+    // cleared away (here something already stands where a clearing would need a new file);
+    // and the organiser that starts then holds the folder as the first one did.
     first.kill();
     ASSERT_TRUE(first.waitForFinished(20000));
     ASSERT_TRUE(QDir(dir.path()).mkdir(".velmora.lock.rmlock"));
     QProcess third;
     ASSERT_TRUE(startProgram(third, dir.path()));
     EXPECT_TRUE(untilFrameOpen(third).contains("frame open"));
+    QProcess fourth;
+    ASSERT_TRUE(startProgram(fourth, dir.path()));
+    ASSERT_TRUE(fourth.waitForFinished(30000));
+    const QString fourthSaid = QString::fromUtf8(fourth.readAll());
+    EXPECT_NE(fourth.exitCode(), 0);
+    EXPECT_EQ(fourthSaid.count("Velmora is already running with this data folder."), 1) << fourthSaid.toStdString();
     third.terminate();
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_EQ(third.exitCode(), 0);
@@ -176,8 +191,11 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
     TempFolder dir, outside;
     testsupport::ScopedUmask openToAll(022);
     dir.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
-    for (const char* file : {"Email/1_a.html", "Email/Files/1_racun.pdf", "Email/Files/parts/1_logo.png",
-                             "Excel/State_1.xlsx", "HtmlFile_77.html", "Images/logo.png"}) {
+    // The editor's document of a process that still runs (this one) stays, and is made private.
+    const QString document = QStringLiteral("HtmlFile_%1.html").arg(QCoreApplication::applicationPid());
+    for (const QString& file : {QStringLiteral("Email/1_a.html"), QStringLiteral("Email/Files/1_racun.pdf"),
+                                QStringLiteral("Email/Files/parts/1_logo.png"), QStringLiteral("Excel/State_1.xlsx"), document,
+                                QStringLiteral("Images/logo.png")}) {
         QDir().mkpath(QFileInfo(dir.file(file)).path());
         dir.write(file, "x");
     }
@@ -194,7 +212,45 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
 
     EXPECT_EQ(testsupport::notPrivate(dir.file("Email")), QStringList());
     EXPECT_EQ(testsupport::notPrivate(dir.file("Excel")), QStringList());
-    EXPECT_EQ(QFileInfo(dir.file("HtmlFile_77.html")).permissions() & 0x0077, 0);
+    ASSERT_TRUE(QFileInfo::exists(dir.file(document)));
+    EXPECT_EQ(QFileInfo(dir.file(document)).permissions() & 0x0077, 0);
     EXPECT_EQ(QFileInfo(outside.file("tuđe.txt")).permissions() & QFile::ReadOther, QFile::ReadOther);
     EXPECT_EQ(QFileInfo(dir.file("Images/logo.png")).permissions() & QFile::ReadOther, QFile::ReadOther);
+}
+
+// A session end while a message of the frame's start waits for an answer (the settings could
+// not be written) closes the message and ends the program instead of showing the frame.
+TEST_F(Startup, ASessionEndWhileAStartMessageIsShownEndsTheProgram)
+{
+    struct MessageHost : shell::FrameHost {
+        bool shown = false;
+        bool answered = false;
+        void prepare() override
+        {
+            // What the program's presenter does where a screen is: a modal box.
+            QMessageBox box(QMessageBox::Critical, QString(), QStringLiteral("Postavke se ne mogu spremiti"));
+            QTimer::singleShot(0, &box, [&] {
+                shown = box.isVisible();
+                ::raise(SIGTERM);
+            });
+            box.exec();
+            answered = true;
+        }
+        controls::TrayIcon* makeTray(QObject*) override { return nullptr; }
+        QWidget* startOrganiser(int, QWidget*) override { return nullptr; }
+    } host;
+    TempFolder dir;
+    shell::FrameOptions options;
+    options.dataFolder = dir.path();
+    vrt::installTerminationHandler(shell::endSessionBeforeFrame);
+    int code = -1;
+    {
+        testsupport::Watchdog watchdog(std::chrono::seconds(120), "the frame ran on after the session ended");
+        code = shell::runFrame(options, host);
+    }
+    EXPECT_TRUE(host.shown);
+    EXPECT_TRUE(host.answered);
+    EXPECT_TRUE(vrt::terminationRequested());
+    EXPECT_EQ(code, 0);
+    vrt::installTerminationHandler({});
 }

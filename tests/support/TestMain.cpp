@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +20,33 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i)
             if (!ini.put(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]) + QString::number(i), QString::number(i)))
                 return 1;
+        return 0;
+    }
+    // A second process killed at the first byte it writes while it saves a setting:
+    // --ini-writer-killed FILE SECTION KEY VALUE.
+    if (argc == 6 && std::strcmp(argv[1], "--ini-writer-killed") == 0) {
+        vrt::setFileWriteCall([](int, const void*, size_t) -> ssize_t {
+            ::kill(::getpid(), SIGKILL);
+            return -1;
+        });
+        vrt::IniFile(QString::fromLocal8Bit(argv[2]))
+            .put(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+        return 0;
+    }
+    // A second process that replaces FILEs in turn ("%p" in a name: its own process id) and is
+    // killed at its N-th written block, as a mail editor killed during a send:
+    // --replace-killed-at N ARGUMENT FILE... (ARGUMENT only stands on its command line, as the
+    // body copy stands on the editor's).
+    if (argc >= 5 && std::strcmp(argv[1], "--replace-killed-at") == 0) {
+        static int left = std::atoi(argv[2]);
+        vrt::setFileWriteCall([](int fd, const void* data, size_t size) -> ssize_t {
+            if (--left <= 0)
+                ::kill(::getpid(), SIGKILL);
+            return ::write(fd, data, size);
+        });
+        for (int i = 4; i < argc; ++i)
+            vrt::replaceFile(QString::fromLocal8Bit(argv[i]).replace(QStringLiteral("%p"), QString::number(::getpid())),
+                             "<p>Odgovor</p>");
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")

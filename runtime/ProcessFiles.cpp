@@ -1,0 +1,135 @@
+#include "runtime/ProcessFiles.h"
+
+#include "runtime/FileReplace.h"
+#include "runtime/IniFile.h"
+#include "runtime/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <functional>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vrt {
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+ProcessLock::ProcessLock(QString path) : m_path(std::move(path)) {}
+
+ProcessLock::~ProcessLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ProcessLock::Outcome ProcessLock::take()
+{
+    if (m_fd >= 0)
+        return Outcome::Taken;
+    const QByteArray name = QFile::encodeName(m_path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_errno = errno;
+        // A folder that takes no writing still locks a file that is there; without one the
+        // reason stays that the folder cannot be written.
+        if (m_errno == EACCES || m_errno == EROFS || m_errno == EPERM)
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return Outcome::NotPossible;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_errno = errno;
+        ::close(fd);
+        return m_errno == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::NotPossible;
+    }
+    m_fd = fd;
+    m_errno = 0;
+    return Outcome::Taken;
+}
+
+namespace {
+
+// Whether a running process of ours has `path` among its arguments (the mail editor is
+// handed the body copy as "/" + path).
+bool namedOnACommandLine(const QString& path)
+{
+    const QByteArray plain = QFile::encodeName(path);
+    const QByteArray slashed = '/' + plain;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(proc.filePath(entry) + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& arg : cmdline.readAll().split('\0'))
+            if (arg == plain || arg == slashed)
+                return true;
+    }
+    return false;
+}
+
+void removeAbandonedTemps(const QString& folder, const std::function<bool(const QString&)>& ours)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        QString target;
+        if (isReplacingTempName(name, &target) && ours(target))
+            removeAbandonedTemp(dir.filePath(name));
+    }
+}
+
+// The editor's document: HtmlFile_<process id>.html.
+qint64 documentOwner(const QString& name)
+{
+    const QString prefix = QStringLiteral("HtmlFile_"), suffix = QStringLiteral(".html");
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return 0;
+    bool ok = false;
+    const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+} // namespace
+
+void clearLeftovers(const QString& dataFolder)
+{
+    const QDir root(dataFolder);
+    const QString email = joinPath(dataFolder, QStringLiteral("Email"));
+    // A copy of a body stands in the root under the name its original has in Email/.
+    const auto isBodyCopy = [&](const QString& name) {
+        return name.endsWith(QLatin1String(".html")) && documentOwner(name) == 0
+               && QFileInfo(joinPath(email, name)).isFile();
+    };
+
+    IniFile::clearDeadLock(joinPath(dataFolder, QStringLiteral("Standard.ini")));
+    // The root is the user's folder as well: only the temporary files of our own files go.
+    removeAbandonedTemps(dataFolder, [&](const QString& target) {
+        return target == QLatin1String("Standard.ini") || documentOwner(target) > 0 || isBodyCopy(target);
+    });
+    const auto all = [](const QString&) { return true; };
+    removeAbandonedTemps(email, all);
+    removeAbandonedTemps(joinPath(email, QStringLiteral("Files")), all);
+
+    for (const QString& name : root.entryList({QStringLiteral("*.html")}, QDir::Files | QDir::NoSymLinks)) {
+        const QString path = root.filePath(name);
+        if (const qint64 owner = documentOwner(name)) {
+            if (!processRuns(owner))
+                QFile::remove(path);
+        } else if (isBodyCopy(name) && !namedOnACommandLine(path)) {
+            QFile::remove(path);
+        }
+    }
+}
+
+} // namespace vrt

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+
+// Files that belong to a running process: the lock that keeps one organiser to a data folder,
+// and what a process that died left behind in it.
+namespace vrt {
+
+// Whether a process with this id runs on this machine.
+bool processRuns(qint64 pid);
+
+// An advisory lock (flock) on a file, held by this process while the object lives. The kernel
+// drops it when the process ends, however it ends, so a dead process never holds it and the
+// file left behind means nothing; nothing ever has to be cleared away for the next start.
+class ProcessLock {
+public:
+    enum class Outcome { Taken, HeldElsewhere, NotPossible };
+
+    explicit ProcessLock(QString path);
+    ~ProcessLock();
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+    Outcome take();
+    // Why the file could not be opened or locked (an errno) after NotPossible.
+    int errorCode() const { return m_errno; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
+// Clears from the data folder what processes that no longer run left there: the temporary
+// files of an interrupted replacement (the settings, the mail store), the settings' lock
+// file, the mail editor's document (HtmlFile_<process id>.html) and a copy of a message's body
+// handed to a mail editor (a file of the root named like one in Email/) that no running
+// process has on its command line. A file of a running process stays.
+void clearLeftovers(const QString& dataFolder);
+
+} // namespace vrt
