@@ -244,6 +244,7 @@ void GanttModel::RemoveAllItems()
     m_undo.clear();
     m_redo.clear();
     m_modified = false;
+    m_fileName.clear();
     if (m_changed)
         m_changed();
 }
@@ -1033,7 +1034,10 @@ QByteArray GanttModel::toXml() const
 
 bool GanttModel::save(const QString& path, QString* error) const
 {
-    return vrt::replaceFile(path, toXml(), error);
+    if (!vrt::replaceFile(path, toXml(), error))
+        return false;
+    m_fileName = path;
+    return true;
 }
 
 bool GanttModel::load(const QString& path, QString* error)
@@ -1049,7 +1053,10 @@ bool GanttModel::load(const QString& path, QString* error)
             *error = QStringLiteral("too large");
         return false;
     }
-    return fromXml(file.readAll(), error);
+    if (!fromXml(file.readAll(), error))
+        return false;
+    m_fileName = path;
+    return true;
 }
 
 bool GanttModel::fromXml(const QByteArray& xml, QString* error)

@@ -184,6 +184,8 @@ public:
     bool save(const QString& path, QString* error = nullptr) const;
     // The current plan stays as it was when the file cannot be read.
     bool load(const QString& path, QString* error = nullptr);
+    // The file the plan was last read from or saved to; empty for a new plan.
+    const QString& fileName() const { return m_fileName; }
     QByteArray toXml() const;
     bool fromXml(const QByteArray& xml, QString* error = nullptr);
 
@@ -208,6 +210,7 @@ private:
     long m_nextLink = 1;
     int m_mask = 1;
     bool m_modified = false;
+    mutable QString m_fileName;
     int m_changeDepth = 0;
     std::vector<std::unique_ptr<State>> m_undo, m_redo;
 };

@@ -2,11 +2,19 @@
 
 #include "controls/GanttModel.h"
 
+#include <QFileInfo>
+
 namespace controls {
 
 namespace {
 
-QString day(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+// A date at the working day's start or end: the schema types every date as dateTime.
+QString at(const QDate& d, const char* time)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + QLatin1String(time) : QString();
+}
+QString dayStart(const QDate& d) { return at(d, "08:00:00"); }
+QString dayEnd(const QDate& d) { return at(d, "17:00:00"); }
 
 // Character data: what XML cannot carry is dropped, the three markup characters escaped.
 QString xmlText(const QString& text)
@@ -53,6 +61,12 @@ public:
     void el(const char* name, const QString& value) { el(QLatin1StringView(name), QStringView(value)); }
     void el(const char* name, const char* value) { el(QLatin1StringView(name), QString::fromLatin1(value)); }
     void el(const char* name, long long value) { el(QLatin1StringView(name), QString::number(value)); }
+    // A date element, left out when the plan has no such date (an empty dateTime is invalid).
+    void date(const char* name, const QString& value)
+    {
+        if (!value.isEmpty())
+            el(name, value);
+    }
     // Elements with fixed values, in order: name, value, name, value ...
     void fixed(std::initializer_list<const char*> pairs)
     {
@@ -75,7 +89,7 @@ std::array<bool, 7> decodeNonworkingMask(int mask)
     return off;
 }
 
-QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask)
+QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask, const ProjectXmlInfo& info)
 {
     // Project dates: dates that are missing or unreadable take no part.
     QDate first, last;
@@ -88,18 +102,28 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
     }
     const std::array<bool, 7> off = decodeNonworkingMask(mask);
     const int k = int(std::count(off.begin(), off.end(), true));
-    const QString now = day(today);
+    const QString now = at(today, "00:00:00");
+    const std::vector<long> order = plan.treeOrder();
+    const QString firstRow = order.empty() ? QString() : plan.cellText(order.front(), CellName).trimmed();
+    QString name = info.name;
+    if (name.isEmpty() && !plan.fileName().isEmpty())
+        name = QFileInfo(plan.fileName()).completeBaseName();
+    if (name.isEmpty())
+        name = firstRow;
+    const QString title = info.title.isEmpty() ? firstRow : info.title;
 
     Lines l;
     l.out.reserve(200 + qsizetype(plan.ItemCount()) * 90 + qsizetype(plan.linkCount()) * 7);
     l.raw(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
     l.out << QStringLiteral("<Project xmlns=\"%1\">").arg(QLatin1String(kProjectNamespace));
-    l.fixed({"Name", "ProjectName", "Title", "ProjectTitle", "Author", "Windows User"});
+    l.el("Name", xmlText(name));
+    l.el("Title", xmlText(title));
+    l.el("Author", xmlText(info.author));
     l.el("CreationDate", now);
     l.el("LastSaved", now);
     l.el("ScheduleFromStart", "1");
-    l.el("StartDate", day(first));
-    l.el("FinishDate", day(last));
+    l.date("StartDate", dayStart(first));
+    l.date("FinishDate", dayEnd(last));
     l.fixed({"FYStartDate", "1", "CriticalSlackLimit", "0", "CurrencyDigits", "2", "CurrencySymbol", "", "CurrencyCode", "",
              "CurrencySymbolPosition", "3", "CalendarUID", "1", "DefaultStartTime", "08:00:00", "DefaultFinishTime",
              "17:00:00", "MinutesPerDay", "480"});
@@ -153,20 +177,20 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
     const QStringList fixed2 = block({"DurationFormat", "7", "Work", "PT0H0M0S", "ResumeValid", "0", "EffortDriven", "0", "Recurring", "0",
                  "OverAllocated", "0", "Estimated", "1"});
     const QStringList fixed3 = block({"Critical", "0", "IsSubproject", "0", "IsSubprojectReadOnly", "0", "ExternalTask", "0"});
-    const QStringList fixed4 = block({"LateStart", "", "LateFinish", "", "StartVariance", "0", "FinishVariance", "0", "WorkVariance", "0,00",
+    const QStringList fixed4 = block({"StartVariance", "0", "FinishVariance", "0", "WorkVariance", "0.00",
                  "FreeSlack", "0", "TotalSlack", "0", "StartSlack", "0", "FinishSlack", "0", "FixedCost", "0",
                  "FixedCostAccrual", "3", "PercentComplete", "0"});
     const QStringList fixed5 = block({"PercentWorkComplete", "0", "Cost", "0", "OvertimeCost", "0", "OvertimeWork", "PT0H0M0S",
                  "ActualDuration", "PT0H0M0S", "ActualCost", "0", "ActualOvertimeCost", "0", "ActualWork", "PT0H0M0S",
                  "ActualOvertimeWork", "PT0H0M0S", "RegularWork", "PT0H0M0S", "RemainingDuration", "PT8H0M0S",
                  "RemainingCost", "0", "RemainingWork", "PT0H0M0S", "RemainingOvertimeCost", "0",
-                 "RemainingOvertimeWork", "PT0H0M0S", "ACWP", "0,00", "CV", "0,00", "ConstraintType", "4",
+                 "RemainingOvertimeWork", "PT0H0M0S", "ACWP", "0.00", "CV", "0.00", "ConstraintType", "4",
                  "CalendarUID", "-1", "LevelAssignments", "1", "LevelingCanSplit", "1", "LevelingDelay", "0",
-                 "LevelingDelayFormat", "8", "IgnoreResourceCalendar", "1", "HideBar", "0", "Rollup", "0", "BCWS", "0,00",
-                 "BCWP", "0,00", "PhysicalPercentComplete", "0", "EarnedValueMethod", "0"});
+                 "LevelingDelayFormat", "8", "IgnoreResourceCalendar", "1", "HideBar", "0", "Rollup", "0", "BCWS", "0.00",
+                 "BCWP", "0.00", "PhysicalPercentComplete", "0", "EarnedValueMethod", "0"});
     const QStringList fixed6 = block({"IsPublished", "1", "CommitmentType", "0"});
     long long n = 0;
-    for (long item : plan.treeOrder()) {
+    for (long item : order) {
         ++n;
         const GanttBar& b = plan.bar(item);
         const QString bar = b.name;
@@ -182,16 +206,16 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
         l.el("OutlineNumber", xmlText(plan.cellText(item, CellWbs)));
         l.el("OutlineLevel", level);
         l.el("Priority", "500");
-        l.el("Start", day(b.start));
-        l.el("Finish", day(b.end));
+        l.date("Start", dayStart(b.start));
+        l.date("Finish", dayEnd(b.end));
         l.el("Duration", QStringLiteral("PT%1H0M0S").arg(qlonglong(plan.duration(item)) * 8));
         l.out += fixed2;
         l.el("Milestone", bar == QLatin1String("Milestone") ? "1" : "0");
         l.el("Summary", summary ? "1" : "0");
         l.el("DisplayAsSummary", summary ? "1" : "0");
         l.out += fixed3;
-        l.el("EarlyStart", day(b.start));
-        l.el("EarlyFinish", day(b.end));
+        l.date("EarlyStart", dayStart(b.start));
+        l.date("EarlyFinish", dayEnd(b.end));
         l.out += fixed4;
         l.out += fixed5;
         if (const auto it = into.find(item); it != into.end()) {
@@ -219,31 +243,37 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
     // importers expect both blocks filled.
     l.raw("<Resources>");
     l.raw("<Resource>");
-    l.fixed({"UID", "0", "ID", "0", "Type", "1", "IsNull", "0", "WorkGroup", "0", "MaxUnits", "1,00", "PeakUnits", "0,00",
+    l.fixed({"UID", "0", "ID", "0", "Type", "1", "IsNull", "0", "WorkGroup", "0", "MaxUnits", "1.00", "PeakUnits", "0.00",
              "OverAllocated", "0", "CanLevel", "1", "AccrueAt", "3", "Work", "PT0H0M0S", "RegularWork", "PT0H0M0S",
              "OvertimeWork", "PT0H0M0S", "ActualWork", "PT0H0M0S", "RemainingWork", "PT0H0M0S", "ActualOvertimeWork",
              "PT0H0M0S", "RemainingOvertimeWork", "PT0H0M0S", "PercentWorkComplete", "0", "StandardRate", "0",
              "StandardRateFormat", "2", "Cost", "0", "OvertimeRate", "0", "OvertimeRateFormat", "2", "OvertimeCost", "0",
              "CostPerUse", "0", "ActualCost", "0", "ActualOvertimeCost", "0", "RemainingCost", "0",
-             "RemainingOvertimeCost", "0", "WorkVariance", "0,00", "CostVariance", "0", "SV", "0,00", "CV", "0,00",
-             "ACWP", "0,00", "CalendarUID", "2", "BCWS", "0,00", "BCWP", "0,00", "IsGeneric", "0", "IsInactive", "0",
-             "IsEnterprise", "0", "BookingType", "0", "CreationDate", "2011-07-28T13:03:00", "IsCostResource", "0",
-             "IsBudget", "0"});
+             "RemainingOvertimeCost", "0", "WorkVariance", "0.00", "CostVariance", "0", "SV", "0.00", "CV", "0.00",
+             "ACWP", "0.00", "CalendarUID", "1", "BCWS", "0.00", "BCWP", "0.00", "IsGeneric", "0", "IsInactive", "0",
+             "IsEnterprise", "0", "BookingType", "0"});
+    l.el("CreationDate", now);
+    l.fixed({"IsCostResource", "0", "IsBudget", "0"});
     l.raw("</Resource>");
     l.raw("</Resources>");
     l.raw("<Assignments>");
     l.raw("<Assignment>");
-    l.fixed({"UID", "0", "TaskUID", "0", "ResourceUID", "2", "PercentWorkComplete", "0", "ActualCost", "0",
-             "ActualOvertimeCost", "0", "ActualOvertimeWork", "PT0H0M0S", "ActualWork", "PT0H0M0S", "ACWP", "0,00",
-             "Confirmed", "0", "Cost", "0", "CostRateTable", "0", "RateScale", "0", "CostVariance", "0", "CV", "0,00",
-             "Delay", "0", "Finish", "2011-07-26T17:00:00", "FinishVariance", "0", "WorkVariance", "2880000,00",
-             "HasFixedRateUnits", "1", "FixedMaterial", "0", "LevelingDelay", "0", "LevelingDelayFormat", "7",
-             "LinkedFields", "0", "Milestone", "0", "Overallocated", "0", "OvertimeCost", "0", "OvertimeWork",
-             "PT0H0M0S", "RegularWork", "PT48H0M0S", "RemainingCost", "0", "RemainingOvertimeCost", "0",
-             "RemainingOvertimeWork", "PT0H0M0S", "RemainingWork", "PT48H0M0S", "ResponsePending", "0",
-             "Start", "2011-07-20T08:00:00", "StartVariance", "0", "Units", "1", "UpdateNeeded", "0", "VAC", "0,00",
-             "Work", "PT48H0M0S", "WorkContour", "0", "BCWS", "0,00", "BCWP", "0,00", "BookingType", "0",
-             "CreationDate", "2011-07-28T13:15:00", "BudgetCost", "0", "BudgetWork", "PT0H0M0S"});
+    // The project's one resource on the project as a whole, with no work: a plan keeps none.
+    l.fixed({"UID", "0", "TaskUID", "0", "ResourceUID", "0", "PercentWorkComplete", "0", "ActualCost", "0",
+             "ActualOvertimeCost", "0", "ActualOvertimeWork", "PT0H0M0S", "ActualWork", "PT0H0M0S", "ACWP", "0.00",
+             "Confirmed", "0", "Cost", "0", "CostRateTable", "0", "RateScale", "0", "CostVariance", "0", "CV", "0.00",
+             "Delay", "0"});
+    l.date("Finish", dayEnd(last));
+    l.fixed({"FinishVariance", "0", "WorkVariance", "0.00", "HasFixedRateUnits", "1", "FixedMaterial", "0",
+             "LevelingDelay", "0", "LevelingDelayFormat", "7", "LinkedFields", "0", "Milestone", "0", "Overallocated", "0",
+             "OvertimeCost", "0", "OvertimeWork", "PT0H0M0S", "RegularWork", "PT0H0M0S", "RemainingCost", "0",
+             "RemainingOvertimeCost", "0", "RemainingOvertimeWork", "PT0H0M0S", "RemainingWork", "PT0H0M0S",
+             "ResponsePending", "0"});
+    l.date("Start", dayStart(first));
+    l.fixed({"StartVariance", "0", "Units", "1", "UpdateNeeded", "0", "VAC", "0.00", "Work", "PT0H0M0S", "WorkContour", "0",
+             "BCWS", "0.00", "BCWP", "0.00", "BookingType", "0"});
+    l.el("CreationDate", now);
+    l.fixed({"BudgetCost", "0", "BudgetWork", "PT0H0M0S"});
     l.raw("</Assignment>");
     l.raw("</Assignments>");
     l.raw("</Project>");

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QSplitter>
+#include <utility>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -187,6 +188,8 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     m_split->addWidget(m_tree);
     m_split->addWidget(m_chart);
     m_split->setStretchFactor(1, 1);
+    m_split->installEventFilter(this);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] { m_pendingPaneWidth = -1; });
     setPaneWidth(0, 333);
 
     connect(m_rows, &GanttTreeModel::edited, this, &GanttView::cellEdited);
@@ -297,6 +300,7 @@ void GanttView::setPaneWidth(int pane, int width)
         return;
     const int total = std::max(m_split->width(), width + 200);
     m_split->setSizes({width, total - width});
+    m_pendingPaneWidth = width;
 }
 
 void GanttView::setColumnCaptions(const QStringList& captions) { m_rows->setCaptions(captions); }
@@ -401,6 +405,8 @@ void GanttView::cellEdited(long item) { raise(QStringLiteral("BarResize"), {qlon
 
 bool GanttView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_split && event->type() == QEvent::Resize && m_pendingPaneWidth >= 0)
+        m_split->setSizes({m_pendingPaneWidth, std::max(1, m_split->width() - m_pendingPaneWidth - m_split->handleWidth())});
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->matches(QKeySequence::Undo) && !editing()) {

@@ -112,6 +112,9 @@ private:
     GanttModel m_plan{[this] { planChanged(); }};
     GanttTreeModel* m_rows = nullptr;
     QSplitter* m_split = nullptr;
+    // The first pane's width as last set, until the user drags the bar: a splitter shares a
+    // change of its room in proportion to its panes, and the activities keep their width.
+    int m_pendingPaneWidth = -1;
     QTreeView* m_tree = nullptr;
     GanttChartPane* m_chart = nullptr;
     bool m_closing = false;

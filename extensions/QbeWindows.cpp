@@ -259,8 +259,13 @@ MatchTypeWindow::MatchTypeWindow(SEARCHCLASS& search, QWidget* parent)
         }
     })->setVisible(search.canLoadSave());
     add(QStringLiteral("Save"), [this] {
-        if (m_search.SAVE() == 0)
+        std::erase_if(m_field.CRITERION, [](const auto& c) { return c.type == MATCHTYPE_IGNOREFIELD; });
+        if (m_search.SAVE() == 0) {
             QDialog::accept();
+        } else if (m_field.CRITERION.empty()) {
+            m_search.ADDCRITERION(MATCHTYPE_IGNOREFIELD);
+            showCriteria(0);
+        }
     })->setVisible(search.canLoadSave());
     // Help is there when the application names its help for this window.
     setProperty("helpId", search.HELPID_CRITERIA.trimmed());
@@ -315,8 +320,12 @@ void MatchTypeWindow::setType(int matchType)
     if (row < 0)
         return;
     QbeCriterion c = m_field.CRITERION[size_t(row)];
+    const bool empty = c.type == MATCHTYPE_IGNOREFIELD;
     c.type = matchType;
-    m_search.PUTCRITERION(row, c);
+    // A type picked for the empty criterion is no criterion yet: without a value it would
+    // match every record while the list says a query is on. It becomes one with its value.
+    if (!empty || matchType == MATCHTYPE_IGNOREFIELD || askValue(m_field, c))
+        m_search.PUTCRITERION(row, c);
     showCriteria(row);
 }
 
@@ -368,6 +377,10 @@ void MatchTypeWindow::change()
     const int row = currentRow();
     if (row < 0)
         return;
+    if (m_field.CRITERION[size_t(row)].type == MATCHTYPE_IGNOREFIELD) {
+        insert(); // the empty criterion gets the field's default match and a value
+        return;
+    }
     QbeCriterion c = m_field.CRITERION[size_t(row)];
     if (askValue(m_field, c))
         m_search.PUTCRITERION(row, c);

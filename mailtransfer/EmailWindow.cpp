@@ -496,8 +496,13 @@ void EmailWindow::addAttachments(const QStringList& paths)
 
 void EmailWindow::addFiles()
 {
-    addAttachments(QFileDialog::getOpenFileNames(this, QStringLiteral("Pick 1 or more files"), QString(),
-                                                 QStringLiteral("All Files (*)")));
+    vrt::FileDialogArgs args;
+    args.title = say(QStringLiteral("Odaberite jednu ili više datoteka"));
+    args.filter = say(QStringLiteral("Sve datoteke")) + QStringLiteral("|*");
+    args.flags = vrt::FILE_MULTI;
+    if (!vrt::fileDialog(args))
+        return;
+    addAttachments(args.files.isEmpty() ? QStringList{args.file} : args.files);
 }
 
 void EmailWindow::removeFile()

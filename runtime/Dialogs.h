@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ struct FileDialogArgs {
     QString file;      // in: suggested file, out: chosen file
     QString filter;    // "Text|*.txt|All|*.*"
     int flags = 0;     // FILE_SAVE etc.
+    QStringList files{}; // out, with FILE_MULTI: every file chosen (`file` is the first)
 };
 enum FileDialogFlag : int { FILE_SAVE = 1, FILE_DIRECTORY = 2, FILE_MULTI = 4 };
 

@@ -1,4 +1,5 @@
 #include "runtime/Dialogs.h"
+#include "runtime/FileDialog.h"
 #include "runtime/PresenterSlot.h"
 #include "runtime/Termination.h"
 
@@ -124,13 +125,21 @@ public:
     {
         if (!windowsCanBeShown())
             return false;
-        QString chosen;
-        if (a.flags & FILE_DIRECTORY)
-            chosen = QFileDialog::getExistingDirectory(nullptr, a.title, a.file);
-        else if (a.flags & FILE_SAVE)
-            chosen = QFileDialog::getSaveFileName(nullptr, a.title, a.file, qtFilter(a.filter));
-        else
-            chosen = QFileDialog::getOpenFileName(nullptr, a.title, a.file, qtFilter(a.filter));
+        const std::unique_ptr<QFileDialog> d = makeFileDialog(nullptr, a.title, a.file, qtFilter(a.filter));
+        if (a.flags & FILE_DIRECTORY) {
+            d->setFileMode(QFileDialog::Directory);
+            d->setOption(QFileDialog::ShowDirsOnly);
+        } else if (a.flags & FILE_SAVE) {
+            d->setAcceptMode(QFileDialog::AcceptSave);
+        } else {
+            d->setFileMode(a.flags & FILE_MULTI ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        }
+        if (d->exec() != QDialog::Accepted)
+            return false;
+        const QStringList files = d->selectedFiles();
+        if (a.flags & FILE_MULTI)
+            a.files = files;
+        const QString chosen = files.value(0);
         if (chosen.isEmpty())
             return false;
         a.file = chosen;

@@ -317,6 +317,9 @@ private:
             return;
         }
         m_lastArchive = result.archive;
+        // A folder backed up to by hand is the one offered next time, as OK would keep it.
+        if (!m_autoRun)
+            rememberDestination();
         // What was missing is told even after a backup at start: the archive lacks it.
         if (!result.missing.isEmpty())
             say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive + QLatin1Char('\n')
@@ -327,6 +330,14 @@ private:
             say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive,
                 int(vrt::Icon::Information));
         accept();
+    }
+
+    void rememberDestination()
+    {
+        vrt::IniFile ini(iniPath());
+        if (!ini.put(QStringLiteral("Backup"), QStringLiteral("Destination"), m_destination->text()))
+            say(m_env, m_env.tr(QStringLiteral("Postavke nije moguće spremiti:")) + QLatin1Char('\n') + ini.errorString(),
+                int(vrt::Icon::Hand));
     }
 
     void store()

@@ -92,4 +92,23 @@ bool storeMailSettings(const QString& dataFolder, const QString& charset, int mi
     return a && b;
 }
 
+const std::array<StandardFolder, 6>& standardFolders()
+{
+    static const std::array<StandardFolder, 6> folders{{{"", "xInbox"},
+                                                        {"Ulazna pošta", "xInbox_1"},
+                                                        {"Poslano", "xSent_1"},
+                                                        {"Spremljeno", "xDraft_1"},
+                                                        {"Obrisano", "xDeleted_1"},
+                                                        {"Smeće", "xJunk_1"}}};
+    return folders;
+}
+
+QString standardFolderName(const QString& system)
+{
+    for (const StandardFolder& f : standardFolders())
+        if (*f.name && system == QLatin1String(f.system))
+            return QString::fromUtf8(f.name);
+    return {};
+}
+
 } // namespace mailpeople

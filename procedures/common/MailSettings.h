@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 namespace controls { class MailManager; }
@@ -9,6 +10,18 @@ namespace controls { class MailManager; }
 // Standard.ini. The accounts window writes them; the organiser window's timer reads the check
 // interval and sending reads the charset, all through these functions with the same defaults.
 namespace mailpeople {
+
+struct StandardFolder {
+    // Stored in the program's base language whatever language is in use, and shown
+    // translated; the root takes the account's name.
+    const char* name;
+    const char* system; // INB:ENNAZIV, what the receiving and the folder pane look for
+};
+// The root first, then the five standard folders in their order.
+const std::array<StandardFolder, 6>& standardFolders();
+// The stored name of the standard folder `system` ("xSent_1" ...); empty for any other folder
+// and for an account's root.
+QString standardFolderName(const QString& system);
 
 inline constexpr int kDefaultCheckHundredths = 30000; // 5 minutes
 inline constexpr int kHundredthsPerMinute = 6000;

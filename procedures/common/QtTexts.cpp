@@ -1,6 +1,7 @@
 #include "procedures/common/QtTexts.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -45,6 +46,8 @@ constexpr Row kCroatian[] = {
     {"Zoom in", "Povećaj"}, {"Zoom out", "Smanji"}, {"Portrait", "Uspravno"}, {"Landscape", "Položeno"},
     {"Show single page", "Jedna stranica"}, {"Show facing pages", "Dvije stranice"},
     {"Show overview of all pages", "Sve stranice"}, {"Export to PDF", "Izvoz u PDF"},
+    // The print dialog, where Qt's own Croatian has no word.
+    {"Double Sided Printing", "Obostrani ispis"},
     // The library's own windows that ask Qt for their texts: the picker of a list's cell, the
     // saved queries, the toolbar and the text editor.
     {"Choose", "Odaberi"}, {"Query Name", "Naziv upita"}, {"&Query Name:", "&Naziv upita:"}, {"Ok", "OK"},
@@ -73,6 +76,14 @@ ProgramTexts* texts()
     return t;
 }
 
+// Qt's own translation of its windows (the print and file dialogs among them), under the
+// program's table, which keeps the words the program uses elsewhere.
+QTranslator* qtCatalogue()
+{
+    static QTranslator* t = new QTranslator;
+    return t;
+}
+
 } // namespace
 
 const char* qtText(const char* source, int language)
@@ -97,6 +108,10 @@ void useLanguageForQt(int language)
         return;
     texts()->language = language;
     QCoreApplication::removeTranslator(texts());
+    QCoreApplication::removeTranslator(qtCatalogue());
+    const char* catalogue = language == 1 ? "qtbase_hr" : language == 3 ? "qtbase_ru" : nullptr;
+    if (catalogue && qtCatalogue()->load(QLatin1String(catalogue), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtCatalogue());
     if (language == 1)
         QCoreApplication::installTranslator(texts());
 }

@@ -13,7 +13,7 @@
 namespace mailpeople {
 
 namespace {
-std::string utf8(const QString& s) { return s.toStdString(); }
+
 
 void openAliases()
 {
@@ -50,17 +50,6 @@ int32_t folderOf(int32_t account, const char* system)
 }
 } // namespace
 
-const std::array<StandardFolder, 6>& standardFolders()
-{
-    static const std::array<StandardFolder, 6> folders{{{"", "xInbox"},
-                                                        {"Ulazna pošta", "xInbox_1"},
-                                                        {"Poslano", "xSent_1"},
-                                                        {"Spremljeno", "xDraft_1"},
-                                                        {"Obrisano", "xDeleted_1"},
-                                                        {"Smeće", "xJunk_1"}}};
-    return folders;
-}
-
 bool ProvjeriInbox()
 {
     openAliases();
@@ -75,7 +64,8 @@ bool ProvjeriInbox()
             vrt::FileManager& f = Access(Tbl::AInbox);
             f.clearBuffer();
             INBA().ACCOUNTID = account.id;
-            INBA().NAZIV = i == 0 ? account.name : utf8(tx(QString::fromUtf8(folders[i].name)));
+            // The base name, which the folder pane shows in the language in use.
+            INBA().NAZIV = i == 0 ? account.name : std::string(folders[i].name);
             INBA().ENNAZIV = folders[i].system;
             INBA().TATAID = i == 0 ? 0 : root;
             if (f.TryInsert() != 0) {

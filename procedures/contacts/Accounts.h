@@ -2,16 +2,13 @@
 #include <QString>
 #include <array>
 
+#include "procedures/common/MailSettings.h"
+
 // Mail accounts apart from their windows: the folder tree every account gets, the one default
 // account, and the signature files.
 namespace mailpeople {
 
-struct StandardFolder {
-    const char* name;   // shown (translated when created); the root takes the account's name
-    const char* system; // INB:ENNAZIV, what the receiving and the folder pane look for
-};
-// The root first, then the five standard folders in their order.
-const std::array<StandardFolder, 6>& standardFolders();
+using mailpeople::standardFolders;
 
 // T_Accounti.ProvjeriInbox: gives every account what it misses of its root and standard
 // folders, each looked up by its system name, so running it again adds nothing. A failed

@@ -25,6 +25,14 @@ namespace finance {
 
 namespace {
 
+// A category name as part of a file name: no folder separators or characters a file system refuses.
+QString fileNamePart(QString name)
+{
+    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(refused, QStringLiteral("_"));
+    return name.trimmed();
+}
+
 QString trText(const ExportDeps& d, const char* text)
 {
     return d.side.translate(QString::fromUtf8(text));
@@ -88,7 +96,7 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
         WriteCompanyHeader(excel, deps);
         cells(excel);
         excel.SELECT(QStringLiteral("A1"));
-        path = exportPath(deps.dataFolder, prefix, deps.side.now());
+        path = exportPath(deps.dataFolder, fileNamePart(prefix), deps.side.now());
         if (!excel.failed())
             excel.SAVE(path);
         ok = !excel.failed();
@@ -140,13 +148,6 @@ QVariant dateCell(const QString& stored)
 
 QString column(vrt::odbc::Statement& s, int n) { return QString::fromStdString(s.text(n).value_or("")); }
 
-// A category name as part of a file name: no folder separators or characters a file system refuses.
-QString fileNamePart(QString name)
-{
-    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    name.replace(refused, QStringLiteral("_"));
-    return name.trimmed();
-}
 
 int noDocument(const ExportDeps& deps)
 {
@@ -207,7 +208,7 @@ void WriteCompanyHeader(MSEXCELCLASS& excel, const ExportDeps& deps)
 
 int ExportExcelIncomeExpenses(const ExportDeps& deps, StateTotals* totals)
 {
-    return runExport(deps, "income-expenses.xlsx", QStringLiteral("Income_Expenses_"), [&](MSEXCELCLASS& excel) {
+    return runExport(deps, "income-expenses.xlsx", trText(deps, "Prihodi_Rashodi_"), [&](MSEXCELCLASS& excel) {
         const vrt::Decimal income = sumOfType(1);
         const vrt::Decimal expenses = sumOfType(2);
         if (totals) {
@@ -226,7 +227,7 @@ int ExportExcelIncomeExpenses(const ExportDeps& deps, StateTotals* totals)
 
 int ExportExcelState(const ExportDeps& deps, const StateTotals& totals)
 {
-    return runExport(deps, "state.xlsx", QStringLiteral("State_"), [&](MSEXCELCLASS& excel) {
+    return runExport(deps, "state.xlsx", trText(deps, "Stanje_"), [&](MSEXCELCLASS& excel) {
         excel.ASSIGN(QStringLiteral("D1"), trText(deps, "Stanje"));
         excel.ASSIGN(QStringLiteral("F3"), QVariant(deps.side.now().date()));
         int row = 17;
@@ -360,7 +361,7 @@ int ExportExcelInputDocument(const ExportDeps& deps, long documentId)
                     }, &error);
     if (!found)
         return unreadable(deps, error.isEmpty() ? trText(deps, "Dokument ne postoji.") : error);
-    return runExport(deps, "input-document.xlsx", QStringLiteral("Input_document_"), [&](MSEXCELCLASS& excel) {
+    return runExport(deps, "input-document.xlsx", trText(deps, "Ulazni_dokument_"), [&](MSEXCELCLASS& excel) {
         excel.ASSIGN(QStringLiteral("D1"), category);
         excel.ASSIGN(QStringLiteral("F3"), dateCell(date));
         excel.ASSIGN(QStringLiteral("A17"), partner);

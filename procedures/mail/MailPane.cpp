@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "procedures/common/MailSettings.h"
 #include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
 #include "protocols/OutgoingMessage.h"
@@ -21,18 +22,15 @@ namespace organiser {
 
 // ---- folder tree ----
 
-bool isStandardMailFolder(const QString& systemName)
-{
-    for (const char* name : {"xInbox_1", "xSent_1", "xDraft_1", "xDeleted_1", "xJunk_1"})
-        if (systemName == QLatin1String(name))
-            return true;
-    return false;
-}
+bool isStandardMailFolder(const QString& systemName) { return !mailpeople::standardFolderName(systemName).isEmpty(); }
 
 QString mailFolderLabel(const QString& systemName, const QString& storedName, std::optional<long long> unread,
                         const Translate& translate)
 {
-    const QString name = isStandardMailFolder(systemName) && translate ? translate(storedName) : storedName;
+    // A standard folder is shown by its base name in the language in use, whatever language
+    // it was stored in when it was made (standard folders cannot be renamed).
+    const QString base = mailpeople::standardFolderName(systemName);
+    const QString name = !base.isEmpty() && translate ? translate(base) : storedName;
     if (!unread || *unread == 0)
         return name;
     return name + QStringLiteral(" (") + QString::number(*unread) + QLatin1Char(')');

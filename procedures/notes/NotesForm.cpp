@@ -23,7 +23,7 @@ const QString kTimeFormat = QStringLiteral("H:mm");
 // Refuses a date or time the entries cannot store, instead of storing none.
 class NoteDialog : public vrt::UpdateDialog {
 public:
-    NoteDialog(vrt::UpdateFormController& c, const FormEnv& env) : vrt::UpdateDialog(c, QStringLiteral("Update Records..."), env.parent), m_env(env) {}
+    NoteDialog(vrt::UpdateFormController& c, const FormEnv& env) : vrt::UpdateDialog(c, env.tr(QStringLiteral("Ažuriranje zapisa...")), env.parent), m_env(env) {}
     void accept() override
     {
         if (QLineEdit* d = entry(QStringLiteral("NOTE:DATUM")); d && !d->isReadOnly() && noteDateFrom(d->text()) < 0) {
@@ -107,7 +107,7 @@ int F_Notes(const FormEnv& env)
     });
     NoteDialog dialog(form, env);
     dialog.setObjectName(QStringLiteral("F_Notes"));
-    dialog.setCancelText(QStringLiteral("Cancel"));
+    dialog.setCancelText(env.tr(QStringLiteral("Prekid")));
     dialog.entry(QStringLiteral("NOTE:KONTAKTID"))->setValidator(new QIntValidator(0, 2147483647, &dialog));
     dialog.entry(QStringLiteral("NOTE:NASLOV"))->setMaxLength(254);
     dialog.entry(QStringLiteral("NOTE:OPIS"))->setMaxLength(254);

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "controls/GanttModel.h"
 #include "controls/GanttProjectXml.h"
 #include "controls/GanttView.h"
@@ -34,6 +37,27 @@ int GanttRoutines::readNonworkingMask(const QString& dataFolder)
     return sum & 0xFF;
 }
 
+namespace {
+constexpr int kDefaultPaneWidth = organiser::kGanttPaneWidth;
+bool usablePaneWidth(int width) { return width >= 100 && width <= 750; }
+} // namespace
+
+int GanttRoutines::savedPaneWidth(const QString& dataFolder)
+{
+    const vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
+    const int width = int(ini.getInt(QStringLiteral("Gantt"), QStringLiteral("PaneWidth"), kDefaultPaneWidth));
+    return usablePaneWidth(width) ? width : kDefaultPaneWidth;
+}
+
+void GanttRoutines::keepPaneWidth(const QString& dataFolder, int width)
+{
+    if (!usablePaneWidth(width))
+        return;
+    vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
+    if (ini.getInt(QStringLiteral("Gantt"), QStringLiteral("PaneWidth"), 0) != width)
+        ini.put(QStringLiteral("Gantt"), QStringLiteral("PaneWidth"), QString::number(width)); // the main layout's save reports a file it cannot write
+}
+
 int GanttRoutines::SetupGantt()
 {
     GanttView* v = view();
@@ -42,7 +66,11 @@ int GanttRoutines::SetupGantt()
     v->setEventHandler(this);
     v->BeginUpdate();
     v->setDefaultItemHeight(20);
-    v->setPaneWidth(0, 333);
+    // The width the user left is kept through a new project; the first set-up takes the saved one.
+    if (!m_paneWidthRead) {
+        v->setPaneWidth(0, savedPaneWidth(m_dataFolder));
+        m_paneWidthRead = true;
+    }
     v->setMonthNames(tr(QStringLiteral("Siječanj Veljača Ožujak Travanj Svibanj Lipanj Srpanj Kolovoz Rujan Listopad Studeni Prosinac"))
                          .split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // The zoom strip's units as the overview names them: day, week, month.
@@ -52,7 +80,7 @@ int GanttRoutines::SetupGantt()
     NonworkingDays = readNonworkingMask(m_dataFolder);
     v->model().setNonworkingDays(NonworkingDays);
     QStringList captions;
-    for (const char* c : {"Aktivnosti", "Početak", "Završetak", "Trajanje", "Rbr", "Oznaka", "Level"})
+    for (const char* c : {"Aktivnosti", "Početak", "Završetak", "Trajanje", "Rbr", "Oznaka", "Razina"})
         captions << tr(QString::fromUtf8(c));
     v->setColumnCaptions(captions);
     v->setColumnWidths({250, 90, 90, 60, 30, 50, 50});
@@ -91,6 +119,20 @@ int GanttRoutines::MoveGanttActivityUp() { return outline([](GanttModel& m) { m.
 int GanttRoutines::MoveGanttActivityDown() { return outline([](GanttModel& m) { m.MoveFocusDown(); }); }
 int GanttRoutines::RebuildSummaryBars() { return outline([](GanttModel& m) { m.RebuildSummaryBars(); }); }
 
+namespace {
+
+// The user's full name from the account, else the login name: the exported plan's author.
+QString userName()
+{
+    const passwd* pw = ::getpwuid(::getuid());
+    if (!pw)
+        return QString();
+    QString gecos = QString::fromLocal8Bit(pw->pw_gecos ? pw->pw_gecos : "").section(QLatin1Char(','), 0, 0).trimmed();
+    return gecos.isEmpty() ? QString::fromLocal8Bit(pw->pw_name) : gecos;
+}
+
+} // namespace
+
 int GanttRoutines::ExportProjectXml()
 {
     GanttView* v = view();
@@ -101,7 +143,7 @@ int GanttRoutines::ExportProjectXml()
     const QDate today = m_side.today();
     // The writer says itself when the file cannot be written.
     const QString path = projectXmlPath(m_dataFolder);
-    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays()), path);
+    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays(), {QString(), QString(), userName()}), path);
     // Where the file went, so the user can find it.
     if (ExportResult)
         vrt::message(tr(QStringLiteral("Plan je izvezen u MS Project XML datoteku:")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
@@ -349,6 +391,12 @@ void GanttControl::setPaneWidth(int pane, int width)
 {
     if (GanttView* v = view())
         v->setPaneWidth(pane, width);
+}
+
+void GanttControl::keepLayout()
+{
+    if (GanttView* v = madeView(); v && m_routines)
+        GanttRoutines::keepPaneWidth(m_routines->dataFolder(), v->PaneWidth(0));
 }
 
 bool GanttControl::isModified()

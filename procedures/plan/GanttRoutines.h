@@ -49,6 +49,10 @@ public:
     GanttRoutines(GanttSide& side, QString dataFolder) : m_side(side), m_dataFolder(std::move(dataFolder)) {}
 
     int SetupGantt();
+    // The activity pane's width, kept in Standard.ini between runs.
+    static int savedPaneWidth(const QString& dataFolder);
+    static void keepPaneWidth(const QString& dataFolder, int width);
+    const QString& dataFolder() const { return m_dataFolder; }
     int RenumberGanttWbs();
     int IndentGanttActivity();
     int OutdentGanttActivity();
@@ -91,6 +95,7 @@ private:
 
     GanttSide& m_side;
     QString m_dataFolder;
+    bool m_paneWidthRead = false;
 };
 
 // The chart for the organiser's dispatcher, by the operations it calls.
@@ -126,6 +131,7 @@ public:
     void setPaneWidth(int pane, int width) override;
     bool isModified() override;
     void markSaved() override;
+    void keepLayout() override;
 
     // The pane routines over `side`, which the control keeps and reaches the chart through.
     GanttRoutines* setRoutines(std::unique_ptr<GanttSide> side, const QString& dataFolder)

@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
+
+#include <functional>
+#include <set>
 
 using namespace controls;
 
@@ -372,8 +376,8 @@ TEST(GanttExport, TasksLinksAndLagReadBack)
     ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
     pugi::xml_node project = doc.child("Project");
     EXPECT_STREQ(project.attribute("xmlns").value(), kProjectNamespace);
-    EXPECT_STREQ(project.child_value("CreationDate"), "2026-03-01");
-    EXPECT_STREQ(project.child_value("StartDate"), "2026-01-05");
+    EXPECT_STREQ(project.child_value("CreationDate"), "2026-03-01T00:00:00");
+    EXPECT_STREQ(project.child_value("StartDate"), "2026-01-05T08:00:00");
     EXPECT_STREQ(project.child_value("MinutesPerWeek"), "2400");
     EXPECT_STREQ(project.child_value("DaysPerMonth"), "20");
 
@@ -401,17 +405,19 @@ TEST(GanttExport, TasksLinksAndLagReadBack)
     auto ff = tasks[3].child("PredecessorLink");
     EXPECT_STREQ(ff.child_value("Type"), "0");
     EXPECT_STREQ(ff.child_value("LinkLag"), "-4800");
-    EXPECT_STREQ(tasks[2].child_value("Start"), "2026-01-08") << "A1 on Tuesday 6th, two working days on";
+    EXPECT_STREQ(tasks[2].child_value("Start"), "2026-01-08T08:00:00") << "A1 on Tuesday 6th, two working days on";
 
     EXPECT_TRUE(lines.contains("<Name>A &amp; B &lt;x&gt;</Name>"));
     // The fixed resource and assignment blocks close the project.
     const auto resource = project.child("Resources").child("Resource");
     EXPECT_STREQ(resource.child_value("UID"), "0");
-    EXPECT_STREQ(resource.child_value("CalendarUID"), "2");
+    EXPECT_STREQ(resource.child_value("CalendarUID"), "1") << "the calendar the file defines";
     EXPECT_STREQ(resource.child_value("IsBudget"), "0");
     const auto assignment = project.child("Assignments").child("Assignment");
-    EXPECT_STREQ(assignment.child_value("ResourceUID"), "2");
-    EXPECT_STREQ(assignment.child_value("Work"), "PT48H0M0S");
+    EXPECT_STREQ(assignment.child_value("ResourceUID"), "0") << "the resource the file defines";
+    EXPECT_STREQ(assignment.child_value("Work"), "PT0H0M0S");
+    EXPECT_STREQ(assignment.child_value("Start"), project.child_value("StartDate"));
+    EXPECT_STREQ(assignment.child_value("Finish"), project.child_value("FinishDate"));
     EXPECT_STREQ(assignment.child_value("BudgetWork"), "PT0H0M0S");
     EXPECT_EQ(lines.last(), QStringLiteral("</Project>"));
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("</Assignments>"));
@@ -429,6 +435,70 @@ TEST(GanttExport, TasksLinksAndLagReadBack)
     lint.start(xmllint, {"--noout", f.fileName()});
     ASSERT_TRUE(lint.waitForFinished(30000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+// Other programs read the file against the format's schema: every number and date must have
+// its XML Schema form, and nothing may be left as a stand-in.
+TEST(GanttExport, ValuesHaveTheirSchemaTypes)
+{
+    Plan p{"Gradnja", "Gradnja/Temelji", "Useljenje"};
+    p.m.InsertItem(p.h["Gradnja"], "Krov"); // a row without dates
+    p.m.RenumberWbs();
+    const QStringList lines = buildProjectXmlLines(p.m, QDate(2026, 3, 1), SatSun, {QString(), QString(), "Ana Šimić"});
+    const QByteArray xml = joined(lines);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const QRegularExpression dateTime(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$)");
+    const QRegularExpression decimal(R"(^-?\d+(\.\d+)?$)");
+    const QRegularExpression duration(R"(^PT\d+H\d+M\d+S$)");
+    const std::set<std::string> dates{"CreationDate", "LastSaved", "StartDate", "FinishDate", "CurrentDate", "CreateDate",
+                                      "Start", "Finish", "EarlyStart", "EarlyFinish", "ExtendedCreationDate"};
+    const std::set<std::string> decimals{"WorkVariance", "ACWP", "CV", "SV", "BCWS", "BCWP", "VAC", "MaxUnits", "PeakUnits"};
+    int checked = 0;
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
+        for (pugi::xml_node c : n.children()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const std::string name = c.name();
+            const QString v = QString::fromUtf8(c.child_value());
+            if (dates.count(name)) {
+                EXPECT_TRUE(dateTime.match(v).hasMatch()) << name << " = " << v.toStdString();
+                ++checked;
+            } else if (decimals.count(name)) {
+                EXPECT_TRUE(decimal.match(v).hasMatch()) << name << " = " << v.toStdString();
+                ++checked;
+            } else if (name == "Duration" || (name.find("Work") != std::string::npos && v.startsWith("PT"))) {
+                EXPECT_TRUE(duration.match(v).hasMatch()) << name << " = " << v.toStdString();
+            }
+            walk(c);
+        }
+    };
+    walk(doc);
+    EXPECT_GT(checked, 40);
+    for (const char* stale : {"ProjectName", "ProjectTitle", "Windows User", "2011-", "2880000"})
+        EXPECT_FALSE(xml.contains(stale)) << stale;
+    const pugi::xml_node project = doc.child("Project");
+    EXPECT_STREQ(project.child_value("Name"), "Gradnja") << "a plan never saved is named by its first row";
+    EXPECT_STREQ(project.child_value("Title"), "Gradnja");
+    EXPECT_STREQ(project.child_value("Author"), "Ana Šimić");
+    pugi::xml_node roof;
+    for (pugi::xml_node t : project.child("Tasks").children("Task"))
+        if (std::string(t.child_value("Name")) == "Krov")
+            roof = t;
+    ASSERT_TRUE(roof);
+    EXPECT_FALSE(roof.child("Start")) << "a missing date is left out, not written empty";
+    EXPECT_FALSE(roof.child("LateStart"));
+
+    // A saved plan is named by its file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(p.m.save(dir.filePath("Kuća na moru.xml")));
+    const QStringList saved = buildProjectXmlLines(p.m, QDate(2026, 3, 1), SatSun);
+    EXPECT_TRUE(saved.contains("<Name>Kuća na moru</Name>"));
+    GanttModel loaded;
+    ASSERT_TRUE(loaded.load(dir.filePath("Kuća na moru.xml")));
+    EXPECT_EQ(loaded.fileName(), dir.filePath("Kuća na moru.xml"));
+    loaded.RemoveAllItems();
+    EXPECT_TRUE(loaded.fileName().isEmpty()) << "a new plan has no file";
 }
 
 TEST(GanttExport, CalendarFromTheMaskAndAnEmptyPlan)
@@ -463,6 +533,7 @@ TEST(GanttExport, CalendarFromTheMaskAndAnEmptyPlan)
         EXPECT_EQ(lines.value(tasks + 1), "</Tasks>");
         EXPECT_EQ(lines.first(), R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
         EXPECT_EQ(lines.last(), "</Project>");
-        EXPECT_STREQ(project.child_value("StartDate"), "") << "no rows, no project dates";
+        EXPECT_FALSE(project.child("StartDate")) << "no rows, no project dates";
+        EXPECT_FALSE(project.child("Assignments").child("Assignment").child("Start"));
     }
 }

@@ -92,6 +92,50 @@ TEST(QbeWindows, InsertThenCancelKeepsTheIgnoredCriterionAndOkDropsIt)
     EXPECT_EQ(q.s.currentField()->CRITERIACOUNT(), 0);
 }
 
+// The empty criterion a field starts with is not a criterion: picking a type for it asks for
+// the value, and only a value the user gave makes it one.
+TEST(QbeWindows, APickedMatchTypeBecomesACriterionOnlyWithAValue)
+{
+    struct Case {
+        const char* name;
+        bool confirm;
+        int expectResult;
+    };
+    for (const Case& c : {Case{"value cancelled", false, 0}, Case{"value given", true, MATCHTYPE_CONTAINS}}) {
+        Search q(FIELD_STRING);
+        ScriptedMatchType w(q.s);
+        int asked = 0;
+        w.value = [&](QbeCriterion& v) {
+            ++asked;
+            EXPECT_EQ(v.type, MATCHTYPE_CONTAINS) << c.name;
+            v.value = QStringLiteral("Čakovec");
+            return c.confirm;
+        };
+        w.show();
+        QTest::mouseClick(w.radio(MATCHTYPE_CONTAINS), Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(asked, 1) << c.name;
+        EXPECT_EQ(w.radio(MATCHTYPE_CONTAINS)->isChecked(), c.confirm) << c.name;
+        QTest::mouseClick(w.button("OK"), Qt::LeftButton);
+        EXPECT_EQ(w.result(), c.expectResult) << c.name;
+        ASSERT_EQ(q.s.currentField()->CRITERIACOUNT(), c.confirm ? 1 : 0) << c.name;
+        if (c.confirm) {
+            EXPECT_EQ(q.s.currentField()->CRITERION[0].value, QStringLiteral("Čakovec"));
+        }
+    }
+    // Change on the empty criterion works like Insert.
+    Search q(FIELD_STRING);
+    ScriptedMatchType w(q.s);
+    w.value = [](QbeCriterion& v) {
+        v.value = QStringLiteral("Đ");
+        return true;
+    };
+    w.show();
+    QTest::mouseClick(w.button("Change"), Qt::LeftButton);
+    ASSERT_EQ(q.s.currentField()->CRITERIACOUNT(), 1);
+    EXPECT_EQ(q.s.currentField()->CRITERION[0].type, q.s.DEFAULTMATCH_STRING);
+    EXPECT_EQ(q.s.currentField()->CRITERION[0].value, QStringLiteral("Đ"));
+}
+
 TEST(QbeWindows, InsertsAndTypesThenCancelRestores)
 {
     Search q(FIELD_STRING);

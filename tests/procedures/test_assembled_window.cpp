@@ -873,7 +873,7 @@ TEST_F(AssembledWindow, TheExcelCommandExportsTheDocumentSelectedOnItsSubTab)
         const char* categoryName;
         QString prefix;
     };
-    for (const Case& c : {Case{6004, ctl::IDK, ctl::ID, "IDK:NAZIV", {}}, Case{6003, ctl::UDK, ctl::UD, nullptr, "Input_document_"}}) {
+    for (const Case& c : {Case{6004, ctl::IDK, ctl::ID, "IDK:NAZIV", {}}, Case{6003, ctl::UDK, ctl::UD, nullptr, "Ulazni_dokument_"}}) {
         SCOPED_TRACE(c.tab);
         OrganiserList& categories = list(c.categories);
         categories.reset();

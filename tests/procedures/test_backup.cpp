@@ -528,3 +528,38 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     EXPECT_TRUE(failure.startsWith("Backup nije uspio:")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("/proc")) << failure.toStdString();
 }
+
+// A folder typed for "Backup sada" is offered again the next time, without pressing OK.
+TEST_F(Backup, TheFolderABackupWentToIsOfferedNextTime)
+{
+    const int frameId = vrt::registerReceiver(new QObject(qApp));
+    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
+    ASSERT_TRUE(window);
+    testsupport::presenter().clear();
+    {
+        testsupport::ScopedDialogRunner r([&](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(d.findChild<QLineEdit*>("?BACKUPTODIR")->text().isEmpty());
+            d.findChild<QLineEdit*>("?BACKUPTODIR")->setText(target.path());
+            QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0 || !testsupport::presenter().calls("message").empty(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0; }, 60000));
+            return d.result();
+        });
+        window->forms()->W_Backup(QString());
+    }
+    ASSERT_EQ(leftIn(target.path()).size(), 1);
+    vrt::IniFile ini(dataFolder + "/Standard.ini");
+    EXPECT_EQ(ini.get("Backup", "Destination"), target.path());
+    EXPECT_EQ(ini.get("Backup", "OnStart"), "") << "the start-up choice is only set by OK";
+    QString shown;
+    {
+        testsupport::ScopedDialogRunner r([&](QDialog& d) {
+            shown = d.findChild<QLineEdit*>("?BACKUPTODIR")->text();
+            d.reject();
+            return d.result();
+        });
+        window->forms()->W_Backup(QString());
+    }
+    EXPECT_EQ(shown, target.path());
+}

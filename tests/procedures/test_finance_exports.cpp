@@ -231,7 +231,7 @@ TEST_F(FinanceExportTest, TheStateExportFillsTheTemplateWithTypedCells)
     const QStringList opened = windowOpened();
     ASSERT_EQ(opened.size(), 1) << testsupport::presenter().calls().size();
     EXPECT_EQ(testsupport::notPrivate(m_folder->file("Excel")), QStringList()) << "the user's alone, whatever the umask";
-    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("State_"));
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Stanje_"));
     const QJsonObject c = readBack(opened[0], {"A1", "A2", "A4", "A5", "A6", "A7", "D1", "F3", "A17", "F17", "A19", "F19",
                                                "F21", "F23", "A26", "F26", "A16"});
     auto value = [&](const char* ref) { return c[ref].toObject()["value"].toVariant(); };
@@ -277,7 +277,7 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     const QStringList opened = windowOpened();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
-    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Income_Expenses_"));
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Prihodi_Rashodi_"));
     const QJsonObject c = readBack(opened[1], {"D1", "F3", "A17", "F17", "A18", "F18", "A20", "F20", "F39"});
     EXPECT_EQ(c["D1"].toObject()["value"].toString(), QString::fromUtf8("Prihodi/troškovi"));
     // The day of the export, as a date; the balance row says what it is.
@@ -324,6 +324,7 @@ TEST_F(FinanceExportTest, TheTemplatesTextsFollowTheProgramsLanguage)
             refs << ref;
         const QJsonObject c = readBack(opened[i], refs);
         EXPECT_EQ(c["_sheet"].toString(), cases[i].sheet);
+        EXPECT_TRUE(QFileInfo(opened[i]).fileName().startsWith(i == 0 ? "State_" : "Income_Expenses_")) << "the file is named in English too";
         for (const auto& [ref, text] : cases[i].cells)
             EXPECT_EQ(c[ref].toObject()["value"].toString(), text) << ref;
     }
@@ -587,7 +588,7 @@ TEST_F(DocumentExportTest, TheIncomingDocumentExportWritesItsCells)
     ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0);
     finance::ExportExcelInputDocument(deps, UD().ID);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Input_document_"));
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Ulazni_dokument_"));
     const QJsonObject c = readBack(opened[0], {"A1", "A46", "D1", "F3", "A17", "A18", "F18", "F39", "A37"});
     auto value = [&](const char* ref) { return c[ref].toObject()["value"].toVariant(); };
     EXPECT_EQ(value("A1").toString(), QString::fromUtf8("Obrt Šime"));

@@ -10,6 +10,7 @@
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "procedures/plan/GanttLinkDelay.h"
 #include "procedures/plan/GanttRoutines.h"
+#include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "runtime/PopupMenu.h"
 #include "runtime/WindowManager.h"
@@ -56,13 +57,20 @@ protected:
         controls::registerBuiltInControls();
         // Saturdays and Sundays off, as the settings window writes them.
         m_folder->write("Standard.ini", "[Gantt]\r\nNonWorking6=64\r\nNonWorking7=1\r\n");
+        openWindow(true);
+    }
+    // `fresh`: the last page shown was not the plan's, so the chart is not made yet.
+    void openWindow(bool fresh = false)
+    {
         const int frameId = vrt::registerReceiver(new QObject(qApp));
         window.reset(W_First(frameId, nullptr));
         ASSERT_TRUE(window);
         window->resize(1300, 760);
         window->show();
         ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
-        EXPECT_EQ(window->hosted().gantt, nullptr) << "the chart comes with its page";
+        if (fresh) {
+            EXPECT_EQ(window->hosted().gantt, nullptr) << "the chart comes with its page";
+        }
         // The planning tab, as the frame passes the ribbon's choice on.
         vrt::notify(window->receiverId(), 2, 5);
         ASSERT_TRUE(waitFor([this] { return window->shownPage() == 5 && window->hosted().gantt != nullptr; }));
@@ -151,8 +159,16 @@ TEST_F(PlanningPage, SetUpReadsTheNonWorkingDaysAndShowsTheColumns)
     QStringList shown;
     for (int v = 0; v < 7; ++v)
         shown << rows->model()->headerData(rows->header()->logicalIndex(v), Qt::Horizontal).toString();
-    EXPECT_EQ(shown, QStringList({"Rbr", "Oznaka", "Level", "Aktivnosti", "Početak", "Završetak", "Trajanje"}));
-    EXPECT_EQ(view->PaneWidth(0), 333);
+    EXPECT_EQ(shown, QStringList({"Rbr", "Oznaka", "Razina", "Aktivnosti", "Početak", "Završetak", "Trajanje"}));
+    // A first plan shows every column, its dates and durations too.
+    view->resize(1300, 600);
+    QApplication::processEvents();
+    ASSERT_GE(view->PaneWidth(0), 600);
+    for (int v = 0; v < 7; ++v)
+        EXPECT_LE(rows->header()->sectionViewportPosition(rows->header()->logicalIndex(v))
+                      + rows->header()->sectionSize(rows->header()->logicalIndex(v)),
+                  rows->viewport()->width())
+            << shown[v].toStdString();
 
     // The zoom strip: day, week, month.
     auto* week = view->chart()->findChild<QToolButton*>(QStringLiteral("ZoomTjedan"));
@@ -163,6 +179,39 @@ TEST_F(PlanningPage, SetUpReadsTheNonWorkingDaysAndShowsTheColumns)
     EXPECT_EQ(view->zoom(), GanttView::Zoom::Week);
     EXPECT_LT(view->chart()->dayWidth(), dayWide);
     EXPECT_TRUE(week->isChecked());
+}
+
+// The bar between the activities and the chart stays where the user left it, run after run,
+// and through a new project.
+TEST_F(PlanningPage, TheActivityPaneKeepsItsWidthBetweenRuns)
+{
+    view->setPaneWidth(0, 410);
+    command(5001); // a new project
+    EXPECT_EQ(view->PaneWidth(0), 410);
+    window->shutDown();
+    window.reset();
+    EXPECT_EQ(vrt::IniFile(m_folder->file("Standard.ini")).get("Gantt", "PaneWidth"), "410");
+
+    // The next run's chart starts at that width, whatever room its page then gets.
+    struct Side : panes::GanttSide {
+        GanttView chart;
+        GanttView* view() override { return &chart; }
+        QString translate(const QString& t) override { return t; }
+        QDate today() override { return QDate::currentDate(); }
+        bool busy() override { return false; }
+        void showLinkMenu(long, int, int) override {}
+        void keyAction(const QString&) override {}
+        int askDelay(int delay) override { return delay; }
+    } side;
+    panes::GanttRoutines(side, m_folder->path()).SetupGantt();
+    side.chart.resize(1200, 500);
+    side.chart.show();
+    ASSERT_TRUE(waitFor([&] { return side.chart.isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(side.chart.PaneWidth(0), 410);
+    side.chart.resize(900, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(side.chart.PaneWidth(0), 410) << "the chart gives way, not the activities";
 }
 
 TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)

@@ -67,6 +67,10 @@ TEST(MailPaneFolders, LabelsTranslateOnlyTheStandardFoldersAndCountUnreadMail)
         {"xDraft_1", "Spremljeno", 12, true, "Drafts (12)"},
         {"xDeleted_1", "Obrisano", 1, true, "Deleted (1)"},
         {"xJunk_1", "Smeće", 0, true, "Junk"},
+        // Folders made while English was in use read Croatian in a Croatian run.
+        {"xInbox_1", "Inbox", 4, false, "Ulazna pošta (4)"},
+        {"xSent_1", "Sent", 0, false, "Poslano"},
+        {"xDraft_1", "Drafts", 0, true, "Drafts"},
         // An account's root keeps its stored name, even one that reads like a standard folder.
         {"xInbox", "korisnik1@primjer.hr", 2, true, "korisnik1@primjer.hr (2)"},
         {"xInbox", "Poslano", 0, true, "Poslano"},
@@ -251,7 +255,8 @@ TEST_F(MailPaneData, UnreadCountsAndStoredLabels)
     EXPECT_EQ(unreadMailCount(sent), 0);
     EXPECT_EQ(unreadMailCount(root), 0);
     EXPECT_EQ(readMailFolderLabel(inbox, LabelStep::InboxSelected, english()), QStringLiteral("Inbox (3)"));
-    EXPECT_EQ(readMailFolderLabel(sent, LabelStep::ReadEmailsSQL, croatian), QStringLiteral("xSent_1"));
+    // A standard folder is shown by its base name in the language in use.
+    EXPECT_EQ(readMailFolderLabel(sent, LabelStep::ReadEmailsSQL, croatian), QStringLiteral("Poslano"));
     // A folder deleted meanwhile has no label and stops nothing.
     EXPECT_EQ(readMailFolderLabel(99999, LabelStep::ReadEmailsSQL, croatian), std::nullopt);
     EXPECT_TRUE(testsupport::presenter().calls().empty());

@@ -233,7 +233,7 @@ TEST_F(NotesPasswordsWindow, NoteInsertChangeAndCancelThroughTheFormsButtons)
     {
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
-            EXPECT_EQ(d.windowTitle(), "Update Records...");
+            EXPECT_EQ(d.windowTitle(), "Ažuriranje zapisa...");
             EXPECT_EQ(form.actionLabel()->text(), "Zapis će biti dodan");
             shownId = form.entry("NOTE:ID")->text().toInt();
             form.entry("NOTE:KONTAKTID")->setText("4");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "procedures/common/QtTexts.h"
+#include "runtime/FileDialog.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +15,12 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -143,5 +150,75 @@ TEST(QtTexts, QtsOwnWindowsSpeakTheProgramsLanguage)
         // Dates follow the program's language too, not the system's.
         const QString day = QLocale().toString(QDate(2026, 3, 4), QLocale::LongFormat);
         EXPECT_TRUE(day.contains(language == 1 ? QStringLiteral("ožujka") : QStringLiteral("March"))) << day.toStdString();
+    }
+}
+
+// The print dialog is Qt's through and through: in Croatian none of its English words remain
+// (the printer's own name and the format's are names, not words).
+TEST(QtTexts, ThePrintDialogSpeaksTheProgramsLanguage)
+{
+    const testsupport::ScopedProgramLanguage programLanguage;
+    const auto texts = [](int language) {
+        VelmoraDll::useLanguageForQt(language);
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        QApplication::processEvents();
+        std::set<QString> out = shownTexts(dialog);
+        for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                out.insert(tabs->tabText(i).remove(QLatin1Char('&')));
+        for (QGroupBox* g : dialog.findChildren<QGroupBox*>())
+            out.insert(g->title().remove(QLatin1Char('&')));
+        return out;
+    };
+    const std::set<QString> english = texts(2);
+    const std::set<QString> croatian = texts(1);
+    ASSERT_GT(english.size(), 8u);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    int checked = 0;
+    for (const QString& text : english) {
+        if (!word.match(text).hasMatch() || text.contains(QLatin1String("PDF")) || text == QLatin1String("OK"))
+            continue;
+        ++checked;
+        EXPECT_EQ(croatian.count(text), 0u) << text.toStdString();
+    }
+    EXPECT_GT(checked, 5);
+}
+
+// The file dialog's dates are the program's, not the system locale's month names.
+TEST(QtTexts, FileDialogDatesFollowTheProgramsLanguage)
+{
+    const testsupport::ScopedProgramLanguage programLanguage;
+    testsupport::TempFolder folder;
+    folder.write("račun.txt", "x");
+    QFile f(folder.file("račun.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 12), QTime(10, 30)), QFileDevice::FileModificationTime));
+    f.close();
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        VelmoraDll::useLanguageForQt(language);
+        const std::unique_ptr<QFileDialog> dialog = vrt::makeFileDialog(nullptr, QString(), folder.path());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->show();
+        QTreeView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        QString shown;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            QApplication::processEvents();
+            for (int r = 0; view->model() && r < view->model()->rowCount(view->rootIndex()); ++r) {
+                const QModelIndex name = view->model()->index(r, 0, view->rootIndex());
+                if (name.data().toString() == QStringLiteral("račun.txt"))
+                    shown = view->model()->index(r, 3, view->rootIndex()).data().toString();
+            }
+            return !shown.isEmpty();
+        }));
+        const QString expected = QLocale().toString(QDate(2026, 12, 12), QLocale::ShortFormat);
+        EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+        if (language == 1) {
+            EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
+        }
     }
 }

@@ -292,6 +292,12 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         {"new task", ribbon(1, NewTask), "TaskForm"},
         {"new product", ribbon(1, NewProduct), "UpdateDialog"},
         {"new password", ribbon(1, NewPassword), "UpdateDialog"},
+        {"new note",
+         [](WindowLanguage& t) {
+             t.showPage(1);
+             t.window->manager().run(15, 1);
+         },
+         "UpdateDialog"},
         {"settings", ribbon(1, ProgramSettings), "QDialog"},
         {"mail accounts and an account with its signature", ribbon(1, MailAccounts), "AccountsWindow", {"?INSERT"}},
         {"backup", ribbon(1, Archive), "QDialog"},

@@ -100,10 +100,15 @@ public:
     virtual void removeItem(long item) = 0;
     virtual int paneWidth(int pane) = 0;
     virtual void setPaneWidth(int pane, int width) = 0;
+    // Keeps the width of the activity pane for the next run (the chart made this run only).
+    virtual void keepLayout() {}
     // Changes not yet saved, so starting another plan asks first.
     virtual bool isModified() { return false; }
     virtual void markSaved() {}
 };
+
+// The activity pane's width on a first run: wide enough for every column at its set width.
+inline constexpr int kGanttPaneWidth = 640;
 
 class CalendarApi {
 public:

@@ -129,7 +129,7 @@ int MainWindowManager::kill()
     if (m_w.m_filesOpened && m_w.m_deps.files)
         m_w.m_deps.files->close();
     m_w.m_filesOpened = false;
-    m_w.parts().saveMainLayout();
+    m_w.saveLayout();
     return vrt::LEVEL_BENIGN;
 }
 
@@ -161,7 +161,7 @@ int MainWindowManager::takeNotify(int code, int number)
             reset(true);
         break;
     case 4:
-        m_w.parts().saveMainLayout();
+        m_w.saveLayout();
         break;
     case 5:
         m_w.parts().setupSplitters();
@@ -179,7 +179,7 @@ int MainWindowManager::takeWindowEvent(QEvent* event)
     case QEvent::WindowStateChange:
         // Saved silently: a box on every minimise only interrupted the user.
         if (m_w.isMinimized())
-            m_w.parts().saveMainLayout();
+            m_w.saveLayout();
         return vrt::LEVEL_BENIGN;
     case QEvent::Resize:
         if (m_w.m_skipNextSized) {

@@ -218,6 +218,13 @@ public:
     // window: its lists' layouts, the current language and the theme's look.
     void pageComposed(QWidget* page);
     WindowParts& parts() { return *m_deps.parts; }
+    // The panes' sizes for the next run: the mail page's positions and the plan's activity pane.
+    void saveLayout()
+    {
+        parts().saveMainLayout();
+        if (m_deps.gantt)
+            m_deps.gantt->keepLayout();
+    }
     QString translated(const QString& text) const { return tr(text); }
 
 private:

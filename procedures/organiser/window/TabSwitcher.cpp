@@ -37,7 +37,7 @@ int TabSwitcher::tabChanged(int page)
     case 5: {
         const int width = m_gantt.paneWidth(0);
         if (width < 100 || width > 750)
-            m_gantt.setPaneWidth(0, 333);
+            m_gantt.setPaneWidth(0, kGanttPaneWidth);
         break;
     }
     case 6:

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+namespace vrt {
+
+// A file dialog of the program: Qt's own, with the files' dates in the program's language
+// (the default locale) rather than the system's, like every other date the program shows.
+// `directory` may name a file, which the dialog then selects; `filter` is in Qt's ";;" form.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const QString& title, const QString& directory,
+                                            const QString& filter = {});
+
+} // namespace vrt
