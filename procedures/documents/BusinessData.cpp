@@ -458,7 +458,7 @@ std::vector<vrt::BrowseRow> TableListSource::fetchRows(const vrt::BrowseQuery& q
         r.id = QVariant::fromValue<qlonglong>(s.integer(1).value_or(0));
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const std::string v = s.text(int(i) + 2).value_or("");
-            r.cells << (m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
+            r.cells << (m_columns[i].price ? formatPrice(v) : m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
         }
         rows.push_back(std::move(r));
         return true;

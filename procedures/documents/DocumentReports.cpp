@@ -132,7 +132,7 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
         line.name = QStringLiteral("item");
         line.height = 5.5;
         const QString cells[8] = {QString::fromStdString(r[0]), QString::fromStdString(r[1]), QString::fromStdString(r[2]),
-                                  formatAmount(r[3]), formatAmount(r[4]), formatAmount(r[5]), formatAmount(r[6]),
+                                  formatAmount(r[3]), formatPrice(r[4]), formatAmount(r[5]), formatAmount(r[6]),
                                   formatAmount(r[7])};
         for (int i = 0; i < 8; ++i)
             line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align);

@@ -557,7 +557,7 @@ std::optional<vrt::SqlPart> SqlListSource::locatorCondition(const vrt::BrowseQue
     const QString field = QLatin1String(c.field);
     if (m_def.fill == RowFill::Mail && field == QLatin1String("LC:VRIJEME"))
         return dayCondition(query, columnExpr(QStringLiteral("EM:DATUM")), text, columnExpr(QStringLiteral("EM:VRIJEME")));
-    if (computedByFill(m_def, column) || c.show == Show::Amount)
+    if (computedByFill(m_def, column) || c.show == Show::Amount || c.show == Show::Price)
         return std::nullopt;
     const std::string expr = columnExpr(field);
     if (expr.empty() || !showsText(m_def, column))
@@ -1027,7 +1027,8 @@ QString OrganiserList::picture(int column) const
 {
     switch (m_def.columns[size_t(column - 1)].show) {
     case Show::Integer:
-    case Show::Amount: return QStringLiteral("@n12");
+    case Show::Amount:
+    case Show::Price: return QStringLiteral("@n12");
     case Show::Date: return QStringLiteral("@d6");
     case Show::Time: return QStringLiteral("@t1");
     default: return QStringLiteral("@s255");
