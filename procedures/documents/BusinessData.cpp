@@ -3,6 +3,7 @@
 #include "data/TableManagers.h"
 #include "procedures/documents/ItemCalc.h"
 #include "runtime/Odbc.h"
+#include "runtime/SqliteDialect.h"
 
 namespace business {
 
@@ -423,9 +424,10 @@ void TableListSource::sortBy(int column, bool descending)
         m_order = m_ownOrder;
         return;
     }
-    // Amounts are decimal text: they order by value.
-    const std::string expr = m_columns[size_t(column)].amount ? "CAST(" + m_columns[size_t(column)].expr + " AS REAL)"
-                                                              : m_columns[size_t(column)].expr;
+    // Amounts are decimal text: they order by value; other texts by the alphabet (a number
+    // column is compared as a number all the same).
+    const ListColumn& c = m_columns[size_t(column)];
+    const std::string expr = c.amount ? "CAST(" + c.expr + " AS REAL)" : c.expr + vrt::dialect::alphabetical();
     m_order = expr + (descending ? " DESC, " : " ASC, ") + m_ownOrder;
 }
 

@@ -14,6 +14,7 @@
 #include "services/Quilvo.h"
 #include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
+#include "runtime/SqliteDialect.h"
 
 namespace organiser {
 
@@ -109,6 +110,8 @@ std::string SqlListSource::columnExpr(const QString& label, vrt::FieldKind* kind
 {
     // The partner of a document: the joined contact's company, or a person's surname and name.
     if (label.compare(QLatin1String(kPartnerField), Qt::CaseInsensitive) == 0) {
+        if (kind)
+            *kind = vrt::FieldKind::Text;
         for (const ListJoin& j : m_def.joins)
             if (j.table == Tbl::CON_Contacts || j.table == Tbl::ACON_ContactsAlias)
                 return VelmoraDll::partnerNameSql(vrt::quoteName(j.prefix));
@@ -170,7 +173,7 @@ std::string SqlListSource::orderSql(const QString& order) const
         } else if (kind == vrt::FieldKind::Text) {
             // Names in the order of the alphabet (č after c, lj after l), case only breaking
             // ties: upper-casing first would only lose that tie-break.
-            e += " COLLATE CROATIAN";
+            e += vrt::dialect::alphabetical();
         } else if (t.caseless) {
             e = "UPPER(" + e + ")";
         }
