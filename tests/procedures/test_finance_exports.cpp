@@ -502,7 +502,7 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     // The category names the file; its "/" does not make a folder.
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QString::fromUtf8("Račun_R1_"))) << opened[0].toStdString();
     EXPECT_EQ(QFileInfo(opened[0]).dir().dirName(), "Excel");
-    const QJsonObject c = readBack(opened[0], {"A1", "A6", "D1", "F3", "F4", "F5", "A10", "A11", "A12", "A13", "A14", "A17",
+    const QJsonObject c = readBack(opened[0], {"A1", "A6", "D1", "F3", "F4", "E5", "F5", "A10", "A11", "A12", "A13", "A14", "A17",
                                                "E17", "F17", "F33", "A34", "F34", "F35", "F36", "A37", "F39", "A46", "A16"});
     auto value = [&](const char* ref) { return c[ref].toObject()["value"].toVariant(); };
     auto type = [&](const char* ref) { return c[ref].toObject()["type"].toString(); };
@@ -512,7 +512,10 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     EXPECT_TRUE(c["F3"].toObject()["date"].toBool());
     EXPECT_EQ(value("F3").toString().left(10), "2026-03-15");
     EXPECT_EQ(value("F4").toString(), "R-7");
-    EXPECT_EQ(type("F5"), "n");
+    // The customer by the name it goes by (its company here), never its internal number.
+    EXPECT_EQ(value("E5").toString(), "Kupac:");
+    EXPECT_EQ(value("F5").toString(), "=HYPERLINK(\"x\")");
+    EXPECT_EQ(type("F5"), "s");
     EXPECT_EQ(value("A10").toString(), "Horvat Marija Ana");
     // Texts that look like formulas stay texts.
     EXPECT_EQ(value("A11").toString(), "=HYPERLINK(\"x\")");
@@ -544,6 +547,13 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_EQ(readBack(opened[1], {"A10"})["A10"].toObject()["value"].toString(), "Horvat Ana");
+
+    // A person without a company is named by surname and name.
+    CON().TVRTKA = "";
+    ASSERT_EQ(Access(Tbl::CON_Contacts).Update(), 0);
+    finance::ExportExcelInvoice(deps, invoice(CON().ID, 1));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(readBack(opened[2], {"F5"})["F5"].toObject()["value"].toString(), "Horvat Ana");
 }
 
 TEST_F(DocumentExportTest, AnInvoiceThatCannotBeExportedIsRefusedAndNothingIsWritten)
