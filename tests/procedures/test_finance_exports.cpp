@@ -296,6 +296,24 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
+// The balance's stored result is the balance to the cent, though the difference of the two
+// sums in binary lands beside it (381198.46 - 382409.70 gives -1211.2399999999907).
+TEST_F(FinanceExportTest, TheBalanceIsStoredToTheCentAsTheSumsGiveIt)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    entry(1, 1, "381198.46");
+    entry(2, 2, "382409.70");
+    window->dispatcher().dispatch(6001);
+    window->dispatcher().dispatch(6998);
+    const QStringList opened = windowOpened();
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject c = readBack(opened[0], {"F39"});
+    const QJsonObject formulas = staleFormulaResults(opened[0]);
+    EXPECT_EQ(formulas["bad"].toArray(), QJsonArray());
+    EXPECT_DOUBLE_EQ(formulas["results"].toObject()[c["_sheet"].toString() + "!F20"].toDouble(), -1211.24);
+    EXPECT_DOUBLE_EQ(c["F39"].toObject()["value"].toDouble(), -1211.24);
+}
+
 // In an English run every export's sheet and headings read in English; no Croatian of the
 // templates is left.
 TEST_F(FinanceExportTest, TheTemplatesTextsFollowTheProgramsLanguage)
