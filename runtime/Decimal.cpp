@@ -579,20 +579,35 @@ QString amountText(const Decimal& value, int scale)
     return value.format(scale, m.decimal, m.thousands);
 }
 
+QString amountTextAsHeld(const Decimal& value, int minScale)
+{
+    __int128 u = value.unscaled();
+    int scale = value.scale();
+    while (scale > minScale && u % 10 == 0) {
+        u /= 10;
+        --scale;
+    }
+    return amountText(value, std::max(scale, minScale));
+}
+
 std::optional<Decimal> parseAmount(QStringView typed)
 {
     const AmountMarks m = amountMarks();
     QString text = typed.trimmed().toString();
     // Spaces between digits group them in every language.
     text.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    if (text.contains(m.decimal))
+    const bool signGroups = !m.thousands.isNull() && !m.thousands.isSpace();
+    const QRegularExpression grouped(QStringLiteral("^[-+\\x{2212}]?[1-9]\\d{0,2}(%1\\d{3})+$")
+                                         .arg(QRegularExpression::escape(QString(m.thousands))));
+    if (const qsizetype point = text.indexOf(m.decimal); point >= 0) {
+        // A thousands sign before the decimal sign must group the whole part right.
+        const QString whole = text.left(point);
+        if (signGroups && whole.contains(m.thousands) && !grouped.match(whole).hasMatch())
+            return std::nullopt;
         return Decimal::parse(QStringView(text), m.decimal, m.thousands);
-    if (!m.thousands.isNull() && !m.thousands.isSpace()) {
-        const QString grouped = QStringLiteral("^[-+\\x{2212}]?\\d{1,3}(%1\\d{3})+$")
-                                    .arg(QRegularExpression::escape(QString(m.thousands)));
-        if (QRegularExpression(grouped).match(text).hasMatch())
-            return Decimal::parse(QStringView(text), m.decimal, m.thousands);
     }
+    if (signGroups && grouped.match(text).hasMatch())
+        return Decimal::parse(QStringView(text), m.decimal, m.thousands);
     const QChar other = m.decimal == u'.' ? QChar(u',') : QChar(u'.');
     return Decimal::parse(QStringView(text), other);
 }

@@ -122,9 +122,13 @@ struct AmountMarks {
 AmountMarks amountMarks();
 // `value` with `scale` places, grouped, a leading '-' for negatives.
 QString amountText(const Decimal& value, int scale = 2);
+// `value` with every place it holds (trailing zeros dropped), at least `minScale`: a unit
+// price worked out to more than cents shows what it is.
+QString amountTextAsHeld(const Decimal& value, int minScale = 2);
 // What the user typed: the language's marks; without its decimal sign, a group of three digits
 // after a thousands separator is grouping and a lone other sign is a decimal sign ("12.5" typed
-// in Croatian, "12,5" in English). nullopt for anything else.
+// in Croatian, "12,5" in English). Grouping is whole groups of three after a lead that is not 0:
+// "0,005" in English is a decimal sign, "1,23.5" is nothing. nullopt for anything else.
 std::optional<Decimal> parseAmount(QStringView typed);
 
 } // namespace vrt

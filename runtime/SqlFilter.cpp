@@ -1,6 +1,7 @@
 #include "runtime/SqlFilter.h"
 #include "runtime/DateTime.h"
 #include "runtime/Pictures.h"
+#include "runtime/SqliteDialect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -175,6 +176,8 @@ public:
                     return fail("')' expected");
                 col = fn + "(" + col + ")";
             }
+            if (kind == int(FieldKind::Text))
+                col += dialect::alphabetical();
             m_out.sql += col + (desc ? " DESC" : " ASC");
             if (peek().kind == Tok::Comma) {
                 take();

@@ -193,6 +193,7 @@ std::string highWaterPrimaryKey(const std::string& quotedColumn)
 }
 
 const char* noCase() { return " COLLATE NOCASE"; }
+const char* alphabetical() { return " COLLATE CROATIAN"; }
 std::string datePart(const std::string& quotedColumn) { return "substr(" + quotedColumn + ", 1, 10)"; }
 const char* firstRowOnly() { return " LIMIT 1"; }
 const char* lastInsertedRow() { return "rowid = last_insert_rowid()"; }

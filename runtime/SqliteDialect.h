@@ -46,6 +46,9 @@ bool scansTable(const std::vector<std::string>& steps);
 std::string highWaterPrimaryKey(const std::string& quotedColumn);
 // Collation clause of a case-insensitive key component.
 const char* noCase();
+// Collation clause that orders text by the Croatian alphabet (č after c, lj after l), case
+// only breaking ties: every text a list sorts by.
+const char* alphabetical();
 // The date half ("YYYY-MM-DD") of a date-time column.
 std::string datePart(const std::string& quotedColumn);
 // Clause that ends a SELECT after its first row.

@@ -107,11 +107,42 @@ private:
         return d;
     }
 
+    // Decimal places of a number as written ("381198.46": 2); -1 when not known (a formula's
+    // result, an exponent).
+    static int placesOf(const char* text, const char* end)
+    {
+        const char* point = std::find(text, end, '.');
+        if (std::find_if(text, end, [](char ch) { return ch == 'e' || ch == 'E'; }) != end)
+            return -1;
+        return point == end ? 0 : int(end - point - 1);
+    }
+    int placesOf(pugi::xml_node c)
+    {
+        if (!c || !c.child("v"))
+            return c && c.child("f") ? -1 : 0;
+        if (c.child("f"))
+            return -1;
+        const char* v = c.child("v").text().get();
+        return placesOf(v, v + std::strlen(v));
+    }
+
     struct Parser {
         FormulaEvaluator* ev;
         const char* p;
         int chain;
         int nesting = 0;
+        // Sums and differences of written numbers are worked out in binary, which lands beside
+        // the decimal result (381198.46 - 382409.70 gives -1211.2399999999907): such a formula's
+        // result is given back at the places its numbers have, as a spreadsheet shows it.
+        int places = 0;
+        bool additive = true;
+        void noteNumber(int written)
+        {
+            if (written < 0)
+                additive = false;
+            else
+                places = std::max(places, written);
+        }
 
         void blanks()
         {
@@ -130,7 +161,17 @@ private:
         {
             auto v = expr();
             blanks();
-            return *p ? std::nullopt : v;
+            if (*p)
+                return std::nullopt;
+            if (v && additive && places <= 15 && std::isfinite(*v)) {
+                const double scale = std::pow(10.0, places);
+                const double r = std::round(*v * scale) / scale;
+                // The exact result is a whole number of the last place: only a slip far below
+                // that is mended.
+                if (std::fabs(r - *v) <= 1e-3 / scale)
+                    v = r == 0 ? 0.0 : r;
+            }
+            return v;
         }
         std::optional<double> expr()
         {
@@ -155,9 +196,11 @@ private:
             auto v = power();
             while (v) {
                 if (eat('*')) {
+                    additive = false;
                     const auto r = power();
                     v = r ? std::optional<double>(*v * *r) : std::nullopt;
                 } else if (eat('/')) {
+                    additive = false;
                     const auto r = power();
                     v = r && *r != 0 ? std::optional<double>(*v / *r) : std::nullopt;
                 } else
@@ -169,6 +212,7 @@ private:
         {
             auto v = unary();
             while (v && eat('^')) {
+                additive = false;
                 const auto r = unary();
                 v = r ? std::optional<double>(std::pow(*v, *r)) : std::nullopt;
             }
@@ -183,8 +227,10 @@ private:
             if (eat('+'))
                 return unary();
             auto v = primary();
-            while (v && eat('%'))
+            while (v && eat('%')) {
+                additive = false;
                 *v /= 100;
+            }
             return v;
         }
         // A cell reference at p ("B12", "$B$12"); false leaves p where it was.
@@ -222,6 +268,7 @@ private:
                 const double d = std::strtod(p, &end);
                 if (end == p)
                     return std::nullopt;
+                noteNumber(placesOf(p, end));
                 p = end;
                 return d;
             }
@@ -230,6 +277,7 @@ private:
                 blanks();
                 if (*p == ':')
                     return std::nullopt; // a block stands only inside a function
+                noteNumber(ev->placesOf(ev->find(r, c)));
                 return ev->value(r, c, chain);
             }
             const char* name = p;
@@ -263,6 +311,8 @@ private:
                                 if (!cell || (!cell.child("v") && !cell.child("f")))
                                     continue;
                                 const auto v = ev->valueOf(cell, chain);
+                                if (v)
+                                    noteNumber(ev->placesOf(cell));
                                 if (!v) {
                                     const std::string t = cell.attribute("t").value();
                                     if (t == "s" || t == "inlineStr" || t == "str")
@@ -285,6 +335,8 @@ private:
                     if (!eat(',') && !eat(';'))
                         return std::nullopt;
                 }
+            if (fn != "SUM" && fn != "MIN" && fn != "MAX" && fn != "ABS" && fn != "COUNT")
+                additive = false;
             if (fn == "SUM") {
                 double s = 0;
                 for (double v : values)

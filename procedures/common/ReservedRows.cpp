@@ -131,6 +131,22 @@ void NewRow::cancelled()
         m_id = 0;
 }
 
+NotedTarget::NotedTarget(Tbl t) : vrt::FileBrowseSource(Access(t), Relate(t), {}), m_new(t) {}
+
+bool NotedTarget::save()
+{
+    m_error.clear();
+    return m_new.save([this] { return vrt::FileBrowseSource::save(); }, &m_error);
+}
+
+bool NotedTarget::cancelAutoInc()
+{
+    if (!vrt::FileBrowseSource::cancelAutoInc())
+        return false;
+    m_new.cancelled();
+    return true;
+}
+
 int removeUnconfirmed(QString* error)
 {
     vrt::odbc::Connection* c = connection(error);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "data/Dictionary.h"
+#include "runtime/FileBrowse.h"
 
 // New rows a form reserved when it opened (so that children may refer to them) and that were
 // neither saved nor taken back yet. The notes live in the database beside the rows, so a
@@ -36,6 +37,21 @@ public:
 private:
     Tbl m_table;
     long long m_id = 0;
+};
+
+// An update form's record in a table, its new row noted from the moment the form opens on it
+// (whoever primed it) until it is saved or taken back.
+class NotedTarget : public vrt::FileBrowseSource {
+public:
+    explicit NotedTarget(Tbl t);
+    void openedNew() override { m_new.opened(&m_error); }
+    bool save() override;
+    bool cancelAutoInc() override;
+    QString lastError() const override { return m_error.isEmpty() ? vrt::FileBrowseSource::lastError() : m_error; }
+
+private:
+    NewRow m_new;
+    QString m_error;
 };
 
 // Removes every noted row, with what hangs from it, and the notes, in one transaction. The

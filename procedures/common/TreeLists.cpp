@@ -177,6 +177,11 @@ void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator)
 
 QString standardRootName(const QString& stored, QUILVO& translator)
 {
+    return standardRootName(stored, [&translator](const QString& text) { return translator.QVSTR(text); });
+}
+
+QString standardRootName(const QString& stored, const std::function<QString(const QString&)>& translate)
+{
     // Each root by every name a table may hold for it: the first is the one translated.
     static const std::vector<std::vector<const char*>> roots = {{"Prihodi", "Income"},
                                                                  {"Troškovi", "Rashodi", "Expenses"}};
@@ -184,7 +189,7 @@ QString standardRootName(const QString& stored, QUILVO& translator)
     for (const auto& root : roots)
         for (const char* known : root)
             if (name.compare(QString::fromUtf8(known), Qt::CaseInsensitive) == 0)
-                return translator.QVSTR(QString::fromUtf8(root[0]));
+                return translate ? translate(QString::fromUtf8(root[0])) : QString::fromUtf8(root[0]);
     return stored;
 }
 

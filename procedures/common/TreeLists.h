@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QUILVO;
@@ -78,6 +79,7 @@ void S_FillContactGroupTree(TreeTableSource& groups);
 // A finance root's stored name as shown: the standard roots ("Prihodi", "Troškovi" or
 // "Rashodi", or their English names) in the program's language; any other name as it is.
 QString standardRootName(const QString& stored, QUILVO& translator);
+QString standardRootName(const QString& stored, const std::function<QString(const QString&)>& translate);
 // Seeds "Prihodi" (type 1) and "Troškovi" (type 2), translated, into an empty table first.
 void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator);
 

@@ -19,6 +19,7 @@
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/ReservedRows.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/Accounts.h"
 #include "procedures/contacts/MailPeople.h"
@@ -311,7 +312,7 @@ int F_Accounts(QWidget* parent)
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
-    vrt::FileBrowseSource target(Access(Tbl::Accounts), Relate(Tbl::Accounts), {});
+    reserved::NotedTarget target(Tbl::Accounts);
     AccountForm form(target, request, parent);
     const int response = form.run();
     GLOBALRESPONSE = uint8_t(response);

@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/ListLayoutView.h"
+#include "procedures/common/ReservedRows.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/VelmoraDll.h"
@@ -75,7 +76,7 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
             return vrt::REQUEST_CANCELLED;
         }
     }
-    vrt::FileBrowseSource target(f, Relate(Tbl::CON_Group), {});
+    reserved::NotedTarget target(Tbl::CON_Group);
     vrt::UpdateFormController controller(target, request, QStringLiteral("F_Grupa_Kontakti"),
                                          [](const QString& t) { return mailpeople::tx(t); });
     controller.setErrors(VelmoraDll::LibraryErrors());

@@ -17,6 +17,7 @@
 #include "extensions/TabPopup.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/ReservedRows.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/ContactGroups.h"
 #include "procedures/contacts/MailPeople.h"
@@ -332,7 +333,7 @@ int F_Contact(QWidget* parent, int* windowX, int* windowY)
     for (Tbl t : {Tbl::CON_Contacts, Tbl::CON_Group})
         if (!Access(t).Opened())
             Access(t).Open();
-    vrt::FileBrowseSource target(Access(Tbl::CON_Contacts), Relate(Tbl::CON_Contacts), {});
+    reserved::NotedTarget target(Tbl::CON_Contacts);
     ContactForm form(target, request, parent);
     DTRV::FORMCLASS place;
     place.WINDOWX = windowX;

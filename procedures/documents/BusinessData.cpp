@@ -3,6 +3,7 @@
 #include "data/TableManagers.h"
 #include "procedures/documents/ItemCalc.h"
 #include "runtime/Odbc.h"
+#include "runtime/SqliteDialect.h"
 
 namespace business {
 
@@ -423,9 +424,10 @@ void TableListSource::sortBy(int column, bool descending)
         m_order = m_ownOrder;
         return;
     }
-    // Amounts are decimal text: they order by value.
-    const std::string expr = m_columns[size_t(column)].amount ? "CAST(" + m_columns[size_t(column)].expr + " AS REAL)"
-                                                              : m_columns[size_t(column)].expr;
+    // Amounts are decimal text: they order by value; other texts by the alphabet (a number
+    // column is compared as a number all the same).
+    const ListColumn& c = m_columns[size_t(column)];
+    const std::string expr = c.amount ? "CAST(" + c.expr + " AS REAL)" : c.expr + vrt::dialect::alphabetical();
     m_order = expr + (descending ? " DESC, " : " ASC, ") + m_ownOrder;
 }
 
@@ -458,7 +460,7 @@ std::vector<vrt::BrowseRow> TableListSource::fetchRows(const vrt::BrowseQuery& q
         r.id = QVariant::fromValue<qlonglong>(s.integer(1).value_or(0));
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const std::string v = s.text(int(i) + 2).value_or("");
-            r.cells << (m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
+            r.cells << (m_columns[i].price ? formatPrice(v) : m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
         }
         rows.push_back(std::move(r));
         return true;

@@ -122,6 +122,7 @@ struct ListColumn {
     std::string expr; // SQL expression over the row ("NAZIV")
     bool amount = false;
     int width = 120;  // 0: hidden
+    bool price = false; // an amount shown with every place it holds
 };
 class TableListSource : public vrt::BrowseSource {
 public:

@@ -362,7 +362,9 @@ private:
     {
         const ItemAmounts a = amounts();
         for (auto& e : m_entries) {
-            e.edit->setText(e.percent ? formatPercent(a.*e.member) : formatAmount(a.*e.member));
+            e.edit->setText(e.percent                         ? formatPercent(a.*e.member)
+                            : e.member == &ItemAmounts::price ? formatPrice(a.*e.member)
+                                                              : formatAmount(a.*e.member));
             e.edit->setModified(false);
         }
         m_product.name->setText(item.PROIZVODUSLUGAID ? productName(item.PROIZVODUSLUGAID) : QString());
@@ -380,9 +382,10 @@ private:
             e.edit->setFocus();
             return false;
         }
-        ItemAmounts a = amounts();
+        const ItemAmounts before = amounts();
+        ItemAmounts a = before;
         a.*e.member = *typed;
-        const CalcOutcome out = ItemCalc::apply(a, e.field);
+        const CalcOutcome out = ItemCalc::apply(a, e.field, &before);
         if (!out.ok) {
             vrt::message(tr(QStringLiteral("Iznos ne stane u polje:")) + QLatin1Char(' ') + tr(out.field),
                          tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
@@ -565,7 +568,7 @@ public:
           m_items(Tbl::IDStavke,
                   {{QStringLiteral("Naziv"), "p.NAZIV", false, 180},
                    {QStringLiteral("Količina"), "t.KOLICINA_DECIMAL", true, 70},
-                   {QStringLiteral("Cijena"), "t.CIJENA_DECIMAL", true, 80},
+                   {QStringLiteral("Cijena"), "t.CIJENA_DECIMAL", true, 80, true},
                    {QStringLiteral("Rabat"), "t.RABAT_JED_DECIMAL", true, 70},
                    {QStringLiteral("Iznos"), "t.IZNOS_DECIMAL", true, 80},
                    {QStringLiteral("PDV"), "t.POREZ_IZNOS_DECIMAL", true, 70},

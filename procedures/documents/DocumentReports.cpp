@@ -1,5 +1,8 @@
 #include "procedures/documents/DocumentReports.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <array>
 
 #include "data/Globals.h"
@@ -29,6 +32,13 @@ QFont font(double points, bool bold = false)
 
 QString text(vrt::odbc::Statement& s, int column) { return QString::fromStdString(s.text(column).value_or("")); }
 
+// A stored day ("YYYY-MM-DD") in the program's short form; empty when there is none.
+QString shortDate(const QString& stored)
+{
+    const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
+    return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
+}
+
 // Item columns: x and width in millimetres.
 struct Col {
     double x, w;
@@ -45,15 +55,15 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     auto tr = [&](const char* t) { return translate ? translate(QString::fromUtf8(t)) : QString::fromUtf8(t); };
     openBusinessTables();
     struct Head {
-        QString category, mark, note, shipping, methodNumber, amount;
+        QString category, mark, note, shipping, methodNumber, amount, date;
         long customer = 0, term = 0;
     };
     std::optional<Head> head;
     query("SELECT k.NAZIV, d.BROJDOKUMENTA, d.NAPOMENA, d.NACINOTPREME, d.NACINPLACANJA, d.IZNOS_DECIMAL, d.KUPACID, "
-          "d.ROKPLACANJA FROM " + table(Tbl::IDokumenti) + " d LEFT JOIN " + table(Tbl::IDKategorija) +
+          "d.ROKPLACANJA, d.DATUM FROM " + table(Tbl::IDokumenti) + " d LEFT JOIN " + table(Tbl::IDKategorija) +
               " k ON k.ID = d.KATEGORIJAID WHERE d.ID = ?",
           {(long long)documentId}, [&](vrt::odbc::Statement& s) {
-              head = Head{text(s, 1), text(s, 2), text(s, 3), text(s, 4), text(s, 5), text(s, 6),
+              head = Head{text(s, 1), text(s, 2), text(s, 3), text(s, 4), text(s, 5), text(s, 6), shortDate(text(s, 9)),
                           long(s.integer(7).value_or(0)), long(s.integer(8).value_or(0))};
               return false;
           }, error);
@@ -98,6 +108,9 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
         h.addText({0, 9.0 + i * 5, 100, 5}, letter[i], font(9));
     h.addText({105, 0, 85, 8}, head->category, font(14, true), kRight);
     h.addText({105, 9, 85, 6}, head->mark, font(11), kRight);
+    // An invoice is not usable without the day it was issued.
+    if (!head->date.isEmpty())
+        h.addText({105, 15, 85, 5}, tr("Datum:") + QLatin1Char(' ') + head->date, font(9), kRight);
     h.addText({105, 22, 85, 5}, tr("Naziv kupca:"), font(9, true));
     const QString customerLines[] = {company, name, street, csz};
     for (int i = 0; i < 4; ++i)
@@ -132,7 +145,7 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
         line.name = QStringLiteral("item");
         line.height = 5.5;
         const QString cells[8] = {QString::fromStdString(r[0]), QString::fromStdString(r[1]), QString::fromStdString(r[2]),
-                                  formatAmount(r[3]), formatAmount(r[4]), formatAmount(r[5]), formatAmount(r[6]),
+                                  formatAmount(r[3]), formatPrice(r[4]), formatAmount(r[5]), formatAmount(r[6]),
                                   formatAmount(r[7])};
         for (int i = 0; i < 8; ++i)
             line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align);
@@ -184,8 +197,7 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
               table(Tbl::CON_Contacts) + " c ON c.ID = d.DOBAVLJACID WHERE d.ID = ?",
           {(long long)documentId}, [&](vrt::odbc::Statement& s) {
               found = true;
-              const QDate d = QDate::fromString(text(s, 1), Qt::ISODate);
-              date = d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
+              date = shortDate(text(s, 1));
               category = text(s, 2);
               supplier = text(s, 3);
               mark = text(s, 4);

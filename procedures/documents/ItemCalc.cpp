@@ -1,7 +1,6 @@
 #include "procedures/documents/ItemCalc.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <vector>
 
 namespace business {
@@ -9,8 +8,6 @@ namespace business {
 using vrt::Decimal;
 
 namespace {
-
-const Decimal kHundredth = Decimal::fromUnscaled(1, 2);
 
 // Drops the zeros a computation's scale leaves at the end of the fraction.
 Decimal trimmed(const Decimal& v)
@@ -43,6 +40,18 @@ public:
         if (!m_outcome.ok)
             return;
         const auto text = ItemCalc::fit(v.round(2), chars);
+        if (!text) {
+            m_outcome = {false, QString::fromUtf8(prompt)};
+            return;
+        }
+        m_next.*field = *text;
+    }
+    // A quotient keeps the places it was worked out to (the column permitting).
+    void setExact(std::string ItemAmounts::*field, const Decimal& v, int chars, const char* prompt)
+    {
+        if (!m_outcome.ok)
+            return;
+        const auto text = ItemCalc::fit(v, chars);
         if (!text) {
             m_outcome = {false, QString::fromUtf8(prompt)};
             return;
@@ -84,9 +93,57 @@ constexpr const char* kT = "Porez iznos:";
 constexpr const char* kN = "Iznos stavke:";
 constexpr const char* kG = "Iznos s PDV-om:";
 
-// T = ROUND(S/100 × N, 0.01); G = T + N.
-void taxAndGross(Writer& w, const Decimal& s, const Decimal& n)
+// The fewest places, two at least, at which `whole` ÷ `by` times `by` comes back to `whole`
+// in cents: the price of a typed net gives that net again at the next recalculation.
+Decimal quotientGivingBack(const Decimal& whole, const Decimal& by)
 {
+    const Decimal target = whole.round(2);
+    for (int places = 2; places < kQuotientScale; ++places) {
+        const Decimal q = whole.divide(by, places);
+        if ((q * by).round(2) == target)
+            return q;
+    }
+    return whole.divide(by, kQuotientScale);
+}
+
+// The discount share in percent that gives the discount `d` of `line` back in cents.
+Decimal shareGivingBack(const Decimal& d, const Decimal& line)
+{
+    const Decimal target = d.round(2);
+    for (int places = 2; places < kQuotientScale; ++places) {
+        const Decimal r = (d * Decimal(100)).divide(line, places);
+        if ((percentOf(r) * line).round(2) == target)
+            return r;
+    }
+    return (d * Decimal(100)).divide(line, kQuotientScale);
+}
+
+// A gross at rate S split into net and tax, as a typed gross is.
+struct GrossSplit {
+    Decimal net, tax;
+};
+GrossSplit splitGross(const Decimal& g, const Decimal& s)
+{
+    const Decimal k = (Decimal(1) + percentOf(s)).round(4);
+    // A rate of -100 % leaves no ratio: the whole gross is net.
+    const Decimal h = k.isZero() ? Decimal() : s.divide(k, 4).round(6);
+    const Decimal n = (g - percentOf(h) * g).round(2);
+    return {n, (g - n).round(2)};
+}
+
+// T = ROUND(S/100 × N, 0.01); G = T + N. A gross the user typed is kept while its net and rate
+// stay: ROUND(S/100 × N) may differ from it by a cent, and typing it again would give it back.
+void taxAndGross(Writer& w, const Decimal& s, const Decimal& n, const ItemAmounts* before)
+{
+    if (before && ItemCalc::value(before->taxRate) == s && ItemCalc::value(before->net) == n) {
+        const Decimal g = ItemCalc::value(before->gross);
+        const GrossSplit typed = splitGross(g, s);
+        if (typed.net == n && typed.tax == ItemCalc::value(before->taxAmount)) {
+            w.setRounded(&ItemAmounts::taxAmount, typed.tax, kTaxColumnChars, kT);
+            w.set(&ItemAmounts::gross, g, kItemColumnChars, kG);
+            return;
+        }
+    }
     const Decimal t = (percentOf(s) * n).round(2);
     w.setRounded(&ItemAmounts::taxAmount, t, kTaxColumnChars, kT);
     w.set(&ItemAmounts::gross, t + n, kItemColumnChars, kG);
@@ -127,7 +184,7 @@ std::optional<std::string> ItemCalc::fit(const Decimal& v, int chars)
     return text;
 }
 
-CalcOutcome ItemCalc::calcLine(ItemAmounts& item)
+CalcOutcome ItemCalc::calcLine(ItemAmounts& item, const ItemAmounts* before)
 {
     return guarded(item, [&](Writer& w) {
         const Decimal q = value(item.quantity), p = value(item.price), r = value(item.discountPercent),
@@ -138,41 +195,38 @@ CalcOutcome ItemCalc::calcLine(ItemAmounts& item)
         const Decimal n = (line - d).round(2);
         w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
-        taxAndGross(w, s, n);
+        taxAndGross(w, s, n, before);
     });
 }
 
-CalcOutcome ItemCalc::calcLineCapPercent(ItemAmounts& item)
+CalcOutcome ItemCalc::calcLineCapPercent(ItemAmounts& item, const ItemAmounts* before)
 {
     ItemAmounts next = item;
     if (value(next.discountPercent) > Decimal(100))
         next.discountPercent = "100";
-    const CalcOutcome out = calcLine(next);
+    const CalcOutcome out = calcLine(next, before);
     if (out.ok)
         item = next;
     return out;
 }
 
-CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item)
+CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item, const ItemAmounts* before)
 {
     return guarded(item, [&](Writer& w) {
         Decimal d = value(item.discountAmount).round(2);
         const Decimal q = value(item.quantity), p = value(item.price), s = value(item.taxRate);
-        // The cap compares in cents, as the form's two-place working values did.
-        if (d.round(2) > q.round(2) * p.round(2)) {
-            d = q * p;
-            w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
-        }
         const Decimal line = p * q;
-        d = d.round(2);
+        // The cap compares in cents, as the form's two-place working values did.
+        if (d > q.round(2) * p.round(2))
+            d = line.round(2);
         w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         if (line.isZero())
             w.setText(&ItemAmounts::discountPercent, "0"); // no line to take a share of
         else
-            w.set(&ItemAmounts::discountPercent, (d * Decimal(100)).divide(line, kQuotientScale), kItemColumnChars, kR);
+            w.setExact(&ItemAmounts::discountPercent, shareGivingBack(d, line), kItemColumnChars, kR);
         const Decimal n = (line - d).round(2);
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
-        taxAndGross(w, s, n);
+        taxAndGross(w, s, n, before);
     });
 }
 
@@ -183,10 +237,10 @@ CalcOutcome ItemCalc::calcFromNet(ItemAmounts& item)
         w.setText(&ItemAmounts::discountAmount, "0");
         w.setText(&ItemAmounts::discountPercent, "0");
         w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
-        taxAndGross(w, s, n);
+        taxAndGross(w, s, n, nullptr);
         // Without a quantity there is no price per unit: the typed price stays.
         if (!q.isZero())
-            w.set(&ItemAmounts::price, n.divide(q, kQuotientScale), kItemColumnChars, kP);
+            w.setExact(&ItemAmounts::price, quotientGivingBack(n, q), kItemColumnChars, kP);
     });
 }
 
@@ -194,22 +248,18 @@ CalcOutcome ItemCalc::calcFromGross(ItemAmounts& item)
 {
     return guarded(item, [&](Writer& w) {
         const Decimal q = value(item.quantity), s = value(item.taxRate), g = value(item.gross);
-        const Decimal k = (Decimal(1) + percentOf(s)).round(4);
-        // A rate of -100 % leaves no ratio: the whole gross is net.
-        const Decimal h = k.isZero() ? Decimal() : s.divide(k, 4).round(6);
-        const Decimal n = (g - percentOf(h) * g).round(2);
+        const GrossSplit split = splitGross(g, s);
         w.setText(&ItemAmounts::discountAmount, "0");
         w.setText(&ItemAmounts::discountPercent, "0");
-        w.set(&ItemAmounts::net, n, kItemColumnChars, kN);
-        const Decimal t = (g - n).round(2);
-        w.setRounded(&ItemAmounts::taxAmount, t, kTaxColumnChars, kT);
+        w.set(&ItemAmounts::net, split.net, kItemColumnChars, kN);
+        w.setRounded(&ItemAmounts::taxAmount, split.tax, kTaxColumnChars, kT);
         if (!q.isZero())
-            w.set(&ItemAmounts::price, n.divide(q, kQuotientScale), kItemColumnChars, kP);
-        w.set(&ItemAmounts::gross, t + n, kItemColumnChars, kG);
+            w.setExact(&ItemAmounts::price, quotientGivingBack(split.net, q), kItemColumnChars, kP);
+        w.set(&ItemAmounts::gross, split.tax + split.net, kItemColumnChars, kG);
     });
 }
 
-CalcOutcome ItemCalc::apply(ItemAmounts& item, ItemField edited)
+CalcOutcome ItemCalc::apply(ItemAmounts& item, ItemField edited, const ItemAmounts* before)
 {
     // A typed value itself must fit before anything is computed from it.
     const std::pair<std::string ItemAmounts::*, const char*> typed[] = {
@@ -223,9 +273,9 @@ CalcOutcome ItemCalc::apply(ItemAmounts& item, ItemField edited)
     switch (edited) {
     case ItemField::Quantity:
     case ItemField::Price:
-    case ItemField::TaxRate: return calcLine(item);
-    case ItemField::DiscountPercent: return calcLineCapPercent(item);
-    case ItemField::DiscountAmount: return calcFromDiscountAmount(item);
+    case ItemField::TaxRate: return calcLine(item, before);
+    case ItemField::DiscountPercent: return calcLineCapPercent(item, before);
+    case ItemField::DiscountAmount: return calcFromDiscountAmount(item, before);
     case ItemField::Net: return calcFromNet(item);
     case ItemField::Gross: return calcFromGross(item);
     }
@@ -248,12 +298,20 @@ QString formatAmount(const std::string& text)
     return vrt::amountText(v);
 }
 
-QString formatPercent(const std::string& text)
+QString formatPrice(const std::string& text)
 {
-    const Decimal v = ItemCalc::value(text).round(2);
+    const Decimal v = ItemCalc::value(text);
     if (v.isZero())
         return {};
-    return v.format(2, vrt::amountMarks().decimal) + QStringLiteral(" %");
+    return vrt::amountTextAsHeld(v);
+}
+
+QString formatPercent(const std::string& text)
+{
+    const Decimal v = ItemCalc::value(text);
+    if (v.isZero())
+        return {};
+    return v.format(std::max(2, trimmed(v).scale()), vrt::amountMarks().decimal) + QStringLiteral(" %");
 }
 
 std::optional<std::string> parseAmount(const QString& input)

@@ -33,7 +33,8 @@ inline constexpr int kItemColumnChars = 19; // Q, P, D, R, N, G
 inline constexpr int kTaxColumnChars = 20;  // S, T
 inline constexpr int kDocumentAmountChars = 29;
 
-// Places a quotient that does not terminate keeps before it is fitted to its column.
+// Places a quotient keeps at most: a price N ÷ Q or a share D ÷ (P × Q) has the fewest places,
+// two at least, that give N or D back in cents, up to this many.
 inline constexpr int kQuotientScale = 10;
 
 struct CalcOutcome {
@@ -44,12 +45,13 @@ struct CalcOutcome {
 class ItemCalc {
 public:
     // Recomputes `item` after an edit of `edited`. On failure the item is left as it was and
-    // the outcome names the amount that would not fit its column.
-    static CalcOutcome apply(ItemAmounts& item, ItemField edited);
+    // the outcome names the amount that would not fit its column. `before`, the item as it
+    // stood before the edit, lets a gross the user typed stay while its net and rate do.
+    static CalcOutcome apply(ItemAmounts& item, ItemField edited, const ItemAmounts* before = nullptr);
 
-    static CalcOutcome calcLine(ItemAmounts& item);
-    static CalcOutcome calcLineCapPercent(ItemAmounts& item);
-    static CalcOutcome calcFromDiscountAmount(ItemAmounts& item);
+    static CalcOutcome calcLine(ItemAmounts& item, const ItemAmounts* before = nullptr);
+    static CalcOutcome calcLineCapPercent(ItemAmounts& item, const ItemAmounts* before = nullptr);
+    static CalcOutcome calcFromDiscountAmount(ItemAmounts& item, const ItemAmounts* before = nullptr);
     static CalcOutcome calcFromNet(ItemAmounts& item);
     static CalcOutcome calcFromGross(ItemAmounts& item);
 
@@ -66,7 +68,9 @@ vrt::Decimal sumTexts(const std::vector<std::string>& texts);
 
 // "1.234,56" with a leading minus; empty for zero. Rounded half away from zero to cents.
 QString formatAmount(const std::string& text);
-// "15,00 %"; empty for zero.
+// A unit price: as formatAmount, but with every place it holds ("0,005", "33,333").
+QString formatPrice(const std::string& text);
+// "15,00 %", or with the places it holds ("33,333 %"); empty for zero.
 QString formatPercent(const std::string& text);
 // What the user typed, read back through the same forms: "1.234,56", "1234,56", "-3,5",
 // "15,00 %", "3.33" (a point with other than three digits after it is the decimal point).

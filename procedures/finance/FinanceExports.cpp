@@ -53,7 +53,7 @@ const std::vector<TemplateTexts>& templateTexts()
         {"income-expenses.xlsx", "Prihodi i troskovi", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}, {"A20", "Saldo"}}},
         {"input-document.xlsx", "Ulazni dokument", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}, {"A39", "Ukupno"}}},
         {"invoice-template.xlsx", "Racun",
-         {{"E3", "Datum:"}, {"E4", "Oznaka:"}, {"E5", "Kupac ID:"}, {"A16", "Naziv"}, {"E16", "PDV"}, {"F16", "Iznos"},
+         {{"E3", "Datum:"}, {"E4", "Oznaka:"}, {"E5", "Kupac:"}, {"A16", "Naziv"}, {"E16", "PDV"}, {"F16", "Iznos"},
           {"E34", "Osnovica"}, {"E35", "Rabat"}, {"E36", "PDV ukupno"}, {"A39", "Ukupno"}}},
         {"state.xlsx", "Stanje", {{"E3", "Datum:"}, {"A16", "Naziv"}, {"F16", "Iznos"}}},
     };
@@ -281,15 +281,15 @@ int ExportExcelInvoice(const ExportDeps& deps, long documentId)
     }
 
     // A document without a customer exports an empty customer block; a customer that is gone stops the export.
-    QStringList customer(9);
+    QStringList customer(10);
     if (head->customer != 0) {
         bool found = false;
         error.clear();
-        business::query("SELECT PREZIME, SREDNJEIME, IME, TVRTKA, TADRESA1, TGRAD, TDRZAVA, TPOSTBROJ, TPHONE1 FROM " +
-                            table(Tbl::CON_Contacts) + " WHERE ID = ?",
+        business::query("SELECT PREZIME, SREDNJEIME, IME, TVRTKA, TADRESA1, TGRAD, TDRZAVA, TPOSTBROJ, TPHONE1, " +
+                            business::partnerNameSql("c") + " FROM " + table(Tbl::CON_Contacts) + " c WHERE c.ID = ?",
                         {(long long)head->customer}, [&](vrt::odbc::Statement& s) {
                             found = true;
-                            for (int i = 0; i < 9; ++i)
+                            for (int i = 0; i < 10; ++i)
                                 customer[i] = column(s, i + 1);
                             return false;
                         }, &error);
@@ -307,7 +307,8 @@ int ExportExcelInvoice(const ExportDeps& deps, long documentId)
         excel.ASSIGN(QStringLiteral("D1"), head->category);
         excel.ASSIGN(QStringLiteral("F3"), dateCell(head->date));
         excel.ASSIGN(QStringLiteral("F4"), head->mark);
-        excel.ASSIGN(QStringLiteral("F5"), QVariant::fromValue<qlonglong>(head->customer));
+        // The customer by the name it goes by: its number means nothing to the reader.
+        excel.ASSIGN(QStringLiteral("F5"), customer[9]);
         if (head->customer != 0) {
             const QString& middle = customer[1];
             excel.ASSIGN(QStringLiteral("A10"), middle.isEmpty() ? customer[0] + QLatin1Char(' ') + customer[2]

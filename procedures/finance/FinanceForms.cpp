@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/ReservedRows.h"
+#include "procedures/common/TreeLists.h"
 #include "runtime/DateTime.h"
 #include "runtime/Decimal.h"
 #include "runtime/Dialogs.h"
@@ -100,13 +101,15 @@ QDate parseDate(const QString& text)
 
 QString dateText(int day) { return day ? QLocale().toString(vrt::dateFromDay(day), QLocale::ShortFormat) : QString(); }
 
-QString categoryName(long id)
+// A standard root ("Prihodi", "Troškovi") shows in the program's language, as in the tree.
+QString categoryName(long id, const Translate& translate)
 {
     vrt::FileManager& f = Access(Tbl::APrihodiRashodiKategorija);
     APRK().ID = int32_t(id);
     if (id == 0 || f.TryFetch(APRK.IDKey) != 0)
         return {};
-    return QString::fromStdString(APRK().NAZIV);
+    const QString name = QString::fromStdString(APRK().NAZIV);
+    return APRK().TATAID == 0 ? VelmoraDll::standardRootName(name, translate) : name;
 }
 
 // The stored amount fits its column; a longer one is refused, never cut.
@@ -205,7 +208,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
     c.setAskDelete(false);
     c.setFields({
         {QStringLiteral("KATEGORIJA"), trText(translate, QStringLiteral("Kategorija:")),
-         [] { return categoryName(PR().KATEGORIJAID); }, {}, true},
+         [translate] { return categoryName(PR().KATEGORIJAID, translate); }, {}, true},
         {QStringLiteral("DATUM"), trText(translate, QStringLiteral("Datum:")), [] { return dateText(PR().DATUM); },
          [](const QString& t) { const QDate d = parseDate(t); PR().DATUM = d.isValid() ? vrt::dayFromDate(d) : 0; }},
         {QStringLiteral("NAZIV"), trText(translate, QStringLiteral("Naziv:")), [] { return QString::fromStdString(PR().NAZIV); },

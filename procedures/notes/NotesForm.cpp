@@ -6,6 +6,7 @@
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/ReservedRows.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
@@ -75,7 +76,7 @@ int noteTimeFrom(const QString& text)
 int F_Notes(const FormEnv& env)
 {
     const int request = takeRequest();
-    vrt::FileBrowseSource target(Access(Tbl::Notes), Relate(Tbl::Notes), {});
+    reserved::NotedTarget target(Tbl::Notes);
     vrt::UpdateFormController form(target, request, QStringLiteral("F_Notes"), env.translate());
     prepare(form);
     int response = vrt::REQUEST_CANCELLED;

@@ -16,6 +16,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/ListLayoutView.h"
+#include "procedures/common/ReservedRows.h"
 #include "procedures/notes/PasswordGenerator.h"
 #include "runtime/BrowseView.h"
 #include "runtime/Dialogs.h"
@@ -243,10 +244,9 @@ private:
 };
 
 // A category delete also deletes its passwords: the form says how many before it does.
-class CategoryTarget : public vrt::FileBrowseSource {
+class CategoryTarget : public reserved::NotedTarget {
 public:
-    explicit CategoryTarget(const FormEnv& env)
-        : vrt::FileBrowseSource(Access(Tbl::PasswordsKategorija), Relate(Tbl::PasswordsKategorija), {}), m_env(env) {}
+    explicit CategoryTarget(const FormEnv& env) : reserved::NotedTarget(Tbl::PasswordsKategorija), m_env(env) {}
     bool remove() override
     {
         const long n = passwordsInCategory(PASK().ID);
@@ -254,7 +254,7 @@ public:
             && !askYes(m_env, m_env.tr(QStringLiteral("Brisanjem kategorije obrisat će se i lozinke u njoj (%1). Nastaviti?"))
                                   .arg(n)))
             return declined = true, false;
-        return vrt::FileBrowseSource::remove();
+        return reserved::NotedTarget::remove();
     }
     bool declined = false;
 
@@ -267,7 +267,7 @@ private:
 int F_PASS_Password(const FormEnv& env)
 {
     const int request = takeRequest();
-    vrt::FileBrowseSource target(Access(Tbl::Passwords), Relate(Tbl::Passwords), {});
+    reserved::NotedTarget target(Tbl::Passwords);
     vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Password"), env.translate());
     prepare(form);
     auto text = [](std::string Passwords_Rec::*f) { return [f] { return QString::fromStdString(PAS().*f); }; };

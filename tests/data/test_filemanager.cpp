@@ -272,6 +272,27 @@ TEST_F(DataTest, KeyOrderFiltersAndRanges)
     EXPECT_EQ(times, (std::vector<int>{300, 200, 100}));
 }
 
+// An order text sorts a text field by the alphabet, upper-cased or not: č and ć after c, lj
+// after l, ž after z.
+TEST_F(DataTest, AnOrderTextSortsTextByTheAlphabet)
+{
+    for (const char* surname : {"Žic", "ljubić", "Ćuk", "Cvek", "Lukić", "čop", "Zec"}) {
+        Access(Tbl::CON_Contacts).clearBuffer();
+        CON().PREZIME = surname;
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0) << Access(Tbl::CON_Contacts).ErrorText().toStdString();
+    }
+    for (const char* order : {"+UPPER(CON:PREZIME),+CON:ID", "+CON:PREZIME,+CON:ID"}) {
+        ViewManager view(Access(Tbl::CON_Contacts));
+        view.SetOrder(std::string(order));
+        ASSERT_EQ(view.Open(), 0) << order;
+        std::vector<std::string> names;
+        while (view.Next() == 0)
+            names.push_back(CON().PREZIME);
+        view.Close();
+        EXPECT_EQ(names, (std::vector<std::string>{"Cvek", "čop", "Ćuk", "Lukić", "ljubić", "Zec", "Žic"})) << order;
+    }
+}
+
 TEST_F(DataTest, PassThroughFillsTheFieldsAsText)
 {
     addMail(4, "<x@y>", dayFromDate(QDate(2020, 1, 2)));

@@ -90,6 +90,26 @@ TEST_F(BusinessTest, ADuplicateProductNameKeepsTheFormOpen)
     EXPECT_EQ(PRU().ID, 1);
 }
 
+// A heading click orders the names by the alphabet whatever their case: č and ć after c, lj
+// after l, ž last.
+TEST_F(BusinessTest, APickerSortsItsNamesByTheAlphabet)
+{
+    for (const char* name : {"Žica", "ljepilo", "Ćup", "Cement", "Lim", "čavli", "Dasa"})
+        addProduct(name);
+    Script s;
+    QStringList shown;
+    s.on("T_Proizvodi", [&](QDialog& d) {
+        auto* view = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
+        emit view->horizontalHeader()->sectionClicked(0);
+        for (const auto& row : view->browse().model().rows())
+            shown << row.cells.front();
+        return click(d, "?CLOSE");
+    });
+    business::Forms f;
+    f.T_Proizvodi(vrt::SELECT_RECORD);
+    EXPECT_EQ(shown, (QStringList{"Cement", "čavli", "Ćup", "Dasa", "Lim", "ljepilo", "Žica"}));
+}
+
 TEST_F(BusinessTest, DeletingACategoryTakesItsDocumentsAndItemsInOneGo)
 {
     const long a = addCategory(Tbl::IDKategorija, "A");

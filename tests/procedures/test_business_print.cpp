@@ -2,6 +2,8 @@
 // commands of the organiser window print the row selected in their own list.
 #include "tests/procedures/BusinessFixture.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -82,6 +84,7 @@ TEST_F(PrintTest, AnInvoiceCarriesTheLetterheadTheCustomerItsItemsAndTotals)
     ID().ROKPLACANJA = 15;
     ID().NACINOTPREME = "Dostava";
     ID().NAPOMENA = "Hvala na povjerenju";
+    ID().DATUM = int32_t(vrt::dayFromDate(QDate(2026, 3, 15)));
     ASSERT_EQ(Access(Tbl::IDokumenti).Update(), 0);
     addItem(doc, vijak, "1234.5", "308.63", "1543.13", "10");
     addItem(doc, usluga, "100", "25.00", "125", "0");
@@ -97,6 +100,9 @@ TEST_F(PrintTest, AnInvoiceCarriesTheLetterheadTheCustomerItsItemsAndTotals)
                              "Način otpreme: Dostava", "Ukupno: 1.334,50", "Rabat: 10,00", "PDV: 333,63",
                              "Sveukupno: 1.668,13"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    // The day the invoice was issued.
+    const QString issued = QStringLiteral("Datum: ") + QLocale().toString(QDate(2026, 3, 15), QLocale::ShortFormat);
+    EXPECT_TRUE(text.contains(issued)) << issued.toStdString() << "\n" << text.toStdString();
 }
 
 TEST_F(PrintTest, EmptyKeysNoMiddleNameNoCustomerAndNoPaymentMethod)

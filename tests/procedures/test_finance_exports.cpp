@@ -296,6 +296,24 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
+// The balance's stored result is the balance to the cent, though the difference of the two
+// sums in binary lands beside it (381198.46 - 382409.70 gives -1211.2399999999907).
+TEST_F(FinanceExportTest, TheBalanceIsStoredToTheCentAsTheSumsGiveIt)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    entry(1, 1, "381198.46");
+    entry(2, 2, "382409.70");
+    window->dispatcher().dispatch(6001);
+    window->dispatcher().dispatch(6998);
+    const QStringList opened = windowOpened();
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject c = readBack(opened[0], {"F39"});
+    const QJsonObject formulas = staleFormulaResults(opened[0]);
+    EXPECT_EQ(formulas["bad"].toArray(), QJsonArray());
+    EXPECT_DOUBLE_EQ(formulas["results"].toObject()[c["_sheet"].toString() + "!F20"].toDouble(), -1211.24);
+    EXPECT_DOUBLE_EQ(c["F39"].toObject()["value"].toDouble(), -1211.24);
+}
+
 // In an English run every export's sheet and headings read in English; no Croatian of the
 // templates is left.
 TEST_F(FinanceExportTest, TheTemplatesTextsFollowTheProgramsLanguage)
@@ -503,7 +521,7 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     // The category names the file; its "/" does not make a folder.
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QString::fromUtf8("Račun_R1_"))) << opened[0].toStdString();
     EXPECT_EQ(QFileInfo(opened[0]).dir().dirName(), "Excel");
-    const QJsonObject c = readBack(opened[0], {"A1", "A6", "D1", "F3", "F4", "F5", "A10", "A11", "A12", "A13", "A14", "A17",
+    const QJsonObject c = readBack(opened[0], {"A1", "A6", "D1", "F3", "F4", "E5", "F5", "A10", "A11", "A12", "A13", "A14", "A17",
                                                "E17", "F17", "F33", "A34", "F34", "F35", "F36", "A37", "F39", "A46", "A16"});
     auto value = [&](const char* ref) { return c[ref].toObject()["value"].toVariant(); };
     auto type = [&](const char* ref) { return c[ref].toObject()["type"].toString(); };
@@ -513,7 +531,10 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     EXPECT_TRUE(c["F3"].toObject()["date"].toBool());
     EXPECT_EQ(value("F3").toString().left(10), "2026-03-15");
     EXPECT_EQ(value("F4").toString(), "R-7");
-    EXPECT_EQ(type("F5"), "n");
+    // The customer by the name it goes by (its company here), never its internal number.
+    EXPECT_EQ(value("E5").toString(), "Kupac:");
+    EXPECT_EQ(value("F5").toString(), "=HYPERLINK(\"x\")");
+    EXPECT_EQ(type("F5"), "s");
     EXPECT_EQ(value("A10").toString(), "Horvat Marija Ana");
     // Texts that look like formulas stay texts.
     EXPECT_EQ(value("A11").toString(), "=HYPERLINK(\"x\")");
@@ -545,6 +566,13 @@ TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAnd
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_EQ(readBack(opened[1], {"A10"})["A10"].toObject()["value"].toString(), "Horvat Ana");
+
+    // A person without a company is named by surname and name.
+    CON().TVRTKA = "";
+    ASSERT_EQ(Access(Tbl::CON_Contacts).Update(), 0);
+    finance::ExportExcelInvoice(deps, invoice(CON().ID, 1));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(readBack(opened[2], {"F5"})["F5"].toObject()["value"].toString(), "Horvat Ana");
 }
 
 TEST_F(DocumentExportTest, AnInvoiceThatCannotBeExportedIsRefusedAndNothingIsWritten)

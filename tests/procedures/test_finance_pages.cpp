@@ -36,13 +36,16 @@ TEST(FinanceAmounts, TypedInTheProgramsLanguageAndStoredAsDecimalText)
           {"12.50", QString("12.50")}, {"1.234", QString("1234")}, {"", QString("0")},
           {" 2.000.000,00 ", QString("2000000.00")}, {"0,125", QString("0.13")}, {"1 234,5", QString("1234.5")},
           {"12a", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt}, {"1.2.3,45", std::nullopt},
-          {"12.34.567", std::nullopt}},
+          {"12.34.567", std::nullopt}, {"0.005", QString("0.01")}, {"0.005,5", std::nullopt}},
          {{"1234.56", "1.234,56"}, {"0", ""}, {"0.00", ""}, {"-5", "-5,00"}, {"1234567.5", "1.234.567,50"}, {"x", ""}}},
         {QLocale(QLocale::English, QLocale::UnitedKingdom),
          {{"1,234.56", QString("1234.56")}, {"-5", QString("-5")}, {"1234.5", QString("1234.5")},
           {"12,50", QString("12.50")}, {"1,234", QString("1234")}, {"", QString("0")},
           {" 2,000,000.00 ", QString("2000000.00")}, {"0.125", QString("0.13")}, {"12a", std::nullopt},
-          {"1.2.3", std::nullopt}, {"1,2,3", std::nullopt}, {"1,2,3.45", std::nullopt}},
+          {"1.2.3", std::nullopt}, {"1,2,3", std::nullopt}, {"1,2,3.45", std::nullopt},
+          // A comma groups whole groups of three after a lead that is not 0, or it is the
+          // decimal sign the user is used to.
+          {"0,005", QString("0.01")}, {"0,005.5", std::nullopt}, {"1,23.5", std::nullopt}, {"1,234.5", QString("1234.5")}},
          {{"1234.56", "1,234.56"}, {"0", ""}, {"-5", "-5.00"}, {"1234567.5", "1,234,567.50"}}},
     };
     for (const Language& l : languages) {
@@ -99,6 +102,33 @@ TEST_F(FinanceTest, ANewIncomeFromTheRibbonIsKeptWithItsAmountAsDecimalText)
     EXPECT_EQ(query("SELECT KATEGORIJAID || '|' || TIPID || '|' || NAZIV || '|' || IZNOS_DECIMAL FROM PrihodiRashodi"),
               std::vector<std::string>{"1|1|Plaća|1234.56"});
     EXPECT_EQ(query("SELECT DATUM FROM PrihodiRashodi")[0], vrt::dayToText(vrt::today()).toStdString());
+}
+
+// The form names the standard roots in the program's language, as the tree does; another
+// category keeps its own name.
+TEST_F(FinanceTest, TheEntryFormShowsAStandardRootInTheProgramsLanguage)
+{
+    window->paneRoutines().FillFinanceCategoryTree(); // seeds "Prihodi" (1) and "Troškovi" (2)
+    const long own = category("Prihodi", 1, 1);         // a sub-category that happens to share the name
+    const std::map<QString, QString> english = testsupport::shippedEnglish();
+    const auto translate = [&english](const QString& t) {
+        const auto row = english.find(t.toUpper());
+        return row == english.end() ? t : row->second;
+    };
+    const std::pair<long, QString> cases[] = {{1, "Income"}, {2, "Expenses"}, {own, "Prihodi"}};
+    for (const auto& [id, shown] : cases) {
+        QString seen;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto& dialog = dynamic_cast<vrt::UpdateDialog&>(d);
+            seen = dialog.entry("KATEGORIJA")->text();
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+            return dialog.result();
+        });
+        GLOBALREQUEST = vrt::INSERT_RECORD;
+        finance::F_PrihodiRashodi(id, 1, translate);
+        EXPECT_EQ(seen, shown) << id;
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi"), std::vector<std::string>{"0"});
 }
 
 TEST_F(FinanceTest, TheEntryFormRefusesBadInputAndACategoryOfZero)

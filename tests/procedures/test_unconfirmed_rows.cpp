@@ -314,3 +314,97 @@ TEST_F(BusinessTest, ANewEntryCategoryOrTaskWhoseFormNeverEndedIsGoneAtTheNextSt
         EXPECT_EQ(entriesCategoriesTasks(), expected);
     }
 }
+
+namespace {
+
+enum class Personal { Contact, Password, Note };
+
+// How many rows the contacts, passwords and notes hold, as another process sees them.
+std::vector<long long> contactsPasswordsNotes()
+{
+    std::vector<long long> out;
+    elsewhere([&] {
+        for (Tbl t : {Tbl::CON_Contacts, Tbl::Passwords, Tbl::Notes})
+            business::query("SELECT COUNT(*) FROM " + business::table(t), {}, [&](vrt::odbc::Statement& s) {
+                out.push_back(s.integer(1).value_or(-1));
+                return false;
+            });
+    });
+    return out;
+}
+
+} // namespace
+
+// A contact, password or note form writes its new row when it opens: a process killed with it
+// open leaves no blank row behind for the next start, one more per crash.
+TEST_F(BusinessTest, ANewContactPasswordOrNoteWhoseFormNeverEndedIsGoneAtTheNextStart)
+{
+    addContact("Kupac");
+    const std::vector<long long> before = contactsPasswordsNotes();
+    ASSERT_EQ(before.size(), 3u);
+    struct Case {
+        const char* what;
+        Personal open;
+        const char* form;
+        enum { Dies, Cancel, Ok } end;
+    } cases[] = {
+        {"a new contact", Personal::Contact, "F_Contact", Case::Dies},
+        {"a new contact cancelled", Personal::Contact, "F_Contact", Case::Cancel},
+        {"a new password", Personal::Password, "F_PASS_Password", Case::Dies},
+        {"a new password cancelled", Personal::Password, "F_PASS_Password", Case::Cancel},
+        {"a new note", Personal::Note, "F_Notes", Case::Dies},
+        {"a new note saved with OK", Personal::Note, "F_Notes", Case::Ok},
+        {"a new note cancelled", Personal::Note, "F_Notes", Case::Cancel},
+    };
+    std::vector<long long> expected = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<long long> whileOpen, afterStart;
+        int removed = -3;
+        bool formRan = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            QApplication::processEvents();
+            if (d.objectName() != QLatin1String(c.form)) {
+                d.reject(); // a picker the form opens by itself
+                return d.result();
+            }
+            formRan = true;
+            if (c.end == Case::Ok) {
+                d.accept();
+                return d.result();
+            }
+            if (c.end == Case::Dies) {
+                whileOpen = contactsPasswordsNotes();
+                removed = cleanUpElsewhere();
+                afterStart = contactsPasswordsNotes();
+            }
+            d.reject();
+            return d.result();
+        });
+        switch (c.open) {
+        case Personal::Contact:
+            window->dispatcher().InsertContact();
+            break;
+        case Personal::Password:
+            window->dispatcher().InsertPassword();
+            break;
+        case Personal::Note:
+            window->findChild<organiser::OrganiserPanes*>()->lists().ask(organiser::ctl::Notes, vrt::INSERT_RECORD);
+            break;
+        }
+        ASSERT_TRUE(formRan);
+        const size_t grows = size_t(c.open);
+        if (c.end == Case::Dies) {
+            std::vector<long long> open = expected;
+            ++open[grows];
+            EXPECT_EQ(whileOpen, open);
+            EXPECT_EQ(removed, 1);
+            EXPECT_EQ(afterStart, expected);
+        }
+        if (c.end == Case::Ok)
+            ++expected[grows];
+        EXPECT_EQ(contactsPasswordsNotes(), expected);
+        EXPECT_EQ(cleanUpElsewhere(), 0);
+        EXPECT_EQ(contactsPasswordsNotes(), expected);
+    }
+}

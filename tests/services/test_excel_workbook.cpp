@@ -233,6 +233,28 @@ TEST_F(ExcelWorkbookTest, FormulasCarryTheResultTheyGiveOrNone)
     }
 }
 
+// Sums and differences of written numbers are stored as their decimal result, not as the
+// binary arithmetic's neighbour of it.
+TEST_F(ExcelWorkbookTest, SumsOfWrittenNumbersKeepTheirDecimalResult)
+{
+    excel.ASSIGN("A1", QVariant::fromValue(office::CellNumber{"381198.46"}));
+    excel.ASSIGN("A2", QVariant::fromValue(office::CellNumber{"382409.70"}));
+    excel.ASSIGN("A3", QVariant::fromValue(office::CellNumber{"0.1"}));
+    excel.ASSIGN("A4", QVariant::fromValue(office::CellNumber{"0.2"}));
+    const std::pair<const char*, double> cases[] = {
+        {"=A1-A2", -1211.24}, {"=A2-A1", 1211.24}, {"=SUM(A1:A2)-A2-A1", 0.0}, {"=A3+A4-0.3", 0.0},
+        {"=-(A1-A2)+0.005", 1211.245}, {"=MAX(A1,A2)-MIN(A1:A2)", 1211.24},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        excel.ASSIGNFORMULA(QString("B%1").arg(i + 1), cases[i].first);
+    const QString path = folder.file("sums.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject stored = storedResults(path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_DOUBLE_EQ(stored[QString("B%1").arg(i + 1)].toDouble(), cases[i].second) << cases[i].first;
+}
+
 TEST_F(ExcelWorkbookTest, SheetsAreAddedNamedSelectedAndDeleted)
 {
     excel.ADDSHEET(2);

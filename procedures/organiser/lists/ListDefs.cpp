@@ -126,7 +126,7 @@ std::vector<ListDef> makeLists()
                  "IDS:DOKUMENTID", "IDS:RBR", 7, RowFill::Plain, true, "IDS:ID",
                  {col("Rbr", 22, "IDS:RBR", S::Integer, true), col("Naziv proizvoda/usluge", 125, "PRU:NAZIV"),
                   col("Količina", 46, "IDS:KOLICINA_DECIMAL", S::Amount, true),
-                  col("Cijena", 46, "IDS:CIJENA_DECIMAL", S::Amount, true),
+                  col("Cijena", 46, "IDS:CIJENA_DECIMAL", S::Price, true),
                   col("Iznos", 46, "IDS:IZNOS_DECIMAL", S::Amount, true),
                   col("Rabat", 46, "IDS:RABAT_JED_DECIMAL", S::Amount, true),
                   col("Porez %", 40, "IDS:POREZ_STOPA_DECIMAL", S::Amount, true),
@@ -267,6 +267,11 @@ QString shownText(const ListDef& def, int column, const QString& raw)
     case Show::Date: return shortDate(raw);
     case Show::Time: return raw.left(5);
     case Show::Amount: return amountText(raw);
+    case Show::Price: {
+        // A unit price worked out from a typed amount shows every place it holds.
+        const auto d = vrt::Decimal::parse(QStringView(raw).trimmed());
+        return d && !d->isZero() ? vrt::amountTextAsHeld(*d) : QString();
+    }
     default: return raw;
     }
 }

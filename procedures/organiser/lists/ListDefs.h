@@ -11,7 +11,7 @@
 // the values and how its rows are coloured, iconed and styled. No widgets here.
 namespace organiser {
 
-enum class Show { Text, Integer, Date, Time, Amount };
+enum class Show { Text, Integer, Date, Time, Amount, Price };
 
 struct ListColumn {
     const char* header;

@@ -14,6 +14,7 @@
 #include "services/Quilvo.h"
 #include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
+#include "runtime/SqliteDialect.h"
 
 namespace organiser {
 
@@ -109,6 +110,8 @@ std::string SqlListSource::columnExpr(const QString& label, vrt::FieldKind* kind
 {
     // The partner of a document: the joined contact's company, or a person's surname and name.
     if (label.compare(QLatin1String(kPartnerField), Qt::CaseInsensitive) == 0) {
+        if (kind)
+            *kind = vrt::FieldKind::Text;
         for (const ListJoin& j : m_def.joins)
             if (j.table == Tbl::CON_Contacts || j.table == Tbl::ACON_ContactsAlias)
                 return VelmoraDll::partnerNameSql(vrt::quoteName(j.prefix));
@@ -170,7 +173,7 @@ std::string SqlListSource::orderSql(const QString& order) const
         } else if (kind == vrt::FieldKind::Text) {
             // Names in the order of the alphabet (č after c, lj after l), case only breaking
             // ties: upper-casing first would only lose that tie-break.
-            e += " COLLATE CROATIAN";
+            e += vrt::dialect::alphabetical();
         } else if (t.caseless) {
             e = "UPPER(" + e + ")";
         }
@@ -557,7 +560,7 @@ std::optional<vrt::SqlPart> SqlListSource::locatorCondition(const vrt::BrowseQue
     const QString field = QLatin1String(c.field);
     if (m_def.fill == RowFill::Mail && field == QLatin1String("LC:VRIJEME"))
         return dayCondition(query, columnExpr(QStringLiteral("EM:DATUM")), text, columnExpr(QStringLiteral("EM:VRIJEME")));
-    if (computedByFill(m_def, column) || c.show == Show::Amount)
+    if (computedByFill(m_def, column) || c.show == Show::Amount || c.show == Show::Price)
         return std::nullopt;
     const std::string expr = columnExpr(field);
     if (expr.empty() || !showsText(m_def, column))
@@ -1027,7 +1030,8 @@ QString OrganiserList::picture(int column) const
 {
     switch (m_def.columns[size_t(column - 1)].show) {
     case Show::Integer:
-    case Show::Amount: return QStringLiteral("@n12");
+    case Show::Amount:
+    case Show::Price: return QStringLiteral("@n12");
     case Show::Date: return QStringLiteral("@d6");
     case Show::Time: return QStringLiteral("@t1");
     default: return QStringLiteral("@s255");
