@@ -122,28 +122,31 @@ protected:
 
 using testsupport::MenuChoice;
 
+// A chart of its own for the pane routines, which writes down every text it is asked to
+// translate.
+struct OwnChart : panes::GanttSide {
+    GanttView chart;
+    std::set<QString> asked;
+    GanttView* view() override { return &chart; }
+    QString translate(const QString& t) override
+    {
+        asked.insert(t);
+        return t;
+    }
+    QDate today() override { return QDate::currentDate(); }
+    bool busy() override { return false; }
+    void showLinkMenu(long, int, int) override {}
+    void keyAction(const QString&) override {}
+    int askDelay(int delay) override { return delay; }
+};
+
 } // namespace
 
 // The chart's headings, month names and zoom units, and the names of new activities, read in
 // English in an English run.
 TEST(PlanningTexts, EveryTextOfTheChartHasAnEnglishRow)
 {
-    // A chart of its own that writes down every text it is asked to translate.
-    struct AskedTexts : panes::GanttSide {
-        GanttView chart;
-        std::set<QString> asked;
-        GanttView* view() override { return &chart; }
-        QString translate(const QString& t) override
-        {
-            asked.insert(t);
-            return t;
-        }
-        QDate today() override { return QDate::currentDate(); }
-        bool busy() override { return false; }
-        void showLinkMenu(long, int, int) override {}
-        void keyAction(const QString&) override {}
-        int askDelay(int delay) override { return delay; }
-    } side;
+    OwnChart side;
     panes::GanttRoutines(side, QString()).SetupGantt();
     std::set<QString>& asked = side.asked;
     ASSERT_GE(asked.size(), 9u);
@@ -193,16 +196,7 @@ TEST_F(PlanningPage, TheActivityPaneKeepsItsWidthBetweenRuns)
     EXPECT_EQ(vrt::IniFile(m_folder->file("Standard.ini")).get("Gantt", "PaneWidth"), "410");
 
     // The next run's chart starts at that width, whatever room its page then gets.
-    struct Side : panes::GanttSide {
-        GanttView chart;
-        GanttView* view() override { return &chart; }
-        QString translate(const QString& t) override { return t; }
-        QDate today() override { return QDate::currentDate(); }
-        bool busy() override { return false; }
-        void showLinkMenu(long, int, int) override {}
-        void keyAction(const QString&) override {}
-        int askDelay(int delay) override { return delay; }
-    } side;
+    OwnChart side;
     panes::GanttRoutines(side, m_folder->path()).SetupGantt();
     side.chart.resize(1200, 500);
     side.chart.show();
