@@ -1,8 +1,16 @@
 #include "runtime/WindowManager.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -72,9 +80,111 @@ DialogRunner setDialogRunner(DialogRunner runner)
 int runModal(QDialog& dialog)
 {
     ModalScope scope;
+    FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
     return dialog.exec();
+}
+
+namespace {
+bool isOkText(const QString& text)
+{
+    QString t = text;
+    return t.remove(QLatin1Char('&')).compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+}
+
+// What the user fills in, as opposed to the buttons and tab strips around it.
+bool isField(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w))
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w))
+        return !rich->isReadOnly();
+    return true;
+}
+
+// The first field Tab would reach from the window's start.
+QWidget* firstField(QDialog& dialog)
+{
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+        if (w->window() == &dialog && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&dialog)
+            && !w->focusProxy() && isField(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
+FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
+{
+    // A form's own set-up has run by now: its multi-line fields and lists are there. Their
+    // Tab would insert a tab or step through the rows (changing what is chosen), and the
+    // buttons behind them could never be reached.
+    for (auto* text : dialog.findChildren<QPlainTextEdit*>())
+        text->setTabChangesFocus(true);
+    for (auto* text : dialog.findChildren<QTextEdit*>())
+        text->setTabChangesFocus(true);
+    for (auto* list : dialog.findChildren<QAbstractItemView*>())
+        list->setTabKeyNavigation(false);
+    if (!dialog.focusWidget())
+        if (QWidget* first = firstField(dialog))
+            first->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FormKeys::~FormKeys() { QCoreApplication::instance()->removeEventFilter(this); }
+
+QAbstractButton* FormKeys::okButton(QDialog& dialog)
+{
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisibleTo(&dialog))
+                return b;
+    for (auto* b : dialog.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&dialog) && (isOkText(b->text()) || b->objectName() == QLatin1String("OK") || b->objectName() == QLatin1String("?OK")))
+            return b;
+    return nullptr;
+}
+
+bool FormKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &m_dialog)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Enter on a button presses it, also on one kept from being the window's default (so
+    // that Enter in a field does not close the form).
+    if (auto* button = qobject_cast<QPushButton*>(widget);
+        button && modifiers == Qt::NoModifier && !button->autoDefault() && !button->isDefault()) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    // Ctrl+Enter saves from any field, a multi-line one too, where Enter alone adds a line.
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    QAbstractButton* ok = okButton(m_dialog);
+    if (!ok)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes to the form as a key press, where OK is pressed
+        return true;
+    }
+    if (ok->isEnabled())
+        ok->click();
+    return true;
 }
 
 ReentryGuard::ReentryGuard() : m_home(g_modalDepth) {}
