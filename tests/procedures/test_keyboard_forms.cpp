@@ -221,3 +221,60 @@ TEST_F(KeyboardForms, EachFormIsFilledWalkedAndSavedWithTheKeyboardAlone)
         EXPECT_EQ(c.saved(typed), 1) << typed.toStdString();
     }
 }
+
+// A multi-line field takes Enter as a new line but passes Tab on; Ctrl+Enter saves from it,
+// and Esc closes the form without saving.
+TEST_F(KeyboardForms, CtrlEnterSavesFromAMultiLineFieldAndEscCancels)
+{
+    struct Case {
+        const char* form;
+        const char* multiLine;
+        std::function<void()> open;
+        const char* table;
+        const char* column;
+    };
+    const std::vector<Case> cases = {
+        {"F_Contact", "?CON:NAPOMENA", [this] { forms().F_Contact(); }, "CON_Contacts", "PREZIME"},
+        {"F_Zadaci", "BODY", [this] { forms().F_Zadaci(0, 0, 0, std::nullopt, {}); }, "CAL_CalendarEvents", "SUBJECT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        for (const bool save : {true, false}) {
+            const QString typed = QStringLiteral("Precac") + (save ? QStringLiteral("Spremi") : QStringLiteral("Odustani")) + c.form;
+            QString lines;
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form))
+                    return pickFirst(d);
+                showActive(d);
+                QTest::keyClicks(focused(), typed);
+                for (int i = 0; i < 200 && focused()->objectName() != QLatin1String(c.multiLine); ++i)
+                    press(Qt::Key_Tab);
+                auto* text = qobject_cast<QPlainTextEdit*>(focused());
+                EXPECT_NE(text, nullptr) << nameOf(focused()).toStdString();
+                if (!text)
+                    return QDialog::Rejected;
+                QTest::keyClicks(text, QStringLiteral("prvi"));
+                press(Qt::Key_Return);
+                QTest::keyClicks(text, QStringLiteral("drugi"));
+                press(Qt::Key_Tab);
+                EXPECT_NE(focused(), text) << "Tab goes on";
+                press(Qt::Key_Backtab);
+                EXPECT_EQ(focused(), text) << "and Shift+Tab comes back";
+                lines = text->toPlainText();
+                if (save)
+                    press(Qt::Key_Return, Qt::ControlModifier);
+                else
+                    press(Qt::Key_Escape);
+                waitFor([&] { return !d.isVisible(); }, 2000);
+                EXPECT_FALSE(d.isVisible());
+                return d.result();
+            });
+            GLOBALREQUEST = vrt::INSERT_RECORD;
+            c.open();
+            QApplication::processEvents();
+            EXPECT_EQ(lines, QStringLiteral("prvi\ndrugi"));
+            EXPECT_EQ(rows(std::string("SELECT COUNT(*) FROM \"") + c.table + "\" WHERE \"" + c.column + "\" = '" + typed.toStdString() + "'"),
+                      save ? 1 : 0);
+        }
+    }
+}
