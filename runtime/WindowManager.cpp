@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QGuiApplication>
 
 #include "runtime/Notify.h"
 
@@ -77,12 +79,130 @@ DialogRunner setDialogRunner(DialogRunner runner)
     return old;
 }
 
+namespace {
+// The window system hands a new window the keyboard some time after it shows: keys typed
+// meanwhile still go to the window below, and Qt drops every key of a window that a modal
+// one blocks, so the first letters typed into a form that is opening were lost. A modal
+// window therefore opens blocking nothing, takes over the keys meant for the others (and
+// swallows their clicks) until it has the keyboard, and blocks them from then on.
+class OpeningModal : public QObject {
+public:
+    explicit OpeningModal(QDialog& dialog);
+    ~OpeningModal() override;
+    // From now on the window blocks the others as a modal window does.
+    void settle();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDialog& m_dialog;
+    QPointer<QWindow> m_parent;
+    Qt::WindowModality m_modality;
+    bool m_explicitModality;
+    bool m_showModal;
+    bool m_opening = true;
+    QPointer<OpeningModal> m_outer;
+};
+
+QPointer<OpeningModal> g_opening;
+// A window the window system never activates blocks the others all the same after this.
+constexpr int kLongestOpeningMs = 2000;
+
+OpeningModal::OpeningModal(QDialog& dialog)
+    : m_dialog(dialog), m_modality(dialog.windowModality()), m_explicitModality(dialog.testAttribute(Qt::WA_SetWindowModality)),
+      m_showModal(dialog.testAttribute(Qt::WA_ShowModal))
+{
+    // A window opened over one still opening: the one below is settled first.
+    m_outer = std::exchange(g_opening, this);
+    if (m_outer)
+        m_outer->settle();
+    // Modal to no window at first: nothing is blocked while the keyboard is on its way.
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.winId();
+    if (QWindow* window = dialog.windowHandle()) {
+        m_parent = window->transientParent();
+        window->setTransientParent(nullptr);
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus && focus == m_dialog.windowHandle())
+            settle();
+    });
+    QTimer::singleShot(kLongestOpeningMs, this, [this] { settle(); });
+    // Asked for at once (a window system may leave a new window without the keyboard).
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_opening && m_dialog.isVisible())
+                m_dialog.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+OpeningModal::~OpeningModal()
+{
+    settle();
+    // As the window was before it ran: a later show() is no more modal than it was.
+    m_dialog.setWindowModality(m_modality);
+    m_dialog.setAttribute(Qt::WA_SetWindowModality, m_explicitModality);
+    m_dialog.setAttribute(Qt::WA_ShowModal, m_showModal);
+    if (g_opening == this)
+        g_opening = m_outer;
+}
+
+void OpeningModal::settle()
+{
+    if (!m_opening)
+        return;
+    m_opening = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (QWindow* window = m_dialog.windowHandle()) {
+        window->setTransientParent(m_parent);
+        window->setModality(m_modality == Qt::NonModal ? Qt::ApplicationModal : m_modality);
+    }
+    // Each other window takes its blocked state again (setting its transient parent does).
+    for (QWindow* other : QGuiApplication::topLevelWindows())
+        if (other != m_dialog.windowHandle())
+            other->setTransientParent(other->transientParent());
+}
+
+bool OpeningModal::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    const bool pointer = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
+                         || type == QEvent::Wheel || type == QEvent::ContextMenu;
+    if (!key && !pointer)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    // The window's own, its popups and pickers too, keep their events.
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w == &m_dialog)
+            return false;
+    if (pointer)
+        return true; // the windows below take no clicks while a modal window is opening
+    if (type == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut of the window below runs: the key comes as a key press
+        return true;
+    }
+    const auto* k = static_cast<QKeyEvent*>(event);
+    QKeyEvent handed(type, k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                     k->isAutoRepeat(), quint16(k->count()));
+    QWidget* target = m_dialog.focusWidget() ? m_dialog.focusWidget() : &m_dialog;
+    QCoreApplication::sendEvent(target, &handed);
+    return true;
+}
+} // namespace
+
 int runModal(QDialog& dialog)
 {
     ModalScope scope;
     FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
+    OpeningModal opening(dialog);
     return dialog.exec();
 }
 
