@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "data/Globals.h"
+#include "procedures/contacts/AccountForm.h"
 #include "procedures/contacts/ContactGroups.h"
 #include "procedures/contacts/ContactsBrowse.h"
 #include "procedures/finance/FinanceForms.h"
@@ -116,7 +117,7 @@ protected:
         openWindow();
     }
     organiser::FormTable& forms() { return *window->formTable(); }
-    int notesBefore = 0;
+    int notesBefore = 0, itemsBefore = 0;
     int rows(const std::string& sql) { return std::stoi(query(sql).at(0)); }
 };
 
@@ -168,6 +169,23 @@ TEST_F(KeyboardForms, EachFormIsFilledWalkedAndSavedWithTheKeyboardAlone)
         {"F_UD_Dokumenti", "?UD:BROJDOKUMENTA", insert([this] { forms().F_UD_Dokumenti(std::nullopt); }), count("UDokumenti", "BROJDOKUMENTA")},
         {"F_Grupa_Kontakti", "NAZIV", insert([rootGroup] { mailpeople::F_Grupa_Kontakti(0, rootGroup); }), count("CON_Group", "NAZIV")},
         {"F_Inbox", "NAZIV", insert([this, someFolder] { organiser::F_Inbox(someFolder, std::nullopt, m_folder->path()); }), count("Inbox", "NAZIV")},
+        {"F_ID_Stavke", "?IDS:KOLICINA_DECIMAL", [this] {
+             const long doc = std::stol(query("SELECT MIN(ID) FROM IDokumenti").at(0));
+             // An item belongs to the document in the buffer, as its list leaves it.
+             Access(Tbl::IDokumenti).clearBuffer();
+             ID().ID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDokumenti).TryFetch(0), 0);
+             itemsBefore = rows("SELECT COUNT(*) FROM IDStavke WHERE KOLICINA_DECIMAL = '7'");
+             IDS() = IDStavke_Rec{};
+             IDS().DOKUMENTID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Stavke();
+         },
+         [this](const QString& typed) {
+             return rows("SELECT COUNT(*) FROM IDStavke WHERE KOLICINA_DECIMAL = '" + typed.toStdString() + "'") - itemsBefore;
+         }},
+        {"F_Accounts", "?ACC:NAZIV", insert([] { mailpeople::F_Accounts(); }), count("Accounts", "NAZIV")},
         {"W_Postavke", "?COMPANYNAME", [this] { forms().W_Postavke(); },
          [this](const QString& typed) { return int(m_folder->read("Standard.ini").count(typed.toUtf8())); }},
         {"F_LinkOdgoda", "MN:ODGODA", [&delay] { delay = panes::F_LinkOdgoda(0, nullptr); },
@@ -178,7 +196,8 @@ TEST_F(KeyboardForms, EachFormIsFilledWalkedAndSavedWithTheKeyboardAlone)
         SCOPED_TRACE(c.form);
         testsupport::presenter().clear();
         // Letters where a name goes, digits where a number does.
-        const bool number = QByteArray(c.firstField).contains("ODGODA") || QByteArray(c.firstField).contains("KONTAKTID");
+        const bool number = QByteArray(c.firstField).contains("ODGODA") || QByteArray(c.firstField).contains("KONTAKTID")
+                            || QByteArray(c.firstField).contains("KOLICINA");
         const QString typed = number ? QStringLiteral("7") : QStringLiteral("Klavijatura") + QString::number(&c - cases.data());
         bool driven = false;
         testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
