@@ -70,6 +70,13 @@ int UpdateDialog::run()
     if (!m_controller.open())
         return m_controller.response();
     fromRecord();
+    // Typing starts in the record's first field, not on whatever control the window made first.
+    if (!focusWidget())
+        for (const auto& field : m_controller.fields())
+            if (auto* e = entry(field.name); e && !e->isReadOnly() && e->isVisibleTo(this)) {
+                e->setFocus(Qt::OtherFocusReason);
+                break;
+            }
     runModal(*this);
     if (m_controller.response() == RESPONSE_NONE) // closed some other way: nothing stored
         m_controller.cancel();

@@ -1,10 +1,20 @@
 #include "runtime/WindowManager.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QGuiApplication>
 
 #include "runtime/Notify.h"
 
@@ -69,12 +79,232 @@ DialogRunner setDialogRunner(DialogRunner runner)
     return old;
 }
 
+namespace {
+// The window system hands a new window the keyboard some time after it shows: keys typed
+// meanwhile still go to the window below, and Qt drops every key of a window that a modal
+// one blocks, so the first letters typed into a form that is opening were lost. A modal
+// window therefore opens blocking nothing, takes over the keys meant for the others (and
+// swallows their clicks) until it has the keyboard, and blocks them from then on.
+class OpeningModal : public QObject {
+public:
+    explicit OpeningModal(QDialog& dialog);
+    ~OpeningModal() override;
+    // From now on the window blocks the others as a modal window does.
+    void settle();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDialog& m_dialog;
+    QPointer<QWindow> m_parent;
+    Qt::WindowModality m_modality;
+    bool m_explicitModality;
+    bool m_showModal;
+    bool m_opening = true;
+    QPointer<OpeningModal> m_outer;
+};
+
+QPointer<OpeningModal> g_opening;
+// A window the window system never activates blocks the others all the same after this.
+constexpr int kLongestOpeningMs = 2000;
+
+OpeningModal::OpeningModal(QDialog& dialog)
+    : m_dialog(dialog), m_modality(dialog.windowModality()), m_explicitModality(dialog.testAttribute(Qt::WA_SetWindowModality)),
+      m_showModal(dialog.testAttribute(Qt::WA_ShowModal))
+{
+    // A window opened over one still opening: the one below is settled first.
+    m_outer = std::exchange(g_opening, this);
+    if (m_outer)
+        m_outer->settle();
+    // Modal to no window at first: nothing is blocked while the keyboard is on its way.
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.winId();
+    if (QWindow* window = dialog.windowHandle()) {
+        m_parent = window->transientParent();
+        window->setTransientParent(nullptr);
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus && focus == m_dialog.windowHandle())
+            settle();
+    });
+    QTimer::singleShot(kLongestOpeningMs, this, [this] { settle(); });
+    // Asked for at once (a window system may leave a new window without the keyboard).
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_opening && m_dialog.isVisible())
+                m_dialog.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+OpeningModal::~OpeningModal()
+{
+    settle();
+    // As the window was before it ran: a later show() is no more modal than it was.
+    m_dialog.setWindowModality(m_modality);
+    m_dialog.setAttribute(Qt::WA_SetWindowModality, m_explicitModality);
+    m_dialog.setAttribute(Qt::WA_ShowModal, m_showModal);
+    if (g_opening == this)
+        g_opening = m_outer;
+}
+
+void OpeningModal::settle()
+{
+    if (!m_opening)
+        return;
+    m_opening = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (QWindow* window = m_dialog.windowHandle()) {
+        window->setTransientParent(m_parent);
+        window->setModality(m_modality == Qt::NonModal ? Qt::ApplicationModal : m_modality);
+    }
+    // Each other window takes its blocked state again (setting its transient parent does).
+    for (QWindow* other : QGuiApplication::topLevelWindows())
+        if (other != m_dialog.windowHandle())
+            other->setTransientParent(other->transientParent());
+}
+
+bool OpeningModal::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    const bool pointer = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
+                         || type == QEvent::Wheel || type == QEvent::ContextMenu;
+    if (!key && !pointer)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    // The window's own, its popups and pickers too, keep their events.
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w == &m_dialog)
+            return false;
+    if (pointer)
+        return true; // the windows below take no clicks while a modal window is opening
+    if (type == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut of the window below runs: the key comes as a key press
+        return true;
+    }
+    const auto* k = static_cast<QKeyEvent*>(event);
+    QKeyEvent handed(type, k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                     k->isAutoRepeat(), quint16(k->count()));
+    QWidget* target = m_dialog.focusWidget() ? m_dialog.focusWidget() : &m_dialog;
+    QCoreApplication::sendEvent(target, &handed);
+    return true;
+}
+} // namespace
+
 int runModal(QDialog& dialog)
 {
     ModalScope scope;
+    FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
+    OpeningModal opening(dialog);
     return dialog.exec();
+}
+
+namespace {
+bool isOkText(const QString& text)
+{
+    QString t = text;
+    return t.remove(QLatin1Char('&')).compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+}
+
+// What the user fills in, as opposed to the buttons and tab strips around it.
+bool isField(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w))
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(w))
+        return !rich->isReadOnly();
+    return true;
+}
+
+// The first field Tab would reach from the window's start.
+QWidget* firstField(QDialog& dialog)
+{
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+        if (w->window() == &dialog && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&dialog)
+            && !w->focusProxy() && isField(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
+FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
+{
+    // A form's own set-up has run by now: its multi-line fields and lists are there. Their
+    // Tab would insert a tab or step through the rows (changing what is chosen), and the
+    // buttons behind them could never be reached.
+    for (auto* text : dialog.findChildren<QPlainTextEdit*>())
+        text->setTabChangesFocus(true);
+    for (auto* text : dialog.findChildren<QTextEdit*>())
+        text->setTabChangesFocus(true);
+    for (auto* list : dialog.findChildren<QAbstractItemView*>())
+        list->setTabKeyNavigation(false);
+    if (!dialog.focusWidget())
+        if (QWidget* first = firstField(dialog))
+            first->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FormKeys::~FormKeys() { QCoreApplication::instance()->removeEventFilter(this); }
+
+QAbstractButton* FormKeys::okButton(QDialog& dialog)
+{
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisibleTo(&dialog))
+                return b;
+    for (auto* b : dialog.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&dialog) && (isOkText(b->text()) || b->objectName() == QLatin1String("OK") || b->objectName() == QLatin1String("?OK")))
+            return b;
+    return nullptr;
+}
+
+bool FormKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &m_dialog)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Enter on a button presses it, also on one kept from being the window's default (so
+    // that Enter in a field does not close the form).
+    if (auto* button = qobject_cast<QPushButton*>(widget);
+        button && modifiers == Qt::NoModifier && !button->autoDefault() && !button->isDefault()) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    // Ctrl+Enter saves from any field, a multi-line one too, where Enter alone adds a line.
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    QAbstractButton* ok = okButton(m_dialog);
+    if (!ok)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes to the form as a key press, where OK is pressed
+        return true;
+    }
+    if (ok->isEnabled())
+        ok->click();
+    return true;
 }
 
 ReentryGuard::ReentryGuard() : m_home(g_modalDepth) {}

@@ -9,6 +9,7 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/RequestCodes.h"
 
+class QAbstractButton;
 class QDialog;
 class QTimer;
 
@@ -38,7 +39,28 @@ void whenModalDepthAtMost(int depth, QObject* context, std::function<void()> fn)
 // one that drives the dialog and returns, so nothing ever blocks.
 using DialogRunner = std::function<int(QDialog& dialog)>;
 DialogRunner setDialogRunner(DialogRunner runner); // returns the previous one (empty = exec)
+// Every modal window runs with the keys of formKeys while it is open.
 int runModal(QDialog& dialog);
+
+// The keys every modal window answers alike, so a form can be filled and saved without the
+// mouse: Tab and Shift+Tab walk every field and button (a multi-line field or a list passes
+// Tab on instead of keeping it), a window that gave no field the focus opens on its first
+// field, and Ctrl+Enter presses OK from any field; Esc cancels as the dialog's own key.
+// Set up once per window; the OK key holds while `keys` (owned by the caller) lives.
+class FormKeys : public QObject {
+public:
+    explicit FormKeys(QDialog& dialog);
+    ~FormKeys() override;
+    // The button Ctrl+Enter presses: the accepting button of the window's button box, else
+    // one named or labelled "OK"; none for a window without one.
+    static QAbstractButton* okButton(QDialog& dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDialog& m_dialog;
+};
 
 // A periodic handler (a window's timer, its event pump) runs only at the modal depth its
 // window lives at and never inside itself: a form opened from the handler, or any other

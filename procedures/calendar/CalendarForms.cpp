@@ -682,7 +682,10 @@ void TaskForm::watchHistory()
 bool TaskForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_subject && m_keepTyped && event->type() == QEvent::KeyPress) {
-        m_keepTyped = false;
+        // Keys typed while the form opens come before it has the keyboard: until then the
+        // subject may be selected again, and each of them still adds to it.
+        if (isActiveWindow())
+            m_keepTyped = false;
         if (m_subject->hasSelectedText() && m_subject->selectedText() == m_subject->text()) {
             m_subject->deselect();
             m_subject->end(false);

@@ -225,7 +225,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
     dialog.setCancelText(trText(translate, QStringLiteral("Prekid")));
     if (request != vrt::DELETE_RECORD)
         if (QLineEdit* name = dialog.entry(QStringLiteral("NAZIV")))
-            dialog.setFocusProxy(name), name->setFocus();
+            name->setFocus();
     pxp::themeLibraryWindow(&dialog);
     return finish(target.finishInsert(request, dialog.run()));
 }

@@ -21,7 +21,9 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "controls/CalendarControl.h"
 #include "controls/Controls.h"
@@ -357,6 +359,57 @@ TEST_F(CalendarPage, RibbonNewTaskAndTheTaskTabsCategoryList)
     const auto added = query("SELECT \"ID\" || ':' || \"ORDER\" FROM \"CAL_EventCategories\" WHERE \"CATEGORIENAME\" = 'Klijenti'");
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0], "14:13"); // after the 11 standard orders and category 13
+}
+
+// The letters typed on the calendar go on while the task form opens: the window system gives
+// each key to the window that has the keyboard, the organiser until the form takes it over,
+// and every one of them reaches the form's subject, in order.
+TEST_F(CalendarPage, EveryLetterTypedWhileTheTaskFormOpensReachesItsSubjectInOrder)
+{
+    calendar->goToDate(monday);
+    calendar->geometry().setFirstHour(7);
+    calendar->Populate();
+    const double day = (calendar->canvas()->width() - controls::CalendarGeometry::kTimeColumn) / 7;
+    const QPoint at(int(controls::CalendarGeometry::kTimeColumn + day * 2.5), int(calendar->geometry().yOf(QTime(16, 0))) + 3);
+    QTest::mouseClick(calendar->canvas(), Qt::LeftButton, {}, at);
+    const int before = rows();
+    const QString text = QStringLiteral("Kava s Durom");
+    // The form runs as it does for the user; one key goes at each turn of the event loop.
+    testsupport::ScopedDialogRunner real({});
+    QWindow* keyboard = window->windowHandle();
+    ASSERT_NE(keyboard, nullptr);
+    int typed = 0, turnsAfter = 0;
+    QString subject;
+    bool done = false;
+    QTimer typist;
+    typist.setInterval(0);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (QWindow* focus = QGuiApplication::focusWindow())
+            keyboard = focus;
+        if (typed < text.size()) {
+            // As the window system delivers a key: to that window, with nothing else run meanwhile.
+            const QChar c = text.at(typed++);
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                qt_handleKeyEvent(keyboard, t, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            return;
+        }
+        mailpeople::TaskForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<mailpeople::TaskForm*>(w); f && f->isVisible())
+                form = f;
+        // Once the form holds every letter (or long after the last one), it is closed.
+        if (form && (form->subject()->text() == text || ++turnsAfter > 200)) {
+            subject = form->subject()->text();
+            done = true;
+            typist.stop();
+            form->reject();
+        }
+    });
+    typist.start();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(subject, text);
+    EXPECT_EQ(::panes::calendarSelection().typed, QString()) << "the next new task starts empty";
+    EXPECT_EQ(rows(), before) << "cancelled: nothing stored";
 }
 
 // Typing on a selected time adds no event in place: it opens the task form for a new event

@@ -1,0 +1,299 @@
+// Every form of the program filled and saved with the keyboard alone, as a user without a
+// mouse does it: the form opens on its first field, the text is typed there, Tab walks every
+// field and button and comes round again, Shift+Tab the same way back, Tab alone reaches OK
+// and Enter on it saves. One table of forms, opened as the organiser window opens them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QSet>
+
+#include <algorithm>
+#include <QTest>
+
+#include "data/Globals.h"
+#include "procedures/contacts/AccountForm.h"
+#include "procedures/contacts/ContactGroups.h"
+#include "procedures/contacts/ContactsBrowse.h"
+#include "procedures/finance/FinanceForms.h"
+#include "procedures/mail/MailFolderForm.h"
+#include "procedures/organiser/window/ProcedureTables.h"
+#include "procedures/plan/GanttLinkDelay.h"
+#include "runtime/BrowseView.h"
+#include "runtime/RequestCodes.h"
+#include "runtime/WindowManager.h"
+#include "tests/procedures/AssembledFixture.h"
+
+using testsupport::waitFor;
+
+namespace {
+
+QString nameOf(const QWidget* w) { return w ? w->objectName() + QLatin1Char('/') + QLatin1String(w->metaObject()->className()) : QStringLiteral("-"); }
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// A key as the user presses it: to whatever holds the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* at = focused();
+    ASSERT_NE(at, nullptr);
+    QTest::keyClick(at, key, modifiers);
+}
+
+// What Tab can stop at in `d`: every shown, enabled control that takes the focus.
+QSet<QWidget*> stops(QDialog& d)
+{
+    QSet<QWidget*> out;
+    for (QWidget* w : d.findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == &d)
+            out.insert(w);
+    return out;
+}
+
+// Tab (or Shift+Tab) from the focus once round the window: the controls it stopped at.
+QSet<QWidget*> walkRound(bool back)
+{
+    QSet<QWidget*> seen;
+    QWidget* start = focused();
+    for (int i = 0; i < 200 && start; ++i) {
+        if (QWidget* f = focused())
+            seen.insert(f);
+        press(back ? Qt::Key_Backtab : Qt::Key_Tab);
+        if (focused() == start)
+            break;
+    }
+    return seen;
+}
+
+QStringList names(const QSet<QWidget*>& set)
+{
+    QStringList out;
+    for (QWidget* w : set)
+        out << nameOf(w);
+    out.sort();
+    return out;
+}
+
+// A pick list the form opens (a category, a customer, a contact group): its first row is taken.
+int pickFirst(QDialog& d)
+{
+    // The list of what is picked (a contact browse shows its groups beside it).
+    QList<QAbstractItemView*> views = d.findChildren<QAbstractItemView*>();
+    std::stable_partition(views.begin(), views.end(), [](QAbstractItemView* v) { return v->objectName().compare(QLatin1String("?LIST"), Qt::CaseInsensitive) == 0; });
+    for (auto* view : views) {
+        if (!view->isVisibleTo(&d) || !view->model() || view->model()->rowCount() == 0)
+            continue;
+        view->setCurrentIndex(view->model()->index(0, 0));
+        if (auto* browse = qobject_cast<vrt::BrowseView*>(view))
+            browse->browse().resetFromView();
+        break;
+    }
+    if (auto* select = d.findChild<QAbstractButton*>(QStringLiteral("?SELECT")))
+        select->click();
+    else if (QAbstractButton* ok = vrt::FormKeys::okButton(d))
+        ok->click();
+    else
+        d.accept();
+    return d.result();
+}
+
+void showActive(QDialog& d)
+{
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return d.isActiveWindow(); }));
+}
+
+class KeyboardForms : public AssembledOrganiserTest {
+protected:
+    void SetUp() override
+    {
+        AssembledOrganiserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openWindow();
+    }
+    organiser::FormTable& forms() { return *window->formTable(); }
+    int notesBefore = 0, itemsBefore = 0;
+    int rows(const std::string& sql) { return std::stoi(query(sql).at(0)); }
+};
+
+} // namespace
+
+TEST_F(KeyboardForms, EachFormIsFilledWalkedAndSavedWithTheKeyboardAlone)
+{
+    // The text is unlike anything the sample data holds, so a saved row is found by it.
+    struct Case {
+        const char* form;       // the window's name
+        const char* firstField; // where the form opens
+        std::function<void()> open;
+        std::function<int(const QString& typed)> saved; // rows holding what was typed
+    };
+    const auto insert = [](std::function<void()> call) {
+        return [call] {
+            GLOBALREQUEST = vrt::INSERT_RECORD;
+            call();
+        };
+    };
+    const auto count = [this](const char* table, const char* column) {
+        return [this, table, column](const QString& typed) {
+            return rows(std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE \"" + column + "\" LIKE '%" + typed.toStdString() + "%'");
+        };
+    };
+    // The note's first field is its contact's number: the note is found under it.
+    const auto notedUnder = [this](const QString& typed) {
+        return rows("SELECT COUNT(*) FROM \"Notes\" WHERE \"KONTAKTID\" = " + typed.toStdString()) - notesBefore;
+    };
+    const long rootGroup = std::stol(query("SELECT MIN(ID) FROM CON_Group").at(0));
+    const long someFolder = sample.inboxId;
+    int delay = 0;
+    const std::vector<Case> cases = {
+        {"F_Contact", "?CON:PREZIME", insert([this] { forms().F_Contact(); }), count("CON_Contacts", "PREZIME")},
+        {"F_Zadaci", "SUBJECT", insert([this] { forms().F_Zadaci(0, 0, 0, std::nullopt, {}); }), count("CAL_CalendarEvents", "SUBJECT")},
+        {"F_Proizvodi", "PRU:NAZIV", insert([this] { forms().F_Proizvodi(); }), count("ProizvodUsluga", "NAZIV")},
+        {"F_PASS_Password", "PAS:NAZIV", insert([this] { forms().F_PASS_Password(); }), count("Passwords", "NAZIV")},
+        {"F_PASS_Kategorija", "PASK:NAZIV", insert([this] { forms().F_PASS_Kategorija(); }), count("PasswordsKategorija", "NAZIV")},
+        {"F_Notes", "NOTE:KONTAKTID", insert([this] { forms().F_Notes(); }), notedUnder},
+        {"F_TaskCategorie", "CATEGORIENAME", insert([this] {
+             Access(Tbl::CAL_EventCategories).clearBuffer();
+             forms().F_TaskCategorie();
+         }), count("CAL_EventCategories", "CATEGORIENAME")},
+        {"Prihodi/troškovi", "NAZIV", insert([this] { forms().F_PrihodiRashodi(1, 1); }), count("PrihodiRashodi", "NAZIV")},
+        {"Kategorija", "NAZIV", insert([] { finance::F_PrihodiRashodiKategorija(); }), count("PrihodiRashodiKategorija", "NAZIV")},
+        {"F_ID_Kategorija", "IDK:NAZIV", insert([this] { forms().F_ID_Kategorija(); }), count("IDKategorija", "NAZIV")},
+        {"F_UD_Kategorija", "UDK:NAZIV", insert([this] { forms().F_UD_Kategorija(); }), count("UDKategorija", "NAZIV")},
+        {"F_ID_Dokumenti", "?ID:BROJDOKUMENTA", insert([this] { forms().F_ID_Dokumenti(std::nullopt); }), count("IDokumenti", "BROJDOKUMENTA")},
+        {"F_UD_Dokumenti", "?UD:BROJDOKUMENTA", insert([this] { forms().F_UD_Dokumenti(std::nullopt); }), count("UDokumenti", "BROJDOKUMENTA")},
+        {"F_Grupa_Kontakti", "NAZIV", insert([rootGroup] { mailpeople::F_Grupa_Kontakti(0, rootGroup); }), count("CON_Group", "NAZIV")},
+        {"F_Inbox", "NAZIV", insert([this, someFolder] { organiser::F_Inbox(someFolder, std::nullopt, m_folder->path()); }), count("Inbox", "NAZIV")},
+        {"F_ID_Stavke", "?IDS:KOLICINA_DECIMAL", [this] {
+             const long doc = std::stol(query("SELECT MIN(ID) FROM IDokumenti").at(0));
+             // An item belongs to the document in the buffer, as its list leaves it.
+             Access(Tbl::IDokumenti).clearBuffer();
+             ID().ID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDokumenti).TryFetch(0), 0);
+             itemsBefore = rows("SELECT COUNT(*) FROM IDStavke WHERE KOLICINA_DECIMAL = '7'");
+             IDS() = IDStavke_Rec{};
+             IDS().DOKUMENTID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Stavke();
+         },
+         [this](const QString& typed) {
+             return rows("SELECT COUNT(*) FROM IDStavke WHERE KOLICINA_DECIMAL = '" + typed.toStdString() + "'") - itemsBefore;
+         }},
+        {"F_Accounts", "?ACC:NAZIV", insert([] { mailpeople::F_Accounts(); }), count("Accounts", "NAZIV")},
+        {"W_Postavke", "?COMPANYNAME", [this] { forms().W_Postavke(); },
+         [this](const QString& typed) { return int(m_folder->read("Standard.ini").count(typed.toUtf8())); }},
+        {"F_LinkOdgoda", "MN:ODGODA", [&delay] { delay = panes::F_LinkOdgoda(0, nullptr); },
+         [&delay](const QString& typed) { return int(delay == typed.toInt()); }},
+    };
+    notesBefore = rows("SELECT COUNT(*) FROM \"Notes\" WHERE \"KONTAKTID\" = 7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        testsupport::presenter().clear();
+        // Letters where a name goes, digits where a number does.
+        const bool number = QByteArray(c.firstField).contains("ODGODA") || QByteArray(c.firstField).contains("KONTAKTID")
+                            || QByteArray(c.firstField).contains("KOLICINA");
+        const QString typed = number ? QStringLiteral("7") : QStringLiteral("Klavijatura") + QString::number(&c - cases.data());
+        bool driven = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            // A form without a name of its own goes by its title.
+            if (d.objectName() != QLatin1String(c.form) && !(d.objectName().isEmpty() && d.windowTitle() == QString::fromUtf8(c.form)))
+                return pickFirst(d);
+            driven = true;
+            showActive(d);
+            // What the form itself asks for as it opens comes first.
+            QApplication::processEvents();
+            EXPECT_EQ(nameOf(focused()).section(QLatin1Char('/'), 0, 0), QLatin1String(c.firstField)) << nameOf(focused()).toStdString();
+            QWidget* first = focused();
+            if (!first)
+                return QDialog::Rejected;
+            QTest::keyClicks(first, typed);
+            QAbstractButton* ok = vrt::FormKeys::okButton(d);
+            EXPECT_NE(ok, nullptr);
+            // Round the window both ways: every control, OK and Cancel among them.
+            const QSet<QWidget*> all = stops(d);
+            EXPECT_EQ(names(walkRound(false)), names(all));
+            EXPECT_EQ(focused(), first) << nameOf(focused()).toStdString();
+            EXPECT_EQ(names(walkRound(true)), names(all));
+            EXPECT_EQ(focused(), first) << nameOf(focused()).toStdString();
+            // Tab alone to OK, and Enter there.
+            for (int i = 0; i < 200 && focused() != ok; ++i)
+                press(Qt::Key_Tab);
+            EXPECT_EQ(focused(), ok) << nameOf(focused()).toStdString();
+            press(Qt::Key_Return);
+            waitFor([&] { return !d.isVisible(); }, 2000);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the form stayed open: " << testsupport::presenter().texts().join('|').toStdString()
+                              << " focus " << nameOf(focused()).toStdString();
+                d.reject();
+            }
+            return d.result();
+        });
+        c.open();
+        QApplication::processEvents();
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(c.saved(typed), 1) << typed.toStdString();
+    }
+}
+
+// A multi-line field takes Enter as a new line but passes Tab on; Ctrl+Enter saves from it,
+// and Esc closes the form without saving.
+TEST_F(KeyboardForms, CtrlEnterSavesFromAMultiLineFieldAndEscCancels)
+{
+    struct Case {
+        const char* form;
+        const char* multiLine;
+        std::function<void()> open;
+        const char* table;
+        const char* column;
+    };
+    const std::vector<Case> cases = {
+        {"F_Contact", "?CON:NAPOMENA", [this] { forms().F_Contact(); }, "CON_Contacts", "PREZIME"},
+        {"F_Zadaci", "BODY", [this] { forms().F_Zadaci(0, 0, 0, std::nullopt, {}); }, "CAL_CalendarEvents", "SUBJECT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        for (const bool save : {true, false}) {
+            const QString typed = QStringLiteral("Precac") + (save ? QStringLiteral("Spremi") : QStringLiteral("Odustani")) + c.form;
+            QString lines;
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form))
+                    return pickFirst(d);
+                showActive(d);
+                QTest::keyClicks(focused(), typed);
+                for (int i = 0; i < 200 && focused()->objectName() != QLatin1String(c.multiLine); ++i)
+                    press(Qt::Key_Tab);
+                auto* text = qobject_cast<QPlainTextEdit*>(focused());
+                EXPECT_NE(text, nullptr) << nameOf(focused()).toStdString();
+                if (!text)
+                    return QDialog::Rejected;
+                QTest::keyClicks(text, QStringLiteral("prvi"));
+                press(Qt::Key_Return);
+                QTest::keyClicks(text, QStringLiteral("drugi"));
+                press(Qt::Key_Tab);
+                EXPECT_NE(focused(), text) << "Tab goes on";
+                press(Qt::Key_Backtab);
+                EXPECT_EQ(focused(), text) << "and Shift+Tab comes back";
+                lines = text->toPlainText();
+                if (save)
+                    press(Qt::Key_Return, Qt::ControlModifier);
+                else
+                    press(Qt::Key_Escape);
+                waitFor([&] { return !d.isVisible(); }, 2000);
+                EXPECT_FALSE(d.isVisible());
+                return d.result();
+            });
+            GLOBALREQUEST = vrt::INSERT_RECORD;
+            c.open();
+            QApplication::processEvents();
+            EXPECT_EQ(lines, QStringLiteral("prvi\ndrugi"));
+            EXPECT_EQ(rows(std::string("SELECT COUNT(*) FROM \"") + c.table + "\" WHERE \"" + c.column + "\" = '" + typed.toStdString() + "'"),
+                      save ? 1 : 0);
+        }
+    }
+}
