@@ -117,15 +117,13 @@ bool GLOBALCLASS::SETFILTER(const QString& file, const QString& filter, bool loc
         return false;
     };
     if (name.size() > NAME_CAPACITY)
-        return refuse(TRANSLATE(QStringLiteral("The filter is not kept: the name \"%1\" is %2 characters long, and a filter's "
-                                               "name may be at most %3."))
-                          .arg(name)
+        return refuse(TRANSLATE(QStringLiteral("The filter is not kept: its name is %1 characters long, and a filter's name "
+                                               "may be at most %2."))
                           .arg(name.size())
                           .arg(NAME_CAPACITY));
     if (filter.size() > FILTER_CAPACITY)
-        return refuse(TRANSLATE(QStringLiteral("The filter for %1 is not kept: it is %2 characters long, and a filter may be "
-                                               "at most %3."))
-                          .arg(name)
+        return refuse(TRANSLATE(QStringLiteral("The filter is not kept: it is %1 characters long, and a filter may be at "
+                                               "most %2."))
                           .arg(filter.size())
                           .arg(FILTER_CAPACITY));
     ST::CRITICALPROCEDURE held(lock ? &SYNC : nullptr);

@@ -298,7 +298,7 @@ TEST(QbeGlobal, NamedFiltersPerFileInAnyCase)
     const auto said = testsupport::presenter().calls("message");
     ASSERT_EQ(said.size(), 2u);
     EXPECT_TRUE(said[0].text.contains(QString::number(GLOBALCLASS::NAME_CAPACITY))) << said[0].text.toStdString();
-    EXPECT_TRUE(said[0].text.contains(longest.toUpper() + "X")) << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains(QString::number(GLOBALCLASS::NAME_CAPACITY + 1))) << said[0].text.toStdString();
     EXPECT_TRUE(said[1].text.contains(QString::number(GLOBALCLASS::FILTER_CAPACITY))) << said[1].text.toStdString();
     testsupport::presenter().clear();
 
