@@ -91,7 +91,7 @@ QIcon TaskPanelView::icon(const QString& name) const
 void TaskPanelView::refresh()
 {
     relayout();
-    // A heading that changed (a new language) may need a wider panel.
+    // A heading that changed (a new language) may want a wider panel.
     if (const int w = headingsWidth(); w != m_headingsWidth) {
         m_headingsWidth = w;
         updateGeometry();
@@ -121,9 +121,9 @@ int TaskPanelView::headingsWidth() const
     return widest ? std::min(int(m_panel.NLEFTMARGIN + widest + m_panel.NRIGHTMARGIN), Most) : 0;
 }
 
-QSize TaskPanelView::minimumSizeHint() const
+QSize TaskPanelView::sizeHint() const
 {
-    QSize s = QAbstractScrollArea::minimumSizeHint();
+    QSize s = QAbstractScrollArea::sizeHint();
     if (const int w = headingsWidth()) {
         const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
         s.setWidth(std::max(s.width(), w + 2 * frameWidth() + bar));
@@ -131,7 +131,10 @@ QSize TaskPanelView::minimumSizeHint() const
     return s;
 }
 
-QSize TaskPanelView::sizeHint() const { return QAbstractScrollArea::sizeHint().expandedTo(minimumSizeHint()); }
+QString TaskPanelView::shownTitle(const HEADERQ& h, const QRect& band) const
+{
+    return QFontMetrics(headerFont()).elidedText(h.TITLE, Qt::ElideRight, std::max(0, titleRect(h, band).width()));
+}
 
 void TaskPanelView::attachMimic(long control) { m_mirrors.watch(control); }
 void TaskPanelView::detachMimic(long control) { m_mirrors.unwatch(control); }
@@ -442,8 +445,7 @@ void TaskPanelView::drawHeader(QPainter& p, const HEADERQ& h, const QRect& band)
     const QRect title = titleRect(h, band);
     p.setFont(headerFont());
     p.setPen(colour(h.ISHOVERED ? g.HOVERED : g.TEXT));
-    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(headerFont()).elidedText(h.TITLE, Qt::ElideRight, std::max(0, title.width())));
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle(h, band));
 }
 
 void TaskPanelView::drawArrow(QPainter& p, const QRect& r, const HEADERQ& h)

@@ -49,9 +49,11 @@ public:
     QFont taskFont(bool bold, bool hovered) const;
     // Where a header's title is written in its band (right of its icon, left of its arrow).
     QRect titleRect(const ptp::HEADERQ& h, const QRect& band) const;
-    // The panel is never narrower than its widest header title needs (up to a bound), so a
-    // splitter or layout keeps every heading whole, in every language.
-    QSize minimumSizeHint() const override;
+    // The title as drawn in `band`: whole where it fits, else cut with an ellipsis.
+    QString shownTitle(const ptp::HEADERQ& h, const QRect& band) const;
+    // The width the panel asks for shows its widest header title whole (up to a bound), in
+    // every language; the user may make it narrower, down to the base's minimum, and a title
+    // that no longer fits ends in an ellipsis.
     QSize sizeHint() const override;
 
 protected:

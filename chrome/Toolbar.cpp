@@ -510,9 +510,8 @@ long CFCTOOLBAR::SETINDENT(long pixels)
 {
     if (!m_toolbar)
         return 0;
-    QMargins m = m_toolbar->contentsMargins();
-    m.setLeft(int(pixels));
-    m_toolbar->setContentsMargins(m);
+    m_indent = int(std::max(0L, pixels));
+    sync();
     return 1;
 }
 
@@ -612,6 +611,22 @@ void CFCTOOLBAR::sync()
         cells->setSpacing(0);
     }
     m_rowsMade = rows ? (n + perRow - 1) / perRow : 1;
+    // The indent is room before the first button, which the toolbar's layout keeps at every
+    // size; the layout's spacing after it counts towards it.
+    delete m_indentAction.data();
+    if (m_indent > 0) {
+        auto* room = new QWidget;
+        room->setObjectName(QStringLiteral("CfcToolbarIndent"));
+        const int extent = std::max(0, m_indent - (m_toolbar->layout() ? m_toolbar->layout()->spacing() : 0));
+        if (m_toolbar->orientation() == Qt::Horizontal)
+            room->setFixedWidth(extent);
+        else
+            room->setFixedHeight(extent);
+        auto* holder = new QWidgetAction(m_toolbar);
+        holder->setDefaultWidget(room);
+        m_toolbar->addAction(holder);
+        m_indentAction = holder;
+    }
     long cell = 0;
     QActionGroup* group = nullptr;
     for (const CFC_TBBUTTON& b : m_layout) {
@@ -748,7 +763,7 @@ void CFCTOOLBAR::wrapToWidth()
         if (tool)
             widest = std::max(widest, tool->sizeHint().width());
     const QMargins m = m_toolbar->contentsMargins();
-    const long perRow = std::max(1L, long((available - m.left() - m.right()) / widest));
+    const long perRow = std::max(1L, long((available - m.left() - m.right() - m_indent) / widest));
     const long n = long(m_layout.size());
     const long rows = (n + perRow - 1) / perRow;
     if (rows == m_rows)

@@ -124,6 +124,7 @@ public:
     void REFRESH();
     void REFRESHTOOLTIPS();
     long GETMAXSIZEITEM(long& width, long& height) const;
+    // Room of `pixels` before the first button (above it on a vertical toolbar).
     long SETINDENT(long pixels);
     long SETBUTTONSIZE(short width, short height);
     long GETBUTTONSIZE(long& width, long& height) const;
@@ -231,6 +232,8 @@ private:
     bool m_syncing = false;
     QHash<long, QPointer<QToolButton>> m_tools;
     QPointer<QWidgetAction> m_grid; // the buttons in rows, when more than one
+    QPointer<QWidgetAction> m_indentAction; // the room SETINDENT keeps before the first button
+    int m_indent = 0;
     long m_rows = 1;
     long m_rowsMade = 1;
     long m_textFlags = 0;

@@ -1339,8 +1339,10 @@ void VOROVEVEVCLASS::OPENMENU(long id)
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, fade);
     HASOPENMENU = false;
     OPENMENUID = 0;
+    // Posted, as a menu command is: its handler may close the window and the toolbar with it,
+    // which must not happen while this toolbar still finishes its menu mode.
     if (chosen)
-        chosen->trigger();
+        QTimer::singleShot(0, chosen, [chosen] { chosen->trigger(); });
     if (chosen || !REOPENMENUID) {
         leaveMenuMode();
         closingGuard();

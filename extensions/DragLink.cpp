@@ -343,6 +343,47 @@ void M2M_CLASS::INITDD(bool bothWays)
         backward->INIT(T.C, F.C, id + QLatin1Char('B'));
         BWDMGR = std::move(backward);
     }
+    // The "to" list is read again when its parent changes (and after every link and unlink):
+    // the "from" list then leaves out what is linked to that parent, and only that.
+    if (m_filter && T.B && F.B) {
+        QObject::connect(&T.B->model(), &QAbstractItemModel::modelReset, FWDMGR.get(), [this] { followParent(); });
+        followParent();
+    }
+}
+
+void M2M_CLASS::followParent()
+{
+    if (!T.B || !T.FM || !F.B || !F.FM)
+        return;
+    const int pk = F.FM->FILE->primaryKey();
+    const int key = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
+    const auto pair = std::find_if(m_pairs.begin(), m_pairs.end(), [key](const Pair& p) { return p.left == key; });
+    // The links of the current parent are the "to" list's records; each names its "from" record.
+    std::vector<qint64> links;
+    vrt::BrowseSource& source = T.B->source();
+    if (!source.fetchIds(T.B->query(), links)) {
+        links.clear();
+        for (const vrt::BrowseRow& row : source.fetchRows(T.B->query()))
+            links.push_back(row.id.toLongLong());
+    }
+    std::set<qint64> hidden;
+    if (key >= 0 && pair != m_pairs.end()) {
+        // The link file's buffer is the "to" list's: it is kept as it was.
+        const vrt::RecordOps& ops = T.FM->FILE->ops;
+        std::unique_ptr<void, void (*)(void*)> saved(ops.make(), ops.destroy);
+        ops.copy(saved.get(), T.FM->BUFFER);
+        for (const qint64 link : links) {
+            bool number = false;
+            const qint64 id = source.load(QVariant(link)) ? fieldText(*T.FM, pair->right).trimmed().toLongLong(&number) : 0;
+            if (number)
+                hidden.insert(id);
+        }
+        ops.copy(T.FM->BUFFER, saved.get());
+    }
+    if (hidden != m_hidden || !m_fromFilterKept) {
+        m_hidden = std::move(hidden);
+        showFrom();
+    }
 }
 
 bool M2M_CLASS::ISUSED()
@@ -390,12 +431,6 @@ void M2M_CLASS::copyRightToBuffer()
         p.buffered = fieldText(*T.FM, p.right);
 }
 
-void M2M_CLASS::copyBufferToLeft()
-{
-    for (const Pair& p : m_pairs)
-        setFieldText(*F.FM, p.left, p.buffered);
-}
-
 void M2M_CLASS::PREJOIN()
 {
     if (!F.B || !F.FM || !FWDMGR)
@@ -423,14 +458,7 @@ void M2M_CLASS::JOIN()
         T.FM->CancelAutoInc(T.RM);
         return;
     }
-    T.B->resetFromView();
-    if (m_filter && F.B) {
-        bool number = false;
-        const qint64 id = FWDMGR->DRAGGEDKEY.toLongLong(&number);
-        if (number)
-            m_hidden.insert(id);
-        showFrom();
-    }
+    T.B->resetFromView(); // the "from" list follows (followParent)
 }
 
 void M2M_CLASS::SEPARATE()
@@ -447,18 +475,7 @@ void M2M_CLASS::SEPARATE()
     const int rc = T.RM ? T.RM->Delete(false) : T.FM->DeleteRecord();
     if (rc != vrt::NoError)
         return;
-    if (m_filter && F.B && F.FM) {
-        // The "from" record comes back once no link of it is left.
-        copyBufferToLeft();
-        const int pk = F.FM->FILE->primaryKey();
-        const int field = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
-        if (field >= 0) {
-            const qint64 id = *static_cast<int32_t*>(F.FM->FILE->fields[size_t(field)].at(F.FM->BUFFER));
-            if (F.B->source().load(QVariant(id)) && !ISUSED())
-                m_hidden.erase(id);
-        }
-        showFrom();
-    }
+    // The "from" record comes back once no link of it to this parent is left (followParent).
     T.B->resetFromView();
 }
 

@@ -105,8 +105,10 @@ public:
 
     // KILL gives the "from" list its own filter back; the destructor leaves the lists alone.
     // `filterExpr`: a filter over the link file that lists the links of the current "from"
-    // record (empty: none); with it, a record linked here leaves the "from" list and comes
-    // back when its last link goes (the list's own filter is kept and joined).
+    // record (empty: none); with it, the "from" list leaves out the records linked to the
+    // current parent (the links the "to" list shows), following the "to" list as it is read
+    // again for another parent; the list's own filter is kept and joined. The "from" record's
+    // key must be one of the pairs.
     void INIT(std::function<QString()> filterExpr = {});
     // Side "F" (from) or "T" (to); anything else is ignored.
     void ADDENTITY(const QString& side, const Side& entity);
@@ -138,11 +140,12 @@ private:
     void copyLeftToBuffer();
     bool copyBufferToRight();
     void copyRightToBuffer();
-    void copyBufferToLeft();
     void showFrom();
+    // The "from" list leaves out the records the current parent's links name.
+    void followParent();
     std::vector<Pair> m_pairs;
     std::function<QString()> m_filter;
-    std::set<qint64> m_hidden;    // "from" records linked here
+    std::set<qint64> m_hidden;    // "from" records linked to the current parent
     QString m_fromFilter;         // the "from" list's own filter
     bool m_fromFilterKept = false;
     bool m_dragged = false;       // PREJOIN found the dragged record

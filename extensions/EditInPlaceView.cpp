@@ -1,6 +1,7 @@
 #include "extensions/EditInPlaceView.h"
 
 #include "runtime/DateTime.h"
+#include "runtime/Dialogs.h"
 #include "runtime/Pictures.h"
 
 #include <QAction>
@@ -215,6 +216,23 @@ QString EditInPlace::value() const
     return {};
 }
 
+bool EditInPlace::fits(const EditColumn& c) const
+{
+    QString v = value();
+    while (v.endsWith(QLatin1Char(' ')))
+        v.chop(1);
+    if (c.length() <= 0 || v.size() <= c.length())
+        return true;
+    QString text = QStringLiteral("%1 may be at most %2 characters long, and this value has %3. Shorten it, or press "
+                                  "Esc to keep the value it had.");
+    if (m_translate)
+        text = m_translate(text);
+    vrt::message(text.arg(c.field()).arg(c.length()).arg(v.size()), c.field(), vrt::Icon::Exclamation);
+    if (m_control)
+        m_control->setFocus();
+    return false;
+}
+
 void EditInPlace::close()
 {
     if (m_control) {
@@ -248,7 +266,7 @@ bool EditInPlace::take(int action)
     if (action != EDIT_CANCEL) {
         const EditColumn& c = m_columns[m_column];
         const auto v = c.stored(value());
-        if (!v || !c.set(m_row, *v)) {
+        if (!v || !fits(c) || !c.set(m_row, *v)) {
             m_lastAction = EDIT_NONE; // the value is refused: the edit stays here
             return false;
         }

@@ -46,6 +46,16 @@ public:
         return *this;
     }
     const QString& picture() const { return m_picture; }
+    // The most characters the column stores, and its name as the window shows it: a longer
+    // value is refused with a message naming the field and the edit stays, never cut.
+    EditColumn& withLength(int characters, QString field)
+    {
+        m_length = characters;
+        m_field = std::move(field);
+        return *this;
+    }
+    int length() const { return m_length; }
+    const QString& field() const { return m_field; }
     // The lookup entry's button and the button cell: the new value of the cell, none to keep it.
     using Button = std::function<std::optional<QString>(int row, const QString& value)>;
     EditColumn& onButton(Button button)
@@ -80,6 +90,8 @@ private:
     std::function<bool(int row, const QString& value)> m_set;
     QStringList m_choices;
     QString m_picture;
+    int m_length = 0; // 0: any length
+    QString m_field;
     Button m_button;
     std::function<QStringList(int row)> m_choicesFrom;
     std::function<int(int row, const QString& value)> m_newSelection;
@@ -104,6 +116,8 @@ public:
     int column() const { return m_column; }
     // What ended the last edit.
     int lastAction() const { return m_lastAction; }
+    // The texts the edit shows (written in English) in the window's language.
+    void setTranslator(std::function<QString(const QString&)> translate) { m_translate = std::move(translate); }
     // The day number a date cell's text stands for (day.month.year), 0 when none; and back.
     static int dayOf(const QString& text);
     static QString dateText(int day);
@@ -121,6 +135,9 @@ private:
     void close();
     void pressButton();
     QString value() const;
+    // False, after saying so, when the control's value is longer than its column stores.
+    bool fits(const EditColumn& c) const;
+    std::function<QString(const QString&)> m_translate;
     int nextColumn(int from, int step) const;
 
     QPointer<QAbstractItemView> m_list;

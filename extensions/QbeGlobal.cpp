@@ -111,8 +111,21 @@ QString GLOBALCLASS::GETFILTER(const QString& file, bool lock)
 bool GLOBALCLASS::SETFILTER(const QString& file, const QString& filter, bool lock)
 {
     const QString name = file.trimmed().toUpper();
-    if (name.size() > NAME_CAPACITY || filter.size() > FILTER_CAPACITY)
+    // Refused whole rather than cut, and the user is told why.
+    const auto refuse = [this](const QString& text) {
+        vrt::message(text, TRANSLATE(QStringLiteral("Filter")), vrt::Icon::Exclamation, vrt::BUTTON_OK);
         return false;
+    };
+    if (name.size() > NAME_CAPACITY)
+        return refuse(TRANSLATE(QStringLiteral("The filter is not kept: its name is %1 characters long, and a filter's name "
+                                               "may be at most %2."))
+                          .arg(name.size())
+                          .arg(NAME_CAPACITY));
+    if (filter.size() > FILTER_CAPACITY)
+        return refuse(TRANSLATE(QStringLiteral("The filter is not kept: it is %1 characters long, and a filter may be at "
+                                               "most %2."))
+                          .arg(filter.size())
+                          .arg(FILTER_CAPACITY));
     ST::CRITICALPROCEDURE held(lock ? &SYNC : nullptr);
     if (filter.isEmpty())
         FILTERLIST.erase(name);

@@ -24,8 +24,9 @@ public:
     // already holds SYNC.
     QString GETFILTER(const QString& file, bool lock = true);
     // Keeps `filter` for `file`; an empty filter forgets it. A name longer than NAME_CAPACITY
-    // or a filter longer than FILTER_CAPACITY is refused (false, the list unchanged): a cut
-    // name would never be found again and a cut filter would select other records.
+    // or a filter longer than FILTER_CAPACITY is refused (false, the list unchanged) with a
+    // message saying why: a cut name would never be found again and a cut filter would select
+    // other records.
     bool SETFILTER(const QString& file, const QString& filter = {}, bool lock = true);
     static constexpr int NAME_CAPACITY = 49;
     static constexpr int FILTER_CAPACITY = 4999;

@@ -7,6 +7,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/Pictures.h"
 #include "runtime/Text.h"
 
 #include <QClipboard>
@@ -125,11 +126,31 @@ int SEARCHCLASS::defaultMatch(int fieldType) const
 
 QString SEARCHCLASS::formatValue(const Field& field, const QString& value)
 {
+    const QString v = value.trimmed();
     if (field.TYPE == FIELD_DATE) {
-        const QDate d = vrt::dateFromDay(value.trimmed().toInt());
-        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        const QDate d = vrt::dateFromDay(v.toInt());
+        if (!d.isValid())
+            return QString();
+        return vrt::picture::isDate(field.PICTURE) ? vrt::picture::writeDate(d, field.PICTURE) : d.toString(QStringLiteral("dd.MM.yyyy"));
     }
-    return value.trimmed();
+    // A number as the field's picture writes it: its places, and its decimal sign ("@n10`2").
+    if (const auto decimals = vrt::picture::numberDecimals(field.PICTURE)) {
+        bool ok = false;
+        const double n = v.toDouble(&ok);
+        if (!ok)
+            return v;
+        QString written = QString::number(n, 'f', *decimals);
+        if (field.PICTURE.contains(QLatin1Char('`')))
+            written.replace(QLatin1Char('.'), QLatin1Char(','));
+        return written;
+    }
+    if (vrt::picture::isTime(field.PICTURE)) {
+        bool ok = false;
+        const int t = v.toInt(&ok);
+        const QTime time = ok ? vrt::qtimeFromTime(t) : QTime();
+        return time.isValid() ? vrt::picture::writeTime(time, field.PICTURE) : v;
+    }
+    return v;
 }
 
 QString SEARCHCLASS::describe(const Field& field, const QbeCriterion& c) const

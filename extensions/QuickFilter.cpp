@@ -2,6 +2,7 @@
 #include "extensions/QuickFilterStore.h"
 #include "extensions/PictureText.h"
 #include "runtime/DateTime.h"
+#include "runtime/Decimal.h"
 
 #include "runtime/Browse.h"
 
@@ -34,14 +35,15 @@ QString clip(const QString& s)
     return s.left(n);
 }
 
-// A bound typed as a number, written back as one ("1", "2.5", "-3").
+// A bound typed as a number with the decimal sign of the program's language, as amounts are
+// ("2,5" in Croatian, "2.5" in English), written back as the filter language writes numbers
+// ("1", "2.5", "-3").
 bool numberText(const QString& text, QString& out)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<vrt::Decimal> v = vrt::parseAmount(text);
+    if (!v)
         return false;
-    out = QString::number(v, 'g', 15);
+    out = QString::fromStdString(v->toString());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <atomic>
+#include <tuple>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -195,7 +196,15 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     static_cast<ContactsManager*>(m_manager.get())->companion = m_formCalls.get();
     m_toGroup = std::make_unique<ContactToGroup>(*m_browse, m_list, m_groups);
     m_cells = std::make_unique<SBRW::EditInPlace>(m_list);
-    for (auto [column, member] : {std::pair{0, &CON_Contacts_Rec::TVRTKA}, std::pair{2, &CON_Contacts_Rec::EMAIL}}) {
+    m_cells->setTranslator([](const QString& text) {
+        return text.startsWith(QLatin1String("%1 may be at most"))
+                   ? tx(QStringLiteral("%1 smije imati najviše %2 znakova, a ova vrijednost ih ima %3. Skratite je ili "
+                                       "pritisnite Esc da ostane prijašnja vrijednost."))
+                   : text;
+    });
+    const vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
+    for (auto [column, member, name, shown] : {std::tuple{0, &CON_Contacts_Rec::TVRTKA, "TVRTKA", "Tvrtka"},
+                                               std::tuple{2, &CON_Contacts_Rec::EMAIL, "EMAIL", "Email"}}) {
         const auto get = [this, column](int row) { return m_browse->model().data(m_browse->model().index(row, column)).toString(); };
         const auto set = [this, column, member](int row, const QString& value) {
             if (!m_source->load(m_browse->model().idAt(row)))
@@ -207,7 +216,10 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
             m_browse->markCurrent();
             return true;
         };
-        m_cells->addColumn(column, SBRW::EditColumn(SBRW::CellKind::Entry, get, set));
+        const int field = contacts.FILE->fieldIndex(name);
+        const int characters = field < 0 ? 0 : contacts.FILE->fields[size_t(field)].maxChars();
+        m_cells->addColumn(column, SBRW::EditColumn(SBRW::CellKind::Entry, get, set)
+                                       .withLength(characters, tx(QString::fromLatin1(shown))));
     }
     // While a query narrows the list it says so, so a group with no match does not look empty.
     m_querySign = new QWidget(right);

@@ -364,9 +364,9 @@ TEST(TaskPanelView, TheWheelScrollsWholeRowsAndModeTwoShowsBalloons)
     EXPECT_EQ(view->balloon(), nullptr);
 }
 
-// A splitter or layout never makes the panel narrower than its widest heading needs; a
-// heading that grows (a new language) widens the panel; a heading of any length is bounded.
-TEST(TaskPanelView, IsAsWideAsItsHeadingsNeed)
+// The panel asks for the width its widest heading needs (a heading that grows in a new
+// language widens what it asks for, up to a bound); narrower, the heading ends in an ellipsis.
+TEST(TaskPanelView, AsksForItsHeadingsWidthAndNarrowsWithAnEllipsis)
 {
     struct Case {
         QString title;
@@ -380,6 +380,7 @@ TEST(TaskPanelView, IsAsWideAsItsHeadingsNeed)
         {QString(300, u'W'), {}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
         QSplitter splitter;
         RecordingPanel panel;
         const long h = panel.ADDHEADER(QStringLiteral("Zadaci"), 0, true, c.icon);
@@ -387,26 +388,29 @@ TEST(TaskPanelView, IsAsWideAsItsHeadingsNeed)
         splitter.addWidget(view);
         splitter.addWidget(new QWidget);
         splitter.resize(1200, 300);
-        splitter.setSizes({120, 1080});
         splitter.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
         panel.headers()[0].TITLE = c.title;
         view->refresh();
-        const auto fits = [&] {
+        const auto shown = [&](int width) {
+            splitter.setSizes({width, 1200 - width});
+            QApplication::processEvents();
             view->refresh();
-            const ptp::HEADERQ* header = panel.header(h);
             for (const ptp::TaskPanelLayout::Row& row : view->layout().rows)
                 if (row.task == 0)
-                    return QFontMetrics(view->headerFont()).horizontalAdvance(header->TITLE) <=
-                           view->titleRect(*header, row.rect).width();
-            return false;
+                    return view->shownTitle(*panel.header(h), row.rect);
+            return QString();
         };
+        const int asked = view->sizeHint().width();
+        EXPECT_LE(asked, 700) << "bounded";
         if (c.whole) {
-            EXPECT_TRUE(testsupport::waitFor(fits)) << c.title.toStdString() << " at " << view->width();
-        } else {
-            QApplication::processEvents();
-            EXPECT_LE(view->minimumSizeHint().width(), 700) << "bounded";
-            EXPECT_LT(view->width(), 1200 - 300) << "the rest of the window keeps its room";
+            EXPECT_EQ(shown(asked), c.title) << "at " << asked;
         }
+        // The user may make it narrower than its heading: the heading is cut with an ellipsis.
+        EXPECT_LE(view->minimumSizeHint().width(), 100);
+        const QString narrow = shown(100);
+        EXPECT_EQ(view->width(), 100);
+        EXPECT_NE(narrow, c.title);
+        EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
     }
 }

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QPixmap>
+#include <QVBoxLayout>
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/Toolbar.h"
@@ -505,4 +507,175 @@ TEST_F(Bar, CaptionsAreDrawnByTheDrawTextFlags)
     const QRect single = inkOf(widget(bold));
     EXPECT_LE(single.height(), line);
     EXPECT_GT(single.width(), inkOf(widget(save)).width() * 4);
+}
+
+// The toolbar's smaller operations, each on a toolbar of its own in a window's layout, through
+// what the buttons show and answer.
+TEST(ToolbarOperations, EachChangesWhatTheButtonsShowAndAnswer)
+{
+    struct Strip {
+        QWidget window;
+        CFCCOMMANDCNT counter;
+        CFCTOOLBAR toolbar;
+        Button save, bold;
+        QTemporaryDir dir;
+        QString icon;
+        Strip()
+        {
+            counter.INIT(16000);
+            toolbar.SETCOMMANDCNT(counter);
+            (new QVBoxLayout(&window))->addWidget(toolbar.CREATETOOLBAR(&window));
+            window.layout()->setContentsMargins(0, 0, 0, 0);
+            toolbar.ADDBUTTON(save, QStringLiteral("Spremi"));
+            toolbar.ADDCHECKBUTTON(bold, QStringLiteral("Podebljano"));
+            icon = dir.filePath(QStringLiteral("save.png"));
+            QPixmap picture(32, 32);
+            picture.fill(Qt::darkGreen);
+            picture.save(icon);
+            window.resize(400, 80);
+            window.show();
+        }
+        QRect rect(const CFCTBRBUTTON& b) const
+        {
+            QRect r;
+            b.GETRECT(r);
+            return r;
+        }
+        QToolButton* tool(const CFCTBRBUTTON& b) const { return toolbar.toolOf(b.BUTTONID); }
+    };
+    struct Case {
+        const char* operation;
+        std::function<void(Strip&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"SETINDENT",
+         [](Strip& s) {
+             const int before = s.rect(s.save).left(), second = s.rect(s.bold).left();
+             EXPECT_EQ(s.toolbar.SETINDENT(20), 1);
+             s.window.resize(500, 80); // the layout places the buttons again
+             EXPECT_TRUE(testsupport::waitFor([&] { return s.rect(s.save).left() == before + 20; }))
+                 << "first button at " << s.rect(s.save).left() << ", without indent at " << before;
+             EXPECT_EQ(s.rect(s.bold).left(), second + 20);
+             s.toolbar.SETINDENT(0);
+             EXPECT_TRUE(testsupport::waitFor([&] { return s.rect(s.save).left() == before; }));
+         }},
+        {"SETBUTTONSIZE and GETBUTTONSIZE",
+         [](Strip& s) {
+             EXPECT_EQ(s.toolbar.SETBUTTONSIZE(90, 40), 1);
+             long w = 0, h = 0;
+             EXPECT_TRUE(testsupport::waitFor([&] {
+                 s.toolbar.GETBUTTONSIZE(w, h);
+                 return w >= 90 && h >= 40;
+             })) << w << " x " << h;
+             EXPECT_EQ(s.toolbar.GETBUTTONSIZE(w, h), w | (h << 16));
+             EXPECT_GE(s.rect(s.bold).width(), 90);
+         }},
+        {"GETTEXTROWS and SETMAXTEXTROWS",
+         [](Strip& s) {
+             EXPECT_EQ(s.toolbar.GETTEXTROWS(), 1);
+             ASSERT_EQ(s.save.SETICON(s.icon), 0);
+             EXPECT_EQ(s.tool(s.save)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+             EXPECT_EQ(s.toolbar.SETMAXTEXTROWS(0), 1);
+             EXPECT_EQ(s.toolbar.GETTEXTROWS(), 0);
+             EXPECT_EQ(s.tool(s.save)->toolButtonStyle(), Qt::ToolButtonIconOnly); // no caption row
+             s.toolbar.SETMAXTEXTROWS(1);
+             EXPECT_EQ(s.tool(s.save)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+         }},
+        {"PRESSBUTTON",
+         [](Strip& s) {
+             Button stranger; // on no toolbar: nothing happens
+             s.toolbar.PRESSBUTTON(stranger, true);
+             s.toolbar.PRESSBUTTON(s.save, true);
+             EXPECT_TRUE(s.save.ISPRESSED());
+             EXPECT_TRUE(s.tool(s.save)->isDown());
+             EXPECT_FALSE(s.bold.ISPRESSED());
+             s.toolbar.PRESSBUTTON(s.save, false);
+             EXPECT_FALSE(s.save.ISPRESSED());
+             EXPECT_FALSE(s.tool(s.save)->isDown());
+         }},
+        {"SETCX and GETCX",
+         [](Strip& s) {
+             EXPECT_EQ(s.save.SETCX(123), 1);
+             EXPECT_TRUE(testsupport::waitFor([&] { return s.save.GETCX() == 123; })) << s.save.GETCX();
+             s.save.HIDEBUTTON(true);
+             EXPECT_EQ(s.save.GETCX(), -1); // not shown
+             Button stranger;
+             EXPECT_EQ(stranger.SETCX(50), 0);
+         }},
+        {"MARKBUTTON and ISHIGHLIGHTED",
+         [](Strip& s) {
+             EXPECT_FALSE(s.bold.ISHIGHLIGHTED());
+             EXPECT_EQ(s.bold.MARKBUTTON(true), 1);
+             EXPECT_TRUE(s.bold.ISHIGHLIGHTED());
+             EXPECT_FALSE(s.save.ISHIGHLIGHTED());
+             EXPECT_TRUE(s.bold.GETSTATE() & TBSTATE_MARKED);
+             s.bold.MARKBUTTON(false);
+             EXPECT_FALSE(s.bold.ISHIGHLIGHTED());
+         }},
+        {"the image pool",
+         [](Strip& s) {
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon), -1);
+             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon), 0);
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon), 0);
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 32, 32), -1); // another size is another picture
+             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon, 32, 32), 1);
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 32, 32), 1);
+             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.dir.filePath(QStringLiteral("none.png"))), -1);
+             // A button's picture comes from the pool: the same file twice is one picture.
+             ASSERT_EQ(s.save.SETICON(s.icon), 0);
+             ASSERT_EQ(s.bold.SETICON(s.icon), 0);
+             EXPECT_EQ(s.save.TBBUTTON.iBitmap, 0);
+             EXPECT_EQ(s.bold.TBBUTTON.iBitmap, 0);
+             EXPECT_FALSE(s.tool(s.save)->icon().isNull());
+             EXPECT_EQ(s.save.SETICON(s.dir.filePath(QStringLiteral("none.png"))), -1);
+         }},
+        {"SETTBRIMAGESIZE",
+         [](Strip& s) {
+             ASSERT_EQ(s.save.SETICON(s.icon), 0);
+             s.toolbar.SETTBRIMAGESIZE(24, 24);
+             EXPECT_EQ(s.toolbar.HWNDTB()->iconSize(), QSize(24, 24));
+             EXPECT_EQ(s.tool(s.save)->iconSize(), QSize(24, 24));
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon), -1); // the pool holds it at 16 only
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 16, 16), 0);
+             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon), 1);
+             EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 24, 24), 1);
+         }},
+        {"UPDATETBBUTTON",
+         [](Strip& s) {
+             s.bold.ENABLE(false);
+             EXPECT_TRUE(s.bold.TBBUTTON.fsState & TBSTATE_ENABLED); // the field as it was
+             s.bold.UPDATETBBUTTON();
+             EXPECT_FALSE(s.bold.TBBUTTON.fsState & TBSTATE_ENABLED);
+             EXPECT_EQ(s.bold.TBBUTTON.idCommand, s.bold.BUTTONID);
+             EXPECT_EQ(s.bold.TBBUTTON.fsStyle, BTNS_CHECK | BTNS_AUTOSIZE);
+             s.bold.DELETE();
+             s.bold.UPDATETBBUTTON();
+             EXPECT_EQ(s.bold.TBBUTTON.idCommand, 0); // no longer on the toolbar
+         }},
+        {"REFRESHTOOLTIPS",
+         [](Strip& s) {
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+             s.bold.SETTOOLTIP(QStringLiteral("Podebljani tekst"));
+             CFCTOOLTIPSCLASS::ToolInfo info;
+             ASSERT_EQ(s.toolbar.TT().GETTOOLINFOBYID(s.bold.TOOLID, info), 0);
+             EXPECT_EQ(info.rect, s.rect(s.bold));
+             // The button moves: its tip's place follows once the tips are refreshed.
+             s.save.SETCX(150);
+             ASSERT_TRUE(testsupport::waitFor([&] { return s.rect(s.bold).left() >= 150; }));
+             s.toolbar.REFRESHTOOLTIPS();
+             ASSERT_EQ(s.toolbar.TT().GETTOOLINFOBYID(s.bold.TOOLID, info), 0);
+             EXPECT_EQ(info.rect, s.rect(s.bold));
+             s.bold.HIDEBUTTON(true);
+             s.toolbar.REFRESHTOOLTIPS();
+             s.toolbar.TT().GETTOOLINFOBYID(s.bold.TOOLID, info);
+             EXPECT_TRUE(info.rect.isEmpty()); // a hidden button's tip covers nothing
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        Strip strip;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip.window));
+        ASSERT_TRUE(testsupport::waitFor([&] { return strip.rect(strip.save).width() > 0; }));
+        c.run(strip);
+    }
 }

@@ -290,7 +290,7 @@ TEST(ToolbarWidget, MenuBandOpensPopupsByClickAndAltKey)
     QTest::mouseMove(tb, QPoint(int(r.left + 5), int(r.top + 5)));
     QTest::mouseClick(tb, Qt::LeftButton, {}, QPoint(int(r.left + 5), int(r.top + 5)));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("&Open"), QStringLiteral("&Save")}));
-    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(waitFor([&] { return opened == 1; }));
     EXPECT_FALSE(tb->NTRACKINGMODE);
 
     // Alt+E opens Edit from the hover timer.
@@ -303,6 +303,42 @@ TEST(ToolbarWidget, MenuBandOpensPopupsByClickAndAltKey)
     // The window's menu bar comes back with the toolbar gone.
     delete tb;
     EXPECT_FALSE(main.menuBar()->isHidden());
+}
+
+// A popup command runs once its popup has closed and the menu band is done with it, so a
+// command that takes the toolbar away (a rebuild, the window closing) finds nothing of it in use.
+TEST(ToolbarWidget, APopupCommandMayTakeTheToolbarAway)
+{
+    struct Case {
+        const char* what;
+        bool wholeWindow;
+    };
+    for (const Case& c : {Case{"the toolbar is rebuilt", false}, Case{"the window closes", true}}) {
+        auto* main = new QMainWindow;
+        QPointer<QMainWindow> window = main;
+        QMenu* file = main->menuBar()->addMenu(QStringLiteral("&File"));
+        QAction* close = file->addAction(QStringLiteral("&Close"));
+        QPointer<VOROVEVEVCLASS> tb = addMenuBand(*main);
+        int ran = 0;
+        QObject::connect(close, &QAction::triggered, [&] {
+            ++ran;
+            if (c.wholeWindow)
+                delete window.data();
+            else
+                delete tb.data();
+        });
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(100)->RAREA.width() > 0; }));
+        PopupHook hook([](const QStringList&) { return 1; });
+        const Rect r = tb->GETCONTROL(100)->RAREA;
+        QTest::mouseMove(tb, QPoint(int(r.left + 5), int(r.top + 5)));
+        QTest::mouseClick(tb, Qt::LeftButton, {}, QPoint(int(r.left + 5), int(r.top + 5)));
+        EXPECT_TRUE(waitFor([&] { return ran == 1 && !tb; })) << c.what;
+        QApplication::processEvents();
+        EXPECT_EQ(ran, 1) << c.what;
+        delete window.data();
+    }
 }
 
 TEST(ToolbarWidget, RightKeyInAnOpenPopupMovesToTheNextTitle)

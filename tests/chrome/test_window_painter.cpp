@@ -11,12 +11,18 @@
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QTableView>
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "chrome/ControlPainter.h"
 #include "chrome/WindowPainter.h"
+#include "chrome/PxpSheet.h"
+#include "tests/support/TestSupport.h"
 
 using namespace pxp;
 
@@ -197,4 +203,116 @@ TEST(WindowPainter, AListsOwnHeadingControlIsAGreyBoxWithItsTextCentred)
                 text |= QRect(x, y, 1, 1);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_LE(std::abs(text.center().x() - 100), 3);
+}
+
+// The window painter's operations on one control each, seen through the control.
+TEST(WindowPainter, OperationsOnOneControlEach)
+{
+    struct Window {
+        QWidget window;
+        QLineEdit* entry = new QLineEdit(&window);
+        QTableView* list = new QTableView(&window);
+        QComboBox* drop = new QComboBox(&window);
+        QTabWidget* sheet = new QTabWidget(&window);
+        QStandardItemModel rows{3, 2};
+        Window()
+        {
+            list->setModel(&rows);
+            drop->addItems({QStringLiteral("Prvi"), QStringLiteral("Drugi")});
+            sheet->addTab(new QLabel(QStringLiteral("Jedan")), QStringLiteral("Jedan"));
+            sheet->addTab(new QLabel(QStringLiteral("Dva")), QStringLiteral("Dva"));
+            auto* layout = new QVBoxLayout(&window);
+            for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(list), static_cast<QWidget*>(drop),
+                               static_cast<QWidget*>(sheet)})
+                layout->addWidget(w);
+            window.resize(300, 400);
+        }
+    };
+    // Paint events a widget receives.
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    };
+    struct Case {
+        const char* operation;
+        std::function<void(PXPWINDOWCLASS&)> configure; // before INIT
+        std::function<void(Window&, PXPWINDOWCLASS&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"ADDCLASS", {},
+         [](Window& w, PXPWINDOWCLASS& painter) {
+             ASSERT_NE(painter.GETCONTROLCLASS(w.list), nullptr);
+             PXPGLOBALCLASS* theme = painter.GETCONTROLCLASS(w.list)->PGLOBAL;
+             painter.REMOVECONTROL(w.entry);
+             auto* own = new PXPENTRYCLASS;
+             own->PGLOBAL = theme;
+             ASSERT_TRUE(own->INIT(w.entry));
+             painter.ADDCLASS(own, w.entry, 8);
+             EXPECT_EQ(painter.GETCONTROLCLASS(w.entry), own);
+             EXPECT_EQ(painter.GETCONTROLCODE(w.entry), 8);
+             EXPECT_EQ(own->parent(), &painter); // it goes with the window painter
+             painter.ADDCLASS(nullptr, w.list, 14); // ignored
+             EXPECT_NE(painter.GETCONTROLCLASS(w.list), nullptr);
+             EXPECT_EQ(painter.GETCONTROLCODE(w.list), 14);
+         }},
+        {"SETLISTBOXLINEHEIGHT", {},
+         [](Window& w, PXPWINDOWCLASS& painter) {
+             painter.SETLISTBOXLINEHEIGHT(w.list, 31);
+             EXPECT_EQ(w.list->verticalHeader()->defaultSectionSize(), 31);
+             EXPECT_EQ(w.list->rowHeight(1), 31);
+             painter.SETLISTBOXLINEHEIGHT(w.entry, 44); // not a list: nothing
+             EXPECT_EQ(w.list->rowHeight(1), 31);
+         }},
+        {"SETDROPLISTDEFAULTLINEHEIGHT", [](PXPWINDOWCLASS& painter) { painter.SETDROPLISTDEFAULTLINEHEIGHT(27); },
+         [](Window& w, PXPWINDOWCLASS& painter) {
+             ASSERT_NE(painter.GETCONTROLCLASS(w.drop), nullptr);
+             EXPECT_EQ(painter.NDEFAULTDROPLINEHEIGHT(), 27);
+             const QModelIndex first = w.drop->model()->index(0, 0);
+             QStyleOptionViewItem option;
+             option.initFrom(w.drop->view());
+             EXPECT_EQ(w.drop->itemDelegate()->sizeHint(option, first).height(), 27);
+         }},
+        {"SHEETSELECTIONCHANGED", {},
+         [](Window& w, PXPWINDOWCLASS& painter) {
+             auto* sheet = qobject_cast<PXPSHEETCLASS*>(painter.GETCONTROLCLASS(w.sheet));
+             ASSERT_NE(sheet, nullptr);
+             ASSERT_NE(sheet->stripWidget(), nullptr);
+             Paints paints;
+             sheet->stripWidget()->installEventFilter(&paints);
+             w.sheet->setCurrentIndex(1);
+             QApplication::processEvents();
+             paints.count = 0;
+             painter.SHEETSELECTIONCHANGED(w.sheet);
+             EXPECT_TRUE(testsupport::waitFor([&] { return paints.count > 0; }));
+             EXPECT_EQ(sheet->ACTIVETAB(), 2);
+             painter.SHEETSELECTIONCHANGED(w.entry); // not a sheet: nothing
+         }},
+        {"REFRESHWINDOW", {},
+         [](Window& w, PXPWINDOWCLASS& painter) {
+             Paints paints;
+             w.window.installEventFilter(&paints);
+             QApplication::processEvents();
+             paints.count = 0;
+             painter.REFRESHWINDOW(w.entry);
+             EXPECT_TRUE(testsupport::waitFor([&] { return paints.count > 0; }));
+             painter.REFRESHWINDOW(nullptr);
+         }},
+    };
+    PXPGLOBALCLASS global;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        Window w;
+        auto* painter = new PXPWINDOWCLASS(&w.window);
+        if (c.configure)
+            c.configure(*painter);
+        painter->INIT(global, false);
+        w.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        c.run(w, *painter);
+    }
 }

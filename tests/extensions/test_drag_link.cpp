@@ -66,8 +66,9 @@ protected:
 
     struct Refusing : SDD::M2M_CLASS {
         bool refuse = false;
+        long document = 1;
         bool BEFOREJOINING() override { return refuse; }
-        void primeLink() override { IDS().DOKUMENTID = 1; }
+        void primeLink() override { IDS().DOKUMENTID = document; }
     };
     std::unique_ptr<vrt::FileBrowseSource> products, items;
     std::unique_ptr<vrt::Browse> from, to;
@@ -129,6 +130,56 @@ TEST_F(DragLink, ALinkedRecordLeavesTheFromListAndComesBackWithItsLastLink)
     EXPECT_TRUE(from->filter().startsWith("(PRU:ID > 0) AND ")); // the list's own filter stays
     link.KILL();
     EXPECT_EQ(from->filter(), "PRU:ID > 0");
+}
+
+// The "from" list leaves out what is linked to the document shown, whichever it is: moving to
+// another document brings back what is linked only elsewhere.
+TEST_F(DragLink, TheFromListFollowsTheCurrentDocument)
+{
+    long document = 1;
+    link.INIT([&] { return QStringLiteral("IDS:DOKUMENTID = %1 AND IDS:PROIZVODUSLUGAID = %2").arg(document).arg(PRU().ID); });
+    link.INITDD(true);
+    const auto fromNames = [this] {
+        QStringList out;
+        for (const auto& r : from->model().rows())
+            out << r.cells[0];
+        return out;
+    };
+    const auto show = [&](long d) {
+        document = link.document = d;
+        to->setFilter(QStringLiteral("IDS:DOKUMENTID = %1").arg(d));
+    };
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica on document 1
+    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+    struct Step {
+        long document;
+        int drop; // the "from" row dropped on it, -1 none
+        QStringList from, linked;
+    };
+    const Step steps[] = {
+        {2, -1, {"Vijak", "Matica", "Podloška"}, {}},
+        {2, 0, {"Matica", "Podloška"}, {"1"}}, // Vijak on document 2
+        {1, -1, {"Vijak", "Podloška"}, {"2"}},
+        {2, -1, {"Matica", "Podloška"}, {"1"}},
+        {3, -1, {"Vijak", "Matica", "Podloška"}, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.document);
+        show(s.document);
+        if (s.drop >= 0) {
+            ASSERT_TRUE(link.FWDMGR->dropRow(s.drop, {}));
+        }
+        EXPECT_EQ(fromNames(), s.from);
+        EXPECT_EQ(linked(), s.linked);
+    }
+    // Unlinking on document 2 brings Vijak back there; document 1 keeps Matica's link.
+    show(2);
+    ASSERT_TRUE(link.BWDMGR->dropRow(0, {}));
+    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Matica", "Podloška"}));
+    show(1);
+    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+    link.KILL();
+    EXPECT_EQ(from->filter(), "");
 }
 
 TEST_F(DragLink, ADropActsOnTheDraggedRecordOrOnNothing)

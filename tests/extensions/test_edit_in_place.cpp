@@ -2,6 +2,7 @@
 
 #include "extensions/EditInPlaceView.h"
 #include "runtime/DateTime.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,3 +276,50 @@ TEST(EditInPlaceView, AButtonCellTakesWhatItsButtonChooses)
 }
 
 } // namespace
+
+// A value longer than its column stores is refused with a message naming the field, in the
+// window's language; the edit stays and the value is never cut. Trailing blanks do not count.
+TEST(EditInPlaceView, AValueLongerThanItsColumnIsRefusedAndNamed)
+{
+    struct Case {
+        QString typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {QString(10, QChar(0x17D)), true},                          // Ž: exactly what fits
+        {QString(10, QChar(0x17E)) + QStringLiteral("   "), true},  // blanks after it do not count
+        {QString(11, QLatin1Char('a')), false},
+        {QString(300, QChar(0x10D)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        testsupport::presenter().clear();
+        Table t;
+        t.edit.addColumn(3, SBRW::EditColumn(SBRW::CellKind::Entry, {},
+                                             [&t](int r, const QString& v) {
+                                                 t.model.item(r, 3)->setText(v);
+                                                 return true;
+                                             })
+                                .withLength(10, QStringLiteral("Tvrtka")));
+        t.edit.setTranslator([](const QString& text) { return QStringLiteral("[hr] ") + text; });
+        ASSERT_TRUE(t.edit.edit(1, 3));
+        t.entry()->setText(c.typed);
+        QTest::keyClick(t.entry(), Qt::Key_Return);
+        const auto said = testsupport::presenter().calls("message");
+        if (c.taken) {
+            EXPECT_FALSE(t.edit.editing());
+            EXPECT_EQ(t.model.item(1, 3)->text(), c.typed);
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        EXPECT_TRUE(t.edit.editing());
+        EXPECT_EQ(t.model.item(1, 3)->text(), "x");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(said[0].text.startsWith("[hr] Tvrtka may be at most 10 characters long")) << said[0].text.toStdString();
+        EXPECT_TRUE(said[0].text.contains(QString::number(c.typed.size())));
+        QTest::keyClick(t.entry(), Qt::Key_Escape); // the old value stays
+        EXPECT_FALSE(t.edit.editing());
+        EXPECT_EQ(t.model.item(1, 3)->text(), "x");
+    }
+    testsupport::presenter().clear();
+}

@@ -7,6 +7,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/SqlFilter.h"
+#include "runtime/Pictures.h"
 
 #include <functional>
 #include <QDate>
@@ -137,6 +138,51 @@ TEST(QbeSearch, FieldsJoinWithAndInFileAndNameOrder)
     EXPECT_EQ(s.NEXTFIELD(), 5);
 }
 
+// What the criteria lists show: a value of a number, date or time field as its picture
+// writes it.
+TEST(QbeSearch, CriteriaAreShownThroughTheFieldsPicture)
+{
+    struct Case {
+        int type;
+        const char* picture;
+        int match;
+        const char* value;
+        const char* limit;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {FIELD_NUMBER, "@n10.2", MATCHTYPE_EQUALS, "5", "", "5.00"},
+        {FIELD_NUMBER, "@n10.2", MATCHTYPE_INSIDERANGE, "5", "12.5", "5.00 ... 12.50"},
+        {FIELD_NUMBER, "@n-12`2", MATCHTYPE_MORETHAN, "-3.5", "", "-3,50"},
+        {FIELD_NUMBER, "@n6", MATCHTYPE_EQUALS, "42", "", "42"},
+        {FIELD_NUMBER, "", MATCHTYPE_EQUALS, "42.25", "", "42.25"},
+        {FIELD_OTHER, "@n10.3", MATCHTYPE_EQUALS, "", "", "0.000"},
+        {FIELD_DATE, "@d6.", MATCHTYPE_EQUALS, "", "", ""},
+        {FIELD_DATE, "@d17", MATCHTYPE_EQUALS, "", "", ""},
+        {FIELD_OTHER, "@t4", MATCHTYPE_EQUALS, "", "", ""},
+        {FIELD_STRING, "@s20", MATCHTYPE_EQUALS, "Šuma", "", "Šuma"},
+    };
+    const int day = vrt::dayFromDate(QDate(2024, 3, 15));
+    const int time = vrt::timeFromQTime(QTime(9, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " " + c.value);
+        GLOBALCLASS global;
+        SEARCHCLASS s;
+        s.INIT(global, "X");
+        s.ADDFIELD("X", "X", "F", "F", c.type, c.picture);
+        QString value = c.value, shown = c.shown;
+        if (c.type == FIELD_DATE) {
+            value = QString::number(day);
+            shown = vrt::picture::writeDate(QDate(2024, 3, 15), c.picture);
+        } else if (QString(c.picture).startsWith("@t")) {
+            value = QString::number(time);
+            shown = vrt::picture::writeTime(QTime(9, 30), c.picture);
+        }
+        ASSERT_TRUE(s.ADDCRITERION(c.match, value, QString(c.limit)));
+        EXPECT_EQ(s.currentField()->CRITERION.back().DISPLAY, shown);
+    }
+}
+
 TEST(QbeSearch, LoadAndSaveOfTheBaseReportNothingDone)
 {
     SEARCHCLASS s;
@@ -243,10 +289,18 @@ TEST(QbeGlobal, NamedFiltersPerFileInAnyCase)
     const QString longest(GLOBALCLASS::NAME_CAPACITY, QChar(0x160));
     EXPECT_TRUE(g.SETFILTER(longest, "CON:ID=2"));
     EXPECT_EQ(g.GETFILTER(longest.toLower()), "CON:ID=2");
+    testsupport::presenter().clear();
     EXPECT_FALSE(g.SETFILTER(longest + "x", "CON:ID=3"));
     EXPECT_EQ(g.GETFILTER(longest + "x"), "");
     EXPECT_FALSE(g.SETFILTER("Contacts", QString(GLOBALCLASS::FILTER_CAPACITY + 1, QLatin1Char('x'))));
     EXPECT_EQ(g.GETFILTER("Contacts"), "");
+    // Each refusal says why.
+    const auto said = testsupport::presenter().calls("message");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_TRUE(said[0].text.contains(QString::number(GLOBALCLASS::NAME_CAPACITY))) << said[0].text.toStdString();
+    EXPECT_TRUE(said[0].text.contains(QString::number(GLOBALCLASS::NAME_CAPACITY + 1))) << said[0].text.toStdString();
+    EXPECT_TRUE(said[1].text.contains(QString::number(GLOBALCLASS::FILTER_CAPACITY))) << said[1].text.toStdString();
+    testsupport::presenter().clear();
 
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

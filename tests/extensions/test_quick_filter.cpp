@@ -205,20 +205,41 @@ TEST(QuickFilterText, WideFieldNumbersAndLongValuesStayWhole)
 
 TEST(QuickFilterText, ARangeTakesNumbersOnlyAndAsksAgain)
 {
+    // A number is typed with the decimal sign of the program's language, as amounts are.
+    struct Typed {
+        QLocale language;
+        std::vector<std::pair<QString, QString>> answers; // the last is taken
+        QString filter;
+    };
+    const QLocale croatian(QLocale::Croatian, QLocale::Croatia), english(QLocale::English, QLocale::UnitedKingdom);
+    const std::vector<Typed> typed = {
+        {croatian, {{"abc", "10"}, {"1,5", "x"}, {"1e1", "3"}, {" 2,5 ", "10"}}, "INRANGE(N,2.5,10)"},
+        {croatian, {{"2.5", "-1.234,75"}}, "INRANGE(N,2.5,-1234.75)"},
+        {english, {{"2,5", "x"}, {" 2.5 ", "1,234.5"}}, "INRANGE(N,2.5,1234.5)"},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.language.name().toStdString() + " " + t.filter.toStdString());
+        testsupport::ScopedDefaultLocale keep;
+        QLocale::setDefault(t.language);
+        Fixture f;
+        f.add(3, "N", "@n5");
+        auto answers = t.answers;
+        QStringList told;
+        f.side.told = [&](const QString& text) { told << text; };
+        f.side.input = [&](bool, const ext::XFILTERENTRY&, QString& low, QString& high) {
+            if (answers.empty())
+                return 2;
+            low = answers.front().first;
+            high = answers.front().second;
+            answers.erase(answers.begin());
+            return 1;
+        };
+        ASSERT_TRUE(f.qf.addTyped(3));
+        EXPECT_EQ(told.size(), int(t.answers.size()) - 1);
+        EXPECT_EQ(f.browse.filter, t.filter);
+    }
     Fixture f;
     f.add(3, "N", "@n5");
-    std::vector<std::pair<QString, QString>> answers = {{"abc", "10"}, {"1,5", "x"}, {" 2.5 ", "1e1"}};
-    QStringList told;
-    f.side.told = [&](const QString& text) { told << text; };
-    f.side.input = [&](bool, const ext::XFILTERENTRY&, QString& low, QString& high) {
-        low = answers.front().first;
-        high = answers.front().second;
-        answers.erase(answers.begin());
-        return 1;
-    };
-    ASSERT_TRUE(f.qf.addTyped(3));
-    EXPECT_EQ(told.size(), 2);
-    EXPECT_EQ(f.browse.filter, "INRANGE(N,2.5,10)");
 
     f.qf.CANCELALL();
     f.side.input = [](bool, const ext::XFILTERENTRY&, QString&, QString&) { return 2; };

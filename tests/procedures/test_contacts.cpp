@@ -600,6 +600,45 @@ TEST_F(ContactsTest, F2EditsTheCompanyAndEmailInTheList)
               1);
 }
 
+// A company longer than its column stores is refused with a message naming the field: the
+// edit stays, and neither the record nor the list takes a cut value. What fits is taken.
+TEST_F(ContactsTest, F2RefusesACompanyLongerThanItsColumn)
+{
+    const int group = addGroup("Svi", 0);
+    const int id = addContact("Dubravec", group, "d@x.hr");
+    const QString longest(254, QChar(0x160)); // Š
+    testsupport::presenter().clear();
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* w = qobject_cast<ContactsBrowse*>(&d);
+        w->show();
+        EXPECT_TRUE(w->groups()->selectGroup(group));
+        EXPECT_TRUE(w->browse().select(0));
+        QTest::keyClick(w->list(), Qt::Key_F2);
+        auto* cell = qobject_cast<QLineEdit*>(w->cells().control());
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return d.result();
+        cell->setText(longest + "d.o.o.");
+        QTest::keyClick(cell, Qt::Key_Return);
+        EXPECT_TRUE(w->cells().editing()) << "the edit stays in the cell";
+        const auto said = testsupport::presenter().calls("message");
+        EXPECT_EQ(said.size(), 1u);
+        if (!said.empty()) {
+            EXPECT_TRUE(said[0].text.contains("Tvrtka")) << said[0].text.toStdString();
+            EXPECT_TRUE(said[0].text.contains("254")) << said[0].text.toStdString();
+        }
+        EXPECT_EQ(w->browse().model().data(w->browse().model().index(0, 0)).toString(), "");
+        cell->setText(longest);
+        QTest::keyClick(cell, Qt::Key_Return);
+        EXPECT_FALSE(w->cells().editing());
+        EXPECT_EQ(w->browse().model().data(w->browse().model().index(0, 0)).toString(), longest);
+        return d.result();
+    });
+    T_Kontakti(0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE LENGTH(TVRTKA) = 254 AND ID = " + std::to_string(id)), 1);
+    testsupport::presenter().clear();
+}
+
 TEST_F(ContactsTest, F2ThenEnterInThePickerTakesTheContactEdited)
 {
     const int group = addGroup("Svi", 0);

@@ -8,6 +8,7 @@
 #include "tests/procedures/StandInServices.h"
 #include "procedures/organiser/panes/PaneLayout.h"
 #include "procedures/organiser/panes/PaneWidgets.h"
+#include "procedures/organiser/panes/TaskPanelWidget.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
 #include "tests/procedures/OrganiserFixture.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 using namespace organiser;
@@ -722,4 +724,60 @@ TEST_F(WindowPagesTest, ListsShowTheirIcons)
             shown = shown || !view->model()->index(0, c).data(Qt::DecorationRole).value<QIcon>().isNull();
         EXPECT_TRUE(shown) << control;
     }
+}
+
+// The overview's task panel first shows its heading whole; the user may narrow it down to its
+// bar's limit, the heading then cut (with an ellipsis where there is room for one), and it
+// keeps that width after a restart.
+TEST_F(SampleWindowTest, TheTaskPanelNarrowsBelowItsHeadingAndStaysSo)
+{
+    const auto heading = [](TaskPanelWidget& panel) -> std::optional<std::pair<QString, QString>> {
+        panel.refresh();
+        for (const ptp::TaskPanelLayout::Row& row : panel.layout().rows)
+            if (row.task == 0)
+                if (const ptp::HEADERQ* h = panel.panel().header(row.header); h && !h->TITLE.isEmpty())
+                    return std::pair{h->TITLE, panel.shownTitle(*h, row.rect)};
+        return std::nullopt;
+    };
+    const auto overview = [&](OrganiserWindow& window, OrganiserPanes& panes) -> std::pair<QWidget*, TaskPanelWidget*> {
+        if (!showMailPage(window, panes))
+            return {};
+        showPage(window, QStringLiteral("ZarUrozuvazura"));
+        testsupport::waitFor([&] { return panes.splitters().barWidget(9) && panes.splitters().barWidget(9)->isVisible(); });
+        auto* panel = window.findChild<TaskPanelWidget*>();
+        testsupport::waitFor([&] { return panel && heading(*panel).has_value(); });
+        return {panes.splitters().barWidget(9), panel};
+    };
+    const int least = splitterDef(9)->minimum;
+    {
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        const auto [bar, panel] = overview(window, *panes);
+        ASSERT_TRUE(bar && panel);
+        EXPECT_TRUE(testsupport::waitFor([&, panel = panel] {
+            const auto shown = heading(*panel);
+            return shown && shown->first == shown->second;
+        })) << "the heading is whole at first";
+        drag(window, *bar, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(barAt(window, *bar), least);
+        EXPECT_NE(heading(*panel)->second, heading(*panel)->first);
+        drag(window, *bar, least + 60);
+        QApplication::processEvents();
+        EXPECT_EQ(barAt(window, *bar), least + 60);
+        const auto shown = heading(*panel);
+        ASSERT_TRUE(shown);
+        EXPECT_NE(shown->second, shown->first);
+        EXPECT_TRUE(shown->second.endsWith(QChar(0x2026))) << shown->second.toStdString();
+        window.shutDown();
+    }
+    OrganiserWindow window(deps);
+    OrganiserPanes* panes = attachPanes(window);
+    ASSERT_TRUE(window.open());
+    const auto [bar, panel] = overview(window, *panes);
+    ASSERT_TRUE(bar && panel);
+    QApplication::processEvents();
+    EXPECT_EQ(barAt(window, *bar), least + 60);
+    window.shutDown();
 }

@@ -20,15 +20,25 @@ QRect rectIn(const QWidget* window, const QWidget* w)
 namespace {
 
 // The size a pane beside a bar first has, where the design size has no room for it and no
-// saved size says otherwise.
+// saved size says otherwise. A pane that `fits` its content is as wide as it asks to be (the
+// task panel, for its heading) until the user places the bar; then only as wide as it must.
 struct FirstSize {
     int bar;
     int pane;
     int size;
+    bool fits = false;
 };
-constexpr FirstSize firstSizes[] = {{31, 24, 220}, {22, 21, 640}, {9, 8, 280},    {41, 36, 240},
+constexpr FirstSize firstSizes[] = {{31, 24, 220}, {22, 21, 640}, {9, 8, 280, true}, {41, 36, 240},
                                     {62, 53, 260}, {66, 64, 260}, {86, 74, 260},  {87, 82, 220},
                                     {112, 113, 260}, {132, 119, 260}, {151, 133, 260}};
+
+const FirstSize* firstSizeOf(int bar)
+{
+    for (const FirstSize& first : firstSizes)
+        if (first.bar == bar)
+            return &first;
+    return nullptr;
+}
 
 const BarSide* sideOf(int bar, int control)
 {
@@ -182,13 +192,7 @@ std::optional<int> PageSplitters::savedBar(const vrt::IniFile& ini, int bar) con
     for (const FirstSize& first : firstSizes) {
         if (first.bar != bar)
             continue;
-        int size = first.size;
-        for (const SplitterPane& saved : splitterPanes())
-            if (saved.control == first.pane && saved.bar == bar) {
-                const QString key = def->direction == 1 ? QStringLiteral("W") : QStringLiteral("H");
-                if (const long long v = ini.getInt(QLatin1String(saved.section), key, -1); v > 0)
-                    size = int(v);
-            }
+        const int size = savedSize(ini, bar).value_or(first.size);
         const std::optional<QRect> pane = geometry(first.pane);
         const std::optional<QRect> at = geometry(bar);
         const BarSide* side = sideOf(bar, first.pane);
@@ -200,6 +204,21 @@ std::optional<int> PageSplitters::savedBar(const vrt::IniFile& ini, int bar) con
         // A pane before the bar grows as the bar moves on, one after it shrinks.
         return side->side == 1 ? pos + size - now : pos + now - size;
     }
+    return std::nullopt;
+}
+
+std::optional<int> PageSplitters::savedSize(const vrt::IniFile& ini, int bar) const
+{
+    const SplitterDef* def = splitterDef(bar);
+    const FirstSize* first = firstSizeOf(bar);
+    if (!def || !first)
+        return std::nullopt;
+    for (const SplitterPane& saved : splitterPanes())
+        if (saved.control == first->pane && saved.bar == bar) {
+            const QString key = def->direction == 1 ? QStringLiteral("W") : QStringLiteral("H");
+            if (const long long v = ini.getInt(QLatin1String(saved.section), key, -1); v > 0)
+                return int(v);
+        }
     return std::nullopt;
 }
 
@@ -219,6 +238,7 @@ void PageSplitters::restoreBars(const std::vector<int>& bars)
                     Hold& h = m_hold[n];
                     h.wanted = wantedAt(n, *to);
                     h.known = true;
+                    h.userPlaced = h.userPlaced || savedSize(ini, n).has_value();
                 }
     m_holding = false;
     holdBars();
@@ -256,6 +276,7 @@ void PageSplitters::holdBars()
         if (const MH::ResizeControl* rec = m_resizer->record(n)) {
             Hold& h = m_hold[n];
             if (!h.known || rec->ref != h.lastRef) {
+                h.userPlaced = h.userPlaced || h.known;
                 h.wanted = b->DIRECTION == 1 ? rec->ref.x() : rec->ref.y();
                 h.known = true;
                 h.lastRef = rec->ref;
@@ -281,7 +302,9 @@ void PageSplitters::holdBars()
                         if (const auto it = m_controls.find(first.pane); it != m_controls.end() && it->second)
                             if (const BarSide* side = sideOf(n, first.pane))
                                 if (const std::optional<QRect> pane = geometry(first.pane)) {
-                                    const int need = it->second->minimumSizeHint().width();
+                                    int need = it->second->minimumSizeHint().width();
+                                    if (first.fits && !m_hold[n].userPlaced)
+                                        need = std::max(need, it->second->sizeHint().width());
                                     if (side->side == 1)
                                         target = std::max(target, pane->x() + need);
                                     else
@@ -305,6 +328,12 @@ bool PageSplitters::saveSplitterPanes(vrt::IniFile& ini)
         const SplitterDef* def = splitterDef(saved.bar);
         if (!g || !def || !bar(saved.bar))
             continue;
+        // A pane that fits its content keeps no size the user did not choose.
+        if (const FirstSize* first = firstSizeOf(saved.bar); first && first->fits && first->pane == saved.control) {
+            const auto h = m_hold.find(saved.bar);
+            if (h == m_hold.end() || !h->second.userPlaced)
+                continue;
+        }
         const bool across = def->direction == 1;
         const int size = across ? g->width() : g->height();
         if (size > 0)

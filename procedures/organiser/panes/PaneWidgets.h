@@ -64,13 +64,16 @@ public:
     void stackHeight(int upper, int lower, int height, int keep);
 
 protected:
-    // A pane that asks for more room (the task panel, for a longer heading) gets it.
+    // A pane that asks for more room (the task panel, for a longer heading) gets it until the
+    // user places its bar.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Resizer;
     void restoreBars(const std::vector<int>& bars);
     std::optional<int> savedBar(const vrt::IniFile& ini, int bar) const;
+    // The size the settings keep for the pane beside `bar`; none when they keep none.
+    std::optional<int> savedSize(const vrt::IniFile& ini, int bar) const;
     void holdBars();
     bool saveSplitterPanes(vrt::IniFile& ini);
     std::optional<QRect> geometry(int control) const;
@@ -89,6 +92,7 @@ private:
         int wanted = 0;
         QRect lastRef;
         bool known = false;
+        bool userPlaced = false; // dragged this run, or restored from what a drag left
     };
     std::map<int, Hold> m_hold;
     void noteReferences();
