@@ -50,6 +50,17 @@ bool failed(vrt::FileManager& f, StoreError::Step step, StoreError* error)
     return false;
 }
 
+// SQLite's result code and text for a database that could not grow.
+constexpr int SqliteFull = 13;
+
+// Whether the database ran out of room: by the driver's code where it reached us, else by
+// SQLite's own words, which the managers pass on as they are.
+bool noRoom(const StoreError& error, const vrt::odbc::Connection* c)
+{
+    return (c && (c->error().native & 0xff) == SqliteFull)
+           || error.text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 DatabaseStore::DatabaseStore()
@@ -149,6 +160,14 @@ std::optional<int> DatabaseStore::folderOf(int accountId, const QString& systemN
 
 bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
+    if (storeOne(email, prepare, error))
+        return true;
+    error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
+    return false;
+}
+
+bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError* error)
+{
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c) {
         *error = {StoreError::EmailInsert, int(vrt::DriverError), QStringLiteral("no connection")};
@@ -245,6 +264,7 @@ bool DatabaseStore::commitBatch(StoreError* error)
         vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
         *error = {StoreError::EmailInsert, int(vrt::DriverError),
                   c ? QString::fromStdString(c->error().text) : QStringLiteral("no connection")};
+        error->diskFull = noRoom(*error, c);
     }
     return ok;
 }

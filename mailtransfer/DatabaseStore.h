@@ -27,6 +27,8 @@ public:
     void settle() override;
 
 private:
+    bool storeOne(EmailRow& email, const Prepare& prepare, StoreError* error);
+
     // Checkpoints the log on a thread and connection of its own while batches go on being
     // committed, so that no commit waits for a checkpoint.
     class Checkpoints {

@@ -53,6 +53,8 @@ struct StoreError {
     enum Step { EmailInsert, AttachInsert, AttachSave } step = EmailInsert;
     int code = 0;
     QString text;
+    // The disk has no room: nothing more can be stored until there is.
+    bool diskFull = false;
 };
 
 // What receiving reads from and writes to the database. One object serves one thread.
