@@ -22,6 +22,7 @@ public:
     bool isJunkAddress(const QString& address) override;
     std::optional<int> folderOf(int accountId, const QString& systemName, StoreError* error) override;
     bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
+    bool dropIncomplete(const QString& messageId, const QString& dataFolder) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;
     void settle() override;

@@ -79,6 +79,11 @@ public:
     using Prepare = std::function<bool(EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error)>;
     virtual bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
 
+    // Takes a stored message that is not whole (its body file is missing) away with its
+    // attachment rows and files, so that it is fetched and stored anew; false when nothing
+    // was taken away.
+    virtual bool dropIncomplete(const QString& /*messageId*/, const QString& /*dataFolder*/) { return false; }
+
     // Messages stored between beginBatch and commitBatch are committed together, which costs
     // far less than a commit each; each one is still kept or dropped whole on its own.
     // False when no batch was begun: each message then commits at once (the default).

@@ -340,15 +340,19 @@ constexpr auto BatchWait = std::chrono::milliseconds(50);
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
 // server order; the first are fetched while the rest are still being looked up. Returns how
 // many were handed on.
-size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QStringList& uidls,
-                   BoundedQueue<QString>& toFetch, ReceiveResult& result)
+size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QString& dataFolder,
+                   const QStringList& uidls, BoundedQueue<QString>& toFetch, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
         if (side)
             side->working();
-        if (uidl.isEmpty() || store.hasMessage(clipped(controls::storedMessageId(accountId, uidl), 99))) {
+        const QString id = clipped(controls::storedMessageId(accountId, uidl), 99);
+        // A stored mail without its body file was not stored whole (a full disk met by an
+        // earlier version left such rows): it is taken away and fetched anew.
+        if (uidl.isEmpty()
+            || (store.hasMessage(id) && (QFileInfo::exists(controls::bodyFilePath(dataFolder, id)) || !store.dropIncomplete(id, dataFolder)))) {
             ++result.skipped;
         } else {
             ++wanted;
@@ -829,7 +833,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         writer.join();
     };
 
-    const size_t wanted = queueWanted(context.side, store, account.id, *uidls, toFetch, result);
+    const size_t wanted = queueWanted(context.side, store, account.id, context.dataFolder, *uidls, toFetch, result);
     size_t taken = 0;
     while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;

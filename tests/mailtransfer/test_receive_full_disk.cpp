@@ -92,13 +92,13 @@ protected:
     }
 
     // One receive as korbelsteen runs it, into the database of the data folder; its notice.
-    QString receive()
+    QString receive(bool batches = false)
     {
         korbelsteen::ReceiveController::Options o;
         o.dataFolder = m_disk->path();
         o.tickMs = 20;
         o.makeStore = [] { return std::make_unique<korbelsteen::DatabaseStore>(); };
-        if (GetParam().batches)
+        if (batches)
             o.batchRoom = 0;
         korbelsteen::ReceiveController c(o);
         c.exec();
@@ -160,7 +160,7 @@ TEST_P(ReceiveOnFullDisk, EveryMailIsStoredWholeOnceWhereverTheDiskFilled)
     ASSERT_NE(addServerAccount("Puni", "puni", "lozinka"), 0);
     ASSERT_TRUE(m_disk->fill(qint64(GetParam().freeKB) * 1024));
 
-    const QString full = receive();
+    const QString full = receive(GetParam().batches);
     const std::map<int, int> first = expectStoredWhole();
     EXPECT_LT(first.size(), size_t(Mails)) << "the disk never filled";
     if (GetParam().partWay) {
@@ -176,12 +176,35 @@ TEST_P(ReceiveOnFullDisk, EveryMailIsStoredWholeOnceWhereverTheDiskFilled)
 
     m_disk->release();
     testsupport::presenter().clear();
-    const QString roomy = receive();
+    const QString roomy = receive(GetParam().batches);
     EXPECT_TRUE(roomy.isEmpty()) << roomy.toStdString();
     const std::map<int, int> all = expectStoredWhole();
     ASSERT_EQ(all.size(), size_t(Mails));
     for (const auto& [i, rows] : all)
         EXPECT_EQ(rows, 1) << "mail " << i << " once";
+}
+
+TEST_F(ReceiveOnFullDisk, AMailStoredWithoutItsBodyFileIsFetchedAnew)
+{
+    ASSERT_NE(addServerAccount("Puni", "puni", "lozinka"), 0);
+    EXPECT_TRUE(receive().isEmpty());
+    ASSERT_EQ(expectStoredWhole().size(), size_t(Mails));
+    // What a full disk left behind in an earlier version: rows whose body file was never
+    // written, one of them with its attachment. A row moved or read by the user keeps that.
+    const auto idOf = [this](int i) {
+        return query("SELECT MESSAGEID FROM EMAIL WHERE SUBJECT = 'Puna " + std::to_string(i) + "'").at(0);
+    };
+    for (int i : {3, 5, 40})
+        ASSERT_TRUE(QFile::remove(email(controls::bodyFileName(QString::fromStdString(idOf(i))))));
+    query("UPDATE EMAIL SET READ = 1 WHERE SUBJECT = 'Puna 7'");
+
+    EXPECT_TRUE(receive().isEmpty());
+    const std::map<int, int> all = expectStoredWhole();
+    ASSERT_EQ(all.size(), size_t(Mails));
+    for (const auto& [i, rows] : all)
+        EXPECT_EQ(rows, 1) << "mail " << i << " once";
+    EXPECT_EQ(query("SELECT READ FROM EMAIL WHERE SUBJECT = 'Puna 7'"), std::vector<std::string>{"1"}) << "a whole mail stays as it was";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM EMAILATTACH WHERE IDEMAIL NOT IN (SELECT ID FROM EMAIL)"), std::vector<std::string>{"0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Free, ReceiveOnFullDisk,
