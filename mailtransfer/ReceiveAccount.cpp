@@ -758,11 +758,14 @@ std::vector<ReceiveResult::Unfetchable> repeatedIds(controls::MailManager& mail,
     constexpr size_t Named = 3;
     const QList<int> numbers = mail.RepeatedUidlNumbers();
     std::vector<ReceiveResult::Unfetchable> out;
+    bool asking = true; // a server that does not give headers is not asked again
     for (int number : numbers) {
         ReceiveResult::Unfetchable u;
         u.number = number;
-        if (out.size() < Named && !isCancelled(cancel)) {
-            if (const std::optional<QByteArray> head = mail.fetchHeaders(number)) {
+        if (asking && out.size() < Named && !isCancelled(cancel)) {
+            const std::optional<QByteArray> head = mail.fetchHeaders(number);
+            asking = head.has_value();
+            if (head) {
                 const controls::MimeMessage m = controls::MimeMessage::fromBytes(*head);
                 u.subject = m.subject();
                 u.sender = m.FromName().isEmpty() ? m.FromAddress() : m.FromName();
