@@ -296,13 +296,21 @@ NothingNew measureNothingNew(int rounds)
         INBA().ENNAZIV = "xInbox_1";
         Access(Tbl::AInbox).TryFetch(INBA.AccNameKey);
         vrt::odbc::Transaction tx(*corvalde::ThreadSession().connection());
+        QDir().mkpath(data.path() + QStringLiteral("/Email"));
         for (const QString& uidl : *uidls) {
+            const QString id = controls::storedMessageId(account, uidl);
             Access(Tbl::EMAIL).clearBuffer();
             EM().INBOXID = INBA().ID;
-            EM().MESSAGEID = controls::storedMessageId(account, uidl).toStdString();
+            EM().MESSAGEID = id.toStdString();
             EM().SIZE_DECIMAL = "0";
             if (Access(Tbl::EMAIL).TryInsert() != 0) {
                 out.error = Access(Tbl::EMAIL).ErrorText();
+                return out;
+            }
+            // With its body file: a row without one is a mail not stored whole.
+            QFile body(controls::bodyFilePath(data.path(), id));
+            if (!body.open(QIODevice::WriteOnly)) {
+                out.error = body.errorString();
                 return out;
             }
         }

@@ -3,7 +3,13 @@
 #include "data/Dictionary.h"
 #include "data/TableManagers.h"
 #include "runtime/Odbc.h"
+#include "protocols/MailNames.h"
+#include "runtime/Paths.h"
+#include "runtime/SqlFilter.h"
 #include "runtime/SqliteDialect.h"
+
+#include <QFile>
+#include <QStringList>
 
 namespace korbelsteen {
 namespace {
@@ -48,6 +54,17 @@ bool failed(vrt::FileManager& f, StoreError::Step step, StoreError* error)
 {
     *error = {step, f.ErrorCode(), f.ErrorText()};
     return false;
+}
+
+// SQLite's result code and text for a database that could not grow.
+constexpr int SqliteFull = 13;
+
+// Whether the database ran out of room: by the driver's code where it reached us, else by
+// SQLite's own words, which the managers pass on as they are.
+bool noRoom(const StoreError& error, const vrt::odbc::Connection* c)
+{
+    return (c && (c->error().native & 0xff) == SqliteFull)
+           || error.text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -149,6 +166,14 @@ std::optional<int> DatabaseStore::folderOf(int accountId, const QString& systemN
 
 bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
+    if (storeOne(email, prepare, error))
+        return true;
+    error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
+    return false;
+}
+
+bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError* error)
+{
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c) {
         *error = {StoreError::EmailInsert, int(vrt::DriverError), QStringLiteral("no connection")};
@@ -217,6 +242,51 @@ bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreE
     return true;
 }
 
+bool DatabaseStore::dropIncomplete(const QString& messageId, const QString& dataFolder)
+{
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return false;
+    const std::string mailTable = vrt::quoteName(Access(Tbl::AEMAIL).SqlName());
+    const std::string attachTable = vrt::quoteName(Access(Tbl::AEMAILATTACH).SqlName());
+    vrt::odbc::Transaction tx(*c);
+    vrt::odbc::Statement rows(*c), names(*c), attachments(*c), mail(*c);
+    if (!tx.started() || !rows.prepare("SELECT \"ID\" FROM " + mailTable + " WHERE \"MESSAGEID\" = ?")
+        || !names.prepare("SELECT \"NAZIV\" FROM " + attachTable + " WHERE \"IDEMAIL\" = ?")
+        || !attachments.prepare("DELETE FROM " + attachTable + " WHERE \"IDEMAIL\" = ?")
+        || !mail.prepare("DELETE FROM " + mailTable + " WHERE \"ID\" = ?"))
+        return false;
+    rows.bindText(1, utf8(messageId));
+    if (!rows.execute())
+        return false;
+    std::vector<int64_t> ids;
+    while (rows.fetch())
+        ids.push_back(rows.integer(1).value_or(0));
+    rows.closeCursor();
+    const QString files = vrt::joinPath(dataFolder, QStringLiteral("Email/Files"));
+    QStringList doomed;
+    for (const int64_t id : ids) {
+        names.bindInt(1, id);
+        if (!names.execute())
+            return false;
+        while (names.fetch()) {
+            const QString file = controls::attachmentFile(files, id, text(names.text(1).value_or(std::string())));
+            if (!file.isEmpty())
+                doomed << file;
+        }
+        names.closeCursor();
+        attachments.bindInt(1, id);
+        mail.bindInt(1, id);
+        if (!attachments.execute() || !mail.execute())
+            return false;
+    }
+    if (ids.empty() || !tx.commit())
+        return false;
+    for (const QString& file : doomed)
+        QFile::remove(file);
+    return true;
+}
+
 bool DatabaseStore::beginBatch()
 {
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
@@ -245,6 +315,7 @@ bool DatabaseStore::commitBatch(StoreError* error)
         vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
         *error = {StoreError::EmailInsert, int(vrt::DriverError),
                   c ? QString::fromStdString(c->error().text) : QStringLiteral("no connection")};
+        error->diskFull = noRoom(*error, c);
     }
     return ok;
 }

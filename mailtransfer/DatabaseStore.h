@@ -22,11 +22,14 @@ public:
     bool isJunkAddress(const QString& address) override;
     std::optional<int> folderOf(int accountId, const QString& systemName, StoreError* error) override;
     bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
+    bool dropIncomplete(const QString& messageId, const QString& dataFolder) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;
     void settle() override;
 
 private:
+    bool storeOne(EmailRow& email, const Prepare& prepare, StoreError* error);
+
     // Checkpoints the log on a thread and connection of its own while batches go on being
     // committed, so that no commit waits for a checkpoint.
     class Checkpoints {

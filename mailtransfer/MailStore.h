@@ -53,6 +53,8 @@ struct StoreError {
     enum Step { EmailInsert, AttachInsert, AttachSave } step = EmailInsert;
     int code = 0;
     QString text;
+    // The disk has no room: nothing more can be stored until there is.
+    bool diskFull = false;
 };
 
 // What receiving reads from and writes to the database. One object serves one thread.
@@ -76,6 +78,11 @@ public:
     // nothing is kept.
     using Prepare = std::function<bool(EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error)>;
     virtual bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
+
+    // Takes a stored message that is not whole (its body file is missing) away with its
+    // attachment rows and files, so that it is fetched and stored anew; false when nothing
+    // was taken away.
+    virtual bool dropIncomplete(const QString& /*messageId*/, const QString& /*dataFolder*/) { return false; }
 
     // Messages stored between beginBatch and commitBatch are committed together, which costs
     // far less than a commit each; each one is still kept or dropped whole on its own.

@@ -7,6 +7,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
+#include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 #include "runtime/PrivateFiles.h"
 
@@ -17,16 +18,17 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <malloc.h>
+#include <sys/statvfs.h>
 #include <chrono>
 #include <thread>
 
 namespace korbelsteen {
 namespace {
 
-constexpr int MaxBodyChars = 900000;
 constexpr int MaxLineChars = 19999;
 constexpr int MaxListChars = 254;
 
@@ -179,9 +181,13 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
     return r;
 }
 
-QByteArray plainBodyHtml(const QString& plainText, const QString& messageId, const QString& fromAddress)
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId, const QString& fromAddress, bool* cut)
 {
-    const QString body = vrt::clipTrailing(clipped(plainText, MaxBodyChars));
+    const QString kept = clipped(plainText, MaxBodyChars);
+    const bool shortened = kept.size() < plainText.size();
+    if (cut)
+        *cut = shortened;
+    const QString body = vrt::clipTrailing(kept);
     // Written as UTF-8 as it is made, not gathered as text first; most of it is ASCII.
     Utf8Out out(body.size() + body.size() / 4 + 128);
     // The file is written in UTF-8 whatever the message's charset was, so it says so.
@@ -226,25 +232,43 @@ QByteArray plainBodyHtml(const QString& plainText, const QString& messageId, con
             ++end;
         start = end + 1;
     }
+    if (shortened) {
+        // The reader learns that the message goes on, on a line of its own.
+        out.appendBytes(lineEnd);
+        out.appendBytes(QStringLiteral("[%1]")
+                            .arg(vrt::translated(QStringLiteral("Ostatak poruke nije spremljen: poruka je dulja od %1 znakova."))
+                                     .arg(MaxBodyChars))
+                            .toHtmlEscaped()
+                            .toUtf8());
+        out.appendBytes(lineEnd);
+    }
     return out.take();
 }
 
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size, const QString& messageId,
-                   const QString& fromAddress)
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, BodyWritten* written,
+                   const QString& messageId, const QString& fromAddress)
 {
     // Whole or not at all, and the user's alone from the first byte: until its row is
     // committed nothing refers to the file, and a run that dies here writes it again.
-    const QByteArray html = plainBodyHtml(plainText, messageId, fromAddress);
-    QString why;
-    if (!vrt::replaceFile(path, html, &why, 0600)) {
-        *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + why;
+    bool cut = false;
+    const QByteArray html = plainBodyHtml(plainText, messageId, fromAddress, &cut);
+    vrt::FileReplacer out(path);
+    if (!(out.open(0600) && out.write(html) && out.commit())) {
+        *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + out.errorString();
+        if (written)
+            written->errorCode = out.errorCode();
         return false;
     }
     vrt::makePrivate(path);
-    if (size)
-        *size = html.size();
+    if (written) {
+        written->size = html.size();
+        written->cut = cut;
+        written->errorCode = 0;
+    }
     return true;
 }
+
+bool isNoRoom(int errorCode) { return errorCode == ENOSPC || errorCode == EDQUOT; }
 
 bool isJunk(MailStore& store, const controls::MimeMessage& m)
 {
@@ -264,7 +288,9 @@ struct InFlight {
     QString bodyPath;
     bool bodyWritten = false;
     qint64 bodySize = 0;
+    bool bodyCut = false;
     QString bodyError;
+    int bodyErrorCode = 0;
 };
 
 // A body file written before its message was stored: nothing will refer to it.
@@ -315,15 +341,19 @@ constexpr auto BatchWait = std::chrono::milliseconds(50);
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
 // server order; the first are fetched while the rest are still being looked up. Returns how
 // many were handed on.
-size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QStringList& uidls,
-                   BoundedQueue<QString>& toFetch, ReceiveResult& result)
+size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QString& dataFolder,
+                   const QStringList& uidls, BoundedQueue<QString>& toFetch, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
         if (side)
             side->working();
-        if (uidl.isEmpty() || store.hasMessage(clipped(controls::storedMessageId(accountId, uidl), 99))) {
+        const QString id = clipped(controls::storedMessageId(accountId, uidl), 99);
+        // A stored mail without its body file was not stored whole (a full disk met by an
+        // earlier version left such rows): it is taken away and fetched anew.
+        if (uidl.isEmpty()
+            || (store.hasMessage(id) && (QFileInfo::exists(controls::bodyFilePath(dataFolder, id)) || !store.dropIncomplete(id, dataFolder)))) {
             ++result.skipped;
         } else {
             ++wanted;
@@ -459,15 +489,21 @@ private:
         const int unpacked = message.UnpackHtml(m_folders.email, m.bodyPath, m_folders.files);
         if (unpacked < 0) {
             m.bodyError = message.LastErrorText();
+            m.bodyErrorCode = message.LastErrorCode();
             return;
         }
-        m.bodySize = -1;
-        if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &m.bodySize,
-                                            message.messageIdHeader(), message.FromAddress()))
-            return;
-        m.bodyWritten = true;
-        if (m.bodySize < 0)
+        if (unpacked == 0) {
+            BodyWritten plain;
+            if (!WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &plain, message.messageIdHeader(), message.FromAddress())) {
+                m.bodyErrorCode = plain.errorCode;
+                return;
+            }
+            m.bodySize = plain.size;
+            m.bodyCut = plain.cut;
+        } else {
             m.bodySize = QFileInfo(m.bodyPath).size();
+        }
+        m.bodyWritten = true;
     }
 
     const ReceiveFolders& m_folders;
@@ -483,8 +519,8 @@ public:
     using Stop = std::function<void(const QString&)>;
 
     StoreStage(MailStore& store, const Account& account, const ReceiveFolders& folders, const Stop& stop,
-               ReceiveResult& result)
-        : m_store(store), m_account(account), m_folders(folders), m_stop(stop), m_result(result)
+               qint64 batchRoom, ReceiveResult& result)
+        : m_store(store), m_account(account), m_folders(folders), m_stop(stop), m_batchRoom(batchRoom), m_result(result)
     {
     }
 
@@ -531,21 +567,26 @@ public:
         if (!m_store.storeMessage(row, prepare, &error)) {
             for (const QString& path : written)
                 QFile::remove(path);
+            ++m_result.failed;
             // What the batch holds is committed before the user is told: the write lock is
             // not held while a message waits for an answer.
             commitBatch();
-            m_stop(stopText(stepText(error.step), error));
-            ++m_result.failed;
+            if (error.diskFull)
+                haltOnFullDisk();
+            else if (!m_halted)
+                m_stop(stopText(stepText(error.step), error));
             return;
         }
         ++m_result.stored;
+        if (m.bodyCut)
+            ++m_result.bodyCut;
         switch (m.message->boundMet()) {
         case controls::MimeBound::Depth: ++m_result.tooDeep; break;
         case controls::MimeBound::Parts: ++m_result.tooManyParts; break;
         case controls::MimeBound::Header: ++m_result.headerTooLarge; break;
         case controls::MimeBound::None: break;
         }
-        keepInBatch(written);
+        keepInBatch({row.messageId, written, m.bodyCut});
     }
 
     void commitBatch()
@@ -556,16 +597,29 @@ public:
         m_junk.clear();
         StoreError error;
         if (!m_store.commitBatch(&error)) {
-            // None of the batch was kept: its files go, and its messages wait on the server.
-            for (const QString& path : m_batch.files)
-                QFile::remove(path);
-            m_result.stored -= m_batch.messages;
-            m_result.failed += m_batch.messages;
-            m_stop(stopText(stepText(error.step), error));
+            // The database says which of the batch it kept (a failure that ended its
+            // transaction early may have left some rows written): those keep their files, the
+            // others lose theirs and wait on the server.
+            for (const Kept& k : m_batch.kept) {
+                if (m_store.hasMessage(k.messageId))
+                    continue;
+                for (const QString& path : k.files)
+                    QFile::remove(path);
+                --m_result.stored;
+                ++m_result.failed;
+                if (k.cut)
+                    --m_result.bodyCut;
+            }
+            if (error.diskFull)
+                haltOnFullDisk();
+            else if (!m_halted)
+                m_stop(stopText(stepText(error.step), error));
         }
-        m_batch.messages = 0;
-        m_batch.files.clear();
+        m_batch.kept.clear();
     }
+
+    // Set once the disk had no room: nothing more is stored in this receive.
+    bool halted() const { return m_halted; }
 
 private:
     // Mail comes in runs from the same senders: within a batch each sender is looked up once.
@@ -598,10 +652,12 @@ private:
                     StoreError* error) const
     {
         controls::MimeMessage& message = *m.message;
-        if (!m.bodyError.isEmpty()) {
-            *error = {StoreError::AttachSave, 0, m.bodyError};
+        const auto fileFailed = [error](const QString& text, int code) {
+            *error = {StoreError::AttachSave, 0, text, isNoRoom(code)};
             return false;
-        }
+        };
+        if (!m.bodyError.isEmpty())
+            return fileFailed(m.bodyError, m.bodyErrorCode);
         // Inline parts and attachments carry the row's id: one shared folder, no clashes.
         const QString prefix = controls::storedPartPrefix(email.id);
         if (!m.bodyWritten) {
@@ -610,15 +666,13 @@ private:
                 written << vrt::joinPath(m_folders.files, prefix + p.filename);
             QString bodyError;
             const int unpacked = message.UnpackHtml(m_folders.email, m.bodyPath, m_folders.files, prefix);
-            if (unpacked < 0) {
-                *error = {StoreError::AttachSave, 0, message.LastErrorText()};
-                return false;
-            }
-            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, nullptr,
-                                                          message.messageIdHeader(), message.FromAddress())) {
-                *error = {StoreError::AttachSave, 0, bodyError};
-                return false;
-            }
+            if (unpacked < 0)
+                return fileFailed(message.LastErrorText(), message.LastErrorCode());
+            BodyWritten plain;
+            if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, &plain,
+                                                message.messageIdHeader(), message.FromAddress()))
+                return fileFailed(bodyError, plain.errorCode);
+            m.bodyCut = plain.cut;
             m.bodySize = QFileInfo(m.bodyPath).size();
         }
         email.sizeDecimal = QString::number(m.bodySize);
@@ -626,38 +680,63 @@ private:
             // The row keeps the attachment's own name; its file is derived from it.
             const QString name = clipped(message.GetAttachmentFilename(a), 254);
             const QString path = vrt::joinPath(m_folders.files, controls::storedPartName(email.id, name));
-            if (!vrt::isInsideFolder(m_folders.files, path) || !message.SaveAttachment(a, path)) {
-                *error = {StoreError::AttachSave, 0, message.LastErrorText()};
-                return false;
-            }
+            if (!vrt::isInsideFolder(m_folders.files, path))
+                return fileFailed(message.LastErrorText(), 0);
+            if (!message.SaveAttachment(a, path))
+                return fileFailed(message.LastErrorText(), message.LastErrorCode());
             written << path;
             attachments.push_back({0, email.id, name, QString::number(message.GetAttachmentSize(a)), QString()});
         }
         return true;
     }
 
+    // A disk with little room left gets each message committed on its own: a full disk then
+    // costs the one message it met, not the batch before it.
+    bool roomForBatch() const
+    {
+        if (m_batchRoom <= 0)
+            return true;
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(m_folders.email).constData(), &disk) != 0)
+            return true;
+        return qint64(disk.f_bavail) * qint64(disk.f_frsize) >= m_batchRoom;
+    }
+
     void openBatch()
     {
-        if (!m_batch.open && m_store.beginBatch()) {
+        if (!m_batch.open && roomForBatch() && m_store.beginBatch()) {
             m_batch.open = true;
             m_batch.began = std::chrono::steady_clock::now();
         }
     }
 
-    void keepInBatch(const QStringList& written)
+    // A message stored in the open batch, with the files it wrote.
+    struct Kept {
+        QString messageId;
+        QStringList files;
+        bool cut = false;
+    };
+
+    void keepInBatch(Kept kept)
     {
         if (!m_batch.open)
             return;
-        ++m_batch.messages;
-        m_batch.files << written;
-        if (m_batch.messages >= BatchMessages || std::chrono::steady_clock::now() - m_batch.began >= BatchAge)
+        m_batch.kept.push_back(std::move(kept));
+        if (int(m_batch.kept.size()) >= BatchMessages || std::chrono::steady_clock::now() - m_batch.began >= BatchAge)
             commitBatch();
+    }
+
+    // Every later message would meet the same full disk, and a database that ran out of room
+    // may have ended its transaction by itself: the receive stops here, and says so once.
+    void haltOnFullDisk()
+    {
+        m_halted = true;
+        m_result.diskFull = true;
     }
 
     struct Batch {
         bool open = false;
-        int messages = 0;
-        QStringList files;
+        std::vector<Kept> kept;
         std::chrono::steady_clock::time_point began;
     };
 
@@ -665,11 +744,38 @@ private:
     const Account& m_account;
     const ReceiveFolders& m_folders;
     const Stop& m_stop;
+    const qint64 m_batchRoom;
     ReceiveResult& m_result;
     Batch m_batch;
+    bool m_halted = false;
     QHash<QString, bool> m_junk; // sender -> junk, for the open batch
     std::optional<int> m_inboxFolder, m_junkFolder;
 };
+
+// The messages the server listed under an earlier message's id, named by their headers
+// where the server gives them; past the first few, by their number alone.
+std::vector<ReceiveResult::Unfetchable> repeatedIds(controls::MailManager& mail, const std::atomic<bool>* cancel)
+{
+    constexpr size_t Named = 3;
+    const QList<int> numbers = mail.RepeatedUidlNumbers();
+    std::vector<ReceiveResult::Unfetchable> out;
+    bool asking = true; // a server that does not give headers is not asked again
+    for (int number : numbers) {
+        ReceiveResult::Unfetchable u;
+        u.number = number;
+        if (asking && out.size() < Named && !isCancelled(cancel)) {
+            const std::optional<QByteArray> head = mail.fetchHeaders(number);
+            asking = head.has_value();
+            if (head) {
+                const controls::MimeMessage m = controls::MimeMessage::fromBytes(*head);
+                u.subject = m.subject();
+                u.sender = m.FromName().isEmpty() ? m.FromAddress() : m.FromName();
+            }
+        }
+        out.push_back(u);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -714,7 +820,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
     ParseStage parsing(account.id, folders, fetched, parsed);
     BodyStage writing(folders, parsed, written);
-    StoreStage storing(store, account, folders, stop, result);
+    StoreStage storing(store, account, folders, stop, context.batchRoom, result);
     std::thread fetcher([&] { fetching.run(); });
     std::thread parser([&] { parsing.run(); });
     std::thread writer([&] { writing.run(); });
@@ -731,10 +837,15 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         writer.join();
     };
 
-    const size_t wanted = queueWanted(context.side, store, account.id, *uidls, toFetch, result);
+    const size_t wanted = queueWanted(context.side, store, account.id, context.dataFolder, *uidls, toFetch, result);
     size_t taken = 0;
     while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;
+        if (storing.halted()) {
+            // Fetched ahead of the full disk: fetched again by the next receive.
+            discardBody(*next);
+            break;
+        }
         if (isCancelled(context.cancel)) {
             discardBody(*next);
             storing.commitBatch();
@@ -747,6 +858,8 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     storing.commitBatch();
     finish();
     store.settle();
+    if (!isCancelled(context.cancel))
+        result.repeatedIds = repeatedIds(mail, context.cancel);
     const int tooLarge = fetching.tooLarge(), lineTooLong = fetching.lineTooLong();
     result.tooLarge = tooLarge;
     result.lineTooLong = lineTooLong;
@@ -760,7 +873,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
             ++result.failed;
         return result;
     }
-    result.complete = tooLarge + lineTooLong == 0;
+    result.complete = tooLarge + lineTooLong == 0 && !result.diskFull;
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <vector>
 
 #include "protocols/MailManager.h"
 #include "protocols/MimeMessage.h"
@@ -30,6 +31,9 @@ struct ReceiveContext {
     const std::atomic<bool>* cancel = nullptr;
     // Without one, stop messages go to the runtime's stop window.
     ReceiveSide* side = nullptr;
+    // Messages are committed in batches while the data folder's disk has this much room left
+    // (0: always), each on its own below it.
+    qint64 batchRoom = qint64(64) << 20;
 };
 
 struct ReceiveResult {
@@ -46,8 +50,21 @@ struct ReceiveResult {
     int tooDeep = 0;
     int tooManyParts = 0;
     int headerTooLarge = 0;
+    // Of the stored: messages whose text was longer than a body file keeps; the file ends
+    // with a line saying the rest was left out.
+    int bodyCut = 0;
     // The server went silent: the rest of the account waits for the next receive.
     bool stalled = false;
+    // The disk had no room for a message: the receive stopped there, and what was not stored
+    // whole waits on the server.
+    bool diskFull = false;
+    // Messages the server gave the id of an earlier message: they cannot be fetched by it.
+    struct Unfetchable {
+        int number = 0; // on the server
+        QString subject;
+        QString sender;
+    };
+    std::vector<Unfetchable> repeatedIds;
     // Nothing was received: the server could not be reached (Unreachable), refused the login
     // (LoginRefused) or failed otherwise (Other, with the mail component's text); None when
     // the account's mail could be listed.
@@ -65,12 +82,27 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
 // The EMAIL row of a received message, without its id, folder and size.
 EmailRow emailRowOf(const controls::MimeMessage& message, const QString& messageId);
 
+// The most characters of a message's text that its body file keeps.
+inline constexpr int MaxBodyChars = 900000;
+
 // The body file of a message that has no HTML body: a charset line, then each line of the
 // plain text escaped for HTML, every line ending in "<br/>" and CR LF. The first line keeps
-// the message's Message-ID and sender's address when given.
-QByteArray plainBodyHtml(const QString& plainText, const QString& messageId = {}, const QString& fromAddress = {});
-bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, qint64* size = nullptr,
+// the message's Message-ID and sender's address when given. A text above MaxBodyChars keeps
+// its beginning and ends with a line saying the rest was left out (`cut`).
+QByteArray plainBodyHtml(const QString& plainText, const QString& messageId = {}, const QString& fromAddress = {},
+                         bool* cut = nullptr);
+
+// How writing a body file went, besides the error text.
+struct BodyWritten {
+    qint64 size = 0;
+    bool cut = false;   // the text was longer than the file keeps
+    int errorCode = 0;  // the system's error number when the write failed
+};
+bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, BodyWritten* written = nullptr,
                    const QString& messageId = {}, const QString& fromAddress = {});
+
+// Whether a file write's error number means the disk (or the user's quota) has no room.
+bool isNoRoom(int errorCode);
 
 // Junk when the reply-to address (or the sender's, when there is none) is marked as junk;
 // a message without any address is never junk.

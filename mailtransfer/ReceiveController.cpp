@@ -15,6 +15,7 @@
 #include "procedures/common/MailSettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QThread>
 
@@ -36,6 +37,18 @@ QString unreceivedText(controls::MailManager::Failure notListed, bool cancelled)
     return QStringLiteral(" primanje nije uspjelo!");
 }
 
+// A header of a server's message as the notice shows it: one line, not too long.
+QString shownHeader(const QString& text)
+{
+    constexpr int Shown = 80;
+    QString line = text.simplified();
+    for (QChar& c : line)
+        if (!c.isPrint())
+            c = QChar::ReplacementCharacter;
+    return line.size() > Shown ? line.left(Shown - 1) + QChar(0x2026) : line;
+}
+
+constexpr size_t RepeatedNamed = 3; // messages with a repeated id named one by one
 constexpr int QuestionTicks = 20; // ten seconds at the usual tick
 constexpr int CloseTicks = 6;     // three seconds after the last account
 constexpr int NoticeTicks = 60;   // the end-of-receive notice stays half a minute
@@ -157,7 +170,7 @@ void ReceiveController::work()
         void working() override { c.m_ticks = 0; }
         ReceiveController& c;
     } side(*this);
-    ReceiveContext context{m_options.dataFolder, &m_cancel, &side};
+    ReceiveContext context{m_options.dataFolder, &m_cancel, &side, m_options.batchRoom};
 
     for (size_t i = 0; i < accounts.size() && store; ++i) {
         if (m_cancel)
@@ -179,6 +192,12 @@ void ReceiveController::work()
         const ReceiveResult r = ReceiveAccountMail(mail, *store, a, context);
         m_stored += r.stored;
         noteProblems(a.name, r, mail);
+        if (r.diskFull) {
+            // The next accounts would meet the same full disk.
+            appendText(int(i), QStringLiteral(" primanje zaustavljeno: disk je pun!"));
+            m_state = 2;
+            break;
+        }
         appendText(int(i), unreceivedText(r.notListed, m_cancel));
         m_state = 2;
     }
@@ -202,6 +221,26 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     if (r.tooManyParts)
         m_problems.push_back({account, QStringLiteral("Poruka ima više od %1 dijelova; spremljena je kao običan tekst."),
                               controls::kMaxMimeParts, r.tooManyParts, {}});
+    if (r.bodyCut)
+        m_problems.push_back({account, QStringLiteral("Poruka je dulja od %1 znakova; spremljen je njezin početak, a na kraju piše da je ostatak izostavljen."),
+                              MaxBodyChars, r.bodyCut, {}});
+    for (size_t i = 0; i < r.repeatedIds.size(); ++i) {
+        const ReceiveResult::Unfetchable& u = r.repeatedIds[i];
+        if (i == RepeatedNamed) {
+            m_problems.push_back({account, QStringLiteral("Još %1 poruka na poslužitelju ima oznaku prethodne poruke i ne može se primiti."),
+                                  qint64(r.repeatedIds.size() - i), 1, {}});
+            break;
+        }
+        QStringList which;
+        for (const QString& header : {u.subject, u.sender})
+            if (const QString shown = shownHeader(header); !shown.isEmpty())
+                which << shown;
+        m_problems.push_back({account, QStringLiteral("Poruka br. %1 na poslužitelju ima istu oznaku kao prethodna poruka, pa se ne može primiti."),
+                              u.number, 1, which.join(QStringLiteral(", "))});
+    }
+    if (r.diskFull)
+        m_problems.push_back({account, QStringLiteral("Na disku nema mjesta: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
+                              0, 1, QDir::toNativeSeparators(m_options.dataFolder)});
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});

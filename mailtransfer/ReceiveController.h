@@ -39,6 +39,8 @@ public:
         std::function<std::unique_ptr<MailStore>()> makeStore;
         // A fresh mail manager; tests set trust and timeouts here.
         std::function<void(controls::MailManager&)> setUpMail;
+        // Below this much room on the data folder's disk each message is committed on its own.
+        qint64 batchRoom = ReceiveContext{}.batchRoom;
     };
 
     explicit ReceiveController(Options options, QObject* parent = nullptr);

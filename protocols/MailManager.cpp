@@ -233,6 +233,7 @@ std::optional<QStringList> MailManager::GetUidls()
     if (!perform(QString(), "UIDL", false, &listing))
         return std::nullopt;
     m_numbers.clear();
+    m_repeated.clear();
     QStringList uidls;
     for (const QByteArray& line : listing.split('\n')) {
         const QList<QByteArray> f = line.trimmed().split(' ');
@@ -241,12 +242,23 @@ std::optional<QStringList> MailManager::GetUidls()
         if (!ok || n <= 0)
             continue;
         const QString uidl = QString::fromLatin1(f[1]);
-        if (m_numbers.contains(uidl))
+        if (m_numbers.contains(uidl)) {
+            m_repeated.append(n);
             continue;
+        }
         m_numbers.insert(uidl, n);
         uidls.append(uidl);
     }
     return uidls;
+}
+
+std::optional<QByteArray> MailManager::fetchHeaders(int number)
+{
+    QByteArray head;
+    const QByteArray command = "TOP " + QByteArray::number(number) + " 0";
+    if (!perform(QString(), command.constData(), false, &head))
+        return std::nullopt;
+    return head;
 }
 
 std::optional<int> MailManager::numberOf(const QString& uidl)

@@ -63,8 +63,16 @@ public:
     // work between transfers: a silence is the server's only while this is set.
     std::atomic<bool>* waitingFlag = nullptr;
 
-    // The unique ids of the messages on the server in server order; nothing on failure.
+    // The unique ids of the messages on the server in server order; nothing on failure. An id
+    // the listing repeats is given once, for its first message.
     std::optional<QStringList> GetUidls();
+    // The messages of the last listing whose id repeats an earlier message's: they cannot be
+    // told apart from it by their id, so they cannot be fetched by it. Their numbers on the
+    // server, in server order.
+    const QList<int>& RepeatedUidlNumbers() const { return m_repeated; }
+    // The header block of the message with this number on the server (TOP n 0); nothing when
+    // the server does not give it.
+    std::optional<QByteArray> fetchHeaders(int number);
     // The message with this unique id; nothing when it cannot be fetched.
     std::optional<MimeMessage> FetchEmail(const QString& uidl);
     std::optional<QByteArray> fetchRaw(const QString& uidl);
@@ -134,6 +142,7 @@ private:
     Failure m_failure = Failure::None;
     QString m_sessionKey;
     QHash<QString, int> m_numbers;
+    QList<int> m_repeated;
     QString m_error;
     long long m_lastBytes = -1;
     char m_errorBuffer[256] = {};

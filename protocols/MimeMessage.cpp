@@ -240,13 +240,15 @@ QDateTime toLocal(GDateTime* dt)
 
 // Written beside the target and renamed over it: a failed or cut write never leaves a
 // half file under the real name, and a link planted under that name is replaced, not followed.
-bool writeFile(const QString& path, const QByteArray& data, QString* error)
+bool writeFile(const QString& path, const QByteArray& data, QString* error, int* code)
 {
-    QString why;
-    if (!vrt::replaceFile(path, data, &why, 0600)) {
-        *error = vrt::notSavedText(path, why);
+    vrt::FileReplacer out(path);
+    if (!(out.open(0600) && out.write(data) && out.commit())) {
+        *error = vrt::notSavedText(path, out.errorString());
+        *code = out.errorCode();
         return false;
     }
+    *code = 0;
     vrt::makePrivate(path); // mail is the user's alone
     return true;
 }
@@ -257,6 +259,49 @@ QString freeName(const QString& folder, const QString& name)
     for (int n = 2; QFile::exists(vrt::joinPath(folder, candidate)); ++n)
         candidate = numberedName(name, n);
     return candidate;
+}
+
+// A header field's text made readable for the parser, whose values end at a NUL and which
+// drops an address it cannot decode: NULs become U+FFFD, and a field that is not UTF-8 is read
+// as Windows-1250 (as the parser would) with what that cannot decode replaced too. Fields of
+// the MIME structure stay as they came, so the boundaries still match the body. Empty when
+// nothing needs mending.
+QByteArray mendedHeaderBlock(QByteArrayView block)
+{
+    if (!block.contains('\0') && block.isValidUtf8())
+        return {};
+    QByteArray out;
+    out.reserve(block.size() + 64);
+    qsizetype start = 0;
+    while (start < block.size()) {
+        // One field: its first line and the lines that continue it.
+        qsizetype end = start;
+        do {
+            const qsizetype lf = block.indexOf('\n', end);
+            end = lf < 0 ? block.size() : lf + 1;
+        } while (end < block.size() && (block[end] == ' ' || block[end] == '\t'));
+        const QByteArrayView field = block.sliced(start, end - start);
+        start = end;
+        if (field.size() >= 8 && QByteArrayView(field.first(8)).compare("Content-", Qt::CaseInsensitive) == 0) {
+            out += field;
+            continue;
+        }
+        QString text;
+        if (field.isValidUtf8()) {
+            text = QString::fromUtf8(field);
+        } else {
+            QStringDecoder cp1250("windows-1250");
+            text = cp1250.isValid() ? cp1250.decode(field) : QString::fromLatin1(field);
+        }
+        for (QChar& c : text) {
+            const char16_t u = c.unicode();
+            // Line ends and tabs are the field's own; other controls decode to nothing readable.
+            if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || (u >= 0x7F && u < 0xA0))
+                c = QChar::ReplacementCharacter;
+        }
+        out += text.toUtf8();
+    }
+    return out;
 }
 
 const MailAddress& at(const std::vector<MailAddress>& v, int i)
@@ -354,7 +399,16 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
         head = raw.left(std::min(shape.headerEnd, kMaxMimeHeaderBytes));
         head += "\r\n\r\n";
     }
-    const QByteArray& parsed = whole ? raw : head;
+    // Only the message's own header block is mended; the rest goes to the parser as it came.
+    const qsizetype headerEnd = whole ? std::min(shape.headerEnd, raw.size()) : head.size();
+    const QByteArray mended = mendedHeaderBlock(QByteArrayView(whole ? raw : head).first(headerEnd));
+    if (!mended.isEmpty()) {
+        if (whole)
+            head = mended + raw.sliced(headerEnd);
+        else
+            head = mended;
+    }
+    const QByteArray& parsed = whole && mended.isEmpty() ? raw : head;
     const GObjectHolder<GMimeMessage> message = [&] {
         const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(parsed.constData(), size_t(parsed.size())));
         const GObjectHolder<GMimeParser> parser(controls::gmime::api().g_mime_parser_new_with_stream(stream.get()));
@@ -454,15 +508,17 @@ const std::vector<MailPart>& MimeMessage::relatedParts() const { return d->relat
 bool MimeMessage::SaveAttachment(int i, const QString& path)
 {
     if (i < 0 || i >= NumAttachments()) {
+        m_lastErrorCode = 0;
         m_lastError = QStringLiteral("No attachment %1").arg(i);
         return false;
     }
-    return writeFile(path, d->attachments[size_t(i)].data, &m_lastError);
+    return writeFile(path, d->attachments[size_t(i)].data, &m_lastError, &m_lastErrorCode);
 }
 
 int MimeMessage::SaveAllAttachments(const QString& folder)
 {
     if (!vrt::makePrivateFolder(folder)) {
+        m_lastErrorCode = 0;
         m_lastError = QStringLiteral("Cannot create ") + folder;
         return 0;
     }
@@ -472,6 +528,7 @@ int MimeMessage::SaveAllAttachments(const QString& folder)
             name = freeName(folder, name);
         const QString path = vrt::joinPath(folder, name);
         if (!vrt::isInsideFolder(folder, path)) {
+            m_lastErrorCode = 0;
             m_lastError = QStringLiteral("Refused to write outside the folder: ") + name;
             return 0;
         }
@@ -487,12 +544,14 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
     if (d->html.isEmpty())
         return 0;
     if (!vrt::isInsideFolder(folder, file)) {
+        m_lastErrorCode = 0;
         m_lastError = QStringLiteral("Refused to write outside the folder: ") + file;
         return -1;
     }
     QString html = d->html;
     if (!d->related.empty()) {
         if (!vrt::makePrivateFolder(partsFolder)) {
+            m_lastErrorCode = 0;
             m_lastError = QStringLiteral("Cannot create ") + partsFolder;
             return -1;
         }
@@ -501,10 +560,11 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
         for (const MailPart& p : d->related) {
             const QString path = vrt::joinPath(partsFolder, partPrefix + p.filename);
             if (!vrt::isInsideFolder(partsFolder, path)) {
+                m_lastErrorCode = 0;
                 m_lastError = QStringLiteral("Refused to write outside the folder: ") + p.filename;
                 return -1;
             }
-            if (!writeFile(path, p.data, &m_lastError))
+            if (!writeFile(path, p.data, &m_lastError, &m_lastErrorCode))
                 return -1;
             QUrl relative;
             relative.setPath(bodyDir.relativeFilePath(path));
@@ -513,9 +573,10 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
         html = replaceCidReferences(html, urls);
     }
     const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + htmlFromMeta(FromAddress()) + QStringLiteral("\r\n") + html).toUtf8();
-    return writeFile(file, out, &m_lastError) ? 1 : -1;
+    return writeFile(file, out, &m_lastError, &m_lastErrorCode) ? 1 : -1;
 }
 
 QString MimeMessage::LastErrorText() const { return m_lastError; }
+int MimeMessage::LastErrorCode() const { return m_lastErrorCode; }
 
 } // namespace controls

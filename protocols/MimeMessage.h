@@ -93,12 +93,16 @@ public:
                    const QString& partPrefix = {});
 
     QString LastErrorText() const;
+    // The system's error number of the last file write that failed (ENOSPC for a full disk);
+    // 0 when the last failure was no write's.
+    int LastErrorCode() const;
 
     struct Data;
 
 private:
     std::shared_ptr<Data> d;
     QString m_lastError;
+    int m_lastErrorCode = 0;
 };
 
 // Text bytes in a named charset (Windows-1250, ISO-8859-2, UTF-8, ...) as a string; with no

@@ -5,6 +5,8 @@
 
 #include "protocols/MailManager.h"
 #include "protocols/MimeBounds.h"
+#include "mailtransfer/ReceiveAccount.h"
+#include "protocols/MailNames.h"
 #include "corvalde/Corvalde.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/Dialogs.h"
@@ -16,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -87,7 +90,7 @@ TEST(HostileServers, AStallAnEndlessLineOrAHugeMessageEndsThatMessageAndTheNextR
          "Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem.", {"Poruka 1"}},
         {"endless line", B::EndlessLine, 2000, "MaxLineKB", "64",
          "Poruka ima redak dulji od %1 KB i nije primljena; ostala je na poslužitelju.", {"Poruka 1", "Poruka 3"}},
-        {"huge message", B::Normal, 1 << 20, "MaxMessageKB", "256",
+        {"huge message", B::Normal, 1 << 19, "MaxMessageKB", "256",
          "Poruka je veća od %1 KB i nije primljena; ostala je na poslužitelju.", {"Poruka 1", "Poruka 3"}},
     };
     for (const auto& c : cases) {
@@ -335,6 +338,80 @@ TEST(HostileServers, MessagesBeyondTheReadersBoundsAreStoredAsTextAndNamed)
     };
     for (const auto& n : named) {
         const QString says = QStringLiteral("Zla: ") + tr(QString::fromUtf8(n.says)).arg(n.bound);
+        EXPECT_TRUE(c.notice().contains(says)) << c.notice().toStdString();
+    }
+    testsupport::presenter().clear();
+}
+
+TEST(HostileServers, AMessageLongerThanABodyFileKeepsItsBeginningAndSaysTheRestWasLeftOut)
+{
+    // About 50 MB of text in lines of ordinary length.
+    QByteArray text;
+    const QByteArray line = QByteArray("Redak \xC5\xA1ume \xC4\x8D" "esto \xC4\x91" "ak \xC5\xBE" "ena ").repeated(4) + "kraj\r\n";
+    text.reserve(50 << 20);
+    while (text.size() < (50 << 20))
+        text += line;
+    const QByteArray huge = "From: Ana <ana@primjer.hr>\r\nTo: ivo@primjer.hr\r\nSubject: Golema\r\n"
+                            "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), huge);
+    server.addMessage(QStringLiteral("2"), ms::sized(2, 2000));
+    ASSERT_TRUE(server.start());
+    auto db = std::make_shared<MemoryDb>();
+    db->addAccount(1, QStringLiteral("Zla"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    testsupport::presenter().clear();
+    ReceiveController c(inMemory(data.path(), db));
+    ASSERT_TRUE(endsByItself(c));
+    EXPECT_EQ(storedSubjects(*db), (std::set<QString>{"Golema", "Poruka 2"}));
+    const QString says = QStringLiteral("Zla: ")
+                         + tr(QStringLiteral("Poruka je dulja od %1 znakova; spremljen je njezin početak, a na kraju piše da je ostatak izostavljen."))
+                               .arg(korbelsteen::MaxBodyChars);
+    EXPECT_TRUE(c.notice().contains(says)) << c.notice().toStdString();
+    EXPECT_EQ(c.notice().count(says), 1) << "the ordinary message is no such one";
+
+    QByteArray body;
+    for (const EmailRow& r : db->emails)
+        if (r.subject == QLatin1String("Golema")) {
+            QFile f(data.path() + QStringLiteral("/Email/") + controls::bodyFileName(r.messageId));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            body = f.readAll();
+            EXPECT_EQ(r.sizeDecimal, QString::number(body.size()));
+        }
+    const QString note = QStringLiteral("[%1]<br/>\r\n").arg(
+        tr(QStringLiteral("Ostatak poruke nije spremljen: poruka je dulja od %1 znakova.")).arg(korbelsteen::MaxBodyChars));
+    const QString file = QString::fromUtf8(body);
+    EXPECT_TRUE(file.endsWith(note)) << file.right(300).toStdString();
+    // Every character up to the bound is there, lines ended as in any body file.
+    const QString kept = QString::fromUtf8(text).left(korbelsteen::MaxBodyChars);
+    const QString keptLines = kept.left(kept.lastIndexOf(QStringLiteral("\r\n")) + 2).replace(QStringLiteral("\r\n"), QStringLiteral("<br/>\r\n"));
+    EXPECT_TRUE(file.contains(keptLines.right(4000)));
+    const qsizetype lines = file.count(QStringLiteral("<br/>\r\n"));
+    EXPECT_EQ(lines, kept.count(QStringLiteral("\r\n")) + (kept.endsWith(QStringLiteral("\r\n")) ? 0 : 1) + 3)
+        << "the charset line, the kept lines, an empty one and the note";
+    testsupport::presenter().clear();
+}
+
+TEST(HostileServers, AMessageWhoseIdRepeatsAnEarlierOneIsNamedAndNothingIsStoredTwice)
+{
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("a"), ms::sized(1, 500));
+    server.addMessage(QStringLiteral("a"), ms::withReplyTo(QStringLiteral("Ivo Ban <ivo@primjer.hr>"), QString(), QStringLiteral("Ista oznaka")));
+    server.addMessage(QStringLiteral("b"), ms::sized(3, 500));
+    ASSERT_TRUE(server.start());
+    auto db = std::make_shared<MemoryDb>();
+    db->addAccount(1, QStringLiteral("Zla"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    const QString says = QStringLiteral("Zla: ")
+                         + tr(QStringLiteral("Poruka br. %1 na poslužitelju ima istu oznaku kao prethodna poruka, pa se ne može primiti.")).arg(2)
+                         + QStringLiteral(" (Ista oznaka, Ivo Ban)");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        testsupport::presenter().clear();
+        ReceiveController c(inMemory(data.path(), db));
+        ASSERT_TRUE(endsByItself(c));
+        EXPECT_EQ(storedSubjects(*db), (std::set<QString>{"Poruka 1", "Poruka 3"}));
+        EXPECT_EQ(db->emails.size(), 2u);
         EXPECT_TRUE(c.notice().contains(says)) << c.notice().toStdString();
     }
     testsupport::presenter().clear();

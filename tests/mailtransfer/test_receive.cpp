@@ -107,6 +107,41 @@ TEST(ReceiveBody, PlainTextBecomesEscapedLinesOfHtml)
     EXPECT_EQ(cut.toStdString(), (meta + QByteArray(19999, 'x') + "<br/>\r\ny<br/>\r\n").toStdString());
 }
 
+// A text above the bound keeps its beginning, and its last line says the rest was left out;
+// a text at the bound is whole and says nothing. A pair of surrogates is one character.
+TEST(ReceiveBody, ATextAboveTheBoundEndsWithALineSayingTheRestWasLeftOut)
+{
+    const QByteArray meta = "<META content=\"text/html; charset=utf-8\" http-equiv=Content-Type><br/>\r\n";
+    const QByteArray note = "<br/>\r\n[" + tr(QStringLiteral("Ostatak poruke nije spremljen: poruka je dulja od %1 znakova."))
+                                               .arg(MaxBodyChars).toUtf8() + "]<br/>\r\n";
+    const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n'); // 100 characters
+    const QString atBound = line.repeated(MaxBodyChars / 100);
+    const QString pairs = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(99) + QLatin1Char('\n'); // 100 characters too
+    const struct {
+        const char* what;
+        QString text;
+        bool cut;
+        QByteArray file;
+    } cases[] = {
+        {"at the bound", atBound, false, meta + QByteArray(QByteArray(99, 'x') + "<br/>\r\n").repeated(MaxBodyChars / 100)},
+        {"one above", atBound + QLatin1Char('y'), true,
+         meta + QByteArray(QByteArray(99, 'x') + "<br/>\r\n").repeated(MaxBodyChars / 100) + note},
+        {"far above, cut inside a line", line.repeated(MaxBodyChars / 100 + 5).mid(50), true,
+         meta + QByteArray(49, 'x') + "<br/>\r\n" + QByteArray(QByteArray(99, 'x') + "<br/>\r\n").repeated(MaxBodyChars / 100 - 1)
+             + QByteArray(50, 'x') + "<br/>\r\n" + note},
+        {"surrogate pairs at the bound", pairs.repeated(MaxBodyChars / 100), false,
+         meta + QByteArray(QByteArray("\xF0\x9F\x98\x80").repeated(99) + "<br/>\r\n").repeated(MaxBodyChars / 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool cut = !c.cut;
+        const QByteArray file = plainBodyHtml(c.text, {}, {}, &cut);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(file.size(), c.file.size());
+        EXPECT_TRUE(file == c.file) << file.right(200).toStdString();
+    }
+}
+
 // An answer names the message it answers by the Message-ID its body file keeps, and the
 // header shows the sender's address it keeps; a file without them (written by an earlier
 // version) names none.

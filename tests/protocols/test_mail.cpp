@@ -178,6 +178,43 @@ TEST(MimeMessage, BrokenAndOddMessagesStillParse)
     EXPECT_EQ(big.GetAttachmentSize(0), 3 * 1024 * 1024);
 }
 
+TEST(MimeMessage, BytesThatCannotBeDecodedInTheHeadersKeepTheAddressAndTheWholeSubject)
+{
+    const struct {
+        const char* what;
+        QByteArray from;
+        QByteArray subject;
+        const char* name;     // the sender's name as read
+        const char* readSubject;
+    } cases[] = {
+        {"NUL in the name", QByteArray("Ana\0 Ban <ana@primjer.hr>", 25), "Ra\xC4\x8Dun", "Ana\xEF\xBF\xBD Ban", "Ra\xC4\x8Dun"},
+        {"NUL in the subject", "Ana Ban <ana@primjer.hr>", QByteArray("Prvi\0drugi dio", 14), "Ana Ban", "Prvi\xEF\xBF\xBD" "drugi dio"},
+        {"bytes no charset has", "\x81\x83\x98 <ana@primjer.hr>", "Obi\xE8" "an", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "Obi\xC4\x8D" "an"},
+        {"a broken UTF-8 sequence", "\xC4 Ban <ana@primjer.hr>", "\xC5\xA0" "ibenik \xE2\x82", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray raw = "From: " + c.from + "\r\nTo: ivo@primjer.hr\r\nSubject: " + c.subject
+                               + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTijelo.\r\n";
+        const MimeMessage m = MimeMessage::fromBytes(raw);
+        EXPECT_EQ(m.FromAddress(), QStringLiteral("ana@primjer.hr"));
+        EXPECT_EQ(m.GetPlainTextBody().trimmed(), QStringLiteral("Tijelo."));
+        EXPECT_EQ(m.GetToAddr(0), QStringLiteral("ivo@primjer.hr"));
+        if (c.name) {
+            EXPECT_EQ(m.FromName(), QString::fromUtf8(c.name));
+        }
+        if (c.readSubject) {
+            EXPECT_EQ(m.subject(), QString::fromUtf8(c.readSubject));
+        } else {
+            EXPECT_FALSE(m.subject().isEmpty());
+        }
+        EXPECT_FALSE(m.subject().contains(QChar(0)));
+    }
+    // Mail whose headers are in order is read as before: raw Windows-1250 too.
+    EXPECT_EQ(MimeMessage::fromBytes(ms::plainNoCharset8bit()).subject(), ms::croatian());
+}
+
 // ---- names -----------------------------------------------------------------------------
 
 TEST(MailNames, HostileIdsGiveDistinctNamesInsideTheFolder)
@@ -367,6 +404,29 @@ TEST(MailManagerFake, HostileUniqueIdsArriveVerbatimAndDotsAreUnstuffed)
     const auto raw = mm.fetchRaw(QStringLiteral("../../x"));
     ASSERT_TRUE(raw);
     EXPECT_TRUE(raw->contains("\r\n.leading dot\r\n..two\r\n")) << raw->toStdString();
+}
+
+TEST(MailManagerFake, AMessageWhoseIdRepeatsAnEarlierOneIsNamedByNumberAndItsHeadersCanBeRead)
+{
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("isti"), ms::sized(1, 500));
+    server.addMessage(QStringLiteral("drugi"), ms::sized(2, 500));
+    server.addMessage(QStringLiteral("isti"), ms::sized(3, 500));
+    server.addMessage(QStringLiteral("isti"), ms::sized(4, 500));
+    ASSERT_TRUE(server.start());
+    MailManager mm;
+    pointAt(mm, server);
+    const auto uidls = mm.GetUidls();
+    ASSERT_TRUE(uidls) << mm.LastErrorText().toStdString();
+    EXPECT_EQ(*uidls, (QStringList{QStringLiteral("isti"), QStringLiteral("drugi")}));
+    EXPECT_EQ(mm.RepeatedUidlNumbers(), (QList<int>{3, 4}));
+    const auto raw = mm.fetchRaw(QStringLiteral("isti"));
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->contains("Subject: Poruka 1\r\n")) << "the id stands for its first message";
+    const auto head = mm.fetchHeaders(3);
+    ASSERT_TRUE(head) << mm.LastErrorText().toStdString();
+    EXPECT_TRUE(head->contains("Subject: Poruka 3\r\n")) << head->toStdString();
+    EXPECT_FALSE(head->contains("Lorem ipsum")) << "the headers alone";
 }
 
 TEST(MailManagerFake, AServerThatGoesQuietIsAbandonedOnRequest)

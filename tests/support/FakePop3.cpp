@@ -170,6 +170,11 @@ void FakePop3::session(int fd)
                     return;
                 }
                 reply = "+OK\r\n" + whole + ".\r\n";
+            } else if (verb == QLatin1String("TOP") && arg >= 1 && size_t(arg) <= messages.size()) {
+                // The header block alone: no line of the body is asked for here.
+                const QByteArray& whole = messages[size_t(arg - 1)].second;
+                const qsizetype end = whole.indexOf("\r\n\r\n");
+                reply = "+OK\r\n" + dotStuffed(end < 0 ? whole : whole.left(end + 4)) + ".\r\n";
             } else if (verb == QLatin1String("DELE") && arg >= 1 && size_t(arg) <= messages.size()) {
                 deleted.push_back(messages[size_t(arg - 1)].first);
                 reply = "+OK deleted\r\n";

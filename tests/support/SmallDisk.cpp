@@ -71,4 +71,14 @@ bool SmallDisk::fill(qint64 leave)
     return true;
 }
 
+void SmallDisk::release()
+{
+    if (m_hooked) {
+        vrt::setFileWriteCall(std::move(m_previous));
+        m_hooked = false;
+    }
+    if (m_mounted)
+        QFile::remove(file(QStringLiteral(".filler")));
+}
+
 } // namespace testsupport

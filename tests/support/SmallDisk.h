@@ -26,6 +26,8 @@ public:
     QString file(const QString& name) const;
     // Fills the disk until at most `leave` bytes are free; files written after this run out.
     bool fill(qint64 leave = 4096);
+    // Gives the room that fill() took back.
+    void release();
 
 private:
     QTemporaryDir m_dir;
