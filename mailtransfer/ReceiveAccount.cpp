@@ -87,6 +87,8 @@ public:
 
     void appendBytes(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return; // an empty view may have no data to copy from
         char* at = room(bytes.size());
         std::memcpy(at, bytes.data(), size_t(bytes.size()));
         m_used += bytes.size();

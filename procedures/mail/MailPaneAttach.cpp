@@ -136,7 +136,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_strip && event->type() == QEvent::Resize && !m_strip->isHidden()) {
+        // The type first: a strip being destroyed still sends events, and is no strip any more.
+        if (event->type() == QEvent::Resize && watched == m_strip && !m_strip->isHidden()) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
             if (panel && resize->size().width() != resize->oldSize().width()) {

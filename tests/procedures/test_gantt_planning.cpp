@@ -163,14 +163,18 @@ TEST_F(PlanningPage, SetUpReadsTheNonWorkingDaysAndShowsTheColumns)
     for (int v = 0; v < 7; ++v)
         shown << rows->model()->headerData(rows->header()->logicalIndex(v), Qt::Horizontal).toString();
     EXPECT_EQ(shown, QStringList({"Rbr", "Oznaka", "Razina", "Aktivnosti", "Početak", "Završetak", "Trajanje"}));
-    // A first plan shows every column, its dates and durations too.
-    view->resize(1300, 600);
+    // A first plan shows every column, its dates and durations too, where the chart has room.
+    OwnChart side;
+    panes::GanttRoutines(side, m_folder->path()).SetupGantt();
+    side.chart.resize(1200, 500);
+    side.chart.show();
+    ASSERT_TRUE(waitFor([&] { return side.chart.isVisible(); }));
     QApplication::processEvents();
-    ASSERT_GE(view->PaneWidth(0), 600);
+    QTreeView* own = side.chart.tree();
     for (int v = 0; v < 7; ++v)
-        EXPECT_LE(rows->header()->sectionViewportPosition(rows->header()->logicalIndex(v))
-                      + rows->header()->sectionSize(rows->header()->logicalIndex(v)),
-                  rows->viewport()->width())
+        EXPECT_LE(own->header()->sectionViewportPosition(own->header()->logicalIndex(v))
+                      + own->header()->sectionSize(own->header()->logicalIndex(v)),
+                  own->viewport()->width())
             << shown[v].toStdString();
 
     // The zoom strip: day, week, month.

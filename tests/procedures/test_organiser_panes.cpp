@@ -519,10 +519,11 @@ struct PanesWindow {
         int open() override { return 0; }
         void close() override {}
     } fixtureFiles;
-    std::unique_ptr<organiser::OrganiserWindow> window;
-    organiser::OrganiserPanes* panes = nullptr;
+    // What the window calls on, made before it and gone after it.
     organiser::RegistryControlFactory registry;
     organiser::StandInServices standIns;
+    std::unique_ptr<organiser::OrganiserWindow> window;
+    organiser::OrganiserPanes* panes = nullptr;
     explicit PanesWindow(const QString& folder, const std::function<void(PanesWindow&, organiser::OrganiserDeps&)>& adjust = {})
     {
         organiser::OrganiserDeps deps;
