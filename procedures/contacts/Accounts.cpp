@@ -14,7 +14,6 @@ namespace mailpeople {
 
 namespace {
 
-
 void openAliases()
 {
     for (Tbl t : {Tbl::AAccounts, Tbl::AInbox})

@@ -26,9 +26,14 @@ protected:
         DataTest::SetUp();
         if (IsSkipped())
             return;
+        placeDataFolder();
+        if (HasFatalFailure())
+            return;
         // The data folder of the program: the database where the organiser makes it.
         W_First::OpenFilez();
     }
+    // Before the database is made: a test may move the data folder elsewhere.
+    virtual void placeDataFolder() {}
 
     // An account on the server with the standard folders; its number, 0 when it could not be
     // added.

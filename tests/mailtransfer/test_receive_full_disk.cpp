@@ -71,19 +71,12 @@ protected:
         });
     }
 
-    void SetUp() override
+    void placeDataFolder() override
     {
-        if (!s.skip.isEmpty())
-            GTEST_SKIP() << s.skip.toStdString();
-        ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
-        DataTest::SetUp();
-        if (IsSkipped())
-            return;
         m_disk = std::make_unique<testsupport::SmallDisk>(16 * 1024);
         ASSERT_TRUE(m_disk->ok());
         // The data folder, with the database, the body files and the settings, is on the disk.
         THISPCPATH = m_disk->path().toStdString();
-        W_First::OpenFilez();
     }
     void TearDown() override
     {
