@@ -71,8 +71,23 @@ QWidget* showMailPage(OrganiserWindow& window, OrganiserPanes& panes, QSize size
     QWidget* bar = panes.splitters().barWidget(22);
     while (bar && !bar->isVisible() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A window shown larger than the screen is made to fit it: it is given its size again.
+    if (window.size() != size.expandedTo(window.minimumSize()))
+        resizeTo(window, size.expandedTo(window.minimumSize()));
     return bar;
 }
+
+// The widths of the mail list and the preview, and the list's share of both.
+struct MailPanes {
+    int list, preview;
+    double share() const { return double(list) / (list + preview); }
+};
+MailPanes mailPanes(OrganiserWindow& window)
+{
+    return {window.manager().control(ctl::Email)->width(), window.manager().control(ctl::Preview)->width()};
+}
+// One pixel of the list's width, as a share.
+double pixelOf(const MailPanes& p) { return 1.0 / (p.list + p.preview); }
 
 bool across(const QWidget& bar) { return static_cast<const MH::SplitterBar&>(bar).orientation() == Qt::Horizontal; }
 
@@ -123,6 +138,7 @@ protected:
 TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
 {
     int sem = 0, s1 = 0;
+    MailPanes shown{};
     {
         OrganiserWindow window(deps);
         OrganiserPanes* panes = attachPanes(window);
@@ -145,24 +161,37 @@ TEST_F(SampleWindowTest, MailPageBarsKeepTheirLimitsAndComeBackAfterARestart)
         s1 = barAt(window, *s1Bar);
         EXPECT_EQ(sem, 180);
         EXPECT_EQ(s1, 580);
-        // The window is made narrower on another page and closed there: the mail page's
-        // inner widgets have not followed yet, but what is saved is what the page will show.
+        const MailPanes placed = mailPanes(window);
+        // The window is made narrower on another page and closed there: the list and the
+        // preview give way in proportion, and what is saved is what the page will show.
         showPage(window, QStringLiteral("Zadaci"));
         resizeTo(window, {1000, 700});
+        shown = mailPanes(window);
         window.shutDown();
+        EXPECT_LT(shown.list, placed.list);
+        EXPECT_NEAR(shown.share(), placed.share(), pixelOf(shown));
     }
     const vrt::IniFile ini(vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini")));
     EXPECT_EQ(ini.getInt(QStringLiteral("Sem"), QStringLiteral("X"), -1), sem);
-    EXPECT_EQ(ini.getInt(QStringLiteral("S1"), QStringLiteral("X"), -1), s1);
-    EXPECT_GT(ini.getInt(QStringLiteral("LEmail"), QStringLiteral("W"), -1), 0);
-    {
+    EXPECT_EQ(ini.getInt(QStringLiteral("S1"), QStringLiteral("X"), -1), sem + 4 + shown.list);
+    EXPECT_EQ(ini.getInt(QStringLiteral("LEmail"), QStringLiteral("W"), -1), shown.list);
+    // Started again at that width, the page is as it was left; narrower still, the panes
+    // share the loss as they did before.
+    for (const int width : {1000, 800}) {
+        SCOPED_TRACE(width);
         OrganiserWindow window(deps);
         OrganiserPanes* panes = attachPanes(window);
         ASSERT_TRUE(window.open());
-        QWidget* s1Bar = showMailPage(window, *panes, {1000, 700});
+        QWidget* s1Bar = showMailPage(window, *panes, {width, 700});
         ASSERT_NE(s1Bar, nullptr);
+        ASSERT_EQ(window.width(), width);
         EXPECT_EQ(barAt(window, *panes->splitters().barWidget(31)), sem);
-        EXPECT_EQ(barAt(window, *s1Bar), s1);
+        const MailPanes now = mailPanes(window);
+        if (width == 1000)
+            EXPECT_EQ(barAt(window, *s1Bar), sem + 4 + shown.list);
+        else
+            EXPECT_LT(now.list, shown.list);
+        EXPECT_NEAR(now.share(), shown.share(), pixelOf(now));
         window.shutDown();
     }
 }
@@ -318,7 +347,8 @@ TEST_F(WindowPagesTest, EveryPaneControlGrowsWithTheWindowAsTheResizeTableSays)
     for (const AnchorRow& row : table)
         EXPECT_NE(w.control(row.control), nullptr) << "control " << row.control;
 
-    const QSize small(1200, 760), large(1300, 840);
+    // Wide enough that the mail list has its first width and the preview its share.
+    const QSize small(1600, 760), large(1700, 840);
     std::set<int> checked;
     const std::pair<int, int> views[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {5, 2},
                                          {5, 3}, {6, 0}, {7, 0}, {7, 1}, {7, 2}, {7, 3}};
@@ -366,7 +396,8 @@ TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
         {5, 2, 87, false, true, true, true},                    {5, 3, 89, false, false, false, false},
         {7, 1, ctl::PZadaci, false, true, true, true},          {7, 0, ctl::Kontakti, false, false, true, true},
     };
-    for (const QSize size : {QSize(1000, 700), QSize(1300, 820)}) {
+    // Wide enough that the mail list has its first width and the preview its share.
+    for (const QSize size : {QSize(1600, 700), QSize(1700, 820)}) {
         resizeTo(w.window, size);
         const int dx = size.width() - design.width(), dy = size.height() - design.height();
         for (const auto& c : cases) {
@@ -399,10 +430,14 @@ TEST_F(WindowPagesTest, TheResizerPlacesThePanesFromTheirDesignRectangles)
     tiles();
     drag(w.window, *bar, 700);
     EXPECT_EQ(barAt(w.window, *bar), 700);
-    for (const QSize size : {QSize(1000, 700), QSize(1250, 800)}) {
+    // Wider, the list keeps its width; narrower, it gives way with the preview.
+    for (const QSize size : {QSize(1800, 700), QSize(1000, 800), QSize(1700, 800)}) {
         SCOPED_TRACE(size.width());
         resizeTo(w.window, size);
-        EXPECT_EQ(barAt(w.window, *bar), 700);
+        if (size.width() >= 1700)
+            EXPECT_EQ(barAt(w.window, *bar), 700);
+        else
+            EXPECT_LT(barAt(w.window, *bar), 700);
         tiles();
     }
     // The bar before the list pushes the list and its bar along, as far as that bar's limit.
@@ -671,11 +706,53 @@ TEST_F(SampleWindowTest, APageFirstShownSmallGetsItsPaneSizesWhenTheWindowGrows)
     OrganiserPanes* panes = attachPanes(window);
     ASSERT_TRUE(window.open());
     ASSERT_NE(showMailPage(window, *panes, {300, 200}), nullptr);
-    resizeTo(window, {1200, 760});
+    resizeTo(window, {1700, 760});
     EXPECT_EQ(window.manager().control(ctl::MailFolderTree)->width(), 220);
     EXPECT_EQ(window.manager().control(ctl::Email)->width(), 640);
     const QRect preview = rectIn(&window, window.manager().control(ctl::Preview));
-    EXPECT_EQ(preview.right(), 1200 - 4 - 1);
+    EXPECT_EQ(preview.right(), 1700 - 4 - 1);
+    window.shutDown();
+}
+
+// The mail list and the preview share a window too narrow for the list's first width as
+// their design rectangles do (292 and 302 wide); a list the user placed keeps its width
+// while the window grows, and gives way with the preview, in proportion, while it narrows.
+TEST_F(SampleWindowTest, TheMailListAndThePreviewShareANarrowerWindow)
+{
+    const double designShare = 292.0 / (292 + 302);
+    for (const int width : {800, 1024, 1200}) {
+        SCOPED_TRACE(width);
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        ASSERT_NE(showMailPage(window, *panes, {width, 700}), nullptr);
+        ASSERT_EQ(window.width(), width);
+        const MailPanes first = mailPanes(window);
+        EXPECT_NEAR(first.share(), designShare, pixelOf(first));
+        window.shutDown();
+        // Each width is a first start: nothing of the last one's layout is kept.
+        vrt::IniFile ini(vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini")));
+        for (const SavedPane& pane : savedPanes())
+            for (const char* key : {"X", "Y", "W"})
+                ASSERT_TRUE(ini.remove(QLatin1String(pane.section), QLatin1String(key)));
+    }
+
+    OrganiserWindow window(deps);
+    OrganiserPanes* panes = attachPanes(window);
+    ASSERT_TRUE(window.open());
+    QWidget* bar = showMailPage(window, *panes, {1400, 700});
+    ASSERT_NE(bar, nullptr);
+    drag(window, *bar, 900);
+    const MailPanes placed = mailPanes(window);
+    resizeTo(window, {1000, 700});
+    const MailPanes narrower = mailPanes(window);
+    EXPECT_LT(narrower.list, placed.list);
+    EXPECT_NEAR(narrower.share(), placed.share(), pixelOf(narrower));
+    resizeTo(window, {1400, 700});
+    EXPECT_EQ(barAt(window, *bar), 900);
+    resizeTo(window, {1600, 700});
+    EXPECT_EQ(barAt(window, *bar), 900);
+    EXPECT_EQ(mailPanes(window).preview, placed.preview + 200);
     window.shutDown();
 }
 

@@ -1,6 +1,7 @@
 #include "procedures/organiser/panes/PaneWidgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QEvent>
 #include <QTabWidget>
 #include <QWidget>
@@ -38,6 +39,55 @@ const FirstSize* firstSizeOf(int bar)
         if (first.bar == bar)
             return &first;
     return nullptr;
+}
+
+// The mail list keeps its width while the window grows, the preview taking the growth; in a
+// narrower window than the one the list was placed in, list and preview give way in
+// proportion, so the preview is not squeezed to a strip.
+struct SharedBar {
+    int bar;
+    int before;
+    int after;
+};
+constexpr SharedBar sharedBars[] = {{22, 21, 23}};
+
+const SharedBar* sharedBarOf(int bar)
+{
+    for (const SharedBar& s : sharedBars)
+        if (s.bar == bar)
+            return &s;
+    return nullptr;
+}
+
+// The place the settings keep for a bar of the mail page.
+std::optional<int> savedPlace(const vrt::IniFile& ini, int bar)
+{
+    for (const auto& [n, section] : {std::pair{31, "Sem"}, std::pair{22, "S1"}})
+        if (n == bar)
+            if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
+                return int(x);
+    return std::nullopt;
+}
+
+// The room the two panes of a shared bar had when the settings were saved.
+std::optional<int> savedRoom(const vrt::IniFile& ini, const SharedBar& s, int barWidth)
+{
+    const char* before = nullptr;
+    const char* after = nullptr;
+    for (const SavedPane& p : savedPanes()) {
+        if (p.control == s.before)
+            before = p.section;
+        if (p.control == s.after)
+            after = p.section;
+    }
+    if (!before || !after)
+        return std::nullopt;
+    const long long left = ini.getInt(QLatin1String(before), QStringLiteral("X"), -1);
+    const long long x = ini.getInt(QLatin1String(after), QStringLiteral("X"), -1);
+    const long long w = ini.getInt(QLatin1String(after), QStringLiteral("W"), -1);
+    if (left < 0 || x <= left || w <= 0)
+        return std::nullopt;
+    return int(x + w - left - barWidth);
 }
 
 const BarSide* sideOf(int bar, int control)
@@ -89,6 +139,7 @@ void PageSplitters::addPage(const std::vector<Placed>& controls)
     // lays out from. The controls of the table go first, as the others take their factors.
     for (const Placed& p : controls) {
         m_controls[p.control] = p.widget;
+        m_design[p.control] = p.design;
         m_access->setControl(p.control, p.widget);
         m_access->setControl(p.control, p.design);
     }
@@ -184,10 +235,8 @@ std::optional<QRect> PageSplitters::geometry(int control) const
 std::optional<int> PageSplitters::savedBar(const vrt::IniFile& ini, int bar) const
 {
     // The mail page keeps its bars' own places.
-    for (const auto& [n, section] : {std::pair{31, "Sem"}, std::pair{22, "S1"}})
-        if (n == bar)
-            if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
-                return int(x);
+    if (const std::optional<int> place = savedPlace(ini, bar))
+        return place;
     const SplitterDef* def = splitterDef(bar);
     for (const FirstSize& first : firstSizes) {
         if (first.bar != bar)
@@ -239,6 +288,13 @@ void PageSplitters::restoreBars(const std::vector<int>& bars)
                     h.wanted = wantedAt(n, *to);
                     h.known = true;
                     h.userPlaced = h.userPlaced || savedSize(ini, n).has_value();
+                    if (const SharedBar* shared = sharedBarOf(n)) {
+                        const int barWidth = geometry(n).value_or(QRect()).width();
+                        if (savedPlace(ini, n))
+                            h.placedRoom = savedRoom(ini, *shared, barWidth).value_or(0);
+                        else if (const FirstSize* first = firstSizeOf(n))
+                            h.placedRoom = firstRoom(n, first->size);
+                    }
                 }
     m_holding = false;
     holdBars();
@@ -255,6 +311,29 @@ int PageSplitters::wantedAt(int n, int position) const
     const bool across = b->DIRECTION == 1;
     const int d = across ? size.width() - m_resizer->ORIGWINW : size.height() - m_resizer->ORIGWINH;
     return position - int(d * (across ? rec->fx : rec->fy));
+}
+
+std::optional<int> PageSplitters::sharedRoom(int bar) const
+{
+    const SharedBar* s = sharedBarOf(bar);
+    if (!s)
+        return std::nullopt;
+    const std::optional<QRect> before = geometry(s->before), after = geometry(s->after), at = geometry(bar);
+    if (!before || !after || !at)
+        return std::nullopt;
+    return after->x() + after->width() - before->x() - at->width();
+}
+
+int PageSplitters::firstRoom(int bar, int firstSize) const
+{
+    const SharedBar* s = sharedBarOf(bar);
+    const auto before = m_design.find(s ? s->before : 0), after = m_design.find(s ? s->after : 0),
+               at = m_design.find(bar);
+    if (!s || before == m_design.end() || after == m_design.end() || at == m_design.end() ||
+        before->second.width() <= 0)
+        return 0;
+    const int room = after->second.x() + after->second.width() - before->second.x() - at->second.width();
+    return int(std::lround(double(firstSize) * room / before->second.width()));
 }
 
 void PageSplitters::noteReferences()
@@ -277,6 +356,8 @@ void PageSplitters::holdBars()
             Hold& h = m_hold[n];
             if (!h.known || rec->ref != h.lastRef) {
                 h.userPlaced = h.userPlaced || h.known;
+                if (h.known)
+                    h.placedRoom = sharedRoom(n).value_or(0);
                 h.wanted = b->DIRECTION == 1 ? rec->ref.x() : rec->ref.y();
                 h.known = true;
                 h.lastRef = rec->ref;
@@ -292,7 +373,11 @@ void PageSplitters::holdBars()
                 continue;
             const bool across = b->DIRECTION == 1;
             const int d = across ? size.width() - m_resizer->ORIGWINW : size.height() - m_resizer->ORIGWINH;
-            const int want = m_hold[n].wanted + int(d * (across ? rec->fx : rec->fy));
+            int want = m_hold[n].wanted + int(d * (across ? rec->fx : rec->fy));
+            if (const std::optional<int> room = sharedRoom(n); room && *room < m_hold[n].placedRoom)
+                if (const std::optional<QRect> first = geometry(sharedBarOf(n)->before))
+                    want = first->x() + int(std::lround(double(want - first->x()) * std::max(0, *room) /
+                                                        m_hold[n].placedRoom));
             const auto [lo, hi] = b->limits(across ? size.width() : size.height(), across ? at->width() : at->height());
             int target = want;
             // A pane beside the bar keeps the width it needs to show its content whole.

@@ -93,10 +93,21 @@ private:
         QRect lastRef;
         bool known = false;
         bool userPlaced = false; // dragged this run, or restored from what a drag left
+        // The room of the two panes beside a bar that shares (see `sharedBars`) when it was
+        // placed; in less room both panes give way in proportion. 0: the first pane keeps
+        // its width.
+        int placedRoom = 0;
     };
     std::map<int, Hold> m_hold;
     void noteReferences();
     int wantedAt(int bar, int reference) const;
+    // From the first pane's left edge to the second's right edge; none for a bar that
+    // does not share.
+    std::optional<int> sharedRoom(int bar) const;
+    // The room a bar's first size was meant for: the panes share it as their design
+    // rectangles do.
+    int firstRoom(int bar, int firstSize) const;
+    std::map<int, QRect> m_design;
     bool m_holding = false;
 };
 
