@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QApplication>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -236,7 +238,66 @@ QWidget* firstField(QDialog& dialog)
             return w;
     return nullptr;
 }
+
+// The tab widget that shows `page` as one of its enabled pages.
+QTabWidget* tabsShowing(const QWidget* page)
+{
+    QWidget* stack = page->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (!tabs)
+        return nullptr;
+    const int index = tabs->indexOf(const_cast<QWidget*>(page));
+    return index >= 0 && tabs->isTabEnabled(index) ? tabs : nullptr;
+}
+
+// Shown, or shown once the tab pages it lies on are.
+bool shownOnItsPage(const QWidget* w, const QDialog& dialog)
+{
+    for (const QWidget* p = w; p && p != &dialog; p = p->parentWidget())
+        if (p->isHidden() && !tabsShowing(p))
+            return false;
+    return true;
+}
+
+bool hasPages(const QDialog& dialog)
+{
+    for (const QTabWidget* tabs : dialog.findChildren<QTabWidget*>())
+        if (tabs->count() > 1 && shownOnItsPage(tabs, dialog))
+            return true;
+    return false;
+}
+
+// Every control Tab stops at, in the window's focus order, those on hidden tab pages too.
+QList<QWidget*> tabStops(QDialog& dialog)
+{
+    QList<QWidget*> out;
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
+        if (w->window() == &dialog && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled()
+            && !w->focusProxy() && shownOnItsPage(w, dialog) && !out.contains(w))
+            out << w;
+    return out;
+}
+
 } // namespace
+
+bool FormKeys::tabToNext(QWidget* from, bool back)
+{
+    // In a list's cell editor Tab belongs to the list.
+    for (QWidget* p = from->parentWidget(); p && p != &m_dialog; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p))
+            return false;
+    const QList<QWidget*> stops = tabStops(m_dialog);
+    const qsizetype at = stops.indexOf(from);
+    if (at < 0 || stops.size() < 2)
+        return false;
+    QWidget* to = stops[(at + (back ? stops.size() - 1 : 1)) % stops.size()];
+    // Tab goes on past a tab page's last field to the next page, which comes to the front.
+    for (QWidget* p = to; p && p != &m_dialog; p = p->parentWidget())
+        if (QTabWidget* tabs = p->isHidden() ? tabsShowing(p) : nullptr)
+            tabs->setCurrentWidget(p);
+    to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
 
 FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
 {
@@ -274,6 +335,14 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A form on tab pages: Tab walks on through every page's fields, not only the shown one's.
+    if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget == QApplication::focusWidget() && widget->window() == &m_dialog && hasPages(m_dialog))
+            return tabToNext(widget, key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+        return false;
+    }
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -59,6 +59,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the focus on from `from` as Tab (or Shift+Tab) does, through hidden tab pages too;
+    // false where Qt's own step is left to do it.
+    bool tabToNext(QWidget* from, bool back);
     QDialog& m_dialog;
 };
 

@@ -27,6 +27,7 @@
 #include "chrome/WindowPainter.h"
 
 #include <memory>
+#include "tests/support/WaitFor.h"
 
 using namespace pxp;
 
@@ -128,16 +129,16 @@ TEST(DropPainter, ClicksOpenAndCloseTheList)
         QCoreApplication::sendEvent(combo, &press);
     };
     click();
-    QTRY_VERIFY(combo->view()->isVisible());
+    WAIT_TRUE(combo->view()->isVisible());
     click();
-    QTRY_VERIFY(!combo->view()->isVisible());
+    WAIT_TRUE(!combo->view()->isVisible());
     // Closed another way (Escape, a pick), the next click opens it again at once.
     click();
-    QTRY_VERIFY(combo->view()->isVisible());
+    WAIT_TRUE(combo->view()->isVisible());
     combo->hidePopup();
-    QTRY_VERIFY(!combo->view()->isVisible());
+    WAIT_TRUE(!combo->view()->isVisible());
     click();
-    QTRY_VERIFY(combo->view()->isVisible());
+    WAIT_TRUE(combo->view()->isVisible());
     combo->hidePopup();
 }
 
@@ -204,7 +205,7 @@ TEST(ListPainter, HeaderGroupsArrowsAndHover)
     EXPECT_EQ(pixel(list, 0, 60), artOf("ListView", 1, 1, &ThemeArt::border));
 
     QHeaderView* header = view.header();
-    QTRY_VERIFY(header->height() > plainHeight);
+    WAIT_TRUE(header->height() > plainHeight);
     const QImage image = header->grab().toImage();
     const int band = image.height() - plainHeight;
     // Arrows in the two marked columns, none in the third; the group's rule over the first two.
@@ -286,7 +287,7 @@ TEST(ListPainter, ModelGroupsOnOneOrSeveralLines)
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         QHeaderView* header = view.header();
-        QTRY_VERIFY(header->height() > plain);
+        WAIT_TRUE(header->height() > plain);
         const QImage image = header->grab().toImage();
         // The group's rule runs under its heading over its two columns only.
         EXPECT_TRUE(hasColour(image, QRect(10, 0, 80, image.height() / 2), PXPLISTBOXCLASS::GROUP_RULE));
@@ -374,8 +375,8 @@ TEST(SheetPainter, TabsSkipHiddenAndDisabledAndTabKeyWraps)
     // Wizard mode: no tabs, the pages from the top.
     painter.SETWIZARD(true);
     EXPECT_TRUE(painter.GETISWIZARD());
-    QTRY_VERIFY(!strip->isVisible());
-    QTRY_VERIFY(sheet.currentWidget()->geometry().top() < int(PXPSHEETCLASS::LTABHEIGHT));
+    WAIT_TRUE(!strip->isVisible());
+    WAIT_TRUE(sheet.currentWidget()->geometry().top() < int(PXPSHEETCLASS::LTABHEIGHT));
 
     painter.KILL();
     EXPECT_FALSE(sheet.tabBar()->isHidden());

@@ -10,6 +10,7 @@
 #include "chrome/ControlPainter.h"
 
 #include <memory>
+#include "tests/support/WaitFor.h"
 
 using namespace pxp;
 
@@ -76,21 +77,21 @@ TEST(EntryPainter, HoverAndFocusLightTheFrame)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    WAIT_TRUE(other->hasFocus());
 
     QTest::mouseMove(&window, QPoint(150, 90));
     QTest::mouseMove(edit, QPoint(60, 12));
-    QTRY_VERIFY(edit->underMouse());
-    QTRY_COMPARE(painter.STATE(), ETS_HOT);
+    WAIT_TRUE(edit->underMouse());
+    WAIT_EQ(painter.STATE(), ETS_HOT);
     EXPECT_EQ(pixel(render(*edit), 0, 12), editFrameColor(ETS_HOT));
 
     edit->setFocus();
-    QTRY_COMPARE(painter.STATE(), ETS_FOCUSED);
+    WAIT_EQ(painter.STATE(), ETS_FOCUSED);
     EXPECT_EQ(pixel(render(*edit), 0, 12), editFrameColor(ETS_FOCUSED));
 
     other->setFocus();
     QTest::mouseMove(&window, QPoint(150, 90));
-    QTRY_COMPARE(painter.STATE(), ETS_NORMAL);
+    WAIT_EQ(painter.STATE(), ETS_NORMAL);
 }
 
 TEST(EntryPainter, KillHandsTheEntryBack)
@@ -145,7 +146,7 @@ TEST(EntryPainter, PainterGoesWithItsControlWhenAskedTo)
     ASSERT_TRUE(kept.INIT(second.get()));
 
     edit.reset();
-    QTRY_VERIFY(owned.isNull());
+    WAIT_TRUE(owned.isNull());
     second.reset();
     EXPECT_EQ(kept.control(), nullptr);
     EXPECT_FALSE(kept.UPDATESTATES());

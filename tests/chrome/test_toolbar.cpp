@@ -20,6 +20,7 @@
 #include "chrome/ChromeGlobals.h"
 #include "chrome/Toolbar.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 using namespace tbstate;
 
@@ -224,13 +225,13 @@ TEST_F(Bar, ARebarBandHoldsTheToolbarAcrossTheWindow)
     rebar.ADDTOOLBAR(toolbar);
     window.resize(500, 200);
     window.show();
-    QTRY_COMPARE(bar->width(), 500);
+    WAIT_EQ(bar->width(), 500);
     long w = 0, h = 0;
     toolbar.GETMAXSIZEITEM(w, h);
     EXPECT_GE(toolbar.HWNDTB()->height(), int(h));
     EXPECT_TRUE(bar->isAncestorOf(toolbar.HWNDTB()));
     window.resize(320, 200);
-    QTRY_COMPARE(bar->width(), 320);
+    WAIT_EQ(bar->width(), 320);
 }
 
 TEST_F(Bar, TheCustomizeDialogChangesTheLayout)

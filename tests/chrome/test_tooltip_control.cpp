@@ -13,6 +13,7 @@
 #include "chrome/ChromeGlobals.h"
 #include "chrome/TooltipControl.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 struct Recording : CFCTOOLTIPSCLASS {
@@ -202,12 +203,12 @@ TEST_F(OnParent, HoveringOverAToolShowsItsTipAfterTheInitialDelay)
     hover(QEvent::HoverMove, {120, 60}); // outside every tool
     hover(QEvent::HoverMove, {10, 10});
     EXPECT_FALSE(tips.ISTOOLVISIBLE());
-    QTRY_VERIFY(tips.ISTOOLVISIBLE());
+    WAIT_TRUE(tips.ISTOOLVISIBLE());
     hover(QEvent::HoverLeave, {300, 300});
     EXPECT_FALSE(tips.ISTOOLVISIBLE());
     // The auto-pop delay hides the tip by itself.
     tips.SETAUTOPOPTIME(30);
     hover(QEvent::HoverMove, {12, 12});
-    QTRY_VERIFY(tips.ISTOOLVISIBLE());
-    QTRY_VERIFY(!tips.ISTOOLVISIBLE());
+    WAIT_TRUE(tips.ISTOOLVISIBLE());
+    WAIT_TRUE(!tips.ISTOOLVISIBLE());
 }

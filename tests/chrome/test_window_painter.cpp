@@ -23,6 +23,7 @@
 #include "chrome/WindowPainter.h"
 #include "chrome/PxpSheet.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 using namespace pxp;
 
@@ -76,7 +77,7 @@ TEST(WindowPainter, EntriesGetPaintersUnlessExcluded)
         // A control that goes takes its painter with it; lookups stay safe.
         QPointer<PXPCONTROLCLASS> gone = first;
         delete form.entry;
-        QTRY_VERIFY(gone.isNull());
+        WAIT_TRUE(gone.isNull());
         EXPECT_EQ(painter->GETCONTROLCLASS(nullptr), nullptr);
     }
     Form form;

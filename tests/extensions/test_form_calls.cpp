@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include "tests/support/WaitFor.h"
 
 using namespace SSTF::TBF;
 
@@ -71,8 +72,8 @@ TEST_F(FormCalls, CompletedChangeRefreshesEveryInstance)
     CON().PREZIME = "Kovačić";
     ASSERT_EQ(Access(Tbl::CON_Contacts).Update(), 0);
     form.RETURNCALL(1);
-    QTRY_COMPARE(shown(0), QStringList({"Horvat", "Kovačić", "Babić"}));
-    QTRY_COMPARE(shown(1), QStringList({"Horvat", "Kovačić", "Babić"}));
+    WAIT_EQ(shown(0), QStringList({"Horvat", "Kovačić", "Babić"}));
+    WAIT_EQ(shown(1), QStringList({"Horvat", "Kovačić", "Babić"}));
     EXPECT_EQ(CON().PREZIME, "Kovačić"); // the final record is in the browse's buffer
     EXPECT_EQ(global.calls(), 0u);
     EXPECT_EQ(global.saved(), 0u);
@@ -89,7 +90,7 @@ TEST_F(FormCalls, CompletedDeleteLeavesTheList)
     form.CATCHCALL();
     ASSERT_EQ(Access(Tbl::CON_Contacts).DeleteRecord(), 0);
     form.RETURNCALL(1);
-    QTRY_COMPARE(shown(0), QStringList({"Kovač", "Babić"}));
+    WAIT_EQ(shown(0), QStringList({"Kovač", "Babić"}));
 }
 
 TEST_F(FormCalls, CancelledFormDropsTheCallAndTellsNobody)

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -50,15 +51,15 @@ TEST(EnterIsTab, EnterMovesOnAndEscBack)
     SSTF::ENTERISTABCLASS keys;
     keys.INIT(true, false, false, true);
     f.wire(keys);
-    QTRY_VERIFY(f.a->hasFocus());
+    WAIT_TRUE(f.a->hasFocus());
     QTest::keyClick(f.a, Qt::Key_Return);
-    QTRY_VERIFY(f.b->hasFocus());
+    WAIT_TRUE(f.b->hasFocus());
     EXPECT_EQ(f.clicks, 0);
     QTest::keyClick(f.b, Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_VERIFY(f.c->hasFocus());
+    WAIT_TRUE(f.c->hasFocus());
     // Esc went on the controls that already had Enter: one press moves back exactly once.
     QTest::keyClick(f.c, Qt::Key_Escape);
-    QTRY_VERIFY(f.b->hasFocus());
+    WAIT_TRUE(f.b->hasFocus());
     EXPECT_TRUE(f.dialog.isVisible());
 }
 
@@ -69,9 +70,9 @@ TEST(EnterIsTab, WithoutEscItKeepsItsActionAndInactiveChangesNothing)
         SSTF::ENTERISTABCLASS keys;
         keys.INIT(true, false, false, false);
         f.wire(keys);
-        QTRY_VERIFY(f.a->hasFocus());
+        WAIT_TRUE(f.a->hasFocus());
         QTest::keyClick(f.a, Qt::Key_Escape);
-        QTRY_VERIFY(!f.dialog.isVisible()); // the dialog rejects as usual
+        WAIT_TRUE(!f.dialog.isVisible()); // the dialog rejects as usual
     }
     {
         Form f;
@@ -79,7 +80,7 @@ TEST(EnterIsTab, WithoutEscItKeepsItsActionAndInactiveChangesNothing)
         keys.INIT(false, true, true, true);
         f.wire(keys);
         EXPECT_EQ(f.ok->focusPolicy(), Qt::StrongFocus);
-        QTRY_VERIFY(f.a->hasFocus());
+        WAIT_TRUE(f.a->hasFocus());
         QTest::keyClick(f.a, Qt::Key_Return);
         EXPECT_EQ(f.clicks, 1); // the default button fired
     }
@@ -93,11 +94,11 @@ TEST(EnterIsTab, SkippedButtonsStillPress)
     f.wire(keys);
     EXPECT_EQ(f.ok->focusPolicy(), Qt::ClickFocus);
     f.c->setFocus();
-    QTRY_VERIFY(f.c->hasFocus());
+    WAIT_TRUE(f.c->hasFocus());
     QTest::keyClick(f.c, Qt::Key_Tab);
-    QTRY_VERIFY(f.a->hasFocus()); // the button is out of the Tab order
+    WAIT_TRUE(f.a->hasFocus()); // the button is out of the Tab order
     f.ok->setFocus();
-    QTRY_VERIFY(f.ok->hasFocus());
+    WAIT_TRUE(f.ok->hasFocus());
     QTest::keyClick(f.ok, Qt::Key_Return);
     EXPECT_EQ(f.clicks, 1);
 }
@@ -110,9 +111,9 @@ TEST(EnterIsTab, EscMovesBackFromASkippedButtonToo)
     f.wire(keys);
     EXPECT_EQ(f.ok->focusPolicy(), Qt::ClickFocus);
     f.ok->setFocus(); // as a click gives it
-    QTRY_VERIFY(f.ok->hasFocus());
+    WAIT_TRUE(f.ok->hasFocus());
     QTest::keyClick(f.ok, Qt::Key_Escape);
-    QTRY_VERIFY(f.c->hasFocus());
+    WAIT_TRUE(f.c->hasFocus());
     EXPECT_TRUE(f.dialog.isVisible());
     EXPECT_EQ(f.clicks, 0);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(LimitStarts, ASecondStartBringsTheRunningWindowToTheFront)
     QWidget window;
     window.show();
     window.showMinimized();
-    QTRY_VERIFY(window.isMinimized());
+    WAIT_TRUE(window.isMinimized());
     first.setWindow(&window);
 
     // Another thread's start is refused, and this thread's window comes back.
@@ -33,7 +34,7 @@ TEST(LimitStarts, ASecondStartBringsTheRunningWindowToTheFront)
     std::thread([&] { second = limit.checkIn(secondRequest).result(); }).join();
     EXPECT_EQ(second, LIMITSTARTSCLASS::Refused);
     EXPECT_EQ(secondRequest, 0);
-    QTRY_VERIFY(!window.isMinimized());
+    WAIT_TRUE(!window.isMinimized());
 
     // A select request is never limited and records nothing.
     uint8_t select = 4;
@@ -65,9 +66,9 @@ TEST(LimitStarts, ItCanStartAgainAfterClosingOrFailing)
     std::thread([&] { EXPECT_EQ(limit.checkIn(other).result(), LIMITSTARTSCLASS::Refused); }).join();
     QWidget window;
     window.showMinimized();
-    QTRY_VERIFY(window.isMinimized());
+    WAIT_TRUE(window.isMinimized());
     running.setWindow(&window);
-    QTRY_VERIFY(!window.isMinimized());
+    WAIT_TRUE(!window.isMinimized());
 }
 
 TEST(LimitStarts, OfThreadsCheckingInTogetherExactlyOneRuns)

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include "tests/support/WaitFor.h"
 
 using ext::ANYASCIIFILECLASS;
 
@@ -121,7 +122,7 @@ TEST(TimerProcessing, TheWindowRunsOnItsTimer)
     QTest::mouseClick(window.pauseButton(), Qt::LeftButton);
     EXPECT_TRUE(p.ISPAUSED());
     QTest::mouseClick(window.pauseButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+    WAIT_TRUE(!window.isVisible());
     EXPECT_EQ(window.bar()->value(), 100);
     EXPECT_EQ(window.text()->text(), "100% gotovo");
     EXPECT_EQ(p.taken.size(), 20u);
@@ -146,7 +147,7 @@ TEST(TimerProcessing, EscCancelsARunUnderWay)
         ext::ProcessWindow window(p, "Obrada", "gotovo");
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!p.taken.empty(), 10000);
+        WAIT_TRUE(!p.taken.empty());
         if (closeButton)
             window.close();
         else

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <QTest>
@@ -43,12 +44,23 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(at, key, modifiers);
 }
 
-// What Tab can stop at in `d`: every shown, enabled control that takes the focus.
+// Shown in `d`, or shown once the tab page it lies on is brought to the front.
+bool onAPage(const QWidget* w, const QDialog& d)
+{
+    for (const QWidget* p = w; p && p != &d; p = p->parentWidget()) {
+        const auto* tabs = p->parentWidget() ? qobject_cast<const QTabWidget*>(p->parentWidget()->parentWidget()) : nullptr;
+        if (p->isHidden() && !(tabs && tabs->indexOf(const_cast<QWidget*>(p)) >= 0))
+            return false;
+    }
+    return true;
+}
+
+// What Tab can stop at in `d`: every enabled control that takes the focus, on every tab page.
 QSet<QWidget*> stops(QDialog& d)
 {
     QSet<QWidget*> out;
     for (QWidget* w : d.findChildren<QWidget*>())
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == &d)
+        if (onAPage(w, d) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == &d)
             out.insert(w);
     return out;
 }

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <random>
+#include "tests/support/WaitFor.h"
 
 using namespace notespass;
 
@@ -294,11 +295,11 @@ TEST_F(NotesPasswordsWindow, TheNotesPaneButtonsOpenTheNoteForm)
     auto button = [this](const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); };
     ASSERT_TRUE(button("Button16"));
     button("Button16")->click();
-    QTRY_COMPARE(seen, QStringList({"F_Notes:Zapis će biti dodan"}));
-    QTRY_COMPARE(count("Notes"), before + 1);
+    WAIT_EQ(seen, QStringList({"F_Notes:Zapis će biti dodan"}));
+    WAIT_EQ(count("Notes"), before + 1);
     EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NASLOV = 'Iz gumba'")[0], "1");
     button("Button15")->click();
-    QTRY_COMPARE(seen.size(), 2);
+    WAIT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1], "F_Notes:Zapis će biti promijenjen");
     EXPECT_EQ(count("Notes"), before + 1);
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
+#include "tests/support/WaitFor.h"
 
 using namespace organiser;
 
@@ -207,17 +208,18 @@ TEST_F(OrganiserListsTest, NotesAreEditedInTheList)
     const QPoint titleCell = view.visualRect(notes.model().index(notes.selected(), title)).center();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, titleCell);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, titleCell);
-    QTRY_VERIFY(openEditor());
+    WAIT_TRUE(openEditor());
     QLineEdit* editor = openEditor();
     editor->selectAll();
     QTest::keyClicks(editor, "Banka");
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(view.currentIndex().column(), description);
-    QTRY_VERIFY(openEditor() && openEditor() != editor);
+    QApplication::processEvents();
+    WAIT_EQ(view.currentIndex().column(), description);
+    WAIT_TRUE(openEditor() && openEditor() != editor);
     editor = openEditor();
     QTest::keyClicks(editor, "prije podne");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(query("SELECT OPIS FROM Notes WHERE ID = " + id)[0], "prije podne");
+    WAIT_EQ(query("SELECT OPIS FROM Notes WHERE ID = " + id)[0], "prije podne");
     EXPECT_EQ(query("SELECT NASLOV FROM Notes WHERE ID = " + id)[0], "Banka");
     EXPECT_EQ(notes.cell("NOTE:OPIS").toStdString(), "prije podne") << "the list shows what was typed";
     EXPECT_EQ(notes.cell("NOTE:ID").toStdString(), id);

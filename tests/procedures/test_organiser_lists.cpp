@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/WaitFor.h"
 
 
 using namespace organiser;
@@ -484,7 +485,7 @@ TEST_F(OrganiserListsTest, MailFolderShowsItsFirstRowsThenTakesTheRestAsAWholeRe
     EXPECT_TRUE(lazy.browse().idsLoading());
     sameRows(0, int(vrt::Browse::kFirstIds));
     QSignalSpy complete(&ids, &vrt::BrowseModel::idsComplete);
-    QTRY_VERIFY(ids.allIdsRead());
+    WAIT_TRUE(ids.allIdsRead());
     EXPECT_EQ(complete.size(), 1);
     EXPECT_EQ(ids.rowCount(), total);
     sameRows(0, total);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTableView>
+#include "tests/support/WaitFor.h"
 
 using namespace organiser;
 
@@ -98,7 +99,7 @@ TEST_F(OrganiserListsTest, TheLogStaysBoundedWhileMailArrivesWithTheListOpen)
     }
     EXPECT_EQ(window.heartbeat().emailRowCount(), 300 + Batches * PerBatch) << "the window saw the mail arrive";
     // The list shows its first rows at once and takes the rest of its ids a moment later.
-    QTRY_VERIFY(panes->lists().list(ctl::Email).browse().model().allIdsRead());
+    WAIT_TRUE(panes->lists().list(ctl::Email).browse().model().allIdsRead());
     EXPECT_GE(list->model()->rowCount(), Batches * PerBatch) << "the list shows it";
     EXPECT_EQ(list->model()->index(list->model()->rowCount() - 1, 3).data().toString(), QStringLiteral("nova"));
     EXPECT_LT(largest, 8 * 1024 * 1024) << "the log was reused after its checkpoints";

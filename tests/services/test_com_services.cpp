@@ -19,6 +19,7 @@
 #include "services/SafeArray.h"
 #include "services/KnownFolders.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 using namespace ourcom;
 using testsupport::CwdGuard;
@@ -214,7 +215,7 @@ TEST(ComSink, EventsReachTheReceiversThreadInOrderAndStopWhenItIsGone)
             ticker->tick(i, QStringLiteral("tick %1").arg(i));
     });
     worker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(receiver->seen.size(), std::size_t(3), 10000);
+    WAIT_EQ(receiver->seen.size(), std::size_t(3));
     EXPECT_EQ(receiver->seen[0], std::make_pair(1, QStringLiteral("tick 1")));
     EXPECT_EQ(receiver->seen[2], std::make_pair(3, QStringLiteral("tick 3")));
 

@@ -293,6 +293,9 @@ bool waitFor(const std::function<bool()>& condition, int ms)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Outside a running event loop, objects deleted later would never go: a program
+        // returning to its loop deletes them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

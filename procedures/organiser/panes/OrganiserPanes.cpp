@@ -191,7 +191,11 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
     QObject::connect(&view, &OrganiserListView::insertRequested, &view, [&lists, &view, &list] {
         if (lists.insertNote()) {
             view.syncSelection();
-            view.edit(list.model().index(list.selected(), list.def().columnOf(QStringLiteral("NOTE:NASLOV"))));
+            // The title becomes the current cell, so that Tab goes on from it to the
+            // description rather than from the row's first cell.
+            const QModelIndex title = list.model().index(list.selected(), list.def().columnOf(QStringLiteral("NOTE:NASLOV")));
+            view.selectionModel()->setCurrentIndex(title, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view.edit(title);
         }
     });
     QObject::connect(&view, &OrganiserListView::deleteRequested, &view, [&list, &view] {
