@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -204,8 +205,17 @@ int runModal(QDialog& dialog)
     FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
-    OpeningModal opening(dialog);
-    return dialog.exec();
+    // The window below gets the keyboard back: a window system that does not hand it over
+    // by itself would leave the keys going nowhere.
+    const QPointer<QWidget> below = QApplication::activeWindow();
+    int result = QDialog::Rejected;
+    {
+        OpeningModal opening(dialog);
+        result = dialog.exec();
+    }
+    if (below && below->isVisible() && below != &dialog)
+        below->activateWindow();
+    return result;
 }
 
 namespace {

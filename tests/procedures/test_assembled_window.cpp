@@ -50,6 +50,7 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QPushButton>
+#include "runtime/WindowManager.h"
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
@@ -841,6 +842,63 @@ TEST_F(AssembledWindow, TreesReadAgainWithNothingChosenShowAGroupAndAnInbox)
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->queue()[size_t(model->position(folders->currentIndex()))].ENNAZIV, "xInbox_1");
     EXPECT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+}
+
+// On a folder without groups the first contact's group is made in the contact form's group
+// picker: the address book shows that group and the contact as soon as the form is saved,
+// whether the form came from the address book's list or from a command.
+TEST_F(AssembledWindow, AGroupMadeWhileStoringAContactShowsInTheAddressBook)
+{
+    open();
+    showPage(8);
+    QTreeView* groups = panes->tree(tree::ContactGroups);
+    const auto type = [](QDialog& d, const QString& field, const QString& text) {
+        for (auto* e : d.findChildren<QLineEdit*>())
+            if (e->objectName().endsWith(field) && e->isVisibleTo(&d)) {
+                e->setText(text);
+                return true;
+            }
+        return false;
+    };
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        if (d.objectName() == QLatin1String("F_Contact")) {
+            EXPECT_TRUE(type(d, QStringLiteral("PREZIME"), QStringLiteral("Šimić")));
+            vrt::FormKeys::okButton(d)->click();
+        } else if (d.objectName() == QLatin1String("T_GrupaKontakti")) {
+            d.findChild<QPushButton*>(QStringLiteral("?INSG"))->click();
+            d.findChild<QPushButton*>(QStringLiteral("?OK"))->click();
+        } else if (d.objectName() == QLatin1String("F_Grupa_Kontakti")) {
+            EXPECT_TRUE(type(d, QStringLiteral("NAZIV"), QStringLiteral("Obitelj Đurić")));
+            vrt::FormKeys::okButton(d)->click();
+        }
+        if (d.isVisible()) {
+            ADD_FAILURE() << "still open: " << d.objectName().toStdString();
+            d.reject();
+        }
+        return d.result();
+    });
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the list's insert", [this] { panes->lists().ask(ctl::Kontakti, vrt::INSERT_RECORD); }},
+        {"the command", [this] { window->dispatcher().InsertContact(); }},
+    };
+    for (const auto& [way, insert] : ways) {
+        SCOPED_TRACE(way);
+        query("DELETE FROM CON_Contacts");
+        query("DELETE FROM CON_Group");
+        VelmoraDll::S_FillContactGroupTree(*window->contactGroups());
+        panes->selectTreeRow(tree::ContactGroups, 0);
+        panes->lists().setContactGroup(0); // as on a folder that never had a group
+        ASSERT_EQ(groups->model()->rowCount(), 0);
+        insert();
+        ASSERT_EQ(one("SELECT COUNT(*) FROM CON_Contacts WHERE PREZIME = 'Šimić'"), "1");
+        EXPECT_TRUE(waitFor([&] { return groups->model()->rowCount() == 1 && groups->currentIndex().isValid(); }));
+        EXPECT_EQ(groups->model()->index(0, 0).data().toString(), "Obitelj Đurić");
+        OrganiserList& contacts = list(ctl::Kontakti);
+        EXPECT_TRUE(waitFor([&] { return contacts.rowCount() == 1; }));
+        EXPECT_EQ(contacts.cell("CON:PREZIME"), "Šimić");
+    }
 }
 
 // The contact's own tasks and documents open their forms for the contact selected.

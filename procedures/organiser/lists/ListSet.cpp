@@ -308,6 +308,10 @@ int ListSet::ask(int control, int request)
         const QVariant keep = l.selectedId();
         resetAll();
         l.browse().selectId(keep);
+    } else if (control == ctl::Kontakti && m_side) {
+        const QVariant keep = l.selectedId();
+        if (m_side->contactStored())
+            l.browse().selectId(keep);
     }
     newSelection(l);
     return response;

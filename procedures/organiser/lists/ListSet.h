@@ -16,6 +16,9 @@ public:
     // The selection of the income/expense list changed through a form: the category totals
     // are computed again.
     virtual void financeChanged() = 0;
+    // A contact was stored through its form, which may have made groups: true when the
+    // group tree was shown again (the contact list read again).
+    virtual bool contactStored() { return false; }
     virtual QIcon icon(const QString& name) = 0; // of an icon-table name ("~smiley1.ico")
     // Whether the list is on screen or made to be; one that is not is read when first asked.
     virtual bool shows(int control) { return true; }

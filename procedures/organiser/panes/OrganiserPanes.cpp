@@ -1,5 +1,7 @@
 #include "procedures/organiser/panes/OrganiserPanes.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 
 #include "data/TableManagers.h"
@@ -43,6 +45,8 @@ public:
         m_window.heartbeat().shownMailChanged(EM().ID);
     }
     void financeChanged() override {} // nothing on the window's side computes the totals again
+    bool contactStored() override { return m_panes && m_panes->showContactGroupsAgain(); }
+    OrganiserPanes* m_panes = nullptr;
     QIcon icon(const QString& name) override { return controls::imageIcon(m_folder, name); }
     bool shows(int control) override { return m_window.manager().madeControl(control) != nullptr; }
 
@@ -99,7 +103,9 @@ private:
 
 OrganiserPanes::OrganiserPanes(OrganiserWindow& window) : QObject(&window)
 {
-    m_listSide = std::make_unique<ListSide>(window);
+    auto listSide = std::make_unique<ListSide>(window);
+    listSide->m_panes = this;
+    m_listSide = std::move(listSide);
     m_lists = std::make_unique<ListSet>(&window.manager(), m_listSide.get());
     m_menuSide = std::make_unique<MenuSide>(*this, window);
     m_menus = std::make_unique<OrganiserMenus>(*m_menuSide, window.dataFolder());
@@ -259,13 +265,19 @@ void OrganiserPanes::makeTrees(OrganiserWindow& window)
         window.setList(control, view);
         // A group tree read again with no group chosen (the first group was just made) shows
         // its first group: a contact stored meanwhile would show in no list.
-        if (control == tree::ContactGroups)
+        if (control == tree::ContactGroups) {
             connect(model, &QAbstractItemModel::modelReset, this, [this, view, model] {
                 QTimer::singleShot(0, view, [view, model] {
                     if (!view->currentIndex().isValid() && model->rowCount() > 0)
                         view->setCurrentIndex(model->index(0, 0));
                 });
             });
+            // Drawn again after a form: a group made meanwhile shows.
+            window.manager().addResettable([this](bool force) {
+                if (force)
+                    showContactGroupsAgain();
+            });
+        }
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, &window, control, model](const QModelIndex& current) {
                     if (!current.isValid())
@@ -306,6 +318,23 @@ void OrganiserPanes::selectTreeRow(int control, int row)
     const int position = row > 0 ? row - 1 : keptPosition;
     if (position >= 0 && position < int(queue.size()))
         view->setCurrentIndex(model->indexOfPosition(position));
+}
+
+bool OrganiserPanes::showContactGroupsAgain()
+{
+    QTreeView* view = tree(tree::ContactGroups);
+    auto* model = view ? static_cast<VelmoraDll::TreeQueueModel*>(view->model()) : nullptr;
+    const VelmoraDll::TreeQueue& queue = VelmoraDll::KontaktiGrupaQ();
+    const auto same = [](const VelmoraDll::TreeRow& a, const VelmoraDll::TreeRow& b) {
+        return a.ID == b.ID && a.RODITELJ == b.RODITELJ && a.LEVEL == b.LEVEL && a.NAZIV == b.NAZIV;
+    };
+    if (!model || std::equal(queue.begin(), queue.end(), model->queue().begin(), model->queue().end(), same))
+        return false;
+    const QModelIndex kept = view->currentIndex();
+    const qlonglong keptId = kept.isValid() ? kept.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong() : 0;
+    const auto at = std::find_if(queue.begin(), queue.end(), [keptId](const VelmoraDll::TreeRow& r) { return r.ID == keptId; });
+    selectTreeRow(tree::ContactGroups, at == queue.end() ? 1 : int(at - queue.begin()) + 1);
+    return true;
 }
 
 namespace {

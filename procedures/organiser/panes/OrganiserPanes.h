@@ -64,6 +64,10 @@ public:
     // Shows the tree's queue (filling the category tree when it is empty) and selects its
     // `row` (from 1), which drives the lists; 0 keeps the selection.
     void selectTreeRow(int control, int row) override;
+    // The contact groups are one list for the whole program: groups made elsewhere (in the
+    // contact form's group picker) show, the chosen group staying chosen. True when the tree
+    // changed.
+    bool showContactGroupsAgain();
     // The mail header takes `height`; the preview under it the rest.
     void fitMailHeader(int height);
     // The window's side.
