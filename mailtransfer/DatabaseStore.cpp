@@ -320,4 +320,10 @@ bool DatabaseStore::commitBatch(StoreError* error)
     return ok;
 }
 
+void DatabaseStore::abandonBatch()
+{
+    m_batch.reset(); // rolled back
+    m_batchLast = 0;
+}
+
 } // namespace korbelsteen

@@ -25,6 +25,7 @@ public:
     bool dropIncomplete(const QString& messageId, const QString& dataFolder) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;
+    void abandonBatch() override;
     void settle() override;
 
 private:

@@ -90,6 +90,8 @@ public:
     virtual bool beginBatch() { return false; }
     // False (with the reason) when the batch could not be committed: none of it was kept.
     virtual bool commitBatch(StoreError* /*error*/) { return true; }
+    // The open batch is not kept: none of its messages stays stored.
+    virtual void abandonBatch() {}
     // Waits for what the store still does in the background for the batches; the receive
     // calls it before it ends.
     virtual void settle() {}

@@ -248,13 +248,14 @@ QByteArray plainBodyHtml(const QString& plainText, const QString& messageId, con
 }
 
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, BodyWritten* written,
-                   const QString& messageId, const QString& fromAddress)
+                   const QString& messageId, const QString& fromAddress, bool syncLater)
 {
     // Whole or not at all, and the user's alone from the first byte: until its row is
     // committed nothing refers to the file, and a run that dies here writes it again.
     bool cut = false;
     const QByteArray html = plainBodyHtml(plainText, messageId, fromAddress, &cut);
     vrt::FileReplacer out(path);
+    out.setSyncLater(syncLater);
     if (!(out.open(0600) && out.write(html) && out.commit())) {
         *error = QStringLiteral("W_First Korbelsteen ADD(fHtml 1) :") + out.errorString();
         if (written)
@@ -336,7 +337,7 @@ public:
 
 // Stored messages are committed together: at most this many, or as old as this, or when no
 // message has come for this long (a slow server), and always before the receive ends.
-constexpr int BatchMessages = 64;
+constexpr int BatchMessages = 512;
 constexpr auto BatchAge = std::chrono::milliseconds(250);
 constexpr auto BatchWait = std::chrono::milliseconds(50);
 
@@ -437,6 +438,8 @@ public:
     {
         while (std::optional<InFlight> m = m_fetched.pop()) {
             m->message.emplace(controls::MimeMessage::fromBytes(m->raw));
+            // The store syncs a message's files before the row that names them is committed.
+            m->message->setSyncLater(true);
             m->raw = QByteArray();
             m->row = emailRowOf(*m->message, controls::storedMessageId(m_accountId, m->uidl));
             m->bodyPath = vrt::joinPath(m_folders.email, controls::bodyFileName(m->row.messageId));
@@ -496,7 +499,8 @@ private:
         }
         if (unpacked == 0) {
             BodyWritten plain;
-            if (!WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &plain, message.messageIdHeader(), message.FromAddress())) {
+            if (!WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &m.bodyError, &plain, message.messageIdHeader(),
+                               message.FromAddress(), true)) {
                 m.bodyErrorCode = plain.errorCode;
                 return;
             }
@@ -598,26 +602,36 @@ public:
         m_batch.open = false;
         m_junk.clear();
         StoreError error;
-        if (!m_store.commitBatch(&error)) {
-            // The database says which of the batch it kept (a failure that ended its
-            // transaction early may have left some rows written): those keep their files, the
-            // others lose theirs and wait on the server.
-            for (const Kept& k : m_batch.kept) {
-                if (m_store.hasMessage(k.messageId))
-                    continue;
-                for (const QString& path : k.files)
-                    QFile::remove(path);
-                --m_result.stored;
-                ++m_result.failed;
-                if (k.cut)
-                    --m_result.bodyCut;
-            }
-            if (error.diskFull)
-                haltOnFullDisk();
-            else if (!m_halted)
-                m_stop(stopText(stepText(error.step), error));
+        // The files reach the disk before the rows that name them: a batch whose files cannot
+        // be synced is not kept, and waits on the server.
+        QStringList files;
+        for (const Kept& k : m_batch.kept)
+            files << k.files;
+        if (const int failed = vrt::syncFiles(files)) {
+            m_store.abandonBatch();
+            error = {StoreError::AttachSave, 0, vrt::fileErrorText(failed), isNoRoom(failed)};
+        } else if (m_store.commitBatch(&error)) {
+            m_batch.kept.clear();
+            return;
+        }
+        // The database says which of the batch it kept (a failure that ended its transaction
+        // early may have left some rows written): those keep their files, the others lose
+        // theirs and wait on the server.
+        for (const Kept& k : m_batch.kept) {
+            if (m_store.hasMessage(k.messageId))
+                continue;
+            for (const QString& path : k.files)
+                QFile::remove(path);
+            --m_result.stored;
+            ++m_result.failed;
+            if (k.cut)
+                --m_result.bodyCut;
         }
         m_batch.kept.clear();
+        if (error.diskFull)
+            haltOnFullDisk();
+        else if (!m_halted)
+            m_stop(stopText(stepText(error.step), error));
     }
 
     // Set once the disk had no room: nothing more is stored in this receive.
@@ -672,7 +686,7 @@ private:
                 return fileFailed(message.LastErrorText(), message.LastErrorCode());
             BodyWritten plain;
             if (unpacked == 0 && !WriteBodyHtml(m.bodyPath, message.GetPlainTextBody(), &bodyError, &plain,
-                                                message.messageIdHeader(), message.FromAddress()))
+                                                message.messageIdHeader(), message.FromAddress(), true))
                 return fileFailed(bodyError, plain.errorCode);
             m.bodyCut = plain.cut;
             m.bodySize = QFileInfo(m.bodyPath).size();
@@ -689,6 +703,11 @@ private:
             written << path;
             attachments.push_back({0, email.id, name, QString::number(message.GetAttachmentSize(a)), QString()});
         }
+        // A message committed on its own has its files on the disk first; a batch's are
+        // synced together before the batch is committed.
+        if (!m_batch.open)
+            if (const int failed = vrt::syncFiles(written))
+                return fileFailed(vrt::notSavedText(m.bodyPath, vrt::fileErrorText(failed)), failed);
         return true;
     }
 

@@ -98,8 +98,9 @@ struct BodyWritten {
     bool cut = false;   // the text was longer than the file keeps
     int errorCode = 0;  // the system's error number when the write failed
 };
+// `syncLater`: the caller syncs the file (`vrt::syncFiles`) before anything refers to it.
 bool WriteBodyHtml(const QString& path, const QString& plainText, QString* error, BodyWritten* written = nullptr,
-                   const QString& messageId = {}, const QString& fromAddress = {});
+                   const QString& messageId = {}, const QString& fromAddress = {}, bool syncLater = false);
 
 // Whether a file write's error number means the disk (or the user's quota) has no room.
 bool isNoRoom(int errorCode);

@@ -240,9 +240,10 @@ QDateTime toLocal(GDateTime* dt)
 
 // Written beside the target and renamed over it: a failed or cut write never leaves a
 // half file under the real name, and a link planted under that name is replaced, not followed.
-bool writeFile(const QString& path, const QByteArray& data, QString* error, int* code)
+bool writeFile(const QString& path, const QByteArray& data, QString* error, int* code, bool syncLater)
 {
     vrt::FileReplacer out(path);
+    out.setSyncLater(syncLater);
     if (!(out.open(0600) && out.write(data) && out.commit())) {
         *error = vrt::notSavedText(path, out.errorString());
         *code = out.errorCode();
@@ -512,7 +513,7 @@ bool MimeMessage::SaveAttachment(int i, const QString& path)
         m_lastError = QStringLiteral("No attachment %1").arg(i);
         return false;
     }
-    return writeFile(path, d->attachments[size_t(i)].data, &m_lastError, &m_lastErrorCode);
+    return writeFile(path, d->attachments[size_t(i)].data, &m_lastError, &m_lastErrorCode, m_syncLater);
 }
 
 int MimeMessage::SaveAllAttachments(const QString& folder)
@@ -564,7 +565,7 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
                 m_lastError = QStringLiteral("Refused to write outside the folder: ") + p.filename;
                 return -1;
             }
-            if (!writeFile(path, p.data, &m_lastError, &m_lastErrorCode))
+            if (!writeFile(path, p.data, &m_lastError, &m_lastErrorCode, m_syncLater))
                 return -1;
             QUrl relative;
             relative.setPath(bodyDir.relativeFilePath(path));
@@ -573,7 +574,7 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
         html = replaceCidReferences(html, urls);
     }
     const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + htmlFromMeta(FromAddress()) + QStringLiteral("\r\n") + html).toUtf8();
-    return writeFile(file, out, &m_lastError, &m_lastErrorCode) ? 1 : -1;
+    return writeFile(file, out, &m_lastError, &m_lastErrorCode, m_syncLater) ? 1 : -1;
 }
 
 QString MimeMessage::LastErrorText() const { return m_lastError; }

@@ -96,6 +96,9 @@ public:
     // The system's error number of the last file write that failed (ENOSPC for a full disk);
     // 0 when the last failure was no write's.
     int LastErrorCode() const;
+    // Files written from now on are synced by the caller (`vrt::syncFiles`) before anything
+    // refers to them; each one alone is synced as it is written otherwise.
+    void setSyncLater(bool later) { m_syncLater = later; }
 
     struct Data;
 
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<Data> d;
     QString m_lastError;
     int m_lastErrorCode = 0;
+    bool m_syncLater = false;
 };
 
 // Text bytes in a named charset (Windows-1250, ISO-8859-2, UTF-8, ...) as a string; with no

@@ -1,14 +1,17 @@
 #include "runtime/FileReplace.h"
+
+#include <algorithm>
+#include <vector>
 #include "runtime/RegionalTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,10 +104,11 @@ bool FileReplacer::open(mode_t mode)
         mode = st.st_mode & 07777;
     else
         mode &= 0666;
-    std::random_device random;
+    // The shared generator: a random device opened for each file costs more than the write.
+    QRandomGenerator& random = *QRandomGenerator::global();
     const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
     for (int attempt = 0; attempt < 16; ++attempt) {
-        m_temp = stem + QString::number(random(), 36) + QStringLiteral(".tmp");
+        m_temp = stem + QString::number(random.generate(), 36) + QStringLiteral(".tmp");
         m_fd = ::open(native(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (m_fd >= 0)
             break;
@@ -150,8 +154,11 @@ bool FileReplacer::commit()
     if (m_fd < 0)
         return m_errno ? false : fail(EBADF);
     // A delayed write error shows at the sync or the close, never later.
-    if (::fsync(m_fd) != 0 && errno != EINVAL)
+    if (!m_syncLater && ::fsync(m_fd) != 0 && errno != EINVAL)
         return fail(errno);
+    // Written out from now on, so that the later sync finds little left to wait for.
+    if (m_syncLater)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // The lock stays with a second descriptor until the rename, past the checked close.
     struct Held {
         int fd;
@@ -171,12 +178,41 @@ bool FileReplacer::commit()
         return fail(errno);
     m_temp.clear();
     // The rename itself is kept across a power cut only once the folder is synced.
-    const int dir = ::open(native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!m_syncLater)
+        if (const int dir = ::open(native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     return true;
+}
+
+int syncFiles(const QStringList& paths)
+{
+    // One sync of each file system they lie on writes them all out with their folders, far
+    // cheaper than a sync of each file.
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    std::vector<dev_t> synced;
+    for (const QString& folder : folders) {
+        const int dir = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return errno;
+        struct stat st {};
+        int failed = ::fstat(dir, &st) != 0 ? errno : 0;
+        if (!failed && std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
+            failed = ::syncfs(dir) != 0 ? errno : 0;
+            synced.push_back(st.st_dev);
+        }
+        ::close(dir);
+        if (failed)
+            return failed;
+    }
+    return 0;
 }
 
 void FileReplacer::discard()

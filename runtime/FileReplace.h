@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <sys/types.h>
@@ -26,6 +27,9 @@ public:
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
     bool commit();
     void discard();
+    // Many files written together (a receive's mail) reach the disk together: commit() then
+    // renames without syncing, and `syncFiles` syncs the lot before anything refers to them.
+    void setSyncLater(bool later) { m_syncLater = later; }
 
     const QString& path() const { return m_path; }
     // The reason in the user's words (Croatian, for the translator), without file names.
@@ -40,7 +44,12 @@ private:
     int m_fd = -1;
     int m_errno = 0;
     QString m_error;
+    bool m_syncLater = false;
 };
+
+// Syncs each file of `paths` (missing ones are passed over) and their folders: afterwards they
+// survive a crash or power cut. 0, or the errno of the first failure.
+int syncFiles(const QStringList& paths);
 
 // The whole of `data` as `path`; false with the reason in `error` and the old file untouched.
 bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr, mode_t mode = 0666);

@@ -307,3 +307,22 @@ TEST(FullDisk, TheReplacingRoutineChecksEveryStep)
     EXPECT_EQ(t.read(QStringLiteral("link.txt")), QByteArray("naše"));
     EXPECT_EQ(t.read(QStringLiteral("target.txt")), QByteArray("tuđe"));
 }
+
+// Files written to be synced later (a receive's mail) are whole under their names at once and
+// synced together; a file gone meanwhile is passed over, a folder that is not there is named.
+TEST(FullDisk, FilesSyncedTogetherAreWholeAndAMissingFolderIsNamed)
+{
+    testsupport::TempFolder t;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        vrt::FileReplacer out(t.file(QStringLiteral("posta%1.html").arg(i)));
+        out.setSyncLater(true);
+        ASSERT_TRUE(out.open(0600) && out.write(QByteArray("pošta ") + QByteArray::number(i)) && out.commit())
+            << out.errorString().toStdString();
+        paths << out.path();
+    }
+    EXPECT_EQ(t.read(QStringLiteral("posta2.html")), QByteArray("pošta 2"));
+    EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3) << "no temporary left";
+    EXPECT_EQ(vrt::syncFiles(paths + QStringList{t.file(QStringLiteral("nema.html"))}), 0);
+    EXPECT_EQ(vrt::syncFiles({t.file(QStringLiteral("nema/posta.html"))}), ENOENT);
+}

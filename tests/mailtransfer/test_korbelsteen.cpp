@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +22,9 @@ namespace ms = mailsamples;
 
 // `korbelsteen /SR` as the organiser starts it: its own process, in the data folder, against a
 // real Dovecot, writing into the real database.
+// Enough for several of the receive's batches: a kill after the first still leaves mail to come.
+constexpr int BulkMessages = 1200;
+
 class KorbelsteenProgram : public MailServerTest<KorbelsteenProgram> {
 protected:
     static void SetUpTestSuite()
@@ -36,7 +40,7 @@ protected:
                 d.deliver(QStringLiteral("ivana"), m);
             for (int i = 0; i < 3; ++i)
                 d.deliver(QStringLiteral("marko"), ms::sized(i, 2000));
-            for (int i = 0; i < 400; ++i)
+            for (int i = 0; i < BulkMessages; ++i)
                 d.deliver(QStringLiteral("bulk"), i % 5 ? ms::sized(i, 4000) : ms::twoAttachments());
         });
     }
@@ -159,18 +163,25 @@ TEST_F(KorbelsteenProgram, EachRowIsWrittenOnceUnderTheNumberItsFilesCarry)
 TEST_F(KorbelsteenProgram, KilledMidReceiveLosesNothingAndStoresNothingTwice)
 {
     addAccount(QStringLiteral("Bulk"), QStringLiteral("bulk"), QStringLiteral("lozinka3"));
+    const auto bodyFiles = [this] { return QDir(m_folder->path() + QStringLiteral("/Email")).entryList(QDir::Files).size(); };
+    // The first run is killed once it has committed mail, the second while it writes the
+    // files of mail it has not committed yet.
     for (int kill = 0; kill < 2; ++kill) {
         std::unique_ptr<QProcess> p(start());
         ASSERT_TRUE(p->waitForStarted());
         const int before = number("SELECT COUNT(*) FROM EMAIL");
-        for (int i = 0; i < 1000 && number("SELECT COUNT(*) FROM EMAIL") < before + 30; ++i)
+        const qsizetype filesBefore = bodyFiles();
+        const auto far = [&] {
+            return kill == 0 ? number("SELECT COUNT(*) FROM EMAIL") > before : bodyFiles() >= filesBefore + 30;
+        };
+        for (int i = 0; i < 1000 && !far(); ++i)
             QThread::msleep(10);
         p->kill(); // SIGKILL: no clean-up of any kind
         p->waitForFinished();
     }
     const int afterKills = number("SELECT COUNT(*) FROM EMAIL");
     EXPECT_GT(afterKills, 0);
-    EXPECT_LT(afterKills, 400) << "the kills came too late to test anything";
+    EXPECT_LT(afterKills, BulkMessages) << "the kills came too late to test anything";
     // The killed receive left its flag and its lock; the organiser sees that no one holds it.
     EXPECT_EQ(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
               QStringLiteral("1"));
@@ -178,9 +189,9 @@ TEST_F(KorbelsteenProgram, KilledMidReceiveLosesNothingAndStoresNothingTwice)
     EXPECT_FALSE(organiser::korbelsteen::receiveHolderAlive(m_folder->path()));
 
     runToEnd();
-    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 400);
-    EXPECT_EQ(number("SELECT COUNT(DISTINCT MESSAGEID) FROM EMAIL"), 400);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAILATTACH"), 2 * 80);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), BulkMessages);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT MESSAGEID) FROM EMAIL"), BulkMessages);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAILATTACH"), 2 * BulkMessages / 5);
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAILATTACH WHERE IDEMAIL NOT IN (SELECT ID FROM EMAIL)"), 0);
     for (const QString& file : attachmentFiles())
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
