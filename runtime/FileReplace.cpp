@@ -39,12 +39,37 @@ ssize_t writeSome(int fd, const void* data, size_t size)
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+FileSyncCall& syncCall()
+{
+    static FileSyncCall call;
+    return call;
+}
+
+int syncFileSystem(int fd)
+{
+    FileSyncCall call;
+    {
+        std::lock_guard<std::mutex> lock(g_callLock);
+        call = syncCall();
+    }
+    if (call)
+        return call(fd);
+    return ::syncfs(fd) != 0 ? errno : 0;
+}
+
 } // namespace
 
 FileWriteCall setFileWriteCall(FileWriteCall call)
 {
     std::lock_guard<std::mutex> lock(g_callLock);
     std::swap(writeCall(), call);
+    return call;
+}
+
+FileSyncCall setFileSyncCall(FileSyncCall call)
+{
+    std::lock_guard<std::mutex> lock(g_callLock);
+    std::swap(syncCall(), call);
     return call;
 }
 
@@ -205,7 +230,7 @@ int syncFiles(const QStringList& paths)
         struct stat st {};
         int failed = ::fstat(dir, &st) != 0 ? errno : 0;
         if (!failed && std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
-            failed = ::syncfs(dir) != 0 ? errno : 0;
+            failed = syncFileSystem(dir);
             synced.push_back(st.st_dev);
         }
         ::close(dir);

@@ -79,5 +79,8 @@ QString notSavedText(const QString& path, const QString& reason);
 // filled. Returns what was there; pass the result back to put it back.
 using FileWriteCall = std::function<ssize_t(int fd, const void* data, size_t size)>;
 FileWriteCall setFileWriteCall(FileWriteCall call);
+// The file system sync of `syncFiles` (0 or an errno), for tests that make a device fail.
+using FileSyncCall = std::function<int(int fd)>;
+FileSyncCall setFileSyncCall(FileSyncCall call);
 
 } // namespace vrt

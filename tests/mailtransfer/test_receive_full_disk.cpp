@@ -6,6 +6,7 @@
 #include "mailtransfer/DatabaseStore.h"
 #include "mailtransfer/ReceiveController.h"
 #include "protocols/MailNames.h"
+#include "runtime/FileReplace.h"
 #include "corvalde/Corvalde.h"
 #include "services/Quilvo.h"
 #include "tests/mailtransfer/MailServerFixture.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <map>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -198,6 +201,50 @@ TEST_F(ReceiveOnFullDisk, AMailStoredWithoutItsBodyFileIsFetchedAnew)
         EXPECT_EQ(rows, 1) << "mail " << i << " once";
     EXPECT_EQ(query("SELECT READ FROM EMAIL WHERE SUBJECT = 'Puna 7'"), std::vector<std::string>{"1"}) << "a whole mail stays as it was";
     EXPECT_EQ(query("SELECT COUNT(*) FROM EMAILATTACH WHERE IDEMAIL NOT IN (SELECT ID FROM EMAIL)"), std::vector<std::string>{"0"});
+}
+
+// Files that cannot be synced to the disk (a failing device, or no room when they are
+// written out) are never named by a kept row: their mails are not kept, and come whole with
+// the next receive.
+TEST_F(ReceiveOnFullDisk, AMailWhoseFilesCannotReachTheDiskIsNotKept)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(240), "the receive with a failing sync does not end");
+    ASSERT_NE(addServerAccount("Puni", "puni", "lozinka"), 0);
+    struct Case {
+        const char* what;
+        int error;
+        bool batches;
+    };
+    const Case cases[] = {{"a device error, in batches", EIO, true},
+                          {"no room at the sync, in batches", ENOSPC, true},
+                          {"a device error, each mail on its own", EIO, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        query("DELETE FROM EMAILATTACH");
+        query("DELETE FROM EMAIL");
+        for (const QString& folder : {email(QString()), email(QStringLiteral("Files"))})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+        testsupport::presenter().clear();
+        {
+            // The first sync fails, the later ones go through.
+            auto syncs = std::make_shared<int>(0);
+            const testsupport::ScopedHook<vrt::FileSyncCall> failing(
+                &vrt::setFileSyncCall, [syncs, error = c.error](int) { return ++*syncs == 1 ? error : 0; });
+            receive(c.batches);
+            EXPECT_GT(*syncs, 0);
+        }
+        const std::map<int, int> first = expectStoredWhole();
+        EXPECT_LT(first.size(), size_t(Mails));
+        EXPECT_EQ(first.count(0), 0u) << "the first mail's files never reached the disk";
+
+        testsupport::presenter().clear();
+        EXPECT_TRUE(receive(c.batches).isEmpty());
+        const std::map<int, int> all = expectStoredWhole();
+        ASSERT_EQ(all.size(), size_t(Mails));
+        for (const auto& [i, rows] : all)
+            EXPECT_EQ(rows, 1) << "mail " << i << " once";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Free, ReceiveOnFullDisk,
