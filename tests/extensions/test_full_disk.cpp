@@ -102,6 +102,11 @@ QByteArray mailWithAttachment(const QByteArray& payload)
 
 std::vector<Kind> kinds(const testsupport::TempFolder& scratch)
 {
+    const auto twoLines = [](const QString& p) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prvi\r\ndrugi\r\n");
+    };
     return {
         {"settings", "Standard.ini",
          [](const QString& p) {
@@ -157,11 +162,7 @@ std::vector<Kind> kinds(const testsupport::TempFolder& scratch)
              return told;
          }},
         {"line file", "Redovi.txt",
-         [](const QString& p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("prvi\r\ndrugi\r\n");
-         },
+         twoLines,
          [](const QString& p) {
              ext::ANYASCIIFILECLASS lines;
              EXPECT_EQ(lines.OPENFILE(p, 2), 0);
@@ -171,11 +172,7 @@ std::vector<Kind> kinds(const testsupport::TempFolder& scratch)
              return Told{code == 0, lines.errorString()};
          }},
         {"line appended", "Dnevnik.txt",
-         [](const QString& p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("prvi\r\ndrugi\r\n");
-         },
+         twoLines,
          [](const QString& p) {
              ext::ANYASCIIFILECLASS lines;
              EXPECT_EQ(lines.OPENFILE(p, 2), 0);

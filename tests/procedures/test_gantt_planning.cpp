@@ -138,6 +138,17 @@ struct OwnChart : panes::GanttSide {
     void showLinkMenu(long, int, int) override {}
     void keyAction(const QString&) override {}
     int askDelay(int delay) override { return delay; }
+    // The chart as a run starting in `folder` sets it up, shown where it has room for every
+    // column; false when it was never shown.
+    bool shownSetUp(const QString& folder)
+    {
+        panes::GanttRoutines(*this, folder).SetupGantt();
+        chart.resize(1200, 500);
+        chart.show();
+        const bool shown = waitFor([this] { return chart.isVisible(); });
+        QApplication::processEvents();
+        return shown;
+    }
 };
 
 } // namespace
@@ -165,11 +176,7 @@ TEST_F(PlanningPage, SetUpReadsTheNonWorkingDaysAndShowsTheColumns)
     EXPECT_EQ(shown, QStringList({"Rbr", "Oznaka", "Razina", "Aktivnosti", "Početak", "Završetak", "Trajanje"}));
     // A first plan shows every column, its dates and durations too, where the chart has room.
     OwnChart side;
-    panes::GanttRoutines(side, m_folder->path()).SetupGantt();
-    side.chart.resize(1200, 500);
-    side.chart.show();
-    ASSERT_TRUE(waitFor([&] { return side.chart.isVisible(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(side.shownSetUp(m_folder->path()));
     QTreeView* own = side.chart.tree();
     for (int v = 0; v < 7; ++v)
         EXPECT_LE(own->header()->sectionViewportPosition(own->header()->logicalIndex(v))
@@ -201,11 +208,7 @@ TEST_F(PlanningPage, TheActivityPaneKeepsItsWidthBetweenRuns)
 
     // The next run's chart starts at that width, whatever room its page then gets.
     OwnChart side;
-    panes::GanttRoutines(side, m_folder->path()).SetupGantt();
-    side.chart.resize(1200, 500);
-    side.chart.show();
-    ASSERT_TRUE(waitFor([&] { return side.chart.isVisible(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(side.shownSetUp(m_folder->path()));
     EXPECT_EQ(side.chart.PaneWidth(0), 410);
     side.chart.resize(900, 500);
     QApplication::processEvents();

@@ -321,6 +321,17 @@ QJsonObject describe(const QString& path)
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
 
+// A short offer written by `word` as `path`, and closed; false when anything failed.
+bool savedOffer(MSWORDCLASS& word, const QString& path)
+{
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("Kafa i čaj");
+    word.SAVE(path);
+    word.CLOSEDOC();
+    return !word.failed();
+}
+
 } // namespace
 
 TEST(WordDocument, ADocumentFromElsewhereKeepsAllItDidNotChange)
@@ -512,12 +523,7 @@ TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
     testsupport::TempFolder folder;
     const QString path = folder.file("ponuda.docx"), copy = folder.file("kopija.docx");
     MSWORDCLASS word;
-    word.INIT(nullptr, 50, 1, 1, 0);
-    word.CREATEDOC();
-    word.SENDTEXT("Kafa i čaj");
-    word.SAVE(path);
-    word.CLOSEDOC();
-    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    ASSERT_TRUE(savedOffer(word, path)) << word.lastError().toStdString();
     const QByteArray before = folder.read("ponuda.docx");
 
     word.OPENDOC(path, 1);
@@ -601,12 +607,7 @@ TEST(WordDocument, ASaveUnderANewNameOnAFullDiskLeavesEveryFileAsItWas)
     ASSERT_TRUE(disk.ok());
     const QString path = disk.file("ponuda.docx"), copy = disk.file("kopija.docx");
     MSWORDCLASS word;
-    word.INIT(nullptr, 50, 1, 1, 0);
-    word.CREATEDOC();
-    word.SENDTEXT("Kafa i čaj");
-    word.SAVE(path);
-    word.CLOSEDOC();
-    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    ASSERT_TRUE(savedOffer(word, path)) << word.lastError().toStdString();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray before = saved.readAll();

@@ -59,27 +59,29 @@ const SharedBar* sharedBarOf(int bar)
     return nullptr;
 }
 
+// The settings' section that keeps a mail page control's place; none for other controls.
+const char* sectionOf(int control)
+{
+    for (const SavedPane& p : savedPanes())
+        if (p.control == control)
+            return p.section;
+    return nullptr;
+}
+
 // The place the settings keep for a bar of the mail page.
 std::optional<int> savedPlace(const vrt::IniFile& ini, int bar)
 {
-    for (const auto& [n, section] : {std::pair{31, "Sem"}, std::pair{22, "S1"}})
-        if (n == bar)
-            if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
-                return int(x);
+    if (const char* section = sectionOf(bar))
+        if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
+            return int(x);
     return std::nullopt;
 }
 
 // The room the two panes of a shared bar had when the settings were saved.
 std::optional<int> savedRoom(const vrt::IniFile& ini, const SharedBar& s, int barWidth)
 {
-    const char* before = nullptr;
-    const char* after = nullptr;
-    for (const SavedPane& p : savedPanes()) {
-        if (p.control == s.before)
-            before = p.section;
-        if (p.control == s.after)
-            after = p.section;
-    }
+    const char* before = sectionOf(s.before);
+    const char* after = sectionOf(s.after);
     if (!before || !after)
         return std::nullopt;
     const long long left = ini.getInt(QLatin1String(before), QStringLiteral("X"), -1);
