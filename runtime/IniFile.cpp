@@ -248,8 +248,9 @@ int lockWriteFailure(const QString& folder)
         return EROFS;
     if (::access(name.constData(), W_OK | X_OK) != 0)
         return errno;
-    // The lock's few bytes take a block of their own.
-    if (known && fs.f_bavail == 0)
+    // The lock's few bytes take a block of their own, and a file of its own: a disk out of
+    // either is full (a file system that counts no files says 0 of 0).
+    if (known && (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)))
         return ENOSPC;
     return EIO;
 }

@@ -292,3 +292,20 @@ TEST(IniFile, AFullDiskIsNamedAsTheCause)
     EXPECT_FALSE(ini.errorString().contains("drugi program")) << ini.errorString().toStdString();
     EXPECT_EQ(ini.get("License", "CompanyName"), "Obrt Šime Žužić");
 }
+
+// A disk with free blocks but no file left to make is a full disk as well: the settings'
+// lock file cannot be made there.
+TEST(IniFile, ADiskOutOfFilesIsAFullDisk)
+{
+    testsupport::SmallDisk disk(16 * 1024, 64);
+    if (!disk.real())
+        GTEST_SKIP() << "no file system can be mounted here";
+    vrt::IniFile ini(disk.file("Standard.ini"));
+    ASSERT_TRUE(ini.put("License", "CompanyName", "Obrt Šime Žužić"));
+    ASSERT_TRUE(disk.fillFiles());
+    EXPECT_FALSE(ini.put("License", "CompanyName", "Obrt Đurđa Čačić"));
+    EXPECT_TRUE(ini.errorString().contains("Na disku nema dovoljno mjesta.")) << ini.errorString().toStdString();
+    EXPECT_EQ(ini.get("License", "CompanyName"), "Obrt Šime Žužić");
+    disk.release();
+    EXPECT_TRUE(ini.put("License", "CompanyName", "Obrt Đurđa Čačić")) << ini.errorString().toStdString();
+}

@@ -5,20 +5,23 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(int kilobytes)
+SmallDisk::SmallDisk(int kilobytes, int inodes)
 {
     if (!m_dir.isValid())
         return;
     const QString mountPoint = m_dir.filePath(QStringLiteral("disk"));
     if (!QDir().mkpath(mountPoint))
         return;
-    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
+    QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     m_mounted = ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                         options.constData()) == 0;
     m_path = mountPoint;
@@ -71,14 +74,29 @@ bool SmallDisk::fill(qint64 leave)
     return true;
 }
 
+bool SmallDisk::fillFiles()
+{
+    if (!m_mounted || !QDir().mkpath(file(QStringLiteral(".files"))))
+        return false;
+    for (int n = 0;; ++n) {
+        const int fd = ::open(QFile::encodeName(file(QStringLiteral(".files/%1").arg(n))).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno == ENOSPC;
+        ::close(fd);
+    }
+}
+
 void SmallDisk::release()
 {
     if (m_hooked) {
         vrt::setFileWriteCall(std::move(m_previous));
         m_hooked = false;
     }
-    if (m_mounted)
+    if (m_mounted) {
         QFile::remove(file(QStringLiteral(".filler")));
+        QDir(file(QStringLiteral(".files"))).removeRecursively();
+    }
 }
 
 } // namespace testsupport

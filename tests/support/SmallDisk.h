@@ -15,7 +15,8 @@ namespace testsupport {
 // same test runs either way; real() says which.
 class SmallDisk {
 public:
-    explicit SmallDisk(int kilobytes = 512);
+    // `inodes`, when given, bounds the files the disk can hold (a real disk only).
+    explicit SmallDisk(int kilobytes = 512, int inodes = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -26,6 +27,9 @@ public:
     QString file(const QString& name) const;
     // Fills the disk until at most `leave` bytes are free; files written after this run out.
     bool fill(qint64 leave = 4096);
+    // Takes every file the disk can still hold, leaving its blocks free: a file made after
+    // this finds no room though the blocks say there is. A real disk only.
+    bool fillFiles();
     // Gives the room that fill() took back.
     void release();
 
