@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
+#include <set>
+#include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace vrt::odbc {
@@ -92,6 +97,144 @@ bool foldsEveryLetter(Connection& connection)
     return s.text(1).value_or(std::string()) == "ČĆĐŠŽǄ1";
 }
 
+// --- Damaged databases ---
+
+namespace {
+
+std::mutex g_damageLock;
+std::set<std::string>& damaged()
+{
+    static std::set<std::string> files;
+    return files;
+}
+DamageHandler& damageHandler()
+{
+    static DamageHandler handler;
+    return handler;
+}
+
+std::string damageMark(const std::string& database) { return database + ".damaged"; }
+
+Error damageError() { return {SQLITE_CORRUPT, "HY000", "database disk image is malformed"}; }
+
+void noteDamage(const std::string& database)
+{
+    if (database.empty())
+        return;
+    DamageHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        if (!damaged().insert(database).second)
+            return;
+        handler = damageHandler();
+    }
+    // The other processes on this file learn of it at their next connection.
+    const int fd = ::open(damageMark(database).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    if (handler)
+        handler(database);
+}
+
+void forgetDamage(const std::string& database)
+{
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    damaged().erase(database);
+}
+
+} // namespace
+
+bool isDamage(const Error& e)
+{
+    const int code = e.native & 0xFF;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || e.text.find("disk image is malformed") != std::string::npos;
+}
+
+DamageHandler setDamageHandler(DamageHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    std::swap(damageHandler(), handler);
+    return handler;
+}
+
+bool isDamaged(const std::string& database)
+{
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    return damaged().count(database) > 0;
+}
+
+std::string databaseOf(const std::string& connectionString)
+{
+    std::string lower = connectionString;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string key = "database=";
+    size_t at = lower.find(key);
+    while (at != std::string::npos && at > 0 && lower[at - 1] != ';')
+        at = lower.find(key, at + 1);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + key.size();
+    return connectionString.substr(start, connectionString.find(';', start) - start);
+}
+
+// --- Locked databases ---
+
+namespace {
+
+std::mutex g_busyLock;
+BusyPolicy& busyPolicy()
+{
+    static BusyPolicy policy;
+    return policy;
+}
+
+bool waitOn(const std::string& database, std::chrono::milliseconds waited)
+{
+    BusyPolicy policy;
+    {
+        std::lock_guard<std::mutex> lock(g_busyLock);
+        policy = busyPolicy();
+    }
+    return policy && policy(database, waited);
+}
+
+} // namespace
+
+bool isLockWait(const Error& e)
+{
+    const int code = e.native & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || e.text.find("database is locked") != std::string::npos;
+}
+
+BusyPolicy setBusyPolicy(BusyPolicy policy)
+{
+    std::lock_guard<std::mutex> lock(g_busyLock);
+    std::swap(busyPolicy(), policy);
+    return policy;
+}
+
+void Connection::noteFailure(const Error& e)
+{
+    if (isDamage(e))
+        noteDamage(m_database);
+}
+
+void Connection::checkNotedDamage()
+{
+    struct stat st {};
+    if (m_database.empty() || ::stat(damageMark(m_database).c_str(), &st) != 0)
+        return;
+    // Seen damaged by some process: looked at whole once, which only such a file costs.
+    Statement s(*this);
+    const bool sound = s.execDirect("PRAGMA quick_check(1)") && s.fetch() && s.text(1).value_or("") == "ok";
+    if (sound) {
+        forgetDamage(m_database);
+        ::unlink(damageMark(m_database).c_str());
+    } else {
+        noteDamage(m_database);
+    }
+}
+
 // --- Connection ---
 
 Connection::Connection() = default;
@@ -103,6 +246,7 @@ bool Connection::check(SQLRETURN rc)
     if (succeeded(rc))
         return true;
     m_error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    noteFailure(m_error);
     return false;
 }
 
@@ -133,6 +277,8 @@ bool Connection::open(const std::string& connectionString)
     }
     m_connected = true;
     m_connectionString = connectionString;
+    m_database = databaseOf(connectionString);
+    checkNotedDamage();
     return true;
 }
 
@@ -268,6 +414,7 @@ bool Statement::check(SQLRETURN rc)
     if (succeeded(rc) || rc == SQL_NO_DATA)
         return true;
     m_error = diagnostics(SQL_HANDLE_STMT, m_stmt);
+    m_connection.noteFailure(m_error);
     return false;
 }
 
@@ -306,9 +453,29 @@ bool Statement::run(const std::function<SQLRETURN()>& call)
     SQLSMALLINT columns = 0;
     if (!succeeded(SQLNumResultCols(m_stmt, &columns)) || columns > 0)
         SQLFreeStmt(m_stmt, SQL_CLOSE);
+    if (!m_writes.empty() && isDamaged(m_connection.database())) {
+        m_error = damageError();
+        return false;
+    }
     if (!bindAll())
         return false;
-    const bool ok = check(call());
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    bool ok = false;
+    for (;;) {
+        const Clock::time_point tried = Clock::now();
+        ok = check(call());
+        if (ok || !isLockWait(m_error))
+            break;
+        const Clock::time_point now = Clock::now();
+        // Refused at once, no lock was waited for (a transaction's view of the file went stale
+        // under a write of another): running it again cannot help.
+        if (now - tried < std::chrono::milliseconds(200))
+            break;
+        if (!waitOn(m_connection.database(), std::chrono::duration_cast<std::chrono::milliseconds>(now - began)))
+            break;
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+    }
     // Counted even when it failed: a statement may have written some rows before it did.
     if (!m_writes.empty())
         noteWrite(m_writes == "*" ? std::string() : m_writes);

@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,7 @@ public:
     void close();
     bool isOpen() const { return m_dbc != SQL_NULL_HDBC && m_connected; }
     const std::string& connectionString() const { return m_connectionString; }
+    const std::string& database() const { return m_database; }
 
     // Runs a statement that returns no rows.
     bool exec(const std::string& sql);
@@ -132,10 +134,16 @@ public:
 private:
     bool check(SQLRETURN rc);
     bool endTran(SQLSMALLINT kind);
+    void checkNotedDamage();
+
+    friend class Statement;
+    // Called with every failure of this connection's statements.
+    void noteFailure(const Error& e);
 
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_connected = false;
     std::string m_connectionString;
+    std::string m_database;
     int m_depth = 0;
     bool m_failed = false;
     std::vector<bool> m_partFailed; // the failed flag as each open part found it
@@ -151,6 +159,29 @@ std::string caseFoldingExtension();
 std::string withCaseFolding(const std::string& connectionString);
 // Whether UPPER and LIKE of the connection treat every letter without regard to case.
 bool foldsEveryLetter(Connection& connection);
+
+// A database SQLite found damaged (a page that does not read as one): a write into it would
+// build on what is broken, so once any statement of this process reports the damage, no
+// statement writes into that file any more, and the handler is told of it once (the file's
+// path). A file beside the database (`<database>.damaged`) tells the other processes: a
+// connection opened while it is there checks the file first, and forgets the damage when the
+// check finds none (the file was restored from a backup).
+bool isDamage(const Error& e);
+using DamageHandler = std::function<void(const std::string& database)>;
+// Returns the handler that was set.
+DamageHandler setDamageHandler(DamageHandler handler);
+bool isDamaged(const std::string& database);
+// The database file a connection string names ("" for none).
+std::string databaseOf(const std::string& connectionString);
+
+// Whether the statement failed because another connection holds the database's lock.
+bool isLockWait(const Error& e);
+// A statement that finds the database locked by another connection waits while the driver's
+// own timeout lasts, then asks the policy whether to wait on (`waited` since the statement
+// began); without a policy the driver's timeout is the whole wait. The policy runs on the
+// statement's thread. Returns the policy that was set.
+using BusyPolicy = std::function<bool(const std::string& database, std::chrono::milliseconds waited)>;
+BusyPolicy setBusyPolicy(BusyPolicy policy);
 
 // Diagnostics of a handle as one Error.
 Error diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);

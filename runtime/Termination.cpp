@@ -16,6 +16,9 @@ std::atomic<bool> g_requested{false};
 
 void onSignal(int)
 {
+    // Seen at once by work that waits outside the event loop (a statement on a locked
+    // database), before the handler runs.
+    g_requested = true;
     const char c = 1;
     [[maybe_unused]] auto n = ::write(g_fds[0], &c, 1);
 }

@@ -9,13 +9,21 @@
 #include "runtime/Odbc.h"
 #include "runtime/Paths.h"
 #include "runtime/SqliteDialect.h"
+#include "runtime/Termination.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -113,6 +121,82 @@ QString refusalOf(const QString& folder)
     return {};
 }
 
+void tellOnWindowThread(const QString& text)
+{
+    const auto tell = [text] { vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK); };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        tell();
+    else
+        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+}
+
+// Told once a process, on the window's thread: the damage may show first on a list's own
+// thread.
+void tellDamage(const std::string& database)
+{
+    const QString text =
+        VelmoraDll::translator()
+            .QVSTR(QStringLiteral("Baza podataka %1 je oštećena: u nju se više ništa ne upisuje. Vratite je iz sigurnosne kopije."))
+            .arg(QString::fromStdString(database));
+    tellOnWindowThread(text);
+}
+
+// The database held by another program (a transaction left open in a database tool, a
+// program hung in a write): after a short quiet wait a window's work asks whether to wait on
+// or to quit; work of a thread of its own (a receive) gives up after a bound and says why. A
+// session end stops every wait, so the program ends as asked.
+constexpr std::chrono::milliseconds kQuietLockWait{5000};
+constexpr std::chrono::milliseconds kBackgroundLockWait{15000};
+constexpr std::chrono::milliseconds kWaitBeforeAskingAgain{30000};
+
+bool waitForDatabase(const std::string& database, std::chrono::milliseconds waited)
+{
+    if (vrt::terminationRequested())
+        return false;
+    if (waited < kQuietLockWait)
+        return true;
+    const auto t = [](const QString& text) { return VelmoraDll::translator().QVSTR(text); };
+    const QString name = QString::fromStdString(database);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        if (waited < kBackgroundLockWait)
+            return true;
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            tellOnWindowThread(t(QStringLiteral("Bazu podataka %1 koristi drugi program: nakon %2 s čekanja ništa nije upisano."))
+                                   .arg(name)
+                                   .arg(waited.count() / 1000));
+        return false;
+    }
+    // Asked once a statement; after "wait" it waits on quietly for a while before asking again.
+    thread_local std::chrono::milliseconds askedAt{-1};
+    if (waited < askedAt)
+        askedAt = std::chrono::milliseconds(-1);
+    if (askedAt.count() >= 0 && waited < askedAt + kWaitBeforeAskingAgain)
+        return true;
+    askedAt = waited;
+    // A session end closes the question as it would close a window: this thread runs the
+    // question's loop only, and the window's close waits behind the statement.
+    QTimer sessionEnd;
+    QObject::connect(&sessionEnd, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget(); box && vrt::terminationRequested())
+            box->close();
+    });
+    sessionEnd.start(100);
+    const int answer = vrt::message(t(QStringLiteral("Bazu podataka %1 koristi drugi program. "
+                                                     "Čekati da je otpusti? Ne: izlaz iz programa."))
+                                        .arg(name),
+                                    QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
+                                    vrt::BUTTON_YES);
+    if (vrt::terminationRequested())
+        return false;
+    if (answer == vrt::BUTTON_YES)
+        return true;
+    // Nothing of this process is half written: SQLite takes back an open transaction.
+    ::_exit(1);
+}
+
 int refuse(const QString& text)
 {
     vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK);
@@ -194,8 +278,9 @@ std::string connectionString(const QString& dataFolder, QString* why)
     // Rows are stepped one at a time; without it the driver reads a whole result into memory
     // before the first row.
     s += ";StepAPI=1";
-    // Velmora and Korbelsteen share the file: a writer waits for the other's lock (ms).
-    s += ";Timeout=100000";
+    // Velmora and Korbelsteen share the file: a writer waits for the other's lock this long
+    // (ms) at a time, and between the waits the busy policy says whether to wait on.
+    s += ";Timeout=2000";
     // Readers and the writer do not block each other, so a long list load on one thread does
     // not stall another thread's save.
     s += ";JournalMode=WAL";
@@ -228,6 +313,8 @@ int OpenFilez()
     if (!refusal.isEmpty())
         return refuse(refusal);
     prepareDatabaseFile(folder);
+    vrt::odbc::setDamageHandler(tellDamage);
+    vrt::odbc::setBusyPolicy(waitForDatabase);
     GLO::OWNER = owner;
     corvalde::setTableNames();
 

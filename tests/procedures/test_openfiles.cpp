@@ -1,13 +1,16 @@
 #include "procedures/common/OpenFiles.h"
 #include "tests/data/DataFixture.h"
+#include "tests/support/WaitFor.h"
 
 #include "runtime/DateTime.h"
 #include "runtime/SqliteDialect.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -102,6 +105,9 @@ protected:
     void TearDown() override
     {
         W_First::beforeCopyRow = {};
+        // What the opening installed for the process.
+        vrt::odbc::setBusyPolicy({});
+        vrt::odbc::setDamageHandler({});
         DataTest::TearDown();
     }
     bool exists(const std::string& table)
@@ -409,4 +415,187 @@ TEST_F(OpenFilesTest, BothProgramsShareTheDatabaseInWalModeWithoutASyncPerCommit
         ASSERT_TRUE(tx.commit());
     }
     EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Shared'"), std::vector<std::string>{"2"});
+}
+
+// A damaged page of the mail table is told once, with the file named, as soon as a read meets
+// it; from then on nothing is written into the file, by this process or by another that opens
+// it later. The file restored from a backup takes writes again.
+TEST_F(OpenFilesTest, ADamagedPageIsToldOnceAndNothingIsWrittenIntoTheDatabase)
+{
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    vrt::FileManager& em = Access(Tbl::EMAIL);
+    {
+        vrt::odbc::Transaction tx(*corvalde::ThreadSession().connection());
+        for (int i = 1; i <= 400; ++i) {
+            em.clearBuffer();
+            EM().ID = i;
+            EM().BODY = std::string(1000, char('a' + i % 26));
+            ASSERT_EQ(em.Insert(), 0) << em.ErrorText().toStdString();
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    query("PRAGMA wal_checkpoint(TRUNCATE)");
+    const qint64 pageSize = std::stoll(query("PRAGMA page_size")[0]);
+    const qint64 root = std::stoll(query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '" +
+                                         FILENAME::EMAIL.get() + "'")[0]);
+    const QString path = QString::fromStdString(THISPCPATH) + QStringLiteral("/Files/Database.db");
+    QFile db(path);
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    const QByteArray sound = db.readAll();
+    ASSERT_TRUE(db.seek((root - 1) * pageSize));
+    ASSERT_EQ(db.write(QByteArray(pageSize, '\xA5')), pageSize);
+    db.close();
+    const QByteArray damaged = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const auto told = [] {
+        int n = 0;
+        for (const auto& c : testsupport::presenter().calls())
+            n += c.text.contains(QStringLiteral("je oštećena")) && c.text.contains(QStringLiteral("sigurnosne kopije"));
+        return n;
+    };
+    const std::string connection = W_First::connectionString(QString::fromStdString(THISPCPATH));
+    {
+        // The mail list's read, on a connection that has not seen the page before.
+        vrt::odbc::Connection reader;
+        ASSERT_TRUE(reader.open(connection)) << reader.error().text;
+        for (int round = 0; round < 2; ++round) {
+            vrt::odbc::Statement s(reader);
+            bool failed = !s.execDirect("SELECT ID, BODY FROM " + FILENAME::EMAIL.get());
+            while (!failed && s.fetch()) {
+            }
+            failed = failed || !s.error().ok();
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(vrt::odbc::isDamage(s.error())) << s.error().text;
+        }
+    }
+    EXPECT_EQ(told(), 1);
+    ASSERT_FALSE(testsupport::presenter().calls().empty());
+    EXPECT_TRUE(testsupport::presenter().calls().back().text.contains(path)) << testsupport::presenter().calls().back().text.toStdString();
+
+    // A save and another program's receive alike are refused.
+    Access(Tbl::Accounts).clearBuffer();
+    ACC().NAZIV = "Nakon oštećenja";
+    EXPECT_NE(Access(Tbl::Accounts).Insert(), 0);
+    {
+        vrt::odbc::Connection other;
+        ASSERT_TRUE(other.open(connection)) << other.error().text;
+        vrt::odbc::Statement s(other);
+        EXPECT_FALSE(s.execDirect("INSERT INTO ACCOUNTS (NAZIV) VALUES ('Primanje')"));
+        EXPECT_TRUE(vrt::odbc::isDamage(s.error())) << s.error().text;
+    }
+    EXPECT_EQ(told(), 1);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".damaged")));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), damaged);
+        EXPECT_LE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    }
+
+    // Restored from a backup: the next connection finds it sound and writes again.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(sound), sound.size());
+    }
+    vrt::odbc::Connection restored;
+    ASSERT_TRUE(restored.open(connection)) << restored.error().text;
+    EXPECT_FALSE(vrt::odbc::isDamaged(path.toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".damaged")));
+    vrt::odbc::Statement s(restored);
+    EXPECT_TRUE(s.execDirect("INSERT INTO ACCOUNTS (NAZIV) VALUES ('Vraćeno')")) << s.error().text;
+}
+
+namespace {
+
+// Another program with a write transaction open on `database` (as a database tool left it),
+// until `release` is made.
+class LockHolder {
+public:
+    LockHolder(const QString& database, QString release) : m_release(std::move(release))
+    {
+        const char* script = "import os, sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "c.execute('BEGIN EXCLUSIVE')\n"
+                             "print('ready', flush=True)\n"
+                             "while not os.path.exists(sys.argv[2]): time.sleep(0.02)\n"
+                             "c.execute('ROLLBACK')\n"
+                             "print('released', flush=True)\n";
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database, m_release});
+        QByteArray out;
+        while (m_process.waitForReadyRead(30000) && !(out += m_process.readAllStandardOutput()).contains("ready")) {
+        }
+        m_ready = out.contains("ready");
+    }
+    ~LockHolder()
+    {
+        release();
+        m_process.waitForFinished(30000);
+    }
+    bool ready() const { return m_ready; }
+    // Safe from any thread: the program lets go once the file is there.
+    void release() const
+    {
+        QFile f(m_release);
+        f.open(QIODevice::WriteOnly);
+    }
+
+private:
+    QString m_release;
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace
+
+// The database held by another program: a window's save asks, after a short wait, whether to
+// wait on, and saves once the other lets go; work on a thread of its own (a receive) gives up
+// after a bound, writes nothing and says why. No wait is silent or endless.
+TEST_F(OpenFilesTest, ADatabaseHeldByAnotherProgramIsToldAfterAShortWait)
+{
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const QString db = QString::fromStdString(THISPCPATH) + QStringLiteral("/Files/Database.db");
+    const std::string connection = W_First::connectionString(QString::fromStdString(THISPCPATH));
+    const auto asked = [] {
+        return testsupport::presenter().texts().filter(QStringLiteral("koristi drugi program. Čekati da je otpusti?")).size();
+    };
+    {
+        LockHolder holder(db, m_folder->file("release-1"));
+        ASSERT_TRUE(holder.ready());
+        // The answer "wait" is the message's default; the other program lets go once asked.
+        std::atomic<bool> saved{false};
+        std::thread releaser([&] {
+            while (!saved && asked() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            holder.release();
+        });
+        Access(Tbl::Accounts).clearBuffer();
+        ACC().NAZIV = "Čekano";
+        const int rc = Access(Tbl::Accounts).Insert();
+        saved = true;
+        releaser.join();
+        EXPECT_EQ(rc, 0) << Access(Tbl::Accounts).ErrorText().toStdString();
+        EXPECT_EQ(asked(), 1);
+        EXPECT_TRUE(testsupport::presenter().texts().filter(QStringLiteral("koristi drugi program")).join(' ').contains(db));
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Čekano'"), std::vector<std::string>{"1"});
+
+    LockHolder holder(db, m_folder->file("release-2"));
+    ASSERT_TRUE(holder.ready());
+    vrt::odbc::Error failed;
+    std::thread receive([&] {
+        vrt::odbc::Connection c;
+        if (!c.open(connection))
+            return void(failed = c.error());
+        vrt::odbc::Statement s(c);
+        if (!s.execDirect("INSERT INTO ACCOUNTS (NAZIV) VALUES ('Primanje')"))
+            failed = s.error();
+    });
+    receive.join();
+    EXPECT_TRUE(vrt::odbc::isLockWait(failed)) << failed.text;
+    WAIT_TRUE(testsupport::presenter().texts().filter(QStringLiteral("nije upisano")).size() == 1);
+    holder.release();
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Primanje'"), std::vector<std::string>{"0"});
 }
