@@ -103,6 +103,16 @@ QString notSavedText(const QString& path, const QString& reason)
     return translated(QStringLiteral("Datoteka %1 nije spremljena: %2")).arg(QFileInfo(path).fileName(), reason);
 }
 
+const QLatin1String StagingFolderName(".partial");
+
+QString stagingFolder(const QString& folder)
+{
+    const QString staging = folder + QLatin1Char('/') + StagingFolderName;
+    struct stat st {};
+    // A link is not followed: the temporary file has to lie on the target's own file system.
+    return ::lstat(native(staging).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? staging : folder;
+}
+
 FileReplacer::FileReplacer(QString path) : m_path(std::move(path)) {}
 
 FileReplacer::~FileReplacer() { discard(); }
@@ -131,7 +141,7 @@ bool FileReplacer::open(mode_t mode)
         mode &= 0666;
     // The shared generator: a random device opened for each file costs more than the write.
     QRandomGenerator& random = *QRandomGenerator::global();
-    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
+    const QString stem = stagingFolder(info.absolutePath()) + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_temp = stem + QString::number(random.generate(), 36) + QStringLiteral(".tmp");
         m_fd = ::open(native(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -61,6 +61,13 @@ bool replaceWithCopy(const QString& from, const QString& to, QString* error = nu
 // out of room takes back what it had written, so no torn piece is left to be read later.
 // False with the reason in `error`.
 bool appendWhole(int fd, const QByteArray& data, QString* error = nullptr);
+// A folder of many files (the mail store) keeps the temporary files of its replacements in a
+// folder of its own within it, on the same file system: the start-up then looks for what a
+// killed writer left in that small folder alone, never through the whole store. A replacement
+// into `folder` writes its temporary file into `folder`/.partial when that is a folder (made
+// by the start-up), otherwise beside the target.
+extern const QLatin1String StagingFolderName;
+QString stagingFolder(const QString& folder);
 // Whether `name` (no folder) is one of the temporary files a replacement writes, and of which
 // file (`target`, no folder).
 bool isReplacingTempName(const QString& name, QString* target = nullptr);

@@ -3,6 +3,7 @@
 #include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vrt {
@@ -42,8 +44,16 @@ ProcessLock::Outcome ProcessLock::take()
         // reason stays that the folder cannot be written.
         if (m_errno == EACCES || m_errno == EROFS || m_errno == EPERM)
             fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        if (fd < 0) {
+            // Only a file system mounted read-only is passed: a file or folder the user may
+            // not write on a writable one (a lock file another user left) would let a second
+            // organiser in.
+            struct statvfs fs {};
+            const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+            if (m_errno == EROFS || (::statvfs(folder.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY)))
+                return Outcome::ReadOnlyFileSystem;
             return Outcome::NotPossible;
+        }
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_errno = errno;
@@ -79,10 +89,23 @@ bool namedOnACommandLine(const QString& path)
     return false;
 }
 
+FolderListedCall& folderListed()
+{
+    static FolderListedCall call;
+    return call;
+}
+
+QStringList listed(const QDir& dir, const QString& pattern, QDir::Filters filters)
+{
+    if (const FolderListedCall& call = folderListed())
+        call(dir.path());
+    return dir.entryList({pattern}, filters);
+}
+
 void removeAbandonedTemps(const QString& folder, const std::function<bool(const QString&)>& ours)
 {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : listed(dir, QStringLiteral(".*.tmp"), QDir::Files | QDir::Hidden | QDir::System)) {
         QString target;
         if (isReplacingTempName(name, &target) && ours(target))
             removeAbandonedTemp(dir.filePath(name));
@@ -102,6 +125,12 @@ qint64 documentOwner(const QString& name)
 
 } // namespace
 
+FolderListedCall setFolderListedCall(FolderListedCall call)
+{
+    std::swap(folderListed(), call);
+    return call;
+}
+
 void clearLeftovers(const QString& dataFolder)
 {
     const QDir root(dataFolder);
@@ -118,10 +147,20 @@ void clearLeftovers(const QString& dataFolder)
         return target == QLatin1String("Standard.ini") || documentOwner(target) > 0 || isBodyCopy(target);
     });
     const auto all = [](const QString&) { return true; };
-    removeAbandonedTemps(email, all);
-    removeAbandonedTemps(joinPath(email, QStringLiteral("Files")), all);
+    for (const QString& store : {email, joinPath(email, QStringLiteral("Files"))}) {
+        if (!QFileInfo(store).isDir())
+            continue;
+        const QString staging = joinPath(store, StagingFolderName);
+        if (stagingFolder(store) != staging) {
+            // Written by a build that put the temporary files beside the mail: looked through
+            // once, before the folder of its own takes them.
+            removeAbandonedTemps(store, all);
+            makePrivateFolder(staging);
+        }
+        removeAbandonedTemps(staging, all);
+    }
 
-    for (const QString& name : root.entryList({QStringLiteral("*.html")}, QDir::Files | QDir::NoSymLinks)) {
+    for (const QString& name : listed(root, QStringLiteral("*.html"), QDir::Files | QDir::NoSymLinks)) {
         const QString path = root.filePath(name);
         if (const qint64 owner = documentOwner(name)) {
             if (!processRuns(owner))

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 // Files that belong to a running process: the lock that keeps one organiser to a data folder,
 // and what a process that died left behind in it.
 namespace vrt {
@@ -13,7 +15,9 @@ bool processRuns(qint64 pid);
 // file left behind means nothing; nothing ever has to be cleared away for the next start.
 class ProcessLock {
 public:
-    enum class Outcome { Taken, HeldElsewhere, NotPossible };
+    // ReadOnlyFileSystem: the file cannot be made or opened because the file system takes no
+    // writing at all, where nothing can be written that a second organiser could spoil.
+    enum class Outcome { Taken, HeldElsewhere, NotPossible, ReadOnlyFileSystem };
 
     explicit ProcessLock(QString path);
     ~ProcessLock();
@@ -31,10 +35,15 @@ private:
 };
 
 // Clears from the data folder what processes that no longer run left there: the temporary
-// files of an interrupted replacement (the settings, the mail store), the settings' lock
+// files of an interrupted replacement (the settings; the mail store's, looked for in its
+// folders for them, so the time taken does not grow with the mail kept), the settings' lock
 // file, the mail editor's document (HtmlFile_<process id>.html) and a copy of a message's body
 // handed to a mail editor (a file of the root named like one in Email/) that no running
 // process has on its command line. A file of a running process stays.
 void clearLeftovers(const QString& dataFolder);
+// Called with each folder clearLeftovers lists, for tests that count what the start looks at.
+// Returns what was there; pass the result back to put it back.
+using FolderListedCall = std::function<void(const QString& folder)>;
+FolderListedCall setFolderListedCall(FolderListedCall call);
 
 } // namespace vrt

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDialog>
 
-#include <cerrno>
 
 namespace shell {
 
@@ -103,16 +102,17 @@ int VelmoraMain(LibraryEntries& entries)
     // One organiser per data folder: a second would run its own timers, receives and writes
     // over the first one's, and its start-up clean-up would take rows the first one's forms
     // hold. The lock goes with the process, so a crash leaves none that holds.
-    vrt::ProcessLock folderLock(vrt::joinPath(vrt::currentFolder(), QStringLiteral(".velmora.lock")));
+    const QString lockFile = vrt::joinPath(vrt::currentFolder(), QStringLiteral(".velmora.lock"));
+    vrt::ProcessLock folderLock(lockFile);
     const vrt::ProcessLock::Outcome locked = folderLock.take();
-    const int why = folderLock.errorCode();
-    // A folder that takes no writing at all is refused by the organiser's opening, once.
-    const bool readOnly = locked == vrt::ProcessLock::Outcome::NotPossible && (why == EACCES || why == EROFS || why == EPERM);
-    if (locked != vrt::ProcessLock::Outcome::Taken && !readOnly) {
+    // A read-only file system takes no writing from a second organiser either; the organiser's
+    // opening tells the user of it, once.
+    if (locked != vrt::ProcessLock::Outcome::Taken && locked != vrt::ProcessLock::Outcome::ReadOnlyFileSystem) {
         const QString text = locked == vrt::ProcessLock::Outcome::HeldElsewhere
                                  ? t.QVSTR(QStringLiteral("Velmora je već pokrenuta s ovim direktorijem podataka."))
-                                 : t.QVSTR(QStringLiteral("Velmora se ne može pokrenuti s ovim direktorijem podataka:"))
-                                       + QLatin1Char(' ') + vrt::fileErrorText(why);
+                                 : t.QVSTR(QStringLiteral("Velmora se ne može pokrenuti s ovim direktorijem podataka: datoteku %1 nije moguće otvoriti."))
+                                           .arg(lockFile)
+                                       + QLatin1Char(' ') + vrt::fileErrorText(folderLock.errorCode());
         vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Exclamation);
         t.QVKILL();
         p.settings.kill();

@@ -156,6 +156,57 @@ TEST(Leftovers, WhatDeadProcessesLeftGoesAndWhatRunningOnesHoldStays)
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("Email/1_live.html"))));
 }
 
+// The mail store is looked through once, for what a build that wrote its temporary files
+// beside the mail left; from then on its replacements write them into a folder of their own,
+// and a start looks at that folder alone, however much mail is kept. What a killed writer left
+// there goes, what a running one writes stays.
+TEST(Leftovers, TheStartLooksAtTheMailStoresTemporaryFilesAloneNotAtTheMail)
+{
+    TempFolder dir;
+    const QString data = dir.path();
+    QDir(data).mkpath(QStringLiteral("Email/Files"));
+    for (int n = 1; n <= 300; ++n)
+        dir.write(QStringLiteral("Email/%1_pošta.html").arg(n), "<p>Poruka</p>");
+    dir.write(QStringLiteral("Email/Files/1_račun.pdf"), "%PDF");
+    dir.write(QStringLiteral("Email/.7_staro.html.b2.tmp"), "pola");
+    QStringList listed;
+    const vrt::FolderListedCall previous = vrt::setFolderListedCall([&](const QString& folder) {
+        listed << QDir::cleanPath(QDir(data).relativeFilePath(folder));
+    });
+    struct Restore {
+        vrt::FolderListedCall previous;
+        ~Restore() { vrt::setFolderListedCall(std::move(previous)); }
+    } restore{previous};
+
+    vrt::clearLeftovers(data);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Email"))) << listed.join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Email/.7_staro.html.b2.tmp"))));
+
+    QProcess sending;
+    sending.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--replace-killed-at"), QStringLiteral("1"), QStringLiteral("-"),
+                   dir.file(QStringLiteral("Email/9_poslano.html"))});
+    ASSERT_TRUE(sending.waitForFinished(60000));
+    ASSERT_EQ(sending.exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(namesIn(dir.file(QStringLiteral("Email/.partial"))).size(), 1);
+    EXPECT_EQ(namesIn(dir.file(QStringLiteral("Email"))).filter(QStringLiteral(".tmp")), QStringList());
+    vrt::FileReplacer running(dir.file(QStringLiteral("Email/Files/2_ugovor.pdf")));
+    ASSERT_TRUE(running.open());
+    ASSERT_TRUE(running.write("%PDF"));
+
+    listed.clear();
+    vrt::clearLeftovers(data);
+    EXPECT_EQ(listed.filter(QRegularExpression(QStringLiteral("^Email(/Files)?$"))), QStringList()) << listed.join(',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Email/.partial"))) << listed.join(',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Email/Files/.partial"))) << listed.join(',').toStdString();
+    EXPECT_EQ(namesIn(dir.file(QStringLiteral("Email/.partial"))), QStringList());
+    ASSERT_EQ(namesIn(dir.file(QStringLiteral("Email/Files/.partial"))).size(), 1);
+    ASSERT_TRUE(running.commit()) << running.errorString().toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("Email/Files/2_ugovor.pdf")), QByteArray("%PDF"));
+    EXPECT_EQ(namesIn(dir.file(QStringLiteral("Email/Files"))), (QStringList{QStringLiteral("1_račun.pdf"), QStringLiteral("2_ugovor.pdf")}));
+    EXPECT_EQ(namesIn(dir.file(QStringLiteral("Email"))).size(), 300);
+}
+
 // The settings' lock of a running writer is its own: clearing leaves it, and the writer's
 // later unlock still finds it.
 TEST(Leftovers, ARunningWritersSettingsLockStays)

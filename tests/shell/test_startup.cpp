@@ -9,6 +9,9 @@
 #include "tests/support/Watchdog.h"
 
 #include <csignal>
+#include <grp.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,6 +185,110 @@ TEST(Program, ASecondOrganiserOnOneDataFolderIsRefusedAndTheFirstRunsOn)
     third.terminate();
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_EQ(third.exitCode(), 0);
+}
+
+// A lock file the user may not open on a writable folder (one a run as another user left)
+// refuses the start with the file and the cause named: without the lock a second organiser
+// would run on the first one's folder. A file system mounted read-only still starts.
+TEST(Program, TheStartsLockHoldsForEveryCauseButAReadOnlyFileSystem)
+{
+    TempFolder dir;
+    dir.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
+    const QString lockFile = dir.file(".velmora.lock");
+    dir.write(".velmora.lock", "");
+    QProcess p;
+    // Root opens any file: the program then runs as a user of its own, the folder its and the
+    // lock file another one's, left 0600.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        const uid_t user = 40123, other = 40124;
+        for (const QString& path : {dir.path(), dir.file("Standard.ini")})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), other, other), 0);
+        p.setChildProcessModifier([user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(99);
+        });
+    }
+    ASSERT_TRUE(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::WriteOwner));
+    if (!asRoot) {
+        ASSERT_TRUE(QFile::setPermissions(lockFile, {}));
+    }
+    ASSERT_TRUE(startProgram(p, dir.path()));
+    const QString said = QString::fromUtf8(untilFrameOpen(p));
+    if (p.state() == QProcess::Running) {
+        p.terminate();
+        p.waitForFinished(20000);
+    }
+    EXPECT_FALSE(said.contains("frame open")) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("Velmora cannot start with this data folder: the file %1 cannot be opened. "
+                                        "There is no permission to write.")
+                             .arg(lockFile)),
+              1)
+        << said.toStdString();
+    EXPECT_EQ(p.exitCode(), 1);
+
+    // The same folder on a file system mounted read-only: nothing to lock, nothing to spoil.
+    TempFolder mountPoint;
+    if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mountPoint.path())};
+    mountPoint.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
+    ASSERT_EQ(::mount(nullptr, unmount.path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    QProcess readOnly;
+    ASSERT_TRUE(startProgram(readOnly, mountPoint.path()));
+    const QString readOnlySaid = QString::fromUtf8(untilFrameOpen(readOnly));
+    if (readOnly.state() == QProcess::Running) {
+        readOnly.terminate();
+        readOnly.waitForFinished(20000);
+    }
+    EXPECT_FALSE(readOnlySaid.contains("cannot start with this data folder")) << readOnlySaid.toStdString();
+    EXPECT_FALSE(readOnlySaid.contains("already running")) << readOnlySaid.toStdString();
+}
+
+// A database another program holds (a transaction left open in a database tool, which had
+// put it back to a rollback journal, where a writer shuts out every reader): the start says
+// so after a short wait instead of freezing, and a session end ends it while it waits.
+TEST(Program, ADatabaseHeldByAnotherProgramIsToldAndASessionEndEndsTheWait)
+{
+    TempFolder dir;
+    dir.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
+    {
+        QProcess first;
+        ASSERT_TRUE(startProgram(first, dir.path()));
+        ASSERT_TRUE(untilFrameOpen(first).contains("frame open"));
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(20000));
+    }
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start("/usr/bin/python3", {"-c",
+                                      "import sqlite3, sys\n"
+                                      "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                      "c.execute('PRAGMA journal_mode=DELETE')\n"
+                                      "c.execute('BEGIN EXCLUSIVE')\n"
+                                      "print('ready', flush=True)\n"
+                                      "sys.stdin.read()\n",
+                                      dir.file("Files/Database.db")});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_TRUE(holder.readAll().contains("ready"));
+
+    QProcess p;
+    ASSERT_TRUE(startProgram(p, dir.path()));
+    QByteArray out;
+    const QByteArray asked = "is in use by another program. Wait until it lets go? No: quit the program.";
+    while (!out.contains(asked) && p.state() == QProcess::Running && p.waitForReadyRead(30000))
+        out += p.readAll();
+    EXPECT_TRUE(out.contains(asked)) << out.constData();
+    EXPECT_TRUE(out.contains(dir.file("Files/Database.db").toUtf8())) << out.constData();
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(20000));
+    holder.closeWriteChannel();
+    holder.waitForFinished(20000);
+    EXPECT_EQ(p.state(), QProcess::NotRunning);
 }
 
 // Mail and exports an older build left open to every local user are made the user's alone at
