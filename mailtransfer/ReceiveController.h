@@ -82,6 +82,9 @@ private:
                        std::function<bool()> moot, Closed* how);
     void watchOpenMessage();
     void noteProblems(const QString& account, const ReceiveResult& r, const controls::MailManager& mail);
+    // The stored mails left without their text, each of the first named, the rest counted.
+    void noteWithoutText(const QString& account, const ReceiveResult::WithoutText& mails, const QString& text,
+                         const QString& more);
 
     Options m_options;
     QTimer m_timer;
