@@ -889,6 +889,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     const std::optional<QStringList> uidls = mail.GetUidls();
     if (!uidls) {
         result.stalled = mail.LastFailure() == controls::MailManager::Failure::Stalled;
+        result.stalledSeconds = mail.LastWaitedSeconds();
         if (!result.stalled) {
             result.notListed = mail.LastFailure() == controls::MailManager::Failure::None ? controls::MailManager::Failure::Other
                                                                                           : mail.LastFailure();
@@ -974,6 +975,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     result.tooLarge = tooLarge;
     result.lineTooLong = lineTooLong;
     result.stalled = fetching.stalled();
+    result.stalledSeconds = mail.LastWaitedSeconds();
     result.failed += tooLarge + lineTooLong;
     if (taken + size_t(tooLarge + lineTooLong) < wanted) {
         // A message could not be fetched (or the receive was cancelled): the rest waits for

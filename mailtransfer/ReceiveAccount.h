@@ -53,8 +53,10 @@ struct ReceiveResult {
     // Of the stored: messages whose text was longer than a body file keeps; the file ends
     // with a line saying the rest was left out.
     int bodyCut = 0;
-    // The server went silent: the rest of the account waits for the next receive.
+    // The server went silent (for `stalledSeconds`): the rest of the account waits for the
+    // next receive.
     bool stalled = false;
+    int stalledSeconds = 0;
     // The disk had no room for a message: the receive stopped there, and what was not stored
     // whole waits on the server.
     bool diskFull = false;

@@ -78,6 +78,18 @@ ReceiveController::~ReceiveController()
         m_worker.join();
 }
 
+void ReceiveController::showNotice(const QString& text, int tickMs)
+{
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(tickMs * NoticeTicks);
+    vrt::message(text, QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
+}
+
 void ReceiveController::writeStart(int value)
 {
     vrt::IniFile ini(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")));
@@ -252,7 +264,7 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
     if (r.stalled && !m_cancel)
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
-                              mail.StallSeconds, 1, {}});
+                              r.stalledSeconds, 1, {}});
     noteWithoutText(account, r.gone, QStringLiteral("Tekst poruke nije na disku, a poslužitelj je više nema; poruka je ostala bez teksta."),
                     QStringLiteral("Još %1 poruka nema tekst na disku, a poslužitelj ih više nema."));
     noteWithoutText(account, r.unrefilled,
