@@ -8,7 +8,7 @@
 #include "runtime/SqlFilter.h"
 #include "runtime/SqliteDialect.h"
 
-#include <QFile>
+#include <QSet>
 #include <QStringList>
 
 namespace korbelsteen {
@@ -55,6 +55,42 @@ bool failed(vrt::FileManager& f, StoreError::Step step, StoreError* error)
     *error = {step, f.ErrorCode(), f.ErrorText()};
     return false;
 }
+
+bool failedWith(const vrt::odbc::Error& e, StoreError::Step step, StoreError* error)
+{
+    *error = {step, int(vrt::DriverError), QString::fromStdString(e.text)};
+    return false;
+}
+
+bool driverFailed(const vrt::odbc::Connection& c, StoreError* error)
+{
+    return failedWith(c.error(), StoreError::EmailInsert, error);
+}
+
+bool noConnection(StoreError* error)
+{
+    *error = {StoreError::EmailInsert, int(vrt::DriverError), QStringLiteral("no connection")};
+    return false;
+}
+
+// Everything one message writes is kept together or not at all; the managers' own writes
+// nest in it. Inside a batch it is a part of the batch's transaction, committed with it.
+class MessageWrites {
+public:
+    MessageWrites(vrt::odbc::Connection& c, bool inBatch)
+    {
+        if (inBatch)
+            m_part.emplace(c);
+        else
+            m_tx.emplace(c);
+    }
+    bool started() const { return m_part ? m_part->started() : m_tx->started(); }
+    bool keep() { return m_part ? m_part->keep() : m_tx->commit(); }
+
+private:
+    std::optional<vrt::odbc::Transaction> m_tx;
+    std::optional<vrt::odbc::TransactionPart> m_part;
+};
 
 // SQLite's result code and text for a database that could not grow.
 constexpr int SqliteFull = 13;
@@ -175,24 +211,11 @@ bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreE
 bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
-    if (!c) {
-        *error = {StoreError::EmailInsert, int(vrt::DriverError), QStringLiteral("no connection")};
-        return false;
-    }
-    const auto driverFailed = [&] {
-        *error = {StoreError::EmailInsert, int(vrt::DriverError), QString::fromStdString(c->error().text)};
-        return false;
-    };
-    // Everything below is kept together or not at all; the managers' own writes nest in it.
-    // Inside a batch the message is a part of the batch's transaction, committed with it.
-    std::optional<vrt::odbc::Transaction> tx;
-    std::optional<vrt::odbc::TransactionPart> part;
-    if (m_batch)
-        part.emplace(*c);
-    else
-        tx.emplace(*c);
-    if (!(part ? part->started() : tx->started()))
-        return driverFailed();
+    if (!c)
+        return noConnection(error);
+    MessageWrites writes(*c, m_batch.has_value());
+    if (!writes.started())
+        return driverFailed(*c, error);
     vrt::FileManager& mail = Access(Tbl::AEMAIL);
     // The row's number is drawn under the write lock, so the files named after it are written
     // before the row, and the row is written once, complete.
@@ -209,8 +232,7 @@ bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError
         next = m_batchLast + 1;
     } else if (!vrt::dialect::takeWriteLock(*c, table, &driverError)
                || !vrt::dialect::nextPrimaryNumber(*c, table, "ID", m_highWater, next, &driverError)) {
-        *error = {StoreError::EmailInsert, int(vrt::DriverError), QString::fromStdString(driverError.text)};
-        return false;
+        return failedWith(driverError, StoreError::EmailInsert, error);
     }
     email.id = int(next);
 
@@ -221,20 +243,10 @@ bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError
     toRecord(email, EMA());
     if (mail.TryInsert() != 0)
         return failed(mail, StoreError::EmailInsert, error);
-
-    vrt::FileManager& attach = Access(Tbl::AEMAILATTACH);
-    for (AttachRow& a : attachments) {
-        attach.clearBuffer();
-        ATTA().IDEMAIL = email.id;
-        ATTA().NAZIV = utf8(a.naziv);
-        ATTA().VELICINA_DECIMAL = utf8(a.velicinaDecimal.isEmpty() ? QStringLiteral("0") : a.velicinaDecimal);
-        ATTA().CONTENTID = utf8(a.contentId);
-        if (attach.TryInsert() != 0)
-            return failed(attach, StoreError::AttachInsert, error);
-        a.id = ATTA().ID;
-    }
-    if (!(part ? part->keep() : tx->commit()))
-        return driverFailed();
+    if (!insertAttachments(email.id, attachments, error))
+        return false;
+    if (!writes.keep())
+        return driverFailed(*c, error);
     if (m_batch) {
         m_batchLast = next;
         ++m_sinceCheckpoint;
@@ -242,49 +254,123 @@ bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError
     return true;
 }
 
-bool DatabaseStore::dropIncomplete(const QString& messageId, const QString& dataFolder)
+bool DatabaseStore::insertAttachments(int emailId, std::vector<AttachRow>& attachments, StoreError* error)
+{
+    vrt::FileManager& attach = Access(Tbl::AEMAILATTACH);
+    for (AttachRow& a : attachments) {
+        attach.clearBuffer();
+        ATTA().IDEMAIL = emailId;
+        ATTA().NAZIV = utf8(a.naziv);
+        ATTA().VELICINA_DECIMAL = utf8(a.velicinaDecimal.isEmpty() ? QStringLiteral("0") : a.velicinaDecimal);
+        ATTA().CONTENTID = utf8(a.contentId);
+        if (attach.TryInsert() != 0)
+            return failed(attach, StoreError::AttachInsert, error);
+        a.id = ATTA().ID;
+    }
+    return true;
+}
+
+bool DatabaseStore::refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error)
+{
+    if (refillOne(email, prepare, error))
+        return true;
+    error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
+    return false;
+}
+
+bool DatabaseStore::refillOne(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c)
-        return false;
-    const std::string mailTable = vrt::quoteName(Access(Tbl::AEMAIL).SqlName());
+        return noConnection(error);
+    MessageWrites writes(*c, m_batch.has_value());
+    if (!writes.started())
+        return driverFailed(*c, error);
+    const std::string table = Access(Tbl::AEMAIL).SqlName();
+    const std::string mailTable = vrt::quoteName(table);
     const std::string attachTable = vrt::quoteName(Access(Tbl::AEMAILATTACH).SqlName());
-    vrt::odbc::Transaction tx(*c);
-    vrt::odbc::Statement rows(*c), names(*c), attachments(*c), mail(*c);
-    if (!tx.started() || !rows.prepare("SELECT \"ID\" FROM " + mailTable + " WHERE \"MESSAGEID\" = ?")
+    vrt::odbc::Error driverError;
+    // Under the write lock the row cannot go between its lookup and its update. Only the size
+    // column is written: the read mark or folder the user changes meanwhile stays.
+    if (!vrt::dialect::takeWriteLock(*c, table, &driverError))
+        return failedWith(driverError, StoreError::EmailPut, error);
+    vrt::odbc::Statement row(*c), names(*c), size(*c);
+    if (!row.prepare("SELECT \"ID\" FROM " + mailTable + " WHERE \"MESSAGEID\" = ?")
         || !names.prepare("SELECT \"NAZIV\" FROM " + attachTable + " WHERE \"IDEMAIL\" = ?")
-        || !attachments.prepare("DELETE FROM " + attachTable + " WHERE \"IDEMAIL\" = ?")
-        || !mail.prepare("DELETE FROM " + mailTable + " WHERE \"ID\" = ?"))
+        || !size.prepare("UPDATE " + mailTable + " SET \"SIZE_DECIMAL\" = ? WHERE \"ID\" = ?"))
+        return driverFailed(*c, error);
+    row.bindText(1, utf8(email.messageId));
+    if (!row.execute())
+        return failedWith(row.error(), StoreError::EmailPut, error);
+    if (!row.fetch()) {
+        if (!row.error().ok())
+            return failedWith(row.error(), StoreError::EmailPut, error);
+        *error = {StoreError::EmailPut, int(vrt::RecordNotFound), QString()};
+        error->gone = true;
         return false;
-    rows.bindText(1, utf8(messageId));
-    if (!rows.execute())
-        return false;
-    std::vector<int64_t> ids;
-    while (rows.fetch())
-        ids.push_back(rows.integer(1).value_or(0));
-    rows.closeCursor();
-    const QString files = vrt::joinPath(dataFolder, QStringLiteral("Email/Files"));
-    QStringList doomed;
-    for (const int64_t id : ids) {
-        names.bindInt(1, id);
-        if (!names.execute())
-            return false;
-        while (names.fetch()) {
-            const QString file = controls::attachmentFile(files, id, text(names.text(1).value_or(std::string())));
-            if (!file.isEmpty())
-                doomed << file;
-        }
-        names.closeCursor();
-        attachments.bindInt(1, id);
-        mail.bindInt(1, id);
-        if (!attachments.execute() || !mail.execute())
-            return false;
     }
-    if (ids.empty() || !tx.commit())
+    email.id = int(row.integer(1).value_or(0));
+    row.closeCursor();
+
+    std::vector<AttachRow> attachments;
+    if (!prepare(email, attachments, error))
         return false;
-    for (const QString& file : doomed)
-        QFile::remove(file);
+    size.bindText(1, utf8(email.sizeDecimal.isEmpty() ? QStringLiteral("0") : email.sizeDecimal));
+    size.bindInt(2, email.id);
+    if (!size.execute())
+        return failedWith(size.error(), StoreError::EmailPut, error);
+    // The attachment rows the message has keep their ids; those it lacks are added.
+    names.bindInt(1, email.id);
+    if (!names.execute())
+        return failedWith(names.error(), StoreError::AttachInsert, error);
+    QSet<QString> had;
+    while (names.fetch())
+        had.insert(text(names.text(1).value_or(std::string())));
+    names.closeCursor();
+    std::vector<AttachRow> lacking;
+    for (const AttachRow& a : attachments)
+        if (!had.contains(a.naziv))
+            lacking.push_back(a);
+    if (!insertAttachments(email.id, lacking, error))
+        return false;
+    if (!writes.keep())
+        return driverFailed(*c, error);
     return true;
+}
+
+QStringList DatabaseStore::receivedIds(int accountId)
+{
+    QStringList ids;
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return ids;
+    // The account's ids run from "<id>_" up to "<id>`" ('`' follows '_'): a range of the key.
+    const QString from = controls::storedMessageId(accountId, QString());
+    QString to = from;
+    to.back() = QChar(from.back().unicode() + 1);
+    vrt::odbc::Statement s(*c);
+    if (!s.prepare("SELECT \"MESSAGEID\" FROM " + vrt::quoteName(Access(Tbl::AEMAIL).SqlName())
+                   + " WHERE \"MESSAGEID\" >= ? AND \"MESSAGEID\" < ?"))
+        return ids;
+    s.bindText(1, utf8(from));
+    s.bindText(2, utf8(to));
+    if (!s.execute())
+        return ids;
+    // An id is at most 99 characters.
+    s.fetchTextRows(400, [&ids](const std::vector<std::optional<std::string_view>>& values, bool) {
+        if (!values.empty() && values[0])
+            ids << QString::fromUtf8(values[0]->data(), qsizetype(values[0]->size()));
+    });
+    return ids;
+}
+
+std::optional<StoredMail> DatabaseStore::storedMail(const QString& messageId)
+{
+    vrt::FileManager& mail = Access(Tbl::AEMAIL);
+    EMA().MESSAGEID = utf8(messageId);
+    if (mail.TryFetch(EMA.MessageIDKey) != 0)
+        return std::nullopt;
+    return StoredMail{messageId, text(EMA().SUBJECT), text(EMA().SENDER)};
 }
 
 bool DatabaseStore::beginBatch()

@@ -22,7 +22,9 @@ public:
     bool isJunkAddress(const QString& address) override;
     std::optional<int> folderOf(int accountId, const QString& systemName, StoreError* error) override;
     bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
-    bool dropIncomplete(const QString& messageId, const QString& dataFolder) override;
+    bool refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
+    QStringList receivedIds(int accountId) override;
+    std::optional<StoredMail> storedMail(const QString& messageId) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;
     void abandonBatch() override;
@@ -30,6 +32,9 @@ public:
 
 private:
     bool storeOne(EmailRow& email, const Prepare& prepare, StoreError* error);
+    bool refillOne(EmailRow& email, const Prepare& prepare, StoreError* error);
+    // Inserts the attachment rows of message `emailId`.
+    bool insertAttachments(int emailId, std::vector<AttachRow>& attachments, StoreError* error);
 
     // Checkpoints the log on a thread and connection of its own while batches go on being
     // committed, so that no commit waits for a checkpoint.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,11 +51,20 @@ struct AttachRow {
 
 // Which write failed, for the stop message, with the driver's code and text.
 struct StoreError {
-    enum Step { EmailInsert, AttachInsert, AttachSave } step = EmailInsert;
+    enum Step { EmailInsert, EmailPut, AttachInsert, AttachSave } step = EmailInsert;
     int code = 0;
     QString text;
     // The disk has no room: nothing more can be stored until there is.
     bool diskFull = false;
+    // The stored message to be mended is no longer there (the user deleted it meanwhile).
+    bool gone = false;
+};
+
+// A stored message as the receive names it to the user.
+struct StoredMail {
+    QString messageId;
+    QString subject;
+    QString sender;
 };
 
 // What receiving reads from and writes to the database. One object serves one thread.
@@ -79,10 +89,17 @@ public:
     using Prepare = std::function<bool(EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error)>;
     virtual bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
 
-    // Takes a stored message that is not whole (its body file is missing) away with its
-    // attachment rows and files, so that it is fetched and stored anew; false when nothing
-    // was taken away.
-    virtual bool dropIncomplete(const QString& /*messageId*/, const QString& /*dataFolder*/) { return false; }
+    // Mends a stored message whose body file is missing from the server's copy of it. The row
+    // keeps its id and all the user made of it (folder, read mark, flags, junk marker);
+    // `prepare` writes the files again (it sees the row's id), the row takes the new body
+    // file's size, and attachment rows it lacks are added; nothing is taken away. Kept or
+    // dropped like a stored message (within the open batch). False when a write failed or the
+    // row is no longer there (`StoreError::gone`): the row stays as it was.
+    virtual bool refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
+    // The stored ids of the messages received into this account (`controls::storedMessageId`).
+    virtual QStringList receivedIds(int /*accountId*/) { return {}; }
+    // A stored message's subject and sender, to name it; nothing when it is not stored.
+    virtual std::optional<StoredMail> storedMail(const QString& /*messageId*/) { return std::nullopt; }
 
     // Messages stored between beginBatch and commitBatch are committed together, which costs
     // far less than a commit each; each one is still kept or dropped whole on its own.

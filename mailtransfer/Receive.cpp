@@ -2,13 +2,46 @@
 
 #include "mailtransfer/ReceiveWindow.h"
 #include "mailtransfer/DatabaseStore.h"
+#include "mailtransfer/ReceiveAccount.h"
 #include "procedures/common/MailTransferProtocol.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "chrome/WindowPainter.h"
+#include "corvalde/Corvalde.h"
+#include "services/Quilvo.h"
 
+#include <QDir>
 #include <QLockFile>
 
+#include <cerrno>
+
 namespace korbelsteen {
+namespace {
+
+// Why a lock file cannot be written at `path`: QLockFile keeps the reason to itself, so a file
+// of its size is written beside it (and taken away). 0 when that went through.
+int lockWriteError(const QString& path)
+{
+    vrt::FileReplacer probe(path);
+    if (!probe.open(0600) || !probe.write(QByteArray(256, ' ')))
+        return probe.errorCode();
+    return 0;
+}
+
+// Why no mail was received, told in the receive's own self-closing notice.
+void tellNotReceived(const QString& dataFolder, const QString& lockPath, int code, int tickMs)
+{
+    auto& t = corvalde::translator();
+    const QString text = isNoRoom(code)
+                             ? t.QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena.")) + QLatin1Char('\n')
+                                   + QDir::toNativeSeparators(dataFolder)
+                             : t.QVSTR(QStringLiteral("Primanje pošte ne može započeti jer se njegova datoteka zaključavanja ne može zapisati:"))
+                                   + QLatin1Char('\n') + QDir::toNativeSeparators(lockPath) + QLatin1Char('\n')
+                                   + vrt::fileErrorText(code);
+    ReceiveController::showNotice(text, tickMs);
+}
+
+} // namespace
 
 int receiveOnce(ReceiveController::Options options)
 {
@@ -16,7 +49,18 @@ int receiveOnce(ReceiveController::Options options)
     const QString path = mailtransfer::receiveLockPath(options.dataFolder);
     QLockFile lock(path);
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    if (!lock.tryLock(0) && lock.error() != QLockFile::LockFailedError) {
+        // The lock file could not be written (a full disk, a folder the user may not write):
+        // no mail can be received, and the one who asked for it is told why. A disk that has
+        // room again by now gets its receive.
+        const int code = lockWriteError(path);
+        if (code || (!lock.tryLock(0) && lock.error() != QLockFile::LockFailedError)) {
+            tellNotReceived(options.dataFolder, path, code ? code : (lock.error() == QLockFile::PermissionError ? EACCES : EIO),
+                            options.tickMs);
+            return 1;
+        }
+    }
+    if (!lock.isLocked()) {
         // A lock file that cannot be read (cut short as its writer died) is no one's, by the
         // same rule the organiser uses to clear the flag; left alone it would turn away every
         // receive. It is judged and removed under the guard QLockFile itself uses for this,

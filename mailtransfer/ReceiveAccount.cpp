@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -152,6 +153,7 @@ QString stepText(StoreError::Step step)
 {
     switch (step) {
     case StoreError::EmailInsert: return QStringLiteral("W_Korbelsteen EmailInsert :");
+    case StoreError::EmailPut: return QStringLiteral("W_Korbelsteen PUT AEMAIL :");
     case StoreError::AttachInsert: return QStringLiteral("W_Korbelsteen AttachInsert :");
     case StoreError::AttachSave: return QStringLiteral("W_Korbelsteen AttachSave :");
     }
@@ -281,9 +283,16 @@ bool isJunk(MailStore& store, const controls::MimeMessage& m)
 
 namespace {
 
+// A message the fetching stage is to fetch: new, or stored already with its body file missing.
+struct Wanted {
+    QString uidl;
+    bool refill = false;
+};
+
 // A message as it travels from the fetching stage through the parsing and body ones to the store.
 struct InFlight {
     QString uidl;
+    bool refill = false;
     QByteArray raw;
     std::optional<controls::MimeMessage> message;
     EmailRow row;
@@ -341,30 +350,65 @@ constexpr int BatchMessages = 512;
 constexpr auto BatchAge = std::chrono::milliseconds(250);
 constexpr auto BatchWait = std::chrono::milliseconds(50);
 
+// The stored id of a server's message.
+QString storedIdOf(int accountId, const QString& uidl) { return clipped(controls::storedMessageId(accountId, uidl), 99); }
+
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
-// server order; the first are fetched while the rest are still being looked up. Returns how
-// many were handed on.
+// server order; the first are fetched while the rest are still being looked up. A stored
+// message whose body file is missing (a full disk met by an earlier version, the Email folder
+// moved away) is handed on to be mended, and its id added to `refills`. Returns how many were
+// handed on.
 size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QString& dataFolder,
-                   const QStringList& uidls, BoundedQueue<QString>& toFetch, ReceiveResult& result)
+                   const QStringList& uidls, BoundedQueue<Wanted>& toFetch, QStringList& refills, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
         if (side)
             side->working();
-        const QString id = clipped(controls::storedMessageId(accountId, uidl), 99);
-        // A stored mail without its body file was not stored whole (a full disk met by an
-        // earlier version left such rows): it is taken away and fetched anew.
-        if (uidl.isEmpty()
-            || (store.hasMessage(id) && (QFileInfo::exists(controls::bodyFilePath(dataFolder, id)) || !store.dropIncomplete(id, dataFolder)))) {
+        const QString id = storedIdOf(accountId, uidl);
+        const bool stored = !uidl.isEmpty() && store.hasMessage(id);
+        const bool refill = stored && !QFileInfo::exists(controls::bodyFilePath(dataFolder, id));
+        if (uidl.isEmpty() || (stored && !refill)) {
             ++result.skipped;
-        } else {
-            ++wanted;
-            toFetch.push(uidl);
+            continue;
         }
+        if (refill)
+            refills << id;
+        ++wanted;
+        toFetch.push({uidl, refill});
     }
     toFetch.close();
     return wanted;
+}
+
+// The first few of `ids` with their subject and sender, and how many there are.
+ReceiveResult::WithoutText named(MailStore& store, const QStringList& ids)
+{
+    constexpr size_t Named = 3;
+    ReceiveResult::WithoutText out;
+    out.count = int(ids.size());
+    for (const QString& id : ids) {
+        if (out.named.size() == Named)
+            break;
+        out.named.push_back(store.storedMail(id).value_or(StoredMail{id, {}, {}}));
+    }
+    return out;
+}
+
+// The account's stored messages that the server no longer lists and whose body file is
+// missing: nothing can bring their text back.
+QStringList goneWithoutText(MailStore& store, int accountId, const QString& dataFolder, const QStringList& uidls)
+{
+    QSet<QString> listed;
+    listed.reserve(uidls.size());
+    for (const QString& uidl : uidls)
+        listed.insert(storedIdOf(accountId, uidl));
+    QStringList gone;
+    for (const QString& id : store.receivedIds(accountId))
+        if (!listed.contains(id) && !QFileInfo::exists(controls::bodyFilePath(dataFolder, id)))
+            gone << id;
+    return gone;
 }
 
 // The first stage, on a thread of its own: fetches the wanted messages from the server in
@@ -372,7 +416,7 @@ size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QSt
 // the stage.
 class FetchStage {
 public:
-    FetchStage(controls::MailManager& mail, const std::atomic<bool>* cancel, BoundedQueue<QString>& wanted,
+    FetchStage(controls::MailManager& mail, const std::atomic<bool>* cancel, BoundedQueue<Wanted>& wanted,
                BoundedQueue<InFlight>& fetched)
         : m_mail(mail), m_cancel(cancel), m_wanted(wanted), m_fetched(fetched)
     {
@@ -381,10 +425,10 @@ public:
     void run()
     {
         using Failure = controls::MailManager::Failure;
-        while (std::optional<QString> uidl = m_wanted.pop()) {
+        while (std::optional<Wanted> wanted = m_wanted.pop()) {
             if (isCancelled(m_cancel))
                 break;
-            std::optional<QByteArray> raw = m_mail.fetchRaw(*uidl);
+            std::optional<QByteArray> raw = m_mail.fetchRaw(wanted->uidl);
             if (!raw && m_mail.LastFailure() == Failure::TooLarge) {
                 ++m_tooLarge;
                 continue;
@@ -399,7 +443,8 @@ public:
                 break;
             }
             InFlight m;
-            m.uidl = *uidl;
+            m.uidl = wanted->uidl;
+            m.refill = wanted->refill;
             m.raw = std::move(*raw);
             const size_t bytes = size_t(m.raw.size());
             if (!m_fetched.push(std::move(m), bytes))
@@ -417,7 +462,7 @@ public:
 private:
     controls::MailManager& m_mail;
     const std::atomic<bool>* const m_cancel;
-    BoundedQueue<QString>& m_wanted;
+    BoundedQueue<Wanted>& m_wanted;
     BoundedQueue<InFlight>& m_fetched;
     int m_tooLarge = 0;
     int m_lineTooLong = 0;
@@ -545,23 +590,25 @@ public:
 
     void store(InFlight& m)
     {
-        // The folder is settled before anything is written, so a message never lands
-        // without one.
-        const bool junk = junkFor(*m.message);
-        StoreError folderError;
-        const std::optional<int> folder = folderFor(junk, &folderError);
-        if (!folder) {
-            discardBody(m);
-            commitBatch();
-            m_stop((junk ? QStringLiteral("W_Korbelsteen Get Junk :") : QStringLiteral("W_Korbelsteen Get Ainbox :"))
-                   + QString::number(m_account.id) + QStringLiteral(" : ") + QString::number(folderError.code)
-                   + QStringLiteral(" : ") + folderError.text);
-            ++m_result.failed;
-            return;
+        EmailRow& row = m.row;
+        // A message to mend keeps the folder it has. A new one's folder is settled before
+        // anything is written, so a message never lands without one.
+        if (!m.refill) {
+            const bool junk = junkFor(*m.message);
+            StoreError folderError;
+            const std::optional<int> folder = folderFor(junk, &folderError);
+            if (!folder) {
+                discardBody(m);
+                commitBatch();
+                m_stop((junk ? QStringLiteral("W_Korbelsteen Get Junk :") : QStringLiteral("W_Korbelsteen Get Ainbox :"))
+                       + QString::number(m_account.id) + QStringLiteral(" : ") + QString::number(folderError.code)
+                       + QStringLiteral(" : ") + folderError.text);
+                ++m_result.failed;
+                return;
+            }
+            row.inboxId = *folder;
         }
 
-        EmailRow& row = m.row;
-        row.inboxId = *folder;
         QStringList written;
         if (m.bodyWritten)
             written << m.bodyPath;
@@ -570,10 +617,16 @@ public:
         };
         openBatch();
         StoreError error;
-        if (!m_store.storeMessage(row, prepare, &error)) {
+        if (!(m.refill ? m_store.refillMessage(row, prepare, &error) : m_store.storeMessage(row, prepare, &error))) {
             for (const QString& path : written)
                 QFile::remove(path);
-            ++m_result.failed;
+            // A message deleted while it was being mended is fetched as a new one by the
+            // next receive, like any other the store does not hold.
+            if (error.gone)
+                return;
+            // A message to mend that stays without its text is named at the end.
+            if (!m.refill)
+                ++m_result.failed;
             // What the batch holds is committed before the user is told: the write lock is
             // not held while a message waits for an answer.
             commitBatch();
@@ -583,7 +636,12 @@ public:
                 m_stop(stopText(stepText(error.step), error));
             return;
         }
-        ++m_result.stored;
+        if (m.refill) {
+            ++m_result.refilled;
+            m_refilled.insert(row.messageId);
+        } else {
+            ++m_result.stored;
+        }
         if (m.bodyCut)
             ++m_result.bodyCut;
         switch (m.message->boundMet()) {
@@ -592,7 +650,7 @@ public:
         case controls::MimeBound::Header: ++m_result.headerTooLarge; break;
         case controls::MimeBound::None: break;
         }
-        keepInBatch({row.messageId, written, m.bodyCut});
+        keepInBatch({row.messageId, written, m.bodyCut, m.refill});
     }
 
     void commitBatch()
@@ -617,13 +675,20 @@ public:
         // The database says which of the batch it kept (a failure that ended its transaction
         // early may have left some rows written): those keep their files, the others lose
         // theirs and wait on the server.
+        // A mended message's row was there before and stays; the files it got lose theirs
+        // again and are written anew by the next receive.
         for (const Kept& k : m_batch.kept) {
-            if (m_store.hasMessage(k.messageId))
+            if (!k.refill && m_store.hasMessage(k.messageId))
                 continue;
             for (const QString& path : k.files)
                 QFile::remove(path);
-            --m_result.stored;
-            ++m_result.failed;
+            if (k.refill) {
+                --m_result.refilled;
+                m_refilled.remove(k.messageId);
+            } else {
+                --m_result.stored;
+                ++m_result.failed;
+            }
             if (k.cut)
                 --m_result.bodyCut;
         }
@@ -636,6 +701,8 @@ public:
 
     // Set once the disk had no room: nothing more is stored in this receive.
     bool halted() const { return m_halted; }
+    // The stored ids of the messages mended and committed.
+    const QSet<QString>& refilled() const { return m_refilled; }
 
 private:
     // Mail comes in runs from the same senders: within a batch each sender is looked up once.
@@ -674,12 +741,17 @@ private:
         };
         if (!m.bodyError.isEmpty())
             return fileFailed(m.bodyError, m.bodyErrorCode);
-        // Inline parts and attachments carry the row's id: one shared folder, no clashes.
+        // Inline parts and attachments carry the row's id: one shared folder, no clashes. A
+        // message being mended keeps the ones still there whole, and only those it writes are
+        // taken away again when it fails.
         const QString prefix = controls::storedPartPrefix(email.id);
+        message.setKeepWholeParts(m.refill);
         if (!m.bodyWritten) {
             written << m.bodyPath;
             for (const controls::MailPart& p : message.relatedParts())
-                written << vrt::joinPath(m_folders.files, prefix + p.filename);
+                if (const QString path = vrt::joinPath(m_folders.files, prefix + p.filename);
+                    !(m.refill && controls::isWholeFile(path, p.data.size())))
+                    written << path;
             QString bodyError;
             const int unpacked = message.UnpackHtml(m_folders.email, m.bodyPath, m_folders.files, prefix);
             if (unpacked < 0)
@@ -698,9 +770,11 @@ private:
             const QString path = vrt::joinPath(m_folders.files, controls::storedPartName(email.id, name));
             if (!vrt::isInsideFolder(m_folders.files, path))
                 return fileFailed(message.LastErrorText(), 0);
-            if (!message.SaveAttachment(a, path))
-                return fileFailed(message.LastErrorText(), message.LastErrorCode());
-            written << path;
+            if (!(m.refill && controls::isWholeFile(path, message.GetAttachmentSize(a)))) {
+                if (!message.SaveAttachment(a, path))
+                    return fileFailed(message.LastErrorText(), message.LastErrorCode());
+                written << path;
+            }
             attachments.push_back({0, email.id, name, QString::number(message.GetAttachmentSize(a)), QString()});
         }
         // A message committed on its own has its files on the disk first; a batch's are
@@ -731,11 +805,12 @@ private:
         }
     }
 
-    // A message stored in the open batch, with the files it wrote.
+    // A message stored (or mended) in the open batch, with the files it wrote.
     struct Kept {
         QString messageId;
         QStringList files;
         bool cut = false;
+        bool refill = false;
     };
 
     void keepInBatch(Kept kept)
@@ -771,6 +846,7 @@ private:
     bool m_halted = false;
     QHash<QString, bool> m_junk; // sender -> junk, for the open batch
     std::optional<int> m_inboxFolder, m_junkFolder;
+    QSet<QString> m_refilled;
 };
 
 // The messages the server listed under an earlier message's id, named by their headers
@@ -813,6 +889,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     const std::optional<QStringList> uidls = mail.GetUidls();
     if (!uidls) {
         result.stalled = mail.LastFailure() == controls::MailManager::Failure::Stalled;
+        result.stalledSeconds = mail.LastWaitedSeconds();
         if (!result.stalled) {
             result.notListed = mail.LastFailure() == controls::MailManager::Failure::None ? controls::MailManager::Failure::Other
                                                                                           : mail.LastFailure();
@@ -835,7 +912,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     // in server order, one parses, one writes the body files that do not depend on the row,
     // and this one looks the ids up, then stores. Each queue keeps the order, so rows are
     // numbered in server order.
-    BoundedQueue<QString> toFetch(size_t(uidls->size()) + 1);
+    BoundedQueue<Wanted> toFetch(size_t(uidls->size()) + 1);
     BoundedQueue<InFlight> fetched(QueueDepth, QueueBytes), parsed(QueueDepth, QueueBytes),
         written(QueueDepth, QueueBytes);
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
@@ -858,7 +935,18 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         writer.join();
     };
 
-    const size_t wanted = queueWanted(context.side, store, account.id, context.dataFolder, *uidls, toFetch, result);
+    QStringList refills;
+    const size_t wanted = queueWanted(context.side, store, account.id, context.dataFolder, *uidls, toFetch, refills, result);
+    if (!isCancelled(context.cancel))
+        result.gone = named(store, goneWithoutText(store, account.id, context.dataFolder, *uidls));
+    // Every message to mend that was not mended stays without its text, whatever stopped it.
+    const auto noteUnrefilled = [&] {
+        QStringList left;
+        for (const QString& id : refills)
+            if (!storing.refilled().contains(id))
+                left << id;
+        result.unrefilled = named(store, left);
+    };
     size_t taken = 0;
     while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;
@@ -872,6 +960,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
             storing.commitBatch();
             finish();
             store.settle();
+            noteUnrefilled();
             return result;
         }
         storing.store(*next);
@@ -879,12 +968,14 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     storing.commitBatch();
     finish();
     store.settle();
+    noteUnrefilled();
     if (!isCancelled(context.cancel))
         result.repeatedIds = repeatedIds(mail, context.cancel);
     const int tooLarge = fetching.tooLarge(), lineTooLong = fetching.lineTooLong();
     result.tooLarge = tooLarge;
     result.lineTooLong = lineTooLong;
     result.stalled = fetching.stalled();
+    result.stalledSeconds = mail.LastWaitedSeconds();
     result.failed += tooLarge + lineTooLong;
     if (taken + size_t(tooLarge + lineTooLong) < wanted) {
         // A message could not be fetched (or the receive was cancelled): the rest waits for

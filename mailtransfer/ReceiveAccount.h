@@ -53,8 +53,10 @@ struct ReceiveResult {
     // Of the stored: messages whose text was longer than a body file keeps; the file ends
     // with a line saying the rest was left out.
     int bodyCut = 0;
-    // The server went silent: the rest of the account waits for the next receive.
+    // The server went silent (for `stalledSeconds`): the rest of the account waits for the
+    // next receive.
     bool stalled = false;
+    int stalledSeconds = 0;
     // The disk had no room for a message: the receive stopped there, and what was not stored
     // whole waits on the server.
     bool diskFull = false;
@@ -65,6 +67,18 @@ struct ReceiveResult {
         QString sender;
     };
     std::vector<Unfetchable> repeatedIds;
+    // Stored messages whose body file was missing and that got their text back from the
+    // server, each in the row it had.
+    int refilled = 0;
+    // Stored messages whose body file is missing still after this receive; their rows stay as
+    // they are. The server no longer has them (`gone`), or they could not be fetched or stored
+    // (`unrefilled`). The first few of each are named.
+    struct WithoutText {
+        int count = 0;
+        std::vector<StoredMail> named;
+    };
+    WithoutText gone;
+    WithoutText unrefilled;
     // Nothing was received: the server could not be reached (Unreachable), refused the login
     // (LoginRefused) or failed otherwise (Other, with the mail component's text); None when
     // the account's mail could be listed.
@@ -74,8 +88,9 @@ struct ReceiveResult {
 };
 
 // Fetches every message of the account that is not stored yet and stores it with its body
-// file, inline parts and attachments, in its inbox or junk folder. The mail manager must
-// already carry the account's server and login.
+// file, inline parts and attachments, in its inbox or junk folder. A stored message whose body
+// file is missing is fetched too and mended in its row (`MailStore::refillMessage`). The mail
+// manager must already carry the account's server and login.
 ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, const Account& account,
                                  const ReceiveContext& context);
 

@@ -48,6 +48,16 @@ QString shownHeader(const QString& text)
     return line.size() > Shown ? line.left(Shown - 1) + QChar(0x2026) : line;
 }
 
+// A message as the notice names it: its subject and sender, as far as they are known.
+QString namedMail(const QString& subject, const QString& sender)
+{
+    QStringList which;
+    for (const QString& header : {subject, sender})
+        if (const QString shown = shownHeader(header); !shown.isEmpty())
+            which << shown;
+    return which.join(QStringLiteral(", "));
+}
+
 constexpr size_t RepeatedNamed = 3; // messages with a repeated id named one by one
 constexpr int QuestionTicks = 20; // ten seconds at the usual tick
 constexpr int CloseTicks = 6;     // three seconds after the last account
@@ -66,6 +76,18 @@ ReceiveController::~ReceiveController()
     m_cancel = true;
     if (m_worker.joinable())
         m_worker.join();
+}
+
+void ReceiveController::showNotice(const QString& text, int tickMs)
+{
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(tickMs * NoticeTicks);
+    vrt::message(text, QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 }
 
 void ReceiveController::writeStart(int value)
@@ -231,12 +253,8 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                                   qint64(r.repeatedIds.size() - i), 1, {}});
             break;
         }
-        QStringList which;
-        for (const QString& header : {u.subject, u.sender})
-            if (const QString shown = shownHeader(header); !shown.isEmpty())
-                which << shown;
         m_problems.push_back({account, QStringLiteral("Poruka br. %1 na poslužitelju ima istu oznaku kao prethodna poruka, pa se ne može primiti."),
-                              u.number, 1, which.join(QStringLiteral(", "))});
+                              u.number, 1, namedMail(u.subject, u.sender)});
     }
     if (r.diskFull)
         m_problems.push_back({account, QStringLiteral("Na disku nema mjesta: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
@@ -246,7 +264,12 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
     if (r.stalled && !m_cancel)
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
-                              mail.StallSeconds, 1, {}});
+                              r.stalledSeconds, 1, {}});
+    noteWithoutText(account, r.gone, QStringLiteral("Tekst poruke nije na disku, a poslužitelj je više nema; poruka je ostala bez teksta."),
+                    QStringLiteral("Još %1 poruka nema tekst na disku, a poslužitelj ih više nema."));
+    noteWithoutText(account, r.unrefilled,
+                    QStringLiteral("Tekst poruke nije na disku i nije ga bilo moguće ponovno primiti; poruka je ostala bez teksta."),
+                    QStringLiteral("Još %1 poruka nema tekst na disku i nije ga bilo moguće ponovno primiti."));
     if (r.notListed == controls::MailManager::Failure::None || m_cancel)
         return;
     ++m_unreached;
@@ -257,6 +280,15 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
         m_problems.push_back({account, QStringLiteral("Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena."), 0, 1, {}});
     else
         m_problems.push_back({account, QStringLiteral("Pošta nije primljena."), 0, 1, r.notListedText});
+}
+
+void ReceiveController::noteWithoutText(const QString& account, const ReceiveResult::WithoutText& mails, const QString& text,
+                                        const QString& more)
+{
+    for (const StoredMail& m : mails.named)
+        m_problems.push_back({account, text, 0, 1, namedMail(m.subject, m.sender)});
+    if (const int rest = mails.count - int(mails.named.size()); rest > 0)
+        m_problems.push_back({account, more, rest, 1, {}});
 }
 
 int ReceiveController::boundedMessage(const QString& text, vrt::Icon icon, int buttons, int defaultButton, int limitTicks,

@@ -49,6 +49,10 @@ public:
     // Runs the whole receive in a local event loop and returns when it has ended.
     void exec();
 
+    // A notice of the receive in a message that closes itself after as long as the end notice
+    // stays (half a minute at the usual tick of `tickMs`), so a receive nobody watches ends.
+    static void showNotice(const QString& text, int tickMs);
+
     // One line per account: its name, then the progress texts.
     QStringList displayTexts() const { return m_texts; }
     int questionsAsked() const { return m_questions; }
@@ -82,6 +86,9 @@ private:
                        std::function<bool()> moot, Closed* how);
     void watchOpenMessage();
     void noteProblems(const QString& account, const ReceiveResult& r, const controls::MailManager& mail);
+    // The stored mails left without their text, each of the first named, the rest counted.
+    void noteWithoutText(const QString& account, const ReceiveResult::WithoutText& mails, const QString& text,
+                         const QString& more);
 
     Options m_options;
     QTimer m_timer;

@@ -163,7 +163,8 @@ bool MailManager::finish(int code, void* curl)
         m_error = QStringLiteral("The server sent a line longer than %1 bytes").arg(MaxLineBytes);
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         m_failure = Failure::Stalled;
-        m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(waitedSeconds(curl)).arg(curlText);
+        m_waited = waitedSeconds(curl);
+        m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(m_waited).arg(curlText);
     } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
         m_failure = Failure::Unreachable;
         m_error = curlText;

@@ -56,6 +56,9 @@ public:
     // LoginRefused: the server turned the user name or password down.
     enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, Other };
     Failure LastFailure() const { return m_failure; }
+    // After a Stalled failure: how long the server was waited on, in seconds (the shorter of
+    // StallSeconds and, before the greeting and login, ConnectTimeoutSeconds).
+    int LastWaitedSeconds() const { return m_waited; }
 
     // While a transfer runs: a set flag aborts it.
     const std::atomic<bool>* abortFlag = nullptr;
@@ -140,6 +143,7 @@ private:
     qint64 m_received = 0;
     qint64 m_lineLength = 0;
     Failure m_failure = Failure::None;
+    int m_waited = 0;
     QString m_sessionKey;
     QHash<QString, int> m_numbers;
     QList<int> m_repeated;

@@ -565,7 +565,8 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
                 m_lastError = QStringLiteral("Refused to write outside the folder: ") + p.filename;
                 return -1;
             }
-            if (!writeFile(path, p.data, &m_lastError, &m_lastErrorCode, m_syncLater))
+            if (!(m_keepWholeParts && isWholeFile(path, p.data.size()))
+                && !writeFile(path, p.data, &m_lastError, &m_lastErrorCode, m_syncLater))
                 return -1;
             QUrl relative;
             relative.setPath(bodyDir.relativeFilePath(path));
@@ -575,6 +576,12 @@ int MimeMessage::UnpackHtml(const QString& folder, const QString& file, const QS
     }
     const QByteArray out = (htmlMetaLine(QString()) + htmlMessageIdMeta(d->messageId) + htmlFromMeta(FromAddress()) + QStringLiteral("\r\n") + html).toUtf8();
     return writeFile(file, out, &m_lastError, &m_lastErrorCode, m_syncLater) ? 1 : -1;
+}
+
+bool isWholeFile(const QString& path, qint64 size)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink() && file.size() == size;
 }
 
 QString MimeMessage::LastErrorText() const { return m_lastError; }

@@ -99,6 +99,9 @@ public:
     // Files written from now on are synced by the caller (`vrt::syncFiles`) before anything
     // refers to them; each one alone is synced as it is written otherwise.
     void setSyncLater(bool later) { m_syncLater = later; }
+    // With this on, UnpackHtml leaves an inline part whose file is already there whole
+    // (`isWholeFile`) as it is: a message mended from the server's copy takes nothing away.
+    void setKeepWholeParts(bool keep) { m_keepWholeParts = keep; }
 
     struct Data;
 
@@ -107,7 +110,11 @@ private:
     QString m_lastError;
     int m_lastErrorCode = 0;
     bool m_syncLater = false;
+    bool m_keepWholeParts = false;
 };
+
+// Whether `path` is a regular file of `size` bytes.
+bool isWholeFile(const QString& path, qint64 size);
 
 // Text bytes in a named charset (Windows-1250, ISO-8859-2, UTF-8, ...) as a string; with no
 // or an unknown charset, UTF-8 when the bytes are valid UTF-8, else Windows-1250.

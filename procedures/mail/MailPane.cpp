@@ -284,4 +284,12 @@ int S_EmailPreviewEvents(const QString& event, const std::function<QString()>& p
     return 1;
 }
 
+QString missingBodyPage(const QString& location, const Translate& translate)
+{
+    if (location.isEmpty() || location == QLatin1String("about:blank") || QFileInfo(location).isFile())
+        return {};
+    const QString text = QStringLiteral("Tekst ove poruke nije na disku; ako je poruka još na poslužitelju, vraća se sljedećim primanjem pošte.");
+    return QStringLiteral("<p>") + (translate ? translate(text) : text).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 } // namespace organiser

@@ -100,6 +100,9 @@ inline constexpr int kMailBodyChars = 7999;
 // whose text body is empty gets the preview's text (`previewText`), cut to kMailBodyChars.
 // A filled body, an empty text and mail id 0 change nothing. Answers 1 for every event.
 int S_EmailPreviewEvents(const QString& event, const std::function<QString()>& previewText);
+// What the preview shows in place of a mail's body file that is not on the disk (`location`,
+// the file it was to show): one line saying so. Empty when there is a file, or no mail.
+QString missingBodyPage(const QString& location, const Translate& translate);
 
 // The routines of the mail page ("InboxSelected", "ReadEmailsSQL", "SetMailFolderIcons",
 // "ShowEmail") and the preview's events on the window W_First built; the folder labels follow

@@ -286,6 +286,14 @@ private:
                 m_preview = preview;
                 connect(preview, &controls::PreviewBrowser::eventRaised, this, [preview](const QString& event) {
                     S_EmailPreviewEvents(event, [preview] { return preview->toPlainText(); });
+                    // Said only after the text body was looked at, so the line never becomes it.
+                    if (event != QLatin1String("NavigateComplete2"))
+                        return;
+                    const QString missing = missingBodyPage(preview->location(), [](const QString& text) {
+                        return VelmoraDll::translator().QVSTR(text);
+                    });
+                    if (!missing.isEmpty())
+                        preview->showPage(missing, QString());
                 });
             }
         if (!m_strip)

@@ -1,6 +1,8 @@
 #pragma once
 // A database test beside one real Dovecot for the suite, with the organiser's files open, as
 // korbelsteen finds them when the organiser starts it.
+#include "mailtransfer/DatabaseStore.h"
+#include "mailtransfer/ReceiveController.h"
 #include "procedures/common/OpenFiles.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/Dovecot.h"
@@ -56,6 +58,21 @@ protected:
             return 0;
         }
         return account;
+    }
+
+    // One receive as korbelsteen runs it, into the database of the data folder; its notice.
+    // With `batches` the receive commits in batches however little room the disk has.
+    static QString receiveMail(const QString& dataFolder, bool batches = false)
+    {
+        korbelsteen::ReceiveController::Options o;
+        o.dataFolder = dataFolder;
+        o.tickMs = 20;
+        o.makeStore = [] { return std::make_unique<korbelsteen::DatabaseStore>(); };
+        if (batches)
+            o.batchRoom = 0;
+        korbelsteen::ReceiveController c(o);
+        c.exec();
+        return c.notice();
     }
 
     static inline testsupport::SharedDovecot s;

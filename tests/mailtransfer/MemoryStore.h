@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,48 @@ public:
         m_db->emails.push_back(email);
         m_db->messageIds.insert(email.messageId.left(99));
         return true;
+    }
+
+    bool refillMessage(korbelsteen::EmailRow& email, const Prepare& prepare, korbelsteen::StoreError* error) override
+    {
+        std::lock_guard<std::mutex> l(m_db->mutex);
+        const auto row = std::find_if(m_db->emails.begin(), m_db->emails.end(),
+                                      [&email](const korbelsteen::EmailRow& e) { return e.messageId == email.messageId; });
+        if (row == m_db->emails.end()) {
+            error->gone = true;
+            return false;
+        }
+        email.id = row->id;
+        std::vector<korbelsteen::AttachRow> attachments;
+        if (!prepare(email, attachments, error))
+            return false;
+        row->sizeDecimal = email.sizeDecimal;
+        for (auto& a : attachments)
+            if (std::none_of(m_db->attachments.begin(), m_db->attachments.end(), [&a](const korbelsteen::AttachRow& had) {
+                    return had.idEmail == a.idEmail && had.naziv == a.naziv;
+                })) {
+                a.id = m_db->nextAttachId++;
+                m_db->attachments.push_back(a);
+            }
+        return true;
+    }
+    QStringList receivedIds(int accountId) override
+    {
+        std::lock_guard<std::mutex> l(m_db->mutex);
+        QStringList ids;
+        const QString prefix = QString::number(accountId) + QLatin1Char('_');
+        for (const auto& e : m_db->emails)
+            if (e.messageId.startsWith(prefix))
+                ids << e.messageId;
+        return ids;
+    }
+    std::optional<korbelsteen::StoredMail> storedMail(const QString& messageId) override
+    {
+        std::lock_guard<std::mutex> l(m_db->mutex);
+        for (const auto& e : m_db->emails)
+            if (e.messageId == messageId)
+                return korbelsteen::StoredMail{messageId, e.subject, e.sender};
+        return std::nullopt;
     }
 
 private:

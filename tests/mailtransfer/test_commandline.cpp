@@ -8,9 +8,12 @@
 #include "mailtransfer/Receive.h"
 #include "runtime/IniFile.h"
 #include "tests/mailtransfer/MemoryStore.h"
+#include "tests/mailtransfer/ReceiveFakes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 
@@ -153,4 +156,41 @@ TEST(CommandLine, ALockFileCutShortLongAgoDoesNotStopEveryReceive)
     EXPECT_EQ(storesMade, 1);
     EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")), QStringLiteral("2"));
     EXPECT_FALSE(QFile::exists(lock)) << "released at the end";
+}
+
+// With no room left on the data folder's disk the receive's lock file cannot be written: no
+// mail can be received, and the notice says why (a real box that closes itself, so a receive
+// the organiser's timer started still ends) and the run ends as failed. With room again the
+// receive runs.
+TEST(CommandLine, AReceiveWhoseLockCannotBeWrittenOnAFullDiskSaysSoAndFails)
+{
+    testsupport::SmallDisk disk(1024);
+    ASSERT_TRUE(disk.ok());
+    if (!disk.real())
+        GTEST_SKIP() << "no disk of its own can be mounted here";
+    auto db = std::make_shared<MemoryDb>();
+    bool storeMade = false;
+    ReceiveController::Options o;
+    o.dataFolder = disk.path();
+    o.tickMs = 5;
+    o.makeStore = [&] {
+        storeMade = true;
+        return std::make_unique<MemoryStore>(db);
+    };
+    ASSERT_TRUE(disk.fill(0));
+    auto boxes = std::make_shared<UnansweredBoxes>();
+    {
+        PresenterGuard guard(boxes);
+        EXPECT_EQ(receiveOnce(o), 1);
+    }
+    EXPECT_FALSE(storeMade);
+    const auto told = boxes->calls(QStringLiteral("message"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, corvalde::translator().QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena."))
+                                + QLatin1Char('\n') + disk.path());
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")}) << "nothing left behind";
+
+    disk.release();
+    EXPECT_EQ(receiveOnce(o), 0);
+    EXPECT_TRUE(storeMade);
 }

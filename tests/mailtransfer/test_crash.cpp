@@ -61,6 +61,12 @@ public:
         m_rows << row;
         return true;
     }
+    // Every journal line is written after its files were synced: nothing here lacks its body.
+    bool refillMessage(EmailRow&, const Prepare&, StoreError* error) override
+    {
+        error->gone = true;
+        return false;
+    }
     QList<QStringList> rows() const { return m_rows; }
 
 private:

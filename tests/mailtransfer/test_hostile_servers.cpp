@@ -13,6 +13,8 @@
 #include "runtime/IniFile.h"
 #include "services/Quilvo.h"
 #include "tests/mailtransfer/MemoryStore.h"
+#include "tests/mailtransfer/ReceiveFakes.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/TestSupport.h"
@@ -134,6 +136,28 @@ TEST(HostileServers, AStallAnEndlessLineOrAHugeMessageEndsThatMessageAndTheNextR
     }
 }
 
+// A server that takes the connection and never greets is given up when the connection's own
+// bound ends the wait, before the bound on silence: the notice names the time waited.
+TEST(HostileServers, AServerThatNeverGreetsIsNamedWithTheTimeActuallyWaited)
+{
+    testsupport::TempFolder data;
+    testsupport::SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    auto db = std::make_shared<MemoryDb>();
+    db->addAccount(1, QStringLiteral("Nijema"), QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("u"), QStringLiteral("p"));
+    ASSERT_TRUE(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).put(QStringLiteral("Email"), QStringLiteral("Stall"), QStringLiteral("60")));
+    testsupport::presenter().clear();
+
+    ReceiveController::Options o = inMemory(data.path(), db);
+    o.setUpMail = [](controls::MailManager& mail) { mail.ConnectTimeoutSeconds = 2; };
+    ReceiveController c(o);
+    ASSERT_TRUE(endsByItself(c));
+    EXPECT_GE(silent.connections(), 1);
+    const QString says = tr(QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."));
+    EXPECT_TRUE(c.notice().contains(QStringLiteral("Nijema: ") + says.arg(2))) << c.notice().toStdString();
+    EXPECT_FALSE(c.notice().contains(says.arg(60))) << c.notice().toStdString();
+}
+
 // A server that is not there or turns the login down is named in the window, in the notice,
 // in the organiser's status line and in the exit code; a good account beside it still
 // receives.
@@ -215,28 +239,6 @@ TEST(HostileServers, AnAccountWithoutAnIncomingServerIsPassedOver)
     EXPECT_EQ(receive.unreachedAccounts(), 0);
     EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")), QString());
 }
-
-namespace {
-
-// Shows the question as a real modal box that nobody answers.
-class UnansweredBoxes : public testsupport::ScriptedPresenter {
-public:
-    int message(const vrt::MessageArgs& a) override
-    {
-        ScriptedPresenter::message(a);
-        QMessageBox box(QMessageBox::Question, a.caption, a.text, QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.exec();
-        return box.clickedButton() == box.button(QMessageBox::Yes) ? vrt::BUTTON_YES : vrt::BUTTON_NO;
-    }
-};
-
-struct PresenterGuard {
-    explicit PresenterGuard(std::shared_ptr<vrt::Presenter> p) { vrt::setPresenter(std::move(p)); }
-    ~PresenterGuard() { testsupport::installScriptedPresenter(); }
-};
-
-} // namespace
 
 TEST(HostileServers, AReceiveWhoseQuestionNobodyAnswersEndsByItself)
 {

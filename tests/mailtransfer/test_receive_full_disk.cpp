@@ -87,19 +87,7 @@ protected:
         m_disk.reset();
     }
 
-    // One receive as korbelsteen runs it, into the database of the data folder; its notice.
-    QString receive(bool batches = false)
-    {
-        korbelsteen::ReceiveController::Options o;
-        o.dataFolder = m_disk->path();
-        o.tickMs = 20;
-        o.makeStore = [] { return std::make_unique<korbelsteen::DatabaseStore>(); };
-        if (batches)
-            o.batchRoom = 0;
-        korbelsteen::ReceiveController c(o);
-        c.exec();
-        return c.notice();
-    }
+    QString receive(bool batches = false) { return receiveMail(m_disk->path(), batches); }
 
     QString email(const QString& name) const { return m_disk->path() + QStringLiteral("/Email/") + name; }
 

@@ -115,6 +115,7 @@ protected:
             out << c.text;
         return out;
     }
+    void expectMissingTextSaid();
 };
 
 // The program in English, from the shipped translation, while the guard lives; the language,
@@ -324,6 +325,36 @@ TEST_F(AssembledWindow, TheMailPageShowsCountsHeaderAttachmentsAndTheBodyAndTheC
     EXPECT_NE(labels.expected(sample.inboxId), unread);
     EXPECT_TRUE(waitFor([&] { return labels.shown(sample.inboxId) == labels.expected(sample.inboxId); }))
         << labels.shown(sample.inboxId).toStdString();
+}
+
+// A mail whose body file is not on the disk (moved away with the Email folder, say) says so
+// in the preview, in the program's language; the line never becomes the mail's text body.
+void AssembledWindow::expectMissingTextSaid()
+{
+    const std::string mail = one("SELECT MIN(ID) FROM EMAIL WHERE INBOXID = " + std::to_string(sample.inboxId));
+    query("UPDATE EMAIL SET BODY = '' WHERE ID = " + mail);
+    const QString body = controls::bodyFilePath(m_folder->path(), QString::fromStdString(one("SELECT MESSAGEID FROM EMAIL WHERE ID = " + mail)));
+    QFile::remove(body);
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return row(mails, "EM:ID", QString::fromStdString(mail)) >= 0; }));
+    clickRow(ctl::Email, row(mails, "EM:ID", QString::fromStdString(mail)));
+    auto* preview = qobject_cast<controls::PreviewBrowser*>(window->hosted().preview);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(waitFor([&] { return preview->location() == body; })) << preview->location().toStdString();
+    EXPECT_EQ(preview->toPlainText(),
+              VelmoraDll::translator().QVSTR(
+                  QStringLiteral("Tekst ove poruke nije na disku; ako je poruka još na poslužitelju, vraća se sljedećim primanjem pošte.")));
+    EXPECT_EQ(one("SELECT BODY FROM EMAIL WHERE ID = " + mail), "");
+}
+
+TEST_F(AssembledWindow, AMailWhoseTextIsNotOnTheDiskSaysSoInThePreview) { expectMissingTextSaid(); }
+
+TEST_F(AssembledWindow, AMailWhoseTextIsNotOnTheDiskSaysSoInThePreviewInEnglish)
+{
+    const ScopedEnglish inEnglish;
+    expectMissingTextSaid();
 }
 
 TEST_F(AssembledWindow, TheSentFolderShowsItsRecipientsAndCountsFollowMailThatMoves)
