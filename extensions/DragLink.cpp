@@ -344,7 +344,7 @@ void M2M_CLASS::INITDD(bool bothWays)
         BWDMGR = std::move(backward);
     }
     // The "to" list is read again when its parent changes (and after every link and unlink):
-    // the "from" list then leaves out what is linked to that parent, and only that.
+    // the "from" list then leaves out what the expression finds linked, and only that.
     if (m_filter && T.B && F.B) {
         QObject::connect(&T.B->model(), &QAbstractItemModel::modelReset, FWDMGR.get(), [this] { followParent(); });
         followParent();
@@ -353,37 +353,44 @@ void M2M_CLASS::INITDD(bool bothWays)
 
 void M2M_CLASS::followParent()
 {
-    if (!T.B || !T.FM || !F.B || !F.FM)
+    if (!F.B || !F.FM || !T.FM || !m_filter)
         return;
-    const int pk = F.FM->FILE->primaryKey();
-    const int key = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
-    const auto pair = std::find_if(m_pairs.begin(), m_pairs.end(), [key](const Pair& p) { return p.left == key; });
-    // The links of the current parent are the "to" list's records; each names its "from" record.
-    std::vector<qint64> links;
-    vrt::BrowseSource& source = T.B->source();
-    if (!source.fetchIds(T.B->query(), links)) {
-        links.clear();
-        for (const vrt::BrowseRow& row : source.fetchRows(T.B->query()))
-            links.push_back(row.id.toLongLong());
+    // A record leaves the list when the expression finds a link of it, whatever the "to" list
+    // shows now (a search there narrows what it shows, not what is linked). Each record the
+    // list's own filter shows is asked.
+    vrt::BrowseQuery own = F.B->query();
+    own.filter = ownFromFilter();
+    vrt::BrowseSource& source = F.B->source();
+    std::vector<qint64> ids;
+    if (!source.fetchIds(own, ids)) {
+        ids.clear();
+        for (const vrt::BrowseRow& row : source.fetchRows(own))
+            ids.push_back(row.id.toLongLong());
     }
+    // The "from" file's buffer is the "from" list's: it is kept as it was.
+    const vrt::RecordOps& ops = F.FM->FILE->ops;
+    std::unique_ptr<void, void (*)(void*)> saved(ops.make(), ops.destroy);
+    ops.copy(saved.get(), F.FM->BUFFER);
     std::set<qint64> hidden;
-    if (key >= 0 && pair != m_pairs.end()) {
-        // The link file's buffer is the "to" list's: it is kept as it was.
-        const vrt::RecordOps& ops = T.FM->FILE->ops;
-        std::unique_ptr<void, void (*)(void*)> saved(ops.make(), ops.destroy);
-        ops.copy(saved.get(), T.FM->BUFFER);
-        for (const qint64 link : links) {
-            bool number = false;
-            const qint64 id = source.load(QVariant(link)) ? fieldText(*T.FM, pair->right).trimmed().toLongLong(&number) : 0;
-            if (number)
-                hidden.insert(id);
-        }
-        ops.copy(T.FM->BUFFER, saved.get());
-    }
-    if (hidden != m_hidden || !m_fromFilterKept) {
+    for (const qint64 id : ids)
+        if (source.load(QVariant(id)) && ISUSED())
+            hidden.insert(id);
+    ops.copy(F.FM->BUFFER, saved.get());
+    if (hidden != m_hidden || F.B->filter() != m_applied) {
         m_hidden = std::move(hidden);
         showFrom();
     }
+}
+
+QString M2M_CLASS::ownFromFilter()
+{
+    // Read fresh each time: a filter set on the list since (a user's search) is its own now.
+    const QString now = F.B->filter();
+    if (!m_fromFilterKept || now != m_applied) {
+        m_fromFilter = now;
+        m_fromFilterKept = true;
+    }
+    return m_fromFilter;
 }
 
 bool M2M_CLASS::ISUSED()
@@ -445,8 +452,9 @@ void M2M_CLASS::PREJOIN()
 
 void M2M_CLASS::JOIN()
 {
-    // Only a record the drag named and that was found makes a link.
-    if (!T.FM || !T.B || !FWDMGR || !std::exchange(m_dragged, false))
+    // Only a record the drag named and that was found makes a link, and only once: a record
+    // the expression finds linked already (dropped from elsewhere) gets no second link.
+    if (!T.FM || !T.B || !FWDMGR || !std::exchange(m_dragged, false) || ISUSED())
         return;
     // The data layer stores a primed record at once: the link exists from here on, and a
     // refused link takes its number back.
@@ -483,13 +491,9 @@ void M2M_CLASS::showFrom()
 {
     if (!F.B || !F.FM)
         return;
-    if (!m_fromFilterKept) {
-        m_fromFilter = F.B->filter();
-        m_fromFilterKept = true;
-    }
     const int pk = F.FM->FILE->primaryKey();
     const int field = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
-    QString filter = m_fromFilter;
+    QString filter = ownFromFilter();
     if (field >= 0 && !m_hidden.empty()) {
         QStringList ids;
         for (const qint64 id : m_hidden)
@@ -498,6 +502,7 @@ void M2M_CLASS::showFrom()
                                  .arg(QString::fromStdString(F.FM->FILE->fieldLabel(field)), ids.join(QStringLiteral(", ")));
         filter = filter.trimmed().isEmpty() ? hide : QStringLiteral("(%1) AND %2").arg(filter, hide);
     }
+    m_applied = filter;
     F.B->setFilter(filter);
     F.B->resetFromView();
 }
@@ -505,7 +510,7 @@ void M2M_CLASS::showFrom()
 void M2M_CLASS::KILL()
 {
     if (m_fromFilterKept && F.B) {
-        F.B->setFilter(m_fromFilter);
+        F.B->setFilter(ownFromFilter());
         m_fromFilterKept = false;
     }
     m_hidden.clear();

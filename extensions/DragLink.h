@@ -104,11 +104,10 @@ public:
     virtual ~M2M_CLASS();
 
     // KILL gives the "from" list its own filter back; the destructor leaves the lists alone.
-    // `filterExpr`: a filter over the link file that lists the links of the current "from"
-    // record (empty: none); with it, the "from" list leaves out the records linked to the
-    // current parent (the links the "to" list shows), following the "to" list as it is read
-    // again for another parent; the list's own filter is kept and joined. The "from" record's
-    // key must be one of the pairs.
+    // `filterExpr`: a filter over the link file that finds the links of the current "from"
+    // record (empty: none); with it, the "from" list leaves out every record it finds linked,
+    // asked again each time the "to" list is read (after a link, an unlink, another parent);
+    // the list's own filter, as it stands then, is kept and joined.
     void INIT(std::function<QString()> filterExpr = {});
     // Side "F" (from) or "T" (to); anything else is ignored.
     void ADDENTITY(const QString& side, const Side& entity);
@@ -141,12 +140,15 @@ private:
     bool copyBufferToRight();
     void copyRightToBuffer();
     void showFrom();
-    // The "from" list leaves out the records the current parent's links name.
+    // The "from" list leaves out the records the expression finds linked.
     void followParent();
+    // The "from" list's own filter: what it holds now, less what this class joined to it.
+    QString ownFromFilter();
     std::vector<Pair> m_pairs;
     std::function<QString()> m_filter;
     std::set<qint64> m_hidden;    // "from" records linked to the current parent
     QString m_fromFilter;         // the "from" list's own filter
+    QString m_applied;            // the filter this class last gave the "from" list
     bool m_fromFilterKept = false;
     bool m_dragged = false;       // PREJOIN found the dragged record
 };

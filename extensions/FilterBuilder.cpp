@@ -250,6 +250,11 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
         QString s = GENERATESET(value, type, pic);
         if (!m_error.isEmpty())
             return std::nullopt;
+        // "IN ()" is no list of values: it would find nothing, or be refused by the database.
+        if (s.isEmpty()) {
+            failWith(QStringLiteral("Condition %1 needs at least one value.").arg(index + 1));
+            return std::nullopt;
+        }
         return cs ? s : s.toUpper();
     };
     {
@@ -903,13 +908,20 @@ bool CFILTERLIST::deleteQuery(const QString& name)
         return false;
     if (m_windows && !m_windows->confirm(QStringLiteral("Ok to delete this query?"), QStringLiteral("Please confirm!")))
         return false;
+    // One write, as a save: a delete the disk has no room for leaves the query listed and whole.
+    std::vector<vrt::IniFile::Entry> rows;
     for (const auto& [slot, listed] : numbered(listSection()).rows)
         if (listed == name)
-            m_ini->put(listSection(), QStringLiteral("ENTRY_%1").arg(slot), QString());
+            rows.push_back({listSection(), QStringLiteral("ENTRY_%1").arg(slot), QString()});
     const QString q = querySection(name);
     for (const auto& [i, row] : numbered(q).rows)
-        m_ini->put(q, QStringLiteral("ENTRY_%1").arg(i), QString());
-    return m_ini->put(q, QStringLiteral("ENTRIES"), QString());
+        rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
+    rows.push_back({q, QStringLiteral("ENTRIES"), QString()});
+    if (m_ini->put(rows))
+        return true;
+    if (m_windows)
+        m_windows->inform(m_ini->errorString(), QStringLiteral("Error!"));
+    return false;
 }
 
 int CFILTERLIST::LOAD()

@@ -31,6 +31,19 @@ void FilterBuilderModel::reload()
     endResetModel();
 }
 
+void FilterBuilderModel::cancelNew()
+{
+    const int last = rowCount() - 1;
+    if (last < 0)
+        return;
+    // Only the row that goes is announced: a click that left it keeps the place it chose.
+    beginRemoveRows({}, last, last);
+    m_filter.cancelInsert();
+    endRemoveRows();
+    if (last > 0)
+        emit dataChanged(index(last - 1, 3), index(last - 1, 3));
+}
+
 int FilterBuilderModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_filter.FILTERQ.size());
@@ -269,6 +282,12 @@ void FilterBuilderView::openNewCondition(int row)
 
 void FilterBuilderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const int newRow = m_model.rowCount() - 1;
+    // Enter in a cell of the condition being made goes on to its next cell, as Tab does; in
+    // its connector it ends the condition.
+    if (m_inserting && hint == QAbstractItemDelegate::SubmitModelCache && currentIndex().row() == newRow
+        && currentIndex().column() < 3)
+        hint = QAbstractItemDelegate::EditNextItem;
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
         // Still editing, in the next or previous cell: Tab out of the connector that added a
@@ -279,12 +298,16 @@ void FilterBuilderView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
         }
         return;
     }
-    if (std::exchange(m_inserting, false) && hint == QAbstractItemDelegate::RevertModelCache) {
-        const int before = m_model.rowCount();
-        m_model.filter().cancelInsert();
-        m_model.reload();
-        if (m_model.rowCount() > 0)
-            setCurrentIndex(m_model.index(std::min(before - 1, m_model.rowCount() - 1), 0));
+    if (std::exchange(m_inserting, false) && newRow >= 0 && newRow == m_model.rowCount() - 1) {
+        // Left by Esc, or by a click elsewhere before it has a column and an operator: such a
+        // condition would leave the whole filter empty, so it goes.
+        const FilterCondition& made = m_model.filter().FILTERQ.back();
+        if (hint == QAbstractItemDelegate::RevertModelCache || made.COLUMN.isEmpty() || made.OPERATOR.isEmpty()) {
+            const bool stayed = currentIndex().row() == newRow;
+            m_model.cancelNew();
+            if (m_model.rowCount() > 0 && (stayed || !currentIndex().isValid()))
+                setCurrentIndex(m_model.index(m_model.rowCount() - 1, 0));
+        }
     }
     if (const int pending = std::exchange(m_pendingRow, -1); pending >= 0)
         openNewCondition(pending);

@@ -20,6 +20,8 @@ public:
     CFILTERLIST& filter() { return m_filter; }
     // After the conditions changed outside the model.
     void reload();
+    // Takes the condition being made (the last) back out; the list ends with "DONE" again.
+    void cancelNew();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,7 +69,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Esc while a new condition is being made takes the condition back out.
+    // Esc while a new condition is being made takes the condition back out, and so does a
+    // click elsewhere before it has an operator; Enter goes on to its next cell.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

@@ -73,8 +73,11 @@ void LIMITSTARTSCLASS::TAKEEVENT(QWidget* window, QEvent* event)
 {
     if (!window || event->type() != comeForwardEvent())
         return;
-    if (window->isMinimized())
-        window->showNormal();
+    // Back to the state it had before it was minimised: a maximised window stays maximised.
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    }
     window->raise();
     window->activateWindow();
 }

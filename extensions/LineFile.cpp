@@ -5,11 +5,16 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace ext {
 
 namespace {
+
+// The most of the file held at once while it is scanned or copied.
+constexpr qint64 Piece = qint64(1) << 20;
 
 QString clippedText(const QString& line)
 {
@@ -107,27 +112,65 @@ bool ANYASCIIFILECLASS::ensureOpen()
     return INITFILE(std::nullopt, false, OPENMODE) == 0;
 }
 
-QByteArray ANYASCIIFILECLASS::encoded(const QString& line, const QByteArray* whole)
+void ANYASCIIFILECLASS::followFile()
+{
+    struct stat held {};
+    if (::fstat(m_file.handle(), &held) != 0 || held.st_dev != m_fileDev || held.st_ino != m_fileIno) {
+        m_encoding = Encoding::Unknown;
+        m_lineEnd.clear();
+    }
+    m_fileDev = held.st_dev;
+    m_fileIno = held.st_ino;
+}
+
+// Read a piece at a time up to the first byte that is not UTF-8: an older file shows that
+// early, and memory stays small whatever the file's size.
+bool ANYASCIIFILECLASS::fileIsUtf8()
+{
+    const qint64 at = m_file.pos();
+    m_file.seek(0);
+    QByteArray carried;
+    bool utf8 = true;
+    while (utf8) {
+        const QByteArray got = m_file.read(Piece);
+        const bool last = got.isEmpty() || m_file.atEnd();
+        QByteArray piece = carried + got;
+        carried.clear();
+        if (!last) {
+            // A character the piece's end cuts is checked whole with the next piece.
+            qsizetype cut = piece.size();
+            int continuation = 0;
+            while (continuation < 3 && cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
+                --cut, ++continuation;
+            if (cut > 0 && uchar(piece[cut - 1]) >= 0xC0) {
+                const uchar lead = uchar(piece[cut - 1]);
+                const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                if (length > continuation + 1) {
+                    carried = piece.mid(cut - 1);
+                    piece.truncate(cut - 1);
+                }
+            }
+        }
+        utf8 = vrt::isUtf8(piece);
+        if (last)
+            break;
+    }
+    m_file.seek(at);
+    return utf8;
+}
+
+QByteArray ANYASCIIFILECLASS::encoded(const QString& line)
 {
     const QString text = clippedText(line);
+    // Plain ASCII is the same bytes in either encoding: the file need not be read for it.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     // Decided once per file: an append of our own keeps to it, another file decides anew.
-    struct stat held {};
-    if (::fstat(m_file.handle(), &held) != 0 || held.st_dev != m_encodingDev || held.st_ino != m_encodingIno)
-        m_encoding = Encoding::Unknown;
-    m_encodingDev = held.st_dev;
-    m_encodingIno = held.st_ino;
-    if (m_encoding == Encoding::Unknown) {
-        // The file's own encoding: one that is not UTF-8 was written by an older tool in the
-        // Central European code page, and a line written to it keeps to that.
-        if (whole) {
-            m_encoding = vrt::isUtf8(*whole) ? Encoding::Utf8 : Encoding::Cp1250;
-        } else {
-            const qint64 at = m_file.pos();
-            m_file.seek(0);
-            m_encoding = vrt::isUtf8(m_file.readAll()) ? Encoding::Utf8 : Encoding::Cp1250;
-            m_file.seek(at);
-        }
-    }
+    // The file's own encoding: one that is not UTF-8 was written by an older tool in the
+    // Central European code page, and a line written to it keeps to that.
+    followFile();
+    if (m_encoding == Encoding::Unknown)
+        m_encoding = fileIsUtf8() ? Encoding::Utf8 : Encoding::Cp1250;
     if (m_encoding == Encoding::Cp1250)
         if (const auto bytes = vrt::encodeCp1250(text))
             return *bytes;
@@ -172,11 +215,41 @@ int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
 
 QByteArray ANYASCIIFILECLASS::lineEnd()
 {
-    QByteArray first;
-    int endLength = 0;
-    if (lineAt(1, first, endLength) && endLength == 1)
-        return "\n";
-    return "\r\n";
+    followFile();
+    if (!m_lineEnd.isEmpty())
+        return m_lineEnd;
+    // The end of the first line decides: only as far as it is read. A file without one yet
+    // takes CR LF and is asked again next time.
+    const qint64 at = m_file.pos();
+    m_file.seek(0);
+    char before = 0;
+    for (;;) {
+        const QByteArray piece = m_file.read(Piece);
+        if (piece.isEmpty())
+            break;
+        if (const qsizetype n = piece.indexOf('\n'); n >= 0) {
+            m_lineEnd = (n > 0 ? piece[n - 1] : before) == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+            break;
+        }
+        before = piece.back();
+    }
+    m_file.seek(at);
+    return m_lineEnd.isEmpty() ? QByteArray("\r\n") : m_lineEnd;
+}
+
+bool ANYASCIIFILECLASS::copyRange(vrt::FileReplacer& to, qint64 from, qint64 length, QString* why)
+{
+    if (!m_file.seek(from))
+        return *why = m_file.errorString(), false;
+    while (length > 0) {
+        const QByteArray piece = m_file.read(std::min(length, Piece));
+        if (piece.isEmpty())
+            return *why = QStringLiteral("%1 cannot be read: %2").arg(FILENAME, m_file.errorString()), false;
+        if (!to.write(piece))
+            return *why = to.errorString(), false;
+        length -= piece.size();
+    }
+    return true;
 }
 
 int ANYASCIIFILECLASS::WRITE(const QString& line)
@@ -216,22 +289,28 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
     int endLength = 0;
     if (!lineAt(PREVIOUSREADPOSITION, old, endLength))
         return fail(QStringLiteral("The line read last is no longer in %1.").arg(FILENAME));
-    if (!m_file.seek(0))
-        return fail(m_file.errorString());
-    QByteArray all = m_file.readAll();
-    if (m_file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("%1 cannot be read: %2").arg(FILENAME, m_file.errorString()));
-    const QByteArray text = encoded(line, &all);
-    all.replace(PREVIOUSREADPOSITION - 1, old.size(), text);
+    followFile();
+    const QByteArray text = encoded(line);
+    const Encoding encoding = m_encoding;
+    const QByteArray end = m_lineEnd;
+    const qint64 start = PREVIOUSREADPOSITION - 1, size = m_file.size();
+    vrt::FileReplacer out(FILENAME);
     QString why;
-    if (!vrt::replaceFile(FILENAME, all, &why))
-        return fail(vrt::notSavedText(FILENAME, why));
+    if (!out.open() || !copyRange(out, 0, start, &why) || !out.write(text)
+        || !copyRange(out, start + old.size(), size - start - old.size(), &why) || !out.commit())
+        return fail(vrt::notSavedText(FILENAME, why.isEmpty() ? out.errorString() : why));
     // The file was replaced: read on in the new one.
     m_file.close();
     if (READPOSITION > PREVIOUSREADPOSITION)
         READPOSITION += text.size() - old.size();
     if (!AUTOFLUSH && !ensureOpen())
         return 5;
+    // The new file is written as the old one was.
+    if (m_file.isOpen()) {
+        followFile();
+        m_encoding = encoding;
+        m_lineEnd = end;
+    }
     return 0;
 }
 

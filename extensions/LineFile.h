@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace vrt {
+class FileReplacer;
+}
+
 // Any text file read and written line by line: open, create or open-or-create by name and
 // open mode, read the line at a byte position (or the next one), append a line, rewrite the
 // line read last, find where the next line would be written. Positions are 1-based byte
@@ -41,8 +45,9 @@ public:
     // Appends a line (trailing blanks dropped), whole or not at all: a line that does not fit
     // (a full disk) leaves the file as it was, and errorString() says why.
     int WRITE(const QString& line);
-    // Rewrites the line read last with the whole of `line`: the file is written anew beside
-    // the old one and takes its place at once, so a failure leaves it as it was.
+    // Rewrites the line read last with the whole of `line`: the file is copied anew beside
+    // the old one, a piece at a time, and takes its place at once, so a failure leaves it as
+    // it was and a file of any size needs little memory.
     int REPLACE(const QString& line);
     qint64 GETWRITEPOSITION();
 
@@ -56,16 +61,23 @@ public:
 private:
     int fail(const QString& text);
     bool ensureOpen();
+    // The file's line end, decided once per file from its first line.
     QByteArray lineEnd();
     // The bytes of the line at `position` (1-based) and the length of its line end.
     bool lineAt(qint64 position, QByteArray& bytes, int& endLength);
     bool writable() const { return (OPENMODE & 3) != 0; }
-    // A line as the file's encoding writes it (`whole`: the file's bytes when at hand).
-    QByteArray encoded(const QString& line, const QByteArray* whole = nullptr);
+    // A line as the file's encoding writes it.
+    QByteArray encoded(const QString& line);
+    // Forgets what was decided of another file than the one now open.
+    void followFile();
+    bool fileIsUtf8();
+    // Copies `length` bytes of the open file from `from` into `to`, a piece at a time.
+    bool copyRange(vrt::FileReplacer& to, qint64 from, qint64 length, QString* why);
 
     enum class Encoding { Unknown, Utf8, Cp1250 };
     Encoding m_encoding = Encoding::Unknown;
-    unsigned long long m_encodingDev = 0, m_encodingIno = 0;
+    QByteArray m_lineEnd;
+    unsigned long long m_fileDev = 0, m_fileIno = 0;
 
     QFile m_file;
     QString m_error;

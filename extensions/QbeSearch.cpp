@@ -133,17 +133,10 @@ QString SEARCHCLASS::formatValue(const Field& field, const QString& value)
             return QString();
         return vrt::picture::isDate(field.PICTURE) ? vrt::picture::writeDate(d, field.PICTURE) : d.toString(QStringLiteral("dd.MM.yyyy"));
     }
-    // A number as the field's picture writes it: its places, and its decimal sign ("@n10`2").
-    if (const auto decimals = vrt::picture::numberDecimals(field.PICTURE)) {
-        bool ok = false;
-        const double n = v.toDouble(&ok);
-        if (!ok)
-            return v;
-        QString written = QString::number(n, 'f', *decimals);
-        if (field.PICTURE.contains(QLatin1Char('`')))
-            written.replace(QLatin1Char('.'), QLatin1Char(','));
-        return written;
-    }
+    // A number as the field's picture writes it: its places, its decimal sign ("@n10`2") and
+    // its thousands, every digit of it (the filter searches the value exactly).
+    if (vrt::picture::numberDecimals(field.PICTURE))
+        return vrt::picture::writeNumber(v, field.PICTURE).value_or(v);
     if (vrt::picture::isTime(field.PICTURE)) {
         bool ok = false;
         const int t = v.toInt(&ok);

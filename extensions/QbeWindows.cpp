@@ -67,6 +67,11 @@ QString fromEntry(const SEARCHCLASS::Field& field, const QString& text)
     return QString::number(vrt::dayFromDate(QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"))));
 }
 
+bool numberField(const SEARCHCLASS::Field& field)
+{
+    return field.TYPE == FIELD_NUMBER || field.TYPE == FIELD_PICTURE || field.TYPE == FIELD_OTHER;
+}
+
 } // namespace
 
 QIcon matchTypeIcon(int matchType)
@@ -134,7 +139,7 @@ ValueWindow::ValueWindow(SEARCHCLASS& search, const SEARCHCLASS::Field& field, Q
             bool lowOk = false, highOk = false;
             const double low = criterion.value.toDouble(&lowOk);
             const double high = criterion.limit.toDouble(&highOk);
-            m_numeric = (lowOk && highOk) || field.TYPE == FIELD_DATE;
+            m_numeric = (lowOk && highOk) || field.TYPE == FIELD_DATE || numberField(field);
             if (lowOk && highOk ? high < low : criterion.limit < criterion.value)
                 m_upper->setText(m_lower->text());
         }
@@ -180,6 +185,14 @@ void ValueWindow::accept()
         bool lowOk = false, highOk = false;
         const double l = low.toDouble(&lowOk);
         const double h = high.toDouble(&highOk);
+        // A number field's bounds are numbers (9 to 10 is a range, though "10" sorts first);
+        // text that is no number is no bound of it.
+        if (numberField(m_field) && (!lowOk || !highOk)) {
+            emit beep();
+            QApplication::beep();
+            (lowOk ? m_upper : m_lower)->setFocus();
+            return;
+        }
         const bool greater = m_numeric && lowOk && highOk ? h > l : QString::compare(high, low, Qt::CaseInsensitive) > 0;
         if (!greater) {
             emit beep();
@@ -261,7 +274,8 @@ MatchTypeWindow::MatchTypeWindow(SEARCHCLASS& search, QWidget* parent)
     add(QStringLiteral("Save"), [this] {
         std::erase_if(m_field.CRITERION, [](const auto& c) { return c.type == MATCHTYPE_IGNOREFIELD; });
         if (m_search.SAVE() == 0) {
-            QDialog::accept();
+            // Closed keeping the criteria, as OK does: the result says what the field holds.
+            accept();
         } else if (m_field.CRITERION.empty()) {
             m_search.ADDCRITERION(MATCHTYPE_IGNOREFIELD);
             showCriteria(0);

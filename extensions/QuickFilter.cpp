@@ -427,9 +427,11 @@ void XQUICKFILTERCLASS::afterChange()
         m_browse->RESETSORT(1);
 }
 
+// Whether a key to cancel them all is set or not: the load window's "cancel all" box and the
+// popup's "Cancel All Filters" ask for it either way.
 void XQUICKFILTERCLASS::cancelAllLevels()
 {
-    if (FILTERNUM == 0 || KEYS.disableAll == 0)
+    if (FILTERNUM == 0)
         return;
     for (auto& e : XFILTER) {
         e.FILTERON = false;

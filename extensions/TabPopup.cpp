@@ -11,6 +11,12 @@ namespace SBRW {
 namespace {
 constexpr int kMaxItems = 250;
 constexpr int kRightButton = 2;
+
+// The single-row style in which tabs that do not fit scroll.
+bool scrolls(const QTabBar& bar)
+{
+    return bar.usesScrollButtons() && !bar.expanding();
+}
 } // namespace
 
 std::vector<TabMenuItem> tabMenuItems(const QTabWidget& sheet)
@@ -64,7 +70,7 @@ void TABPOPUP::PREPAREWINDOW(int style, bool force)
         if (!s.control || !s.control->tabBar()->isVisibleTo(s.control))
             continue;
         QTabBar* bar = s.control->tabBar();
-        if (!force && bar->usesScrollButtons() && !bar->expanding())
+        if (!force && scrolls(*bar))
             continue;
         bar->setUsesScrollButtons(true);
         bar->setExpanding(false);
@@ -90,6 +96,9 @@ bool TABPOPUP::showMenu(QTabWidget* sheet, const QPoint& globalPos)
     const bool registered = std::any_of(m_sheets.begin(), m_sheets.end(), [&](const Sheet& s) { return s.control == sheet; });
     // A sheet whose tabs are not shown is a wizard: its pages are not the user's to pick.
     if (!registered || !sheet->tabBar()->isVisibleTo(sheet))
+        return false;
+    // Where every tab is in sight, the tabs themselves are the menu.
+    if (!AnySheet && !scrolls(*sheet->tabBar()))
         return false;
     QMenu menu(sheet);
     for (const TabMenuItem& item : tabMenuItems(*sheet)) {

@@ -22,9 +22,10 @@ struct TabMenuItem {
 // The menu items of a sheet: every tab but the hidden ones, at most 250.
 std::vector<TabMenuItem> tabMenuItems(const QTabWidget& sheet);
 
-// A right click on the tab strip of a registered sheet lists all its tabs (the current one
-// checked, disabled ones greyed) and switches to the one picked. Sheets whose tab strip is
-// hidden (wizards) never offer it.
+// A right click on the tab strip of a registered sheet whose tabs scroll in one row lists all
+// its tabs (the current one checked, disabled ones greyed) and switches to the one picked;
+// with AnySheet, every registered sheet offers it. Sheets whose tab strip is hidden (wizards)
+// never offer it.
 class TABPOPUP : public QObject {
     Q_OBJECT
 public:
@@ -41,10 +42,13 @@ public:
     int TAKEBROWSENEWSELECTION(int keyCode);
 
     // Shows the menu of `sheet` at `globalPos` and switches to the tab picked; false when the
-    // sheet is not registered, is a wizard or nothing was picked.
+    // sheet is not registered, is a wizard, does not scroll its tabs (unless AnySheet) or
+    // nothing was picked.
     bool showMenu(QTabWidget* sheet, const QPoint& globalPos);
 
     bool IGNOREMOUSERIGHT = false;
+    // The menu also on sheets whose tabs do not scroll (all fit, or stand in several rows).
+    bool AnySheet = false;
 
 protected:
     // Shows the menu at `globalPos`: the tab picked, -1 when cancelled (tests pick instead).

@@ -54,6 +54,8 @@ void WINMARKCLASS::ADDRECORDID()
     if (!id.isValid() || isMarked(id))
         return;
     MARKQ.push_back(id);
+    // The totals are kept from the record itself: it is in the buffer when they are told.
+    GETFILE(id);
     CALCULATETOTALS(true);
 }
 
@@ -68,6 +70,7 @@ void WINMARKCLASS::removeMark(const QVariant& id)
     if (it == MARKQ.end())
         return;
     MARKQ.erase(it);
+    GETFILE(id);
     CALCULATETOTALS(false);
 }
 
@@ -100,11 +103,14 @@ void WINMARKCLASS::MARKALL()
         const QVariant id = recordIdAt(row);
         if (id.isValid() && !isMarked(id)) {
             MARKQ.push_back(id);
+            GETFILE(id);
             CALCULATETOTALS(true);
         }
     }
-    if (keep >= 0)
+    if (keep >= 0) {
         m_browse->select(keep);
+        GETFILE(currentId());
+    }
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     refresh();
@@ -156,7 +162,8 @@ void WINMARKCLASS::stepRunOnto(int row)
         ADDRECORDID();
     } else if (SAVEID.isValid()) { // the run is shrinking: its far end goes
         SAVELOCALRECORDID();
-        removeMark(SAVEID);
+        removeMark(SAVEID); // read for its totals
+        GETFILE(SAVELOCALID);
         SAVEID = QVariant();
     }
     SAVEPOS = currentId();
@@ -190,8 +197,7 @@ void WINMARKCLASS::click(int row, Qt::KeyboardModifiers modifiers)
         refresh();
     } else {
         SAVEPOS = currentId();
-        MARKQ.clear();
-        CLEARTOTALS();
+        UNMARKALL();
         toggleCurrent();
     }
 }
@@ -261,8 +267,7 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
         int anchor = rowOfMark(SAVEPOS);
         if (anchor < 0)
             anchor = std::max(current, 0);
-        MARKQ.clear();
-        CLEARTOTALS();
+        UNMARKALL();
         moveTo(key == Qt::Key_Home ? 0 : rows - 1);
         markRun(anchor, m_browse->selected());
         refresh();

@@ -81,6 +81,8 @@ extern "C" __attribute__((visibility("default"))) int vrt_register_server(vrt::C
 {
     if (!registry)
         return 1;
-    registry->registerFactory(QStringLiteral("Tessmark.CKeysHook.1"), [](QWidget* host) { return new KeysHook(host); });
+    // The versioned identifier, and the one without a version that names the current version.
+    for (const QString& id : {QStringLiteral("Tessmark.CKeysHook.1"), QStringLiteral("Tessmark.CKeysHook")})
+        registry->registerFactory(id, [](QWidget* host) { return new KeysHook(host); });
     return 0;
 }

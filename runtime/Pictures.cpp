@@ -153,4 +153,78 @@ std::optional<int> numberDecimals(const QString& picture)
     return m.hasMatch() ? std::min(m.captured(1).toInt(), 15) : 0;
 }
 
+std::optional<QString> writeNumber(const QString& value, const QString& picture)
+{
+    const QString t = picture.trimmed();
+    static const QRegularExpression form(QStringLiteral(
+        "^@?[nN](\\$|~[^~]*~)?([-(])?([0_*](?=\\d))?(\\d*)([.\\-_'`](?![\\d]))?(?:([.`vV])(\\d+))?([-)])?(\\$|~[^~]*~)?([bB])?$"));
+    const auto p = form.match(t);
+    if (!p.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression plain(QStringLiteral("^\\s*([-+])?(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const auto v = plain.match(value);
+    if (!v.hasMatch() || (v.captured(2).isEmpty() && v.captured(3).isEmpty()))
+        return std::nullopt;
+    const int places = p.captured(7).isEmpty() ? 0 : std::min(p.captured(7).toInt(), 30);
+    QString whole = v.captured(2), fraction = v.captured(3);
+    // Rounded on the digits: half away from zero.
+    const bool roundUp = fraction.size() > places && fraction.at(places) >= QLatin1Char('5');
+    fraction = fraction.left(places).leftJustified(places, QLatin1Char('0'));
+    QString digits = whole + fraction;
+    if (roundUp) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits.at(i) == QLatin1Char('9')) {
+                digits[i] = QLatin1Char('0');
+                continue;
+            }
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            break;
+        }
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+    }
+    whole = digits.left(digits.size() - places);
+    fraction = digits.right(places);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    const bool zero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (zero && !p.captured(10).isEmpty())
+        return QString();
+    const QString decimalSign = p.captured(6);
+    const QChar decimal = decimalSign == QLatin1String("`") ? QLatin1Char(',') : QLatin1Char('.');
+    QString grouping = p.captured(5);
+    if (grouping.isEmpty())
+        grouping = p.captured(3) == QLatin1String("0") ? QString() : decimal == QLatin1Char(',') ? QStringLiteral(".") : QStringLiteral(",");
+    else if (grouping == QLatin1String("_"))
+        grouping = QStringLiteral(" ");
+    else if (grouping == QLatin1String("`"))
+        grouping = QStringLiteral(",");
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += grouping;
+        grouped += whole.at(i);
+    }
+    QString out = grouped;
+    if (places > 0) {
+        if (decimalSign.compare(QLatin1String("v"), Qt::CaseInsensitive) != 0)
+            out += decimal;
+        out += fraction;
+    }
+    const auto currency = [](const QString& c) { return c.startsWith(QLatin1Char('~')) ? c.mid(1, c.size() - 2) : c; };
+    out = currency(p.captured(1)) + out + currency(p.captured(9));
+    if (v.captured(1) == QLatin1String("-") && !zero) {
+        if (p.captured(2) == QLatin1String("(") || p.captured(8) == QLatin1String(")"))
+            out = QLatin1Char('(') + out + QLatin1Char(')');
+        else if (p.captured(8) == QLatin1String("-"))
+            out += QLatin1Char('-');
+        else
+            out.prepend(QLatin1Char('-'));
+    }
+    return out;
+}
+
 } // namespace vrt::picture

@@ -25,5 +25,14 @@ QString dateFormat(const QString& picture);
 QString timeFormat(const QString& picture);
 // A number picture ("@n10.2", "@n-12`2"): its decimals; nullopt for other pictures.
 std::optional<int> numberDecimals(const QString& picture);
+// The number `value` ("-1234.5", as stored) as a number picture writes it: its places
+// (rounded half away from zero), the decimal sign ('.', '`' a comma, 'v' none), thousands
+// grouped by the grouping sign after the size ('.', '-' and '_' a blank), a comma when none
+// is given (a full stop when the decimal sign is a comma, none with a fill of zeros), the
+// sign as the picture places it ('-' before or after, '(' in brackets; a leading minus when it
+// places none) and nothing for zero with "b". Worked on the digits, so a value of any length
+// is written exactly. Not left-padded to the size, never cut to it. nullopt when the
+// picture is no number picture or the value no plain number.
+std::optional<QString> writeNumber(const QString& value, const QString& picture);
 
 } // namespace vrt::picture

@@ -989,7 +989,9 @@ bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
     QString error;
     if (!d->package.read(path, &error))
         return fail(QStringLiteral("not a document: ") + error), false;
-    d->path = asTemplate ? QString() : path;
+    // The name is fixed when the file is read: a later change of the current folder must not
+    // send the save over another folder's file of the same name.
+    d->path = asTemplate ? QString() : QFileInfo(path).absoluteFilePath();
     d->readOnly = readOnly && !asTemplate;
     m_docs.push_back(std::move(d));
     m_active = int(m_docs.size()) - 1;
@@ -1035,7 +1037,7 @@ bool DocxWordObject::save(const QString& path)
         return fail(error), false;
     d->package = std::move(out);
     d->changed.clear();
-    d->path = path;
+    d->path = QFileInfo(path).absoluteFilePath();
     d->readOnly = false; // the copy under a new name is the user's to change
     return true;
 }

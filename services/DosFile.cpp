@@ -162,7 +162,11 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     const int fd = FILENAME.isEmpty() ? -1 : ::open(native(FILENAME).constData(), flags, 0600);
     bool ok = fd >= 0;
     int error = ok ? 0 : (FILENAME.isEmpty() ? ENOENT : errno);
-    if (ok && (OPENMODE & 0x70) == 0x10 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Sharing codes 0x00 and 0x40 share all, 0x20 and 0x30 share one way (kept, not enforced);
+    // every other code (0x10, 0x50, 0x60, 0x70) shares nothing.
+    const int sharing = OPENMODE & 0x70;
+    const bool exclusive = sharing != 0x00 && sharing != 0x20 && sharing != 0x30 && sharing != 0x40;
+    if (ok && exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno;
         ::close(fd);
         ok = false;

@@ -4,6 +4,7 @@
 #include "services/OfficeAutomation.h"
 #include "services/OutlookOrganiserItems.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,29 @@ struct MailItem {
     // HTML shows, kept as they were for the next save.
     std::vector<controls::MailPart> keptAttachments, keptRelated;
     QString entryId, draftPath;
+    // The draft file as this object last read or wrote it: a file that differs now was changed
+    // by another object or process since.
+    QByteArray draftFingerprint;
 };
+
+QByteArray fingerprint(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// Whether the draft file is still the one `item` was read from or last saved as; when not,
+// `why` says what happened to it.
+bool draftUnchanged(const MailItem& item, QString* why)
+{
+    if (item.draftFingerprint.isEmpty())
+        return true;
+    QFile file(item.draftPath);
+    if (!file.exists())
+        return *why = QStringLiteral("the draft was deleted since it was read: ") + item.draftPath, false;
+    if (file.size() > DraftLimit || !file.open(QIODevice::ReadOnly))
+        return *why = QStringLiteral("the draft cannot be read to see whether it changed: ") + item.draftPath, false;
+    if (fingerprint(file.readAll()) != item.draftFingerprint)
+        return *why = QStringLiteral("the draft was changed elsewhere since it was read; look it up again by its id: ") + item.draftPath,
+               false;
+    return true;
+}
 
 QString draftFolder()
 {
@@ -83,7 +106,8 @@ std::optional<MailItem> savedDraft(const QString& entryId, QString* why)
                                         : QStringLiteral("the draft cannot be read: ") + path;
         return std::nullopt;
     }
-    const controls::MimeMessage message = controls::MimeMessage::fromBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const controls::MimeMessage message = controls::MimeMessage::fromBytes(bytes);
     // Saved again, a draft read only in part would lose the rest.
     if (message.boundMet() != controls::MimeBound::None) {
         *why = QStringLiteral("the draft cannot be read back whole: ") + path;
@@ -92,6 +116,7 @@ std::optional<MailItem> savedDraft(const QString& entryId, QString* why)
     MailItem item;
     item.entryId = entryId;
     item.draftPath = path;
+    item.draftFingerprint = fingerprint(bytes);
     auto list = [](int n, const std::function<QString(int)>& name, const std::function<QString(int)>& address) {
         QStringList out;
         for (int i = 0; i < n; ++i)
@@ -337,6 +362,12 @@ bool OutlookMailObject::save(MailItem& item)
         item.entryId = QStringLiteral("draft-%1-%2")
                            .arg(QDateTime::currentMSecsSinceEpoch())
                            .arg(QUuid::createUuid().toString(QUuid::Id128));
+    // Saved over a draft another object changed since, this object's copy would undo that change.
+    QString why;
+    if (!draftUnchanged(item, &why)) {
+        fail(why);
+        return false;
+    }
     item.draftPath = QDir(folder).filePath(item.entryId + QStringLiteral(".eml"));
     const std::optional<QByteArray> bytes = message.toBytes();
     if (!bytes) {
@@ -344,11 +375,11 @@ bool OutlookMailObject::save(MailItem& item)
         return false;
     }
     // An earlier save of the draft stays until this one is whole.
-    QString why;
     if (!vrt::replaceFile(item.draftPath, *bytes, &why, 0600)) {
         fail(vrt::notSavedText(item.draftPath, why));
         return false;
     }
+    item.draftFingerprint = fingerprint(*bytes);
     return true;
 }
 
@@ -380,13 +411,19 @@ QString OutlookMailObject::read(const QString& path)
         const QString id = m[1].arg(0);
         const auto held = std::find_if(m_items.begin(), m_items.end(),
                                        [&](const auto& i) { return !i.second.entryId.isEmpty() && i.second.entryId == id; });
-        if (held != m_items.end()) {
-            // A draft another object deleted is gone here too.
-            if (QFile::exists(held->second.draftPath))
-                return QStringLiteral("Item%1").arg(held->first);
-            m_items.erase(held);
-        }
         QString why;
+        if (held != m_items.end()) {
+            // A draft another object deleted is gone here too; one it changed is read again.
+            if (draftUnchanged(held->second, &why))
+                return QStringLiteral("Item%1").arg(held->first);
+            const int number = held->first;
+            m_items.erase(held);
+            why.clear();
+            if (auto draft = savedDraft(id, &why)) {
+                m_items[number] = std::move(*draft);
+                return QStringLiteral("Item%1").arg(number);
+            }
+        }
         if (auto draft = savedDraft(id, &why)) {
             m_items[m_next] = std::move(*draft);
             return QStringLiteral("Item%1").arg(m_next++);

@@ -237,6 +237,9 @@ void QuilvoCore::QVINIT(const QString& translationFile, int language, const QStr
         r = g_regionalSource ? g_regionalSource() : monetaryLocale();
     }
     QString decimal = vrt::clip(vrt::clipTrailing(r.decimal), 19);
+    // The C and POSIX locales name no money separators: a picture still needs its decimal sign.
+    if (decimal.isEmpty())
+        decimal = QStringLiteral(".");
     if (decimal == QLatin1String(","))
         decimal = QStringLiteral("`");
     QString grouping = vrt::clip(vrt::clipTrailing(r.grouping), 19);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -198,10 +200,13 @@ void QUILVO::QVCTL(QWidget* w)
     auto tr = [this](const QString& s) { return translateText(s); };
 
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        // An entry's 31744 is its picture: only the regional symbols change.
         const QString picture = e->property("rtPicture").toString();
+        // An entry's 31744 is its picture: the regional symbols go into a picture with the
+        // marker; any other picture is translated as a control's text is.
         if (picture.contains(kMarker))
             e->setProperty("rtPicture", vrt::clip(S_SR(picture, kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL()), 254));
+        else if (!picture.isEmpty())
+            e->setProperty("rtPicture", retranslated(e, "picture", picture, tr));
     }
     QString text;
     const bool hasText = mainText(w, &text);
@@ -252,16 +257,23 @@ void QUILVO::QVCTL(QWidget* w)
         }
         translateColumns(view);
     }
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 1) {
-        // The item list is one text "a|b|c", translated as a whole.
+    // The item list of a combo or of a list of its own items is one text "a|b|c", translated
+    // as a whole.
+    const auto translateItems = [&](int count, const std::function<QString(int)>& item, const std::function<void(int, const QString&)>& set) {
         QStringList items;
-        for (int i = 0; i < combo->count(); ++i)
-            items << combo->itemText(i);
-        const QStringList out = retranslated(combo, "items", items.join(QLatin1Char('|')), tr).split(QLatin1Char('|'));
+        for (int i = 0; i < count; ++i)
+            items << item(i);
+        const QStringList out = retranslated(w, "items", items.join(QLatin1Char('|')), tr).split(QLatin1Char('|'));
         if (out.size() == items.size())
             for (int i = 0; i < out.size(); ++i)
-                combo->setItemText(i, out[i]);
-    }
+                set(i, out[i]);
+    };
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 1)
+        translateItems(combo->count(), [combo](int i) { return combo->itemText(i); },
+                       [combo](int i, const QString& t) { combo->setItemText(i, t); });
+    if (auto* list = qobject_cast<QListWidget*>(w); list && list->count() > 1)
+        translateItems(list->count(), [list](int i) { return list->item(i)->text(); },
+                       [list](int i, const QString& t) { list->item(i)->setText(t); });
     if (!w->toolTip().isEmpty())
         w->setToolTip(retranslated(w, "tip", w->toolTip(), tr));
     if (!w->statusTip().isEmpty())

@@ -49,6 +49,22 @@ std::int32_t domType(const pugi::xml_node& node)
 
 QString dataTypeOf(const pugi::xml_node& node) { return fromUtf8(node.attribute("dt:dt").value()); }
 
+// The data types of the XML data-types namespace.
+bool knownDataType(const QString& type)
+{
+    static const QStringList known = {
+        QStringLiteral("bin.base64"), QStringLiteral("bin.hex"),     QStringLiteral("boolean"),     QStringLiteral("char"),
+        QStringLiteral("date"),       QStringLiteral("dateTime"),    QStringLiteral("dateTime.tz"), QStringLiteral("fixed.14.4"),
+        QStringLiteral("float"),      QStringLiteral("int"),         QStringLiteral("number"),      QStringLiteral("time"),
+        QStringLiteral("time.tz"),    QStringLiteral("i1"),          QStringLiteral("i2"),          QStringLiteral("i4"),
+        QStringLiteral("i8"),         QStringLiteral("r4"),          QStringLiteral("r8"),          QStringLiteral("ui1"),
+        QStringLiteral("ui2"),        QStringLiteral("ui4"),         QStringLiteral("ui8"),         QStringLiteral("uri"),
+        QStringLiteral("uuid"),       QStringLiteral("string"),      QStringLiteral("entity"),      QStringLiteral("entities"),
+        QStringLiteral("enumeration"), QStringLiteral("id"),         QStringLiteral("idref"),       QStringLiteral("idrefs"),
+        QStringLiteral("nmtoken"),    QStringLiteral("nmtokens"),    QStringLiteral("notation")};
+    return known.contains(type);
+}
+
 QString localName(const pugi::xml_node& node)
 {
     const QString name = fromUtf8(node.name());
@@ -157,7 +173,9 @@ std::uint8_t XMLDOMCLTYPE::ADDCHILDNODE(std::int32_t parent, const QString& name
     pugi::xml_node child;
     if (element(parent, p) && !clipped(name).isEmpty())
         child = p.append_child(utf8(name).c_str());
-    if (child && !clipped(dataType).isEmpty() && !child.append_attribute("dt:dt").set_value(utf8(dataType).c_str())) {
+    // Only the data types of the namespace: another would make a document no reader takes.
+    if (child && !clipped(dataType).isEmpty()
+        && (!knownDataType(clipped(dataType)) || !child.append_attribute("dt:dt").set_value(utf8(clipped(dataType)).c_str()))) {
         p.remove_child(child);
         child = {};
     }
@@ -308,9 +326,11 @@ std::uint8_t XMLDOMCLTYPE::walk(const pugi::xml_node& parent, const QString& par
         if (dataType.isEmpty())
             dataType = QStringLiteral("No type");
         std::uint8_t result = TAKENODE(handle, name.left(256), 1, dataType.left(256), parentName);
+        // 0 goes on into the element's children, 3 ends the walk; any other answer passes
+        // over the element's children and goes on with its next sibling.
         if (result == kFailed)
             ERRSTR = QStringLiteral("User Abort");
-        else
+        else if (result == kOk)
             result = walk(child, name, depth + 1);
         FREENODE(handle);
         if (result == kFailed)

@@ -51,6 +51,13 @@ protected:
         ASSERT_TRUE(link.ADDPAIR("PRU:ID", "IDS:PROIZVODUSLUGAID"));
         ASSERT_FALSE(link.ADDPAIR("PRU:NEMA", "IDS:PROIZVODUSLUGAID"));
     }
+    QStringList fromNames()
+    {
+        QStringList out;
+        for (const auto& r : from->model().rows())
+            out << r.cells[0];
+        return out;
+    }
     QStringList linked()
     {
         QStringList out;
@@ -113,12 +120,6 @@ TEST_F(DragLink, ALinkedRecordLeavesTheFromListAndComesBackWithItsLastLink)
     from->resetFromView();
     link.INIT([] { return QStringLiteral("IDS:DOKUMENTID = 1 AND IDS:PROIZVODUSLUGAID = %1").arg(PRU().ID); });
     link.INITDD(true);
-    const auto fromNames = [this] {
-        QStringList out;
-        for (const auto& r : from->model().rows())
-            out << r.cells[0];
-        return out;
-    };
     ASSERT_EQ(fromNames(), QStringList({"Vijak", "Matica", "Podloška"}));
     ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica
     EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
@@ -139,12 +140,6 @@ TEST_F(DragLink, TheFromListFollowsTheCurrentDocument)
     long document = 1;
     link.INIT([&] { return QStringLiteral("IDS:DOKUMENTID = %1 AND IDS:PROIZVODUSLUGAID = %2").arg(document).arg(PRU().ID); });
     link.INITDD(true);
-    const auto fromNames = [this] {
-        QStringList out;
-        for (const auto& r : from->model().rows())
-            out << r.cells[0];
-        return out;
-    };
     const auto show = [&](long d) {
         document = link.document = d;
         to->setFilter(QStringLiteral("IDS:DOKUMENTID = %1").arg(d));
@@ -257,3 +252,35 @@ TEST_F(DragLink, RefusedLinkLeavesNoRecordAndOneWayHasNoWayBack)
 }
 
 } // namespace
+
+// What the expression finds linked leaves the "from" list, whatever the "to" list shows; a
+// search the user made in the "from" list stays when a record is linked.
+TEST_F(DragLink, TheExpressionHidesWhatIsLinkedAndTheUsersSearchStays)
+{
+    link.INIT([] { return QStringLiteral("IDS:DOKUMENTID = 1 AND IDS:PROIZVODUSLUGAID = %1").arg(PRU().ID); });
+    link.INITDD(true);
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica
+    ASSERT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+
+    // The user searches the "from" list; linking Podloška keeps that search.
+    from->setFilter("PRU:ID > 1");
+    ASSERT_EQ(fromNames(), QStringList({"Matica", "Podloška"}));
+    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Podloška
+    EXPECT_EQ(fromNames(), QStringList());
+    EXPECT_TRUE(from->filter().startsWith("(PRU:ID > 1) AND ")) << from->filter().toStdString();
+
+    // The "to" list narrowed to Podloška's link: Matica is still linked and stays out.
+    to->setFilter("IDS:DOKUMENTID = 1 AND IDS:PROIZVODUSLUGAID = 3");
+    EXPECT_EQ(linked(), QStringList{"3"});
+    EXPECT_EQ(fromNames(), QStringList());
+    // Dropped again from elsewhere, Matica gets no second link.
+    std::unique_ptr<QMimeData> again(link.FWDMGR->dragData(0));
+    QJsonObject record = QJsonDocument::fromJson(again->data(SDD::DRAGANDDROPCLASS::recordMimeType())).object();
+    record.insert("sender", "1:ff");
+    record.insert("key", 2);
+    again->setData(SDD::DRAGANDDROPCLASS::recordMimeType(), QJsonDocument(record).toJson());
+    link.FWDMGR->takeDrop(again.get(), {});
+    EXPECT_EQ(itemRows(), 2);
+    link.KILL();
+    EXPECT_EQ(from->filter(), "PRU:ID > 1");
+}

@@ -84,6 +84,10 @@ TEST(FilterBuilder, ConditionTexts)
         {true, "Amount", "Equal", "5 OR 1=1", ""},
         {true, "Amount", "Greater Than", "12.5", "AMOUNT > 12.5"},
         {true, "Amount", "IN", "1,2,x", ""},
+        // A list without a value is no list: refused, never "IN ()".
+        {true, "Name", "IN", "", ""},
+        {false, "Name", "IN", " , ", ""},
+        {true, "Amount", "Not IN", "()", ""},
         {true, "Day", "Equal", "15.03.2024", "strftime('%Y/%m/%d', DAY) = '2024/03/15'"},
         {true, "Day", "Between", "1.3.2024,31.3.2024", // typed without the leading zeros
          "strftime('%Y/%m/%d', DAY) BETWEEN '2024/03/01' AND '2024/03/31'"},

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -180,16 +182,24 @@ TEST(FilterBuilderViewTest, InsertDropDeleteAndQueryNames)
 
     QTest::keyClick(&view, Qt::Key_Escape); // nothing to edit yet
     auto& model = view.builderModel();
-    // Esc while the new condition is being made takes it back out; Enter keeps it.
-    for (const auto& [key, rows] : {std::pair{Qt::Key_Escape, 0}, std::pair{Qt::Key_Return, 1}}) {
-        view.insertCondition();
-        QWidget* cell = view.indexWidget(view.currentIndex());
-        ASSERT_NE(cell, nullptr);
-        QTest::keyClick(cell, key);
-        ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); })); // Enter's commit is queued
-        ASSERT_EQ(model.rowCount(), rows) << key;
+    // Esc while the new condition is being made takes it back out.
+    view.insertCondition();
+    QWidget* cell = view.indexWidget(view.currentIndex());
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); }));
+    ASSERT_EQ(model.rowCount(), 0);
+    // Enter goes on cell by cell, as Tab does; in the connector it keeps the condition, whole.
+    view.insertCondition();
+    for (int column = 0; column < 4; ++column) {
+        // Enter's commit is queued
+        ASSERT_TRUE(testsupport::waitFor([&] { return view.editing() && view.currentIndex() == model.index(0, column); })) << column;
+        QTest::keyClick(view.indexWidget(view.currentIndex()), Qt::Key_Return);
     }
-    EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !view.editing(); }));
+    ASSERT_EQ(model.rowCount(), 1);
+    const FilterCondition& made = filter.FILTERQ[0];
+    EXPECT_EQ(QStringList({made.COLUMN, made.OPERATOR, made.VALUE, made.CONNECTION}).join('|'), "Name|Equal||DONE");
     model.setData(model.index(0, 0), "City", Qt::EditRole);
     model.setData(model.index(0, 1), "Contains", Qt::EditRole);
     model.setData(model.index(0, 2), "greb", Qt::EditRole);
@@ -280,4 +290,45 @@ TEST(FilterBuilderViewTest, ADoubleClickChangesAndANewConditionOpens)
         EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
     }
     EXPECT_EQ(filter.GETFILTER(), "( upper(CON:Prezime)  = 'KOVAČ')");
+}
+
+// A new condition left by a click elsewhere before it has an operator, on another widget or on
+// another condition, goes: it would leave the whole filter empty.
+TEST(FilterBuilderViewTest, ANewConditionLeftByAClickElsewhereGoes)
+{
+    CFILTERLIST filter;
+    filter.INIT();
+    filter.ADDCOL("Name", "CON:Prezime", 18, "@s40", false);
+    filter.FILTERQ = {{"Name", "Equal", "Horvat", "DONE"}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new FilterBuilderView(filter, &window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(view);
+    layout->addWidget(other);
+    auto& model = view->builderModel();
+    model.reload();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> clicks = {
+        {"another widget", [&] { QTest::mouseClick(other, Qt::LeftButton); }},
+        {"another condition", [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(0, 2)).center()); }},
+    };
+    for (const auto& [where, click] : clicks) {
+        SCOPED_TRACE(where);
+        view->setFocus();
+        view->insertCondition();
+        ASSERT_TRUE(testsupport::waitFor([&] { return view->editing() && QApplication::focusWidget() != view; }));
+        ASSERT_EQ(model.rowCount(), 2);
+        click();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !view->editing() || view->currentIndex().row() == 0; }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return model.rowCount() == 1; })) << filter.FILTERQ.back().OPERATOR.toStdString();
+        EXPECT_EQ(filter.FILTERQ[0].CONNECTION, "DONE");
+        EXPECT_EQ(filter.GETFILTER(), "( upper(CON:Prezime)  = 'HORVAT')");
+        if (view->editing())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !view->editing(); }));
+    }
 }

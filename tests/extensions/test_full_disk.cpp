@@ -77,8 +77,15 @@ struct QueryList : ext::FilterListWindows {
         filter.SAVE();
     }
     bool nameWindow(QString&, const std::function<QString(const QString&)>&) override { return false; }
-    QString listWindow(QStringList&, const std::function<bool(const QString&)>&) override { return {}; }
+    QString listWindow(QStringList& names, const std::function<bool(const QString&)>& remove) override
+    {
+        if (deleteFirst)
+            deleted = remove(names.value(0));
+        return {};
+    }
     void inform(const QString& text, const QString&) override { told = text; }
+    bool deleteFirst = false;
+    bool deleted = false;
     bool confirm(const QString&, const QString&) override { return true; }
     ext::CFILTERLIST filter;
     QString told;
@@ -322,4 +329,40 @@ TEST(FullDisk, FilesSyncedTogetherAreWholeAndAMissingFolderIsNamed)
     EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3) << "no temporary left";
     EXPECT_EQ(vrt::syncFiles(paths + QStringList{t.file(QStringLiteral("nema.html"))}), 0);
     EXPECT_EQ(vrt::syncFiles({t.file(QStringLiteral("nema/posta.html"))}), ENOENT);
+}
+
+// A saved query with more conditions than the disk has room for: saved over an older one or
+// deleted, in one write or not at all. The older query and the list stay whole, and the
+// builder says why.
+TEST(FullDisk, ASavedQueryIsReplacedOrDeletedWholeOrNotAtAll)
+{
+    for (const qint64 room : {8 * 1024, 16 * 1024, 32 * 1024}) {
+        SCOPED_TRACE(room);
+        testsupport::SmallDisk disk(512);
+        ASSERT_TRUE(disk.ok());
+        const QString path = disk.file(QStringLiteral("Upiti.ini"));
+        QueryList(path).save(3);
+        const QByteArray old = readAll(path);
+        ASSERT_TRUE(disk.fill(room));
+        QueryList list(path);
+        list.save(1200);
+        EXPECT_FALSE(list.filter.SAVED);
+        EXPECT_TRUE(list.told.contains(QStringLiteral("nema dovoljno mjesta"))) << list.told.toStdString();
+        EXPECT_EQ(readAll(path), old) << "the query was saved in part";
+    }
+
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    const QString path = disk.file(QStringLiteral("Upiti.ini"));
+    QueryList list(path);
+    list.save(1200);
+    ASSERT_TRUE(list.filter.SAVED) << list.told.toStdString();
+    const QByteArray saved = readAll(path);
+    ASSERT_TRUE(disk.fill(8 * 1024));
+    list.deleteFirst = true;
+    list.filter.LOAD();
+    EXPECT_FALSE(list.deleted);
+    EXPECT_TRUE(list.told.contains(QStringLiteral("nema dovoljno mjesta"))) << list.told.toStdString();
+    EXPECT_EQ(list.filter.queryNames(), QStringList{QStringLiteral("Zagrepčani")});
+    EXPECT_EQ(readAll(path), saved) << "the query was deleted in part";
 }

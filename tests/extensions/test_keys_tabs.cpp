@@ -7,6 +7,7 @@
 #include "runtime/DateTime.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -176,6 +177,44 @@ TEST(TabPopup, MenuListsTheShownTabsAndSwitches)
     sheet->tabBar()->hide();
     pick = 0;
     EXPECT_FALSE(popup.showMenu(sheet, {}));
+}
+
+// A right click on the tab strip offers the menu only where the tabs scroll, unless the popup
+// is told AnySheet; the click goes through the tab bar's own context menu event.
+TEST(TabPopup, OnlyScrollingSheetsUnlessAnySheet)
+{
+    QWidget window;
+    auto* sheet = new QTabWidget(&window);
+    for (const char* t : {"Osoba", "Tvrtka"})
+        sheet->addTab(new QWidget, QString::fromLatin1(t));
+    sheet->tabBar()->setExpanding(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Picking : SBRW::TABPOPUP {
+        int shown = 0;
+        int choose(QMenu&, const QPoint&) override
+        {
+            ++shown;
+            return -1;
+        }
+    } popup;
+    popup.INIT();
+    popup.ADDSHEET(sheet);
+    QTabBar* bar = sheet->tabBar();
+    const auto rightClick = [&] {
+        const QPoint at = bar->tabRect(0).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &event);
+    };
+    rightClick();
+    EXPECT_EQ(popup.shown, 0);
+    popup.AnySheet = true;
+    rightClick();
+    EXPECT_EQ(popup.shown, 1);
+    popup.AnySheet = false;
+    popup.PREPAREWINDOW(1);
+    rightClick();
+    EXPECT_EQ(popup.shown, 2);
 }
 
 int day(int y, int m, int d)

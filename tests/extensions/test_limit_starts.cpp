@@ -45,6 +45,31 @@ TEST(LimitStarts, ASecondStartBringsTheRunningWindowToTheFront)
     EXPECT_TRUE(limit.running());
 }
 
+// A maximised window minimised comes back maximised; a normal one comes back normal.
+TEST(LimitStarts, TheWindowComesBackInTheStateItHad)
+{
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        LIMITSTARTSCLASS limit;
+        uint8_t request = 1;
+        LIMITSTARTSCLASS::Ticket running = limit.checkIn(request);
+        ASSERT_EQ(running.result(), LIMITSTARTSCLASS::CheckedIn);
+        QWidget window;
+        if (maximised)
+            window.showMaximized();
+        else
+            window.show();
+        window.showMinimized();
+        WAIT_TRUE(window.isMinimized());
+        running.setWindow(&window);
+        uint8_t other = 1;
+        std::thread([&] { EXPECT_EQ(limit.checkIn(other).result(), LIMITSTARTSCLASS::Refused); }).join();
+        WAIT_TRUE(!window.isMinimized());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
 TEST(LimitStarts, ItCanStartAgainAfterClosingOrFailing)
 {
     LIMITSTARTSCLASS limit;

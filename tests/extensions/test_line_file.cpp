@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using ext::ANYASCIIFILECLASS;
 using testsupport::TempFolder;
 
@@ -136,4 +140,71 @@ TEST(LineFile, ALineThatDoesNotFitLeavesTheFileAsItWas)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("prvi\r\ndrugi\r\n"));
+}
+
+namespace {
+
+// The address space the process takes now, from the kernel's account of it.
+qint64 addressSpaceNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+// Files far larger than the memory the object may take: the first append to one of 1.2 GB and
+// a replace in one of 400 MB work a piece at a time, in a process whose address space is bound
+// to 256 MB beyond what it holds already.
+TEST(LineFile, AFileOfAnySizeIsWrittenWithinLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under the bound";
+#endif
+    constexpr qint64 MB = qint64(1) << 20;
+    TempFolder dir;
+    // Sparse: the disk holds only the first line; the rest reads as NULs without a line end.
+    const auto sparse = [&](const QString& name, const QByteArray& head, qint64 size) {
+        QFile f(dir.file(name));
+        return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(size);
+    };
+    ASSERT_TRUE(sparse("velika.txt", "\x8Aime\r\n", 1200 * MB)); // "Šime" in Windows-1250
+    ASSERT_TRUE(sparse("srednja.txt", "prvi\r\n", 400 * MB));
+    const qint64 now = addressSpaceNow();
+    ASSERT_GT(now, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit bound{rlim_t(now + 256 * MB), rlim_t(now + 256 * MB)};
+        ::setrlimit(RLIMIT_AS, &bound);
+        ANYASCIIFILECLASS big, middle;
+        QString line;
+        int code = 0;
+        if (big.OPENFILE(dir.file("velika.txt"), 2) != 0 || big.WRITE(QStringLiteral("Đuro")) != 0)
+            code = 1;
+        else if (middle.OPENFILE(dir.file("srednja.txt"), 2) != 0 || middle.READ(line) != 0 || middle.REPLACE(QStringLiteral("PRVI")) != 0)
+            code = 2;
+        else if (middle.READ(line, 1) != 0 || line != QStringLiteral("PRVI"))
+            code = 3;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writing process was ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the append failed, 2: the replace failed, 3: the line reads otherwise";
+    QFile big(dir.file("velika.txt")), middle(dir.file("srednja.txt"));
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(middle.open(QIODevice::ReadOnly));
+    EXPECT_EQ(big.size(), 1200 * MB + 8);
+    EXPECT_EQ(big.read(6), QByteArray("\x8Aime\r\n"));
+    ASSERT_TRUE(big.seek(1200 * MB - 1));
+    // The NULs had no line end: the new line starts on a line of its own, in the file's code page.
+    EXPECT_EQ(big.read(9), QByteArray("\0\r\n\xD0uro\r\n", 9));
+    EXPECT_EQ(middle.size(), 400 * MB);
+    EXPECT_EQ(middle.read(6), QByteArray("PRVI\r\n"));
 }

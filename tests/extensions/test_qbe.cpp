@@ -156,6 +156,20 @@ TEST(QbeSearch, CriteriaAreShownThroughTheFieldsPicture)
         {FIELD_NUMBER, "@n-12`2", MATCHTYPE_MORETHAN, "-3.5", "", "-3,50"},
         {FIELD_NUMBER, "@n6", MATCHTYPE_EQUALS, "42", "", "42"},
         {FIELD_NUMBER, "", MATCHTYPE_EQUALS, "42.25", "", "42.25"},
+        // Thousands grouped, by a comma unless the picture names another sign.
+        {FIELD_NUMBER, "@n10.2", MATCHTYPE_EQUALS, "1234.5", "", "1,234.50"},
+        {FIELD_PICTURE, "@N-14.`2b", MATCHTYPE_EQUALS, "-1234567.891", "", "-1.234.567,89"},
+        {FIELD_PICTURE, "@N-14_`2", MATCHTYPE_EQUALS, "1234", "", "1 234,00"},
+        {FIELD_PICTURE, "@n-14`2", MATCHTYPE_EQUALS, "1234", "", "1.234,00"},
+        {FIELD_NUMBER, "@n010", MATCHTYPE_EQUALS, "1234", "", "1234"},
+        {FIELD_NUMBER, "@n(10.2)", MATCHTYPE_EQUALS, "-5", "", "(5.00)"},
+        {FIELD_NUMBER, "@n10.2-", MATCHTYPE_EQUALS, "-5", "", "5.00-"},
+        {FIELD_NUMBER, "@n10.2b", MATCHTYPE_EQUALS, "0", "", "0.00"}, // zero stays visible in a criterion
+        // Rounded on the digits, and a value of 17 digits shown as it is searched.
+        {FIELD_NUMBER, "@n10.2", MATCHTYPE_EQUALS, "0.005", "", "0.01"},
+        {FIELD_NUMBER, "@n4", MATCHTYPE_EQUALS, "999.5", "", "1,000"},
+        {FIELD_OTHER, "@n24", MATCHTYPE_EQUALS, "12345678901234567", "", "12,345,678,901,234,567"},
+        {FIELD_PICTURE, "@n24.2", MATCHTYPE_EQUALS, "123456789012345.67", "", "123,456,789,012,345.67"},
         {FIELD_OTHER, "@n10.3", MATCHTYPE_EQUALS, "", "", "0.000"},
         {FIELD_DATE, "@d6.", MATCHTYPE_EQUALS, "", "", ""},
         {FIELD_DATE, "@d17", MATCHTYPE_EQUALS, "", "", ""},

@@ -212,6 +212,56 @@ TEST(QbeWindows, RangeMustRise)
     EXPECT_EQ(w2.upper()->text(), "9");
 }
 
+// A new range on a number field compares its bounds as numbers, whatever the criterion
+// started with: 9 to 10 is a range there, and text is no bound; on a string field the bounds
+// compare as text.
+TEST(QbeWindows, NumberFieldsCompareRangeBoundsAsNumbers)
+{
+    struct Case {
+        int type;
+        const char *lower, *upper;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {FIELD_NUMBER, "9", "10", true},   {FIELD_PICTURE, "9", "10", true}, {FIELD_OTHER, "9", "10", true},
+        {FIELD_NUMBER, "10", "9", false},  {FIELD_NUMBER, "9", "x", false},  {FIELD_PICTURE, "", "10", false},
+        {FIELD_STRING, "9", "10", false},  {FIELD_STRING, "10", "9", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.type << ": " << k.lower << " to " << k.upper);
+        Search q(k.type);
+        QbeCriterion c{MATCHTYPE_INSIDERANGE, "", ""};
+        ValueWindow w(q.s, *q.s.currentField(), c);
+        int beeps = 0;
+        QObject::connect(&w, &ValueWindow::beep, [&] { ++beeps; });
+        w.show();
+        w.lower()->setText(k.lower);
+        w.upper()->setText(k.upper);
+        w.accept();
+        EXPECT_EQ(beeps, k.accepted ? 0 : 1);
+        EXPECT_EQ(w.result(), k.accepted ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(c.limit, k.accepted ? k.upper : "");
+    }
+}
+
+// Save closes the window keeping the criteria, and its result says what the field holds.
+TEST(QbeWindows, SaveSaysWhatTheFieldHolds)
+{
+    struct Saving : SEARCHCLASS {
+        bool canLoadSave() const override { return true; }
+        int SAVE(int) override { return 0; }
+    } s;
+    GLOBALCLASS global;
+    s.INIT(global, "Test");
+    s.ADDFIELD("F", "F", "X", "X", FIELD_STRING);
+    s.ADDCRITERION(MATCHTYPE_EQUALS, "Horvat");
+    MatchTypeWindow w(s);
+    w.show();
+    w.button("Save")->click();
+    EXPECT_EQ(w.result(), MATCHTYPE_EQUALS);
+    EXPECT_EQ(s.currentField()->CRITERIACOUNT(), 1);
+}
+
 TEST(QbeWindows, DateValuesTravelAsDayNumbers)
 {
     Search q(FIELD_DATE);

@@ -68,7 +68,7 @@ struct Fixture {
     QString typedLow, typedHigh;
     int typedResult = 0;
     QString global;
-    explicit Fixture(bool levels = false)
+    explicit Fixture(bool levels = false, int disableAllKey = 6)
     {
         XQUICKFILTERCLASS::Keys keys;
         keys.enable = 1;
@@ -76,7 +76,7 @@ struct Fixture {
         keys.enableInstringString = 3;
         keys.enableWildcard = 4;
         keys.disable = 5;
-        keys.disableAll = 6;
+        keys.disableAll = disableAllKey;
         keys.global = 7;
         qf.INIT(1, browse, keys, "Filtrirano", "Nije filtrirano", false, false, false, false, &global);
         qf.ADDFILTERLEVEL = levels;
@@ -441,6 +441,32 @@ TEST(QuickFilterSaved, SaveLoadDefaultsAndDelete)
     ASSERT_TRUE(f.qf.deleteSaved(zagreb)); // its default option goes with it
     EXPECT_EQ(f.qf.FF.size(), 1u);
     EXPECT_FALSE(f.qf.store()->defaultId("Kontakti", 1).has_value());
+}
+
+// Without a key to cancel every level, "cancel all" still cancels them: a load with the box
+// set leaves only the loaded filter, and the popup's "Cancel All Filters" leaves none.
+TEST(QuickFilterSaved, CancelAllWorksWithoutADisableAllKey)
+{
+    testsupport::TempFolder folder;
+    testsupport::CwdGuard cwd(folder.path());
+    Fixture f(false, 0);
+    f.qf.SETFILTERFILENAME(true, "Kontakti", "Filteri", false);
+    f.qf.GLOBALFILTERSTRING = "CON:Grad = 'Zagreb'";
+    ASSERT_TRUE(f.qf.saveCurrent("Zagreb", false));
+    f.qf.GLOBALFILTERSTRING.clear();
+    f.add(1, "CON:Prezime", "@s20");
+    f.value = "Horvat";
+    ASSERT_TRUE(f.qf.addEqual(1));
+    ASSERT_EQ(f.qf.FILTERNUM, 1);
+    ASSERT_TRUE(f.qf.loadSaved(f.qf.FF[0].FILTERID, true, false));
+    EXPECT_EQ(f.qf.FILTERNUM, 0);
+    EXPECT_EQ(f.browse.filter, "CON:Grad = 'Zagreb'");
+
+    ASSERT_TRUE(f.qf.addEqual(1));
+    f.qf.CANCELALL();
+    EXPECT_EQ(f.qf.FILTERNUM, 0);
+    EXPECT_FALSE(f.qf.FILTERLOADED);
+    EXPECT_EQ(f.browse.filter, "");
 }
 
 TEST(QuickFilterSaved, AFileOfAnotherLayoutIsKeptAsABackup)

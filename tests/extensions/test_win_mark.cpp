@@ -110,6 +110,70 @@ TEST_F(Marking, KeysMarkOnlyTheCurrentOrExtendAndShrinkTheRun)
     EXPECT_TRUE(marks.MARKQ.empty());
 }
 
+// A derived window that sums a field of the marked records: the totals are told with the
+// record they are for in the buffer, and every "unmark all" goes through its UNMARKALL.
+TEST(MarkingTotals, TotalsSeeTheRecordTheyAreFor)
+{
+    // The buffer: the record loaded last; its field is its id.
+    struct Buffered : MemorySource {
+        int loaded = 0;
+        bool load(const QVariant& id) override
+        {
+            if (!MemorySource::load(id))
+                return false;
+            loaded = id.toInt();
+            return true;
+        }
+    } source;
+    struct Summing : ext::WINMARKCLASS {
+        explicit Summing(Buffered& b) : buffer(b) {}
+        Buffered& buffer;
+        int total = 0, unmarkAll = 0;
+        void CALCULATETOTALS(bool adding) override { total += adding ? buffer.loaded : -buffer.loaded; }
+        void CLEARTOTALS() override { total = 0; }
+        void UNMARKALL() override
+        {
+            ++unmarkAll;
+            WINMARKCLASS::UNMARKALL();
+        }
+    } marks(source);
+    Browse browse(source);
+    browse.resetFromView();
+    marks.INIT(browse);
+    const auto sum = [&] {
+        int out = 0;
+        for (const auto& id : marks.MARKQ)
+            out += id.toInt();
+        return out;
+    };
+
+    marks.takeKey(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(marks.total, 55);
+    marks.click(1, Qt::NoModifier); // id 2
+    EXPECT_EQ(marks.unmarkAll, 1);
+    marks.click(6, Qt::ControlModifier); // id 7
+    EXPECT_EQ(marks.total, 9);
+    marks.click(1, Qt::ControlModifier); // id 2 again: unmarked
+    EXPECT_EQ(marks.total, 7);
+
+    // A run grows by Shift+Down and shrinks by Shift+Up: the far end's own value goes, and the
+    // record stepped onto is in the buffer again afterwards.
+    marks.click(2, Qt::NoModifier); // id 3
+    marks.takeKey(Qt::Key_Down, Qt::ShiftModifier);
+    marks.takeKey(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(marks.total, 12);
+    marks.takeKey(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(marks.total, 7);
+    EXPECT_EQ(marks.total, sum());
+    EXPECT_EQ(source.loaded, 4);
+
+    const int before = marks.unmarkAll;
+    marks.takeKey(Qt::Key_End, Qt::ShiftModifier);
+    marks.takeKey(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(marks.unmarkAll, before + 2);
+    EXPECT_EQ(marks.total, sum());
+}
+
 TEST_F(Marking, MarksFollowTheRecordsWhenTheListChanges)
 {
     marks.click(0, Qt::NoModifier);

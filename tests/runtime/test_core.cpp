@@ -155,6 +155,12 @@ TEST(ComponentRegistry, CreatesByIdentifierAndRegistersPluginsOnDemand)
     std::unique_ptr<QObject> hook(reg.createOrRegister("Tessmark.CKeysHook.1", "tessmark"));
     ASSERT_TRUE(hook) << reg.errorString().toStdString();
     EXPECT_EQ(hook->objectName(), "CKeysHook");
+    // The identifier without a version names the current one; the plugin registers both.
+    reg.unregister("Tessmark.CKeysHook");
+    reg.unregister("Tessmark.CKeysHook.1");
+    std::unique_ptr<QObject> current(reg.createOrRegister("Tessmark.CKeysHook", "tessmark"));
+    ASSERT_TRUE(current) << reg.errorString().toStdString();
+    EXPECT_EQ(current->objectName(), "CKeysHook");
 
     EXPECT_EQ(reg.createOrRegister("No.Such.1", "nosuchplugin"), nullptr);
     EXPECT_TRUE(reg.errorString().contains("libnosuchplugin.so"));

@@ -180,17 +180,23 @@ TEST(DosFile, OpenFailureIsReportedWithTheSystemText)
 
 TEST(DosFile, NoSharingModeLocksOthersOut)
 {
-    testsupport::TempFolder dir;
-    dir.write("l.bin", "x");
-    DOSFMTYPE a, b;
-    a.DEBUG = b.DEBUG = 0;
-    a.OPENMODE = b.OPENMODE = 0x12;
-    a.SETDOSFILENAME(dir.file("l.bin"));
-    b.SETDOSFILENAME(dir.file("l.bin"));
-    ASSERT_EQ(a.DOSOPEN(), 0);
-    EXPECT_EQ(b.DOSOPEN(), 1);
-    a.DOSCLOSE();
-    EXPECT_EQ(b.DOSOPEN(), 0);
+    // Every sharing code but the four that share opens the file for this object alone.
+    for (const int mode : {0x12, 0x52, 0x62, 0x72, 0x02, 0x42}) {
+        SCOPED_TRACE(mode);
+        const bool alone = mode != 0x02 && mode != 0x42;
+        testsupport::TempFolder dir;
+        dir.write("l.bin", "x");
+        DOSFMTYPE a, b;
+        a.DEBUG = b.DEBUG = 0;
+        a.OPENMODE = b.OPENMODE = mode;
+        a.SETDOSFILENAME(dir.file("l.bin"));
+        b.SETDOSFILENAME(dir.file("l.bin"));
+        ASSERT_EQ(a.DOSOPEN(), 0);
+        EXPECT_EQ(b.DOSOPEN(), alone ? 1 : 0);
+        a.DOSCLOSE();
+        b.DOSCLOSE();
+        EXPECT_EQ(b.DOSOPEN(), 0);
+    }
 }
 
 TEST(DosFile, FindFromEndFindsKeysAcrossBlocks)

@@ -211,6 +211,8 @@ TEST_F(QuilvoLookup, RegionalSymbolsBecomePictureSymbols)
         {QStringLiteral(","), QString(QChar(0x202F)), QStringLiteral("`"), QStringLiteral("_")},
         {QStringLiteral("."), QStringLiteral(","), QStringLiteral("."), QString()},
         {QStringLiteral(","), QStringLiteral("."), QStringLiteral("`"), QStringLiteral(".")},
+        // The C and POSIX locales name none: the full stop stays the decimal sign.
+        {QString(), QString(), QStringLiteral("."), QString()},
     };
     for (const auto& c : cases) {
         QUILVO::setRegionalSource([c] { return QuilvoRegional{c.decimal, c.grouping}; });
@@ -218,6 +220,11 @@ TEST_F(QuilvoLookup, RegionalSymbolsBecomePictureSymbols)
         EXPECT_EQ(t->DECIMALSYMBOL(), c.expectDecimal);
         EXPECT_EQ(t->GROUPINGSYMBOL(), c.expectGrouping);
     }
+    // The process's own locale, set to C.
+    QUILVO::setRegionalSource({});
+    testsupport::ScopedEnv c("LC_ALL", QByteArray("C"));
+    auto t = started(1);
+    EXPECT_EQ(t->DECIMALSYMBOL(), QStringLiteral("."));
 }
 
 TEST_F(QuilvoLookup, LanguageChangeReopensOnlyForAnotherTable)

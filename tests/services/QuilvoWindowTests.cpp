@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -187,6 +188,25 @@ TEST_F(QuilvoWindow, TranslatesEveryKindOfText)
         return image;
     };
     EXPECT_NE(drawn(true), drawn(false));
+}
+
+// An entry's picture without the marker is translated as a text is, and a list's own items
+// as one text, as a combo's are.
+TEST_F(QuilvoWindow, EntryPicturesAndAListsOwnItemsAreTranslated)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* entry = new QLineEdit(&window);
+    entry->setProperty("rtPicture", QStringLiteral("Otvori"));
+    auto* list = new QListWidget(&window);
+    list->addItems({QStringLiteral("Da"), QStringLiteral("Ne")});
+    layout->addWidget(entry);
+    layout->addWidget(list);
+    auto t = spy(2);
+    t->TRANSLATEWINDOW(&window);
+    EXPECT_EQ(entry->property("rtPicture").toString(), QStringLiteral("Open"));
+    EXPECT_EQ(list->item(0)->text() + "|" + list->item(1)->text(), QStringLiteral("Yes|No"));
+    EXPECT_EQ(t->asked[QStringLiteral("Da|Ne")], 1);
 }
 
 TEST_F(QuilvoWindow, PictureMarkerThatEqualsTheSymbolsStays)

@@ -163,6 +163,42 @@ TEST(XmlDom, WalkVisitsElementsInOrderAndStopsOnAbort)
     }
 }
 
+// An answer other than 0 and 3 passes over the element's children and goes on with the next.
+TEST(XmlDom, AnOtherAnswerPassesOverTheChildren)
+{
+    struct Skipping : Recorder {
+        std::uint8_t TAKENODE(std::int32_t node, const QString& name, std::int32_t type, const QString& dataType,
+                              const QString& parent) override
+        {
+            Recorder::TAKENODE(node, name, type, dataType, parent);
+            return name == QLatin1String("a") ? 5 : 0;
+        }
+    } x;
+    x.INIT(0);
+    ASSERT_EQ(x.LOADFROMTEXT(QString::fromLatin1(kSample)), 0);
+    EXPECT_EQ(x.DONODELIST(0, QStringLiteral("top")), 0);
+    EXPECT_EQ(x.seen, QStringList({"top/r:No type:1", "r/a:No type:1", "r/d:bin.hex:1"}));
+    EXPECT_EQ(x.ERRSTR, QString());
+}
+
+// A data type the namespace does not have is refused, and no element is added.
+TEST(XmlDom, AnUnknownDataTypeIsRefused)
+{
+    XMLDOMCLTYPE x;
+    ASSERT_EQ(x.INIT(0), 0);
+    ASSERT_EQ(x.CREATENEWDOMDOCUMENT(), 0);
+    ASSERT_EQ(x.CREATEROOTNODE(QStringLiteral("r")), 0);
+    std::int32_t e = 0;
+    EXPECT_EQ(x.ADDCHILDNODE(x.ROOTELEMENT, QStringLiteral("n"), QStringLiteral("nonsense"), e), 3);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(x.ERRSTR, QStringLiteral("Error adding to the xml document. The document is incomplete."));
+    std::int32_t list = 0, count = -1;
+    ASSERT_EQ(x.GETNODELIST(list, count, x.ROOTELEMENT), 0);
+    EXPECT_EQ(count, 0);
+    x.ERRSTR.clear();
+    EXPECT_EQ(x.ADDCHILDNODE(x.ROOTELEMENT, QStringLiteral("n"), QStringLiteral("i4"), e), 0);
+}
+
 TEST(XmlDom, DateTimeChecks)
 {
     struct Case {

@@ -297,6 +297,45 @@ TEST(OutlookMail, AnotherObjectFindsChangesAndDeletesASavedDraftByItsId)
     }
 }
 
+TEST(OutlookMail, ADraftChangedElsewhereIsReadAgainNeverSavedOver)
+{
+    testsupport::TempFolder folder;
+    testsupport::ScopedValue drafts(office::mailDraftFolder(), folder.file("Drafts"));
+    MSOUTLOOKCLASS writer, other;
+    writer.INIT(nullptr, 50, 1, 1, 0);
+    other.INIT(nullptr, 50, 1, 1, 0);
+    writer.CREATEITEM("Mail");
+    writer.SETTO("ana@example.hr");
+    writer.SETSUBJECT("Ponuda");
+    const QString id = writer.SAVE();
+    ASSERT_FALSE(writer.failed()) << writer.lastError().toStdString();
+    const QString draft = folder.file("Drafts/" + id + ".eml");
+    other.SEARCH(id);
+    ASSERT_EQ(other.GETSUBJECT(), "Ponuda");
+
+    // The writer changes the draft; the other object's copy is now old and is not saved over it.
+    writer.SETSUBJECT(QString::fromUtf8("Ponuda, čišća"));
+    writer.SAVE();
+    ASSERT_FALSE(writer.failed()) << writer.lastError().toStdString();
+    const QByteArray changed = folder.read("Drafts/" + id + ".eml");
+    other.SETBODY("Dodatak");
+    other.SAVE();
+    EXPECT_TRUE(other.lastError().contains("changed elsewhere")) << other.lastError().toStdString();
+    EXPECT_EQ(folder.read("Drafts/" + id + ".eml"), changed);
+
+    // Looked up again, it is the draft as saved, and the change goes on from there.
+    other.clearError();
+    other.SEARCH(id);
+    EXPECT_EQ(other.GETSUBJECT(), QString::fromUtf8("Ponuda, čišća"));
+    other.SETBODY("Dodatak");
+    EXPECT_EQ(other.SAVE(), id);
+    ASSERT_FALSE(other.failed()) << other.lastError().toStdString();
+    EXPECT_EQ(draftAsPythonReadsIt(draft).value(0), QString::fromUtf8("Ponuda, čišća"));
+    // The writer, whose copy is old now, reads it again when it asks for it by its id.
+    writer.SEARCH(id);
+    EXPECT_TRUE(writer.GETBODY().contains("Dodatak")) << writer.GETBODY().toStdString();
+}
+
 // Every operation of the class against the paths it sends, on a current item "I" and folders
 // named after their fields.
 TEST(OutlookProtocol, EveryOperationBuildsItsPath)

@@ -673,3 +673,34 @@ TEST(WordDocument, WildcardSearchFindsByPatternAndWhatCannotBeSearchedIsRefused)
     EXPECT_EQ(word.SEARCH("Kafa", 1, 1, 1, 0, 0, 0, 0, 0), 1);
     EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
 }
+
+TEST(WordDocument, ADocumentOpenedByARelativeNameIsSavedWhereItWasOpened)
+{
+    testsupport::TempFolder folder;
+    QDir(folder.path()).mkpath("a");
+    QDir(folder.path()).mkpath("b");
+    MSWORDCLASS word;
+    ASSERT_TRUE(savedOffer(word, folder.file("a/ponuda.docx"))) << word.lastError().toStdString();
+    folder.write("b/ponuda.docx", "another program's file");
+    {
+        testsupport::CwdGuard inA(folder.file("a"));
+        word.OPENDOC("ponuda.docx", 0);
+        ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    }
+    testsupport::CwdGuard inB(folder.file("b"));
+    word.GOBOTTOM();
+    word.SENDTEXT(" za dvoje");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(folder.read("b/ponuda.docx"), "another program's file");
+    EXPECT_EQ(readBack(folder.file("a/ponuda.docx"))["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj za dvoje"));
+    // A copy saved under a relative name stays where it was written, wherever the next save runs.
+    word.SAVE("kopija.docx");
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    testsupport::CwdGuard inA(folder.file("a"));
+    word.SENDTEXT("!");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_FALSE(QFile::exists(folder.file("a/kopija.docx")));
+    EXPECT_EQ(readBack(folder.file("b/kopija.docx"))["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj za dvoje!"));
+}
