@@ -24,6 +24,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <utility>
+
 using namespace pxp;
 
 namespace {
@@ -377,7 +379,25 @@ PXPWINDOWCLASS* themeWindow(QWidget* window, bool library, bool excludeSheets, b
 }
 } // namespace
 
-PXPWINDOWCLASS* themeLibraryWindow(QWidget* window) { return themeWindow(window, true, true, false); }
+namespace {
+LibraryWindowOpening& libraryWindowOpening()
+{
+    static LibraryWindowOpening opening;
+    return opening;
+}
+} // namespace
+
+LibraryWindowOpening setLibraryWindowOpening(LibraryWindowOpening opening)
+{
+    return std::exchange(libraryWindowOpening(), std::move(opening));
+}
+
+PXPWINDOWCLASS* themeLibraryWindow(QWidget* window)
+{
+    if (const LibraryWindowOpening& opening = libraryWindowOpening())
+        opening();
+    return themeWindow(window, true, true, false);
+}
 PXPWINDOWCLASS* themeFrameWindow(QWidget* window) { return themeWindow(window, false, true, true); }
 PXPWINDOWCLASS* themeMailWindow(QWidget* window) { return themeWindow(window, false, false, false); }
 

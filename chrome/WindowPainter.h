@@ -6,6 +6,7 @@ class QHeaderView;
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <set>
 
 class QWidget;
@@ -113,6 +114,10 @@ namespace pxp {
 // window): sheets excluded, colour style 1, the theme's window colour, list lines 11 high.
 // Null when themes are off; the painter is a child of the window.
 PXPWINDOWCLASS* themeLibraryWindow(QWidget* window);
+// What every library window does first as it opens, before its theme: the procedure library
+// brings its texts up to the current language there. Returns the one it replaces.
+using LibraryWindowOpening = std::function<void()>;
+LibraryWindowOpening setLibraryWindowOpening(LibraryWindowOpening opening);
 // The frame of the organiser program: sheets excluded, list lines 11 high, its own fill.
 PXPWINDOWCLASS* themeFrameWindow(QWidget* window);
 // The mail transfer program's windows: list lines 11 high, and their sheets painted too.

@@ -5,6 +5,8 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "runtime/Paths.h"
+
 namespace controls {
 namespace {
 QString readText(const QString& file)
@@ -37,6 +39,25 @@ void SkinFramework::applyWindow(QWidget* window)
         app->setStyleSheet(m_sheet);
     if (window)
         window->update();
+}
+
+QObject* createSkin(const std::function<QObject*()>& create, const std::function<void()>& registerServer,
+                    const QString& dataFolder, QWidget* window, const std::function<void(const QString&)>& noSkin)
+{
+    QObject* skin = create();
+    if (!skin) {
+        registerServer();
+        skin = create();
+    }
+    if (!skin) {
+        noSkin(QStringLiteral("x_Skin Please login as admin !"));
+        return nullptr;
+    }
+    if (auto* framework = qobject_cast<SkinFramework*>(skin)) {
+        framework->loadSkin(vrt::joinPath(dataFolder, QStringLiteral("Images/KX.qss")));
+        framework->applyWindow(window);
+    }
+    return skin;
 }
 
 } // namespace controls

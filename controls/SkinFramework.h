@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace controls {
@@ -22,5 +24,13 @@ private:
     QString m_sheet;
     QString m_file;
 };
+
+// A program's skin as its start makes it: the component from `create`, or, when there is none,
+// from `create` again after `registerServer`; the data folder's "Images/KX.qss" loaded and
+// applied to `window` (none: the whole program). Without a component `noSkin` is told
+// "x_Skin Please login as admin !" and the program goes on unskinned. Returns the component
+// (owned as `create` made it), or nullptr.
+QObject* createSkin(const std::function<QObject*()>& create, const std::function<void()>& registerServer,
+                    const QString& dataFolder, QWidget* window, const std::function<void(const QString&)>& noSkin);
 
 } // namespace controls

@@ -1,5 +1,7 @@
 #include "mailtransfer/Korbelsteen.h"
 
+#include "controls/Controls.h"
+#include "controls/SkinFramework.h"
 #include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "mailtransfer/EmailWindow.h"
@@ -10,8 +12,12 @@
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/IniClass.h"
+#include "runtime/ComponentRegistry.h"
+#include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 #include "services/Quilvo.h"
+
+#include <QRegularExpression>
 
 namespace korbelsteen {
 
@@ -37,6 +43,13 @@ QStringList splitCommandLine(const QString& line)
     if (any)
         args << current;
     return args;
+}
+
+QStringList commandArguments(const QStringList& given)
+{
+    if (given.size() == 1 && given[0].contains(QRegularExpression(QStringLiteral("[\\s\"]"))))
+        return splitCommandLine(given[0]);
+    return given;
 }
 
 Mode modeOf(const QStringList& args)
@@ -83,10 +96,35 @@ void shutDown(vrt::IniClass& settings)
 
 } // namespace
 
+ProgramLook::ProgramLook(const QString& dataFolder) : m_translator(std::make_unique<QUILVO>())
+{
+    QUILVO& t = *m_translator;
+    t.INIT();
+    corvalde::readLanguageSettings(255);
+    startProgramTranslator(t, QString::fromStdString(G::QVFile), G::QVLang);
+    t.setEXTRACTTEXT(QString());
+    installTranslatorHooks(t);
+    controls::registerBuiltInControls();
+    vrt::ComponentRegistry& components = vrt::ComponentRegistry::instance();
+    const QString progId = QString::fromLatin1(controls::kSkinProgId);
+    m_skin.reset(controls::createSkin([&] { return components.create(progId, nullptr); },
+                                      [&] { components.registerServer(QStringLiteral("x_Skin")); }, dataFolder, nullptr,
+                                      [](const QString& text) { vrt::message(text, QString(), vrt::Icon::Hand); }));
+}
+
+ProgramLook::~ProgramLook()
+{
+    m_skin.reset();
+    m_translator->QVKILL();
+    m_translator->KILL();
+}
+
 int run(const QStringList& args)
 {
     vrt::ErrorClass errors;
     vrt::IniClass settings;
+    // Its own translator and velmora's skin, so its windows read and look like velmora's.
+    const ProgramLook look(vrt::currentFolder());
     settings.init(QStringLiteral("Velmora"), 1);
     CORVALDE::INIT(&errors, &settings);
     VelmoraDll::INIT(&errors, &settings);

@@ -2,6 +2,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QObject;
+class QUILVO;
+
 namespace korbelsteen {
 
 enum class Mode { Refuse, Receive, Editor, Nothing };
@@ -9,6 +14,10 @@ enum class Mode { Refuse, Receive, Editor, Nothing };
 // Splits a command line the way the organiser writes it: at blanks, each argument keeping its
 // leading "/", a double-quoted stretch inside an argument belonging to it without the quotes.
 QStringList splitCommandLine(const QString& line);
+
+// The arguments of a start: as the program was given them, or, when it was given the whole
+// command line as one argument (a launcher that quotes it whole), that line split.
+QStringList commandArguments(const QStringList& given);
 
 // The one job a command line names, checked in order: "/SR" anywhere receives; arguments 1-3
 // not empty with argument 4 exactly "/", or arguments 1-3 each "/0" with a fourth, open the
@@ -32,5 +41,22 @@ constexpr int DataRefused = 3;
 
 // The program body after QApplication exists; returns the exit code.
 int run(const QStringList& args);
+
+// What velmora's start gives its process and this one's gives its own: a translator of the
+// program's own over the data folder's language settings (the runtime's messages, stops and
+// dialogs go through it), and the skin over every window. Ends both when it goes.
+class ProgramLook {
+public:
+    explicit ProgramLook(const QString& dataFolder);
+    ~ProgramLook();
+    ProgramLook(const ProgramLook&) = delete;
+    ProgramLook& operator=(const ProgramLook&) = delete;
+    QUILVO& translator() { return *m_translator; }
+    QObject* skin() const { return m_skin.get(); }
+
+private:
+    std::unique_ptr<QUILVO> m_translator;
+    std::unique_ptr<QObject> m_skin;
+};
 
 } // namespace korbelsteen

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     VelmoraDll::load();
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    const int code = korbelsteen::run(args);
+    const int code = korbelsteen::run(korbelsteen::commandArguments(args));
     VelmoraDll::unload();
     corvalde::unload();
     return code;

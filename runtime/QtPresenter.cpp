@@ -1,6 +1,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileDialog.h"
 #include "runtime/PresenterSlot.h"
+#include "runtime/RegionalTexts.h"
 #include "runtime/Termination.h"
 
 #include <QApplication>
@@ -73,9 +74,14 @@ public:
             {BUTTON_RETRY, QMessageBox::Retry}, {BUTTON_IGNORE, QMessageBox::Ignore},
             {BUTTON_CANCEL, QMessageBox::Cancel}, {BUTTON_HELP, QMessageBox::Help}}};
         const int mask = a.buttons ? a.buttons : BUTTON_OK;
-        for (auto [ours, qt] : map) {
+        // The captions the program set for its language, in the order of the map.
+        const QStringList captions = regionalTexts().buttonCaptions;
+        for (size_t i = 0; i < map.size(); ++i) {
+            const auto [ours, qt] = map[i];
             if (mask & ours) {
                 QAbstractButton* b = box.addButton(qt);
+                if (int(i) < captions.size() && !captions[int(i)].isEmpty())
+                    b->setText(captions[int(i)]);
                 if (a.defaultButton == ours)
                     box.setDefaultButton(static_cast<QPushButton*>(b));
             }

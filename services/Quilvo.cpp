@@ -209,6 +209,14 @@ QUILVO* programTranslator() { return g_programTranslator; }
 
 void setProgramTranslator(QUILVO* t) { g_programTranslator = t; }
 
+void startProgramTranslator(QUILVO& t, const QString& translationFile, int language)
+{
+    t.QVINIT(translationFile, language, QStringLiteral("Velmora.qvs"), 0, 1);
+    t.setUSEQUEUE(false);
+    t.setSILENCE(true);
+    t.setNOFILEUPDATE(true);
+}
+
 void installTranslatorHooks(QUILVO& t)
 {
     t.INITHOOK(vrt::HOOK_COLORDIALOG, HOOKCOLORDIALOG(t));

@@ -132,6 +132,12 @@ vrt::HookProc HOOKSTOP(QUILVO& t);
 // INITHOOK 1..7 with the forwarders above.
 void installTranslatorHooks(QUILVO& t);
 
+// A program's own translator as its start sets it up (after INIT): the translation file and
+// language of the data folder's settings (`corvalde::readLanguageSettings`), the substitution
+// file "Velmora.qvs", no queue, silent, the translation file never written. The caller sets
+// EXTRACTTEXT and the hooks.
+void startProgramTranslator(QUILVO& t, const QString& translationFile, int language);
+
 // The translator the class library loaded for the program; null before it loads and after it
 // ends, when texts stay as written.
 QUILVO* programTranslator();

@@ -230,19 +230,9 @@ QWidget* FrameWindow::centralPage() const
 void FrameWindow::createSkin()
 {
     const QString progId = QString::fromLatin1(controls::kSkinProgId);
-    QObject* skin = m_options.components->create(progId, this);
-    if (!skin) {
-        m_options.components->registerServer(QStringLiteral("x_Skin"));
-        skin = m_options.components->create(progId, this);
-    }
-    if (!skin) {
-        stopMessage(QStringLiteral("x_Skin Please login as admin !"));
-        return;
-    }
-    if (auto* framework = qobject_cast<controls::SkinFramework*>(skin)) {
-        framework->loadSkin(vrt::joinPath(m_options.dataFolder, QStringLiteral("Images/KX.qss")));
-        framework->applyWindow(this);
-    }
+    controls::createSkin([this, progId] { return m_options.components->create(progId, this); },
+                         [this] { m_options.components->registerServer(QStringLiteral("x_Skin")); }, m_options.dataFolder, this,
+                         stopMessage);
 }
 
 void FrameWindow::createRibbon()

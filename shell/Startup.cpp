@@ -79,12 +79,9 @@ int VelmoraMain(LibraryEntries& entries)
     p.settings.init(QStringLiteral("Velmora"), 1);
 
     corvalde::readLanguageSettings(255);
-    t.QVINIT(QString::fromStdString(G::QVFile), G::QVLang, QStringLiteral("Velmora.qvs"), 0, 1);
+    startProgramTranslator(t, QString::fromStdString(G::QVFile), G::QVLang);
     p.language = G::QVLang;
     p.translationFile = QString::fromStdString(G::QVFile);
-    t.setUSEQUEUE(false);
-    t.setSILENCE(true);
-    t.setNOFILEUPDATE(true);
     t.setEXTRACTTEXT(QStringLiteral("WINDOWS"));
 
     t.INITHOOK(vrt::HOOK_COLORDIALOG, HOOKCOLORDIALOG(t));

@@ -82,9 +82,8 @@ public:
     void pick()
     {
         QLineEdit* path = entry(QStringLiteral("BKP:PUTANJA"));
-        const QString chosen = pickFolder(m_env.tr(QStringLiteral("Directory")), path->text());
-        if (!chosen.isEmpty())
-            path->setText(chosen.left(499));
+        // A cancelled picker leaves the row without a path: what stood there was not chosen.
+        path->setText(pickFolder(m_env.tr(QStringLiteral("Directory")), path->text()).left(499));
     }
     void accept() override
     {
@@ -252,7 +251,6 @@ public:
         VelmoraDll::saveListLayout(m_view->horizontalHeader(), QStringLiteral("W_Backup"), QStringLiteral("?List"));
     }
 
-    void setAutoRun(bool on) { m_autoRun = on; }
     bool running() const { return m_worker.joinable(); }
     QString lastArchive() const { return m_lastArchive; }
 
@@ -274,6 +272,7 @@ public:
                 plan.folders << row.cells[0];
         m_zip->setEnabled(false);
         m_ok->setEnabled(false);
+        m_cancel->setEnabled(false);
         m_progress->setRange(0, 100);
         m_progress->setValue(0);
         m_progress->show();
@@ -291,10 +290,8 @@ public:
 
     void reject() override
     {
-        if (running()) { // Prekid during a run stops the run; the window stays
-            m_run.cancel = true;
+        if (running()) // a run is not stopped halfway; the window closes when it ends
             return;
-        }
         QDialog::reject();
     }
 
@@ -308,6 +305,7 @@ private:
         QApplication::restoreOverrideCursor();
         m_zip->setEnabled(true);
         m_ok->setEnabled(true);
+        m_cancel->setEnabled(true);
         if (!result.ok) {
             m_progress->hide();
             QString text = m_env.tr(result.cancelled ? QStringLiteral("Backup je prekinut.") : QStringLiteral("Backup nije uspio:"));
@@ -317,27 +315,14 @@ private:
             return;
         }
         m_lastArchive = result.archive;
-        // A folder backed up to by hand is the one offered next time, as OK would keep it.
-        if (!m_autoRun)
-            rememberDestination();
-        // What was missing is told even after a backup at start: the archive lacks it.
+        // Only OK stores the settings: a one-off folder (a USB stick) never becomes the
+        // start-up backup's destination. What was missing is told even after a backup at start: the archive lacks it.
         if (!result.missing.isEmpty())
             say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive + QLatin1Char('\n')
                            + m_env.tr(QStringLiteral("Nije pronađeno i nije arhivirano:")) + QLatin1Char('\n')
                            + result.missing.join(QLatin1Char('\n')),
                 int(vrt::Icon::Exclamation));
-        else if (!m_autoRun)
-            say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive,
-                int(vrt::Icon::Information));
         accept();
-    }
-
-    void rememberDestination()
-    {
-        vrt::IniFile ini(iniPath());
-        if (!ini.put(QStringLiteral("Backup"), QStringLiteral("Destination"), m_destination->text()))
-            say(m_env, m_env.tr(QStringLiteral("Postavke nije moguće spremiti:")) + QLatin1Char('\n') + ini.errorString(),
-                int(vrt::Icon::Hand));
     }
 
     void store()
@@ -393,7 +378,6 @@ private:
     BarSide m_side{this};
     BackupRun m_run{m_side};
     std::thread m_worker;
-    bool m_autoRun = false;
     QString m_lastArchive;
 };
 
@@ -405,10 +389,8 @@ void W_Backup(const FormEnv& env, const QString& destination, std::function<QDat
     if (!ensureDataFolderRow(env.dataFolder))
         return;
     BackupDialog dialog(env, std::move(clock));
-    if (!destination.trimmed().isEmpty()) {
-        dialog.setAutoRun(true);
+    if (!destination.trimmed().isEmpty())
         QTimer::singleShot(0, &dialog, [&dialog] { dialog.startBackup(); });
-    }
     pxp::themeLibraryWindow(&dialog);
     vrt::runModal(dialog);
 }

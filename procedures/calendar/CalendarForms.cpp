@@ -803,10 +803,16 @@ bool TaskForm::SrediProzor()
         showCategory();
         selectRow(m_status, 0);
         selectRow(m_importance, 0);
-        // A task without a partner is asked for one on OK, never by a picker over the form
-        // before the user has seen it.
         showPartner();
         m_subject->setFocus();
+        // Without a contact the partner is asked for as soon as the form shows; cancelled,
+        // the form stays with the names empty. Not when letters typed on the calendar opened
+        // the form: the keys that follow them belong to the subject, and OK asks instead.
+        if (!contactExists(m_args.partnerId)) {
+            m_partnerToChoose = m_args.partnerId != 0;
+            if (!m_keepTyped)
+                QTimer::singleShot(0, this, &TaskForm::askPartner);
+        }
         return true;
     }
     m_title->setText(m_request == vrt::DELETE_RECORD ? tr(QStringLiteral("BRISANJE zapisa")) : tr(QStringLiteral("Izmjena zapisa")));
@@ -862,9 +868,11 @@ int TaskForm::run()
 void TaskForm::accept()
 {
     if (m_request == vrt::INSERT_RECORD || m_request == vrt::CHANGE_RECORD) {
-        // A partner number that names no contact is never stored: the user picks one or
-        // empties the entry (no partner).
-        if (!m_partner->text().trimmed().isEmpty() && !contactExists(m_partner->text().toLong())) {
+        // A partner number that names no contact is never stored: the user picks one, or
+        // types 0 for no partner. An empty entry of a task given no contact asks as well.
+        const QString typed = m_partner->text().trimmed();
+        const bool none = typed.isEmpty() ? !m_partnerToChoose : typed.toLong() == 0;
+        if (!none && !contactExists(typed.toLong())) {
             askPartner();
             if (!contactExists(m_partner->text().toLong()))
                 return;

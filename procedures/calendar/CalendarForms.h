@@ -134,6 +134,9 @@ private:
     // The subject holds what was typed on the calendar: the next key adds to it, whatever the
     // window did with the selection when it opened.
     bool m_keepTyped = false;
+    // A new task the caller gave a partner that is no contact (9999999): OK asks for one
+    // while the entry is empty.
+    bool m_partnerToChoose = false;
     QLabel* m_title;
     QLineEdit* m_partner;
     QLabel* m_partnerName;

@@ -1,10 +1,12 @@
 #include "procedures/common/ListLayoutView.h"
 
 #include "procedures/common/ListLayout.h"
+#include "procedures/common/VelmoraDll.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QWidget>
 #include <algorithm>
 
 namespace VelmoraDll {
@@ -108,6 +110,21 @@ void restoreListLayout(QHeaderView* header, const QString& procedure, const QStr
 bool saveListLayout(const QHeaderView* header, const QString& procedure, const QString& listName)
 {
     return writeListLayout(procedure, listName, S_GetListFormat(header));
+}
+
+void restoreWindowPlace(QWidget& window, const QString& name)
+{
+    if (vrt::IniClass* settings = LibrarySettings(); settings && settings->isInitialised()) {
+        const QByteArray saved = QByteArray::fromBase64(settings->fetch(name, QStringLiteral("Geometry")).toLatin1());
+        if (!saved.isEmpty())
+            window.restoreGeometry(saved);
+    }
+}
+
+void saveWindowPlace(const QWidget& window, const QString& name)
+{
+    if (vrt::IniClass* settings = LibrarySettings(); settings && settings->isInitialised())
+        settings->update(name, QStringLiteral("Geometry"), QString::fromLatin1(window.saveGeometry().toBase64()));
 }
 
 } // namespace VelmoraDll

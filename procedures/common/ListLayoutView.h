@@ -3,6 +3,7 @@
 #include <vector>
 
 class QHeaderView;
+class QWidget;
 
 namespace VelmoraDll {
 
@@ -13,6 +14,9 @@ void S_SetListFormat(QHeaderView* header, const QString& layout);
 // What a window does while it opens and while it closes, for one of its lists.
 void restoreListLayout(QHeaderView* header, const QString& procedure, const QString& listName);
 bool saveListLayout(const QHeaderView* header, const QString& procedure, const QString& listName);
+// A window's place and size, kept by the settings object under the window's name.
+void restoreWindowPlace(QWidget& window, const QString& name);
+void saveWindowPlace(const QWidget& window, const QString& name);
 
 // Design widths are dialog units (a quarter of the font's average character width); 0 stays
 // 0, a hidden column. The last column shown then fills what the list has left.

@@ -4,6 +4,8 @@
 #include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "chrome/WindowPainter.h"
+#include "procedures/common/TranslationRefresh.h"
 #include "extensions/LimitStarts.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
@@ -105,7 +107,8 @@ bool setUpLanguage(const QString& useLanguage)
         t.lowerCase = QStringLiteral("abcčćdđefghijklmnopqrsštuvwxyzž");
         t.shortMonthNames = QStringLiteral("Si,Ve,Ož,Tr,Sv,Lp,Sr,Ko,Ru,Ls,St,Pr").split(QLatin1Char(','));
         t.monthNames = QStringLiteral("Siječanj,Veljača,Ožujak,Travanj,Svibanj,Lipanj,Srpanj,Kolovoz,Rujan,Listopad,Studeni,Prosinac").split(QLatin1Char(','));
-        t.buttonCaptions = QStringLiteral("OK,&Da,&Ne,&Prekini,&Zanemari,Probaj &opet,&Prekid,&Upute").split(QLatin1Char(','));
+        // Retry is "Probaj opet" and Ignore "Zanemari": the message boxes show these captions.
+        t.buttonCaptions = QStringLiteral("OK,&Da,&Ne,&Prekini,Probaj &opet,&Zanemari,&Prekid,&Upute").split(QLatin1Char(','));
     } else if (v == QLatin1String("2")) {
         t.charset = 0;
     } else if (v == QLatin1String("3")) {
@@ -128,6 +131,9 @@ void load()
         g_translator = std::make_unique<QUILVO>();
         // The runtime's own texts (why a file was not saved) follow the program's language.
         vrt::setTextTranslator([](const QString& text) { return g_translator ? g_translator->QVSTR(text) : text; });
+        // Every library window checks, as it opens, whether the language changed since the
+        // library last set its texts.
+        pxp::setLibraryWindowOpening([] { refreshTranslationIfChanged(); });
         g_ownErrors = std::make_unique<vrt::ErrorClass>();
         g_ownSettings = std::make_unique<vrt::IniClass>();
         InitDllGlobals();
@@ -139,6 +145,7 @@ void unload()
 {
     if (!g_loaded.exchange(false))
         return;
+    pxp::setLibraryWindowOpening({});
     g_translator->QVKILL();
     g_translator->KILL();
     g_ownSettings->kill();

@@ -87,6 +87,8 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
     vrt::UpdateDialog dialog(controller, tx(QStringLiteral("Grupa kontakata")), owner);
     dialog.setObjectName(QStringLiteral("F_Grupa_Kontakti"));
     dialog.setCancelText(tx(QStringLiteral("Prekid")));
+    dialog.okButton()->setIcon(controls::imageIcon(dataFolder(), QStringLiteral("ok.ico")));
+    dialog.cancelButton()->setIcon(controls::imageIcon(dataFolder(), QStringLiteral("cancel.ico")));
     dialog.actionLabel()->hide(); // the title says what the form does
     dialog.entry(QStringLiteral("NAZIV"))->setMaxLength(254);
     dialog.entry(QStringLiteral("NAPOMENA"))->setMaxLength(7999);

@@ -136,9 +136,11 @@ std::vector<std::pair<QString, QString>> contactFormFields()
     return out;
 }
 
-bool hasName(const CON_Contacts_Rec& contact)
+bool identifiable(const CON_Contacts_Rec& contact)
 {
-    for (const std::string* s : {&contact.PREZIME, &contact.IME, &contact.TVRTKA})
+    for (const std::string* s : {&contact.PREZIME, &contact.IME, &contact.TVRTKA, &contact.EMAIL, &contact.EMAIL2,
+                                 &contact.TEMAIL, &contact.PHONE1, &contact.PHONE2, &contact.PHONE3, &contact.TPHONE1,
+                                 &contact.TPHONE2, &contact.TPHONE3})
         if (!QString::fromStdString(*s).trimmed().isEmpty())
             return true;
     return false;
@@ -193,6 +195,7 @@ ContactForm::ContactForm(vrt::FormTarget& target, int request, QWidget* parent)
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("?CON:NAPOMENA"));
     m_note->setReadOnly(!editable);
+    m_note->installEventFilter(this); // Ctrl+H puts back the note too
     m_note->setMaximumHeight(90);
     layout->addWidget(m_note);
 
@@ -291,9 +294,8 @@ void ContactForm::accept()
             return;
         }
     } else if (request == vrt::INSERT_RECORD || request == vrt::CHANGE_RECORD) {
-        // A contact nobody could find again in a list is not stored.
-        if (!hasName(CON())) {
-            m_notice->setText(tx(QStringLiteral("Upišite prezime, ime ili tvrtku: kontakt bez njih se ne sprema.")));
+        if (!identifiable(CON())) {
+            m_notice->setText(tx(QStringLiteral("Upišite prezime, ime, tvrtku, e-mail ili telefon: kontakt bez njih se ne sprema.")));
             m_notice->show();
             m_tabs->setCurrentIndex(0);
             entry(QStringLiteral("PREZIME"))->setFocus(Qt::OtherFocusReason);

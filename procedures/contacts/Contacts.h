@@ -25,9 +25,9 @@ namespace mailpeople {
 // records move; a question the database cannot answer counts as "in use".
 bool contactInUse(long id);
 
-// Whether the contact has a surname, a name or a company: one without all three is not
-// stored, since no list could show it.
-bool hasName(const CON_Contacts_Rec& contact);
+// Whether something identifies the contact: a surname, a name, a company, an e-mail address
+// or a phone number. One with none of them is not stored: nobody could tell it from another.
+bool identifiable(const CON_Contacts_Rec& contact);
 
 // "Prezime [Srednje ime ]Ime" as the lists show a contact.
 QString contactDisplayName(const QString& surname, const QString& middle, const QString& name);

@@ -2,9 +2,11 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "data/Globals.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/UpdateForm.h"
 #include "services/Quilvo.h"
@@ -26,28 +28,21 @@ bool restoreFromHistory(const vrt::UpdateFormController& controller, QObject* wa
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!edit || key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+    auto* text = qobject_cast<QPlainTextEdit*>(watched); // a note
+    if ((!edit && !text) || key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
         return false;
-    const auto value = controller.history(edit->objectName().section(QLatin1Char(':'), 1));
+    const auto value = controller.history(watched->objectName().section(QLatin1Char(':'), 1));
     if (!value)
         return false;
-    edit->setText(*value);
+    if (edit)
+        edit->setText(*value);
+    else
+        text->setPlainText(*value);
     return true;
 }
 
-void restorePlace(QWidget& window, const QString& name)
-{
-    if (vrt::IniClass* settings = VelmoraDll::LibrarySettings(); settings && settings->isInitialised()) {
-        const QByteArray saved = QByteArray::fromBase64(settings->fetch(name, QStringLiteral("Geometry")).toLatin1());
-        if (!saved.isEmpty())
-            window.restoreGeometry(saved);
-    }
-}
+void restorePlace(QWidget& window, const QString& name) { VelmoraDll::restoreWindowPlace(window, name); }
 
-void savePlace(const QWidget& window, const QString& name)
-{
-    if (vrt::IniClass* settings = VelmoraDll::LibrarySettings(); settings && settings->isInitialised())
-        settings->update(name, QStringLiteral("Geometry"), QString::fromLatin1(window.saveGeometry().toBase64()));
-}
+void savePlace(const QWidget& window, const QString& name) { VelmoraDll::saveWindowPlace(window, name); }
 
 } // namespace mailpeople

@@ -51,9 +51,7 @@ bool RecipientBuffer::add(Kind kind, const QString& address)
     if (a.isEmpty())
         return false;
     std::lock_guard lock(m_mutex);
-    for (const QString& l : m_lists)
-        if (addresses(l).contains(a, Qt::CaseInsensitive))
-            return false;
+    // An address chosen twice stays twice: what the user picked is what the editor gets.
     QString& target = m_lists[size_t(kind)];
     target = target.isEmpty() ? a : target + QLatin1Char(';') + a;
     return true;

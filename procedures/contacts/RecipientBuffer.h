@@ -19,9 +19,9 @@ public:
     void clear();
     bool allEmpty() const;
 
-    // Appends `address` to the list with ";" between it and what is there. An empty address,
-    // or one already in any of the three lists (letter case aside), adds nothing: a recipient
-    // gets a message once. True when the address was added.
+    // Appends `address` to the list with ";" between it and what is there, also when it is
+    // there already (the send takes each address once). An empty address adds nothing. True
+    // when the address was added.
     bool add(Kind kind, const QString& address);
 
     // The addresses of a list, without blanks and empty parts.

@@ -36,6 +36,7 @@ int print(long documentId, const Forms& forms, bool outgoing)
                      forms.tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
         return 0;
     }
+    report.setPreviewZoom(1); // the page at its real size
     report.preview();
     return 0;
 }

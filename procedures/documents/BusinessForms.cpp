@@ -156,6 +156,26 @@ int runList(ListWindow& w)
 }
 
 // A plain update form of one table through the runtime's dialog.
+// A delete the check refuses ends the form at once: the row stays and OK is not offered again.
+class PlainDialog : public vrt::UpdateDialog {
+public:
+    PlainDialog(vrt::UpdateFormController& c, const QString& title, QWidget* parent, std::function<bool()> mayRemove)
+        : vrt::UpdateDialog(c, title, parent), m_mayRemove(std::move(mayRemove))
+    {
+    }
+    void accept() override
+    {
+        if (m_mayRemove && !m_mayRemove()) {
+            reject();
+            return;
+        }
+        vrt::UpdateDialog::accept();
+    }
+
+private:
+    std::function<bool()> m_mayRemove;
+};
+
 void runPlainForm(const Forms& forms, Tbl t, const QString& procedure, std::vector<vrt::FormField> fields,
                   std::function<bool()> mayRemove = {})
 {
@@ -163,13 +183,14 @@ void runPlainForm(const Forms& forms, Tbl t, const QString& procedure, std::vect
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
-    RecordTarget target(t, std::move(mayRemove));
+    RecordTarget target(t);
     vrt::UpdateFormController controller(target, request, procedure, forms.translate());
     controller.setErrors(corvalde::ThreadManagersErrors());
     for (auto& f : fields)
         f.prompt = forms.tr(f.prompt);
     controller.setFields(std::move(fields));
-    vrt::UpdateDialog dialog(controller, forms.tr(QStringLiteral("Ažuriranje")), forms.parent);
+    PlainDialog dialog(controller, forms.tr(QStringLiteral("Ažuriranje")), forms.parent,
+                       request == vrt::DELETE_RECORD ? std::move(mayRemove) : std::function<bool()>());
     dialog.setObjectName(procedure);
     dialog.okButton()->setObjectName(QStringLiteral("?OK"));
     dialog.cancelButton()->setObjectName(QStringLiteral("?CANCEL"));

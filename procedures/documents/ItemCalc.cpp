@@ -216,8 +216,10 @@ CalcOutcome ItemCalc::calcFromDiscountAmount(ItemAmounts& item, const ItemAmount
         Decimal d = value(item.discountAmount).round(2);
         const Decimal q = value(item.quantity), p = value(item.price), s = value(item.taxRate);
         const Decimal line = p * q;
-        // The cap compares in cents, as the form's two-place working values did.
-        if (d > q.round(2) * p.round(2))
+        // The discount cannot take more than the whole line, on a negative line (a return)
+        // too, where it is negative; the cap compares in cents.
+        const Decimal cap = q.round(2) * p.round(2);
+        if (cap < Decimal() ? d < cap : d > cap)
             d = line.round(2);
         w.set(&ItemAmounts::discountAmount, d, kItemColumnChars, kD);
         if (line.isZero())
@@ -271,9 +273,14 @@ CalcOutcome ItemCalc::apply(ItemAmounts& item, ItemField edited, const ItemAmoun
     if (int((item.*field).size()) > chars)
         return {false, QString::fromUtf8(prompt)};
     switch (edited) {
+    case ItemField::TaxRate:
+        // Without a quantity the net is not quantity × price but what was typed: it stays,
+        // and only its tax and gross follow the rate.
+        if (value(item.quantity).isZero())
+            return guarded(item, [&](Writer& w) { taxAndGross(w, value(item.taxRate), value(item.net).round(2), before); });
+        return calcLine(item, before);
     case ItemField::Quantity:
-    case ItemField::Price:
-    case ItemField::TaxRate: return calcLine(item, before);
+    case ItemField::Price: return calcLine(item, before);
     case ItemField::DiscountPercent: return calcLineCapPercent(item, before);
     case ItemField::DiscountAmount: return calcFromDiscountAmount(item, before);
     case ItemField::Net: return calcFromNet(item);

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "controls/Images.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/common/ReservedRows.h"
 #include "procedures/common/TreeLists.h"
 #include "runtime/DateTime.h"
@@ -112,6 +114,22 @@ QString categoryName(long id, const Translate& translate)
     return APRK().TATAID == 0 ? VelmoraDll::standardRootName(name, translate) : name;
 }
 
+// The number typed for an entry's category, when it names a category; its type is then the
+// category's (1 income, 2 expense; anything else keeps the entry's).
+std::optional<long> typedCategory(const QString& typed, int* type = nullptr)
+{
+    bool ok = false;
+    const long id = typed.trimmed().toLong(&ok);
+    if (!ok || id <= 0)
+        return std::nullopt;
+    APRK().ID = int32_t(id);
+    if (Access(Tbl::APrihodiRashodiKategorija).TryFetch(APRK.IDKey) != 0)
+        return std::nullopt;
+    if (type && (APRK().TIP == 1 || APRK().TIP == 2))
+        *type = APRK().TIP;
+    return id;
+}
+
 // The stored amount fits its column; a longer one is refused, never cut.
 bool amountFits(const QString& stored)
 {
@@ -125,6 +143,14 @@ public:
     EntryDialog(vrt::UpdateFormController& c, const QString& title, const Translate& translate, QWidget* parent = nullptr)
         : vrt::UpdateDialog(c, title, parent), m_translate(translate)
     {
+        if (QLineEdit* number = entry(QStringLiteral("KATEGORIJAID")); number && !number->isReadOnly()) {
+            number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), number));
+            // The name beside follows the number as it is typed or put back with Ctrl+H.
+            connect(number, &QLineEdit::textChanged, this, [this](const QString& typed) {
+                if (QLineEdit* name = entry(QStringLiteral("KATEGORIJA")))
+                    name->setText(typedCategory(typed) ? categoryName(typed.toLong(), m_translate) : QString());
+            });
+        }
         if (QLineEdit* date = entry(QStringLiteral("DATUM"))) {
             QAction* pick = date->addAction(controls::imageIcon({}, QStringLiteral("down.ico")), QLineEdit::TrailingPosition);
             pick->setObjectName(QStringLiteral("CALENDAR"));
@@ -135,6 +161,12 @@ public:
     void accept() override
     {
         if (m_editable) {
+            if (!typedCategory(entry(QStringLiteral("KATEGORIJAID"))->text())) {
+                vrt::message(trText(m_translate, QStringLiteral("Kategorija s tim brojem ne postoji !")), QString(),
+                             vrt::Icon::Exclamation);
+                entry(QStringLiteral("KATEGORIJAID"))->setFocus();
+                return;
+            }
             const auto amount = amountFromScreen(entry(QStringLiteral("IZNOS_DECIMAL"))->text());
             if (!amount || !amountFits(*amount)) {
                 vrt::message(amount ? trText(m_translate, QStringLiteral("Iznos ne stane u polje:")) + QLatin1Char(' ')
@@ -207,8 +239,16 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
     vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodi"), translate);
     c.setAskDelete(false);
     c.setFields({
-        {QStringLiteral("KATEGORIJA"), trText(translate, QStringLiteral("Kategorija:")),
-         [translate] { return categoryName(PR().KATEGORIJAID, translate); }, {}, true},
+        {QStringLiteral("KATEGORIJAID"), trText(translate, QStringLiteral("Kategorija:")),
+         [] { return QString::number(PR().KATEGORIJAID); },
+         [](const QString& t) {
+             int type = PR().TIPID;
+             if (const auto id = typedCategory(t, &type)) {
+                 PR().KATEGORIJAID = int32_t(*id);
+                 PR().TIPID = type;
+             }
+         }},
+        {QStringLiteral("KATEGORIJA"), QString(), [translate] { return categoryName(PR().KATEGORIJAID, translate); }, {}, true},
         {QStringLiteral("DATUM"), trText(translate, QStringLiteral("Datum:")), [] { return dateText(PR().DATUM); },
          [](const QString& t) { const QDate d = parseDate(t); PR().DATUM = d.isValid() ? vrt::dayFromDate(d) : 0; }},
         {QStringLiteral("NAZIV"), trText(translate, QStringLiteral("Naziv:")), [] { return QString::fromStdString(PR().NAZIV); },
@@ -248,7 +288,10 @@ int F_PrihodiRashodiKategorija(const Translate& translate)
     vrt::UpdateDialog dialog(c, trText(translate, QStringLiteral("Kategorija")));
     dialog.setCancelText(trText(translate, QStringLiteral("Prekid")));
     pxp::themeLibraryWindow(&dialog);
-    return finish(target.finishInsert(request, dialog.run()));
+    VelmoraDll::restoreWindowPlace(dialog, QStringLiteral("F_PrihodiRashodiKategorija"));
+    const int response = dialog.run();
+    VelmoraDll::saveWindowPlace(dialog, QStringLiteral("F_PrihodiRashodiKategorija"));
+    return finish(target.finishInsert(request, response));
 }
 
 } // namespace finance

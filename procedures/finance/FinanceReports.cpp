@@ -122,6 +122,7 @@ int runTotalsReport(ReportSide& side, const char* title)
         return GLOBALRESPONSE;
     }
     layTotalsReport(report, heading, printed, translator(side));
+    report.setPreviewZoom(1); // the page at its real size
     if (!printed.empty())
         report.preview();
     GLOBALRESPONSE = vrt::REQUEST_COMPLETED;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "controls/SkinFramework.h"
 #include "corvalde/Corvalde.h"
 #include "mailtransfer/EmailWindow.h"
 #include "mailtransfer/Korbelsteen.h"
@@ -12,8 +13,10 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QStyle>
 #include <QFile>
 #include <QLockFile>
 
@@ -193,4 +196,47 @@ TEST(CommandLine, AReceiveWhoseLockCannotBeWrittenOnAFullDiskSaysSoAndFails)
     disk.release();
     EXPECT_EQ(receiveOnce(o), 0);
     EXPECT_TRUE(storeMade);
+// A start given the whole command line as one argument reads it as the organiser wrote it;
+// arguments already apart stay as they are.
+TEST(CommandLine, AWholeCommandLineGivenAsOneArgumentIsSplit)
+{
+    const struct {
+        QStringList given;
+        QStringList read;
+    } cases[] = {
+        {{"/ /1 /0 /"}, {"/", "/1", "/0", "/"}},
+        {{"/\"/data/My Mail/1.html\" /2 /17 /"}, {"//data/My Mail/1.html", "/2", "/17", "/"}},
+        {{"/SR"}, {"/SR"}},
+        {{"//data/My Mail/1.html", "/2", "/17", "/"}, {"//data/My Mail/1.html", "/2", "/17", "/"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(commandArguments(c.given), c.read) << c.given.join(QLatin1Char('|')).toStdString();
+}
+
+// Korbelsteen's windows read and look like velmora's: a translator of its own over the data
+// folder's language settings, and velmora's skin over the whole process.
+TEST(Korbelsteen, StartsWithATranslatorOfItsOwnAndTheSkin)
+{
+    testsupport::TempFolder data;
+    vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoFile"), QStringLiteral("UseFile"), QStringLiteral("Drugi.qvl"));
+    const testsupport::CwdGuard inData(data.path());
+    const QString sheetBefore = qApp->styleSheet();
+    const QString styleBefore = QApplication::style()->name().isEmpty() ? QApplication::style()->objectName()
+                                                                          : QApplication::style()->name();
+    const testsupport::OnScopeExit restore([&] {
+        qApp->setStyleSheet(sheetBefore);
+        QApplication::setStyle(styleBefore);
+    });
+    {
+        ProgramLook look(data.path());
+        EXPECT_TRUE(look.translator().isStarted());
+        EXPECT_TRUE(look.translator().translationFile().endsWith(QStringLiteral("Drugi.qvl")))
+            << look.translator().translationFile().toStdString();
+        EXPECT_NE(&look.translator(), &corvalde::translator());
+        auto* skin = qobject_cast<controls::SkinFramework*>(look.skin());
+        ASSERT_NE(skin, nullptr);
+        EXPECT_FALSE(skin->styleSheet().isEmpty());
+        EXPECT_EQ(qApp->styleSheet(), skin->styleSheet());
+    }
 }

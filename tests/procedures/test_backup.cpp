@@ -3,6 +3,9 @@
 #include "procedures/backup/BackupRun.h"
 #include "procedures/backup/BackupWindow.h"
 #include "procedures/common/OpenFiles.h"
+#include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/VelmoraDll.h"
+#include "data/Globals.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QLockFile>
 
@@ -529,37 +533,108 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     EXPECT_TRUE(failure.contains("/proc")) << failure.toStdString();
 }
 
-// A folder typed for "Backup sada" is offered again the next time, without pressing OK.
-TEST_F(Backup, TheFolderABackupWentToIsOfferedNextTime)
+// "Backup sada" to a one-off folder: the archive goes there, nothing is stored, Prekid cannot
+// stop the run, no box says it went well, and the next start still offers the stored folder.
+TEST_F(Backup, BackupSadaStoresNothingAndOnlyOkStores)
 {
+    testsupport::TempFolder stick;
+    vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", target.path());
+    vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "OnStart", "1");
     const int frameId = vrt::registerReceiver(new QObject(qApp));
     std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
     ASSERT_TRUE(window);
     testsupport::presenter().clear();
+    bool cancelDisabled = false;
     {
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             d.show();
-            EXPECT_TRUE(d.findChild<QLineEdit*>("?BACKUPTODIR")->text().isEmpty());
-            d.findChild<QLineEdit*>("?BACKUPTODIR")->setText(target.path());
+            d.findChild<QLineEdit*>("?BACKUPTODIR")->setText(stick.path());
+            d.findChild<QCheckBox*>("?BACKUPONSTART")->setChecked(false);
             QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0 || !testsupport::presenter().calls("message").empty(); }, 60000));
+            cancelDisabled = !d.findChild<QPushButton*>("?CANCEL")->isEnabled();
+            QTest::keyClick(&d, Qt::Key_Escape); // nor does Esc stop it
             EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0; }, 60000));
             return d.result();
         });
         window->forms()->W_Backup(QString());
     }
-    ASSERT_EQ(leftIn(target.path()).size(), 1);
-    vrt::IniFile ini(dataFolder + "/Standard.ini");
-    EXPECT_EQ(ini.get("Backup", "Destination"), target.path());
-    EXPECT_EQ(ini.get("Backup", "OnStart"), "") << "the start-up choice is only set by OK";
-    QString shown;
+    EXPECT_TRUE(cancelDisabled);
+    ASSERT_EQ(leftIn(stick.path()).size(), 1) << "the run was not stopped";
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty()) << "a backup that went well closes without a box";
     {
+        vrt::IniFile ini(dataFolder + "/Standard.ini");
+        EXPECT_EQ(ini.get("Backup", "Destination"), target.path());
+        EXPECT_EQ(ini.get("Backup", "OnStart"), "1");
+    }
+    // Opened again: the stored folder is offered; OK stores both settings, Prekid neither.
+    for (const bool ok : {false, true}) {
+        QString shown;
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             shown = d.findChild<QLineEdit*>("?BACKUPTODIR")->text();
-            d.reject();
+            d.findChild<QLineEdit*>("?BACKUPTODIR")->setText(stick.path());
+            d.findChild<QCheckBox*>("?BACKUPONSTART")->setChecked(false);
+            QTest::mouseClick(d.findChild<QPushButton*>(ok ? "?OK" : "?CANCEL"), Qt::LeftButton);
             return d.result();
         });
         window->forms()->W_Backup(QString());
+        EXPECT_EQ(shown, target.path());
+        vrt::IniFile ini(dataFolder + "/Standard.ini");
+        EXPECT_EQ(ini.get("Backup", "Destination"), ok ? stick.path() : target.path());
+        EXPECT_EQ(ini.get("Backup", "OnStart"), ok ? "0" : "1");
     }
-    EXPECT_EQ(shown, target.path());
+}
+
+// The row form's picker, cancelled, leaves the path empty rather than keeping the old one.
+TEST_F(Backup, ACancelledRowPickerKeepsNoPath)
+{
+    ASSERT_TRUE(ensureDataFolderRow(dataFolder));
+    const int frameId = vrt::registerReceiver(new QObject(qApp));
+    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
+    ASSERT_TRUE(window);
+    testsupport::presenter().clear();
+    testsupport::presenter().queueFile("");
+    QString after = "unset";
+    testsupport::ScopedDialogRunner r([&](QDialog& d) {
+        if (d.objectName() == "W_Backup") {
+            QTest::mouseClick(d.findChild<QPushButton*>("?CHANGE"), Qt::LeftButton);
+            d.reject();
+            return d.result();
+        }
+        auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+        EXPECT_EQ(form.entry("BKP:PUTANJA")->text(), dataFolder);
+        QTest::mouseClick(d.findChild<QToolButton*>("?LOOKUPFILE"), Qt::LeftButton);
+        after = form.entry("BKP:PUTANJA")->text();
+        d.reject();
+        return d.result();
+    });
+    window->forms()->W_Backup(QString());
+    EXPECT_EQ(after, "");
+    EXPECT_EQ(query("SELECT PUTANJA FROM Backup")[0], dataFolder.toStdString()) << "Prekid stores nothing";
+}
+
+// A library window opened after the language changed brings the library's texts up to it as
+// it opens, not only the organiser window.
+TEST_F(Backup, AWindowOpenedAfterALanguageChangeRefreshesTheLibrarysTexts)
+{
+    const int frameId = vrt::registerReceiver(new QObject(qApp));
+    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
+    ASSERT_TRUE(window);
+    const int language = G::QVLang;
+    const std::string file = G::QVFile;
+    const testsupport::OnScopeExit restore([&] {
+        G::QVLang = language;
+        G::QVFile = file;
+        VelmoraDll::refreshTranslationIfChanged();
+    });
+    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    int seen = 0;
+    testsupport::ScopedDialogRunner r([&](QDialog& d) {
+        seen = VelmoraDll::LoadedLanguage;
+        d.reject();
+        return d.result();
+    });
+    window->forms()->W_Backup(QString());
+    EXPECT_EQ(seen, G::QVLang);
+    EXPECT_EQ(VelmoraDll::LoadedTranslationFile.toStdString(), G::QVFile);
 }

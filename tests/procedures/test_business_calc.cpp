@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <tuple>
+
 #include "procedures/documents/ItemCalc.h"
 
 using business::ItemAmounts;
@@ -54,6 +56,18 @@ const CalcCase kCases[] = {
      {"0", "3", "0", "0", "25", "0.00", "0", "0"}},
     {"zero quantity with a typed net", ItemField::Net, {"", "3", "", "", "10", "", "50", ""},
      {"", "3", "0", "0", "10", "5.00", "50", "55"}},
+    {"zero quantity keeps a typed net through another rate", ItemField::TaxRate, {"", "3", "0", "0", "25", "5.00", "50", "55"},
+     {"", "3", "0", "0", "25", "12.50", "50", "62.5"}},
+    {"zero quantity keeps the net of a typed gross through another rate", ItemField::TaxRate,
+     {"0", "", "0", "0", "10", "25.00", "100", "125"}, {"0", "", "0", "0", "10", "10.00", "100", "110"}},
+    {"negative line with a discount amount of zero", ItemField::DiscountAmount, {"-2", "10", "0", "", "0", "", "", ""},
+     {"-2", "10", "0", "0", "0", "0.00", "-20", "-20"}},
+    {"negative line with a negative discount amount", ItemField::DiscountAmount, {"-2", "10", "-5", "", "25", "", "", ""},
+     {"-2", "10", "-5", "25", "25", "-3.75", "-15", "-18.75"}},
+    {"negative line with a discount beyond the line", ItemField::DiscountAmount, {"-2", "10", "-30", "", "0", "", "", ""},
+     {"-2", "10", "-20", "100", "0", "0.00", "0", "0"}},
+    {"negative line with a positive discount amount", ItemField::DiscountAmount, {"-2", "10", "5", "", "0", "", "", ""},
+     {"-2", "10", "5", "-25", "0", "0.00", "-25", "-25"}},
     {"quotient cut to the column", ItemField::Net, {"7", "", "", "", "0", "", "1234567891.1", ""},
      {"7", "176366841.586", "0", "0", "0", "0.00", "1234567891.1", "1234567891.1"}},
     {"a quantity with three places", ItemField::Quantity, {"1.125", "8", "", "", "25", "", "", ""},
@@ -314,4 +328,21 @@ TEST(ItemCalc, ATypedDiscountAmountStaysThroughLaterRecalculations)
     item = typedInto(item, ItemField::Quantity, &ItemAmounts::quantity, "1");
     EXPECT_EQ(ItemCalc::value(item.discountAmount), ItemCalc::value("1"));
     EXPECT_EQ(item.net, "99998");
+}
+
+// Without a quantity the typed amount is the line: retyping the rate as it shows keeps a typed
+// net or gross exactly, where it once became 0.
+TEST(ItemCalc, WithoutAQuantityATypedNetOrGrossStaysWhenTheRateIsRetyped)
+{
+    const ProgramLocale locale(QLocale::Croatian, QLocale::Croatia);
+    for (const auto& [field, member, amount, net, gross] :
+         {std::tuple{ItemField::Net, &ItemAmounts::net, "50", "50", "62.5"},
+          std::tuple{ItemField::Gross, &ItemAmounts::gross, "125", "100", "125"}}) {
+        ItemAmounts item{"", "", "", "", "25", "", "", ""};
+        item = typedInto(item, field, member, amount);
+        item = typedInto(item, ItemField::TaxRate, &ItemAmounts::taxRate,
+                         *business::parseAmount(business::formatPercent(item.taxRate)));
+        EXPECT_EQ(ItemCalc::value(item.net), ItemCalc::value(net)) << amount;
+        EXPECT_EQ(ItemCalc::value(item.gross), ItemCalc::value(gross)) << amount;
+    }
 }

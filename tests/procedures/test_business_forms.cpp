@@ -34,17 +34,25 @@ TEST_F(BusinessTest, AProductUsedByAnItemCannotBeDeleted)
     const long doc = addDocument(cat);
     const long item = addItem(doc, product, "1", "0.25", "1.25");
     Script s;
+    bool ended = false;
     auto deleteProduct = [&] {
         load(Tbl::ProizvodUsluga, product);
         GLOBALREQUEST = vrt::DELETE_RECORD;
-        s.on("F_Proizvodi", [](QDialog& d) { return click(d, "?OK"); });
+        s.on("F_Proizvodi", [&](QDialog& d) {
+            d.show();
+            const int result = click(d, "?OK");
+            ended = !d.isVisible();
+            return result;
+        });
         forms().F_Proizvodi();
         return int(GLOBALRESPONSE);
     };
+    testsupport::presenter().clear();
     EXPECT_EQ(deleteProduct(), vrt::REQUEST_CANCELLED);
+    EXPECT_TRUE(ended) << "the refusal ends the form at once";
     EXPECT_EQ(count(Access(Tbl::ProizvodUsluga).SqlName()), 1);
     const auto said = testsupport::presenter().calls("message");
-    ASSERT_FALSE(said.empty());
+    ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said.back().text, QStringLiteral("Proizvod/usluga se koristi u stavkama dokumenta!"));
 
     load(Tbl::IDStavke, item);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -213,4 +214,32 @@ TEST_F(PrintTest, CancelInTheProgressWindowEndsWithoutAReport)
     EXPECT_FALSE(business::buildInvoice(doc, report, {}, &why, &sink));
     EXPECT_TRUE(why.isEmpty());
     EXPECT_EQ(sink.seen, 3);
+}
+
+// The printed document's preview opens with the page at its real size (zoom 100), through
+// the preview window itself.
+TEST_F(PrintTest, ThePreviewOpensAtItsRealSize)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "Račun");
+    const long doc = addDocument(cat);
+    addItem(doc, addProduct("Vijak"), "1", "10", "12.5");
+    organiser::OrganiserPanes* p = window->findChild<organiser::OrganiserPanes*>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->lists().list(organiser::ctl::IDK).selectId(QVariant::fromValue<qlonglong>(cat)));
+    ASSERT_TRUE(p->lists().list(organiser::ctl::ID).selectId(QVariant::fromValue<qlonglong>(doc)));
+    int previews = 0;
+    QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitToWidth;
+    qreal factor = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        if (auto* view = d.findChild<QPrintPreviewWidget*>()) {
+            ++previews;
+            mode = view->zoomMode();
+            factor = view->zoomFactor();
+        }
+        return int(QDialog::Rejected);
+    });
+    window->routineTable()->PrintInvoice();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(mode, QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(factor, 1.0);
 }

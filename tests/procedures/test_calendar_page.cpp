@@ -189,9 +189,9 @@ TEST_F(CalendarPage, ShowsTheStoredEventsInTheirCategoriesColours)
     EXPECT_EQ(window->manager().control(5) != nullptr || true, true);
 }
 
-// A double-click on free time adds a task through the task form: no picker covers the form as
-// it opens (no partner, no category shown as numbers); the user picks the partner in the
-// contact browse; the times come from the selection, and the new row shows in the calendar.
+// A double-click on free time adds a task through the task form: the contact browse opens as
+// the form shows (no partner, no category shown as numbers) and the user picks the partner
+// there; the times come from the selection, and the new row shows in the calendar.
 TEST_F(CalendarPage, DoubleClickOnFreeTimeAddsATaskThroughTheForm)
 {
     calendar->goToDate(monday);
@@ -215,10 +215,9 @@ TEST_F(CalendarPage, DoubleClickOnFreeTimeAddsATaskThroughTheForm)
             return int(QDialog::Rejected);
         formSeen = true;
         QApplication::processEvents();
-        EXPECT_EQ(opened, QStringList{"F_Zadaci"}) << "nothing on top of the form";
-        EXPECT_EQ(form->partner()->text(), QString());
+        EXPECT_EQ(opened, (QStringList{"F_Zadaci", "T_Kontakti"})) << "the contact browse opens at once";
+        EXPECT_EQ(form->partner()->text(), QString::number(partner));
         EXPECT_EQ(form->findChild<QLineEdit*>("LABELID")->text(), QString());
-        form->findChild<QToolButton*>("CALLLOOKUP")->click();
         EXPECT_EQ(form->partnerName()->text(), QStringLiteral("Horvat Ana"));
         form->subject()->setText(QStringLiteral("Subotnji zadatak"));
         shoot(form, "calendar-task-form.png");

@@ -504,43 +504,50 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
     EXPECT_EQ(r.at("LABELID"), "5");
     EXPECT_EQ(r.at("STARTDATETIME").substr(0, 16), "2026-03-10 14:00");
 
-    // From the calendar: category 12 is no category, partner 9999999 is none. No picker covers
-    // the form as it opens, and neither number shows. A partner number that names no contact
-    // is asked for again on OK (cancelled: the form stays); an empty entry stores no partner.
-    int asked = 0;
-    QStringList shown;
-    bool stayed = false;
-    testsupport::ScopedDialogRunner second([&](QDialog& dialog) {
-        if (qobject_cast<mailpeople::ContactsBrowse*>(&dialog)) { // the contact picker, cancelled
-            ++asked;
-            return int(QDialog::Rejected);
-        }
-        auto* form = qobject_cast<mailpeople::TaskForm*>(&dialog);
-        if (!form)
-            return int(QDialog::Rejected);
-        QApplication::processEvents();
-        shown << form->partner()->text() << form->partnerName()->text() << form->findChild<QLineEdit*>("LABELID")->text()
-              << form->categoryName()->text();
-        form->subject()->setText(QStringLiteral("Bez partnera"));
-        form->partner()->setText(QStringLiteral("9999999"));
-        form->accept();
-        stayed = form->result() != QDialog::Accepted;
-        form->partner()->clear();
-        form->accept();
-        return form->result();
-    });
-    GLOBALREQUEST = 1;
-    args = {};
-    args.partnerId = kNoEvent;
-    args.categoryId = 12;
-    mailpeople::F_Zadaci(nullptr, args, {}, m_folder->path());
-    EXPECT_EQ(shown, (QStringList{"", "", "", ""}));
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
-    const auto stored = row(CAL().EVENTID);
-    EXPECT_EQ(stored.at("PARTNERID"), "0");
-    EXPECT_EQ(stored.at("LABELID"), "0");
+    // From the calendar: category 12 is no category, partner 9999999 is none, and neither
+    // number shows. The contact picker opens as the form shows; cancelled, the form stays with
+    // empty names, and OK asks again (cancelled: the form stays). 0 typed stores no partner.
+    // From the ribbon (partner 0) the picker opens as well, and OK stores no partner at once.
+    for (const long given : {kNoEvent, 0L}) {
+        SCOPED_TRACE(given);
+        int asked = 0, askedAtOnce = 0;
+        QStringList shown;
+        bool stayed = false;
+        testsupport::ScopedDialogRunner second([&](QDialog& dialog) {
+            if (qobject_cast<mailpeople::ContactsBrowse*>(&dialog)) { // the contact picker, cancelled
+                ++asked;
+                return int(QDialog::Rejected);
+            }
+            auto* form = qobject_cast<mailpeople::TaskForm*>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+            askedAtOnce = asked;
+            shown << form->partner()->text() << form->partnerName()->text() << form->findChild<QLineEdit*>("LABELID")->text()
+                  << form->categoryName()->text();
+            form->subject()->setText(QStringLiteral("Bez partnera"));
+            form->accept();
+            stayed = form->result() != QDialog::Accepted;
+            if (stayed) {
+                form->partner()->setText(QStringLiteral("0"));
+                form->accept();
+            }
+            return form->result();
+        });
+        GLOBALREQUEST = 1;
+        args = {};
+        args.partnerId = given;
+        args.categoryId = 12;
+        mailpeople::F_Zadaci(nullptr, args, {}, m_folder->path());
+        EXPECT_EQ(askedAtOnce, 1);
+        EXPECT_EQ(shown, (QStringList{"", "", "", ""}));
+        EXPECT_EQ(asked, given == kNoEvent ? 2 : 1);
+        EXPECT_EQ(stayed, given == kNoEvent);
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+        const auto stored = row(CAL().EVENTID);
+        EXPECT_EQ(stored.at("PARTNERID"), "0");
+        EXPECT_EQ(stored.at("LABELID"), "0");
+    }
     EXPECT_EQ(query("SELECT COUNT(*) FROM \"CAL_CalendarEvents\" WHERE \"PARTNERID\" = " + std::to_string(kNoEvent)).at(0), "0");
 }
 

@@ -241,7 +241,7 @@ TEST_F(ContactsTest, ASavedContactBelongsToAGroupAndOnlyAGrouplessDeleteSkipsThe
     }
 }
 
-TEST_F(ContactsTest, ANewContactOpensInTheSurnameAndOneWithoutSurnameNameAndCompanyIsNotStored)
+TEST_F(ContactsTest, ANewContactOpensInTheSurnameAndOneThatNothingIdentifiesIsNotStored)
 {
     const int group = addGroup("Prijatelji", 0);
     struct Case {
@@ -253,8 +253,12 @@ TEST_F(ContactsTest, ANewContactOpensInTheSurnameAndOneWithoutSurnameNameAndComp
     const Case cases[] = {
         {"nothing typed", nullptr, "", false},
         {"blanks in the surname", "PREZIME", "   ", false},
-        {"only an e-mail address", "EMAIL", "ana@example.hr", false},
         {"only a town", "GRAD", "Zagreb", false},
+        {"only a web page", "WEB", "example.hr", false},
+        {"only an e-mail address", "EMAIL", "ana@example.hr", true},
+        {"only a phone", "PHONE2", "+385 1 234 567", true},
+        {"only the company's e-mail", "TEMAIL", "ured@čistoća.hr", true},
+        {"only the company's phone", "TPHONE1", "01 555 222", true},
         {"a surname", "PREZIME", "Šimić", true},
         {"a name", "IME", "Željka", true},
         {"a company", "TVRTKA", "Čistoća d.o.o.", true},
@@ -410,19 +414,19 @@ TEST_F(ContactsTest, RecipientListsHoldEachAddressOnceWithoutALimit)
         QString address;
         bool added;
     };
-    const Step steps[] = {{RecipientBuffer::To, "a@x.hr", true},  {RecipientBuffer::To, "a@x.hr", false},
-                          {RecipientBuffer::Cc, "A@X.hr", false}, {RecipientBuffer::Cc, "b@x.hr", true},
+    const Step steps[] = {{RecipientBuffer::To, "a@x.hr", true},  {RecipientBuffer::To, "a@x.hr", true},
+                          {RecipientBuffer::Cc, "A@X.hr", true},  {RecipientBuffer::Cc, "b@x.hr", true},
                           {RecipientBuffer::Bcc, "  ", false},    {RecipientBuffer::Bcc, "c@x.hr", true},
                           {RecipientBuffer::To, "d@x.hr", true}};
     for (const Step& s : steps)
         EXPECT_EQ(b.add(s.kind, s.address), s.added) << s.address.toStdString();
-    EXPECT_EQ(b.text(RecipientBuffer::To), "a@x.hr;d@x.hr");
-    EXPECT_EQ(b.text(RecipientBuffer::Cc), "b@x.hr");
+    EXPECT_EQ(b.text(RecipientBuffer::To), "a@x.hr;a@x.hr;d@x.hr") << "an address chosen twice is kept twice";
+    EXPECT_EQ(b.text(RecipientBuffer::Cc), "A@X.hr;b@x.hr");
     EXPECT_EQ(b.text(RecipientBuffer::Bcc), "c@x.hr");
     for (int i = 0; i < 200; ++i)
         b.add(RecipientBuffer::To, QString("primatelj%1@vrlo-dugacka-domena-za-provjeru.hr").arg(i));
     EXPECT_GT(b.text(RecipientBuffer::To).size(), 999);
-    EXPECT_EQ(RecipientBuffer::addresses(b.text(RecipientBuffer::To)).size(), 202) << "nothing cut off";
+    EXPECT_EQ(RecipientBuffer::addresses(b.text(RecipientBuffer::To)).size(), 203) << "nothing cut off";
 
     EXPECT_EQ(contactDisplayName("Horvat", "", "Ana"), "Horvat Ana");
     EXPECT_EQ(contactDisplayName("Horvat", "Marija", "Ana"), "Horvat Marija Ana");
@@ -442,17 +446,17 @@ TEST_F(ContactsTest, TheBrowseCollectsRecipientsForTheMailEditor)
     };
     auto pick = [](ContactsBrowse& w, int id) { ASSERT_TRUE(w.browse().selectId(qlonglong(id))); };
     const Case cases[] = {
-        {"Prima twice adds the address once; CC of a company-only address adds nothing; the close box keeps them",
+        {"Prima twice adds the address twice; CC of a company-only address adds nothing; the close box keeps them",
          [&](ContactsBrowse& w) {
              pick(w, ana);
              w.button("?BPRIMA")->click();
              w.button("?BPRIMA")->click();
              pick(w, firm);
              w.button("?BCC")->click();
-             EXPECT_EQ(w.recipients(RecipientBuffer::To)->text(), "ana@tim.hr");
+             EXPECT_EQ(w.recipients(RecipientBuffer::To)->text(), "ana@tim.hr;ana@tim.hr");
              w.reject();
          },
-         "ana@tim.hr", "", "", vrt::REQUEST_CANCELLED},
+         "ana@tim.hr;ana@tim.hr", "", "", vrt::REQUEST_CANCELLED},
         {"OK with nothing collected takes the highlighted contact as To",
          [&](ContactsBrowse& w) {
              pick(w, ana);
@@ -472,13 +476,13 @@ TEST_F(ContactsTest, TheBrowseCollectsRecipientsForTheMailEditor)
              emit w.list()->doubleClicked(w.list()->model()->index(w.browse().selected(), 0));
          },
          "ana@tim.hr", "", "", vrt::REQUEST_COMPLETED},
-        {"Enter on a contact does what a double click does",
+        {"Enter on a contact does what a double click does, even for an address already chosen",
          [&](ContactsBrowse& w) {
              pick(w, ana);
              w.button("?BCC")->click();
              QTest::keyClick(w.list(), Qt::Key_Return);
          },
-         "", "ana@tim.hr", "", vrt::REQUEST_COMPLETED},
+         "ana@tim.hr", "ana@tim.hr", "", vrt::REQUEST_COMPLETED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -995,4 +999,78 @@ TEST_F(ContactsTest, TheAccountsWindowAndContactBrowseAsTheUserSeesThem)
         shots["T_Accounti"].save(out + "/accounts-window.png");
         shots["T_Kontakti"].save(out + "/contact-browse.png");
     }
+}
+
+// Ctrl+H puts back what the contact saved last held, in the note as in the entries.
+TEST_F(ContactsTest, CtrlHPutsBackTheSurnameAndTheNote)
+{
+    const int group = addGroup("Prijatelji", 0);
+    auto insert = [&](const std::function<void(ContactForm&)>& drive) {
+        Access(Tbl::CON_Contacts).clearBuffer();
+        ASSERT_EQ(Access(Tbl::CON_Contacts).PrimeRecord(true), 0);
+        CON().GRUPAID = group;
+        EXPECT_EQ(runContactForm(vrt::INSERT_RECORD, drive), vrt::REQUEST_COMPLETED);
+    };
+    insert([](ContactForm& f) {
+        f.entry("PREZIME")->setText("Čučković");
+        f.findChild<QPlainTextEdit*>("?CON:NAPOMENA")->setPlainText("Zove utorkom.\nDruga linija");
+        f.okButton()->click();
+    });
+    QString surname, note;
+    insert([&](ContactForm& f) {
+        auto* noteEdit = f.findChild<QPlainTextEdit*>("?CON:NAPOMENA");
+        QTest::keyClick(f.entry("PREZIME"), Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(noteEdit, Qt::Key_H, Qt::ControlModifier);
+        surname = f.entry("PREZIME")->text();
+        note = noteEdit->toPlainText();
+        f.okButton()->click();
+    });
+    EXPECT_EQ(surname, QString::fromUtf8("Čučković"));
+    EXPECT_EQ(note, "Zove utorkom.\nDruga linija");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE NAPOMENA = 'Zove utorkom.' || char(10) || 'Druga linija'"), 2);
+}
+
+// Every level of the group tree has its folder drawing (the deepest levels share the last),
+// and the picker's and the group form's OK and Prekid show theirs.
+TEST_F(ContactsTest, TheGroupTreeAndItsFormsShowTheirIcons)
+{
+    int parent = 0;
+    for (int level = 1; level <= 7; ++level)
+        parent = addGroup("Razina " + std::to_string(level), parent);
+    std::vector<QIcon> icons;
+    bool buttonsDrawn = false;
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* tree = d.findChild<QTreeView*>();
+            EXPECT_NE(tree, nullptr);
+            if (!tree)
+                return 0;
+            const QAbstractItemModel* m = tree->model();
+            for (QModelIndex at = m->index(0, 0); at.isValid(); at = m->index(0, 0, at))
+                icons.push_back(m->data(at, Qt::DecorationRole).value<QIcon>());
+            buttonsDrawn = !d.findChild<QPushButton*>("?OK")->icon().isNull() && !d.findChild<QPushButton*>("?CLOSE")->icon().isNull();
+            d.reject();
+            return d.result();
+        });
+        T_GrupaKontakti();
+    }
+    ASSERT_EQ(icons.size(), 7u);
+    for (size_t i = 0; i < icons.size(); ++i)
+        EXPECT_FALSE(icons[i].isNull()) << "level " << i + 1;
+    // Levels 1 to 6 each have a drawing of their own; the deeper ones share the sixth's.
+    for (size_t i = 1; i < 6; ++i)
+        EXPECT_NE(icons[i].pixmap(16).toImage(), icons[i - 1].pixmap(16).toImage()) << "level " << i + 1;
+    EXPECT_EQ(icons[6].pixmap(16).toImage(), icons[5].pixmap(16).toImage());
+    EXPECT_TRUE(buttonsDrawn);
+
+    bool formDrawn = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+        formDrawn = !form.okButton()->icon().isNull() && !form.cancelButton()->icon().isNull();
+        d.reject();
+        return d.result();
+    });
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    F_Grupa_Kontakti(0, 0);
+    EXPECT_TRUE(formDrawn);
 }

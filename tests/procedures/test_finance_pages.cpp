@@ -403,3 +403,79 @@ TEST(FinanceTexts, EveryShownTextHasAnEnglishRow)
         "Progress...", "Cancel", "Predložak nije pronađen:", "Izvoz u MS Excel nije uspio:",
         "Datoteka je spremljena, ali se ne može otvoriti:", "Telefon:", "Fax:"});
 }
+
+// The entry's category is a number typed beside its name: one that names no category is
+// refused, another category (of the other type) takes the entry with it, and Ctrl+H puts back
+// the category of the entry saved last without touching what was typed elsewhere.
+TEST_F(FinanceTest, AnEntrysCategoryIsTypedCheckedAndRestoredWithCtrlH)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    const long fuel = category("Gorivo", 2, 2);
+    const long id = entry(1, 1, "10");
+    PR().ID = int32_t(id);
+    ASSERT_EQ(Access(Tbl::PrihodiRashodi).TryFetch(PR.IDKey), 0);
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto& dialog = dynamic_cast<vrt::UpdateDialog&>(d);
+            QLineEdit* number = dialog.entry("KATEGORIJAID");
+            EXPECT_EQ(number->text(), "1");
+            EXPECT_EQ(dialog.entry("KATEGORIJA")->text(), "Prihodi");
+            number->selectAll();
+            QTest::keyClicks(number, "9999");
+            EXPECT_EQ(dialog.entry("KATEGORIJA")->text(), "");
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            EXPECT_EQ(dialog.result(), 0) << "no category has that number";
+            EXPECT_EQ(dialog.focusWidget(), number);
+            number->selectAll();
+            QTest::keyClicks(number, QString::number(fuel));
+            EXPECT_EQ(dialog.entry("KATEGORIJA")->text(), "Gorivo");
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            return dialog.result();
+        });
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        EXPECT_EQ(finance::F_PrihodiRashodi(1, 1), vrt::REQUEST_COMPLETED);
+    }
+    ASSERT_EQ(testsupport::presenter().calls("message").size(), 1u);
+    EXPECT_EQ(testsupport::presenter().calls("message")[0].text, "Kategorija s tim brojem ne postoji !");
+    EXPECT_EQ(query("SELECT KATEGORIJAID || '|' || TIPID FROM PrihodiRashodi"),
+              std::vector<std::string>{std::to_string(fuel) + "|2"});
+
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto& dialog = dynamic_cast<vrt::UpdateDialog&>(d);
+        EXPECT_EQ(dialog.entry("KATEGORIJAID")->text(), "1");
+        dialog.entry("NAZIV")->setText("Gorivo za kombi");
+        QTest::keyClick(dialog.entry("KATEGORIJAID"), Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(dialog.entry("KATEGORIJAID")->text(), QString::number(fuel));
+        EXPECT_EQ(dialog.entry("KATEGORIJA")->text(), "Gorivo");
+        EXPECT_EQ(dialog.entry("NAZIV")->text(), "Gorivo za kombi");
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        return dialog.result();
+    });
+    window->dispatcher().dispatch(1100);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE KATEGORIJAID = " + std::to_string(fuel)
+                    + " AND TIPID = 2 AND NAZIV = 'Gorivo za kombi'"),
+              std::vector<std::string>{"1"});
+}
+
+// The category form opens where it was closed, at the size it had.
+TEST_F(FinanceTest, TheCategoryFormKeepsItsPlace)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    QRect seen;
+    for (int round = 0; round < 2; ++round) {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            d.show();
+            if (round == 0)
+                d.setGeometry(140, 120, 520, 260);
+            else
+                seen = d.geometry();
+            QTest::mouseClick(dynamic_cast<vrt::UpdateDialog&>(d).cancelButton(), Qt::LeftButton);
+            return d.result();
+        });
+        PRK().ID = 1;
+        ASSERT_EQ(Access(Tbl::PrihodiRashodiKategorija).TryFetch(PRK.IDKey), 0);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        EXPECT_EQ(finance::F_PrihodiRashodiKategorija(), vrt::REQUEST_CANCELLED);
+    }
+    EXPECT_EQ(seen, QRect(140, 120, 520, 260));
+}

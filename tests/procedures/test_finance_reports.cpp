@@ -5,6 +5,8 @@
 #include "runtime/WindowManager.h"
 #include "tests/procedures/FinanceFixture.h"
 
+#include <QDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 
 namespace {
@@ -104,4 +106,28 @@ TEST_F(FinanceTest, AnEmptyQueuePrintsNothingAndCompletes)
     vrt::Report report;
     finance::layTotalsReport(report, "T", {}, {});
     EXPECT_EQ(report.pageCount(), 0);
+}
+
+// The totals report's preview opens with the page at its real size (zoom 100), through the
+// preview window itself.
+TEST_F(FinanceTest, TheTotalsPreviewOpensAtItsRealSize)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    entry(1, 1, "100.00");
+    int previews = 0;
+    QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitToWidth;
+    qreal factor = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        if (auto* view = d.findChild<QPrintPreviewWidget*>()) {
+            ++previews;
+            mode = view->zoomMode();
+            factor = view->zoomFactor();
+        }
+        return int(QDialog::Rejected);
+    });
+    window->dispatcher().dispatch(6001);
+    window->dispatcher().dispatch(6999);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(mode, QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(factor, 1.0);
 }

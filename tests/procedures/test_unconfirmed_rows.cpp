@@ -253,6 +253,10 @@ TEST_F(BusinessTest, ANewEntryCategoryOrTaskWhoseFormNeverEndedIsGoneAtTheNextSt
         int removed = -3;
         bool formRan = false;
         testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            if (d.objectName() == QLatin1String("T_Kontakti")) { // a new task's contact browse: no partner
+                d.reject();
+                return d.result();
+            }
             QApplication::processEvents();
             formRan = true;
             if (c.end == Case::Ok) {

@@ -98,7 +98,7 @@ TEST(VelmoraDllLanguage, SetUpByTheWorkingFolderValue)
         EXPECT_EQ(t.charset, c.charset) << (c.value ? c.value : "missing");
         EXPECT_EQ(t.monthNames.value(2) == QStringLiteral("Ožujak"), c.croatian);
         if (c.croatian) {
-            EXPECT_EQ(t.buttonCaptions, QStringLiteral("OK,&Da,&Ne,&Prekini,&Zanemari,Probaj &opet,&Prekid,&Upute").split(','));
+            EXPECT_EQ(t.buttonCaptions, QStringLiteral("OK,&Da,&Ne,&Prekini,Probaj &opet,&Zanemari,&Prekid,&Upute").split(','));
             EXPECT_EQ(t.shortMonthNames.size(), 12);
             EXPECT_LT(t.compare("Čaša", "Dan"), 0);  // Č sorts before D
             EXPECT_LT(t.compare("Cvijet", "Čaša"), 0);
