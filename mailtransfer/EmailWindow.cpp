@@ -20,6 +20,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
+#include "runtime/Termination.h"
 #include "runtime/Threads.h"
 #include "procedures/common/MailSettings.h"
 #include "runtime/WindowManager.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontComboBox>
 #include <QToolBar>
 #include <QCoreApplication>
@@ -566,22 +568,8 @@ bool EmailWindow::sendNow()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const QString html = documentFile(m_dataFolder);
     QFile::remove(html);
-    OutgoingMail mail;
-    mail.accountId = m_accountId;
-    mail.from = m_from->text();
-    // A line break in a field would start a header of its own.
-    const auto oneLine = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
-    mail.to = oneLine(m_to->text());
-    mail.cc = oneLine(m_cc->text());
-    mail.bcc = oneLine(m_bcc->text());
-    mail.subject = oneLine(m_subject->text());
-    mail.inReplyTo = m_inReplyTo;
+    OutgoingMail mail = typedMail();
     mail.htmlFile = html;
-    for (int i = 0; i < m_files->count(); ++i) {
-        mail.attachments << attachmentPath(i);
-        mail.attachmentNames << m_files->item(i)->data(Qt::UserRole).toString();
-    }
-    mail.zipAttachments = m_zip->isChecked();
     SendResult r;
     QString why;
     // A body cut short by a full disk must never go out: nothing is sent unless it is whole.
@@ -591,6 +579,13 @@ bool EmailWindow::sendNow()
     else
         r = m_sendFn(mail);
     QApplication::restoreOverrideCursor();
+    if (m_ending) {
+        // The session ended during the send: nobody is left to be told anything.
+        if (r.sent)
+            m_keepAtEnd = nullptr;
+        finishSession();
+        return r.sent;
+    }
     if (!r.sent) {
         m_prompts.tell(r.error);
         return false;
@@ -601,13 +596,65 @@ bool EmailWindow::sendNow()
     return true;
 }
 
+OutgoingMail EmailWindow::typedMail() const
+{
+    OutgoingMail mail;
+    mail.accountId = m_accountId;
+    mail.from = m_from->text();
+    // A line break in a field would start a header of its own.
+    const auto oneLine = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    mail.to = oneLine(m_to->text());
+    mail.cc = oneLine(m_cc->text());
+    mail.bcc = oneLine(m_bcc->text());
+    mail.subject = oneLine(m_subject->text());
+    mail.inReplyTo = m_inReplyTo;
+    for (int i = 0; i < m_files->count(); ++i) {
+        mail.attachments << attachmentPath(i);
+        mail.attachmentNames << m_files->item(i)->data(Qt::UserRole).toString();
+    }
+    mail.zipAttachments = m_zip->isChecked();
+    return mail;
+}
+
+bool EmailWindow::written() const
+{
+    return m_editor->textEdit()->document()->isModified() || m_subject->isModified() || m_to->isModified() || m_cc->isModified()
+           || m_bcc->isModified();
+}
+
+void EmailWindow::endSession(Keeper keep)
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    m_keepAtEnd = std::move(keep);
+    // A send cannot be taken back halfway: sendNow ends the session once it is over.
+    if (!m_sending)
+        finishSession();
+}
+
+void EmailWindow::finishSession()
+{
+    if (m_keepAtEnd && written()) {
+        OutgoingMail mail = typedMail();
+        mail.htmlFile = documentFile(m_dataFolder);
+        QString why;
+        if (!m_editor->saveDocument(mail.htmlFile, &why) || !m_keepAtEnd(mail, &why))
+            // The session is ending: the error stream is all that is left to say it on.
+            qWarning("korbelsteen: %s %s", qUtf8Printable(say(QStringLiteral("Poruka nije spremljena:"))), qUtf8Printable(say(why)));
+    }
+    m_keepAtEnd = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    close();
+}
+
 bool EmailWindow::leave()
 {
     if (m_sending)
         return false;
-    const bool written = m_editor->textEdit()->document()->isModified() || m_subject->isModified() || m_to->isModified()
-                         || m_cc->isModified() || m_bcc->isModified();
-    if (written && !m_prompts.ask(say(QStringLiteral("Poruka nije poslana. Želite li je zatvoriti bez slanja?"))))
+    if (written() && !m_prompts.ask(say(QStringLiteral("Poruka nije poslana. Želite li je zatvoriti bez slanja?"))))
         return false;
     close();
     return true;
@@ -727,9 +774,19 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     if (saved.width() >= 200 && saved.height() >= 150 && QGuiApplication::screenAt(saved.center()))
         window.setGeometry(saved);
     pxp::themeMailWindow(&window);
+    // A session end (logout) keeps what was typed as a draft before the program ends.
+    QPointer<EmailWindow> open(&window);
+    vrt::installTerminationHandler([&, open] {
+        if (open)
+            open->endSession([&](const OutgoingMail& mail, QString* error) {
+                SendDeps deps{&store, &mm, dataFolder};
+                return storeDraft(mail, deps, side, error);
+            });
+    });
     window.show();
     while (window.isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+    vrt::installTerminationHandler({});
     const QRect g = window.normalGeometry();
     for (const auto& [key, value] : {std::pair{"X", g.x()}, std::pair{"Y", g.y()}, std::pair{"W", g.width()}, std::pair{"H", g.height()}})
         ini.put(section, QLatin1String(key), QString::number(value));

@@ -122,6 +122,16 @@ public:
     // true when the window closed.
     bool leave();
     QPushButton* closeButton() const { return m_close; }
+    // Whether anything was typed since the window opened.
+    bool written() const;
+
+    // Keeps the mail as typed; nothing when it could not be kept, with the reason in `error`.
+    using Keeper = std::function<std::optional<qint64>(const OutgoingMail&, QString* error)>;
+    // The session ends (logout, SIGTERM): what was typed is kept through `keep`, questions on
+    // screen are answered as nobody pressing would, and the window closes without asking.
+    // During a send the window closes once the send is over, keeping the mail only when it
+    // did not go out.
+    void endSession(Keeper keep);
 
     // Runs `work` on another thread and returns when it is done; meanwhile the window keeps
     // answering, shows how much of the message went out (`progress`: bytes sent and the
@@ -135,6 +145,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The fields as typed; the document is not saved yet.
+    OutgoingMail typedMail() const;
+    void finishSession();
     void pickRecipients(int kind);
     void pickAccount();
     void addFiles();
@@ -159,6 +172,8 @@ private:
     QTabWidget* m_tabs;
     QProgressBar* m_progress;
     bool m_sending = false;
+    bool m_ending = false;
+    Keeper m_keepAtEnd;
 };
 
 // The file the editor saves its document to before sending: in the data folder, one per

@@ -129,6 +129,89 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     return vrt::replaceWithCopy(from, to, error, 0600) && vrt::makePrivate(to);
 }
 
+// A copy of `mail` in the folder with the system name `system` of account `accountId`: its
+// row with the recipients as typed, its body file (the saved document) and its attachment
+// files, in one transaction. Stored under the day and the clock as digits, moved on while
+// another message holds them.
+struct CopyResult {
+    qint64 id = 0;         // the row; 0 when nothing was stored
+    bool noFolder = false; // the account has no such folder
+    StoreError error;
+};
+
+CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& message, int accountId, const QString& replyTo,
+                     const QString& system, const SendDeps& deps, SendSide& side)
+{
+    CopyResult result;
+    MailStore& store = deps.store->mail();
+    const std::optional<int> folder = store.folderOf(accountId, system, &result.error);
+    if (!folder) {
+        result.noFolder = true;
+        return result;
+    }
+    const int day = side.today();
+    int clock = side.clockNow();
+    QString messageId = QString::number(day) + QString::number(clock);
+    while (store.hasMessage(messageId))
+        messageId = QString::number(day) + QString::number(++clock);
+    EmailRow row;
+    row.subject = mail.subject;
+    row.inboxId = *folder;
+    row.body = clip(message.plainBody, 7999);
+    row.sender = mail.from;
+    row.too = joinedEntries(mail.to);
+    row.cc = joinedEntries(mail.cc);
+    row.bcc = joinedEntries(mail.bcc);
+    row.replyTo = replyTo;
+    row.datum = day;
+    row.vrijeme = side.clockNow();
+    row.sizeDecimal = QString::number(QFileInfo(mail.htmlFile).size());
+    row.charset = mail.charset;
+    row.read = 1;
+    const QString emailFolder = vrt::joinPath(deps.dataFolder, QStringLiteral("Email"));
+    const QString filesFolder = vrt::joinPath(emailFolder, QStringLiteral("Files"));
+    vrt::makePrivateFolder(filesFolder);
+    QStringList written;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        row.messageId = messageId;
+        const QString bodyPath = controls::bodyFilePath(deps.dataFolder, messageId);
+        const auto prepare = [&](EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error) {
+            written << bodyPath;
+            QString why;
+            if (!copyFile(mail.htmlFile, bodyPath, &why)) {
+                *error = {StoreError::AttachSave, 0, why};
+                return false;
+            }
+            for (qsizetype i = 0; i < message.attachmentPaths().size(); ++i) {
+                const QString& file = message.attachmentPaths()[i];
+                const QString name = clip(message.attachmentNames()[i], 254);
+                const QString path = vrt::joinPath(filesFolder, controls::storedPartName(email.id, name));
+                written << path;
+                QString why;
+                if (!vrt::isInsideFolder(filesFolder, path) || !copyFile(file, path, &why)) {
+                    *error = {StoreError::AttachSave, 0, why};
+                    return false;
+                }
+                attachments.push_back({0, email.id, name, QString::number(QFileInfo(file).size()), QString()});
+            }
+            return true;
+        };
+        result.error = {};
+        if (store.storeMessage(row, prepare, &result.error)) {
+            result.id = row.id;
+            return result;
+        }
+        for (const QString& path : written)
+            QFile::remove(path);
+        written.clear();
+        // Another copy took the id between the look and the insert: the next one is free.
+        if (result.error.step != StoreError::EmailInsert || !store.hasMessage(messageId))
+            return result;
+        messageId = QString::number(day) + QString::number(++clock);
+    }
+    return result;
+}
+
 } // namespace
 
 SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& side)
@@ -196,13 +279,6 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
             return result;
         }
 
-    // The stored id: the day and the clock as digits, moved on while another message holds it.
-    const int day = side.today();
-    int clock = side.clockNow();
-    MailStore& store = deps.store->mail();
-    QString messageId = QString::number(day) + QString::number(clock);
-    while (store.hasMessage(messageId))
-        messageId = QString::number(day) + QString::number(++clock);
     if (mail.zipAttachments) {
         QStringList names;
         for (qsizetype i = 0; i < mail.attachments.size(); ++i)
@@ -235,80 +311,47 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     result.sent = true;
 
     // The Sent copy, with the recipients as typed.
-    StoreError folderError;
-    const std::optional<int> sentFolder = store.folderOf(sender.id, QStringLiteral("xSent_1"), &folderError);
-    if (!sentFolder) {
-        result.error = QStringLiteral("W_Email CopySent GET(AInbox :%1 : %2 : %3")
-                           .arg(sender.id)
-                           .arg(folderError.code)
-                           .arg(folderError.text);
-        return result;
-    }
-    EmailRow row;
-    row.subject = mail.subject;
-    row.inboxId = *sentFolder;
-    row.body = clip(message->plainBody, 7999);
-    row.sender = mail.from;
-    row.too = joinedEntries(mail.to);
-    row.cc = joinedEntries(mail.cc);
-    row.bcc = joinedEntries(mail.bcc);
-    row.replyTo = sender.email.isEmpty() ? account->email : sender.email;
-    row.datum = day;
-    row.vrijeme = side.clockNow();
-    row.sizeDecimal = QString::number(QFileInfo(mail.htmlFile).size());
-    row.charset = mail.charset;
-    row.read = 1;
-    const QString emailFolder = vrt::joinPath(deps.dataFolder, QStringLiteral("Email"));
-    const QString filesFolder = vrt::joinPath(emailFolder, QStringLiteral("Files"));
-    vrt::makePrivateFolder(filesFolder);
-    QStringList written;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        row.messageId = messageId;
-        const QString bodyPath = controls::bodyFilePath(deps.dataFolder, messageId);
-        const auto prepare = [&](EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error) {
-            written << bodyPath;
-            QString why;
-            if (!copyFile(mail.htmlFile, bodyPath, &why)) {
-                *error = {StoreError::AttachSave, 0, why};
-                return false;
-            }
-            for (qsizetype i = 0; i < message->attachmentPaths().size(); ++i) {
-                const QString& file = message->attachmentPaths()[i];
-                const QString name = clip(message->attachmentNames()[i], 254);
-                const QString path = vrt::joinPath(filesFolder, controls::storedPartName(email.id, name));
-                written << path;
-                QString why;
-                if (!vrt::isInsideFolder(filesFolder, path) || !copyFile(file, path, &why)) {
-                    *error = {StoreError::AttachSave, 0, why};
-                    return false;
-                }
-                attachments.push_back({0, email.id, name, QString::number(QFileInfo(file).size()), QString()});
-            }
-            return true;
-        };
-        StoreError error;
-        if (store.storeMessage(row, prepare, &error)) {
-            result.sentCopyId = row.id;
-            QFile::remove(mail.htmlFile);
-            return result;
-        }
-        for (const QString& path : written)
-            QFile::remove(path);
-        written.clear();
-        // Another copy took the id between the look and the insert: the next one is free.
-        if (error.step == StoreError::EmailInsert && store.hasMessage(messageId)) {
-            messageId = QString::number(day) + QString::number(++clock);
-            continue;
-        }
+    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email.isEmpty() ? account->email : sender.email,
+                                      QStringLiteral("xSent_1"), deps, side);
+    if (copy.id) {
+        result.sentCopyId = copy.id;
+        QFile::remove(mail.htmlFile);
+    } else if (copy.noFolder) {
+        result.error = QStringLiteral("W_Email CopySent GET(AInbox :%1 : %2 : %3").arg(sender.id).arg(copy.error.code).arg(copy.error.text);
+    } else if (copy.error.step == StoreError::AttachSave) {
         // The message went out; only its copy is missing, and the user is told why in words.
-        if (error.step == StoreError::AttachSave)
-            result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano.")) +
-                           (error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(error.text));
-        else
-            result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(error.code).arg(error.text);
-        return result;
+        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
+                       + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(copy.error.text));
+    } else {
+        result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(copy.error.code).arg(copy.error.text);
     }
     return result;
+}
+
+std::optional<qint64> storeDraft(const OutgoingMail& mail, const SendDeps& deps, SendSide& side, QString* error)
+{
+    controls::HtmlToMime mime;
+    std::optional<controls::OutgoingMessage> message = mime.GetEmail(mail.htmlFile);
+    if (!message) {
+        *error = mime.LastErrorText();
+        return std::nullopt;
+    }
+    // A file no longer there leaves the draft without it; the text is what matters.
+    for (qsizetype i = 0; i < mail.attachments.size(); ++i)
+        message->AddFileAttachment(mail.attachments[i], mail.attachmentNames.value(i));
+    // The picked account's folder, else the one a send would use, else a default account's.
+    const std::vector<SmtpAccount> accounts = deps.store->smtpAccounts();
+    SmtpAccount sender = sendingAccount(accounts, mail.accountId).value_or(SmtpAccount{});
+    for (const SmtpAccount& a : accounts)
+        if ((mail.accountId && a.id == mail.accountId) || (!sender.id && a.isDefault))
+            sender = a;
+    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email, QStringLiteral("xDraft_1"), deps, side);
+    if (!copy.id) {
+        *error = copy.noFolder ? QStringLiteral("Mapa Spremljeno nije pronađena.") : copy.error.text;
+        return std::nullopt;
+    }
+    QFile::remove(mail.htmlFile);
+    return copy.id;
 }
 
 } // namespace korbelsteen

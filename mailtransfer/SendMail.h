@@ -112,4 +112,9 @@ struct SendDeps {
 // one after is never retried, as the server may have the message. The editor stays open on any failure, with all it holds.
 SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& side);
 
+// Keeps `mail` unsent in the folder "Spremljeno" of its account (the picked one, else the one
+// a send would use), with its body file and attachment files, as the Sent copy is kept. A file
+// that is gone leaves the draft without it. The row's id, or nothing with the reason in `error`.
+std::optional<qint64> storeDraft(const OutgoingMail& mail, const SendDeps& deps, SendSide& side, QString* error);
+
 } // namespace korbelsteen

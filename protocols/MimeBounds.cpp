@@ -2,6 +2,8 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
+#include <QString>
 
 #include <vector>
 
@@ -69,6 +71,8 @@ MimeShape scanMimeShape(const QByteArray& raw)
     bool inHeaders = true, top = true, inContentType = false;
     qsizetype headerBytes = 0;
     QByteArray typeLine;
+    qsizetype typeStart = 0, typeEnd = 0; // the Content-Type field in `raw`
+    QSet<QByteArray> foreign;             // boundaries that are not UTF-8
 
     const auto beyond = [&](MimeBound b, qsizetype at) {
         shape.beyond = b;
@@ -110,6 +114,8 @@ MimeShape scanMimeShape(const QByteArray& raw)
             }
             if (found != open.cend()) {
                 const QByteArray key = found.key();
+                if (foreign.contains(key))
+                    shape.foreignBoundaries.push_back({lineStart + 2, key.size()});
                 while (stack.back() != key)
                     pop();
                 if (closing) {
@@ -130,12 +136,17 @@ MimeShape scanMimeShape(const QByteArray& raw)
             return beyond(MimeBound::Header, lineStart);
         if (!line.isEmpty()) {
             if (line.front() == ' ' || line.front() == '\t') {
-                if (inContentType)
+                if (inContentType) {
                     typeLine += line;
+                    typeEnd = end;
+                }
             } else {
                 inContentType = startsWithNoCase(line, "content-type:");
-                if (inContentType)
+                if (inContentType) {
                     typeLine = line.sliced(13).toByteArray();
+                    typeStart = lineStart;
+                    typeEnd = end;
+                }
             }
             continue;
         }
@@ -148,6 +159,12 @@ MimeShape scanMimeShape(const QByteArray& raw)
         QByteArray type, boundary;
         contentType(typeLine, type, boundary);
         if (type.startsWith("multipart/") && !boundary.isEmpty()) {
+            if (!QByteArrayView(boundary).isValidUtf8()) {
+                foreign.insert(boundary);
+                const qsizetype at = QByteArrayView(raw).sliced(typeStart, typeEnd - typeStart).indexOf(boundary);
+                if (at >= 0)
+                    shape.foreignBoundaries.push_back({typeStart + at, boundary.size()});
+            }
             stack.push_back(boundary);
             ++open[boundary];
         } else if (type == "message/rfc822" || type == "message/global") {
@@ -165,6 +182,22 @@ MimeShape scanMimeShape(const QByteArray& raw)
     if (top)
         shape.headerEnd = n;
     return shape;
+}
+
+QByteArray withUtf8Boundaries(const QByteArray& raw, const MimeShape& shape)
+{
+    if (shape.foreignBoundaries.empty())
+        return raw;
+    QByteArray out;
+    out.reserve(raw.size() + qsizetype(shape.foreignBoundaries.size()) * 16);
+    qsizetype done = 0;
+    for (const MimeShape::Span& s : shape.foreignBoundaries) {
+        out += QByteArrayView(raw).sliced(done, s.start - done);
+        out += QString::fromLatin1(QByteArrayView(raw).sliced(s.start, s.size)).toUtf8();
+        done = s.start + s.size;
+    }
+    out += QByteArrayView(raw).sliced(done);
+    return out;
 }
 
 } // namespace controls

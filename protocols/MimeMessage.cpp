@@ -262,17 +262,100 @@ QString freeName(const QString& folder, const QString& name)
     return candidate;
 }
 
+// The text of encoded words (RFC 2047) with the blanks between them, as the bytes of each
+// charset run decoded together: a character split across two words stays whole.
+QString decodedWords(const QList<QRegularExpressionMatch>& words)
+{
+    QString out;
+    QByteArray bytes, charset;
+    const auto flush = [&] {
+        if (!bytes.isEmpty())
+            out += decodeMailText(bytes, QString::fromLatin1(charset));
+        bytes.clear();
+    };
+    for (const QRegularExpressionMatch& w : words) {
+        // "utf-8*hr": the language after the star is no part of the charset.
+        const QByteArray cs = w.captured(1).section(QLatin1Char('*'), 0, 0).toLatin1().toLower();
+        if (cs != charset)
+            flush();
+        charset = cs;
+        const QByteArray text = w.captured(3).toLatin1();
+        if (w.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0) {
+            bytes += QByteArray::fromBase64(text);
+            continue;
+        }
+        QByteArray q = text;
+        bytes += QByteArray::fromPercentEncoding(q.replace('_', ' '), '=');
+    }
+    flush();
+    return out;
+}
+
+// One entry of an address field written as encoded words alone, decoded: the name quoted
+// when an address in angle brackets follows it. Empty when it holds no address.
+QString decodedAddressEntry(const QString& entry)
+{
+    static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?="));
+    static const QRegularExpression mailbox(QStringLiteral("^(.*)<([^<>\\s]+@[^<>\\s]+)>\\s*$"));
+    QList<QRegularExpressionMatch> words;
+    for (auto it = word.globalMatch(entry); it.hasNext();)
+        words << it.next();
+    QString decoded = decodedWords(words);
+    for (QChar& c : decoded)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    decoded = decoded.trimmed();
+    if (!decoded.contains(u'@'))
+        return {};
+    const QRegularExpressionMatch m = mailbox.match(decoded);
+    if (!m.hasMatch())
+        return decoded;
+    QString display = m.captured(1).trimmed();
+    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
+        display = display.mid(1, display.size() - 2);
+    display.remove(u'\\').remove(u'"');
+    return display.isEmpty() ? u'<' + m.captured(2) + u'>' : u'"' + display + QStringLiteral("\" <") + m.captured(2) + u'>';
+}
+
+// An address field written as encoded words alone, names and addresses inside them, as some
+// mailers write it: the parser takes such a field for one odd mailbox and loses the address.
+// Such entries are given decoded instead; other fields stay as they came.
+QString withDecodedAddress(const QString& field)
+{
+    static const QRegularExpression addressField(QStringLiteral("^(From|Sender|Reply-To|To|Cc|Bcc)[ \\t]*:"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression wordsOnly(QStringLiteral("^(\\s*=\\?[^?\\s]+\\?[bBqQ]\\?[^?\\s,]*\\?=)+\\s*$"));
+    const QRegularExpressionMatch name = addressField.match(field);
+    if (!name.hasMatch())
+        return field;
+    qsizetype end = field.size();
+    while (end > name.capturedEnd() && (field[end - 1] == u'\r' || field[end - 1] == u'\n'))
+        --end;
+    // Entries written otherwise stay as they came (a comma inside quotes splits nothing here).
+    QStringList entries = field.mid(name.capturedEnd(), end - name.capturedEnd()).split(u',');
+    bool decoded = false;
+    for (QString& entry : entries)
+        if (wordsOnly.match(entry).hasMatch())
+            if (const QString plain = decodedAddressEntry(entry); !plain.isEmpty()) {
+                entry = u' ' + plain;
+                decoded = true;
+            }
+    return decoded ? field.left(name.capturedEnd()) + entries.join(u',') + field.mid(end) : field;
+}
+
 // A header field's text made readable for the parser, whose values end at a NUL and which
 // drops an address it cannot decode: NULs become U+FFFD, and a field that is not UTF-8 is read
-// as Windows-1250 (as the parser would) with what that cannot decode replaced too. Fields of
-// the MIME structure stay as they came, so the boundaries still match the body. Empty when
-// nothing needs mending.
+// as Windows-1250 (as the parser would) with what that cannot decode replaced too; an address
+// field of encoded words alone is decoded (withDecodedAddress). Fields of the MIME structure
+// stay as they came, so the boundaries still match the body. Empty when nothing needs mending.
 QByteArray mendedHeaderBlock(QByteArrayView block)
 {
-    if (!block.contains('\0') && block.isValidUtf8())
+    const bool unreadable = block.contains('\0') || !block.isValidUtf8();
+    if (!unreadable && !block.contains("=?"))
         return {};
     QByteArray out;
     out.reserve(block.size() + 64);
+    bool changed = unreadable;
     qsizetype start = 0;
     while (start < block.size()) {
         // One field: its first line and the lines that continue it.
@@ -294,15 +377,18 @@ QByteArray mendedHeaderBlock(QByteArrayView block)
             QStringDecoder cp1250("windows-1250");
             text = cp1250.isValid() ? cp1250.decode(field) : QString::fromLatin1(field);
         }
-        for (QChar& c : text) {
-            const char16_t u = c.unicode();
-            // Line ends and tabs are the field's own; other controls decode to nothing readable.
-            if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || (u >= 0x7F && u < 0xA0))
-                c = QChar::ReplacementCharacter;
-        }
-        out += text.toUtf8();
+        if (unreadable)
+            for (QChar& c : text) {
+                const char16_t u = c.unicode();
+                // Line ends and tabs are the field's own; other controls decode to nothing readable.
+                if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || (u >= 0x7F && u < 0xA0))
+                    c = QChar::ReplacementCharacter;
+            }
+        const QString decoded = withDecodedAddress(text);
+        changed = changed || decoded != text;
+        out += decoded.toUtf8();
     }
-    return out;
+    return changed ? out : QByteArray();
 }
 
 const MailAddress& at(const std::vector<MailAddress>& v, int i)
@@ -390,36 +476,41 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     controls::gmime::api().g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
     controls::gmime::api().g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
 
+    // A boundary the parser would read through a charset is given to it as UTF-8, on its
+    // lines too, so the parts are still found.
+    MimeShape shape = scanMimeShape(raw);
+    const QByteArray readable = withUtf8Boundaries(raw, shape);
+    if (!shape.foreignBoundaries.empty())
+        shape = scanMimeShape(readable);
     // A message beyond the bounds is read for its headers alone; its text is the rest as it
     // came, so nothing of it is lost.
-    const MimeShape shape = scanMimeShape(raw);
     d.boundMet = shape.beyond;
     const bool whole = shape.beyond == MimeBound::None;
     QByteArray head;
     if (!whole) {
-        head = raw.left(std::min(shape.headerEnd, kMaxMimeHeaderBytes));
+        head = readable.left(std::min(shape.headerEnd, kMaxMimeHeaderBytes));
         head += "\r\n\r\n";
     }
     // Only the message's own header block is mended; the rest goes to the parser as it came.
-    const qsizetype headerEnd = whole ? std::min(shape.headerEnd, raw.size()) : head.size();
-    const QByteArray mended = mendedHeaderBlock(QByteArrayView(whole ? raw : head).first(headerEnd));
+    const qsizetype headerEnd = whole ? std::min(shape.headerEnd, readable.size()) : head.size();
+    const QByteArray mended = mendedHeaderBlock(QByteArrayView(whole ? readable : head).first(headerEnd));
     if (!mended.isEmpty()) {
         if (whole)
-            head = mended + raw.sliced(headerEnd);
+            head = mended + readable.sliced(headerEnd);
         else
             head = mended;
     }
-    const QByteArray& parsed = whole && mended.isEmpty() ? raw : head;
+    const QByteArray& parsed = whole && mended.isEmpty() ? readable : head;
     const GObjectHolder<GMimeMessage> message = [&] {
         const GObjectHolder<GMimeStream> stream(controls::gmime::api().g_mime_stream_mem_new_with_buffer(parsed.constData(), size_t(parsed.size())));
         const GObjectHolder<GMimeParser> parser(controls::gmime::api().g_mime_parser_new_with_stream(stream.get()));
         return GObjectHolder<GMimeMessage>(controls::gmime::api().g_mime_parser_construct_message(parser.get(), options.get()));
     }();
     if (!whole)
-        d.plain = decodeMailText(raw.mid(shape.headerEnd), QString());
+        d.plain = decodeMailText(readable.mid(shape.headerEnd), QString());
     if (!message) {
         if (whole)
-            d.plain = decodeMailText(raw, QString());
+            d.plain = decodeMailText(readable, QString());
         return m;
     }
     GMimeMessage* msg = message.get();
@@ -447,6 +538,10 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     else if (top)
         visitPart(nullptr, top, &w);
     d.charset = w.havePlain ? w.plainCharset : w.htmlCharset;
+    // A multipart whose parts the parser did not find (its boundary is on no line) would be
+    // stored empty: its text is kept as it came instead.
+    if (top && controls::gmime::isMultipart(top) && !w.havePlain && !w.haveHtml && d.attachments.empty())
+        d.plain = decodeMailText(readable.mid(shape.headerEnd), QString());
     separateRelated(d);
     return m;
 }

@@ -335,10 +335,29 @@ bool appendWhole(int fd, const QByteArray& data, QString* error)
     return false;
 }
 
+bool openRegularFile(QFile& file)
+{
+    const QByteArray name = native(file.fileName());
+    struct stat st {};
+    // Looked at before it is opened: opening a FIFO, even without waiting, shows its writer a
+    // reader.
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Swapped for something else since the look: still never read.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool replaceWithCopy(const QString& from, const QString& to, QString* error, mode_t mode)
 {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(in)) {
         if (error)
             *error = QStringLiteral("Datoteka se ne može pročitati.");
         return false;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <sys/types.h>
 
+class QFile;
+
 // Replacing a file whole or not at all. The new contents go to a temporary file beside the
 // target; every write, the sync and the close are checked, and only then is the temporary file
 // renamed over the target. A full disk, a quota or a failing device leaves the old file as it
@@ -54,7 +56,13 @@ int syncFiles(const QStringList& paths);
 // The whole of `data` as `path`; false with the reason in `error` and the old file untouched.
 bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr, mode_t mode = 0666);
 
-// `to` replaced by a copy of `from`, whole or not at all.
+// Opens `file` (its name set) for reading when it names a regular file, a link to one
+// included; a FIFO, a device or a socket under that name is never opened, so nothing can hold
+// the caller in open() or read(). False when it is not opened.
+bool openRegularFile(QFile& file);
+
+// `to` replaced by a copy of `from`, whole or not at all; `from` is read only when it is a
+// regular file.
 bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
 
 // Appends the whole of `data` at the end of the open file `fd`, or nothing: a write that runs

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTreeView>
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
@@ -11,6 +12,7 @@
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
 #include "services/Quilvo.h"
+#include "procedures/common/TreeQueueModel.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/mail/MailDelete.h"
 #include "procedures/organiser/lists/OrganiserLists.h"
@@ -198,6 +200,16 @@ void attachMailActions(FeatureHost& host)
         panes.lists().list(ctl::Email).reset();
         return rc ? 1 : 0;
     });
+    // A mail dragged from the list onto a folder moves there; the list shows the folder it
+    // was in without it, and the tree has the focus.
+    if (QTreeView* folders = panes.tree(tree::MailFolders))
+        new MailDropTarget(
+            folders, [](const QModelIndex& at) { return long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()); },
+            [&window, &panes, folders](int) {
+                panes.lists().list(ctl::Email).reset();
+                folders->setFocus();
+                window.manager().takeNewSelection(tree::MailFolders);
+            });
 }
 
 long contactByAddress(const QString& address)

@@ -132,8 +132,9 @@ MailHeaderFields mailHeaderOfBuffer(const QString& dataFolder)
     m.vrijeme = r.VRIJEME;
     const QString messageId = QString::fromStdString(r.MESSAGEID).trimmed();
     if (!dataFolder.isEmpty() && !messageId.isEmpty()) {
+        // Only a regular file: a FIFO under the body's name would hold the window for good.
         QFile body(controls::bodyFilePath(dataFolder, messageId));
-        if (body.open(QIODevice::ReadOnly))
+        if (vrt::openRegularFile(body))
             m.fromAddress = controls::fromAddressOfBody(body.read(4096));
     }
     return m;

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -650,6 +651,60 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
     EXPECT_EQ(subject, QStringLiteral("RE: Ponuda za ožujak"));
     EXPECT_EQ(to, QStringLiteral("Ivo Ivić <ivo@velmora.test>"));
     EXPECT_FALSE(QFileInfo::exists(body));
+    EXPECT_FALSE(VelmoraDll::startLimiter().running());
+}
+
+// A session end (logout) sends SIGTERM: what was typed stays, as a draft in "Spremljeno" of the
+// account, with its text in the body file; an editor nobody typed into keeps nothing.
+TEST_F(EmailSendTest, ASessionEndKeepsWhatWasTypedAsADraft)
+{
+    ASSERT_TRUE(addMailFolders(accountId, {"xDraft_1"}));
+    const std::string drafts = " FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xDraft_1'";
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "nothing typed");
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* editor = qobject_cast<EmailWindow*>(w); editor && editor->isVisible()) {
+                    found = true;
+                    // Typed key by key, Croatian letters too.
+                    const auto type = [](QWidget* field, const QString& text) {
+                        field->setFocus();
+                        for (const QChar c : text) {
+                            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                            QCoreApplication::sendEvent(field, &press);
+                        }
+                    };
+                    if (typed) {
+                        type(editor->to(), QStringLiteral("ivo@velmora.test"));
+                        type(editor->subject(), QStringLiteral("Žurno: ponuda"));
+                        type(editor->editor()->textEdit(), QStringLiteral("Poštovani, stižemo u Čakovec."));
+                    }
+                    ::kill(::getpid(), SIGTERM);
+                }
+        });
+        // Should the editor not be found, it is closed anyway so the test fails instead of hanging.
+        QTimer::singleShot(20000, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<EmailWindow*>(w))
+                    w->close();
+        });
+        EXPECT_EQ(runEditor({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")}, m_folder->path()), 2);
+        EXPECT_TRUE(found);
+        if (!typed) {
+            EXPECT_EQ(query("SELECT COUNT(*)" + drafts).at(0), "1") << "no second draft";
+            continue;
+        }
+        ASSERT_EQ(query("SELECT e.SUBJECT" + drafts), std::vector<std::string>{"Žurno: ponuda"});
+        EXPECT_EQ(query("SELECT e.TOO" + drafts).at(0), "ivo@velmora.test");
+        EXPECT_NE(query("SELECT e.BODY" + drafts).at(0).find("Poštovani, stižemo u Čakovec."), std::string::npos);
+        const QString id = QString::fromStdString(query("SELECT e.MESSAGEID" + drafts).at(0));
+        QFile file(controls::bodyFilePath(m_folder->path(), id));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Poštovani, stižemo u Čakovec.")));
+        EXPECT_FALSE(QFileInfo::exists(documentFile(m_folder->path()))) << "no leftover of the saved document";
+    }
+    EXPECT_TRUE(m_smtp.messages().empty());
     EXPECT_FALSE(VelmoraDll::startLimiter().running());
 }
 

@@ -215,6 +215,40 @@ TEST(ReceiveRow, HeadersMapToTheEmailColumns)
     EXPECT_TRUE(crowd.toAddr.startsWith(QStringLiteral("p0@primjer.hr;p1@primjer.hr;")));
 }
 
+TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
+{
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    const QByteArray from = "=?utf-8?b?" + QStringLiteral("Željko Šarić <zeljko@primjer.hr>").toUtf8().toBase64() + "?=";
+    server.addMessage(QStringLiteral("encoded-from"), "From: " + from + "\r\nTo: ivo@primjer.hr\r\nSubject: Pozdrav\r\n"
+                                                      "Content-Type: text/plain; charset=utf-8\r\n\r\nPozdrav iz Čakovca.\r\n");
+    server.addMessage(QStringLiteral("8bit-boundary"),
+                      "From: ana@primjer.hr\r\nSubject: Ra\xE8un\r\nContent-Type: multipart/mixed; boundary=\"=_\xE8\xE6\"\r\n\r\n"
+                      "--=_\xE8\xE6\r\nContent-Type: text/plain; charset=windows-1250\r\n\r\nU privitku je ra\xE8un.\r\n"
+                      "--=_\xE8\xE6\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"racun.pdf\"\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQ=\r\n--=_\xE8\xE6--\r\n");
+    ASSERT_TRUE(server.start());
+    MemoryDb db;
+    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    ASSERT_EQ(receive(db, db.accounts[0], data.path()).stored, 2);
+
+    const EmailRow* greeting = bySubject(db.emails, QStringLiteral("Pozdrav"));
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->sender, QStringLiteral("Željko Šarić"));
+    EXPECT_EQ(greeting->replyTo, QStringLiteral("zeljko@primjer.hr")) << "a reply has the address";
+    EXPECT_EQ(greeting->body.trimmed(), QStringLiteral("Pozdrav iz Čakovca."));
+
+    const EmailRow* bill = bySubject(db.emails, QStringLiteral("Račun"));
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->body.trimmed(), QStringLiteral("U privitku je račun."));
+    EXPECT_TRUE(QString::fromUtf8(readFile(bodyFile(data.path(), *bill))).contains(QStringLiteral("U privitku je račun.")));
+    ASSERT_EQ(db.attachments.size(), 1u);
+    EXPECT_EQ(db.attachments[0].idEmail, bill->id);
+    EXPECT_EQ(db.attachments[0].naziv, QStringLiteral("racun.pdf"));
+    EXPECT_EQ(readFile(controls::attachmentFile(data.path() + QStringLiteral("/Email/Files"), bill->id, QStringLiteral("racun.pdf"))),
+              QByteArray("%PDF-1.4"));
+}
+
 // ---- folder choice ---------------------------------------------------------------------
 
 TEST(ReceiveJunk, MarkedAddressesGoToJunkAndNothingElseDoes)

@@ -45,6 +45,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDialog>
+#include <QDrag>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QContextMenuEvent>
 #include <QMainWindow>
@@ -399,6 +401,67 @@ TEST_F(AssembledWindow, TheSentFolderShowsItsRecipientsAndCountsFollowMailThatMo
         return labels.shown(junk) == labels.expected(junk) && labels.shown(sample.inboxId) == labels.expected(sample.inboxId);
     })) << labels.shown(junk).toStdString() << " / " << labels.shown(sample.inboxId).toStdString();
     EXPECT_NE(labels.shown(sample.inboxId), inboxBefore);
+}
+
+// A mail dragged from the list onto a folder of the tree moves there: the list starts the drag
+// from the row under the mouse, and the tree takes the data that drag carries. A mail in
+// Deleted goes back to the inbox so.
+TEST_F(AssembledWindow, AMailDraggedOntoAFolderMovesThere)
+{
+    const std::string account = "(SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId) + ")";
+    const long deleted = std::stol(one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + account));
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, READ, MESSAGEID) VALUES (" + std::to_string(deleted) + ", 'Tjedni bilten', 1, 'bilten-1')");
+    const std::string mail = one("SELECT ID FROM EMAIL WHERE MESSAGEID = 'bilten-1'");
+    open();
+    showPage(2);
+    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+    const auto position = [&](long folder) {
+        for (size_t p = 0; p < folders.size(); ++p)
+            if (folders[p].ID == folder)
+                return int(p);
+        return -1;
+    };
+    QTreeView* tree = panes->tree(tree::MailFolders);
+    auto* model = qobject_cast<VelmoraDll::TreeQueueModel*>(tree->model());
+    panes->selectTreeRow(tree::MailFolders, position(deleted) + 1);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")) >= 0; }));
+
+    // Pressed on the row and moved further than a click: the list starts a drag of that mail.
+    OrganiserListView* view = panes->view(ctl::Email);
+    const QRect cell = view->visualRect(view->model()->index(row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")), 3));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
+    for (int step : {1, 3}) { // the view drags from its second move with the button held
+        const QPoint to = cell.center() + QPoint(0, step * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &move);
+    }
+    const QDrag* drag = view->findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr) << "no drag started";
+    ASSERT_NE(drag->mimeData(), nullptr);
+    QMimeData carried;
+    for (const QString& format : drag->mimeData()->formats())
+        carried.setData(format, drag->mimeData()->data(format));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(draggedEmails(&carried), QList<long>{std::stol(mail)});
+
+    const auto dropOn = [&](long folder) {
+        tree->scrollTo(model->indexOfPosition(position(folder)));
+        const QPoint at = tree->visualRect(model->indexOfPosition(position(folder))).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+    };
+    // The account's own row holds no mail.
+    dropOn(sample.accountRootId);
+    EXPECT_EQ(one("SELECT INBOXID FROM EMAIL WHERE ID = " + mail), std::to_string(deleted));
+    dropOn(sample.inboxId);
+    EXPECT_EQ(one("SELECT INBOXID FROM EMAIL WHERE ID = " + mail), std::to_string(sample.inboxId));
+    EXPECT_TRUE(waitFor([&] { return row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")) < 0; })) << "still listed in Deleted";
+    EXPECT_EQ(panes->treeRowId(tree::MailFolders), deleted) << "the tree stays on the folder the mail left";
+    EXPECT_TRUE(presenter().calls().empty());
 }
 
 // A right click on a mail shows that mail before its menu opens: the menu's entries act on it,

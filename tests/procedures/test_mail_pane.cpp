@@ -6,6 +6,7 @@
 #include "protocols/MimeMessage.h"
 #include "data/TableManagers.h"
 #include "procedures/mail/MailPane.h"
+#include "procedures/organiser/window/KorbelsteenStart.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
@@ -16,6 +17,13 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace organiser;
 
@@ -45,6 +53,29 @@ std::vector<std::pair<QString, QString>> links(const QString& page)
         out.emplace_back(unescape.toPlainText(), QUrl(href, QUrl::StrictMode).toLocalFile());
     }
     return out;
+}
+
+// Whether anything opened the FIFO `fifo` for reading while `work` ran. A writer keeps trying
+// to open it without waiting, which succeeds only while a reader has it open; once in, it
+// closes again, so a reader that waited in open() sees the end and `work` returns.
+bool fifoWasOpened(const QString& fifo, const std::function<void()>& work)
+{
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+        const QByteArray name = QFile::encodeName(fifo);
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::yield();
+        }
+    });
+    work();
+    done = true;
+    writer.join();
+    return opened;
 }
 
 } // namespace
@@ -328,6 +359,26 @@ TEST_F(MailPaneData, TheHeaderTakesTheSendersAddressFromTheMailsBodyFile)
     EXPECT_EQ(mailHeaderCaptions(m, false).sender, QStringLiteral("From :Ana Anić <prodaja@primjer.hr>"));
     QFile::remove(file);
     EXPECT_TRUE(mailHeaderOfBuffer(m_folder->path()).fromAddress.isEmpty());
+}
+
+TEST_F(MailPaneData, ABodyFileThatIsAFifoIsNeverOpened)
+{
+    const long mail = addMail(inbox, 0);
+    query("UPDATE EMAIL SET SENDER = 'Ana Anić', REPLYTO = 'ana@primjer.hr', MESSAGEID = '78_x' WHERE ID = " + std::to_string(mail));
+    const QString file = controls::bodyFilePath(m_folder->path(), QStringLiteral("78_x"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    Access(Tbl::EMAIL).clearBuffer();
+    EM().ID = int32_t(mail);
+    ASSERT_EQ(Access(Tbl::EMAIL).TryFetch(EM.IDKey), 0);
+
+    MailHeaderFields header;
+    EXPECT_FALSE(fifoWasOpened(file, [&] { header = mailHeaderOfBuffer(m_folder->path()); })) << "the header read the pipe";
+    EXPECT_EQ(mailHeaderCaptions(header, false).sender, QStringLiteral("From :Ana Anić <ana@primjer.hr>"));
+    // Nor does a reply copy the pipe.
+    EXPECT_FALSE(fifoWasOpened(file, [&] { organiser::korbelsteen::copyBody(m_folder->path(), QStringLiteral("78_x")); }))
+        << "the reply's copy read the pipe";
+    EXPECT_FALSE(QFileInfo::exists(organiser::korbelsteen::bodyCopy(m_folder->path(), QStringLiteral("78_x"))));
 }
 
 TEST_F(MailPaneData, ThePreviewFillsAnEmptyTextBodyOnly)

@@ -215,6 +215,80 @@ TEST(MimeMessage, BytesThatCannotBeDecodedInTheHeadersKeepTheAddressAndTheWholeS
     EXPECT_EQ(MimeMessage::fromBytes(ms::plainNoCharset8bit()).subject(), ms::croatian());
 }
 
+TEST(MimeMessage, AddressFieldsWrittenAsEncodedWordsAloneAreDecodedBeforeTheAddressIsRead)
+{
+    const auto b = [](const char* charset, const QByteArray& bytes) {
+        return "=?" + QByteArray(charset) + "?b?" + bytes.toBase64() + "?=";
+    };
+    const QByteArray ivana = QStringLiteral("Ivana Kovačić <ivana@primjer.hr>").toUtf8();
+    const struct {
+        const char* what;
+        QByteArray from;
+        const char* name;
+        const char* address;
+    } cases[] = {
+        {"name and address in one word", b("utf-8", ivana), "Ivana Kovačić", "ivana@primjer.hr"},
+        {"Q-encoded ISO-8859-2", "=?ISO-8859-2?Q?=AEeljko_=C8a=E8i=E6_<zeljko@primjer.hr>?=", "Željko Čačić", "zeljko@primjer.hr"},
+        {"a letter split across two words", b("utf-8", ivana.left(12)) + "\r\n " + b("UTF-8", ivana.mid(12)), "Ivana Kovačić",
+         "ivana@primjer.hr"},
+        {"a name holding a comma and quotes", b("utf-8", QStringLiteral("\"Kovačić, Ivana\" <ivana@primjer.hr>").toUtf8()),
+         "Kovačić, Ivana", "ivana@primjer.hr"},
+        {"the address alone", b("utf-8", "ivana@primjer.hr"), "", "ivana@primjer.hr"},
+        {"an encoded name beside its address stays as it was", b("utf-8", QStringLiteral("Ivana Kovačić").toUtf8()) + " <ivana@primjer.hr>",
+         "Ivana Kovačić", "ivana@primjer.hr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray raw = "From: " + c.from + "\r\nReply-To: " + c.from + "\r\nTo: " + c.from + ", " + b("utf-8", "marko@primjer.hr")
+                               + "\r\nSubject: s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTijelo.\r\n";
+        const MimeMessage m = MimeMessage::fromBytes(raw);
+        EXPECT_EQ(m.FromName(), QString::fromUtf8(c.name));
+        EXPECT_EQ(m.FromAddress(), QString::fromUtf8(c.address));
+        EXPECT_EQ(m.ReplyTo(), QString::fromUtf8(c.address));
+        ASSERT_EQ(m.NumTo(), 2);
+        EXPECT_EQ(m.GetToAddr(0), QString::fromUtf8(c.address));
+        EXPECT_EQ(m.GetToAddr(1), QStringLiteral("marko@primjer.hr"));
+        EXPECT_EQ(m.GetPlainTextBody().trimmed(), QStringLiteral("Tijelo."));
+    }
+    // An encoded word with no address in it gives no address.
+    const MimeMessage nameOnly = MimeMessage::fromBytes("From: " + b("utf-8", QStringLiteral("Ivana Kovačić").toUtf8()) + "\r\n\r\nx\r\n");
+    EXPECT_FALSE(nameOnly.FromAddress().contains(u'@'));
+}
+
+TEST(MimeMessage, ABoundaryWithAnEightBitByteKeepsTheBodyAndTheAttachment)
+{
+    const auto mail = [](const QByteArray& outer, const QByteArray& inner) {
+        return "From: ana@primjer.hr\r\nSubject: Ra\xC4\x8Dun\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n boundary=\"" + outer
+               + "\"\r\n\r\nPreamble\r\n--" + outer + "\r\nContent-Type: multipart/alternative; boundary=" + inner + "\r\n\r\n--" + inner
+               + "\r\nContent-Type: text/plain; charset=windows-1250\r\nContent-Transfer-Encoding: 8bit\r\n\r\nTijelo \xE8\xE6\r\n--"
+               + inner + "--\r\n--" + outer
+               + "\r\nContent-Type: application/pdf; name=racun.pdf\r\nContent-Disposition: attachment; filename=racun.pdf\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQ=\r\n--"
+               + outer + "--\r\n";
+    };
+    const struct {
+        const char* what;
+        QByteArray outer, inner;
+    } cases[] = {
+        {"a Windows-1250 byte", "=_gr\xE8ka_01", "in"},
+        {"bytes no charset has, inside", "out", "\x81\x98\xFF=x"},
+        {"UTF-8 as it was", "=_gr\xC4\x8Dka", "in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MimeMessage m = MimeMessage::fromBytes(mail(c.outer, c.inner));
+        EXPECT_EQ(m.GetPlainTextBody().trimmed(), QStringLiteral("Tijelo čć"));
+        ASSERT_EQ(m.NumAttachments(), 1);
+        EXPECT_EQ(m.GetAttachmentFilename(0), QStringLiteral("racun.pdf"));
+        EXPECT_EQ(m.attachmentData(0), QByteArray("%PDF-1.4"));
+        EXPECT_EQ(m.subject(), QStringLiteral("Račun"));
+    }
+    // A boundary on no line of the body: the text is kept as it came, not dropped.
+    const MimeMessage lost = MimeMessage::fromBytes("Subject: s\r\nContent-Type: multipart/mixed; boundary=nowhere\r\n\r\n"
+                                                    "--elsewhere\r\nContent-Type: text/plain\r\n\r\nVa\xC5\xBEno\r\n--elsewhere--\r\n");
+    EXPECT_TRUE(lost.GetPlainTextBody().contains(QStringLiteral("Važno"))) << lost.GetPlainTextBody().toStdString();
+}
+
 // ---- names -----------------------------------------------------------------------------
 
 TEST(MailNames, HostileIdsGiveDistinctNamesInsideTheFolder)

@@ -733,6 +733,10 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QIdentityProxyModel::flags(index);
     if (std::find(editableColumns.begin(), editableColumns.end(), index.column()) != editableColumns.end())
         f |= Qt::ItemIsEditable;
+    // A mail is dragged onto a folder of the tree: the view starts a drag only from a row
+    // that says it may be dragged.
+    if (index.isValid() && m_def.control == ctl::Email)
+        f |= Qt::ItemIsDragEnabled;
     return f;
 }
 
