@@ -6,10 +6,12 @@
 
 #include "corvalde/Corvalde.h"
 #include "protocols/MailNames.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "services/Quilvo.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 
 #include <QDir>
@@ -17,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -60,7 +64,7 @@ QByteArray mail(int i)
 
 class RefillFromServer : public MailServerTest<RefillFromServer> {
 protected:
-    static constexpr const char* Users[] = {"prvi", "drugi", "treci"};
+    static constexpr const char* Users[] = {"prvi", "drugi", "treci", "cetvrti"};
 
     static void SetUpTestSuite()
     {
@@ -247,4 +251,38 @@ TEST_F(RefillFromServer, AMailTheServerNoLongerHasOrThatCannotBeReceivedKeepsIts
                                 + QStringLiteral(" (Vraćena 11, Ana)")))
         << notice.toStdString();
     EXPECT_FALSE(notice.contains(QStringLiteral("Vraćena 8"))) << notice.toStdString();
+}
+
+// The files a mend wrote that cannot be synced to the disk are taken away again, and nothing
+// else: the rows stay as they were, a whole attachment that was there stays, and the text
+// comes with the next receive.
+TEST_F(RefillFromServer, AMendWhoseFilesCannotReachTheDiskTakesNothingAwayAndComesAgain)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "the receive does not end");
+    receiveAll("cetvrti");
+    fileSome();
+    const std::vector<std::string> before = rows();
+    for (int i : {1, 5})
+        ASSERT_TRUE(QFile::remove(bodyOf(i)));
+    {
+        auto syncs = std::make_shared<int>(0);
+        const testsupport::ScopedHook<vrt::FileSyncCall> failing(&vrt::setFileSyncCall,
+                                                                 [syncs](int) { return ++*syncs == 1 ? EIO : 0; });
+        const QString notice = receive();
+        EXPECT_GT(*syncs, 0);
+        for (const char* which : {"Vraćena 1", "Vraćena 5"})
+            EXPECT_TRUE(notice.contains(tr(QStringLiteral("Tekst poruke nije na disku i nije ga bilo moguće ponovno primiti; poruka je ostala bez teksta."))
+                                        + QStringLiteral(" (") + QString::fromUtf8(which) + QStringLiteral(", Ana)")))
+                << notice.toStdString();
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(QFileInfo::exists(bodyOf(1)));
+    EXPECT_FALSE(QFileInfo::exists(bodyOf(5)));
+    EXPECT_TRUE(QFileInfo(attachmentOf(1)).isFile());
+    EXPECT_TRUE(QFileInfo(attachmentOf(5)).isFile());
+
+    testsupport::presenter().clear();
+    EXPECT_EQ(receive(), QString());
+    EXPECT_EQ(rows(), before);
+    expectWhole();
 }
