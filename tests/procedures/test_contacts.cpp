@@ -406,7 +406,7 @@ TEST_F(ContactsTest, ThePickerHandsBackTheChosenGroupOrNone)
     }
 }
 
-TEST_F(ContactsTest, RecipientListsHoldEachAddressOnceWithoutALimit)
+TEST_F(ContactsTest, RecipientListsKeepEveryAddressChosenWithoutALimit)
 {
     RecipientBuffer& b = RecipientBuffer::instance();
     struct Step {
