@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
+#include <map>
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -102,9 +102,27 @@ bool foldsEveryLetter(Connection& connection)
 namespace {
 
 std::mutex g_damageLock;
-std::set<std::string>& damaged()
+// The file as it was when found damaged: one written since (restored) is looked at again.
+struct FileState {
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileState& o) const
+    {
+        return inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+FileState stateOf(const std::string& path)
 {
-    static std::set<std::string> files;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_size, st.st_mtim};
+}
+std::map<std::string, FileState>& damaged()
+{
+    static std::map<std::string, FileState> files;
     return files;
 }
 DamageHandler& damageHandler()
@@ -124,7 +142,7 @@ void noteDamage(const std::string& database)
     DamageHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_damageLock);
-        if (!damaged().insert(database).second)
+        if (!damaged().emplace(database, stateOf(database)).second)
             return;
         handler = damageHandler();
     }
@@ -224,6 +242,14 @@ void Connection::checkNotedDamage()
     struct stat st {};
     if (m_database.empty() || ::stat(damageMark(m_database).c_str(), &st) != 0)
         return;
+    // Known here already and not written since: not looked at again for every connection a
+    // list opens.
+    {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        const auto known = damaged().find(m_database);
+        if (known != damaged().end() && known->second == stateOf(m_database))
+            return;
+    }
     // Seen damaged by some process: looked at whole once, which only such a file costs.
     Statement s(*this);
     const bool sound = s.execDirect("PRAGMA quick_check(1)") && s.fetch() && s.text(1).value_or("") == "ok";
