@@ -1,6 +1,10 @@
 #include "chrome/AlertKeys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
+
+#include <functional>
 
 namespace cfckeys {
 
@@ -36,6 +40,28 @@ int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers)
         case Qt::Key_Down: code = 40; break;
         case Qt::Key_Insert: code = 45; break;
         case Qt::Key_Delete: code = 46; break;
+        case Qt::Key_Clear: code = 12; break;
+        case Qt::Key_Pause: code = 19; break;
+        case Qt::Key_CapsLock: code = 20; break;
+        case Qt::Key_Print: code = 44; break;
+        case Qt::Key_Menu: code = 93; break;
+        case Qt::Key_NumLock: code = 144; break;
+        case Qt::Key_ScrollLock: code = 145; break;
+        case Qt::Key_Period: code = keypad ? 110 : 190; break;
+        case Qt::Key_Comma: code = keypad ? 110 : 188; break;
+        case Qt::Key_Equal: code = 187; break;
+        case Qt::Key_Semicolon: code = 186; break;
+        case Qt::Key_QuoteLeft: code = 192; break;
+        case Qt::Key_BracketLeft: code = 219; break;
+        case Qt::Key_Backslash: code = 220; break;
+        case Qt::Key_BracketRight: code = 221; break;
+        case Qt::Key_Apostrophe: code = 222; break;
+        // The Croatian letters sit on the keys a US keyboard has for ; [ \ ] and '.
+        case 0x10C: code = 186; break; // Č
+        case 0x160: code = 219; break; // Š
+        case 0x17D: code = 220; break; // Ž
+        case 0x110: code = 221; break; // Đ
+        case 0x106: code = 222; break; // Ć
         default: return 0;
         }
     }
@@ -80,18 +106,61 @@ bool takeAlertedKey(const CFCALERTKEYSCLASS& set, QEvent* event, Translate trans
     return true;
 }
 
-// Hands the alerted keys pressed in a window to a key set.
-class AlertFilter : public QObject {
+// A key pressed in `target`: the target itself, or, for a window, any control on it (the
+// focused control receives the key, not the window). A dialog of its own is not part of it.
+bool pressedIn(QObject* target, QObject* receiver)
+{
+    if (receiver == target)
+        return true;
+    auto* window = qobject_cast<QWidget*>(target);
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    return window && widget && window->isWindow() && window->isAncestorOf(widget);
+}
+
+// Watches the keys of a window or a control. A window's keys go to its focused control, so a
+// window is watched where every key passes: at the application, before any control sees it.
+class KeyWatch : public QObject {
 public:
-    AlertFilter(CFCALERTKEYSCLASS& set, QObject* window) : QObject(window), m_set(set) {}
+    KeyWatch(QObject* target, std::function<void(QObject*, int32_t)> take, std::function<const CFCALERTKEYSCLASS*()> set)
+        : m_target(target), m_take(std::move(take)), m_set(std::move(set))
+    {
+        auto* window = qobject_cast<QWidget*>(target);
+        m_watched = window && window->isWindow() && QCoreApplication::instance() ? QCoreApplication::instance() : target;
+        m_watched->installEventFilter(this);
+        // The watch goes with its target.
+        connect(target, &QObject::destroyed, this, [this] { deleteLater(); });
+    }
+    ~KeyWatch() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        return takeAlertedKey(m_set, event, [&](int32_t code) { m_set.TAKEALERT(watched, code); });
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const CFCALERTKEYSCLASS* set = m_set();
+        if (!set || !m_target || !pressedIn(m_target, watched))
+            return false;
+        return takeAlertedKey(*set, event, [&](int32_t code) { m_take(watched, code); });
     }
 
 private:
-    CFCALERTKEYSCLASS& m_set;
+    QPointer<QObject> m_target;
+    QPointer<QObject> m_watched;
+    std::function<void(QObject*, int32_t)> m_take;
+    std::function<const CFCALERTKEYSCLASS*()> m_set;
 };
+
+// The window the program works in now: alerting without a window alerts on it.
+QObject* currentWindow()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    if (QWidget* f = QApplication::focusWidget())
+        return f->window();
+    return nullptr;
+}
 } // namespace
 
 CFCALERTKEYSCLASS::~CFCALERTKEYSCLASS()
@@ -103,10 +172,12 @@ CFCALERTKEYSCLASS::~CFCALERTKEYSCLASS()
 void CFCALERTKEYSCLASS::SETKEYS(QObject* window)
 {
     if (!window)
+        window = currentWindow();
+    if (!window)
         return;
-    auto* filter = new AlertFilter(*this, window);
-    window->installEventFilter(filter);
-    m_filters.emplace_back(filter);
+    auto* watch = new KeyWatch(
+        window, [this](QObject* control, int32_t code) { TAKEALERT(control, code); }, [this] { return this; });
+    m_filters.emplace_back(watch);
 }
 
 void CFCALERTKEYSCLASS::TAKEALERT(QObject* control, int32_t key)
@@ -124,13 +195,16 @@ void CFCALERTKEYSCLASS::TRANSLATEALERT(int event, int32_t key)
 
 void CFCALERTKEYSWINDOWCLASS::INIT(CFCALERTKEYSCLASS* set, QObject* window)
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
+    delete m_watch.data();
     m_set = set;
-    m_window = window;
+    m_window = window ? window : currentWindow();
     if (m_set && m_window)
-        m_window->installEventFilter(this);
+        m_watch = new KeyWatch(
+            m_window, [this](QObject* control, int32_t code) { if (m_set) m_set->TAKEALERT(control, code); },
+            [this] { return m_set; });
 }
+
+CFCALERTKEYSWINDOWCLASS::~CFCALERTKEYSWINDOWCLASS() { delete m_watch.data(); }
 
 void CFCALERTKEYSWINDOWCLASS::TRANSLATEALERT(int event, int32_t key)
 {
@@ -138,9 +212,3 @@ void CFCALERTKEYSWINDOWCLASS::TRANSLATEALERT(int event, int32_t key)
         m_set->TRANSLATEALERT(event, key);
 }
 
-bool CFCALERTKEYSWINDOWCLASS::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_set && takeAlertedKey(*m_set, event, [&](int32_t code) { m_set->TAKEALERT(watched, code); }))
-        return true;
-    return QObject::eventFilter(watched, event);
-}

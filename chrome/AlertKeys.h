@@ -31,9 +31,10 @@ public:
     void DELETEKEY(int32_t key) { m_keys.erase(key); }
     bool ISKEYEXISTS(int32_t key) const { return m_keys.count(key) != 0; }
     const std::set<int32_t>& keys() const { return m_keys; }
-    // Alerts every key of the set on `window`, a window or one control; keys pressed in it
-    // while it has the focus reach PROCESSALERTKEYS instead of it.
-    void SETKEYS(QObject* window);
+    // Alerts every key of the set on `window`, a window or one control (none: the active
+    // window): keys of the set pressed in it, or in any control of a window, reach
+    // PROCESSALERTKEYS instead of the control.
+    void SETKEYS(QObject* window = nullptr);
     // The window or control the alert key being processed was pressed in.
     QObject* ALERTCONTROL() const { return m_control; }
     // An alert key pressed in `control`.
@@ -48,18 +49,21 @@ private:
     QPointer<QObject> m_control;
 };
 
-// Attaches a key set to a window: the window's keys of the set reach the set's handler.
+// Attaches a key set to a window: the keys of the set pressed anywhere in the window reach
+// the set's handler.
 class CFCALERTKEYSWINDOWCLASS : public QObject {
 public:
+    CFCALERTKEYSWINDOWCLASS() = default;
+    ~CFCALERTKEYSWINDOWCLASS() override;
     // `set` may be null (nothing is alerted); it must outlive this object or be detached.
+    // Without a window the active window is the one.
     void INIT(CFCALERTKEYSCLASS* set, QObject* window = nullptr);
     void TRANSLATEALERT(int event, int32_t key);
     CFCALERTKEYSCLASS* set() const { return m_set; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QObject* window() const { return m_window; }
 
 private:
     CFCALERTKEYSCLASS* m_set = nullptr;
     QPointer<QObject> m_window;
+    QPointer<QObject> m_watch;
 };

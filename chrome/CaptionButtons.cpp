@@ -14,6 +14,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "chrome/GdiClass.h"
 #include "runtime/Dialogs.h"
 
 Merivox_WCB_Class::Merivox_WCB_Class() = default;
@@ -42,6 +43,7 @@ int Merivox_WCB_Class::INIT(QWidget* window)
         return 0;
     }
     m_window = sub;
+    m_opened = sub->isVisible();
     sub->setProperty("Merivox_WCB_Class", QVariant::fromValue(static_cast<QObject*>(this)));
     INITDONE = true;
     sub->installEventFilter(this);
@@ -114,6 +116,10 @@ int Merivox_WCB_Class::ADDBUTTON(const QString& image, long rightBorder)
     }
     const QString name = imageName(upper);
     b.HIMAGE = m_icons ? m_icons->iconOf(name) : QIcon();
+    // Without an image of the window's own, the program's resources have it.
+    if (b.HIMAGE.isNull())
+        if (const QImage own = IconRegistry::load(QString(), name, b.WIDTH, b.HEIGHT); !own.isNull())
+            b.HIMAGE = QIcon(QPixmap::fromImage(own));
     if (b.HIMAGE.isNull()) {
         TRACE(QStringLiteral("SBRWCB : AddButton : LoadImage : * FAILED * : ") + upper);
         return 0;
@@ -127,6 +133,30 @@ int Merivox_WCB_Class::ADDBUTTON(const QString& image, long rightBorder)
     BUTTONS[size_t(BUTTONCNT++)] = b;
     if (m_window)
         m_window->update();
+    return 1;
+}
+
+int Merivox_WCB_Class::ENUMRESOURCETYPES()
+{
+    // The program's images are its resources: icons (group icons) and bitmaps.
+    const QStringList names = IconRegistry::programImages();
+    struct Type {
+        unsigned number;
+        const char* name;
+        QLatin1String suffix;
+    };
+    for (const Type& type : {Type{2, "RT_BITMAP", QLatin1String("_BMP")}, Type{14, "RT_GROUP_ICON", QLatin1String("_ICO")}}) {
+        QStringList ofType;
+        for (const QString& n : names)
+            if (n.endsWith(type.suffix))
+                ofType << n;
+        if (ofType.isEmpty())
+            continue;
+        const QString number = QStringLiteral("%1").arg(type.number, 8, 16, QLatin1Char('0')).toUpper();
+        TRACE(QStringLiteral("SBRWCB : EnumResType : Type=") + number + u' ' + QLatin1String(type.name));
+        for (const QString& n : ofType)
+            TRACE(QStringLiteral("SBRWCB : EnumResName :      Name=") + n);
+    }
     return 1;
 }
 
@@ -157,7 +187,7 @@ QRect Merivox_WCB_Class::buttonRect(int n, int systemLeft, int top, int size) co
         if (i < n)
             right = left;
     }
-    return QRect(left, top, size - 2, size - 2);
+    return QRect(left, top, size - 2, size - 4);
 }
 
 QRect Merivox_WCB_Class::buttonRect(int n) const
@@ -175,7 +205,9 @@ QRect Merivox_WCB_Class::buttonRect(int n) const
         if (const QRect r = m_window->style()->subControlRect(QStyle::CC_TitleBar, &opt, sc, m_window); r.isValid())
             systemLeft = std::min(systemLeft, r.left());
     const int size = std::max(16, m_window->style()->pixelMetric(QStyle::PM_TitleBarButtonSize, &opt, m_window));
-    const int top = std::max(0, (opt.rect.height() - size) / 2 + 1);
+    // As the title bar's own buttons stand: two pixels in from the top and the bottom of a
+    // button's height.
+    const int top = std::max(0, (opt.rect.height() - size) / 2 + 2);
     return buttonRect(n, systemLeft, top, size);
 }
 
@@ -201,12 +233,15 @@ void Merivox_WCB_Class::paintButtons()
         QRect inner = r.adjusted(2, 2, -3, -3);
         if (b.PRESSED)
             inner.translate(1, 1);
-        const QSize image(b.WIDTH, b.HEIGHT);
-        const QRect at = image.width() < inner.width()
-                             ? QRect(inner.left() + (inner.width() - image.width()) / 2,
-                                     inner.top() + (inner.height() - image.height()) / 2, image.width(), image.height())
-                             : inner;
-        b.HIMAGE.paint(&p, at);
+        // Centred at its own size; an image wider than the button fills it with its middle.
+        QPixmap image = b.HIMAGE.pixmap(b.WIDTH, b.HEIGHT);
+        if (!image.isNull() && image.size() != QSize(b.WIDTH, b.HEIGHT))
+            image = image.scaled(b.WIDTH, b.HEIGHT);
+        const int dx = (inner.width() - b.WIDTH) / 2, dy = (inner.height() - b.HEIGHT) / 2;
+        if (b.WIDTH < inner.width())
+            p.drawPixmap(QRect(inner.left() + dx, inner.top() + dy, b.WIDTH, b.HEIGHT), image);
+        else
+            p.drawPixmap(inner, image, QRect(-dx, -dy, inner.width(), inner.height()));
     }
 }
 
@@ -216,8 +251,11 @@ bool Merivox_WCB_Class::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::Show:
-        if (BUTTONCNT == 0)
+        // The window opening adds the buttons; showing it again adds none.
+        if (!m_opened) {
+            m_opened = true;
             ADDBUTTONS();
+        }
         return false;
     case QEvent::Close:
         KILL();

@@ -51,8 +51,10 @@ public:
     int ADDBUTTONFEQ(long control, long rightBorder);
     void setButtons(std::unique_ptr<ButtonSource> buttons) { m_buttons = std::move(buttons); }
     int KILL();
+    // Traces the program's resource types and the names of each (a diagnostic); 1.
+    int ENUMRESOURCETYPES();
 
-    // Images by resource name ("MY_ICO"); without them no button gets an image.
+    // Images by resource name ("MY_ICO"); what they lack comes from the program's own images.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
 
     // The name an image is looked up by: cut to 80, its first "~" dropped, its first "." as "_".
@@ -81,6 +83,7 @@ private:
     void paintButtons();
 
     QPointer<QMdiSubWindow> m_window;
+    bool m_opened = false; // the window opened: ADDBUTTONS ran
     WINDOWCAPTIONBUTTONS* WCB = nullptr;
     std::unique_ptr<IconSource> m_icons;
     std::unique_ptr<ButtonSource> m_buttons;

@@ -1,6 +1,10 @@
 #include "chrome/GdiClass.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QMutex>
 #include <QPainter>
@@ -9,6 +13,7 @@
 
 #include "controls/Images.h"
 #include "data/Globals.h"
+#include "runtime/Paths.h"
 
 namespace {
 
@@ -29,13 +34,43 @@ QImage sized(const QImage& image, int width, int height)
     return out;
 }
 
-// The application's icons are the image files of the data folder, else the built-in drawings.
+// Resource names are not case-sensitive: "SAVE_ICO" is the drawing "Save" or the file "Save.ico".
+QString builtInDrawing(const QString& base)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> found;
+        QDirIterator it(QStringLiteral(":/velmora/icons"), {QStringLiteral("*.svg")}, QDir::Files);
+        while (it.hasNext())
+            if (const QString name = QFileInfo(it.next()).completeBaseName(); !found.contains(name.toUpper()))
+                found.insert(name.toUpper(), name);
+        return found;
+    }();
+    return names.value(base.toUpper());
+}
+
+QString imageFile(const QString& dataFolder, const QString& file)
+{
+    if (dataFolder.isEmpty())
+        return {};
+    const QDir images(vrt::joinPath(dataFolder, QStringLiteral("Images")));
+    const QStringList found = images.entryList({file}, QDir::Files); // not case-sensitive
+    return found.isEmpty() ? QString() : images.filePath(found.first());
+}
+
+// The application's icons ("<name>_ICO") and bitmaps ("<name>_BMP") are the image files of
+// the data folder, else the built-in drawings.
 QImage applicationIcon(const QString& resourceName, int width, int height)
 {
-    if (!resourceName.endsWith(QLatin1String("_ICO"), Qt::CaseInsensitive))
+    const QString kind = resourceName.right(4).toUpper();
+    if (kind != QLatin1String("_ICO") && kind != QLatin1String("_BMP"))
         return {};
-    const QString file = resourceName.chopped(4) + QStringLiteral(".ico");
-    const QIcon icon = controls::imageIcon(corvalde::dataFolder(), file);
+    const QString base = resourceName.chopped(4);
+    const QString file = base + (kind == QLatin1String("_ICO") ? QStringLiteral(".ico") : QStringLiteral(".bmp"));
+    QIcon icon;
+    if (const QString own = imageFile(corvalde::dataFolder(), file); !own.isEmpty())
+        icon = QIcon(own);
+    else if (const QString drawing = builtInDrawing(base); !drawing.isEmpty())
+        icon = controls::imageIcon(QString(), u'~' + drawing + QStringLiteral(".svg"));
     return icon.isNull() ? QImage() : sized(icon.pixmap(width, height).toImage(), width, height);
 }
 
@@ -66,6 +101,38 @@ QImage IconRegistry::load(const QString& module, const QString& resourceName, in
     if (!QFile::exists(path))
         return {};
     return sized(QIcon(path).pixmap(width, height).toImage(), width, height);
+}
+
+bool IconRegistry::hasModule(const QString& module)
+{
+    if (module.trimmed().isEmpty())
+        return false;
+    {
+        QMutexLocker lock(&g_modulesLock);
+        if (modules().count(moduleKey(module)))
+            return true;
+    }
+    return QFileInfo(QStringLiteral(":/%1").arg(module.trimmed())).isDir();
+}
+
+QImage IconRegistry::loadFromModuleOrProgram(const QString& module, const QString& resourceName, int width, int height)
+{
+    return load(hasModule(module) ? module : QString(), resourceName, width, height);
+}
+
+QStringList IconRegistry::programImages()
+{
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/velmora/icons"), {QStringLiteral("*.svg")}, QDir::Files);
+    while (it.hasNext())
+        names << QFileInfo(it.next()).completeBaseName().toUpper() + QStringLiteral("_ICO");
+    const QDir images(vrt::joinPath(corvalde::dataFolder(), QStringLiteral("Images")));
+    if (!corvalde::dataFolder().isEmpty())
+        for (const QFileInfo& f : images.entryInfoList({QStringLiteral("*.ico"), QStringLiteral("*.bmp")}, QDir::Files))
+            names << f.completeBaseName().toUpper() + u'_' + f.suffix().toUpper();
+    names.removeDuplicates();
+    names.sort();
+    return names;
 }
 
 IconRegistry::Loader IconRegistry::registerModule(const QString& module, Loader loader)

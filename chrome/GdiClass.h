@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "chrome/SysColors.h"
@@ -18,6 +19,13 @@ public:
     static QImage load(const QString& module, const QString& resourceName, int width = 16, int height = 16);
     // Answers the loader that was registered before (tests put it back).
     static Loader registerModule(const QString& module, Loader loader);
+    // A module of that name is there (registered, or resources of its own).
+    static bool hasModule(const QString& module);
+    // From the module when there is one of that name, else from the program's own icons.
+    static QImage loadFromModuleOrProgram(const QString& module, const QString& resourceName, int width = 16,
+                                          int height = 16);
+    // The resource names of the program's own images ("SAVE_ICO", "LOGO_BMP"), sorted.
+    static QStringList programImages();
     // The application's own module name: icons of an empty module name come from it.
     static QString applicationModule() { return QStringLiteral("VelmoraDll.DLL"); }
 };

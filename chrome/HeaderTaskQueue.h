@@ -68,14 +68,14 @@ protected:
         return NCURRHEADER;
     }
 
-    // Adds the task under an id fresh in its header; both become the current ones.
+    // Adds the task under an id fresh in its header; it becomes the current task, while the
+    // current header stays the one added last (the short ADDTASK adds to it).
     long appendTask(Header& h, Task t)
     {
         t.ID = newId([&h](long id) {
             return std::any_of(h.TASKQUEUE.begin(), h.TASKQUEUE.end(), [id](const Task& x) { return x.ID == id; });
         });
         h.TASKQUEUE.push_back(std::move(t));
-        NCURRHEADER = h.ID;
         NCURRTASK = h.TASKQUEUE.back().ID;
         return NCURRTASK;
     }

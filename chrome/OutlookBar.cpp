@@ -409,7 +409,7 @@ BarLayout layoutBar(POOUTLOOKBARCLASS& bar, QSize size)
             h.MOUSERECT = edges(l, y + 1, r, y + bh - (h.ISEXPANDED ? 0 : 1));
             out.bands.push_back({h.ID, band, a == n});
         } else {
-            h.MOUSERECT = QRect();
+            h.MOUSERECT = edges(l, -1, r, -1);
         }
         // Room kept for the groups after this one (hidden ones take none).
         const int after = n - a;
@@ -423,7 +423,9 @@ BarLayout layoutBar(POOUTLOOKBARCLASS& bar, QSize size)
         const int stride = rh + h.ROWSPACING;
         const int need = int(h.TASKQUEUE.size()) * stride;
         const int avail = b - ty - below;
-        const int limit = ty + avail; // the bottom of the room the open group has
+        // The bottom limit of the open group's rows: the room below its button, counted from
+        // the inner area's top.
+        const int limit = ty - t + avail;
         if (avail <= need && stride > 0) {
             out.scroll = true;
             out.total = need / stride;
@@ -439,8 +441,10 @@ BarLayout layoutBar(POOUTLOOKBARCLASS& bar, QSize size)
             TASKQ& task = h.TASKQUEUE[k];
             if (!task.ISVISIBLE)
                 continue;
-            if (int(k) + 1 < bar.SCROLLPOS || ty > limit)
+            if (int(k) + 1 < bar.SCROLLPOS || ty > limit) {
+                task.MOUSERECT = edges(-1, -1, -1, -1); // scrolled out
                 continue;
+            }
             task.MOUSERECT = edges(l, ty, ar - 1, std::min(ty + rh - 1, limit));
             const int c = h.ICONSIZE;
             const int mid = (ar - 1 - l) / 2 + l;

@@ -12,7 +12,7 @@
 // here; the bar's drawing is not built yet.
 namespace pob {
 
-// A MOUSERECT is null while scrolled out or never laid out.
+// A MOUSERECT is null while never laid out, and (-1, -1) with no size while scrolled out.
 struct TASKQ : chrome::QueueEntry<QRect> {
     bool ISENABLED = true;
     QString DISABLEDICONNAME;

@@ -1,5 +1,6 @@
 #include "chrome/OutlookBarWidget.h"
 #include "chrome/ScrollCodes.h"
+#include "chrome/GdiClass.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -13,6 +14,14 @@ using namespace pob;
 namespace {
 
 QColor colour(pxp::COLORREF c) { return QColor(pxp::redOf(c), pxp::greenOf(c), pxp::blueOf(c)); }
+
+// A line from its first point up to, not including, its last (across or down only).
+void lineTo(QPainter& p, int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2 && y1 == y2)
+        return;
+    p.drawLine(x1, y1, x2 - (x2 > x1) + (x2 < x1), y2 - (y2 > y1) + (y2 < y1));
+}
 
 } // namespace
 
@@ -132,6 +141,17 @@ void OutlookBarWidget::leaveEvent(QEvent*)
 
 // ---- painting -----------------------------------------------------------------------------------
 
+// The window's own icons when it gave some, else the module APPNAME names, else the program's.
+QIcon OutlookBarWidget::iconOf(const QString& name, QSize size) const
+{
+    const QString resource = POOUTLOOKBARCLASS::GETICONNAME(name);
+    if (m_icons)
+        if (QIcon icon = m_icons->iconOf(resource); !icon.isNull())
+            return icon;
+    const QImage image = IconRegistry::loadFromModuleOrProgram(m_bar.APPNAME, resource, size.width(), size.height());
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 void OutlookBarWidget::paintEvent(QPaintEvent*)
 {
     if (m_barGone)
@@ -167,20 +187,20 @@ void OutlookBarWidget::paintBar()
     }
     if (m_bar.OUTERBORDER) {
         p.setPen(colour(m_bar.CBORDERS.GRADIENTFROM));
-        p.drawLine(0, 0, W - 1, 0);
-        p.drawLine(0, 0, 0, H - 1);
+        lineTo(p, 0, 0, W, 0);
+        lineTo(p, 0, 0, 0, H - 1);
         p.setPen(colour(m_bar.CBORDERS.GRADIENTTO));
-        p.drawLine(0, H - 1, W - 1, H - 1);
-        p.drawLine(W - 1, 0, W - 1, H - 1);
+        lineTo(p, 0, H - 1, W, H - 1);
+        lineTo(p, W - 1, 0, W - 1, H - 1);
     }
     if (m_bar.INNERBORDER) {
-        const QRect i = inner;
+        const int l = inner.left(), t = inner.top(), r = inner.right() + 1, b = inner.bottom() + 1;
         p.setPen(colour(m_bar.CBORDERS.GRADIENTTO));
-        p.drawLine(i.left(), i.top(), i.right(), i.top());
-        p.drawLine(i.left(), i.top(), i.left(), i.bottom());
+        lineTo(p, l, t, r, t);
+        lineTo(p, l, t, l, b - 1);
         p.setPen(colour(m_bar.CBORDERS.GRADIENTFROM));
-        p.drawLine(i.left(), i.bottom(), i.right(), i.bottom());
-        p.drawLine(i.right(), i.top(), i.right(), i.bottom());
+        lineTo(p, l, b - 1, r, b - 1);
+        lineTo(p, r - 1, t, r - 1, b - 1);
     }
     p.setClipRect(m_layout.inner);
     for (const BarLayout::Row& row : m_layout.rows)
@@ -207,31 +227,30 @@ void OutlookBarWidget::drawHeader(QPainter& p, const HEADERQ& h, const BarLayout
         grad.setColorAt(1, colour(g.GRADIENTTO));
         p.fillRect(b, grad);
         p.setPen(colour(g.BORDER));
-        p.drawLine(L, T, R - 1, T);
-        p.drawLine(L, T, L, B - 1);
-        p.drawLine(R - 1, T, R - 1, B - 1);
-        p.drawLine(L, B - 1, R - 1, B - 1);
+        lineTo(p, L, T, R - 1, T);
+        lineTo(p, L, T, L, B - 1);
+        lineTo(p, R - 1, T, R - 1, B - 1);
+        lineTo(p, L, B - 1, R, B - 1);
         if (!h.ICONNAME.isEmpty()) {
-            if (m_icons)
-                m_icons->iconOf(POOUTLOOKBARCLASS::GETICONNAME(h.ICONNAME)).paint(&p, QRect(L + 3, T + (B - T) / 2 - 8, 16, 16));
+            iconOf(h.ICONNAME, QSize(16, 16)).paint(&p, QRect(L + 3, T + (B - T) / 2 - 8, 16, 16));
             title.setLeft(title.left() + 20);
         }
     } else {
         p.fillRect(b, colour(m_bar.CHEADERS.BACKGROUND));
         p.setPen(colour(m_bar.CHEADERBORDERS.GRADIENTFROM));
-        p.drawLine(L, T, R - 1, T);
-        p.drawLine(L, T, L, B - 1);
+        lineTo(p, L, T, R, T);
+        lineTo(p, L, T, L, B - 1);
         p.setPen(colour(m_bar.CHEADERBORDERS.GRADIENTTO));
-        p.drawLine(L + 1, B - 2, R - 2, B - 2);
-        p.drawLine(R - 2, T + 1, R - 2, B - 2);
+        lineTo(p, L + 1, B - 2, R - 1, B - 2);
+        lineTo(p, R - 2, T + 1, R - 2, B - 2);
         p.setPen(colour(m_bar.CHEADERBORDERS.BACKGROUND));
-        p.drawLine(L, B - 1, R - 1, B - 1);
-        p.drawLine(R - 1, T, R - 1, B - 1);
+        lineTo(p, L, B - 1, R, B - 1);
+        lineTo(p, R - 1, T, R - 1, B - 1);
         if (h.ISHOVERED) {
             const int g = h.ISEXPANDED || band.last ? B - 1 : B - 2;
             p.setPen(colour(m_bar.CHEADERBORDERS.TEXT));
-            p.drawLine(L + 1, g, R - 2, g);
-            p.drawLine(R - 1, T + 1, R - 1, B - 1);
+            lineTo(p, L + 1, g, R - 1, g);
+            lineTo(p, R - 1, T + 1, R - 1, B - 1);
         }
     }
     p.setFont(font);
@@ -254,14 +273,19 @@ void OutlookBarWidget::drawHeader(QPainter& p, const HEADERQ& h, const BarLayout
 void OutlookBarWidget::drawTask(QPainter& p, const HEADERQ& h, const TASKQ& t, const BarLayout::Row& row)
 {
     if (t.ISHOVERED) {
+        // A frame without its corner pixels around the filled box.
         const QRect box = row.highlight;
+        const int l = box.left(), top = box.top(), r = box.right() + 1, b = box.bottom() + 1;
         p.fillRect(box.adjusted(1, 1, -1, -1), colour(m_bar.CTASKS.BACKGROUND));
         p.setPen(colour(m_bar.CTASKS.GRADIENTFROM));
-        p.drawRect(box.adjusted(0, 0, -1, -1));
+        lineTo(p, l, top + 1, l, b - 1);
+        lineTo(p, l + 1, top, r - 1, top);
+        lineTo(p, l + 1, b - 1, r - 1, b - 1);
+        lineTo(p, r - 1, top + 1, r - 1, b - 1);
     }
-    if (!t.ICONNAME.isEmpty() && m_icons) {
+    if (!t.ICONNAME.isEmpty()) {
         const bool own = !t.ISENABLED && !t.DISABLEDICONNAME.isEmpty();
-        const QIcon icon = m_icons->iconOf(POOUTLOOKBARCLASS::GETICONNAME(own ? t.DISABLEDICONNAME : t.ICONNAME));
+        const QIcon icon = iconOf(own ? t.DISABLEDICONNAME : t.ICONNAME, row.icon.size());
         // A disabled task without its own icon shows the normal one greyed.
         const QIcon::Mode mode = !t.ISENABLED && !own ? QIcon::Disabled : QIcon::Normal;
         p.drawPixmap(row.icon.topLeft(), icon.pixmap(row.icon.size(), mode));

@@ -21,7 +21,8 @@ public:
     explicit OutlookBarWidget(POOUTLOOKBARCLASS& bar, QWidget* parent = nullptr);
     ~OutlookBarWidget() override;
 
-    // Icons by resource name ("MAIL_ICO"); without them groups and tasks show none.
+    // Icons by resource name ("MAIL_ICO"); what they lack comes from the module the bar's
+    // APPNAME names, else from the program's own icons.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
     // The window's buttons, for mirrored tasks; without them no task mirrors a button.
     void setButtons(std::unique_ptr<ButtonSource> buttons) { m_mirrors.setSource(std::move(buttons)); }
@@ -46,6 +47,7 @@ private:
     void relayout();
     void paintBar();
     void scrollAction(int action);
+    QIcon iconOf(const QString& name, QSize size) const;
     void drawHeader(QPainter& p, const pob::HEADERQ& h, const pob::BarLayout::Band& band);
     void drawTask(QPainter& p, const pob::HEADERQ& h, const pob::TASKQ& t, const pob::BarLayout::Row& row);
 

@@ -108,8 +108,19 @@ void PXPLISTBOXCLASS::SETHOVERING(bool on)
 
 void PXPLISTBOXCLASS::SETLINEHEIGHT(long height)
 {
-    if (auto* table = qobject_cast<QTableView*>(control()); table && height > 0)
+    if (height <= 0)
+        return;
+    if (auto* table = qobject_cast<QTableView*>(control())) {
         table->verticalHeader()->setDefaultSectionSize(int(height));
+        return;
+    }
+    // Lists and trees size their rows through the style the painter serves them.
+    auto* view = qobject_cast<QAbstractItemView*>(control());
+    if (!view)
+        return;
+    m_lineHeight = int(height);
+    view->doItemsLayout();
+    view->viewport()->update();
 }
 
 void PXPLISTBOXCLASS::SETGROUP(int first, int count, const QString& text, const QList<int>& lineEnds)
@@ -204,6 +215,8 @@ int PXPLISTBOXCLASS::extraHeight() const
 QSize PXPLISTBOXCLASS::styleSizeFromContents(QStyle::ContentsType type, const QStyleOption*, const QSize& size,
                                              const QWidget* widget) const
 {
+    if (type == QStyle::CT_ItemViewItem && m_lineHeight > 0 && widget && widget == control())
+        return QSize(size.width(), m_lineHeight);
     // Group headings take a band above the headings, and the lines of their headings more.
     if (type != QStyle::CT_HeaderSection || widget != m_header)
         return {};

@@ -34,7 +34,7 @@ public:
     bool BHOVER = true;
     // Line height given by the window painter; a list's own height of 9 or less gives way to it.
     long NDEFAULTLINEHEIGHT = 0;
-    // Sets the list's line height (rows of a table view).
+    // Sets the list's line height: the rows of a table, a list or a tree.
     void SETLINEHEIGHT(long height);
     // A group heading over `count` columns from logical column `first`; the columns listed in
     // `lineEnds` end a line of the group's headings (the next column starts the next line).
@@ -64,6 +64,7 @@ protected:
     long stateFor(const pxp::ControlFlags&) const override { return 1; }
 
 private:
+    int m_lineHeight = 0; // rows of a list or tree; 0: their own
     struct Group {
         int first = 0, count = 0;
         QString text;

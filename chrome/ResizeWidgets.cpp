@@ -206,20 +206,21 @@ void SplitterBar::mouseReleaseEvent(QMouseEvent* e)
         m_bar->TAKEMOUSEUP();
 }
 
+// Idle, the bar shows what lies behind it; dragged, its fill colour.
 void SplitterBar::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    if (m_filled) {
-        p.fillRect(rect(), palette().color(QPalette::Dark));
+    if (!m_filled)
         return;
-    }
-    // Drawn as the style draws a splitter's handle.
-    QStyleOption opt;
-    opt.initFrom(this);
-    opt.rect = rect();
-    if (m_orientation == Qt::Horizontal)
-        opt.state |= QStyle::State_Horizontal;
-    style()->drawControl(QStyle::CE_Splitter, &opt, &p, this);
+    QPainter p(this);
+    p.fillRect(rect(), fillColor());
+}
+
+QColor SplitterBar::fillColor() const { return m_fill.isValid() ? m_fill : palette().color(QPalette::Window); }
+
+void SplitterBar::setFillColor(const QColor& colour)
+{
+    m_fill = colour;
+    update();
 }
 
 } // namespace MH

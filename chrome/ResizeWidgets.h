@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -66,9 +67,9 @@ private:
     RESIZEFRAMECLASS& m_frame;
 };
 
-// A splitter bar's control: a thin bar, drawn as a splitter handle, that is dragged by the
-// bar's rules: held within its limits, let go when it reaches one, filled while dragged. The
-// resizer places it as any other control.
+// A splitter bar's control: a thin bar, invisible while idle, that is dragged by the bar's
+// rules: held within its limits, let go when it reaches one, shown in its fill colour while
+// dragged. The resizer places it as any other control.
 class SplitterBar : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +80,9 @@ public:
     Qt::Orientation orientation() const { return m_orientation; }
     void setFilled(bool on);
     bool filled() const { return m_filled; }
+    // The colour the bar shows while dragged (none given: the window's background).
+    void setFillColor(const QColor& colour);
+    QColor fillColor() const;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -94,6 +98,7 @@ private:
     QPointer<QWidget> m_window;
     int m_grab = 0;
     bool m_filled = false;
+    QColor m_fill;
 };
 
 } // namespace MH

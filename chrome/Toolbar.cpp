@@ -846,9 +846,22 @@ bool CFCTOOLBAR::paintButton(QToolButton* tool) const
 
 bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint)
-        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1)
-            return paintButton(w);
+    if (event->type() == QEvent::Paint && !m_paintingMarked)
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
+            const CFC_TBBUTTON* r = record(m_tools.key(w));
+            if (!r || !(r->fsState & TBSTATE_MARKED))
+                return paintButton(w);
+            // A marked button is drawn highlighted: the desktop's highlight laid half over it.
+            m_paintingMarked = true;
+            if (!paintButton(w))
+                QCoreApplication::sendEvent(w, event);
+            m_paintingMarked = false;
+            QPainter p(w);
+            QColor highlight = w->palette().color(QPalette::Highlight);
+            highlight.setAlpha(128);
+            p.fillRect(w->rect(), highlight);
+            return true;
+        }
     if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
         (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
         QMetaObject::invokeMethod(this, &CFCTOOLBAR::wrapToWidth, Qt::QueuedConnection);

@@ -48,7 +48,7 @@ public:
     long CHECKBUTTON(bool on) { return setState(tbstate::TBSTATE_CHECKED, on); }
     long HIDEBUTTON(bool on) { return setState(tbstate::TBSTATE_HIDDEN, on); }
     long MARKBUTTON(bool on) { return setState(tbstate::TBSTATE_MARKED, on); }
-    bool ISHIGHLIGHTED() const { return (GETSTATE() & tbstate::TBSTATE_MARKED) != 0; }
+    bool ISHIGHLIGHTED() const { return GETSTATE() >= 0 && (GETSTATE() & tbstate::TBSTATE_MARKED); }
     long DELETE();
     // The button's place on the toolbar; false (empty) when it is not shown.
     bool GETRECT(QRect& rect) const;
@@ -230,6 +230,7 @@ private:
     QSize m_buttonSize;
     int m_minWidth = 0, m_maxWidth = 0;
     bool m_syncing = false;
+    bool m_paintingMarked = false;
     QHash<long, QPointer<QToolButton>> m_tools;
     QPointer<QWidgetAction> m_grid; // the buttons in rows, when more than one
     QPointer<QWidgetAction> m_indentAction; // the room SETINDENT keeps before the first button

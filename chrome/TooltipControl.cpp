@@ -173,8 +173,9 @@ long CFCTOOLTIPSCLASS::addTool(std::optional<QString> text, std::optional<QRect>
         return -1;
     Tool tool;
     tool.flags = flags;
+    // Every tool takes an id from the counter; a whole-window tool is then known by its window.
+    tool.id = CNT ? long(CNT->GETNEXTID()) : long(GLO::CFC_Cnt.GETNEXTID());
     if (rect) {
-        tool.id = CNT ? long(CNT->GETNEXTID()) : long(GLO::CFC_Cnt.GETNEXTID());
         tool.rect = *rect;
     } else {
         tool.flags |= TTF_IDISHWND;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
 
@@ -95,6 +96,29 @@ protected:
 
 // ---------------------------------------------------------------- combo boxes and entry fields
 
+// A toolbar combo box's list: rows 15 pixels high, the list 15 a row and one more, for at most
+// its number of visible rows.
+class ComboRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 15);
+    }
+};
+
+class ToolbarCombo : public QComboBox {
+public:
+    explicit ToolbarCombo(QWidget* parent) : QComboBox(parent) { setItemDelegate(new ComboRows(this)); }
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* list = view()->window();
+        if (list && list != window())
+            list->resize(list->width(), int(comboListHeight(count(), maxVisibleItems())));
+    }
+};
+
 class DropComboClass : public PromptedFieldClass {
 public:
     explicit DropComboClass(VOROVEVEVCLASS* tb, bool simple, const QString& prompt, bool readOnly)
@@ -114,7 +138,7 @@ public:
             QObject::connect(edit, &QLineEdit::textEdited, m_tb, [this, id] { edited(id); });
             m_widget = edit;
         } else {
-            auto* combo = new QComboBox(m_tb);
+            auto* combo = new ToolbarCombo(m_tb);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->lineEdit()->setMaxLength(1024);
@@ -435,7 +459,7 @@ public:
             SZTOOLTIP = m_button->toolTip();
             changed = true;
         }
-        const QString iconName = m_button->property("rtIcon").toString();
+        const QString iconName = m_button->property("iconName").toString();
         if (BMIMICICON && iconName != item->SZICON)
             m_tb->SETICON(ID, iconName);
         if (BMIMICENABLE && m_button->isEnabled() != m_tb->GETENABLED(ID))
@@ -455,6 +479,7 @@ public:
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
         case QEvent::ToolTipChange:
+        case QEvent::DynamicPropertyChange: // its icon name
         case QEvent::Paint:
             // The button's text and icon have no change event of their own; its next paint shows them.
             QTimer::singleShot(0, m_tb, [p = QPointer<MimicButtonClass>(this)] {
@@ -610,6 +635,68 @@ private:
 
 // ---------------------------------------------------------------- the toolbar
 
+// Qt runs the entry chosen in a popup inside the popup's own loop, still inside OPENMENU,
+// where a command that takes the toolbar or its window away would pull them from under it.
+// From the moment the popup starts closing its entries, menus and the window's menu bar keep
+// their signals (and a check entry its mark) to themselves; the command then runs once,
+// posted, after the menu band is done with it.
+class ptb::HeldCommands {
+public:
+    HeldCommands() = default;
+    HeldCommands(const HeldCommands&) = delete;
+    HeldCommands& operator=(const HeldCommands&) = delete;
+    ~HeldCommands() { release(); }
+
+    void hold(const QList<QPointer<QMenu>>& tree, QMenuBar* bar)
+    {
+        if (m_held)
+            return;
+        m_held = true;
+        for (const QPointer<QMenu>& menu : tree) {
+            if (!menu)
+                continue;
+            block(menu);
+            for (QAction* a : menu->actions()) {
+                block(a);
+                if (a->isCheckable())
+                    m_checks.emplace_back(a, a->isChecked());
+            }
+        }
+        if (bar)
+            block(bar);
+    }
+    // The check marks as they were, then the signals.
+    void release()
+    {
+        for (auto& [action, on] : m_checks)
+            if (action && action->isChecked() != on)
+                action->setChecked(on);
+        m_checks.clear();
+        for (auto it = m_blocked.rbegin(); it != m_blocked.rend(); ++it)
+            if (it->first)
+                it->first->blockSignals(it->second);
+        m_blocked.clear();
+        m_held = false;
+    }
+
+private:
+    void block(QObject* o) { m_blocked.emplace_back(o, o->blockSignals(true)); }
+
+    bool m_held = false;
+    std::vector<std::pair<QPointer<QObject>, bool>> m_blocked;
+    std::vector<std::pair<QPointer<QAction>, bool>> m_checks;
+};
+
+// The chosen command, once whatever runs now is over: the action's own trigger, which its
+// menus pass on to their own listeners.
+static void runLater(QAction* chosen)
+{
+    QTimer::singleShot(0, chosen, [action = QPointer<QAction>(chosen)] {
+        if (action)
+            action->trigger();
+    });
+}
+
 namespace {
 
 // The toolbar's keyboard mode as its popups read it while open.
@@ -762,9 +849,18 @@ void VOROVEVEVCLASS::INITCONTROL(QMainWindow* window, bool autoResize)
     else
         layout->addStretch(1);
     window->setCentralWidget(strip);
+    bound();
+    window->installEventFilter(this);
+}
+
+// Bound to its window: the style and menu style are checked against the desktop again and
+// the colours made afresh at the first paint.
+void VOROVEVEVCLASS::bound()
+{
+    SETSTYLE(STYLE);
+    SETMENUSTYLE(MENUSTYLE);
     m_colorsSet = false;
     FIRSTCALCULATE = true;
-    window->installEventFilter(this);
 }
 
 void VOROVEVEVCLASS::INITCONTROL(QWidget* host, bool autoResize)
@@ -795,8 +891,7 @@ void VOROVEVEVCLASS::INITCONTROL(QWidget* host, bool autoResize)
     }
     host->hide();
     show();
-    m_colorsSet = false;
-    FIRSTCALCULATE = true;
+    bound();
     if (QWidget* w = window(); w && w != this)
         w->installEventFilter(this);
 }
@@ -1059,6 +1154,8 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
                 }
     if (m_openPopup && isOpenMenuTree(watched)) {
         auto* menu = static_cast<QMenu*>(watched);
+        if (e->type() == QEvent::Hide && menu == m_openPopup && m_heldCommands)
+            m_heldCommands->hold(m_menuTree, m_menuBar);
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             BHOTKEYACTIVE = true;
@@ -1330,7 +1427,20 @@ void VOROVEVEVCLASS::OPENMENU(long id)
         // Opened from the keyboard, the popup highlights its first entry.
         if (selectFirst && first)
             QTimer::singleShot(0, popup, [popup, first] { popup->setActiveAction(first); });
+        HeldCommands held;
+        m_heldCommands = &held;
+        const QPointer<VOROVEVEVCLASS> self(this);
         chosen = popup->exec(at);
+        held.release();
+        if (!self) {
+            // Taken away while the popup was open: the choice still runs.
+            if (chosen)
+                runLater(chosen);
+            QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animate);
+            QApplication::setEffectEnabled(Qt::UI_FadeMenu, fade);
+            return;
+        }
+        m_heldCommands = nullptr;
     }
     unwatchMenuTree();
     styled.reset(); // the window's menu keeps its own look elsewhere
@@ -1342,7 +1452,7 @@ void VOROVEVEVCLASS::OPENMENU(long id)
     // Posted, as a menu command is: its handler may close the window and the toolbar with it,
     // which must not happen while this toolbar still finishes its menu mode.
     if (chosen)
-        QTimer::singleShot(0, chosen, [chosen] { chosen->trigger(); });
+        runLater(chosen);
     if (chosen || !REOPENMENUID) {
         leaveMenuMode();
         closingGuard();
@@ -1363,7 +1473,7 @@ void VOROVEVEVCLASS::runMenuCommand(QAction* action)
     HASOPENMENU = false;
     leaveMenuMode();
     // Posted, as a menu command is: its handler may close the window and the toolbar.
-    QTimer::singleShot(0, action, [action] { action->trigger(); });
+    runLater(action);
     const QPoint now = mapFromGlobal(QCursor::pos());
     NLASTHOVEREDID = 0;
     RLASTHOVEREDRECT = {};

@@ -25,6 +25,9 @@ class QMenuBar;
 class QShortcut;
 class QTimer;
 class CFCTOOLTIPSCLASS;
+namespace ptb {
+class HeldCommands;
+}
 
 class VOROVEVEVCLASS : public QWidget, public ptb::Model, public ptb::PaintHooks, private TooltipTexts {
     Q_OBJECT
@@ -129,6 +132,7 @@ protected:
 private:
     // The balloon's text of a tool: its item's tooltip, wrapped.
     QString needText(long tool) override;
+    void bound();
     void layoutNow();
     void startHoverTimer();
     void hoverTick();
@@ -144,6 +148,8 @@ private:
     bool isOpenMenuTree(QObject* o) const;
     void closeMenuTree();
     void runMenuCommand(QAction* action);
+    // Set while a popup's own loop runs: the commands its closing would run are held.
+    ptb::HeldCommands* m_heldCommands = nullptr;
     // A click on the menu band is being taken; the entry the Alt key asked for.
     bool m_clicking = false;
     long m_commandEntry = 0;

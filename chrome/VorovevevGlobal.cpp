@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTime>
 
 #include <algorithm>
@@ -28,11 +30,40 @@ VOROVEVEVGLOBALCLASS::~VOROVEVEVGLOBALCLASS()
         m_toolbar->SETGLOBAL(nullptr);
 }
 
+// A window's buttons belong to the MDI child that holds them, else to their window.
+QWidget* VOROVEVEVGLOBALCLASS::contextOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+        if (w->isWindow())
+            return w;
+    }
+    return nullptr;
+}
+
 QWidget* VOROVEVEVGLOBALCLASS::activeContext()
 {
     if (activeHook())
         return activeHook()();
-    return QApplication::activeWindow();
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    // In a window of MDI children, the active child; the MDI area the focus is in, if any.
+    const QList<QMdiArea*> areas = window->findChildren<QMdiArea*>();
+    QMdiArea* area = nullptr;
+    for (QMdiArea* a : areas)
+        if (QWidget* f = QApplication::focusWidget(); f && a->isAncestorOf(f))
+            area = a;
+    if (!area)
+        for (QMdiArea* a : areas)
+            if (a->activeSubWindow() && a->isVisible()) {
+                area = a;
+                break;
+            }
+    if (area && area->activeSubWindow())
+        return area->activeSubWindow();
+    return window;
 }
 
 void VOROVEVEVGLOBALCLASS::setActiveContextHook(std::function<QWidget*()> hook) { activeHook() = std::move(hook); }
@@ -170,7 +201,7 @@ void VOROVEVEVGLOBALCLASS::TRYEXECUTEMIMIC(long id)
     QWidget* active = activeContext();
     VOROVEVEVMIMICCLASS* chosen = nullptr;
     for (const Binding& b : m_mimics)
-        if (b.CONTROLID == id && b.MODE == 0 && b.context && b.context == active) {
+        if (b.CONTROLID == id && b.MODE == 0 && b.PCLASS->currentContext() && b.PCLASS->currentContext() == active) {
             chosen = b.PCLASS;
             break;
         }
@@ -204,7 +235,7 @@ void VOROVEVEVMIMICCLASS::INIT(long id, QAbstractButton* b, long mode, VOROVEVEV
     NCONTROLID = id;
     NMODE = mode;
     button = b;
-    context = b ? b->window() : nullptr;
+    context = VOROVEVEVGLOBALCLASS::contextOf(b);
     m_global = global;
     if (!global || !b)
         return;
@@ -218,6 +249,14 @@ void VOROVEVEVMIMICCLASS::INIT(long id, QAbstractButton* b, long mode, VOROVEVEV
     m_registered = true;
 }
 
+QWidget* VOROVEVEVMIMICCLASS::currentContext()
+{
+    // The button may have moved into an MDI child since it was bound.
+    if (button)
+        context = VOROVEVEVGLOBALCLASS::contextOf(button);
+    return context;
+}
+
 bool VOROVEVEVMIMICCLASS::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::EnabledChange && watched == button)
@@ -229,7 +268,7 @@ void VOROVEVEVMIMICCLASS::TAKEENABLED(bool enabled)
 {
     if (!m_global)
         return;
-    if (NMODE == 1 || (context && context == VOROVEVEVGLOBALCLASS::activeContext()))
+    if (NMODE == 1 || (currentContext() && currentContext() == VOROVEVEVGLOBALCLASS::activeContext()))
         m_global->SETENABLED(NCONTROLID, enabled);
 }
 

@@ -52,8 +52,11 @@ public:
     void toolbarGone(ptb::Model* toolbar) override;
     size_t bindingCount() const;
 
-    // The active window (the "active thread" of a window); tests replace it.
+    // The active window (the "active thread" of a window): the active MDI child of the active
+    // window, else that window; tests replace it.
     static QWidget* activeContext();
+    // The MDI child that holds the widget, else its window.
+    static QWidget* contextOf(QWidget* widget);
     static void setActiveContextHook(std::function<QWidget*()> hook);
 
 private:
@@ -87,6 +90,9 @@ public:
     void EXECUTEMIMIC();
     // Disables the item and lets go of the button; a second KILL only disables it again.
     void KILL();
+
+    // The MDI child or window the button is on now.
+    QWidget* currentContext();
 
     long NCONTROLID = 0;
     long NMODE = 0;

@@ -263,14 +263,21 @@ FontMeasurer::FontMeasurer(const QString& face, long points, int dpiY)
     m_bold = CREATEFONT(face, int(points * dpiY / 72), 700);
 }
 
-int FontMeasurer::textWidth(const QString& text, bool bold) const
-{
-    return QFontMetrics(bold ? m_bold : m_font).horizontalAdvance(text);
-}
+// Measured as drawn: "&x" shows x underlined and "&&" one ampersand.
+int FontMeasurer::textWidth(const QString& text, bool bold) const { return textWidthIn(bold ? m_bold : m_font, text); }
 
 int FontMeasurer::textWidthIn(const QFont& font, const QString& text) const
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    if (!text.contains(u'&'))
+        return QFontMetrics(font).horizontalAdvance(text);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i; // "&x" shows x, "&&" one "&"
+        shown += text.at(i);
+    }
+    return QFontMetrics(font).horizontalAdvance(shown);
 }
 
 int FontMeasurer::textHeight() const { return QFontMetrics(m_font).height(); }
@@ -509,12 +516,13 @@ void DRAWBAND(PaintContext& ctx, const Band& band, const Rect& a)
             const long w = band.BCUSTOMIZE ? 8 : 0;
             ctx.p.save();
             QRegion clip(int(L), int(T), int(R - L + 1), int(B - T + 1));
-            clip -= QRegion(int(L), int(T), 2, 3);
-            clip -= QRegion(int(L), int(B - 1), 2, 2);
-            clip -= QRegion(int(R - 1), int(T), 2, 3);
+            // The corners are cut one pixel wide: two rows at the top, one at the bottom.
+            clip -= QRegion(int(L), int(T), 1, 2);
+            clip -= QRegion(int(L), int(B - 1), 1, 1);
+            clip -= QRegion(int(R - 1), int(T), 1, 2);
             if (w)
                 ctx.drawGradient(R - 8, T + 1, R, B, ctx.color(35), ctx.color(36), 1);
-            clip -= QRegion(int(R - w - 1), int(T), 2, 3);
+            clip -= QRegion(int(R - w - 1), int(T), 1, 2);
             ctx.p.setClipRegion(clip);
             ctx.drawGradient(L, T + 1, R - w, B, ctx.color(33), ctx.color(34), 1);
             ctx.p.restore();
@@ -766,9 +774,14 @@ void ButtonClass::DRAWTAB(PaintContext& ctx, const Band& band, const Item& item,
         ctx.drawLine(R - 2, T, R, T + 2, line);
         ctx.drawLine(R, T + 2, R, B + 1, line);
         if (slanted) {
+            // The diagonal with a white line inside it; an active tab is white inside its right
+            // edge down to the page, which its bottom line in the end colour joins.
             ctx.drawLine(L - 9, B + 1, L, T + 2, line);
-            if (active)
-                ctx.drawLine(L - 8, B + 1, R - 1, B + 1, to);
+            ctx.drawLine(L - 8, B + 1, L + 1, T + 2, white);
+            if (active) {
+                ctx.drawLine(R - 1, T + 2, R - 1, B + 1, white);
+                ctx.drawLine(L - 7, B + 1, R - 2, B + 1, to);
+            }
         }
         ctx.drawLine(L + 6, T + 1, R - 2, T + 1, white);
         ctx.drawLine(R - 1, T + 2, R - 1, B, white);
@@ -788,9 +801,12 @@ void ButtonClass::DRAWTAB(PaintContext& ctx, const Band& band, const Item& item,
         ctx.drawLine(l, t, r - 1, t, ctx.color(1));
         ctx.drawLine(r - 1, t, r - 1, b, ctx.color(2));
         ctx.drawLine(r, t + 1, r, b, RGB(0, 0, 0));
-        if (active)
+        // An active tab joins the page: its inner left lines and its bottom in the face colour.
+        if (active) {
+            ctx.drawLine(l + 1, t + 1, l + 1, b, ctx.color(7));
+            ctx.drawLine(l + 2, t + 1, l + 2, b, ctx.color(7));
             ctx.drawLine(l + 1, b, r - 2, b, ctx.color(7));
-        else if (!last)
+        } else if (!last)
             ctx.drawLine(r + 1, t + 1, r + 1, b, ctx.color(1));
     }
 }

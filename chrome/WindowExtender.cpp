@@ -34,12 +34,26 @@ void WINDOWEXTENDERCLASS::setTray(controls::TrayIcon* tray)
     connect(tray, &controls::TrayIcon::leftClicked, this, [this] { trayClicked(1633); }, Qt::QueuedConnection);
     connect(tray, &controls::TrayIcon::rightClicked, this, [this] { trayClicked(1634); }, Qt::QueuedConnection);
     connect(tray, &controls::TrayIcon::doubleClicked, this, [this] { trayClicked(1635); }, Qt::QueuedConnection);
+    // The icon's own menu: back from the tray, or close the window (shown first, so that a
+    // window that refuses to close is not left hidden with no icon).
+    connect(tray, &controls::TrayIcon::restoreChosen, this, [this] { TAKEEVENT(547); }, Qt::QueuedConnection);
+    connect(tray, &controls::TrayIcon::closeChosen, this, [this] {
+        if (!m_window)
+            return;
+        TAKEEVENT(513);
+        m_window->close();
+    }, Qt::QueuedConnection);
 }
 
 void WINDOWEXTENDERCLASS::INIT(QWidget* window, bool allowShutdown, bool allowTrayIcon, const QString& iconName,
                                const QString& tooltip)
 {
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = window;
+    // Minimising the window sends it to the tray; it closing takes the icon away.
+    if (window)
+        window->installEventFilter(this);
     ALLOWSHUTDOWN = allowShutdown;
     ALLOWTRAYICON = allowTrayIcon;
     TOTRAYONLOSEFOCUS = false;
@@ -153,6 +167,23 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
     default:
         break;
     }
+}
+
+bool WINDOWEXTENDERCLASS::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window)
+        return false;
+    if (event->type() == QEvent::WindowStateChange && m_window->isMinimized() && !ONTRAY) {
+        // After the minimise has finished: hiding the window is the last step of going.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_window && m_window->isMinimized() && !ONTRAY)
+                TAKEEVENT(564);
+        }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Close && ONTRAY) {
+        ONTRAY = false;
+        DELETETRAYICON();
+    }
+    return false;
 }
 
 void WINDOWEXTENDERCLASS::trayClicked(int code)

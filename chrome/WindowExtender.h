@@ -12,7 +12,8 @@ class QSessionManager;
 // A window that hides in the desktop's notification area instead of being minimised, comes
 // back from there, may go there when the program loses activation, and says whether the
 // session may end while it is open. The icon is the program's tray component
-// (`controls::TrayIcon`), the same one the frame uses. Each extender serves its own window.
+// (`controls::TrayIcon`), the same one the frame uses, with its menu "&Restore", "&Close". Each
+// extender serves its own window, which it watches: minimised it goes to the tray.
 class WINDOWEXTENDERCLASS : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,9 @@ public:
 signals:
     // The session is ending and the window closes down.
     void closingDown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void trayClicked(int code);

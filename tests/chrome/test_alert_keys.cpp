@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 #include <QWidget>
 
 #include "chrome/AlertKeys.h"
@@ -80,6 +82,14 @@ TEST(AlertKeys, QtKeysMapToKeyCodes)
         {Qt::Key_Return, Qt::NoModifier, 13},
         {Qt::Key_Enter, Qt::KeypadModifier, 13},
         {Qt::Key_Eacute, Qt::NoModifier, 0},
+        {Qt::Key_Comma, Qt::NoModifier, 188},
+        {Qt::Key_Period, Qt::KeypadModifier, 110},
+        {Qt::Key_Pause, Qt::NoModifier, 19},
+        {0x160, Qt::NoModifier, 219}, // Š
+        {0x10C, Qt::ShiftModifier, 186 | 0x100}, // Č
+        {0x17D, Qt::NoModifier, 220}, // Ž
+        {0x110, Qt::NoModifier, 221}, // Đ
+        {0x106, Qt::NoModifier, 222}, // Ć
     };
     for (const Case& c : cases)
         EXPECT_EQ(cfckeys::keyCode(c.key, c.modifiers), c.code) << c.key;
@@ -105,4 +115,55 @@ TEST(AlertKeys, AlertedKeysOfAWindowGoToTheSetNotTheControl)
     QTest::keyClick(entry, Qt::Key_C);
     EXPECT_EQ(letters.processed, std::vector<int32_t>{66});
     EXPECT_EQ(entry->text(), QStringLiteral("ac"));
+}
+
+// Keys alerted on a window reach the set wherever the focus is in it; a window of its own (a
+// dialog) keeps its keys; without a window the active one is alerted.
+TEST(AlertKeys, AWindowAlertsTheKeysItsControlsTake)
+{
+    QWidget window;
+    auto* entry = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    QWidget dialog(&window, Qt::Dialog);
+    auto* dialogEntry = new QLineEdit(&dialog);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    entry->setFocus();
+
+    struct Case {
+        const char* what;
+        std::function<void(RecordingKeys&, CFCALERTKEYSWINDOWCLASS&)> alert;
+    };
+    const Case cases[] = {
+        {"INIT with the window", [&](RecordingKeys& k, CFCALERTKEYSWINDOWCLASS& a) { a.INIT(&k, &window); }},
+        {"INIT without a window", [&](RecordingKeys& k, CFCALERTKEYSWINDOWCLASS& a) { a.INIT(&k); }},
+        {"SETKEYS on the window", [&](RecordingKeys& k, CFCALERTKEYSWINDOWCLASS&) { k.SETKEYS(&window); }},
+    };
+    for (const Case& c : cases) {
+        entry->clear();
+        other->clear();
+        dialogEntry->clear();
+        RecordingKeys keys;
+        keys.ADDKEY(cfckeys::keyCode(Qt::Key_F2, Qt::NoModifier));
+        keys.ADDKEY(cfckeys::keyCode(Qt::Key_B, Qt::NoModifier));
+        CFCALERTKEYSWINDOWCLASS attach;
+        c.alert(keys, attach);
+        // A key added after the window was alerted is alerted too.
+        keys.ADDKEY(cfckeys::keyCode(Qt::Key_Plus, Qt::KeypadModifier));
+        QTest::keyClick(entry, Qt::Key_F2);
+        QTest::keyClick(entry, Qt::Key_B);
+        QTest::keyClick(other, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(other, Qt::Key_A);
+        QTest::keyClick(dialogEntry, Qt::Key_B);
+        EXPECT_EQ(keys.processed, (std::vector<int32_t>{113, 66, 107})) << c.what;
+        EXPECT_EQ(entry->text(), QString()) << c.what;
+        EXPECT_EQ(other->text(), QStringLiteral("a")) << c.what;
+        EXPECT_EQ(dialogEntry->text(), QStringLiteral("b")) << c.what;
+    }
+    // The set alerts nothing once it is gone.
+    QTest::keyClick(entry, Qt::Key_B);
+    EXPECT_EQ(entry->text(), QStringLiteral("b"));
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 
@@ -151,4 +152,75 @@ TEST(CaptionButtons, ButtonsNamedByAControlOfTheWindow)
     EXPECT_EQ(wcb.ADDBUTTONFEQ(12L, 0L), 1);
     EXPECT_EQ(wcb.ADDBUTTONFEQ(13L, 0L), 0);
     EXPECT_EQ(wcb.BUTTONCNT, 3);
+}
+
+// Without images of the window's own the program's resources have them; the buttons are added
+// once, when the window opens; the images stand centred at their size; the program's resource
+// types can be listed.
+TEST(CaptionButtons, ProgramImagesOpeningOnceCentringAndResourceTypes)
+{
+    struct Counting : Merivox_WCB_Class {
+        int added = 0;
+        void ADDBUTTONS() override
+        {
+            ++added;
+            ADDBUTTON(QStringLiteral("Save.ico"), 0);
+        }
+    };
+    QMdiArea area;
+    area.resize(500, 400);
+    auto* sub = area.addSubWindow(new QWidget);
+    sub->setWindowTitle(QStringLiteral("Dokument"));
+    sub->resize(300, 200);
+    Counting wcb;
+    QStringList traces;
+    QObject::connect(&wcb, &Merivox_WCB_Class::trace, [&](const QString& line) { traces << line; });
+    ASSERT_EQ(wcb.INIT(sub), 1);
+    EXPECT_EQ(wcb.ADDBUTTON(QStringLiteral("Nowhere.ico"), 0), 0);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    EXPECT_EQ(wcb.added, 1);
+    ASSERT_EQ(wcb.BUTTONCNT, 1) << "Save.ico comes from the program";
+    EXPECT_FALSE(wcb.BUTTONS[0].HIMAGE.isNull());
+    sub->hide();
+    sub->show();
+    EXPECT_EQ(wcb.added, 1) << "showing the window again adds nothing";
+    EXPECT_EQ(wcb.BUTTONCNT, 1);
+
+    // As high as the title bar's own buttons leave: the button's size less 4.
+    EXPECT_EQ(wcb.buttonRect(1, 200, 4, 18).height(), 14);
+    EXPECT_EQ(wcb.buttonRect(1, 200, 4, 18).width(), 16);
+
+    // An image narrower than the button stands centred at its own size; a wider one fills it
+    // with its middle.
+    QPixmap quarters(16, 16);
+    quarters.fill(Qt::red);
+    {
+        QPainter p(&quarters);
+        p.fillRect(0, 0, 8, 16, Qt::blue);
+    }
+    wcb.BUTTONS[0].HIMAGE = QIcon(quarters);
+    const QRect r = wcb.buttonRect(1);
+    const QRect inner = r.adjusted(2, 2, -3, -3);
+    for (int width : {4, 40}) {
+        wcb.BUTTONS[0].WIDTH = wcb.BUTTONS[0].HEIGHT = width;
+        const QImage shot = sub->grab().toImage();
+        if (width < inner.width()) {
+            const int left = inner.left() + (inner.width() - width) / 2;
+            const int top = inner.top() + (inner.height() - width) / 2;
+            EXPECT_EQ(shot.pixelColor(left, top), QColor(Qt::blue)) << width;
+            EXPECT_EQ(shot.pixelColor(left + width - 1, top), QColor(Qt::red)) << width;
+            EXPECT_NE(shot.pixelColor(left - 1, top), QColor(Qt::blue)) << width;
+        } else {
+            // The middle of the image: blue left of its centre line, red right of it.
+            EXPECT_EQ(shot.pixelColor(inner.left(), inner.top()), QColor(Qt::blue)) << width;
+            EXPECT_EQ(shot.pixelColor(inner.right(), inner.bottom()), QColor(Qt::red)) << width;
+        }
+    }
+
+    traces.clear();
+    EXPECT_EQ(wcb.ENUMRESOURCETYPES(), 1);
+    EXPECT_TRUE(traces.filter(QStringLiteral("] SBRWCB : EnumResType : Type=0000000E RT_GROUP_ICON")).size() == 1)
+        << traces.join('\n').toStdString();
+    EXPECT_TRUE(traces.filter(QStringLiteral("] SBRWCB : EnumResName :      Name=SAVE_ICO")).size() == 1);
 }

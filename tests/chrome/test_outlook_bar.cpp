@@ -107,9 +107,14 @@ TEST(OutlookBarModel, ColourSchemes)
 #include <QScrollBar>
 #include <QTest>
 
+#include "chrome/GdiClass.h"
 #include "chrome/OutlookBarWidget.h"
 #include "tests/support/WindowPartsFakes.h"
 #include "tests/support/TestSupport.h"
+
+namespace {
+QColor colour(pxp::COLORREF c) { return QColor(pxp::redOf(c), pxp::greenOf(c), pxp::blueOf(c)); }
+} // namespace
 
 namespace {
 
@@ -148,7 +153,26 @@ TEST(OutlookBarLayout, LaterGroupsSitAtTheBottomAndTheOpenOneScrolls)
     EXPECT_EQ(out.total, 440 / 44);
     bar.TAKESCROLLEVENT(3, out.visible, out.total);
     out = pob::layoutBar(bar, QSize(150, 300));
-    EXPECT_TRUE(bar.task(b, bar.headers()[1].TASKQUEUE[0].ID)->MOUSERECT.isNull()) << "scrolled out";
+    const QRect out0 = bar.task(b, bar.headers()[1].TASKQUEUE[0].ID)->MOUSERECT;
+    EXPECT_TRUE(out0.isEmpty() && out0.topLeft() == QPoint(-1, -1)) << "scrolled out";
+
+    // With both borders the inner area starts 6 down: the open group's rows end at the room
+    // below its button counted from there (45 - 6 + 229 = 268), the row reaching it cut there.
+    {
+        OpeningBar framed;
+        framed.INIT(0, true, true);
+        framed.ADDHEADER("A");
+        const long open = framed.ADDHEADER("B");
+        framed.ADDHEADER("C");
+        for (int i = 0; i < 10; ++i)
+            framed.ADDTASK(open, QStringLiteral("t%1").arg(i), 100 + i);
+        framed.SETEXPANDED(open);
+        pob::layoutBar(framed, QSize(150, 300));
+        const QRect cut = framed.header(open)->TASKQUEUE[5].MOUSERECT;
+        EXPECT_EQ(cut.top(), 268);
+        EXPECT_EQ(cut.bottom() + 1, 268);
+        EXPECT_EQ(framed.header(open)->TASKQUEUE[6].MOUSERECT.topLeft(), QPoint(-1, -1));
+    }
     EXPECT_FALSE(out.rows.empty());
     EXPECT_EQ(out.rows[0].task, bar.headers()[1].TASKQUEUE[size_t(bar.SCROLLPOS - 1)].ID);
 
@@ -291,4 +315,66 @@ TEST(OutlookBarWidget, ScrollingHoversWhatIsNowUnderThePointer)
     bar.KILL();
     widget->repaint();
     EXPECT_FALSE(widget->scrollBar()->isVisible());
+}
+
+// With no icons of the window's own, a bar whose APPNAME names a module takes its icons from
+// that module only, and one without from the program's own; the hover box has no corner pixels.
+TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
+{
+    const IconRegistry::Loader before = IconRegistry::registerModule(
+        QStringLiteral("Outlook.dll"), [](const QString& name, int w, int h) {
+            QImage red(w, h, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            return name == QStringLiteral("Mail_ico") ? red : QImage();
+        });
+    testsupport::OnScopeExit restore([&] { IconRegistry::registerModule(QStringLiteral("Outlook.dll"), before); });
+    struct Case {
+        const char* what;
+        QString module, icon;
+        bool drawn, red;
+    };
+    const Case cases[] = {
+        {"the module's icon", QStringLiteral("Outlook.dll"), QStringLiteral("Mail.ico"), true, true},
+        {"not among the module's", QStringLiteral("Outlook.dll"), QStringLiteral("Save.ico"), false, false},
+        {"the program's own", QString(), QStringLiteral("Save.ico"), true, false},
+        {"nobody's", QString(), QStringLiteral("Nowhere.ico"), false, false},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        OpeningBar bar;
+        bar.INIT(0);
+        bar.SETAPPNAME(c.module);
+        const long g = bar.ADDHEADER(QStringLiteral("Pošta"), {}, 1);
+        const long t = bar.ADDTASK(g, QStringLiteral("Zadatak"), 1, false, c.icon);
+        auto* widget = new OutlookBarWidget(bar, &window);
+        widget->setGeometry(0, 0, 160, 200);
+        window.resize(200, 220);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        widget->refresh();
+        ASSERT_FALSE(widget->layout().rows.empty());
+        const QRect icon = widget->layout().rows[0].icon;
+        const QImage shot = widget->grab().toImage();
+        const QColor ground = shot.pixelColor(icon.right() + 40, icon.top());
+        bool other = false;
+        for (int y = icon.top(); y <= icon.bottom(); ++y)
+            for (int x = icon.left(); x <= icon.right(); ++x)
+                other = other || shot.pixelColor(x, y) != ground;
+        EXPECT_EQ(other, c.drawn) << c.what;
+        EXPECT_EQ(shot.pixelColor(icon.center()) == QColor(Qt::red), c.red) << c.what;
+
+        if (c.drawn && c.red) {
+            // Hovered: the frame in the highlight frame colour, its corners left out.
+            const QPoint on = bar.task(g, t)->MOUSERECT.center();
+            bar.TAKEMOUSEMOVEEVENT(on.x(), on.y());
+            const QImage hot = widget->grab().toImage();
+            const QRect box = widget->layout().rows[0].highlight;
+            const QColor frame = colour(bar.CTASKS.GRADIENTFROM);
+            EXPECT_EQ(hot.pixelColor(box.left(), box.top() + 1), frame);
+            EXPECT_EQ(hot.pixelColor(box.left() + 1, box.top()), frame);
+            EXPECT_EQ(hot.pixelColor(box.right(), box.bottom() - 1), frame);
+            EXPECT_NE(hot.pixelColor(box.left(), box.top()), frame);
+            EXPECT_NE(hot.pixelColor(box.right(), box.bottom()), frame);
+        }
+    }
 }

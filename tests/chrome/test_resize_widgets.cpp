@@ -100,8 +100,14 @@ TEST(ResizeWidgets, SplitterBarDragsByTheBarsRulesAndMovesItsPanes)
         QMouseEvent e(type, QPointF(at), QPointF(handle->mapToGlobal(at)), Qt::LeftButton, buttons, {});
         QCoreApplication::sendEvent(handle, &e);
     };
+    // Idle the bar shows what lies behind it; pressed, its own fill colour.
+    handle->setFillColor(Qt::red);
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(QColor(10, 200, 30)));
+    EXPECT_EQ(window.grab().toImage().pixelColor(handle->geometry().center()), QColor(10, 200, 30));
     send(QEvent::MouseButtonPress, 2, Qt::LeftButton);
     EXPECT_TRUE(handle->filled());
+    EXPECT_EQ(window.grab().toImage().pixelColor(handle->geometry().center()), QColor(Qt::red));
     send(QEvent::MouseMove, 52, Qt::LeftButton);
     EXPECT_EQ(handle->x(), 250);
     send(QEvent::MouseButtonRelease, 52, Qt::NoButton);

@@ -66,6 +66,18 @@ TEST(TaskPanelModel, BuildingAndSettings)
     EXPECT_EQ(panel.ADDTASK(h, QString(300, 'x'), 0), panel.NCURRTASK);
     EXPECT_EQ(panel.GETTASKTITLE(h, panel.NCURRTASK).size(), 254);
 
+    // A task added to an earlier header leaves the header added last current: the short
+    // ADDTASK adds to it.
+    {
+        POTASKPANELCLASS two;
+        const long first = two.ADDHEADER("Prvi", 0), last = two.ADDHEADER("Zadnji", 0);
+        two.ADDTASK(first, "U prvom", 0);
+        EXPECT_EQ(two.NCURRHEADER, last);
+        const long shortOne = two.ADDTASK("Kratki", 0, false, {}, false, {});
+        EXPECT_NE(two.task(last, shortOne), nullptr);
+        EXPECT_EQ(two.task(first, shortOne), nullptr);
+    }
+
     // The id-less setters act on the task added last, whatever was looked up since.
     const long second = panel.ADDTASK(h, "Drugi", 0);
     EXPECT_EQ(panel.GETTASKTITLE(h, t), "Novi");

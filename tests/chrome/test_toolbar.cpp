@@ -549,6 +549,32 @@ TEST(ToolbarOperations, EachChangesWhatTheButtonsShowAndAnswer)
         std::function<void(Strip&)> run;
     };
     const std::vector<Case> cases = {
+        {"MARKBUTTON",
+         [](Strip& s) {
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+             const QImage plain = s.tool(s.save)->grab().toImage();
+             EXPECT_EQ(s.save.MARKBUTTON(true), 1);
+             EXPECT_TRUE(s.save.ISHIGHLIGHTED());
+             const QImage marked = s.tool(s.save)->grab().toImage();
+             ASSERT_EQ(marked.size(), plain.size());
+             // Every pixel half way to the highlight.
+             const QColor h = s.tool(s.save)->palette().color(QPalette::Highlight);
+             int off = 0;
+             for (int y = 0; y < plain.height(); y += 3)
+                 for (int x = 0; x < plain.width(); x += 3) {
+                     const QColor a = plain.pixelColor(x, y), b = marked.pixelColor(x, y);
+                     off += std::abs(b.red() - (a.red() + h.red()) / 2) > 2 ||
+                            std::abs(b.blue() - (a.blue() + h.blue()) / 2) > 2;
+                 }
+             EXPECT_EQ(off, 0);
+             s.save.MARKBUTTON(false);
+             EXPECT_FALSE(s.save.ISHIGHLIGHTED());
+             EXPECT_EQ(s.tool(s.save)->grab().toImage(), plain);
+             // A button on no toolbar is in no state at all.
+             Button loose;
+             EXPECT_EQ(loose.GETSTATE(), -1);
+             EXPECT_FALSE(loose.ISHIGHLIGHTED());
+         }},
         {"SETINDENT",
          [](Strip& s) {
              const int before = s.rect(s.save).left(), second = s.rect(s.bold).left();

@@ -68,6 +68,8 @@ TEST(TooltipControl, ToolsTheirIdsAndTexts)
     EXPECT_EQ(tips.GETTOOLINFOBYIDX(1, info), 0);
     EXPECT_EQ(info.id, whole);
     EXPECT_EQ(tips.GETTOOLINFOBYIDX(2, info), -1);
+    // The whole-window tool took the next id from the counter too.
+    EXPECT_EQ(counter.GETNEXTID(), 16013);
 
     EXPECT_EQ(tips.DELTOOL(4711), -1);
     EXPECT_EQ(tips.GETTOOLCOUNT(), 2);

@@ -136,8 +136,11 @@ TEST(ToolbarPaint, StyleTwoGripBorderAndHotButton)
     EXPECT_TRUE(near(at(image, hot.left + 2, hot.top + 5), colour(c[42]), 4));
     const Rect normal = tb.GETCONTROL(12)->RAREA;
     EXPECT_NE(at(image, normal.left, normal.top + 5), colour(c[39]));
-    // Band gradient from 33 at its top to 34 at its bottom.
+    // Band gradient from 33 at its top to 34 at its bottom; its corners are cut one pixel wide.
     EXPECT_TRUE(near(at(image, normal.left + 1, b.top + 1), colour(c[33]), 6));
+    EXPECT_TRUE(near(at(image, b.left + 1, b.top + 1), colour(c[33]), 6));
+    EXPECT_TRUE(near(at(image, b.left, b.top + 2), colour(c[33]), 6));
+    EXPECT_FALSE(near(at(image, b.left, b.top + 1), colour(c[33]), 6));
     EXPECT_TRUE(near(at(image, normal.left + 1, b.bottom - 1), colour(c[34]), 6));
 }
 
@@ -250,6 +253,22 @@ TEST(ToolbarPaint, TabsProcessButtonsAndSeparators)
     EXPECT_TRUE(near(at(image, two.left + 2, two.top + 10), colour(c[42]), 2));
     EXPECT_TRUE(near(at(image, one.left + 2, one.top + 6), colour(c[33]), 10));
     EXPECT_EQ(tb.GETACTIVETAB(2), 2);
+    // A slanted tab's diagonal has a white line inside it.
+    for (const Rect& tab : {one, two}) {
+        const long y = (tab.top + 4 + tab.bottom + 1) / 2;
+        long x = tab.left - 10;
+        while (x <= tab.left + 1 && at(image, int(x), int(y)) != colour(c[38]))
+            ++x;
+        ASSERT_LE(x, tab.left + 1) << "the diagonal";
+        EXPECT_EQ(at(image, int(x + 1), int(y)), QColor(Qt::white));
+    }
+
+    // Style 0: the active tab joins the page with its inner left lines in the face colour.
+    tb.STYLE = 0;
+    const QImage classic = renderToImage(tb, c, 300, 27);
+    const Rect active = tb.GETCONTROL(21)->RAREA;
+    for (long x : {active.left - 1, active.left})
+        EXPECT_EQ(at(classic, int(x), int(active.top + 6)), colour(c[7])) << x;
 }
 
 TEST(ToolbarPaint, StyleThreeDrawsTheThemesToolbarArt)

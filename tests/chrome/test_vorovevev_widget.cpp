@@ -25,6 +25,7 @@
 #include "chrome/ThemeLibrary.h"
 #include "chrome/VorovevevGlobal.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include <thread>
 
@@ -34,6 +35,15 @@ using testsupport::waitFor;
 namespace {
 
 using Window = ToolbarWindow;
+
+// A toolbar with one band holding a Save button, item 10.
+struct SaveBar : ToolbarWindow {
+    SaveBar()
+    {
+        tb->ADDBAND(1, 0, QStringLiteral("A"));
+        tb->ADDBUTTON(1, 10, QStringLiteral("Save"));
+    }
+};
 
 struct PopupHook {
     explicit PopupHook(std::function<long(const QStringList&)> hook) { VOROVEVEVCLASS::setPopupHook(std::move(hook)); }
@@ -341,6 +351,88 @@ TEST(ToolbarWidget, APopupCommandMayTakeTheToolbarAway)
     }
 }
 
+// The real popup: QMenu's own loop, keys sent to the popup Qt shows. The chosen entry runs once,
+// after the popup has closed and the menu band has left menu mode, whatever it takes away.
+TEST(ToolbarWidget, AnEntryChosenInTheRealPopupRunsOnceAfterItCloses)
+{
+    struct Case {
+        const char* what;
+        int takesAway; // 0 nothing, 1 the toolbar, 2 the window
+        bool check;
+        bool inSubmenu;
+    };
+    const Case cases[] = {
+        {"a command", 0, false, false},
+        {"a check entry", 0, true, false},
+        {"a submenu's command", 0, false, true},
+        {"a command that takes the toolbar away", 1, false, false},
+        {"a command that closes the window", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::Watchdog watchdog(std::chrono::seconds(60), c.what);
+        auto* main = new QMainWindow;
+        QPointer<QMainWindow> window = main;
+        QMenu* file = main->menuBar()->addMenu(QStringLiteral("&File"));
+        QMenu* holder = c.inSubmenu ? file->addMenu(QStringLiteral("&More")) : file;
+        QAction* entry = holder->addAction(QStringLiteral("&Close"));
+        entry->setCheckable(c.check);
+        file->addAction(QStringLiteral("&Other"));
+        QPointer<VOROVEVEVCLASS> tb = addMenuBand(*main);
+        int ran = 0, menuSaw = 0, barSaw = 0;
+        bool afterwards = true;
+        QObject::connect(holder, &QMenu::triggered, [&](QAction* a) { menuSaw += a == entry; });
+        QObject::connect(main->menuBar(), &QMenuBar::triggered, [&](QAction* a) { barSaw += a == entry; });
+        QObject::connect(entry, &QAction::triggered, [&] {
+            ++ran;
+            afterwards = afterwards && !QApplication::activePopupWidget() && tb && !tb->NTRACKINGMODE &&
+                         !tb->HASOPENMENU && !tb->OPENMENUID;
+            if (c.takesAway == 1)
+                delete tb.data();
+            else if (c.takesAway == 2)
+                delete window.data();
+        });
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(100)->RAREA.width() > 0; }));
+        // Down and Return (and Right into the submenu) reach the popup as soon as it is shown.
+        QTimer keys;
+        QStringList route;
+        keys.setInterval(5);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            if (popup == file && !route.contains(QStringLiteral("file"))) {
+                route << QStringLiteral("file");
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, c.inSubmenu ? Qt::Key_Right : Qt::Key_Return);
+            } else if (popup == holder && popup != file && !route.contains(QStringLiteral("sub"))) {
+                route << QStringLiteral("sub");
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Return);
+            }
+        });
+        keys.start();
+        const Rect r = tb->GETCONTROL(100)->RAREA;
+        QTest::mouseMove(tb, QPoint(int(r.left + 5), int(r.top + 5)));
+        QTest::mouseClick(tb, Qt::LeftButton, {}, QPoint(int(r.left + 5), int(r.top + 5)));
+        EXPECT_TRUE(waitFor([&] { return ran == 1; })) << c.what;
+        keys.stop();
+        QApplication::processEvents();
+        EXPECT_EQ(ran, 1) << c.what;
+        EXPECT_TRUE(afterwards) << c.what;
+        if (c.takesAway == 0) {
+            EXPECT_EQ(menuSaw, 1) << c.what;
+            EXPECT_EQ(barSaw, 1) << c.what;
+            EXPECT_EQ(entry->isChecked(), c.check) << c.what;
+            EXPECT_FALSE(file->signalsBlocked()) << c.what;
+            EXPECT_FALSE(entry->signalsBlocked()) << c.what;
+        }
+        EXPECT_EQ(c.takesAway != 0, tb.isNull()) << c.what;
+        delete window.data();
+    }
+}
+
 TEST(ToolbarWidget, RightKeyInAnOpenPopupMovesToTheNextTitle)
 {
     QMainWindow main;
@@ -471,7 +563,7 @@ TEST(ToolbarWidget, MirroredButtonFollowsTheWindowButton)
     auto* save = new QPushButton(QStringLiteral("Save"), &w.window);
     save->setToolTip(QStringLiteral("Save the record"));
     w.tb->ADDBAND(1, 0, QStringLiteral("A"));
-    w.tb->ADDMIMICBUTTON(1, 60, save, PTB_MIMICTEXT | PTB_MIMICTOOLTIP | PTB_MIMICENABLE | PTB_MIMICSHOW);
+    w.tb->ADDMIMICBUTTON(1, 60, save, PTB_MIMICTEXT | PTB_MIMICICON | PTB_MIMICTOOLTIP | PTB_MIMICENABLE | PTB_MIMICSHOW);
     ASSERT_TRUE(w.showAndInit());
     EXPECT_EQ(w.tb->GETTEXT(60), QStringLiteral("Save"));
     EXPECT_EQ(w.tb->GETTOOLTIP(60), QStringLiteral("Save the record"));
@@ -484,8 +576,49 @@ TEST(ToolbarWidget, MirroredButtonFollowsTheWindowButton)
     save->show();
     save->setText(QStringLiteral("Store"));
     EXPECT_TRUE(waitFor([&] { return w.tb->GETTEXT(60) == QStringLiteral("Store"); }));
+    // The button's icon name is the program's "iconName" property.
+    save->setProperty("iconName", QStringLiteral("Save.ico"));
+    EXPECT_TRUE(waitFor([&] { return w.tb->GETCONTROL(60)->SZICON == QStringLiteral("Save.ico"); }));
     delete save;
     w.tb->repaint(); // the item outlives its button
+}
+
+// Binding a toolbar checks its style and menu style against the desktop again; captions are
+// as wide as they are drawn (the "&" of a mnemonic takes no room); combo lists have 15-pixel rows.
+TEST(ToolbarWidget, BindingCaptionsAndComboRows)
+{
+    setDesktopPaletteSizeHook([] { return 256L; }); // no gradients on this desktop
+    testsupport::OnScopeExit colours([] { setDesktopPaletteSizeHook({}); });
+    auto* toolbar = new VOROVEVEVCLASS;
+    toolbar->STYLE = 2;
+    toolbar->MENUSTYLE = 2;
+    Window w(toolbar);
+    EXPECT_NE(w.tb->STYLE, 2);
+    EXPECT_NE(w.tb->MENUSTYLE, 2);
+
+    w.tb->ADDBAND(1, 0, QStringLiteral("A"));
+    w.tb->ADDBUTTON(1, 10, QStringLiteral("&File"));
+    w.tb->ADDBUTTON(1, 11, QStringLiteral("File"));
+    w.tb->ADDBUTTON(1, 12, QStringLiteral("A&&B"));
+    w.tb->ADDBUTTON(1, 13, QStringLiteral("A&B"));
+    w.tb->ADDCOMBO(1, 40, {});
+    for (int i = 1; i <= 30; ++i)
+        w.tb->ADDCOMBOITEM(40, QStringLiteral("red %1").arg(i), i);
+    w.tb->SETMAXCOMBOITEMS(40, 8);
+    ASSERT_TRUE(w.showAndInit());
+    ASSERT_TRUE(waitFor([&] { return w.tb->GETCONTROL(10)->RAREA.width() > 0; }));
+    EXPECT_EQ(w.tb->GETCONTROL(10)->RAREA.width(), w.tb->GETCONTROL(11)->RAREA.width());
+    EXPECT_EQ(w.tb->GETCONTROL(12)->RAREA.width(), w.tb->GETCONTROL(13)->RAREA.width() +
+                                                       w.tb->measurer().textWidth(QStringLiteral("&&")));
+
+    auto* combo = w.tb->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    QWidget* list = combo->view()->window();
+    EXPECT_TRUE(waitFor([&] { return list->isVisible(); }));
+    EXPECT_EQ(combo->view()->visualRect(combo->model()->index(1, 0)).height(), 15);
+    EXPECT_EQ(list->height(), 8 * 15 + 1);
+    combo->hidePopup();
 }
 
 TEST(ToolbarFacade, UnboundAndFromAnotherThread)
@@ -521,9 +654,7 @@ TEST(ToolbarFacade, UnboundAndFromAnotherThread)
 
 TEST(ToolbarFacade, BoundButtonsOfSeveralWindows)
 {
-    Window w;
-    w.tb->ADDBAND(1, 0, QStringLiteral("A"));
-    w.tb->ADDBUTTON(1, 10, QStringLiteral("Save"));
+    SaveBar w;
     ASSERT_TRUE(w.showAndInit());
     VOROVEVEVGLOBALCLASS facade;
     facade.INIT(w.tb);
@@ -576,6 +707,55 @@ TEST(ToolbarFacade, BoundButtonsOfSeveralWindows)
     EXPECT_EQ(facade.bindingCount(), 2u);
     delete saveFirst; // a destroyed button takes its binding with it
     EXPECT_EQ(facade.bindingCount(), 1u);
+}
+
+// Real MDI children of one window: mode-0 bindings follow the active child.
+TEST(ToolbarFacade, BindingsFollowTheActiveMdiChild)
+{
+    SaveBar w;
+    ASSERT_TRUE(w.showAndInit());
+    VOROVEVEVGLOBALCLASS facade;
+    facade.INIT(w.tb);
+
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(600, 400);
+    QPushButton* saves[2];
+    QMdiSubWindow* children[2];
+    int clicks[2] = {0, 0};
+    VOROVEVEVMIMICPARENT parents[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* form = new QWidget;
+        saves[i] = new QPushButton(QStringLiteral("Save"), form);
+        QObject::connect(saves[i], &QPushButton::clicked, [&clicks, i] { ++clicks[i]; });
+        children[i] = area->addSubWindow(form);
+        parents[i].INIT(&facade);
+        parents[i].ADDMIMIC(10, saves[i], 0);
+    }
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    for (int active : {1, 0}) {
+        area->setActiveSubWindow(children[active]);
+        ASSERT_TRUE(waitFor([&] { return area->activeSubWindow() == children[active]; }));
+        const int before = clicks[active];
+        w.tb->EXECUTECONTROL(10);
+        EXPECT_TRUE(waitFor([&] { return clicks[active] == before + 1; })) << active;
+        EXPECT_EQ(clicks[1 - active], active == 1 ? 0 : 1) << active;
+    }
+    // Child 0 is active: the inactive child's Save leaves the item alone, the active one's moves it.
+    saves[1]->setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.tb->GETENABLED(10));
+    saves[0]->setEnabled(false);
+    EXPECT_TRUE(waitFor([&] { return !w.tb->GETENABLED(10); }));
+    saves[0]->setEnabled(true);
+    EXPECT_TRUE(waitFor([&] { return w.tb->GETENABLED(10); }));
+    for (auto& p : parents)
+        p.KILL();
 }
 
 TEST(ToolbarWidget, FieldsAndHostedControlsGetTheirFrames)

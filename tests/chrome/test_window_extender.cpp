@@ -1,7 +1,9 @@
 // A window sent to the tray and back, with a tray icon that can refuse.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "chrome/WindowExtender.h"
@@ -144,4 +146,47 @@ TEST(WindowExtender, TheSessionsEndClosesTheWindowOnlyWhenAllowed)
             EXPECT_TRUE(window.isVisible()) << c.name;
         }
     }
+}
+
+// The extender watches its window: minimised it goes to the tray, and the icon's own menu
+// brings it back or closes it, with nothing forwarded by the caller.
+TEST(WindowExtender, MinimisingAndTheIconsOwnMenu)
+{
+    struct ClosingWindow : QWidget {
+        int closes = 0;
+        void closeEvent(QCloseEvent* e) override
+        {
+            ++closes;
+            QWidget::closeEvent(e);
+        }
+    } window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FakeTray tray;
+    CountingExtender ext;
+    ext.setTray(&tray);
+    ext.INIT(&window, false, true, "Tray");
+
+    window.showMinimized();
+    EXPECT_TRUE(testsupport::waitFor([&] { return ext.GETONTRAY() && window.isHidden() && tray.shown; }));
+    emit tray.restoreChosen();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !ext.GETONTRAY() && window.isVisible(); }));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(tray.shown);
+
+    window.showMinimized();
+    ASSERT_TRUE(testsupport::waitFor([&] { return ext.GETONTRAY(); }));
+    emit tray.closeChosen();
+    EXPECT_TRUE(testsupport::waitFor([&] { return window.closes == 1; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(ext.GETONTRAY());
+    EXPECT_FALSE(tray.shown);
+
+    // A tray that refuses the icon leaves the window minimised where it is.
+    tray.accepts = false;
+    window.showMinimized();
+    EXPECT_TRUE(testsupport::waitFor([&] { return window.isMinimized(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ext.GETONTRAY());
+    EXPECT_FALSE(window.isHidden());
 }

@@ -10,7 +10,9 @@
 #include <QMdiArea>
 #include <QHeaderView>
 #include <QSpinBox>
+#include <QListView>
 #include <QTableView>
+#include <QTreeView>
 #include <QApplication>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -213,18 +215,22 @@ TEST(WindowPainter, OperationsOnOneControlEach)
         QWidget window;
         QLineEdit* entry = new QLineEdit(&window);
         QTableView* list = new QTableView(&window);
+        QListView* plain = new QListView(&window);
+        QTreeView* tree = new QTreeView(&window);
         QComboBox* drop = new QComboBox(&window);
         QTabWidget* sheet = new QTabWidget(&window);
         QStandardItemModel rows{3, 2};
         Window()
         {
             list->setModel(&rows);
+            plain->setModel(&rows);
+            tree->setModel(&rows);
             drop->addItems({QStringLiteral("Prvi"), QStringLiteral("Drugi")});
             sheet->addTab(new QLabel(QStringLiteral("Jedan")), QStringLiteral("Jedan"));
             sheet->addTab(new QLabel(QStringLiteral("Dva")), QStringLiteral("Dva"));
             auto* layout = new QVBoxLayout(&window);
-            for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(list), static_cast<QWidget*>(drop),
-                               static_cast<QWidget*>(sheet)})
+            for (QWidget* w : {static_cast<QWidget*>(entry), static_cast<QWidget*>(list), static_cast<QWidget*>(plain),
+                               static_cast<QWidget*>(tree), static_cast<QWidget*>(drop), static_cast<QWidget*>(sheet)})
                 layout->addWidget(w);
             window.resize(300, 400);
         }
@@ -268,6 +274,13 @@ TEST(WindowPainter, OperationsOnOneControlEach)
              EXPECT_EQ(w.list->rowHeight(1), 31);
              painter.SETLISTBOXLINEHEIGHT(w.entry, 44); // not a list: nothing
              EXPECT_EQ(w.list->rowHeight(1), 31);
+             // Lists and trees take it too.
+             painter.SETLISTBOXLINEHEIGHT(w.plain, 23);
+             painter.SETLISTBOXLINEHEIGHT(w.tree, 25);
+             EXPECT_TRUE(testsupport::waitFor([&] {
+                 return w.plain->visualRect(w.rows.index(1, 0)).height() == 23 &&
+                        w.tree->visualRect(w.rows.index(1, 0)).height() == 25;
+             })) << w.plain->visualRect(w.rows.index(1, 0)).height() << " " << w.tree->visualRect(w.rows.index(1, 0)).height();
          }},
         {"SETDROPLISTDEFAULTLINEHEIGHT", [](PXPWINDOWCLASS& painter) { painter.SETDROPLISTDEFAULTLINEHEIGHT(27); },
          [](Window& w, PXPWINDOWCLASS& painter) {

@@ -166,6 +166,7 @@ public:
     {
         auto* b = new MH::SplitterBar(direction == 1 ? Qt::Horizontal : Qt::Vertical);
         b->setObjectName(QStringLiteral("Bar%1").arg(n));
+        b->setFillColor(b->palette().color(QPalette::Dark));
         name(n, b);
         return put(n, b, design, 0, shown);
     }
