@@ -4,10 +4,40 @@
 
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/contacts/Contacts.h"
+#include "data/TableManagers.h"
+#include "procedures/common/TreeQueueModel.h"
+#include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
+
+#include <QTreeView>
 #include "procedures/organiser/window/OrganiserWindow.h"
 
 namespace mailpeople {
+
+namespace {
+
+// Moves dragged contacts into a group; how many moved. A read or write that fails is told by
+// the table's manager, and the rest stay where they were.
+int moveContactsToGroup(const QList<long>& ids, long group)
+{
+    vrt::FileManager& f = Access(Tbl::CON_Contacts);
+    int moved = 0;
+    for (long id : ids) {
+        f.clearBuffer();
+        CON().ID = int32_t(id);
+        if (f.Fetch(CON.IDKey) != vrt::NoError)
+            return moved;
+        if (CON().GRUPAID == group)
+            continue;
+        CON().GRUPAID = int32_t(group);
+        if (f.Update() != vrt::NoError)
+            return moved;
+        ++moved;
+    }
+    return moved;
+}
+
+} // namespace
 
 void attachMailPeople(organiser::FeatureHost& host)
 {
@@ -21,6 +51,13 @@ void attachMailPeople(organiser::FeatureHost& host)
             panes.selectTreeRow(organiser::tree::MailFolders, 0);
     });
     host.forms.attach(organiser::Form::F_Contact, [&window](const organiser::FormArgs&) { F_Contact(&window); });
+    // A contact dragged from the address book onto a group moves into it and leaves the group shown.
+    if (QTreeView* groups = panes.tree(organiser::tree::ContactGroups))
+        new organiser::TreeDropTarget(groups, organiser::draggedContacts, [&panes](const QList<long>& ids, const QModelIndex& at) {
+            const long group = at.isValid() ? long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) : 0;
+            if (group != 0 && moveContactsToGroup(ids, group) > 0)
+                panes.lists().list(organiser::ctl::Kontakti).reset();
+        });
 }
 
 } // namespace mailpeople

@@ -339,39 +339,13 @@ int dropEmails(const QList<long>& ids, long folderId)
 
 MailDropTarget::MailDropTarget(QAbstractItemView* tree, std::function<long(const QModelIndex&)> folderAt,
                                std::function<void(int)> dropped)
-    : QObject(tree), m_tree(tree), m_folderAt(std::move(folderAt)), m_dropped(std::move(dropped))
+    : TreeDropTarget(tree, draggedEmails, [folderAt = std::move(folderAt), dropped = std::move(dropped)](const QList<long>& ids, const QModelIndex& at) {
+          const long folder = at.isValid() ? folderAt(at) : 0;
+          const int moved = folder ? dropEmails(ids, folder) : 0;
+          if (moved > 0 && dropped)
+              dropped(moved);
+      })
 {
-    tree->setAcceptDrops(true);
-    tree->viewport()->setAcceptDrops(true);
-    tree->viewport()->installEventFilter(this);
-}
-
-bool MailDropTarget::eventFilter(QObject*, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        if (!e->mimeData()->hasFormat(QLatin1String(kEmailDragFormat)))
-            return false;
-        e->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        const QList<long> ids = draggedEmails(e->mimeData());
-        if (ids.isEmpty())
-            return false;
-        const QModelIndex at = m_tree->indexAt(e->position().toPoint());
-        const long folder = at.isValid() ? m_folderAt(at) : 0;
-        const int moved = folder ? dropEmails(ids, folder) : 0;
-        e->acceptProposedAction();
-        if (moved > 0 && m_dropped)
-            m_dropped(moved);
-        return true;
-    }
-    default: return false;
-    }
 }
 
 namespace {

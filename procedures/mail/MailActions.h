@@ -65,19 +65,10 @@ int dropEmails(const QList<long>& ids, long folderId);
 
 // Lets a folder tree take mails dragged from the mail list. `folderAt` gives the folder id of a
 // tree row (0 outside the rows); `dropped` runs after mails moved.
-class MailDropTarget : public QObject {
-    Q_OBJECT
+class MailDropTarget : public TreeDropTarget {
 public:
     MailDropTarget(QAbstractItemView* tree, std::function<long(const QModelIndex&)> folderAt,
                    std::function<void(int moved)> dropped);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QAbstractItemView* m_tree;
-    std::function<long(const QModelIndex&)> m_folderAt;
-    std::function<void(int)> m_dropped;
 };
 
 // The mail feature's answers to the organiser window (the composition root gives them).

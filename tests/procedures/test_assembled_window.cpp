@@ -98,6 +98,40 @@ protected:
         const QRect cell = view->visualRect(view->model()->index(row, 3));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     }
+    // Pressed on a row of a list and moved further than a click with the button held, as a
+    // user drags it: the data the list's drag carries, copied.
+    bool dragRow(int control, int r, QMimeData& carried)
+    {
+        OrganiserListView* view = panes->view(control);
+        int shown = 0; // the first column shown
+        while (shown + 1 < view->model()->columnCount() && view->horizontalHeader()->sectionSize(shown) == 0)
+            ++shown;
+        view->scrollTo(view->model()->index(r, shown));
+        const QPoint from = view->visualRect(view->model()->index(r, shown)).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        for (int step : {1, 3}) { // the view drags from its second move
+            const QPoint to = from + QPoint(0, step * QApplication::startDragDistance());
+            QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(view->viewport(), &move);
+        }
+        const QDrag* drag = view->findChild<QDrag*>();
+        if (drag && drag->mimeData())
+            for (const QString& format : drag->mimeData()->formats())
+                carried.setData(format, drag->mimeData()->data(format));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from);
+        return drag != nullptr;
+    }
+    // The drag enters the tree and is dropped on the row `at`.
+    void dropOnTreeRow(QTreeView* tree, const QModelIndex& at, QMimeData& carried)
+    {
+        tree->scrollTo(at);
+        const QPoint point = tree->visualRect(at).center();
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+    }
     int row(OrganiserList& l, const char* field, const QString& value)
     {
         for (int r = 0; r < l.rowCount(); ++r)
@@ -428,32 +462,10 @@ TEST_F(AssembledWindow, AMailDraggedOntoAFolderMovesThere)
     ASSERT_TRUE(waitFor([&] { return row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")) >= 0; }));
 
     // Pressed on the row and moved further than a click: the list starts a drag of that mail.
-    OrganiserListView* view = panes->view(ctl::Email);
-    const QRect cell = view->visualRect(view->model()->index(row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")), 3));
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
-    for (int step : {1, 3}) { // the view drags from its second move with the button held
-        const QPoint to = cell.center() + QPoint(0, step * QApplication::startDragDistance());
-        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view->viewport(), &move);
-    }
-    const QDrag* drag = view->findChild<QDrag*>();
-    ASSERT_NE(drag, nullptr) << "no drag started";
-    ASSERT_NE(drag->mimeData(), nullptr);
     QMimeData carried;
-    for (const QString& format : drag->mimeData()->formats())
-        carried.setData(format, drag->mimeData()->data(format));
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(dragRow(ctl::Email, row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")), carried));
     EXPECT_EQ(draggedEmails(&carried), QList<long>{std::stol(mail)});
-
-    const auto dropOn = [&](long folder) {
-        tree->scrollTo(model->indexOfPosition(position(folder)));
-        const QPoint at = tree->visualRect(model->indexOfPosition(position(folder))).center();
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(tree->viewport(), &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &carried, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(tree->viewport(), &drop);
-    };
+    const auto dropOn = [&](long folder) { dropOnTreeRow(tree, model->indexOfPosition(position(folder)), carried); };
     // The account's own row holds no mail.
     dropOn(sample.accountRootId);
     EXPECT_EQ(one("SELECT INBOXID FROM EMAIL WHERE ID = " + mail), std::to_string(deleted));
@@ -461,6 +473,40 @@ TEST_F(AssembledWindow, AMailDraggedOntoAFolderMovesThere)
     EXPECT_EQ(one("SELECT INBOXID FROM EMAIL WHERE ID = " + mail), std::to_string(sample.inboxId));
     EXPECT_TRUE(waitFor([&] { return row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")) < 0; })) << "still listed in Deleted";
     EXPECT_EQ(panes->treeRowId(tree::MailFolders), deleted) << "the tree stays on the folder the mail left";
+    EXPECT_TRUE(presenter().calls().empty());
+}
+
+// A contact dragged in the address book onto another group moves into it; the groups take no
+// mail.
+TEST_F(AssembledWindow, AContactDraggedOntoAGroupMovesIntoIt)
+{
+    open();
+    showPage(8);
+    QTreeView* groups = panes->tree(tree::ContactGroups);
+    ASSERT_TRUE(waitFor([&] { return groups->currentIndex().isValid() && list(ctl::Kontakti).rowCount() > 0; }));
+    OrganiserList& contacts = list(ctl::Kontakti);
+    QMimeData carried;
+    ASSERT_TRUE(dragRow(ctl::Kontakti, 0, carried)) << "no drag started";
+    const QList<long> dragged = draggedContacts(&carried);
+    ASSERT_EQ(dragged.size(), 1);
+    EXPECT_TRUE(draggedEmails(&carried).isEmpty());
+    const std::string id = std::to_string(dragged[0]);
+    const std::string before = one("SELECT GRUPAID FROM CON_Contacts WHERE ID = " + id);
+    QModelIndex other;
+    for (int r = 0; r < groups->model()->rowCount() && !other.isValid(); ++r)
+        if (const QModelIndex i = groups->model()->index(r, 0); std::to_string(i.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) != before)
+            other = i;
+    ASSERT_TRUE(other.isValid());
+    dropOnTreeRow(groups, other, carried);
+    EXPECT_EQ(one("SELECT GRUPAID FROM CON_Contacts WHERE ID = " + id),
+              std::to_string(other.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()));
+    EXPECT_TRUE(waitFor([&] { return row(contacts, "CON:ID", QString::fromStdString(id)) < 0; })) << "still listed in its old group";
+    // The groups take no mail.
+    QMimeData mail;
+    mail.setData(QLatin1String(kEmailDragFormat), "1");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mail, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(groups->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
     EXPECT_TRUE(presenter().calls().empty());
 }
 

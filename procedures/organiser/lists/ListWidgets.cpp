@@ -83,7 +83,7 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
     connect(&list.model(), &QAbstractItemModel::modelReset, this, &OrganiserListView::syncSelection);
-    if (list.def().control == ctl::Email) {
+    if (dragsRows(list.def().control)) {
         setDragEnabled(true);
         setDragDropMode(DragOnly);
     }
@@ -157,29 +157,72 @@ void OrganiserListView::startDrag(Qt::DropActions actions)
     if (!id.isValid())
         return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(emailDragData({long(id.toLongLong())}));
+    const QList<long> ids{long(id.toLongLong())};
+    drag->setMimeData(m_list.def().control == ctl::Kontakti ? contactDragData(ids) : emailDragData(ids));
     drag->exec(actions & Qt::MoveAction ? Qt::MoveAction : actions);
 }
 
-QMimeData* emailDragData(const QList<long>& ids)
+namespace {
+
+QMimeData* idsData(const char* format, const QList<long>& ids)
 {
     QStringList text;
     for (long id : ids)
         text << QString::number(id);
     auto* data = new QMimeData;
-    data->setData(QLatin1String(kEmailDragFormat), text.join(u',').toLatin1());
+    data->setData(QLatin1String(format), text.join(u',').toLatin1());
     return data;
 }
 
-QList<long> draggedEmails(const QMimeData* data)
+QList<long> idsOf(const QMimeData* data, const char* format)
 {
     QList<long> ids;
-    if (!data || !data->hasFormat(QLatin1String(kEmailDragFormat)))
+    if (!data || !data->hasFormat(QLatin1String(format)))
         return ids;
-    for (const QByteArray& part : data->data(QLatin1String(kEmailDragFormat)).split(','))
+    for (const QByteArray& part : data->data(QLatin1String(format)).split(','))
         if (const long id = part.toLong(); id > 0)
             ids << id;
     return ids;
+}
+
+} // namespace
+
+QMimeData* emailDragData(const QList<long>& ids) { return idsData(kEmailDragFormat, ids); }
+QList<long> draggedEmails(const QMimeData* data) { return idsOf(data, kEmailDragFormat); }
+QMimeData* contactDragData(const QList<long>& ids) { return idsData(kContactDragFormat, ids); }
+QList<long> draggedContacts(const QMimeData* data) { return idsOf(data, kContactDragFormat); }
+
+TreeDropTarget::TreeDropTarget(QAbstractItemView* tree, std::function<QList<long>(const QMimeData*)> ids,
+                               std::function<void(const QList<long>&, const QModelIndex&)> drop)
+    : QObject(tree), m_tree(tree), m_ids(std::move(ids)), m_drop(std::move(drop))
+{
+    tree->setAcceptDrops(true);
+    tree->viewport()->setAcceptDrops(true);
+    tree->viewport()->installEventFilter(this);
+}
+
+bool TreeDropTarget::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (m_ids(e->mimeData()).isEmpty())
+            return false;
+        e->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QList<long> ids = m_ids(e->mimeData());
+        if (ids.isEmpty())
+            return false;
+        e->acceptProposedAction();
+        m_drop(ids, m_tree->indexAt(e->position().toPoint()));
+        return true;
+    }
+    default: return false;
+    }
 }
 
 } // namespace organiser

@@ -3,6 +3,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <functional>
+
 #include "procedures/organiser/lists/OrganiserLists.h"
 #include "runtime/BrowseLocatorView.h"
 
@@ -62,9 +64,30 @@ private:
     CFCQUEUELOCATORCLASS m_locator;
 };
 
-// Mails dragged from the mail list carry their ids.
+// Mails dragged from the mail list carry their ids, contacts dragged from the address book
+// theirs; each in a format of its own, so neither lands where the other is meant to.
 QMimeData* emailDragData(const QList<long>& ids);
 QList<long> draggedEmails(const QMimeData* data);
 inline const char* kEmailDragFormat = "application/x-velmora-emaildrag";
+QMimeData* contactDragData(const QList<long>& ids);
+QList<long> draggedContacts(const QMimeData* data);
+inline const char* kContactDragFormat = "application/x-velmora-contactdrag";
+
+// Lets a tree take rows dragged from a list. `ids` reads the dragged rows' ids (none: a drag of
+// another kind, which the tree does not take); `drop` gets them with the tree row under the
+// drop (invalid outside the rows).
+class TreeDropTarget : public QObject {
+public:
+    TreeDropTarget(QAbstractItemView* tree, std::function<QList<long>(const QMimeData*)> ids,
+                   std::function<void(const QList<long>&, const QModelIndex&)> drop);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemView* m_tree;
+    std::function<QList<long>(const QMimeData*)> m_ids;
+    std::function<void(const QList<long>&, const QModelIndex&)> m_drop;
+};
 
 } // namespace organiser

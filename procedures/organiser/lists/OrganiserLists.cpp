@@ -722,6 +722,8 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
+bool dragsRows(int control) { return control == ctl::Email || control == ctl::Kontakti; }
+
 namespace {
 constexpr quintptr ExtraRowId = ~quintptr(0); // the internal id of a row that is no record
 }
@@ -733,9 +735,9 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QIdentityProxyModel::flags(index);
     if (std::find(editableColumns.begin(), editableColumns.end(), index.column()) != editableColumns.end())
         f |= Qt::ItemIsEditable;
-    // A mail is dragged onto a folder of the tree: the view starts a drag only from a row
-    // that says it may be dragged.
-    if (index.isValid() && m_def.control == ctl::Email)
+    // A mail is dragged onto a folder of the tree, a contact onto a group: the view starts a
+    // drag only from a row that says it may be dragged.
+    if (index.isValid() && dragsRows(m_def.control))
         f |= Qt::ItemIsDragEnabled;
     return f;
 }

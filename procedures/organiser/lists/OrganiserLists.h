@@ -122,6 +122,10 @@ public:
 };
 
 // The browse model with the lists' looks on top.
+// Whether the rows of the list `control` can be dragged: a mail onto a folder of the tree, a
+// contact onto a group.
+bool dragsRows(int control);
+
 class ListModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
