@@ -179,9 +179,19 @@ void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<i
         item.UNDERLINE = (s & 1) != 0;
         item.USEEVENT = s & ~1;
         setUnderline(control, item.UNDERLINE);
-        if (qobject_cast<QLineEdit*>(control) && action != NoAction) {
-            item.USESTDACTION = action;
-            item.USEEVENT = EntryClick;
+        if (auto* entry = qobject_cast<QLineEdit*>(control)) {
+            if (action != NoAction) {
+                item.USESTDACTION = action;
+                item.USEEVENT = EntryClick;
+            }
+            // What an entry starts is its text: a checked link follows what is typed.
+            connect(entry, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
+                Item* it = findItem(entry, 0);
+                if (DISABLE || !CHECKURLS || !it)
+                    return;
+                it->ACTIVE = CheckHandler(text, it->SKYPEFUNCTION);
+                ApplyLook(*it);
+            });
         }
         control->installEventFilter(this);
     }
@@ -288,7 +298,10 @@ void Tornavellic::ApplyLook(Item& item)
             setTextColour(w, item.WORKING && item.BRIGHT != -1 ? item.BRIGHT : item.NORMAL);
     } else {
         setUnderline(w, false);
-        w->unsetCursor();
+        if (qobject_cast<QLineEdit*>(w))
+            w->setCursor(Qt::IBeamCursor); // an entry's own cursor
+        else
+            w->unsetCursor();
         setTextColour(w, item.INACTIVECOLOR);
     }
 }

@@ -344,6 +344,25 @@ TEST(Hyperlinks, EntryLinkSelectsBeforeItStarts)
     ASSERT_EQ(plain.opener->started.size(), 1u);
 }
 
+// A checked entry link is live while a program opens what it holds.
+TEST(Hyperlinks, CheckedEntryFollowsItsText)
+{
+    QLineEdit entry("ana@velmora.hr");
+    entry.show();
+    Fixture f;
+    f.lookup->values = {{"mailto\\shell\\open\\command", "posta.desktop"}};
+    f.links.CHECKURLS = true;
+    f.links.AddItem(&entry);
+    f.links.CheckItems();
+    EXPECT_TRUE(f.links.items()[0].ACTIVE);
+    entry.setText("ugovor.nepoznato");
+    EXPECT_FALSE(f.links.items()[0].ACTIVE);
+    EXPECT_EQ(entry.cursor().shape(), Qt::IBeamCursor);
+    entry.setText("ivo@velmora.hr");
+    EXPECT_TRUE(f.links.items()[0].ACTIVE);
+    EXPECT_EQ(entry.cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST(Hyperlinks, AddControlTakesTheLabelsOwnLook)
 {
     QLabel label("Velmora");
