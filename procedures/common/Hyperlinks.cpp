@@ -2,6 +2,7 @@
 
 #include "runtime/Text.h"
 
+#include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
@@ -160,7 +161,7 @@ QString findFileHandler(HandlerLookup& lookup, const QString& text, const std::f
 
 namespace {
 
-// xdg-mime answers with the desktop file of the default program; link types known by the
+// The desktop file of the default program answers for a link; link types known by the
 // old association names map onto URL schemes and MIME types.
 class DesktopLookup : public HandlerLookup {
 public:
@@ -182,16 +183,52 @@ public:
     }
 
 private:
+    // The default program of a type as the desktop's association lists name it: the first
+    // installed one of a mimeapps.list's defaults (the user's lists first, the current
+    // desktop's before the common ones), else the first installed one the desktop files
+    // declare (mimeinfo.cache). The lists are read directly: no process runs.
     static QString queryDefault(const QString& mimeType)
     {
-        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-        if (xdgMime.isEmpty())
+        QStringList lists;
+        QStringList desktops;
+        for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            desktops << d.toLower() + QStringLiteral("-mimeapps.list");
+        desktops << QStringLiteral("mimeapps.list");
+        const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)
+                                 + QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+        for (const QString& dir : dirs)
+            for (const QString& name : desktops)
+                lists << dir + QLatin1Char('/') + name;
+        for (const QString& list : lists)
+            if (const QString found = firstInstalled(list, QStringLiteral("[Default Applications]"), mimeType); !found.isEmpty())
+                return found;
+        for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+            if (const QString found = firstInstalled(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("[MIME Cache]"), mimeType);
+                !found.isEmpty())
+                return found;
+        return {};
+    }
+
+    static QString firstInstalled(const QString& path, const QString& group, const QString& mimeType)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
-        QProcess p;
-        p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-        if (!p.waitForFinished(5000) || p.exitCode() != 0)
-            return {};
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        bool inGroup = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inGroup = line == group;
+                continue;
+            }
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (!inGroup || eq < 0 || line.left(eq).trimmed() != mimeType)
+                continue;
+            for (const QString& app : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, app.trimmed()).isEmpty())
+                    return app.trimmed();
+        }
+        return {};
     }
 };
 

@@ -73,7 +73,8 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const Item* it = m_owner->findItem(m_view, m_column);
-        if (!it || !it->ACTIVE || m_owner->GetURL(m_view, m_column, index.row() + 1).isEmpty())
+        // Each cell shows its own text as a link; what a click starts is GetURL's.
+        if (!it || !it->ACTIVE || index.data(Qt::DisplayRole).toString().trimmed().isEmpty())
             return;
         const bool bright = it->WORKING == index.row() + 1;
         const int colour = bright && it->BRIGHT != -1 ? it->BRIGHT : it->NORMAL;
@@ -95,6 +96,7 @@ Tornavellic::Tornavellic(std::unique_ptr<links::HandlerLookup> lookup, std::uniq
       m_lookup(lookup ? std::move(lookup) : links::makeDesktopLookup()),
       m_opener(opener ? std::move(opener) : links::makeDetachedOpener())
 {
+    COMMANDLINE = QCoreApplication::arguments();
 }
 
 Tornavellic::~Tornavellic() = default;
@@ -103,8 +105,7 @@ void Tornavellic::Init()
 {
     if (DISABLE)
         return;
-    // The desktop's programs are looked up when a link is first opened: asking for them here
-    // runs xdg-mime, a shell script of dozens of processes, before the window can show.
+    FindHandlers();
     INITED = true;
 }
 
@@ -133,7 +134,7 @@ Tornavellic::Item* Tornavellic::findItem(QWidget* control, int column)
 }
 
 void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<int> normal, std::optional<int> style,
-                          std::optional<int> bright)
+                          std::optional<int> bright, int action)
 {
     if (DISABLE || !control)
         return;
@@ -169,8 +170,7 @@ void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<i
         view->setMouseTracking(true);
         view->viewport()->setMouseTracking(true);
         view->viewport()->installEventFilter(this);
-        if (item.COLUMN >= 1)
-            view->setItemDelegateForColumn(item.COLUMN - 1, new LinkDelegate(this, view, item.COLUMN));
+        setLinkColumn(view, item, item.COLUMN);
     } else {
         item.URL = text;
         if (item.NORMAL != -1)
@@ -179,6 +179,20 @@ void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<i
         item.UNDERLINE = (s & 1) != 0;
         item.USEEVENT = s & ~1;
         setUnderline(control, item.UNDERLINE);
+        if (auto* entry = qobject_cast<QLineEdit*>(control)) {
+            if (action != NoAction) {
+                item.USESTDACTION = action;
+                item.USEEVENT = EntryClick;
+            }
+            // What an entry starts is its text: a checked link follows what is typed.
+            connect(entry, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
+                Item* it = findItem(entry, 0);
+                if (DISABLE || !CHECKURLS || !it)
+                    return;
+                it->ACTIVE = CheckHandler(text, it->SKYPEFUNCTION);
+                ApplyLook(*it);
+            });
+        }
         control->installEventFilter(this);
     }
     m_items.push_back(item);
@@ -186,6 +200,86 @@ void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<i
               .arg(control->objectName()).arg(item.COLUMN).arg(item.URL).arg(item.STYLE));
     ApplyLook(m_items.back());
     m_items.back().SKYPEFUNCTION = 0;
+}
+
+bool Tornavellic::AddControl(QWidget* control, const QString& text, std::optional<int> normal, std::optional<int> bright,
+                             std::optional<int> style)
+{
+    if (DISABLE || !qobject_cast<QLabel*>(control))
+        return false;
+    if (!normal)
+        normal = toBgr(control->palette().color(QPalette::WindowText));
+    if (!style)
+        style = control->font().underline() ? 1 : 0;
+    AddItem(control, text, normal, style, bright);
+    return true;
+}
+
+void Tornavellic::setLinkColumn(QAbstractItemView* view, Item& item, int column)
+{
+    if (item.COLUMN >= 1 && item.COLUMN != column)
+        if (auto* old = dynamic_cast<LinkDelegate*>(view->itemDelegateForColumn(item.COLUMN - 1))) {
+            view->setItemDelegateForColumn(item.COLUMN - 1, nullptr);
+            old->deleteLater();
+        }
+    item.COLUMN = column;
+    if (column >= 1 && !dynamic_cast<LinkDelegate*>(view->itemDelegateForColumn(column - 1)))
+        view->setItemDelegateForColumn(column - 1, new LinkDelegate(this, view, column));
+}
+
+void Tornavellic::TrackColumns(QAbstractItemView* list)
+{
+    if (DISABLE || !list || !list->model())
+        return;
+    std::vector<Tracked>& tracked = m_tracker[list];
+    tracked.clear();
+    const int columns = std::min(list->model()->columnCount(), 1024);
+    for (int c = 0; c < columns; ++c)
+        tracked.push_back({list->model()->headerData(c, Qt::Horizontal).toString(), c + 1});
+}
+
+QString Tornavellic::RemapColumns(QAbstractItemView* list)
+{
+    const auto tracked = m_tracker.find(list);
+    if (DISABLE || !list || !list->model() || tracked == m_tracker.end())
+        return {};
+    QAbstractItemModel* model = list->model();
+    const auto columnNow = [model](const QString& header) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == header)
+                return c + 1;
+        return 0;
+    };
+    struct Move {
+        Item* item;
+        int to;
+    };
+    std::vector<Move> moves;
+    QStringList log;
+    for (Item& it : m_items) {
+        if (it.CONTROL != list || moves.size() >= 64)
+            continue;
+        for (const Tracked& t : tracked->second)
+            if (t.COLUMNNO == it.COLUMN) {
+                const int to = columnNow(t.OLDFORMATCOL);
+                if (to != 0 && to != it.COLUMN) {
+                    moves.push_back({&it, to});
+                    log << QStringLiteral("%1: %2 -> %3").arg(t.OLDFORMATCOL).arg(it.COLUMN).arg(to);
+                }
+                break;
+            }
+    }
+    // Every moved link leaves its column before any takes a new one: two links may swap.
+    for (Move& m : moves)
+        setLinkColumn(list, *m.item, 0);
+    for (Move& m : moves)
+        setLinkColumn(list, *m.item, m.to);
+    TrackColumns(list);
+    list->viewport()->update();
+    const QString changes = log.join(QLatin1Char('\n'));
+    if (!changes.isEmpty() && debugSwitch("/XPCheck"))
+        vrt::stop(QStringLiteral("Link columns moved:\n") + changes);
+    return changes;
 }
 
 void Tornavellic::ApplyLook(Item& item)
@@ -204,7 +298,10 @@ void Tornavellic::ApplyLook(Item& item)
             setTextColour(w, item.WORKING && item.BRIGHT != -1 ? item.BRIGHT : item.NORMAL);
     } else {
         setUnderline(w, false);
-        w->unsetCursor();
+        if (qobject_cast<QLineEdit*>(w))
+            w->setCursor(Qt::IBeamCursor); // an entry's own cursor
+        else
+            w->unsetCursor();
         setTextColour(w, item.INACTIVECOLOR);
     }
 }
@@ -354,13 +451,20 @@ void Tornavellic::ErrorBox(const QString& text, const QString& caption, int)
 
 bool Tornavellic::debugSwitch(const char* name) const
 {
-    return QCoreApplication::arguments().contains(QLatin1String(name), Qt::CaseInsensitive);
+    return COMMANDLINE.contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+int Tornavellic::mouseColumn(QWidget* list) const
+{
+    const auto it = m_mouseColumn.find(list);
+    return it == m_mouseColumn.end() ? 0 : it->second;
 }
 
 void Tornavellic::Debug(const QString& text)
 {
-    static const bool on = QCoreApplication::arguments().contains(QStringLiteral("/TNDebug"), Qt::CaseInsensitive);
-    if (on)
+    if (!m_debugOn)
+        m_debugOn = debugSwitch("/TNDebug");
+    if (*m_debugOn)
         qDebug().noquote() << QStringLiteral("Tornavellic: ") + vrt::clipTrailing(text).left(1024);
 }
 
@@ -391,6 +495,7 @@ bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
         const QModelIndex index = (move || release)
                                       ? view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint())
                                       : QModelIndex();
+        m_mouseColumn[view] = index.isValid() ? index.column() + 1 : 0;
         bool overLink = false;
         for (Item& it : m_items) {
             if (it.CONTROL != view)
@@ -402,6 +507,13 @@ bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
                 it.WORKING = working;
                 view->viewport()->update();
             }
+            if (index.isValid() && index.column() + 1 == it.COLUMN && debugSwitch("/TNDebugList"))
+                Debug(QStringLiteral("List: %1 Event: %2 Row: %3 Column: %4 Link: %5")
+                          .arg(view->objectName())
+                          .arg(int(event->type()))
+                          .arg(index.row() + 1)
+                          .arg(it.COLUMN)
+                          .arg(here ? GetURL(view, it.COLUMN, index.row() + 1) : QString()));
             if (here) {
                 overLink = overLink || it.HANDCURSOR;
                 if (release)
@@ -429,6 +541,11 @@ bool Tornavellic::eventFilter(QObject* watched, QEvent* event)
     if (!it || !it->ACTIVE)
         return false;
     switch (event->type()) {
+    case QEvent::FocusIn:
+        LASTFIELDSELECTED = w;
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            m_focusedByClick = w;
+        break;
     case QEvent::Enter:
         if (it->BRIGHT != -1 && it->NORMAL == -1)
             it->NORMAL = toBgr(w->palette().color(QPalette::WindowText));
@@ -440,13 +557,31 @@ bool Tornavellic::eventFilter(QObject* watched, QEvent* event)
         ApplyLook(*it);
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && it->USEEVENT <= 1)
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            break;
+        if (it->USEEVENT == EntryClick)
+            entryClick(*it);
+        else if (it->USEEVENT <= 1)
             RunItem(*it, 0);
         break;
     default:
         break;
     }
     return false;
+}
+
+bool Tornavellic::entryClick(Item& item)
+{
+    // The click that gave the entry the focus only selects it, so its text can be edited.
+    const bool justFocused = m_focusedByClick == item.CONTROL;
+    m_focusedByClick = nullptr;
+    if (justFocused && item.USESTDACTION == SelectFirst) {
+        if (auto* e = qobject_cast<QLineEdit*>(item.CONTROL.data()))
+            e->selectAll();
+        return false;
+    }
+    RunItem(item, 0);
+    return true;
 }
 
 } // namespace VelmoraDll

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,11 +43,29 @@ public:
                          std::unique_ptr<links::LinkOpener> opener = nullptr, QObject* parent = nullptr);
     ~Tornavellic() override;
 
+    // The field events a link reacts to.
+    enum Event { Accepted = 1, MouseIn = 11, MouseLeave = 12, MouseOver = 13, EntryClick = 15 };
+    // An entry control's standard action: a click on an entry that does not have the focus
+    // selects it; a click on the entry that has it starts the link.
+    enum EntryAction { NoAction = 0, SelectFirst = 1 };
+
+    // Looks up the programs that open web pages and mail (FindHandlers).
     void Init();
     // Registers a link. Lists (item views): `text` is the column number; a negative style also
-    // shows the hand cursor over the column's links. Colours are 0x00BBGGRR values.
+    // shows the hand cursor over the column's links. Colours are 0x00BBGGRR values. An entry
+    // control with an `action` starts its text only as the action allows.
     virtual void AddItem(QWidget* control, const QString& text = {}, std::optional<int> normal = {},
-                         std::optional<int> style = {}, std::optional<int> bright = {});
+                         std::optional<int> style = {}, std::optional<int> bright = {}, int action = NoAction);
+    // Registers a label or entry as a link with the colour and underline it has now, unless
+    // given. False for any other kind of control.
+    virtual bool AddControl(QWidget* control, const QString& text = {}, std::optional<int> normal = {},
+                            std::optional<int> bright = {}, std::optional<int> style = {});
+    // Records the header text of each column of a list, so that RemapColumns can follow the
+    // columns when the list's columns are rearranged.
+    virtual void TrackColumns(QAbstractItemView* list);
+    // Moves the list's links to the columns that now show the recorded headers; answers the
+    // change log ("old -> new" a line), empty when nothing moved.
+    virtual QString RemapColumns(QAbstractItemView* list);
     // Re-checks one control's links (null: all) and applies their look.
     virtual void CheckItems(QWidget* control = nullptr);
     // The link text of a control or list cell (row 1-based); "" when there is none.
@@ -62,6 +82,9 @@ public:
 
     const std::vector<Item>& items() const { return m_items; }
 
+    // The command line the debug switches are read from (the program's own by default).
+    QStringList COMMANDLINE;
+
     QString HYPERBROWSER;
     QString HYPEREMAIL;
     QString OPENPROGRAM;
@@ -73,9 +96,12 @@ public:
     bool CHECKURLS = false;
     bool DISABLE = false;
     bool INITED = false;
+    QPointer<QWidget> LASTFIELDSELECTED; // the control that last got the focus
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The column (from 1) under the mouse in the last mouse event on the list; 0 when none.
+    int mouseColumn(QWidget* list) const;
 
 private:
     class LinkDelegate;
@@ -84,6 +110,17 @@ private:
     void RunItem(Item& item, int row);
     bool handleListEvent(QAbstractItemView* view, QEvent* event);
     bool debugSwitch(const char* name) const;
+    bool entryClick(Item& item);
+    void setLinkColumn(QAbstractItemView* view, Item& item, int column);
+
+    struct Tracked {
+        QString OLDFORMATCOL;
+        int COLUMNNO = 0;
+    };
+    std::map<QAbstractItemView*, std::vector<Tracked>> m_tracker;
+    std::map<QWidget*, int> m_mouseColumn;
+    std::optional<bool> m_debugOn;
+    QPointer<QWidget> m_focusedByClick; // the entry whose focus came with the click under way
 
     std::unique_ptr<links::HandlerLookup> m_lookup;
     std::unique_ptr<links::LinkOpener> m_opener;

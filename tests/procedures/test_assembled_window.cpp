@@ -941,6 +941,26 @@ TEST_F(AssembledWindow, ThePasswordLocationIsALink)
     EXPECT_EQ(items[0].CONTROL, passwords);
     EXPECT_EQ(items[0].COLUMN, list(ctl::Pass).def().columnOf("PAS:LOKACIJA") + 1);
     EXPECT_TRUE(items[0].HANDCURSOR);
+
+    // The link is the selected row's location, while the mouse is over the location column.
+    showPage(7);
+    OrganiserList& pass = list(ctl::Pass);
+    ASSERT_TRUE(waitFor([&] { return pass.rowCount() > 1; }));
+    ASSERT_TRUE(pass.select(1));
+    const QString location = pass.cell("PAS:LOKACIJA").trimmed();
+    ASSERT_FALSE(location.isEmpty());
+    const int column = items[0].COLUMN;
+    const auto moveTo = [&](int row, int col) {
+        const QModelIndex cell = passwords->model()->index(row, col);
+        passwords->scrollTo(cell);
+        QTest::mouseMove(passwords->viewport(), passwords->visualRect(cell).center());
+    };
+    moveTo(1, column - 1);
+    EXPECT_EQ(panes->links()->GetURL(passwords, column, 2), location);
+    EXPECT_EQ(passwords->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(1, 0);
+    EXPECT_EQ(panes->links()->GetURL(passwords, column, 2), QString()) << "not over the location column";
+    EXPECT_EQ(panes->links()->GetURL(window->manager().control(ctl::Notes), column, 2), QString());
 }
 
 TEST_F(AssembledWindow, ContactGroupsHaveTheirFoldersAndTheContactMenuWrites)

@@ -5,8 +5,11 @@
 #include "tests/procedures/test_libservices.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -39,10 +42,33 @@ struct FakeOpener : LinkOpener {
     }
 };
 
+// Keeps what the links write to the debug output.
+struct RecordingLinks : Tornavellic {
+    using Tornavellic::Tornavellic;
+    QStringList written;
+    void Debug(const QString& text) override { written << text; }
+};
+
 struct Fixture {
     FakeLookup* lookup = new FakeLookup;
     FakeOpener* opener = new FakeOpener;
-    Tornavellic links{std::unique_ptr<HandlerLookup>(lookup), std::unique_ptr<LinkOpener>(opener)};
+    RecordingLinks links{std::unique_ptr<HandlerLookup>(lookup), std::unique_ptr<LinkOpener>(opener)};
+};
+
+// A list of five columns headed A to E, with a web address in row 1 of column D.
+struct LinkList {
+    QStandardItemModel model{2, 5};
+    QTableView view;
+    LinkList()
+    {
+        model.setHorizontalHeaderLabels({"A", "B", "C", "D", "E"});
+        model.setItem(0, 3, new QStandardItem("www.velmora.hr"));
+        view.setObjectName("links");
+        view.setModel(&model);
+        view.resize(600, 300);
+        view.show();
+    }
+    QPoint centre(int row, int column) const { return view.visualRect(model.index(row, column)).center(); }
 };
 
 } // namespace
@@ -233,5 +259,193 @@ TEST(Hyperlinks, StartFailuresAreShown)
             EXPECT_EQ(calls[0].caption, QStringLiteral("Shell Execute Error:%1").arg(c.code));
             EXPECT_TRUE(calls[0].text.endsWith("\n" + c.url)) << calls[0].text.toStdString();
         }
+    }
+}
+
+TEST(Hyperlinks, InitFindsTheBrowserAndTheMailProgram)
+{
+    Fixture f;
+    f.lookup->values = {{".htm", "htmlfile"},
+                        {"htmlfile\\shell\\open\\command", "\"/opt/web browser/run\" --url %1"},
+                        {"mailto\\shell\\open\\command", "pošta.desktop"}};
+    f.links.Init();
+    EXPECT_TRUE(f.links.INITED);
+    EXPECT_EQ(f.links.HYPERBROWSER, "\"/opt/web browser/run\"");
+    EXPECT_EQ(f.links.HYPEREMAIL, QString("pošta.desktop"));
+
+    Fixture none;
+    none.links.Init();
+    EXPECT_TRUE(none.links.HYPERBROWSER.isEmpty());
+    EXPECT_EQ(none.links.written, (QStringList{"No Browser found in the registry.", "No Email program found"}));
+}
+
+// The desktop's defaults come from its association lists, the user's before the system's, and
+// only programs that are installed count.
+TEST(Hyperlinks, DesktopDefaultsComeFromTheAssociationLists)
+{
+    testsupport::TempFolder dir;
+    for (const char* sub : {"home/config", "home/data/applications", "etc", "share/applications"})
+        QDir().mkpath(dir.file(sub));
+    dir.write("home/data/applications/posta.desktop", "[Desktop Entry]\nType=Application\nExec=posta %u\n");
+    dir.write("share/applications/web.desktop", "[Desktop Entry]\nType=Application\nExec=web %u\n");
+    dir.write("home/config/mimeapps.list",
+              "[Added Associations]\nx-scheme-handler/mailto=web.desktop;\n"
+              "[Default Applications]\nx-scheme-handler/mailto=gone.desktop;posta.desktop;\n");
+    dir.write("etc/mimeapps.list", "[Default Applications]\nx-scheme-handler/mailto=web.desktop\n");
+    dir.write("share/applications/mimeinfo.cache", "[MIME Cache]\ntext/html=gone.desktop;web.desktop;\n");
+    testsupport::ScopedEnv home("XDG_CONFIG_HOME", dir.file("home/config").toUtf8());
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", dir.file("home/data").toUtf8());
+    testsupport::ScopedEnv configDirs("XDG_CONFIG_DIRS", dir.file("etc").toUtf8());
+    testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", dir.file("share").toUtf8());
+    testsupport::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+    const auto lookup = makeDesktopLookup();
+    EXPECT_EQ(lookup->read("mailto\\shell\\open\\command"), "posta.desktop");
+    EXPECT_EQ(lookup->read("text/html\\shell\\open\\command"), "web.desktop");
+    EXPECT_EQ(lookup->read("callto\\shell\\open\\command"), QString());
+}
+
+// An entry link with the select action: the click that brings the focus selects the text for
+// editing; a click on the entry that has the focus starts the link.
+TEST(Hyperlinks, EntryLinkSelectsBeforeItStarts)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit("x");
+    auto* entry = new QLineEdit("ana@velmora.hr");
+    layout->addWidget(other);
+    layout->addWidget(entry);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.isActiveWindow(); }));
+    other->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return other->hasFocus(); }));
+    Fixture f;
+    f.links.AddItem(entry, {}, {}, {}, {}, Tornavellic::SelectFirst);
+    EXPECT_EQ(f.links.items()[0].USEEVENT, Tornavellic::EntryClick);
+    EXPECT_EQ(entry->cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseClick(entry, Qt::LeftButton);
+    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_EQ(f.links.LASTFIELDSELECTED, entry);
+    EXPECT_EQ(entry->selectedText(), "ana@velmora.hr");
+    EXPECT_TRUE(f.opener->started.empty());
+    QTest::mouseClick(entry, Qt::LeftButton);
+    ASSERT_EQ(f.opener->started.size(), 1u);
+    EXPECT_EQ(f.opener->started[0], (QStringList{"xdg-open", "mailto:ana@velmora.hr"}));
+
+    // Without the action the first click starts it.
+    Fixture plain;
+    other->setText("www.velmora.hr");
+    other->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return other->hasFocus(); }));
+    plain.links.AddItem(other);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_EQ(plain.opener->started.size(), 1u);
+}
+
+// A checked entry link is live while a program opens what it holds.
+TEST(Hyperlinks, CheckedEntryFollowsItsText)
+{
+    QLineEdit entry("ana@velmora.hr");
+    entry.show();
+    Fixture f;
+    f.lookup->values = {{"mailto\\shell\\open\\command", "posta.desktop"}};
+    f.links.CHECKURLS = true;
+    f.links.AddItem(&entry);
+    f.links.CheckItems();
+    EXPECT_TRUE(f.links.items()[0].ACTIVE);
+    entry.setText("ugovor.nepoznato");
+    EXPECT_FALSE(f.links.items()[0].ACTIVE);
+    EXPECT_EQ(entry.cursor().shape(), Qt::IBeamCursor);
+    entry.setText("ivo@velmora.hr");
+    EXPECT_TRUE(f.links.items()[0].ACTIVE);
+    EXPECT_EQ(entry.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(Hyperlinks, AddControlTakesTheLabelsOwnLook)
+{
+    QLabel label("Velmora");
+    QPalette p = label.palette();
+    p.setColor(QPalette::WindowText, QColor(0x12, 0x34, 0x56));
+    label.setPalette(p);
+    QFont font = label.font();
+    font.setUnderline(true);
+    label.setFont(font);
+    label.resize(200, 30);
+    label.show();
+    Fixture f;
+    ASSERT_TRUE(f.links.AddControl(&label, "www.velmora.hr", {}, 0x0000FF));
+    ASSERT_EQ(f.links.items().size(), 1u);
+    EXPECT_EQ(f.links.items()[0].NORMAL, 0x563412);
+    EXPECT_EQ(f.links.items()[0].BRIGHT, 0x0000FF);
+    EXPECT_TRUE(f.links.items()[0].UNDERLINE);
+    EXPECT_TRUE(label.font().underline());
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    ASSERT_EQ(f.opener->started.size(), 1u);
+    EXPECT_EQ(f.opener->started[0], (QStringList{"xdg-open", "http://www.velmora.hr"}));
+
+    QLineEdit entry;
+    QTableView list;
+    EXPECT_FALSE(f.links.AddControl(&entry));
+    EXPECT_FALSE(f.links.AddControl(&list));
+    EXPECT_EQ(f.links.items().size(), 1u);
+}
+
+// When a list's columns are rearranged, its links follow the headers they were made for.
+TEST(Hyperlinks, LinksFollowRearrangedColumns)
+{
+    struct Case {
+        const char* commandLine;
+        bool shown;
+    };
+    for (const Case c : {Case{"/XPCheck", true}, Case{"", false}}) {
+        LinkList l;
+        Fixture f;
+        f.links.COMMANDLINE = {"velmora", c.commandLine};
+        f.links.AddItem(&l.view, "4", 0xFF0000, -2, 0xFF0000);
+        f.links.AddItem(&l.view, "2", 0xFF0000, 0, 0xFF0000);
+        f.links.TrackColumns(&l.view);
+        EXPECT_EQ(f.links.RemapColumns(&l.view), QString()) << "nothing moved";
+
+        // D moves to the front and B to the end: A..E become D A B C E, then D A C E B.
+        l.model.insertColumn(0, l.model.takeColumn(3));
+        l.model.insertColumn(4, l.model.takeColumn(2));
+        l.model.setHorizontalHeaderLabels({"D", "A", "C", "E", "B"});
+        libservices_test::freshMessages();
+        EXPECT_EQ(f.links.RemapColumns(&l.view), "D: 4 -> 1\nB: 2 -> 5");
+        EXPECT_EQ(f.links.items()[0].COLUMN, 1);
+        EXPECT_EQ(f.links.items()[1].COLUMN, 5);
+        const auto calls = testsupport::presenter().calls();
+        ASSERT_EQ(calls.size(), c.shown ? 1u : 0u) << c.commandLine;
+        if (c.shown) {
+            EXPECT_EQ(calls[0].kind, "stop");
+            EXPECT_TRUE(calls[0].text.endsWith("D: 4 -> 1\nB: 2 -> 5"));
+        }
+        // The link is where its address now is.
+        QTest::mouseMove(l.view.viewport(), l.centre(1, 1));
+        QTest::mouseMove(l.view.viewport(), l.centre(0, 0));
+        EXPECT_EQ(l.view.viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(l.view.viewport(), Qt::LeftButton, {}, l.centre(0, 0));
+        ASSERT_EQ(f.opener->started.size(), 1u);
+        EXPECT_EQ(f.opener->started[0], (QStringList{"xdg-open", "http://www.velmora.hr"}));
+    }
+}
+
+TEST(Hyperlinks, ListEventsAreWrittenWithTheListSwitch)
+{
+    for (const bool on : {true, false}) {
+        LinkList l;
+        Fixture f;
+        f.links.COMMANDLINE = {"velmora", on ? "/TNDebugList" : "/TNDebug"};
+        f.links.AddItem(&l.view, "4", 0xFF0000, -2, 0xFF0000);
+        f.links.written.clear();
+        QTest::mouseMove(l.view.viewport(), l.centre(0, 3));
+        QTest::mouseMove(l.view.viewport(), l.centre(0, 1));
+        if (on)
+            EXPECT_EQ(f.links.written, QStringList{"List: links Event: 5 Row: 1 Column: 4 Link: www.velmora.hr"});
+        else
+            EXPECT_TRUE(f.links.written.isEmpty());
     }
 }

@@ -411,6 +411,23 @@ QPlainTextEdit* addressBook(Composer& c)
     return note;
 }
 
+// The window's links: the password list's location column, whose link is the selected
+// row's location while the mouse is over that column.
+class OrganiserLinks : public VelmoraDll::Tornavellic {
+public:
+    OrganiserLinks(OrganiserPanes& panes) : Tornavellic(nullptr, nullptr, &panes), m_panes(panes) {}
+
+    QString GetURL(QWidget* control, int, int) override
+    {
+        if (DISABLE || !control || control != m_panes.madeView(ctl::Pass))
+            return {};
+        return m_panes.lists().passwordLink(mouseColumn(control) - 1);
+    }
+
+private:
+    OrganiserPanes& m_panes;
+};
+
 } // namespace
 
 void OrganiserPanes::place(OrganiserWindow& window)
@@ -419,7 +436,7 @@ void OrganiserPanes::place(OrganiserWindow& window)
     // with the lists for its page.
     m_taskPanelWidget = new TaskPanelWidget(m_taskPanel, m_parking);
     // The password list's location column is a link: blue, the hand over it, opened on a click.
-    m_links = new VelmoraDll::Tornavellic(nullptr, nullptr, this);
+    m_links = new OrganiserLinks(*this);
     m_links->Init();
     if (OrganiserListView* passwords = madeView(ctl::Pass)) // else its making adds it
         m_links->AddItem(passwords, QStringLiteral("4"), 0xFF0000, -2, 0xFF0000);
