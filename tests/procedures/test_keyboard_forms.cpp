@@ -27,6 +27,7 @@
 #include "runtime/RequestCodes.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/support/WindowSystemUser.h"
 
 using testsupport::waitFor;
 
@@ -306,6 +307,80 @@ TEST_F(KeyboardForms, CtrlEnterSavesFromAMultiLineFieldAndEscCancels)
             EXPECT_EQ(lines, QStringLiteral("prvi\ndrugi"));
             EXPECT_EQ(rows(std::string("SELECT COUNT(*) FROM \"") + c.table + "\" WHERE \"" + c.column + "\" = '" + typed.toStdString() + "'"),
                       save ? 1 : 0);
+        }
+    }
+}
+
+// The pickers a new item and a new document open as they open, run as the program runs them:
+// the picker has the keyboard (Esc closes it), also when the window system hands the form the
+// keyboard after the picker has shown, and then the form has it (Esc closes it too).
+TEST_F(KeyboardForms, APickerOpenedAsAFormOpensHasTheKeyboard)
+{
+    struct Case {
+        const char* form;
+        std::function<void()> open;
+    };
+    const long doc = std::stol(query("SELECT MIN(ID) FROM IDokumenti").at(0));
+    const std::vector<Case> cases = {
+        {"F_ID_Stavke", [this, doc] {
+             Access(Tbl::IDokumenti).clearBuffer();
+             ID().ID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDokumenti).TryFetch(0), 0);
+             IDS() = IDStavke_Rec{};
+             IDS().DOKUMENTID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Stavke();
+         }},
+        {"F_ID_Dokumenti", [this] {
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Dokumenti(std::nullopt);
+         }},
+    };
+    testsupport::ScopedDialogRunner real({});
+    window->activateWindow();
+    for (const Case& c : cases) {
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(std::string(c.form) + " " + std::to_string(run));
+            ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+            const auto named = [](const QString& name) -> QWidget* {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == name && w->isVisible())
+                        return w;
+                return nullptr;
+            };
+            // A picker: a window over the form, its own name.
+            const auto picker = [&]() -> QWidget* {
+                QWidget* form = named(QString::fromLatin1(c.form));
+                QWidget* top = QApplication::activeModalWidget();
+                return form && top && top != form && top->isVisible() ? top : nullptr;
+            };
+            int pickers = 0;
+            bool late = false;
+            testsupport::User user;
+            // As many pickers as the form opens: each closed by Esc, the form focused late once.
+            for (int i = 0; i < 2; ++i) {
+                user.waitUntil([&] { return (picker() && QGuiApplication::focusWindow() == picker()->windowHandle()) || (named(QString::fromLatin1(c.form)) && !picker() && pickers > 0); });
+                user.act([&] {
+                    if (!picker())
+                        return;
+                    ++pickers;
+                    if (!std::exchange(late, true))
+                        named(QString::fromLatin1(c.form))->activateWindow();
+                });
+                user.waitUntil([&] { return !picker() || QGuiApplication::focusWindow() == picker()->windowHandle(); });
+                user.act([&] {
+                    if (picker())
+                        testsupport::User::key(Qt::Key_Escape, {});
+                });
+            }
+            user.waitUntil([&] { return named(QString::fromLatin1(c.form)) && !picker() && QGuiApplication::focusWindow() == named(QString::fromLatin1(c.form))->windowHandle(); });
+            user.press(Qt::Key_Escape);
+            user.start();
+            c.open();
+            ASSERT_FALSE(user.stuck()) << "the keys went nowhere";
+            EXPECT_GE(pickers, 1);
+            EXPECT_EQ(named(QString::fromLatin1(c.form)), nullptr);
         }
     }
 }
