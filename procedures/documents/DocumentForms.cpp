@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -559,6 +560,34 @@ private:
 };
 
 
+namespace {
+// Tells whether the last choice of a closed drop list came from its arrow keys (Qt reports it
+// as activated, as it does a choice from the open list).
+class ArrowSteps : public QObject {
+public:
+    explicit ArrowSteps(QComboBox* combo) : QObject(combo), m_combo(combo) { combo->installEventFilter(this); }
+    bool take() { return std::exchange(m_stepped, false); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            m_stepped = !m_combo->view()->isVisible()
+                        && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
+                            || key == Qt::Key_Home || key == Qt::Key_End);
+        } else if (event->type() == QEvent::Wheel) {
+            m_stepped = true;
+        }
+        return false;
+    }
+
+private:
+    QComboBox* m_combo;
+    bool m_stepped = false;
+};
+} // namespace
+
 // F_ID_Dokumenti: an outgoing document's fields, its items and their totals.
 class OutgoingDocumentForm {
 public:
@@ -729,8 +758,14 @@ private:
         history->watch(m_dialog);
         m_category.button->setEnabled(m_editable);
         m_customer.button->setEnabled(m_editable);
+        // A method chosen from the open list moves on to "Način otpreme:"; the arrow keys on
+        // the closed list only step through the methods and the keyboard stays there.
         QLineEdit* shipping = m_shipping;
-        QObject::connect(m_method, &QComboBox::activated, &m_dialog, [shipping] { shipping->setFocus(); });
+        auto* steps = new ArrowSteps(m_method);
+        QObject::connect(m_method, &QComboBox::activated, &m_dialog, [shipping, steps] {
+            if (!steps->take())
+                shipping->setFocus();
+        });
     }
 
     // PrimeNewDocument: the terms of the latest other document, today, the given customer.

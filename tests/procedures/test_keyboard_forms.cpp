@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -383,4 +384,40 @@ TEST_F(KeyboardForms, APickerOpenedAsAFormOpensHasTheKeyboard)
             EXPECT_EQ(named(QString::fromLatin1(c.form)), nullptr);
         }
     }
+}
+
+// Up and Down on the closed "Način plaćanja" list step through the methods and the keyboard
+// stays there; a method chosen from the open list moves on to "Način otpreme:".
+TEST_F(KeyboardForms, ArrowKeysChooseWithinADropListAndStayThere)
+{
+    bool finance = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("F_ID_Dokumenti"))
+            return pickFirst(d);
+        showActive(d);
+        auto* method = d.findChild<QComboBox*>(QStringLiteral("?L:NP"));
+        auto* box = d.findChild<QAbstractButton*>(QStringLiteral("?ID:UKLJUCIFIN"));
+        EXPECT_TRUE(method && box);
+        if (!method || !box)
+            return QDialog::Rejected;
+        method->setFocus();
+        finance = box->isChecked();
+        for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            const int before = method->currentIndex();
+            press(k);
+            EXPECT_EQ(focused(), method) << nameOf(focused()).toStdString();
+            EXPECT_EQ(method->currentIndex(), before + (k == Qt::Key_Down ? 1 : -1));
+        }
+        press(Qt::Key_Space); // opens the list
+        EXPECT_TRUE(waitFor([&] { return method->view()->isVisible(); }));
+        QTest::keyClick(method->view(), Qt::Key_Down);
+        QTest::keyClick(method->view(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !method->view()->isVisible(); }));
+        EXPECT_EQ(nameOf(focused()).section(QLatin1Char('/'), 0, 0), QLatin1String("?ID:NACINOTPREME"));
+        EXPECT_EQ(box->isChecked(), finance);
+        d.reject();
+        return d.result();
+    });
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_ID_Dokumenti(std::nullopt);
 }
