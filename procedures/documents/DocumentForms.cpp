@@ -347,17 +347,7 @@ private:
                            item.IZNOS_DECIMAL,      item.IZNOS_SPDVOM_DECIMAL};
     }
 
-    void store(const ItemAmounts& a)
-    {
-        item.KOLICINA_DECIMAL = a.quantity;
-        item.CIJENA_DECIMAL = a.price;
-        item.RABAT_JED_DECIMAL = a.discountAmount;
-        item.RABAT_POST_DECIMAL = a.discountPercent;
-        item.POREZ_STOPA_DECIMAL = a.taxRate;
-        item.POREZ_IZNOS_DECIMAL = a.taxAmount;
-        item.IZNOS_DECIMAL = a.net;
-        item.IZNOS_SPDVOM_DECIMAL = a.gross;
-    }
+    void store(const ItemAmounts& a) { storeItemAmounts(item, a); }
 
     void show()
     {
