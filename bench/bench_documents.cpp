@@ -63,14 +63,7 @@ long fill()
         business::ItemAmounts a{std::to_string(1 + i % 7), std::to_string(i % 100) + "." + std::to_string(10 + i % 90), "",
                                 std::to_string(i % 4 * 5), "25", "", "", ""};
         business::ItemCalc::calcLine(a);
-        IDS().KOLICINA_DECIMAL = a.quantity;
-        IDS().CIJENA_DECIMAL = a.price;
-        IDS().RABAT_JED_DECIMAL = a.discountAmount;
-        IDS().RABAT_POST_DECIMAL = a.discountPercent;
-        IDS().POREZ_STOPA_DECIMAL = a.taxRate;
-        IDS().POREZ_IZNOS_DECIMAL = a.taxAmount;
-        IDS().IZNOS_DECIMAL = a.net;
-        IDS().IZNOS_SPDVOM_DECIMAL = a.gross;
+        business::storeItemAmounts(IDS(), a);
         if (Access(Tbl::IDStavke).Insert())
             std::abort();
     }

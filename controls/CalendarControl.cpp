@@ -38,6 +38,15 @@ QString dayMonthFormat(const QLocale& locale)
     return f.contains(QLatin1Char('d')) && f.contains(QLatin1Char('M')) ? f : QStringLiteral("d MMMM");
 }
 
+QString monthTitle(const QLocale& locale, const QDate& month)
+{
+    // "MMMM" is the form a date takes, the genitive in Croatian ("prosinca"); the year keeps
+    // the mark the locale's long date gives it ("2026." in Croatian).
+    const bool yearDot = locale.dateFormat(QLocale::LongFormat).contains(QRegularExpression(QStringLiteral("y+\\.")));
+    return locale.standaloneMonthName(month.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(month.year())
+           + (yearDot ? QStringLiteral(".") : QString());
+}
+
 // The same with a four-digit year, where the locale puts it.
 QString dayMonthYearFormat(const QLocale& locale)
 {
@@ -349,7 +358,7 @@ QString CalendarControl::periodText() const
     const QDate first = m_geometry.firstDay(), last = m_geometry.lastDay();
     switch (m_geometry.viewType()) {
     case DayView: return locale.toString(first, QLocale::LongFormat);
-    case MonthView: return locale.toString(m_geometry.anchor(), QStringLiteral("MMMM yyyy"));
+    case MonthView: return monthTitle(locale, m_geometry.anchor());
     default:
         return locale.toString(first, dayMonthYearFormat(locale)) + QStringLiteral(" – ")
                + locale.toString(last, dayMonthYearFormat(locale));

@@ -117,5 +117,8 @@ void registerCalendarControl();
 // Date patterns of the locale for the calendar's headers: day and month; day, month and year.
 QString dayMonthFormat(const QLocale& locale);
 QString dayMonthYearFormat(const QLocale& locale);
+// A month standing alone, as the month view's title names it: the month's name in the
+// nominative ("prosinac 2026." in Croatian, "December 2026" in English).
+QString monthTitle(const QLocale& locale, const QDate& month);
 
 } // namespace controls

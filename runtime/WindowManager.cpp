@@ -1,6 +1,7 @@
 #include "runtime/WindowManager.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -86,8 +87,15 @@ namespace {
 // The window system hands a new window the keyboard some time after it shows: keys typed
 // meanwhile still go to the window below, and Qt drops every key of a window that a modal
 // one blocks, so the first letters typed into a form that is opening were lost. A modal
-// window therefore opens blocking nothing, takes over the keys meant for the others (and
-// swallows their clicks) until it has the keyboard, and blocks them from then on.
+// window therefore opens blocking nothing, takes over the keys meant for the windows that
+// were there before it (and swallows their clicks) until it has the keyboard, and blocks
+// them from then on. Windows that open after it (a message box, a picker) keep their own
+// keys and clicks.
+//
+// While it is the topmost modal window, a window below that takes the keyboard (a second
+// click on the button that opened it, a window system that focuses a form after the picker
+// it opened) gives it back at once: a blocked window that holds the keyboard would drop
+// every key until the user clicked the modal one.
 class OpeningModal : public QObject {
 public:
     explicit OpeningModal(QDialog& dialog);
@@ -99,6 +107,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool isBelow(const QWindow* window) const;
+    // The keyboard is on a window below while this one is the modal window on top.
+    void takeBackKeyboard();
+
     QDialog& m_dialog;
     QPointer<QWindow> m_parent;
     Qt::WindowModality m_modality;
@@ -106,6 +118,7 @@ private:
     bool m_showModal;
     bool m_opening = true;
     QPointer<OpeningModal> m_outer;
+    std::vector<QPointer<QWindow>> m_below; // the windows shown when it opened
 };
 
 QPointer<OpeningModal> g_opening;
@@ -127,10 +140,15 @@ OpeningModal::OpeningModal(QDialog& dialog)
         m_parent = window->transientParent();
         window->setTransientParent(nullptr);
     }
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w != dialog.windowHandle())
+            m_below.emplace_back(w);
     QCoreApplication::instance()->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         if (focus && focus == m_dialog.windowHandle())
             settle();
+        else if (isBelow(focus))
+            takeBackKeyboard();
     });
     QTimer::singleShot(kLongestOpeningMs, this, [this] { settle(); });
     // Asked for at once (a window system may leave a new window without the keyboard).
@@ -153,6 +171,17 @@ OpeningModal::~OpeningModal()
         g_opening = m_outer;
 }
 
+bool OpeningModal::isBelow(const QWindow* window) const
+{
+    return window && std::any_of(m_below.begin(), m_below.end(), [window](const QPointer<QWindow>& w) { return w == window; });
+}
+
+void OpeningModal::takeBackKeyboard()
+{
+    if (m_dialog.isVisible() && QGuiApplication::modalWindow() == m_dialog.windowHandle())
+        m_dialog.activateWindow();
+}
+
 void OpeningModal::settle()
 {
     if (!m_opening)
@@ -167,6 +196,10 @@ void OpeningModal::settle()
     for (QWindow* other : QGuiApplication::topLevelWindows())
         if (other != m_dialog.windowHandle())
             other->setTransientParent(other->transientParent());
+    // The keyboard stayed below (the window system never handed it over): from now on that
+    // window would drop every key.
+    if (isBelow(QGuiApplication::focusWindow()))
+        takeBackKeyboard();
 }
 
 bool OpeningModal::eventFilter(QObject* watched, QEvent* event)
@@ -178,12 +211,10 @@ bool OpeningModal::eventFilter(QObject* watched, QEvent* event)
     if (!key && !pointer)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget)
+    // Only what is meant for the windows below: the window's own, its popups and pickers,
+    // and windows opened over it keep their events.
+    if (!widget || !isBelow(widget->window()->windowHandle()))
         return false;
-    // The window's own, its popups and pickers too, keep their events.
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (w == &m_dialog)
-            return false;
     if (pointer)
         return true; // the windows below take no clicks while a modal window is opening
     if (type == QEvent::ShortcutOverride) {
@@ -205,16 +236,22 @@ int runModal(QDialog& dialog)
     FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
-    // The window below gets the keyboard back: a window system that does not hand it over
-    // by itself would leave the keys going nowhere.
-    const QPointer<QWidget> below = QApplication::activeWindow();
+    // The keyboard goes back when the window closes: a window system that does not hand it
+    // over by itself would leave the keys going nowhere.
+    QPointer<QWidget> below = QApplication::activeWindow();
+    if (!below && dialog.parentWidget())
+        below = dialog.parentWidget()->window();
     int result = QDialog::Rejected;
     {
         OpeningModal opening(dialog);
         result = dialog.exec();
     }
-    if (below && below->isVisible() && below != &dialog)
-        below->activateWindow();
+    // To the modal window it opened over (a form under its picker), else to the window below.
+    QWidget* back = QApplication::activeModalWidget();
+    if (!back || back == &dialog || !back->isVisible())
+        back = below;
+    if (back && back->isVisible() && back != &dialog)
+        back->activateWindow();
     return result;
 }
 

@@ -503,4 +503,16 @@ bool TableListSource::deleteRecord(const QVariant& id)
     return true;
 }
 
+void storeItemAmounts(IDStavke_Rec& item, const ItemAmounts& a)
+{
+    item.KOLICINA_DECIMAL = a.quantity;
+    item.CIJENA_DECIMAL = a.price;
+    item.RABAT_JED_DECIMAL = a.discountAmount;
+    item.RABAT_POST_DECIMAL = a.discountPercent;
+    item.POREZ_STOPA_DECIMAL = a.taxRate;
+    item.POREZ_IZNOS_DECIMAL = a.taxAmount;
+    item.IZNOS_DECIMAL = a.net;
+    item.IZNOS_SPDVOM_DECIMAL = a.gross;
+}
+
 } // namespace business

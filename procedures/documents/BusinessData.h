@@ -11,6 +11,7 @@
 #include "data/Dictionary.h"
 #include "procedures/common/PartnerName.h"
 #include "procedures/common/ReservedRows.h"
+#include "procedures/documents/ItemCalc.h"
 #include "runtime/Browse.h"
 #include "runtime/Decimal.h"
 #include "runtime/UpdateForm.h"
@@ -151,5 +152,8 @@ private:
     std::string m_ownOrder;
     QString m_error;
 };
+
+// An item's amounts into its record, as the item form stores them.
+void storeItemAmounts(IDStavke_Rec& item, const ItemAmounts& a);
 
 } // namespace business

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -346,17 +347,7 @@ private:
                            item.IZNOS_DECIMAL,      item.IZNOS_SPDVOM_DECIMAL};
     }
 
-    void store(const ItemAmounts& a)
-    {
-        item.KOLICINA_DECIMAL = a.quantity;
-        item.CIJENA_DECIMAL = a.price;
-        item.RABAT_JED_DECIMAL = a.discountAmount;
-        item.RABAT_POST_DECIMAL = a.discountPercent;
-        item.POREZ_STOPA_DECIMAL = a.taxRate;
-        item.POREZ_IZNOS_DECIMAL = a.taxAmount;
-        item.IZNOS_DECIMAL = a.net;
-        item.IZNOS_SPDVOM_DECIMAL = a.gross;
-    }
+    void store(const ItemAmounts& a) { storeItemAmounts(item, a); }
 
     void show()
     {
@@ -559,6 +550,34 @@ private:
 };
 
 
+namespace {
+// Tells whether the last choice of a closed drop list came from its arrow keys (Qt reports it
+// as activated, as it does a choice from the open list).
+class ArrowSteps : public QObject {
+public:
+    explicit ArrowSteps(QComboBox* combo) : QObject(combo), m_combo(combo) { combo->installEventFilter(this); }
+    bool take() { return std::exchange(m_stepped, false); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            m_stepped = !m_combo->view()->isVisible()
+                        && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
+                            || key == Qt::Key_Home || key == Qt::Key_End);
+        } else if (event->type() == QEvent::Wheel) {
+            m_stepped = true;
+        }
+        return false;
+    }
+
+private:
+    QComboBox* m_combo;
+    bool m_stepped = false;
+};
+} // namespace
+
 // F_ID_Dokumenti: an outgoing document's fields, its items and their totals.
 class OutgoingDocumentForm {
 public:
@@ -729,8 +748,14 @@ private:
         history->watch(m_dialog);
         m_category.button->setEnabled(m_editable);
         m_customer.button->setEnabled(m_editable);
+        // A method chosen from the open list moves on to "Način otpreme:"; the arrow keys on
+        // the closed list only step through the methods and the keyboard stays there.
         QLineEdit* shipping = m_shipping;
-        QObject::connect(m_method, &QComboBox::activated, &m_dialog, [shipping] { shipping->setFocus(); });
+        auto* steps = new ArrowSteps(m_method);
+        QObject::connect(m_method, &QComboBox::activated, &m_dialog, [shipping, steps] {
+            if (!steps->take())
+                shipping->setFocus();
+        });
     }
 
     // PrimeNewDocument: the terms of the latest other document, today, the given customer.

@@ -225,6 +225,19 @@ TEST(CalendarHeaders, DayAndMonthInTheLocalesOrderWithFourDigitYears)
     }
 }
 
+TEST(CalendarHeaders, TheMonthViewsTitleNamesTheMonthStandingAlone)
+{
+    const QDate december(2026, 12, 7);
+    EXPECT_EQ(monthTitle(QLocale(QLocale::Croatian, QLocale::Croatia), december), QStringLiteral("prosinac 2026."));
+    EXPECT_EQ(monthTitle(QLocale(QLocale::Croatian, QLocale::Croatia), QDate(2027, 1, 1)), QStringLiteral("siječanj 2027."));
+    EXPECT_EQ(monthTitle(QLocale(QLocale::English, QLocale::UnitedStates), december), QStringLiteral("December 2026"));
+    CalendarControl c;
+    c.setLocale(QLocale(QLocale::Croatian, QLocale::Croatia));
+    c.setViewType(MonthView);
+    c.goToDate(december);
+    EXPECT_EQ(c.periodText(), QStringLiteral("prosinac 2026."));
+}
+
 TEST(CalendarColours, WindowsRgbValuesRoundTrip)
 {
     EXPECT_EQ(colourFromRgbValue(255), QColor(255, 0, 0));

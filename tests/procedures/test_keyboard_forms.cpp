@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -27,6 +28,7 @@
 #include "runtime/RequestCodes.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/support/WindowSystemUser.h"
 
 using testsupport::waitFor;
 
@@ -308,4 +310,114 @@ TEST_F(KeyboardForms, CtrlEnterSavesFromAMultiLineFieldAndEscCancels)
                       save ? 1 : 0);
         }
     }
+}
+
+// The pickers a new item and a new document open as they open, run as the program runs them:
+// the picker has the keyboard (Esc closes it), also when the window system hands the form the
+// keyboard after the picker has shown, and then the form has it (Esc closes it too).
+TEST_F(KeyboardForms, APickerOpenedAsAFormOpensHasTheKeyboard)
+{
+    struct Case {
+        const char* form;
+        std::function<void()> open;
+    };
+    const long doc = std::stol(query("SELECT MIN(ID) FROM IDokumenti").at(0));
+    const std::vector<Case> cases = {
+        {"F_ID_Stavke", [this, doc] {
+             Access(Tbl::IDokumenti).clearBuffer();
+             ID().ID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDokumenti).TryFetch(0), 0);
+             IDS() = IDStavke_Rec{};
+             IDS().DOKUMENTID = int32_t(doc);
+             ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Stavke();
+         }},
+        {"F_ID_Dokumenti", [this] {
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Dokumenti(std::nullopt);
+         }},
+    };
+    testsupport::ScopedDialogRunner real({});
+    window->activateWindow();
+    for (const Case& c : cases) {
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(std::string(c.form) + " " + std::to_string(run));
+            ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+            const auto named = [](const QString& name) -> QWidget* {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == name && w->isVisible())
+                        return w;
+                return nullptr;
+            };
+            // A picker: a window over the form, its own name.
+            const auto picker = [&]() -> QWidget* {
+                QWidget* form = named(QString::fromLatin1(c.form));
+                QWidget* top = QApplication::activeModalWidget();
+                return form && top && top != form && top->isVisible() ? top : nullptr;
+            };
+            int pickers = 0;
+            bool late = false;
+            testsupport::User user;
+            // As many pickers as the form opens: each closed by Esc, the form focused late once.
+            for (int i = 0; i < 2; ++i) {
+                user.waitUntil([&] { return (picker() && QGuiApplication::focusWindow() == picker()->windowHandle()) || (named(QString::fromLatin1(c.form)) && !picker() && pickers > 0); });
+                user.act([&] {
+                    if (!picker())
+                        return;
+                    ++pickers;
+                    if (!std::exchange(late, true))
+                        named(QString::fromLatin1(c.form))->activateWindow();
+                });
+                user.waitUntil([&] { return !picker() || QGuiApplication::focusWindow() == picker()->windowHandle(); });
+                user.act([&] {
+                    if (picker())
+                        testsupport::User::key(Qt::Key_Escape, {});
+                });
+            }
+            user.waitUntil([&] { return named(QString::fromLatin1(c.form)) && !picker() && QGuiApplication::focusWindow() == named(QString::fromLatin1(c.form))->windowHandle(); });
+            user.press(Qt::Key_Escape);
+            user.start();
+            c.open();
+            ASSERT_FALSE(user.stuck()) << "the keys went nowhere";
+            EXPECT_GE(pickers, 1);
+            EXPECT_EQ(named(QString::fromLatin1(c.form)), nullptr);
+        }
+    }
+}
+
+// Up and Down on the closed "Način plaćanja" list step through the methods and the keyboard
+// stays there; a method chosen from the open list moves on to "Način otpreme:".
+TEST_F(KeyboardForms, ArrowKeysChooseWithinADropListAndStayThere)
+{
+    bool finance = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("F_ID_Dokumenti"))
+            return pickFirst(d);
+        showActive(d);
+        auto* method = d.findChild<QComboBox*>(QStringLiteral("?L:NP"));
+        auto* box = d.findChild<QAbstractButton*>(QStringLiteral("?ID:UKLJUCIFIN"));
+        EXPECT_TRUE(method && box);
+        if (!method || !box)
+            return QDialog::Rejected;
+        method->setFocus();
+        finance = box->isChecked();
+        for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            const int before = method->currentIndex();
+            press(k);
+            EXPECT_EQ(focused(), method) << nameOf(focused()).toStdString();
+            EXPECT_EQ(method->currentIndex(), before + (k == Qt::Key_Down ? 1 : -1));
+        }
+        press(Qt::Key_Space); // opens the list
+        EXPECT_TRUE(waitFor([&] { return method->view()->isVisible(); }));
+        QTest::keyClick(method->view(), Qt::Key_Down);
+        QTest::keyClick(method->view(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !method->view()->isVisible(); }));
+        EXPECT_EQ(nameOf(focused()).section(QLatin1Char('/'), 0, 0), QLatin1String("?ID:NACINOTPREME"));
+        EXPECT_EQ(box->isChecked(), finance);
+        d.reject();
+        return d.result();
+    });
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_ID_Dokumenti(std::nullopt);
 }

@@ -336,6 +336,40 @@ TEST_F(OrganiserListsTest, SampleMailsHaveBodiesThePreviewCanShow)
     }
 }
 
+// Sample invoice items are worked out as the item form does: a 25 % tax amount rounded to
+// cents, the total with VAT, and the document's amount the sum of its items' totals.
+TEST_F(OrganiserListsTest, SampleInvoiceItemsCarryTheirTaxAndTotalsWithVat)
+{
+    SampleSizes n;
+    n.mails = 1;
+    n.dataFolder = m_folder->path();
+    const SampleResult data = generateSampleData(n);
+    ASSERT_TRUE(data.error.isEmpty()) << data.error.toStdString();
+    const auto items = query("SELECT KOLICINA_DECIMAL || ' ' || CIJENA_DECIMAL || ' ' || POREZ_STOPA_DECIMAL || ' ' || POREZ_IZNOS_DECIMAL "
+                             "|| ' ' || IZNOS_DECIMAL || ' ' || IZNOS_SPDVOM_DECIMAL FROM IDStavke");
+    ASSERT_FALSE(items.empty());
+    for (const std::string& row : items) {
+        const QStringList f = QString::fromStdString(row).split(QLatin1Char(' '));
+        ASSERT_EQ(f.size(), 6) << row;
+        const auto cents = [](const QString& t) { return qRound64(t.toDouble() * 100); };
+        const qint64 net = cents(f[0]) * cents(f[1]) / 100;
+        EXPECT_EQ(f[2], QStringLiteral("25")) << row;
+        EXPECT_EQ(cents(f[4]), net) << row;
+        EXPECT_EQ(cents(f[3]), (net * 25 + 50) / 100) << row; // 25 % of the net, half a cent up
+        EXPECT_EQ(cents(f[5]), cents(f[4]) + cents(f[3])) << row;
+    }
+    const auto documents = query("SELECT d.IZNOS_DECIMAL || ' ' || (SELECT group_concat(IZNOS_SPDVOM_DECIMAL, ' ') FROM IDStavke s "
+                                 "WHERE s.DOKUMENTID = d.ID) FROM IDokumenti d");
+    ASSERT_FALSE(documents.empty());
+    for (const std::string& row : documents) {
+        const QStringList f = QString::fromStdString(row).split(QLatin1Char(' '));
+        qint64 sum = 0;
+        for (qsizetype i = 1; i < f.size(); ++i)
+            sum += qRound64(f[i].toDouble() * 100);
+        EXPECT_EQ(qRound64(f[0].toDouble() * 100), sum) << row;
+    }
+}
+
 TEST_F(OrganiserListsTest, MailTextsReadByBlockMatchAWholeRead)
 {
     SampleSizes n;

@@ -1,3 +1,4 @@
+#include "procedures/documents/BusinessData.h"
 #include "tools/sampledata/SampleData.h"
 
 #include <QDate>
@@ -239,24 +240,25 @@ SampleResult generateSampleData(const SampleSizes& n)
         ID().DATUM = today - g.between(0, 365);
         ID().ROKPLACANJA = 15;
         const long doc = insert(Tbl::IDokumenti);
-        long long cents = 0;
+        // Each item worked out as the item form works it out: its 25 % tax and its total with VAT.
+        std::vector<std::string> totals;
         for (int k = 1; k <= n.itemsPerDocument; ++k) {
             const int quantity = g.between(1, 9), price = g.between(100, 99999);
-            cents += (long long)quantity * price;
+            business::ItemAmounts item;
+            item.quantity = std::to_string(quantity);
+            item.price = std::to_string(price / 100) + "." + (price % 100 < 10 ? "0" : "") + std::to_string(price % 100);
+            item.taxRate = "25";
+            business::ItemCalc::calcLine(item);
             Access(Tbl::IDStavke).clearBuffer();
             IDS().DOKUMENTID = int32_t(doc);
             IDS().KATEGORIJAID = ID().KATEGORIJAID;
             IDS().RBR = k;
             IDS().PROIZVODUSLUGAID = int32_t(products[size_t(g.between(0, 19))]);
-            IDS().KOLICINA_DECIMAL = std::to_string(quantity);
-            IDS().CIJENA_DECIMAL = std::to_string(price / 100) + "." + (price % 100 < 10 ? "0" : "") + std::to_string(price % 100);
-            const long long amount = (long long)quantity * price;
-            IDS().IZNOS_DECIMAL = std::to_string(amount / 100) + "." + (amount % 100 < 10 ? "0" : "") + std::to_string(amount % 100);
-            IDS().IZNOS_SPDVOM_DECIMAL = IDS().IZNOS_DECIMAL;
-            IDS().POREZ_STOPA_DECIMAL = "25";
+            business::storeItemAmounts(IDS(), item);
             insert(Tbl::IDStavke);
+            totals.push_back(item.gross);
         }
-        ID().IZNOS_DECIMAL = std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+        ID().IZNOS_DECIMAL = business::sumTexts(totals).toString(2);
         if (failed.isEmpty() && Access(Tbl::IDokumenti).TryUpdate() != 0)
             failed = Access(Tbl::IDokumenti).ErrorText();
     }
