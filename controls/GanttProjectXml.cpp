@@ -16,6 +16,18 @@ QString at(const QDate& d, const char* time)
 QString dayStart(const QDate& d) { return at(d, "08:00:00"); }
 QString dayEnd(const QDate& d) { return at(d, "17:00:00"); }
 
+// A bar ends before its end date: it finishes at the close of the last working day before it
+// (a bar of no days, on its start).
+QDate lastWorkingDay(const GanttModel& plan, const GanttBar& b)
+{
+    if (!b.end.isValid())
+        return {};
+    QDate d = b.end.addDays(-1);
+    while (b.start.isValid() && d > b.start && plan.IsNonworkingDate(d))
+        d = d.addDays(-1);
+    return b.start.isValid() && d < b.start ? b.start : d;
+}
+
 // Character data: what XML cannot carry is dropped, the three markup characters escaped.
 QString xmlText(const QString& text)
 {
@@ -97,8 +109,8 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
         const GanttBar& b = plan.bar(plan.ItemByIndex(i));
         if (b.start.isValid() && (!first.isValid() || b.start < first))
             first = b.start;
-        if (b.end.isValid() && (!last.isValid() || b.end > last))
-            last = b.end;
+        if (const QDate finish = lastWorkingDay(plan, b); finish.isValid() && (!last.isValid() || finish > last))
+            last = finish;
     }
     const std::array<bool, 7> off = decodeNonworkingMask(mask);
     const int k = int(std::count(off.begin(), off.end(), true));
@@ -207,7 +219,8 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
         l.el("OutlineLevel", level);
         l.el("Priority", "500");
         l.date("Start", dayStart(b.start));
-        l.date("Finish", dayEnd(b.end));
+        const QString finish = dayEnd(lastWorkingDay(plan, b));
+        l.date("Finish", finish);
         l.el("Duration", QStringLiteral("PT%1H0M0S").arg(qlonglong(plan.duration(item)) * 8));
         l.out += fixed2;
         l.el("Milestone", bar == QLatin1String("Milestone") ? "1" : "0");
@@ -215,7 +228,7 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
         l.el("DisplayAsSummary", summary ? "1" : "0");
         l.out += fixed3;
         l.date("EarlyStart", dayStart(b.start));
-        l.date("EarlyFinish", dayEnd(b.end));
+        l.date("EarlyFinish", finish);
         l.out += fixed4;
         l.out += fixed5;
         if (const auto it = into.find(item); it != into.end()) {

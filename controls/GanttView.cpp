@@ -45,6 +45,9 @@ class RowsView : public QTreeView {
 public:
     explicit RowsView(QWidget* parent) : QTreeView(parent), m_cells(new CellDelegate(this)) { setItemDelegate(m_cells); }
     bool editing() const { return state() == EditingState && m_cells->editor; }
+    QWidget* cellEditor() const { return m_cells->editor; }
+    // `keys` sees each editor's keys before the editor and its delegate do.
+    void watchEditorKeys(QObject* keys) { m_keys = keys; }
     // Keeps what was typed, then closes the editor.
     bool finishEdit()
     {
@@ -56,8 +59,21 @@ public:
         return true;
     }
 
+    using QTreeView::edit;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        const bool opened = QTreeView::edit(index, trigger, event);
+        // Installed after the delegate's own filter, so it is asked first.
+        if (opened && m_keys && m_cells->editor)
+            m_cells->editor->installEventFilter(m_keys);
+        return opened;
+    }
+
 private:
     CellDelegate* m_cells;
+    QObject* m_keys = nullptr;
 };
 
 } // namespace
@@ -182,6 +198,7 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     setDefaultItemHeight(20);
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
+    static_cast<RowsView*>(m_tree)->watchEditorKeys(this);
 
     m_chart = new GanttChartPane(m_plan, *m_tree, m_split);
     m_chart->setObjectName(QStringLiteral("GanttChart"));
@@ -290,6 +307,10 @@ void GanttView::refresh()
 
 int GanttView::PaneWidth(int pane) const
 {
+    // A width set and not dragged since is the width the pane has whenever it is laid out,
+    // also before the chart is first shown.
+    if (pane == 0 && m_pendingPaneWidth >= 0)
+        return m_pendingPaneWidth;
     const QList<int> sizes = m_split->sizes();
     return pane >= 0 && pane < sizes.size() ? sizes[pane] : 0;
 }
@@ -349,6 +370,19 @@ void GanttView::EditClose()
 
 bool GanttView::editing() const { return static_cast<RowsView*>(m_tree)->editing(); }
 
+int GanttView::focusedCell() const
+{
+    const QModelIndex at = m_tree->currentIndex();
+    return at.isValid() ? at.column() : CellName;
+}
+
+void GanttView::focusNextRow()
+{
+    const QModelIndex at = m_tree->currentIndex();
+    if (const QModelIndex below = m_tree->indexBelow(at); below.isValid())
+        m_tree->setCurrentIndex(below.siblingAtColumn(at.column()));
+}
+
 void GanttView::EnsureVisibleItem(long item)
 {
     // By the first shown column, so the rows do not scroll sideways.
@@ -407,8 +441,42 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_split && event->type() == QEvent::Resize && m_pendingPaneWidth >= 0)
         m_split->setSizes({m_pendingPaneWidth, std::max(1, m_split->width() - m_pendingPaneWidth - m_split->handleWidth())});
+    if (m_events && event->type() == QEvent::KeyPress && watched == static_cast<RowsView*>(m_tree)->cellEditor()) {
+        // In a cell editor Enter is the event procedure's; Esc ends the edit first.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            raise(QStringLiteral("KeyPress"), {13});
+            return true;
+        }
+        if (key == Qt::Key_Escape)
+            QMetaObject::invokeMethod(this, [this] { raise(QStringLiteral("KeyPress"), {27}); }, Qt::QueuedConnection);
+    }
+    if (m_events && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        raise(QStringLiteral("DblClick"), {QString()});
+        return true;
+    }
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        if (m_events && !editing() && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (k->key()) {
+            case Qt::Key_Return: case Qt::Key_Enter:
+                raise(QStringLiteral("KeyPress"), {13});
+                return true;
+            case Qt::Key_Tab:
+                raise(QStringLiteral("KeyPress"), {9});
+                return true;
+            case Qt::Key_Escape:
+                raise(QStringLiteral("KeyPress"), {27});
+                break;
+            case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right: case Qt::Key_Down: {
+                // After the rows have moved: the editor opens on the cell the arrow reached.
+                const int code = 37 + (k->key() == Qt::Key_Up ? 1 : k->key() == Qt::Key_Right ? 2 : k->key() == Qt::Key_Down ? 3 : 0);
+                QMetaObject::invokeMethod(this, [this, code] { raise(QStringLiteral("KeyPress"), {code}); }, Qt::QueuedConnection);
+                break;
+            }
+            default: break;
+            }
+        }
         if (k->matches(QKeySequence::Undo) && !editing()) {
             m_plan.Undo();
             return true;
@@ -762,8 +830,7 @@ void GanttChartPane::mouseReleaseEvent(QMouseEvent* e)
 
 void GanttChartPane::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (const QString key = linkAt(e->position().toPoint()); !key.isEmpty())
-        emit linkDoubleClicked(key);
+    emit linkDoubleClicked(linkAt(e->position().toPoint())); // empty beside a link
 }
 
 void GanttChartPane::wheelEvent(QWheelEvent* e)

@@ -80,6 +80,10 @@ public:
     void Edit(int cell = CellName);
     void EditClose();
     bool editing() const;
+    // The column of the focused cell (the name when none is focused).
+    int focusedCell() const;
+    // The focus goes one row down, in the same column.
+    void focusNextRow();
 
     void EnsureVisibleItem(long item);
     int scrollPos() const;
@@ -95,7 +99,9 @@ public:
 
 signals:
     // "AddLink" (key), "AllowLink" (start, -, end, -, -, cancel), "BarResize" (item),
-    // "KeyDown" (key code, shift), "DblClick", "RClick" (link key or empty), "EditOpen",
+    // "KeyDown" (key code, shift), "KeyPress" (character code: 13 Enter, 27 Esc, 9 Tab, 37 to
+    // 40 the arrows, as the rows or their editor get them), "DblClick" (link key or empty:
+    // a double click on the rows or beside a link), "RClick" (link key or empty), "EditOpen",
     // "EditClose", "SelectionChanged", "OverviewZoom".
     void ganttEvent(const QString& name, const QVariantList& params);
 

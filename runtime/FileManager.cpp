@@ -262,10 +262,17 @@ std::string FileManager::CreateTableSql(const TableDesc& t, const std::string& n
 void FileManager::alignIndexes(odbc::Connection& c, const std::string& name, const std::vector<dialect::IndexInfo>& stored)
 {
     // An index made by an earlier build may compare its text otherwise than its key does now
-    // (a key over outside identifiers that became exact). It is made again, all in one
-    // transaction; should that fail, the old index stays and the table works as before.
+    // (a key over outside identifiers that became exact, a name key that now folds every
+    // letter). It is made again in one transaction, each index on its own: one that cannot be
+    // made (its rows now clash) stays as it was, and so does the table's use of it.
+    m_keyClashes.clear();
     const std::vector<std::string> wanted = CreateIndexSql(*FILE, name);
-    std::vector<std::pair<std::string, std::string>> renew; // stored name, wanted statement
+    struct Renewal {
+        std::string stored;
+        std::string sql;
+        const KeyDesc* key;
+    };
+    std::vector<Renewal> renew;
     size_t at = 0;
     for (const KeyDesc& k : FILE->keys) {
         if (k.primary)
@@ -273,7 +280,7 @@ void FileManager::alignIndexes(odbc::Connection& c, const std::string& name, con
         const std::string index = indexName(name, k);
         for (const dialect::IndexInfo& i : stored)
             if (strcasecmp(i.name.c_str(), index.c_str()) == 0 && !dialect::sameIndex(i.sql, wanted[at]))
-                renew.emplace_back(i.name, wanted[at]);
+                renew.push_back({i.name, wanted[at], &k});
         ++at;
     }
     // A file written before a speed index was declared gets it once, here.
@@ -292,13 +299,60 @@ void FileManager::alignIndexes(odbc::Connection& c, const std::string& name, con
     odbc::Transaction tx(c);
     if (!tx.started())
         return;
-    for (const auto& [index, sql] : renew)
-        if (!c.exec("DROP INDEX " + quoteName(index)) || !c.exec(sql))
+    std::vector<const KeyDesc*> clashing;
+    for (const Renewal& r : renew) {
+        odbc::TransactionPart part(c);
+        if (!part.started())
             return;
+        if (c.exec("DROP INDEX " + quoteName(r.stored)) && c.exec(r.sql)) {
+            if (!part.keep())
+                return;
+        } else if (r.key->unique && dialect::isConstraintViolation(c.error())) {
+            clashing.push_back(r.key); // the part is undone as it ends: the old index stays
+        }
+    }
     for (const std::string& sql : missing)
         if (!c.exec(sql))
             return;
     tx.commit();
+    for (const KeyDesc* k : clashing)
+        if (KeyClash clash = clashesOf(c, name, *k); !clash.groups.empty())
+            m_keyClashes.push_back(std::move(clash));
+}
+
+FileManager::KeyClash FileManager::clashesOf(odbc::Connection& c, const std::string& name, const KeyDesc& key) const
+{
+    // Rows fall together by the key's text in upper case, as its index compares them.
+    KeyClash out{FILE->keyLabel(int(&key - FILE->keys.data())), {}};
+    std::string group, shown, present;
+    for (size_t i = 0; i < key.components.size(); ++i) {
+        const KeyComponent& kc = key.components[i];
+        const FieldDesc& f = FILE->fields[size_t(kc.field)];
+        std::string e = kc.datePart ? dialect::datePart(quoteName(f.name)) : quoteName(f.name);
+        present += (i ? " AND " : "") + e + " IS NOT NULL";
+        shown += (i ? " || ', ' || " : "") + e;
+        group += (i ? " || char(31) || " : "") + (key.noCase && f.isText() ? "UPPER(" + e + ")" : "CAST(" + e + " AS TEXT)");
+    }
+    odbc::Statement s(c);
+    if (!s.execDirect("SELECT " + group + ", " + shown + " FROM " + quoteName(name) + " WHERE " + present +
+                      " ORDER BY 1, rowid"))
+        return out;
+    std::string last;
+    std::vector<std::string> rows;
+    const auto close = [&] {
+        if (rows.size() > 1)
+            out.groups.push_back(rows);
+        rows.clear();
+    };
+    while (s.fetch()) {
+        const std::string g = s.text(1).value_or("");
+        if (g != last)
+            close();
+        last = g;
+        rows.push_back(s.text(2).value_or(""));
+    }
+    close();
+    return out;
 }
 
 std::string FileManager::indexName(const std::string& table, const KeyDesc& key) { return table + "_" + key.name; }

@@ -126,6 +126,15 @@ public:
     // Pass-through: runs a statement; Next then fills the fields by position, as text.
     int ExecSql(const std::string& sql);
 
+    // Rows of a unique key that now compare equal, found when its index was to be made again
+    // with another comparison (names that differ only in the case of a letter outside A-Z):
+    // the old index stays and every row is kept. Filled by the last opening.
+    struct KeyClash {
+        std::string key;                              // the key's label
+        std::vector<std::vector<std::string>> groups; // each: the clashing rows' key values
+    };
+    const std::vector<KeyClash>& KeyClashes() const { return m_keyClashes; }
+
     int ErrorCode() const { return m_errorCode; }
     QString ErrorText() const { return QString::fromStdString(m_errorText); }
     // Label of the key a duplicate failure named, "" when none.
@@ -158,6 +167,7 @@ private:
     int failFromDriver(const odbc::Error& e, int messageId);
     int openInternal(bool report);
     void alignIndexes(odbc::Connection& c, const std::string& name, const std::vector<dialect::IndexInfo>& stored);
+    KeyClash clashesOf(odbc::Connection& c, const std::string& name, const KeyDesc& key) const;
     static std::string indexName(const std::string& table, const KeyDesc& key);
     static std::string indexName(const std::string& table, const SpeedIndexDesc& index);
     odbc::Connection* conn();
@@ -227,6 +237,7 @@ private:
     int m_errorCode = 0;
     std::string m_errorText;
     std::string m_errorKey;
+    std::vector<KeyClash> m_keyClashes;
 };
 
 } // namespace vrt

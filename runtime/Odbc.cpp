@@ -92,9 +92,9 @@ std::string withCaseFolding(const std::string& connectionString)
 bool foldsEveryLetter(Connection& connection)
 {
     Statement s(connection);
-    if (!s.execDirect("SELECT UPPER('čćđšžǆ') || ('Ž' LIKE 'ž')") || !s.fetch())
+    if (!s.execDirect("SELECT UPPER('čćđšžǆ') || ('Ž' LIKE 'ž') || ('čaj' = 'ČAJ' COLLATE CASELESS)") || !s.fetch())
         return false;
-    return s.text(1).value_or(std::string()) == "ČĆĐŠŽǄ1";
+    return s.text(1).value_or(std::string()) == "ČĆĐŠŽǄ11";
 }
 
 // --- Damaged databases ---

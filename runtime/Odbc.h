@@ -157,7 +157,8 @@ std::string caseFoldingExtension();
 // `connectionString` with the extension added for the SQLite3 ODBC driver when it is not named
 // yet; any other string as it is. Every connection opened here goes through it.
 std::string withCaseFolding(const std::string& connectionString);
-// Whether UPPER and LIKE of the connection treat every letter without regard to case.
+// Whether UPPER, LIKE and the keys' collation of the connection treat every letter without regard
+// to case.
 bool foldsEveryLetter(Connection& connection);
 
 // A database SQLite found damaged (a page that does not read as one): a write into it would

@@ -192,7 +192,7 @@ std::string highWaterPrimaryKey(const std::string& quotedColumn)
     return quotedColumn + " INTEGER PRIMARY KEY AUTOINCREMENT";
 }
 
-const char* noCase() { return " COLLATE NOCASE"; }
+const char* noCase() { return " COLLATE CASELESS"; }
 const char* alphabetical() { return " COLLATE CROATIAN"; }
 std::string datePart(const std::string& quotedColumn) { return "substr(" + quotedColumn + ", 1, 10)"; }
 const char* firstRowOnly() { return " LIMIT 1"; }

@@ -44,7 +44,8 @@ bool scansTable(const std::vector<std::string>& steps);
 
 // Column definition of an auto-numbered primary key that keeps a high-water mark.
 std::string highWaterPrimaryKey(const std::string& quotedColumn);
-// Collation clause of a case-insensitive key component.
+// Collation clause of a case-insensitive key component: every letter by its upper case
+// (the project's SQLite module gives it).
 const char* noCase();
 // Collation clause that orders text by the Croatian alphabet (č after c, lj after l), case
 // only breaking ties: every text a list sorts by.

@@ -12,6 +12,10 @@
  * in case ("Ǆ", "ǅ", "ǆ"; "ẞ" and "ß") always get one and the same key, so UPPER(a)=UPPER(b)
  * holds exactly when a and b are the same text but for case.
  *
+ * The collation CASELESS compares text by the upper-case form of each character (as UPPER gives
+ * it), code point by code point: the case-insensitive keys use it, so a unique name refuses
+ * "čaj" beside "Čaj" as it refuses "tea" beside "TEA".
+ *
  * The collation CROATIAN orders text by the Croatian alphabet (a b c č ć d dž đ e ... s š t u
  * v z ž, with dž, lj and nj each one letter), without regard to case first and with lower case
  * before upper case when that is all that differs. Other characters stand at the code point of
@@ -306,6 +310,31 @@ static int croatianCompare(void* unused, int lenA, const void* a, int lenB, cons
     return n ? n : (lenA > lenB) - (lenA < lenB);
 }
 
+/* Character by character by their upper-case form; a shorter text that is the start of a longer
+ * one sorts first. */
+static int caselessCompare(void* unused, int lenA, const void* a, int lenB, const void* b)
+{
+    (void)unused;
+    const unsigned char* p = a;
+    const unsigned char* q = b;
+    const unsigned char* const aEnd = p + lenA;
+    const unsigned char* const bEnd = q + lenB;
+    while (p < aEnd && q < bEnd) {
+        const unsigned char* pStart = p;
+        const unsigned char* qStart = q;
+        unsigned ca = decodeUtf8(&p, aEnd);
+        unsigned cb = decodeUtf8(&q, bEnd);
+        /* A malformed byte sorts past every character, so it never equals one. */
+        ca = ca < 0x80 || p - pStart > 1 ? upperOf(ca) : 0x110000 + ca;
+        cb = cb < 0x80 || q - qStart > 1 ? upperOf(cb) : 0x110000 + cb;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (p < aEnd || q < bEnd)
+        return p < aEnd ? 1 : -1;
+    return 0;
+}
+
 #ifdef _WIN32
 __declspec(dllexport)
 #endif
@@ -327,5 +356,7 @@ int sqlite3_velmorafold_init(sqlite3* db, char** error, const sqlite3_api_routin
         rc = sqlite3_create_function(db, "like", 3, flags, 0, likeFunc, 0, 0);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_collation(db, "CROATIAN", SQLITE_UTF8, 0, croatianCompare);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation(db, "CASELESS", SQLITE_UTF8, 0, caselessCompare);
     return rc;
 }

@@ -105,6 +105,36 @@ void selectRow(QTableWidget* list, int row)
         list->setCurrentCell(row, 0);
 }
 
+// The name and colour the category form last stored (Ctrl+H puts them back).
+struct CategoryHistory {
+    std::optional<QString> name;
+    std::optional<long> colour;
+};
+CategoryHistory& categoryHistory()
+{
+    static CategoryHistory history;
+    return history;
+}
+
+// Ctrl+H on a watched field calls `restore` with the field.
+class HistoryKeys : public QObject {
+public:
+    explicit HistoryKeys(std::function<void(QObject*)> restore) : m_restore(std::move(restore)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+            return false;
+        m_restore(watched);
+        return true;
+    }
+
+private:
+    std::function<void(QObject*)> m_restore;
+};
+
 QPixmap swatch(const QColor& colour, QSize size = {40, 14})
 {
     QPixmap p(size);
@@ -124,18 +154,25 @@ std::optional<long> T_TaskKategorija(QWidget* parent, bool pick, long current, c
     dialog.setWindowTitle(tr(QStringLiteral("Kategorije")));
     auto* box = new QHBoxLayout(&dialog);
     auto* list = new QTableWidget(&dialog);
-    list->setColumnCount(2);
-    list->setHorizontalHeaderLabels({tr(QStringLiteral("Naziv")), QString()});
+    list->setObjectName(QStringLiteral("?List"));
+    // The name, its colour, and the order and identifier out of sight.
+    list->setColumnCount(4);
+    list->setHorizontalHeaderLabels({tr(QStringLiteral("Naziv")), QString(), QStringLiteral("ORDER"), QStringLiteral("ID")});
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
-    list->setColumnWidth(0, 221);
-    list->setColumnWidth(1, 60);
-    // Typing picks the first category whose name starts with what was typed.
+    list->horizontalHeader()->setMinimumSectionSize(0);
+    const int widths[] = {221, 60, 0, 0};
+    for (int column = 0; column < 4; ++column)
+        list->setColumnWidth(column, widths[column]);
+    // The widths the user left it with.
+    VelmoraDll::restoreListLayout(list->horizontalHeader(), QStringLiteral("T_TaskKategorija"), QStringLiteral("?List"));
+    // A step locator on the order: a typed digit goes to the first category whose order begins
+    // with it.
     CFCQUEUELOCATORCLASS locator;
     locator.INIT(list);
-    locator.SETACTIVELOCATOR(0);
+    locator.SETACTIVELOCATOR(2);
     struct Row {
         long id, order;
     };
@@ -163,6 +200,8 @@ std::optional<long> T_TaskKategorija(QWidget* parent, bool pick, long current, c
             auto* colour = new QTableWidgetItem;
             colour->setData(Qt::DecorationRole, swatch(controls::colourFromRgbValue(ACALC().CATEGORIECOLOR)));
             list->setItem(at, 1, colour);
+            list->setItem(at, 2, new QTableWidgetItem(QString::number(r.order)));
+            list->setItem(at, 3, new QTableWidgetItem(QString::number(r.id)));
             if (r.id == keep)
                 list->selectRow(at);
         }
@@ -222,6 +261,7 @@ std::optional<long> T_TaskKategorija(QWidget* parent, bool pick, long current, c
     dialog.resize(420, 360);
     pxp::themeLibraryWindow(&dialog);
     vrt::runModal(dialog);
+    VelmoraDll::saveListLayout(list->horizontalHeader(), QStringLiteral("T_TaskKategorija"), QStringLiteral("?List"));
     GLOBALRESPONSE = chosen || !pick ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED;
     return chosen;
 }
@@ -269,9 +309,21 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
     const bool standard = panes::isStandardCategory(r.ID, r.ORDER);
     pickColour->setEnabled(request == vrt::INSERT_RECORD || (request == vrt::CHANGE_RECORD && !standard));
     name->setReadOnly(!(request == vrt::INSERT_RECORD || request == vrt::CHANGE_RECORD));
+    // Ctrl+H on the name or on the colour button puts back what the form last stored.
+    HistoryKeys history([&](QObject* field) {
+        const CategoryHistory& last = categoryHistory();
+        if (field == name && !name->isReadOnly() && last.name) {
+            name->setText(*last.name);
+        } else if (field == pickColour && pickColour->isEnabled() && last.colour) {
+            colour = *last.colour;
+            shown->setPixmap(swatch(controls::colourFromRgbValue(colour), {60, 18}));
+        }
+    });
+    name->installEventFilter(&history);
+    pickColour->installEventFilter(&history);
     QObject::connect(pickColour, &QPushButton::clicked, &dialog, [&] {
         QColor c = controls::colourFromRgbValue(colour);
-        if (vrt::colorDialog(tr(QStringLiteral("Odaberite boju")), c)) {
+        if (vrt::colorDialog(tr(QStringLiteral("Select a color")), c)) {
             colour = controls::rgbValueFromColour(c);
             shown->setPixmap(swatch(c, {60, 18}));
         }
@@ -331,7 +383,8 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
                         continue;
                     ACALC().ORDER = int32_t(c.order);
                     if (const int w = all.TryUpdate()) {
-                        vrt::stop(QStringLiteral("F_TaskCategorie WriteRedoslijed :") + failure(all, w));
+                        vrt::stop(QStringLiteral("F_TaskCategorie WriteRedoslijed :") + failure(all, w) +
+                                  QStringLiteral(" : ") + all.ErrorText());
                         return;
                     }
                 }
@@ -349,6 +402,8 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             vrt::message(QString::fromStdString(connection->error().text), tr(QStringLiteral("Greška")), vrt::Icon::Exclamation);
             return;
         }
+        if (request != vrt::DELETE_RECORD)
+            categoryHistory() = {newName, colour};
         GLOBALRESPONSE = vrt::REQUEST_COMPLETED;
         dialog.accept();
     });

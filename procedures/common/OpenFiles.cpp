@@ -195,6 +195,33 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
         return true;
     // Nothing of this process is half written: SQLite takes back an open transaction.
     ::_exit(1);
+// Names that an earlier build told apart only by the case of a letter outside A-Z ("čaj" and
+// "Čaj") now clash: every row is kept and the user is told which names to change.
+void tellKeyClashes()
+{
+    QStringList lines;
+    for (const OpenEntry& e : kOpenOrder)
+        for (const vrt::FileManager::KeyClash& clash : Access(e.table).KeyClashes())
+            for (const std::vector<std::string>& group : clash.groups) {
+                QStringList names;
+                for (const std::string& name : group)
+                    names << QLatin1Char('"') + QString::fromStdString(name) + QLatin1Char('"');
+                lines << names.join(QStringLiteral(" = "));
+            }
+    if (lines.isEmpty())
+        return;
+    // The box stays on the screen however many there are; the first ones say what to do.
+    constexpr int kShown = 20;
+    if (lines.size() > kShown) {
+        const qsizetype more = lines.size() - kShown;
+        lines = lines.mid(0, kShown);
+        lines << QStringLiteral("… (+%1)").arg(more);
+    }
+    vrt::message(VelmoraDll::translator().QVSTR(QString::fromUtf8(
+                     "Ovi se nazivi razlikuju samo po velikim i malim slovima. Svi su zapisi sačuvani; "
+                     "promijenite nazive da svaki bude jedinstven:")) +
+                     QLatin1Char('|') + lines.join(QLatin1Char('|')),
+                 QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 }
 
 int refuse(const QString& text)
@@ -358,6 +385,7 @@ int OpenFilez()
         return refuse(VelmoraDll::translator().QVSTR(
                           QStringLiteral("Pretraživanje bez obzira na velika i mala slova nije moguće")) +
                       QLatin1Char('|') + QString::fromStdString(vrt::odbc::caseFoldingExtension()));
+    tellKeyClashes();
     return 0;
 }
 

@@ -13,6 +13,8 @@
 #include "services/Quilvo.h"
 
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <memory>
@@ -119,6 +121,12 @@ bool setUpLanguage(const QString& useLanguage)
     t.fontFace = QStringLiteral("Arial");
     t.fontSize = 10;
     vrt::setRegionalTexts(t);
+    // The default font of every window (fontconfig gives Arial's metric-compatible face).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFont font(t.fontFace);
+        font.setPointSize(t.fontSize);
+        QGuiApplication::setFont(font);
+    }
     return true;
 }
 

@@ -107,18 +107,17 @@ int FinanceRoutines::CategorySelected()
     if (position < 0)
         return 0;
     m_selected = model->queue()[size_t(position)].ID;
-    ProvjeriDjecu(position);
+    ProvjeriDjecu();
     return 0;
 }
 
-void FinanceRoutines::ProvjeriDjecu(int position)
+void FinanceRoutines::ProvjeriDjecu()
 {
     organiser::OrganiserList* list = m_side.entries();
     if (!list)
         return;
     totalsName.clear();
     totalsAmount = vrt::Decimal();
-    const VelmoraDll::TreeRow row = static_cast<VelmoraDll::TreeQueueModel*>(m_side.tree()->model())->queue()[size_t(position)];
     // One rule for every balance: an entry counts by its own type, so an entry whose
     // category has gone still counts, and the page agrees with the charts and the print.
     if (m_selected == BalanceRowId) {
@@ -135,15 +134,13 @@ void FinanceRoutines::ProvjeriDjecu(int position)
         if (!m_subtreeShown)
             list->setCondition(organiser::categorySubtreeCondition(m_selected));
         setBalanceText(tr(QStringLiteral("***KLIK ZA STANJE***")));
-        // The roots are the rows without a parent; their type says which total they get.
-        if (row.RODITELJ == 0 && row.LEVEL == 1) {
-            APRK().ID = int32_t(m_selected);
-            const int type = Access(Tbl::APrihodiRashodiKategorija).TryFetch(APRK.IDKey) == 0 ? APRK().TIP : 0;
-            if (type == 1 || type == 2) {
-                const vrt::Decimal total = sumAmounts(listedAmounts(*list), false);
-                if (!total.isZero())
-                    PaintTotalsRow(tr(type == 1 ? QStringLiteral("PRIHOD UKUPNO") : QString::fromUtf8("TROŠAK UKUPNO")), total);
-            }
+        // Only the two standard roots get a total: a category moved to the top level is
+        // summed by its own root.
+        if (m_selected == IncomeRootId || m_selected == ExpenseRootId) {
+            const vrt::Decimal total = sumAmounts(listedAmounts(*list), false);
+            if (!total.isZero())
+                PaintTotalsRow(tr(m_selected == IncomeRootId ? QStringLiteral("PRIHOD UKUPNO") : QString::fromUtf8("TROŠAK UKUPNO")),
+                               total);
         }
     }
     // The last row is selected, so the totals (or the latest entry) is in view.
@@ -220,7 +217,7 @@ int FinanceRoutines::ChangeFinanceCategory()
 {
     if (!readSelectedCategory())
         return 0;
-    if (PRK().TATAID == 0)
+    if (isStandardCategory(PRK().ID))
         return refused("Standardni direktorij se ne može mijenjati ili brisati!");
     GLOBALREQUEST = vrt::CHANGE_RECORD;
     if (m_side.categoryForm() == vrt::REQUEST_COMPLETED)
@@ -233,7 +230,7 @@ int FinanceRoutines::DeleteFinanceCategory()
     if (!readSelectedCategory())
         return 0;
     const long id = PRK().ID;
-    if (PRK().TATAID == 0)
+    if (isStandardCategory(PRK().ID))
         return refused("Standardni direktorij se ne može mijenjati ili brisati!");
     if (exists(Access(Tbl::PrihodiRashodiKategorija).SqlName(), "TATAID", id))
         return refused("Kategorija sadrži podkategorije i ne može biti obrisana!");

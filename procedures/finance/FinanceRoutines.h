@@ -18,6 +18,10 @@ class OrganiserList;
 namespace finance {
 
 constexpr int BalanceRowId = 1000000;
+// The two standard roots: they alone get totals rows and cannot be changed or deleted.
+constexpr int IncomeRootId = 1;
+constexpr int ExpenseRootId = 2;
+constexpr bool isStandardCategory(long id) { return id <= ExpenseRootId; }
 
 struct Amount {
     QString text; // stored decimal text
@@ -66,7 +70,7 @@ public:
 
 private:
     QString tr(const QString& t) const { return m_side.translate(t); }
-    void ProvjeriDjecu(int position);
+    void ProvjeriDjecu();
     void PaintTotalsRow(const QString& name, const vrt::Decimal& total);
     void setBalanceText(const QString& text);
     // The selected tree row's category read into PRK:, or false (nothing selected, the

@@ -54,11 +54,12 @@ int LinkDelayDialog::value() const
     return ok ? v : 0;
 }
 
-int F_LinkOdgoda(int delay, QWidget* parent, const std::function<QString(const QString&)>& translate)
+std::optional<int> F_LinkOdgoda(int delay, QWidget* parent, const std::function<QString(const QString&)>& translate)
 {
     LinkDelayDialog dialog(delay, translate, parent);
     pxp::themeLibraryWindow(&dialog);
-    vrt::runModal(dialog);
+    if (vrt::runModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
     return dialog.value();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -11,7 +12,7 @@ class LinkDelayDialog : public QDialog {
     Q_OBJECT
 public:
     LinkDelayDialog(int delay, const std::function<QString(const QString&)>& translate, QWidget* parent = nullptr);
-    // What the entry holds; both buttons keep it.
+    // What the entry holds.
     int value() const;
     QLineEdit* entry() const { return m_entry; }
 
@@ -19,7 +20,8 @@ private:
     QLineEdit* m_entry;
 };
 
-// Shows the window (through the runtime's modal runner) and answers the delay entered.
-int F_LinkOdgoda(int delay, QWidget* parent, const std::function<QString(const QString&)>& translate = {});
+// Shows the window (through the runtime's modal runner) and answers the delay entered with OK;
+// none when "Prekid" (or Esc) closed it, so the link keeps its delay.
+std::optional<int> F_LinkOdgoda(int delay, QWidget* parent, const std::function<QString(const QString&)>& translate = {});
 
 } // namespace panes

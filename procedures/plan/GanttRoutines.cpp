@@ -141,13 +141,10 @@ int GanttRoutines::ExportProjectXml()
     GanttModel& m = v->model();
     m.RenumberWbs();
     const QDate today = m_side.today();
-    // The writer says itself when the file cannot be written.
-    const QString path = projectXmlPath(m_dataFolder);
-    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays(), {QString(), QString(), userName()}), path);
-    // Where the file went, so the user can find it.
-    if (ExportResult)
-        vrt::message(tr(QStringLiteral("Plan je izvezen u MS Project XML datoteku:")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
-                     tr(QStringLiteral("Info")), vrt::Icon::Information);
+    // The export says nothing of itself; the writer says when the file cannot be written.
+    ExportResult = VelmoraDll::S_WriteUTF8File(
+        controls::buildProjectXmlLines(m, today, m.NonworkingDays(), {QString(), QString(), userName()}),
+        projectXmlPath(m_dataFolder));
     return 0;
 }
 
@@ -161,8 +158,10 @@ void GanttRoutines::reschedule(long item)
     const int rc = m.SchedulePDM(item);
     m.endChange();
     if (rc < 0) {
-        vrt::message(tr(QStringLiteral("Ciklički linkovi! Pritisnite Ctrl Z!")), QString(), vrt::Icon::Exclamation);
-        m.Undo(); // the change that met the cycle goes, the plan is as it was
+        // The change that met the cycle goes at once, so the message says so: a user told to
+        // press Ctrl Z would take back one step more.
+        m.Undo();
+        vrt::message(tr(QString::fromUtf8("Ciklički linkovi! Promjena je poništena.")), QString(), vrt::Icon::Exclamation);
     }
 }
 
@@ -197,7 +196,11 @@ int GanttRoutines::EditLinkDelay()
     GanttView* v = view();
     if (!v || !v->model().link(LinkKey))
         return 0;
-    MN_ODGODA = m_side.askDelay(MN_ODGODA);
+    // "Prekid" leaves the link and the plan as they were.
+    const std::optional<int> delay = m_side.askDelay(MN_ODGODA);
+    if (!delay)
+        return 0;
+    MN_ODGODA = *delay;
     v->model().setLink(LinkKey, controls::LinkDelay, MN_ODGODA);
     reschedule(LinkRescheduleItem);
     return 0;
@@ -242,9 +245,39 @@ int GanttRoutines::S_GanttEvents(const QString& name, QVariantList& params)
             m_side.keyAction(QStringLiteral("Insert"));
         else if (code == 46 && GanttEditing == 0)
             m_side.keyAction(QStringLiteral("Delete"));
+    } else if (name == QLatin1String("KeyPress")) {
+        if (v) {
+            // Enter goes on down the column while a cell is edited; Enter, Tab and the arrows
+            // open the editor of the focused cell; Esc ends editing.
+            v->BeginUpdate();
+            switch (const int code = param(1).toInt()) {
+            case 13:
+                if (GanttEditing == 1) {
+                    v->EditClose();
+                    v->focusNextRow();
+                }
+                [[fallthrough]];
+            case 9: case 37: case 38: case 39: case 40:
+                v->setAutoEdit(true);
+                v->Edit(v->focusedCell());
+                break;
+            case 27:
+                v->EditClose();
+                v->setAutoEdit(false);
+                break;
+            default:
+                (void)code;
+                break;
+            }
+            v->EndUpdate();
+        }
     } else if (name == QLatin1String("DblClick")) {
+        // Outside a link a double click edits the focused cell, once the plan was given an
+        // activity or a WBS element in this run.
         if (const QString key = param(1).toString(); !key.isEmpty())
             takeLink(key);
+        else if (v && GanttNewItem != 0)
+            v->Edit(v->focusedCell());
     } else if (name == QLatin1String("RClick")) {
         if (const QString key = param(1).toString(); !key.isEmpty()) {
             LinkKey = key;
@@ -309,7 +342,10 @@ long GanttControl::insertItem()
     GanttModel& m = v->model();
     m.beginChange();
     QMetaObject::invokeMethod(v, [v] { v->model().endChange(); }, Qt::QueuedConnection);
-    return m.InsertItem();
+    const long item = m.InsertItem();
+    if (m_routines)
+        m_routines->GanttNewItem = item;
+    return item;
 }
 
 void GanttControl::setCellValue(long item, int column, const QVariant& value)
@@ -452,7 +488,7 @@ public:
         m_panes.pump().PendingGanttKey = action;
         m_panes.pumpEvents();
     }
-    int askDelay(int delay) override
+    std::optional<int> askDelay(int delay) override
     {
         return F_LinkOdgoda(delay, &m_window, [this](const QString& t) { return m_window.translated(t); });
     }

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "controls/GanttEvents.h"
 #include "procedures/organiser/window/OrganiserServices.h"
@@ -39,8 +40,8 @@ public:
     // The window's link menu for the pending link, ticked at its type (start, end positions).
     virtual void showLinkMenu(long startItem, int startPos, int endPos) = 0;
     virtual void keyAction(const QString& action) = 0; // "Insert" / "Delete" for the window
-    // F_LinkOdgoda: the delay entered, whichever button closed the window.
-    virtual int askDelay(int delay) = 0;
+    // F_LinkOdgoda: the delay entered with OK; none when the user cancelled.
+    virtual std::optional<int> askDelay(int delay) = 0;
 };
 
 class GanttRoutines : public controls::GanttEvents {
@@ -78,6 +79,7 @@ public:
     int MN_ODGODA = 0;
     int GanttClickKind = 0;
     int GanttEditing = 0;
+    long GanttNewItem = 0; // the item the last new-activity or new-WBS command made; 0: none yet
     int NonworkingDays = 1;
     bool ExportResult = false;
 

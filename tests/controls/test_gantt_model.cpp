@@ -359,6 +359,43 @@ QByteArray joined(const QStringList& lines) { return lines.join("\r\n").toUtf8()
 
 } // namespace
 
+// The chart keeps a bar's end as the day after it; the file gives the day the work ends.
+TEST(GanttExport, EveryFinishIsTheCloseOfTheLastWorkingDay)
+{
+    GanttModel m;
+    m.setNonworkingDays(SatSun);
+    task(m, "one day", Mon, 1);
+    task(m, "over the weekend", QDate(2026, 1, 8), 3); // Thu, Fri, (weekend), Mon
+    task(m, "to a Friday", QDate(2026, 1, 14), 3);      // Wed, Thu, Fri
+    m.RenumberWbs();
+    const QByteArray xml = joined(buildProjectXmlLines(m, QDate(2026, 3, 1), SatSun));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xml_node project = doc.child("Project");
+    const struct {
+        const char* start;
+        const char* finish;
+        const char* duration;
+    } wanted[] = {
+        {"2026-01-05T08:00:00", "2026-01-05T17:00:00", "PT8H0M0S"},
+        {"2026-01-08T08:00:00", "2026-01-12T17:00:00", "PT24H0M0S"},
+        {"2026-01-14T08:00:00", "2026-01-16T17:00:00", "PT24H0M0S"},
+    };
+    size_t i = 0;
+    for (const pugi::xml_node t : project.child("Tasks").children("Task")) {
+        ASSERT_LT(i, std::size(wanted));
+        SCOPED_TRACE(t.child_value("Name"));
+        EXPECT_STREQ(t.child_value("Start"), wanted[i].start);
+        EXPECT_STREQ(t.child_value("Finish"), wanted[i].finish);
+        EXPECT_STREQ(t.child_value("EarlyFinish"), wanted[i].finish);
+        EXPECT_STREQ(t.child_value("Duration"), wanted[i].duration);
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(wanted));
+    EXPECT_STREQ(project.child_value("FinishDate"), "2026-01-16T17:00:00");
+    EXPECT_STREQ(project.child("Assignments").child("Assignment").child_value("Finish"), "2026-01-16T17:00:00");
+}
+
 TEST(GanttExport, TasksLinksAndLagReadBack)
 {
     Plan p{"A & B <x>", "A & B <x>/A1", "A & B <x>/A2", "B"};

@@ -59,6 +59,8 @@ TEST_F(CaseFolding, UpperAndLowerAgreeWithUnicodeCaseFolding)
             EXPECT_EQ(truth("SELECT UPPER(?) = UPPER(?)", {a, b}), same) << a << " / " << b;
             EXPECT_EQ(truth("SELECT LOWER(?) = LOWER(?)", {a, b}), same) << a << " / " << b;
             EXPECT_EQ(truth("SELECT ? LIKE ?", {a, b}), same) << a << " / " << b;
+            // The collation of the case-insensitive keys.
+            EXPECT_EQ(truth("SELECT ? = ? COLLATE CASELESS", {a, b}), same) << a << " / " << b;
         }
     struct Case {
         const char* text;
@@ -80,6 +82,10 @@ TEST_F(CaseFolding, UpperAndLowerAgreeWithUnicodeCaseFolding)
         EXPECT_EQ(ask("SELECT LOWER(?)", {c.text}), std::optional<std::string>(c.lower)) << c.text;
     }
     EXPECT_EQ(ask("SELECT UPPER(NULL) IS NULL"), std::optional<std::string>("1"));
+    // Keys order by the upper-case form: "_" after "Z", "ž" after both.
+    EXPECT_EQ(ask("SELECT group_concat(column1, ' ') FROM (SELECT column1 FROM (VALUES ('b'), ('A'), ('_'), ('ž'), "
+                  "('Z'), ('a')) ORDER BY column1 COLLATE CASELESS, column1)"),
+              std::optional<std::string>("A a b Z _ ž"));
     // A byte that is no UTF-8 character passes through unchanged.
     EXPECT_EQ(ask("SELECT hex(UPPER(CAST(x'61ff62' AS TEXT)))"), std::optional<std::string>("41FF42"));
 }

@@ -603,6 +603,54 @@ TEST_F(DataTest, OutsideIdentifiersCompareExactlyAndAnOldIndexIsMadeAgain)
     EXPECT_EQ(query("SELECT group_concat(name || sql, ';') FROM sqlite_master"), catalogue);
 }
 
+TEST_F(DataTest, NameKeysFoldEveryLetterAndAnOldIndexIsMadeAgainOnceItsNamesNoLongerClash)
+{
+    // A database of an earlier build: the name key folded A-Z only, so "Čaj" and "čaj" both went in.
+    FileManager& products = Access(Tbl::ProizvodUsluga);
+    ASSERT_EQ(products.Open(), 0);
+    const std::string table = products.SqlName(), index = table + "_Nazivi";
+    query("DROP INDEX \"" + index + "\"");
+    query("CREATE UNIQUE INDEX \"" + index + "\" ON \"" + table + "\" (\"NAZIV\" COLLATE NOCASE)");
+    query("INSERT INTO \"" + table + "\" (ID, NAZIV) VALUES (1, 'Čaj'), (2, 'Kava'), (3, 'čaj'), (4, 'ŠEĆER'), "
+          "(5, 'šećer'), (6, 'Šećer')");
+    const auto collation = [&] { return query("SELECT coll FROM pragma_index_xinfo('" + index + "') WHERE key = 1"); };
+    const auto reopen = [&] {
+        corvalde::KILLTABLEMANAGERS();
+        corvalde::CREATETABLEMANAGERS();
+        corvalde::BindThreadManagers(&m_errors);
+        return Access(Tbl::ProizvodUsluga).Open();
+    };
+
+    // The clashing names stay, all of them, and are named; the old index stays too.
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_EQ(collation(), std::vector<std::string>{"NOCASE"});
+    EXPECT_EQ(count(table), 6);
+    const auto& clashes = Access(Tbl::ProizvodUsluga).KeyClashes();
+    ASSERT_EQ(clashes.size(), 1u);
+    EXPECT_EQ(clashes[0].key, "PRU:Nazivi");
+    EXPECT_EQ(clashes[0].groups, (std::vector<std::vector<std::string>>{{"Čaj", "čaj"}, {"ŠEĆER", "šećer", "Šećer"}}));
+
+    // Renamed by the user: the next opening makes the index compare every letter.
+    query("UPDATE \"" + table + "\" SET NAZIV = 'Čaj zeleni' WHERE ID = 3");
+    query("DELETE FROM \"" + table + "\" WHERE ID IN (5, 6)");
+    ASSERT_EQ(reopen(), 0);
+    EXPECT_TRUE(Access(Tbl::ProizvodUsluga).KeyClashes().empty());
+    EXPECT_EQ(collation(), std::vector<std::string>{"CASELESS"});
+    EXPECT_EQ(query("SELECT \"unique\" FROM pragma_index_list('" + table + "') WHERE name = '" + index + "'"),
+              std::vector<std::string>{"1"});
+    for (const char* same : {"ČAJ", "čaj", "kAVA", "šeĆer"}) {
+        PRU() = ProizvodUsluga_Rec{};
+        PRU().NAZIV = same;
+        EXPECT_EQ(Access(Tbl::ProizvodUsluga).TryInsert(), DupKeyError) << same;
+    }
+    EXPECT_EQ(count(table), 4);
+    // A lookup by the key finds the name whatever the case of its letters.
+    PRU() = ProizvodUsluga_Rec{};
+    PRU().NAZIV = "ČAJ ZELENI";
+    ASSERT_EQ(Access(Tbl::ProizvodUsluga).TryFetch(PRU.Nazivi), 0);
+    EXPECT_EQ(PRU().ID, 3);
+}
+
 TEST_F(DataTest, LookupsOnUniqueKeysUseTheirIndex)
 {
     odbc::Connection& c = *corvalde::ThreadSession().connection();

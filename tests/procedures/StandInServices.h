@@ -77,6 +77,7 @@ struct RecordedParts : WindowParts {
     std::function<int()> onResizeControls;
     std::function<void()> onSetupSplitters;
     std::function<void(int, int)> onSelectTreeRow;
+    std::function<void(long)> onShowTasksOf;
     std::function<void()> onAfterEvent;
     std::function<int(int)> onPaneButton;
     std::function<void()> onFirstShown;
@@ -85,6 +86,7 @@ struct RecordedParts : WindowParts {
     int resizeControls() override { return onResizeControls ? onResizeControls() : next ? next->resizeControls() : 0; }
     void setupSplitters() override { onSetupSplitters ? onSetupSplitters() : next ? next->setupSplitters() : void(); }
     void selectTreeRow(int c, int r) override { onSelectTreeRow ? onSelectTreeRow(c, r) : next ? next->selectTreeRow(c, r) : void(); }
+    void showTasksOf(long id) override { onShowTasksOf ? onShowTasksOf(id) : next ? next->showTasksOf(id) : void(); }
     void afterEvent() override { onAfterEvent ? onAfterEvent() : next ? next->afterEvent() : void(); }
     int paneButton(int c) override { return onPaneButton ? onPaneButton(c) : next ? next->paneButton(c) : 0; }
     void firstShown() override { onFirstShown ? onFirstShown() : next ? next->firstShown() : void(); }

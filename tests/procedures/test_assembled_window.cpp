@@ -650,7 +650,7 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
         ribbon(6005, built), // the state chart
         ribbon(6999, built), // print of the finance page shown
         ribbon(6998, [&] { return !QDir(m_folder->file("Excel")).entryList({"*.xlsx"}).isEmpty(); }), // its Excel export
-        ribbon(5013, [&] { return QFileInfo::exists(m_folder->file("MyXml.xml")); }), // and says where it is
+        ribbon(5013, [&] { return QFileInfo::exists(m_folder->file("MyXml.xml")); }), // without a word
         ribbon(1014, [] { return true; }), // the task panel fills again
     };
     // A written workbook is handed to the desktop (here the scripted presenter keeps it).
@@ -669,11 +669,7 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
         QApplication::processEvents();
         if (c.done) {
             EXPECT_TRUE(c.done());
-            if (c.code == 5013)
-                EXPECT_TRUE(messages().size() == 1 && messages()[0].contains(QStringLiteral("MyXml.xml")))
-                    << messages().join('|').toStdString();
-            else
-                EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
         } else {
             EXPECT_EQ(messages(), QStringList{NotAvailable});
         }

@@ -8,6 +8,7 @@
 #include "data/Globals.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
@@ -224,7 +225,7 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", zip, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + name;
-    EXPECT_EQ(run("sqlite3", {copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
     auto mailFiles = [](const QString& folder) { return filesUnder(folder + "/Email"); };
     const auto source = mailFiles(dataFolder), restoredMail = mailFiles(copy);
     EXPECT_EQ(source.size(), 400u + 8u);
@@ -343,7 +344,7 @@ TEST_F(Backup, AMissingFolderOrAVanishedFileIsNamedAndEverythingElseIsArchived)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", result.archive, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + QFileInfo(dataFolder).fileName();
-    EXPECT_EQ(run("sqlite3", {copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
     auto expected = before;
     expected.erase("99/body.html");
     EXPECT_EQ(filesUnder(copy + "/Email").size(), expected.size());

@@ -64,20 +64,27 @@ TEST_F(BusinessTest, AProductUsedByAnItemCannotBeDeleted)
 TEST_F(BusinessTest, ADuplicateProductNameKeepsTheFormOpen)
 {
     addProduct("Vijak");
+    addProduct("Čaj");
     Script s;
-    bool stayedOpen = false;
+    // A name that differs only in case is the same name, for every letter.
+    QStringList refused;
     s.on("F_Proizvodi", [&](QDialog& d) {
-        type(d, "PRU:NAZIV", QStringLiteral("Vijak"));
-        click(d, "?OK");
-        stayedOpen = d.result() == QDialog::Rejected;
+        for (const QString& same : {QStringLiteral("Vijak"), QStringLiteral("vIJAK"), QStringLiteral("čaj"),
+                                    QStringLiteral("ČAJ")}) {
+            type(d, "PRU:NAZIV", same);
+            click(d, "?OK");
+            if (d.result() == QDialog::Rejected)
+                refused << same;
+        }
         type(d, "PRU:NAZIV", QStringLiteral("Matica"));
         type(d, "PRU:JM", QStringLiteral("kom"));
         return click(d, "?OK");
     });
     window->dispatcher().dispatch(1004); // the ribbon's new product
-    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refused, (QStringList{"Vijak", "vIJAK", "čaj", "ČAJ"}));
     EXPECT_EQ(query("SELECT NAZIV || '/' || JM FROM " + tableName(Tbl::ProizvodUsluga) + " ORDER BY ID"),
-              (std::vector<std::string>{"Vijak/kom", "Matica/kom"}));
+              (std::vector<std::string>{"Vijak/kom", "Čaj/kom", "Matica/kom"}));
+    query("DELETE FROM " + tableName(Tbl::ProizvodUsluga) + " WHERE NAZIV = 'Čaj'");
 
     // Closed with "Zatvori", a picker answers cancelled and leaves the buffer's product.
     business::Forms f;

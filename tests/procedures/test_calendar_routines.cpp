@@ -731,6 +731,70 @@ TEST_F(CalendarData, CategoryListRefusesThePseudoCategory)
     EXPECT_EQ(messages[0].text, QStringLiteral("Ova kategorija ne može biti odabrana !"));
 }
 
+// The category list keeps the widths it was closed with, and a typed digit goes to the first
+// category whose order begins with it.
+TEST_F(CalendarData, CategoryListKeepsItsColumnWidthsAndLocatesByOrder)
+{
+    ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    std::vector<int> widths;
+    QString located;
+    for (int run = 1; run <= 2; ++run) {
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("?List"));
+            widths.push_back(list->horizontalHeader()->sectionSize(0));
+            if (run == 1) {
+                list->horizontalHeader()->resizeSection(0, 333);
+            } else {
+                list->setFocus();
+                QTest::keyClicks(list, "7");
+                located = list->item(list->currentRow(), 0)->text();
+            }
+            dialog.reject();
+            return dialog.result();
+        });
+        mailpeople::T_TaskKategorija(nullptr, false, 0, {}, {});
+    }
+    EXPECT_EQ(widths, (std::vector<int>{221, 333}));
+    CALC().ID = 7;
+    ASSERT_EQ(Access(Tbl::CAL_EventCategories).TryFetch(CALC.CategorieIDKey), 0);
+    EXPECT_EQ(located, QString::fromStdString(CALC().CATEGORIENAME));
+}
+
+// Ctrl+H on the name or on the colour button puts back what the form last stored.
+TEST_F(CalendarData, CategoryFormPutsBackTheLastStoredNameAndColour)
+{
+    ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    addCategory(13, "Prva", 1, 12);
+    addCategory(14, "Druga", 2, 13);
+    testsupport::presenter().queueColour(QColor(0x12, 0x34, 0x56));
+    const auto change = [&](long id, const std::function<void(QDialog&)>& act) {
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            act(dialog);
+            dialog.findChild<QPushButton*>("OK")->click();
+            return dialog.result();
+        });
+        Access(Tbl::CAL_EventCategories).clearBuffer();
+        CALC().ID = int32_t(id);
+        ASSERT_EQ(Access(Tbl::CAL_EventCategories).TryFetch(CALC.CategorieIDKey), 0);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        mailpeople::F_TaskCategorie(nullptr, {});
+        ASSERT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    };
+    change(13, [](QDialog& d) {
+        d.findChild<QLineEdit*>("CATEGORIENAME")->setText(QString::fromUtf8("Šećer"));
+        d.findChild<QPushButton*>("POPCOLORSELECT")->click();
+    });
+    change(14, [](QDialog& d) {
+        for (const char* field : {"CATEGORIENAME", "POPCOLORSELECT"}) {
+            auto* w = d.findChild<QWidget*>(field);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
+        }
+    });
+    EXPECT_EQ(query("SELECT \"CATEGORIENAME\" || '|' || \"CATEGORIECOLOR\" FROM \"CAL_EventCategories\" WHERE \"ID\" = 14"),
+              std::vector<std::string>{"Šećer|" + std::to_string(0x563412)});
+}
+
 // The task report, written as a PDF and read back with pdftotext.
 TEST_F(CalendarData, TaskReportPrintsTheTaskWithItsPartner)
 {

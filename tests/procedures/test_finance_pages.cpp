@@ -8,6 +8,7 @@
 #include "tests/procedures/FinanceFixture.h"
 #include "tests/procedures/MenuChoice.h"
 #include "tests/support/ShippedTranslations.h"
+#include "tests/support/WaitFor.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -242,16 +243,19 @@ TEST_F(FinanceTest, TheTreeListsSubtreesWithTotalsRowsAndTheBalanceRowLast)
     const long bonus = category("Bonus", salary, 1);
     const long food = category("Hrana", 2, 2);
     const long empty = category("Prazno", 2, 2);
+    // Moved to the top level: summed by its root, no totals row of its own.
+    const long topLevel = category("Vrh", 0, 1);
     const long e1 = entry(salary, 1, "100.00");
     const long e2 = entry(bonus, 1, "0.10");
     const long e3 = entry(bonus, 1, "-0.10");
     const long e4 = entry(food, 2, "30.50");
+    const long e5 = entry(topLevel, 1, "7.00");
     VelmoraDll::PrihodiRashodiQ().clear();
     window->paneRoutines().FillFinanceCategoryTree();
 
     // Roots first, the balance row last; order values follow the shown order.
     const auto& q = treeModel()->queue();
-    ASSERT_EQ(q.size(), 7u);
+    ASSERT_EQ(q.size(), 8u);
     EXPECT_EQ(q.front().ID, 1);
     EXPECT_EQ(q.back().ID, finance::BalanceRowId);
     EXPECT_EQ(q.back().NAZIV, "***KLIK ZA STANJE***");
@@ -285,7 +289,8 @@ TEST_F(FinanceTest, TheTreeListsSubtreesWithTotalsRowsAndTheBalanceRowLast)
         {"income root", 1, ids({e1, e2, e3}), "PRIHOD UKUPNO", "100.00"},
         {"expense root", 2, ids({e4}), QString::fromUtf8("TROŠAK UKUPNO"), "30.50"},
         {"empty category", empty, {}, "", ""},
-        {"balance", finance::BalanceRowId, ids({e1, e2, e3, e4}), "STANJE", "69.50"},
+        {"top-level category", topLevel, ids({e5}), "", ""},
+        {"balance", finance::BalanceRowId, ids({e1, e2, e3, e4, e5}), "STANJE", "76.50"},
     };
     for (const auto& c : cases) {
         select(c.category);
@@ -309,7 +314,7 @@ TEST_F(FinanceTest, TheTreeListsSubtreesWithTotalsRowsAndTheBalanceRowLast)
     }
     // The balance row shows the balance until another category is chosen.
     select(finance::BalanceRowId);
-    EXPECT_EQ(balanceText(), finance::balanceTreeText("STANJE", vrt::Decimal::fromUnscaled(6950, 2)));
+    EXPECT_EQ(balanceText(), finance::balanceTreeText("STANJE", vrt::Decimal::fromUnscaled(7650, 2)));
     EXPECT_EQ(balanceText().size(), 6 + 14);
     select(food);
     EXPECT_EQ(balanceText(), "***KLIK ZA STANJE***");
@@ -324,7 +329,34 @@ TEST_F(FinanceTest, TheTreeListsSubtreesWithTotalsRowsAndTheBalanceRowLast)
     entry(empty, 2, "0.50");
     select(finance::BalanceRowId);
     ASSERT_EQ(entries().model().extraRows().size(), 1u);
-    EXPECT_EQ(entries().model().extraRows()[0].cells[entries().def().columnOf("PR:IZNOS_DECIMAL")], "-31.00");
+    EXPECT_EQ(entries().model().extraRows()[0].cells[entries().def().columnOf("PR:IZNOS_DECIMAL")], "-24.00");
+}
+
+// The finance page's command fills an empty tree and shows its first category; on a filled
+// tree it goes to the balance row, as often as it is given.
+TEST_F(FinanceTest, TheFinancePageCommandShowsTheBalanceOnAFilledTree)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    const long salary = category("Plaća", 1, 1);
+    entry(salary, 1, "100.00");
+    entry(2, 2, "30.00");
+    VelmoraDll::PrihodiRashodiQ().clear();
+    const auto position = [&] { return treeModel()->position(tree()->currentIndex()); };
+    const auto lastRow = [&] { return int(treeModel()->queue().size()) - 1; };
+
+    window->dispatcher().dispatch(6001);
+    WAIT_EQ(position(), 0);
+    WAIT_EQ(listed("PR:ID").size(), 1); // the income root's subtree
+    EXPECT_EQ(balanceText(), "***KLIK ZA STANJE***");
+
+    select(salary);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        window->dispatcher().dispatch(6001);
+        WAIT_EQ(position(), lastRow());
+        WAIT_EQ(balanceText(), finance::balanceTreeText("STANJE", vrt::Decimal::fromUnscaled(7000, 2)));
+        EXPECT_EQ(listed("PR:ID").size(), 2);
+    }
 }
 
 TEST_F(FinanceTest, CategoryCommandsRefuseInTheirOrderAndInsertUnderTheSelection)
@@ -336,6 +368,9 @@ TEST_F(FinanceTest, CategoryCommandsRefuseInTheirOrderAndInsertUnderTheSelection
     entry(used, 2, "1");
     entry(parent, 2, "1"); // the child is named first
     const long bare = category("Prazna", 2, 2);
+    // Categories moved to the top level are the user's own: changed and deleted like any other.
+    const long topLevel = category("Vrh", 0, 1);
+    const long topLevelToGo = category("Vrh drugi", 0, 2);
     VelmoraDll::PrihodiRashodiQ().clear();
     window->paneRoutines().FillFinanceCategoryTree();
 
@@ -352,7 +387,7 @@ TEST_F(FinanceTest, CategoryCommandsRefuseInTheirOrderAndInsertUnderTheSelection
         {finance::BalanceRowId, "Unos poddirektorija", ""}, {finance::BalanceRowId, "Brisanje", ""},
         {1, "Izmjena", standard},  {2, "Brisanje", standard},   {parent, "Brisanje", children},
         {used, "Brisanje", withEntries}, {bare, "Izmjena", ""}, {bare, "Brisanje", ""},
-        {child, "Unos poddirektorija", ""},
+        {child, "Unos poddirektorija", ""}, {topLevel, "Izmjena", ""}, {topLevelToGo, "Brisanje", ""},
     };
     for (const auto& c : cases) {
         select(c.category);
@@ -379,9 +414,11 @@ TEST_F(FinanceTest, CategoryCommandsRefuseInTheirOrderAndInsertUnderTheSelection
             EXPECT_EQ(messages[0].text, c.message);
         }
     }
-    EXPECT_EQ(count("PrihodiRashodiKategorija"), 6); // "Prazna" went, one came under "Dijete"
-    EXPECT_EQ(query("SELECT TIP || '|' || TATAID FROM PrihodiRashodiKategorija WHERE NAZIV = 'Nova' AND ID <> " +
-                    std::to_string(bare)),
+    EXPECT_EQ(count("PrihodiRashodiKategorija"), 7); // "Prazna" and "Vrh drugi" went, one came under "Dijete"
+    EXPECT_EQ(query("SELECT NAZIV FROM PrihodiRashodiKategorija WHERE ID = " + std::to_string(topLevel)),
+              std::vector<std::string>{"Nova"});
+    EXPECT_EQ(query("SELECT TIP || '|' || TATAID FROM PrihodiRashodiKategorija WHERE NAZIV = 'Nova' AND ID NOT IN (" +
+                    std::to_string(bare) + ", " + std::to_string(topLevel) + ")"),
               std::vector<std::string>{"2|" + std::to_string(child)});
     // The tree was filled again after each completed form.
     bool shown = false;

@@ -19,6 +19,7 @@
 #include "tests/support/MenuChoice.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -137,7 +140,7 @@ struct OwnChart : panes::GanttSide {
     bool busy() override { return false; }
     void showLinkMenu(long, int, int) override {}
     void keyAction(const QString&) override {}
-    int askDelay(int delay) override { return delay; }
+    std::optional<int> askDelay(int delay) override { return delay; }
     // The chart as a run starting in `folder` sets it up, shown where it has room for every
     // column; false when it was never shown.
     bool shownSetUp(const QString& folder)
@@ -174,11 +177,12 @@ TEST_F(PlanningPage, SetUpReadsTheNonWorkingDaysAndShowsTheColumns)
     for (int v = 0; v < 7; ++v)
         shown << rows->model()->headerData(rows->header()->logicalIndex(v), Qt::Horizontal).toString();
     EXPECT_EQ(shown, QStringList({"Rbr", "Oznaka", "Razina", "Aktivnosti", "Početak", "Završetak", "Trajanje"}));
-    // A first plan shows every column, its dates and durations too, where the chart has room.
+    // A first plan's activity pane is 333 wide: its first columns show, the rest scroll in.
     OwnChart side;
     ASSERT_TRUE(side.shownSetUp(m_folder->path()));
+    EXPECT_EQ(side.chart.PaneWidth(0), 333);
     QTreeView* own = side.chart.tree();
-    for (int v = 0; v < 7; ++v)
+    for (int v = 0; v < 3; ++v)
         EXPECT_LE(own->header()->sectionViewportPosition(own->header()->logicalIndex(v))
                       + own->header()->sectionSize(own->header()->logicalIndex(v)),
                   own->viewport()->width())
@@ -213,6 +217,30 @@ TEST_F(PlanningPage, TheActivityPaneKeepsItsWidthBetweenRuns)
     side.chart.resize(900, 500);
     QApplication::processEvents();
     EXPECT_EQ(side.chart.PaneWidth(0), 410) << "the chart gives way, not the activities";
+}
+
+// Dragged by the user in the assembled window, the width is the one the next run shows and
+// keeps, the plan's page being the one shown when the program ends.
+TEST_F(PlanningPage, TheWidthTheUserDraggedIsShownAndKeptAfterARestart)
+{
+    QSplitterHandle* handle = view->splitter()->handle(1);
+    ASSERT_NE(handle, nullptr);
+    const QPoint grip = handle->rect().center();
+    const QPoint to = grip + QPoint(444 - view->PaneWidth(0), 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    WAIT_EQ(view->PaneWidth(0), 444);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        window->shutDown();
+        window.reset();
+        EXPECT_EQ(vrt::IniFile(m_folder->file("Standard.ini")).get("Gantt", "PaneWidth"), "444");
+        openWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(view->PaneWidth(0), 444);
+        EXPECT_EQ(view->splitter()->sizes().value(0), 444);
+    }
 }
 
 TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
@@ -257,6 +285,24 @@ TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
     ASSERT_EQ(plan().linkCount(), 2);
     EXPECT_EQ(plan().links()[1].delay, 3);
     EXPECT_EQ(plan().bar(dry).start, plan().addWorkingDays(plan().bar(pour).end, 3));
+    // "Prekid" after typing another delay: the link and the plan stay as they were.
+    {
+        const QByteArray before = plan().toXml();
+        const testsupport::ScopedDialogRunner runner([](QDialog& d) {
+            auto* entry = d.findChild<QLineEdit*>(QStringLiteral("MN:ODGODA"));
+            entry->selectAll();
+            QTest::keyClicks(entry, "9");
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == "Prekid")
+                    QTest::mouseClick(b, Qt::LeftButton);
+            return d.result();
+        });
+        MenuChoice delay("Odgoda");
+        view->raise("DblClick", {plan().links()[1].key});
+        ASSERT_TRUE(waitFor([&] { return delay.shown > 0; }));
+        EXPECT_EQ(plan().links()[1].delay, 3);
+        EXPECT_EQ(plan().toXml(), before);
+    }
 
     // A link back to the start of the chain is refused.
     drawLink(dry, dig);
@@ -282,10 +328,8 @@ TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
     testsupport::presenter().clear();
     command(5013);
     const QString exported = m_folder->file("MyXml.xml");
-    // The user is told where the export went.
-    const auto told = testsupport::presenter().calls("message");
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].text.contains(QDir::toNativeSeparators(exported))) << told[0].text.toStdString();
+    // The export says nothing of itself.
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
     const QByteArray bytes = m_folder->read("MyXml.xml");
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Project xmlns="));
     EXPECT_TRUE(bytes.contains("\r\n<Task>\r\n<UID>1</UID>\r\n<ID>1</ID>\r\n<Name>Temelji</Name>\r\n"));
@@ -375,6 +419,55 @@ TEST_F(PlanningPage, KeysAndLinkClicksGoThroughTheWindow)
     ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 1; }));
 }
 
+// The rows' keys and double clicks: a double click beside a link edits only once the run
+// has added an activity; Enter, Tab and the arrows open the focused cell's editor; Enter in an
+// editor keeps what was typed and goes on to the next row's; Esc ends editing.
+TEST_F(PlanningPage, KeysAndDoubleClicksOpenTheCellEditors)
+{
+    const long first = plan().InsertItem(0, "Prva");
+    const long second = plan().InsertItem(0, "Druga");
+    view->refresh();
+    auto* rows = static_cast<controls::GanttTreeModel*>(view->tree()->model());
+    const auto focus = [&](long item) {
+        view->tree()->setFocus();
+        view->tree()->setCurrentIndex(rows->indexOf(item, controls::CellName));
+    };
+    const auto doubleClick = [&](long item) {
+        QTest::mouseDClick(view->tree()->viewport(), Qt::LeftButton, {},
+                           view->tree()->visualRect(rows->indexOf(item, controls::CellName)).center());
+    };
+    focus(first);
+    doubleClick(first);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->editing()) << "no activity added in this run yet";
+
+    add(false, "Treća");
+    focus(first);
+    doubleClick(first);
+    WAIT_TRUE(view->editing());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Iskop");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(plan().cellText(first, controls::CellName), "Iskop");
+    WAIT_TRUE(view->editing());
+    EXPECT_EQ(plan().FocusItem(), second) << "the next row's editor";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    WAIT_TRUE(!view->editing());
+    EXPECT_EQ(plan().cellText(second, controls::CellName), "Druga");
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+        SCOPED_TRACE(int(key));
+        focus(first);
+        QTest::keyClick(view->tree(), key);
+        WAIT_TRUE(view->editing());
+        view->EditClose();
+        WAIT_TRUE(!view->editing());
+    }
+    EXPECT_EQ(plan().FocusItem(), second) << "the arrow moved before the editor opened";
+}
+
 TEST_F(PlanningPage, ACycleReadFromAFileIsRefusedAndThePlanKept)
 {
     const QString file = m_folder->file("cycle.xml");
@@ -393,7 +486,7 @@ TEST_F(PlanningPage, ACycleReadFromAFileIsRefusedAndThePlanKept)
     view->raise("BarResize", {qlonglong(a)});
     const auto shown = testsupport::presenter().calls("message");
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text, "Ciklički linkovi! Pritisnite Ctrl Z!");
+    EXPECT_EQ(shown.back().text, "Ciklički linkovi! Promjena je poništena.");
     EXPECT_EQ(plan().toXml(), before) << "the change that met the cycle is taken back";
 }
 
@@ -438,15 +531,16 @@ TEST_F(PlanningPage, TheWholePlanOnScreen)
     }
 }
 
-TEST(LinkDelayWindow, KeepsWhatWasTypedWhicheverButtonCloses)
+TEST(LinkDelayWindow, AnswersWhatWasTypedWithOkAndNothingWithPrekid)
 {
     struct Case {
         int in;
         const char* typed; // nullptr: nothing typed
         bool ok;
-        int out;
+        std::optional<int> out;
     };
-    const Case cases[] = {{3, nullptr, true, 3}, {3, "-12", true, -12}, {0, "12345", true, 1234}, {5, "7", false, 7}, {4, "x", true, 4}}; // letters are refused
+    const Case cases[] = {{3, nullptr, true, 3}, {3, "-12", true, -12}, {0, "12345", true, 1234},
+                          {5, "7", false, std::nullopt}, {4, "x", true, 4}}; // letters are refused
     for (const Case& c : cases) {
         const testsupport::ScopedDialogRunner runner([&c](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Link odgoda");

@@ -202,7 +202,7 @@ TEST_F(KeyboardForms, EachFormIsFilledWalkedAndSavedWithTheKeyboardAlone)
         {"F_Accounts", "?ACC:NAZIV", insert([] { mailpeople::F_Accounts(); }), count("Accounts", "NAZIV")},
         {"W_Postavke", "?COMPANYNAME", [this] { forms().W_Postavke(); },
          [this](const QString& typed) { return int(m_folder->read("Standard.ini").count(typed.toUtf8())); }},
-        {"F_LinkOdgoda", "MN:ODGODA", [&delay] { delay = panes::F_LinkOdgoda(0, nullptr); },
+        {"F_LinkOdgoda", "MN:ODGODA", [&delay] { delay = panes::F_LinkOdgoda(0, nullptr).value_or(-1); },
          [&delay](const QString& typed) { return int(delay == typed.toInt()); }},
     };
     notesBefore = rows("SELECT COUNT(*) FROM \"Notes\" WHERE \"KONTAKTID\" = 7");

@@ -223,7 +223,7 @@ TEST_F(OpenFilesTest, CreatesEveryTableAsDeclaredOnceAndNothingTheSecondTime)
         EXPECT_EQ(actualIdx, expectedIdx);
     }
     // Text key components order by their upper-case form.
-    EXPECT_EQ(row("SELECT coll FROM pragma_index_xinfo('EMAIL_SenderKey') WHERE key = 1"), "NOCASE");
+    EXPECT_EQ(row("SELECT coll FROM pragma_index_xinfo('EMAIL_SenderKey') WHERE key = 1"), "CASELESS");
     EXPECT_EQ(row("SELECT coll FROM pragma_index_xinfo('EMAIL_InboxIDKey') WHERE key = 1"), "BINARY");
     // Server ids and Content-IDs compare exactly.
     EXPECT_EQ(row("SELECT coll FROM pragma_index_xinfo('EMAIL_MessageIDKey') WHERE key = 1"), "BINARY");
@@ -254,6 +254,25 @@ TEST_F(OpenFilesTest, AFileWithoutTheUnreadIndexGainsItAndTheUnreadCountUsesIt)
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_NE(plan[0].find("EMAIL_UnreadKey"), std::string::npos) << plan[0];
     EXPECT_EQ(row(unread), "1");
+}
+
+TEST_F(OpenFilesTest, NamesOfAnEarlierBuildThatNowClashAreKeptAndNamedOnce)
+{
+    // An earlier build's product names: its key folded A-Z only.
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    query("DROP INDEX ProizvodUsluga_Nazivi");
+    query("CREATE UNIQUE INDEX ProizvodUsluga_Nazivi ON ProizvodUsluga (NAZIV COLLATE NOCASE)");
+    query("INSERT INTO ProizvodUsluga (ID, NAZIV) VALUES (1, 'Čaj'), (2, 'čaj'), (3, 'Kava'), (4, 'Đus'), (5, 'đus')");
+    corvalde::KILLTABLEMANAGERS();
+    testsupport::presenter().clear();
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const auto said = stops();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].kind, QLatin1String("message"));
+    EXPECT_EQ(said[0].text, QString::fromUtf8("Ovi se nazivi razlikuju samo po velikim i malim slovima. Svi su zapisi "
+                                              "sačuvani; promijenite nazive da svaki bude jedinstven:|"
+                                              "\"Čaj\" = \"čaj\"|\"Đus\" = \"đus\""));
+    EXPECT_EQ(row("SELECT COUNT(*) FROM ProizvodUsluga"), "5");
 }
 
 TEST_F(OpenFilesTest, RebuildsAnOldEmailTableWithoutLosingAMessage)

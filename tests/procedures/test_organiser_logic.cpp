@@ -332,7 +332,7 @@ TEST(TabSwitcher, EachPageDoesItsWork)
     for (auto [width, set] : std::vector<std::pair<int, bool>>{{50, true}, {800, true}, {100, false}, {750, false}}) {
         r.gantt.width = width;
         r.tabs->tabChanged(5);
-        EXPECT_EQ(r.log.take(), expect(5, set ? QStringList{"PaneWidth(0)=640"} : QStringList{}, {"notify(1,5)", "Reset"}))
+        EXPECT_EQ(r.log.take(), expect(5, set ? QStringList{"PaneWidth(0)=333"} : QStringList{}, {"notify(1,5)", "Reset"}))
             << width;
     }
     r.tabs->tabChanged(6);

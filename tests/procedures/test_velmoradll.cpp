@@ -5,7 +5,10 @@
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using testsupport::CwdGuard;
@@ -83,10 +86,13 @@ TEST(VelmoraDllLanguage, SetUpByTheWorkingFolderValue)
         {nullptr, true, 0, false}, // missing: 2 is written and used
     };
     const testsupport::OnScopeExit restore([saved = vrt::regionalTexts()] { vrt::setRegionalTexts(saved); });
+    const testsupport::OnScopeExit restoreFont([saved = QApplication::font()] { QApplication::setFont(saved); });
+    const QFont other(QStringLiteral("DejaVu Serif"), 7);
     for (const auto& c : cases) {
         vrt::RegionalTexts before;
         before.charset = -1;
         vrt::setRegionalTexts(before);
+        QApplication::setFont(other);
         TempFolder dir;
         if (c.value)
             dir.write("Standard.ini", QByteArray("[QuilvoLang]\r\nUseLanguage=") + c.value + "\r\n");
@@ -97,6 +103,17 @@ TEST(VelmoraDllLanguage, SetUpByTheWorkingFolderValue)
         const vrt::RegionalTexts t = vrt::regionalTexts();
         EXPECT_EQ(t.charset, c.charset) << (c.value ? c.value : "missing");
         EXPECT_EQ(t.monthNames.value(2) == QStringLiteral("Ožujak"), c.croatian);
+        // Every language gives the windows Arial 10 (through a face with its metrics); an
+        // unknown one leaves the font alone.
+        QWidget window;
+        if (c.charset >= 0) {
+            EXPECT_EQ(window.font().family(), "Arial") << (c.value ? c.value : "missing");
+            EXPECT_EQ(window.font().pointSize(), 10);
+            EXPECT_TRUE(QStringList({"Arial", "Liberation Sans", "Arimo"}).contains(QFontInfo(window.font()).family()))
+                << QFontInfo(window.font()).family().toStdString();
+        } else {
+            EXPECT_EQ(window.font(), other);
+        }
         if (c.croatian) {
             EXPECT_EQ(t.buttonCaptions, QStringLiteral("OK,&Da,&Ne,&Prekini,Probaj &opet,&Zanemari,&Prekid,&Upute").split(','));
             EXPECT_EQ(t.shortMonthNames.size(), 12);

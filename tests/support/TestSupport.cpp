@@ -95,11 +95,15 @@ void ScriptedPresenter::halt(int code, const QString& text)
     m_calls.push_back({QStringLiteral("halt"), text, QString::number(code), 0, {}});
 }
 
-bool ScriptedPresenter::colorDialog(const QString& title, QColor&)
+bool ScriptedPresenter::colorDialog(const QString& title, QColor& colour)
 {
     std::lock_guard<std::mutex> l(m_mutex);
     m_calls.push_back({QStringLiteral("color"), title, {}, 0, {}});
-    return false;
+    if (m_colours.empty())
+        return false;
+    colour = m_colours.front();
+    m_colours.pop_front();
+    return true;
 }
 
 bool ScriptedPresenter::fileDialog(vrt::FileDialogArgs& a)
@@ -144,6 +148,7 @@ bool ScriptedPresenter::printerDialog(const QString& title)
 void ScriptedPresenter::queueButton(int b) { std::lock_guard<std::mutex> l(m_mutex); m_buttons.push_back(b); }
 void ScriptedPresenter::queueStop(bool goOn) { std::lock_guard<std::mutex> l(m_mutex); m_stops.push_back(goOn); }
 void ScriptedPresenter::queueFile(const QString& f) { std::lock_guard<std::mutex> l(m_mutex); m_files.push_back(f); }
+void ScriptedPresenter::queueColour(const QColor& c) { std::lock_guard<std::mutex> l(m_mutex); m_colours.push_back(c); }
 
 std::vector<ScriptedPresenter::Call> ScriptedPresenter::calls() const
 {
@@ -184,6 +189,7 @@ void ScriptedPresenter::clear()
     m_buttons.clear();
     m_stops.clear();
     m_files.clear();
+    m_colours.clear();
     m_opened.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QColor>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,7 @@ public:
     void queueButton(int button);
     void queueStop(bool goOn);
     void queueFile(const QString& file);
+    void queueColour(const QColor& colour);
 
     std::vector<Call> calls() const;
     std::vector<Call> calls(const QString& kind) const; // only the calls of this kind
@@ -75,6 +77,7 @@ private:
     std::deque<int> m_buttons;
     std::deque<bool> m_stops;
     std::deque<QString> m_files;
+    std::deque<QColor> m_colours;
     QList<QUrl> m_opened;
 };
 

@@ -320,6 +320,14 @@ void OrganiserPanes::selectTreeRow(int control, int row)
         view->setCurrentIndex(model->indexOfPosition(position));
 }
 
+void OrganiserPanes::showTasksOf(long categoryId)
+{
+    vrt::SqlPart only;
+    only.sql = "\"LABELID\" = ?";
+    only.params.push_back({true, qlonglong(categoryId), {}});
+    m_lists->list(ctl::Zadaci).setCondition(only);
+}
+
 bool OrganiserPanes::showContactGroupsAgain()
 {
     QTreeView* view = tree(tree::ContactGroups);

@@ -64,6 +64,7 @@ public:
     // Shows the tree's queue (filling the category tree when it is empty) and selects its
     // `row` (from 1), which drives the lists; 0 keeps the selection.
     void selectTreeRow(int control, int row) override;
+    void showTasksOf(long categoryId) override;
     // The contact groups are one list for the whole program: groups made elsewhere (in the
     // contact form's group picker) show, the chosen group staying chosen. True when the tree
     // changed.

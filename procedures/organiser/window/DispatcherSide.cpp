@@ -29,10 +29,11 @@ void OrganiserWindow::DispatcherSide::emptyMailFolderQueue() { VelmoraDll::Inbox
 
 bool OrganiserWindow::DispatcherSide::categoryTreeEmpty() { return VelmoraDll::PrihodiRashodiQ().empty(); }
 
-// A tree filled just now shows from its first category; one filled before keeps its row.
+// A tree filled just now shows from its first category; one filled before goes to its last
+// row, the balance, so the command shows the balance every time it is given.
 void OrganiserWindow::DispatcherSide::selectCategoryRow(bool first)
 {
-    m_w.parts().selectTreeRow(ctl::CategoryTree, first ? 1 : 0);
+    m_w.parts().selectTreeRow(ctl::CategoryTree, first ? 1 : int(VelmoraDll::PrihodiRashodiQ().size()));
 }
 
 void OrganiserWindow::DispatcherSide::showFinancePage(int page) { m_w.m_finance->setCurrentIndex(page - 1); }

@@ -107,8 +107,9 @@ public:
     virtual void markSaved() {}
 };
 
-// The activity pane's width on a first run: wide enough for every column at its set width.
-inline constexpr int kGanttPaneWidth = 640;
+// The activity pane's width on a first run, and the width a pane narrower than 100 or wider
+// than 750 gets back when the plan's page is shown.
+inline constexpr int kGanttPaneWidth = 333;
 
 class CalendarApi {
 public:

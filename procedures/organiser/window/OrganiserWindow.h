@@ -64,6 +64,8 @@ public:
     virtual void setupSplitters() = 0;
     // A tab switch asks for a row of a tree (filled first when empty); 0 keeps the row.
     virtual void selectTreeRow(int control, int row) = 0;
+    // The task list shows the tasks of one category (a tab switch with no category chosen).
+    virtual void showTasksOf(long categoryId) = 0;
     // After every selection change, command and heartbeat.
     virtual void afterEvent() = 0;
     // An accepted control without a target of its own (the panes' buttons): a level.
@@ -276,7 +278,6 @@ private:
     bool m_displayed = false;
     bool m_skipNextSized = true;
     long m_taskCategoryId = 0;
-    QString m_taskFilter;
     QString m_textBuffer;
     long m_selectedContactId = 0;
     int m_mailNameColumnWidth = 0;

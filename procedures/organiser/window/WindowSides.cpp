@@ -59,12 +59,19 @@ int OrganiserWindow::TabSide::fillInboxTree()
     return fillTree(*m_w.m_deps.unattached, "S_FillInboxTree", m_w.m_deps.folders, &VelmoraDll::S_FillInboxTree);
 }
 
-void OrganiserWindow::TabSide::selectMailFolderRow(int row) { m_w.parts().selectTreeRow(ctl::MailFolderTree, row); }
+// The row chosen is taken as a new selection even when it was the current one already, so the
+// lists that follow the tree are read for it.
+void OrganiserWindow::TabSide::selectMailFolderRow(int row)
+{
+    m_w.parts().selectTreeRow(ctl::MailFolderTree, row);
+    m_w.m_dispatcherSide->postNewSelection(ctl::MailFolderTree);
+}
 
 void OrganiserWindow::TabSide::focusMailList()
 {
     if (QWidget* list = m_w.m_manager->control(ctl::Email))
         list->setFocus();
+    m_w.m_dispatcherSide->postNewSelection(ctl::Email);
 }
 
 long OrganiserWindow::TabSide::taskCategoryId()
@@ -72,10 +79,11 @@ long OrganiserWindow::TabSide::taskCategoryId()
     return m_w.m_deps.records ? m_w.m_deps.records->taskCategoryId() : m_w.m_taskCategoryId;
 }
 
-void OrganiserWindow::TabSide::setTaskFilter(long id, const QString& filter)
+// The filter text names the category; the task list takes it as a bound value.
+void OrganiserWindow::TabSide::setTaskFilter(long id, const QString&)
 {
     m_w.m_taskCategoryId = id;
-    m_w.m_taskFilter = filter;
+    m_w.parts().showTasksOf(id);
 }
 
 bool OrganiserWindow::TabSide::categoryQueueEmpty() { return m_w.m_dispatcherSide->categoryTreeEmpty(); }
@@ -92,10 +100,15 @@ int OrganiserWindow::TabSide::fillContactGroupTree()
                     &VelmoraDll::S_FillContactGroupTree);
 }
 
-// A tree filled just now shows from its first group; one filled before keeps its row.
+// A tree filled just now shows from its first group; one filled before keeps its row and takes
+// the keyboard. Either way the contacts are read for the group shown.
 void OrganiserWindow::TabSide::contactGroupTree(bool filled)
 {
     m_w.parts().selectTreeRow(ctl::ContactGroupTree, filled ? 1 : 0);
+    if (!filled)
+        if (QWidget* tree = m_w.m_manager->control(ctl::ContactGroupTree))
+            tree->setFocus();
+    m_w.m_dispatcherSide->postNewSelection(ctl::ContactGroupTree);
 }
 
 void OrganiserWindow::TabSide::resetForce() { m_w.m_dispatcherSide->resetForce(); }
