@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <map>
 
 #include <grp.h>
@@ -234,6 +235,8 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
         const char* name;
         std::function<void(Place&)> make;
         Message message;
+        // The organiser's own, where it differs: it stops at the data folder's lock first.
+        std::optional<Message> organiser = std::nullopt;
     };
     const Message notADatabase{QStringLiteral("Baza podataka je oštećena ili nije baza podataka"),
                                QStringLiteral("The database is damaged or is not a database")};
@@ -269,7 +272,10 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
          }, readOnlyFolder},
         {"a read-only data folder", [](Place& p) {
              p.setMode(QStringLiteral("."), 0500);
-         }, readOnlyFolder},
+         }, readOnlyFolder,
+         Message{QStringLiteral("Velmora se ne može pokrenuti s ovim direktorijem podataka: datoteku %1 nije moguće otvoriti. "
+                                "Nema dozvole za pisanje."),
+                 {}}},
     };
     for (const Case& c : cases) {
         for (const QString& program : {kVelmora, kKorbelsteen}) {
@@ -286,8 +292,10 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
             const Outcome r = place.run(program, program == kKorbelsteen ? QStringList{QStringLiteral("/SR")} : QStringList{});
             ASSERT_TRUE(r.ended) << "it did not end on its own: " << r.errors.toStdString();
             EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
-            EXPECT_EQ(r.count(program + QStringLiteral(": ") + (english ? c.message.english : c.message.croatian)), 1)
-                << r.errors.toStdString();
+            const QString expected = program == kVelmora && c.organiser
+                                         ? c.organiser->croatian.arg(place.path(QStringLiteral(".velmora.lock")))
+                                         : english ? c.message.english : c.message.croatian;
+            EXPECT_EQ(r.count(program + QStringLiteral(": ") + expected), 1) << r.errors.toStdString();
             // One message: nothing else was said to the user.
             const QStringList said = r.errors.split(QLatin1Char('\n')).filter(QRegularExpression(
                 QStringLiteral("^%1: (?!frame open)").arg(program)));
