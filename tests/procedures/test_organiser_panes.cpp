@@ -17,6 +17,7 @@
 #include "data/Globals.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -727,4 +728,20 @@ TEST_F(OrganiserListsTest, TreeMenusAreTranslatedAtTheFirstDisplayAndPostTheirBu
         QCoreApplication::processEvents();
     EXPECT_EQ(accepted, (std::vector<int>{121, 122, 123, 124}));
     w.window->setParts(*w.panes);
+}
+
+TEST_F(OrganiserListsTest, OverviewCaptionsStandTwoSpacesIn)
+{
+    fill();
+    PanesWindow w(m_folder->path());
+    w.showPage(1);
+    struct Case {
+        int control;
+        QString text;
+    };
+    for (const Case& c : {Case{18, "  Napomene"}, Case{19, "  Financijski podaci"}}) {
+        auto* caption = qobject_cast<QLabel*>(w.window->manager().control(c.control));
+        ASSERT_NE(caption, nullptr) << c.control;
+        WAIT_EQ(caption->text(), c.text);
+    }
 }

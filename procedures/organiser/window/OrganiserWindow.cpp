@@ -173,9 +173,19 @@ int MainWindowManager::takeNotify(int code, int number)
 int MainWindowManager::takeWindowEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        // Esc would close a dialog; the organiser window stays.
-        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape ? vrt::LEVEL_NOTIFY : vrt::LEVEL_BENIGN;
+    case QEvent::KeyPress: {
+        // Esc would close a dialog; the organiser window stays, and the keystroke goes on as
+        // Ctrl+Alt+A to the control that has the focus.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape)
+            return vrt::LEVEL_BENIGN;
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && m_w.isAncestorOf(focus) ? focus : &m_w;
+        const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, ctrlAlt));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, ctrlAlt));
+        return vrt::LEVEL_NOTIFY;
+    }
     case QEvent::WindowStateChange:
         // Saved silently: a box on every minimise only interrupted the user.
         if (m_w.isMinimized())
