@@ -687,3 +687,28 @@ TEST_F(BusinessTest, AnItemFromTheOrganisersItemListFindsItsDocument)
     // The documents' list shows the new amount.
     EXPECT_EQ(lists.list(organiser::ctl::ID).cell(QStringLiteral("ID:IZNOS_DECIMAL")), QStringLiteral("9.00"));
 }
+
+TEST_F(BusinessTest, AnOutgoingDocumentWithoutACategoryIsSavedAndOffersOnlyTheEightMethods)
+{
+    const long customer = addContact("Kupac d.o.o.");
+    Script s;
+    s.on("T_Kontakti", [&](QDialog& d) { return pick(d, customer); }); // the category picker is cancelled
+    QStringList methods;
+    QString highlighted = QStringLiteral("<not opened>");
+    s.on("F_ID_Dokumenti", [&](QDialog& d) {
+        auto* np = d.findChild<QComboBox*>(QStringLiteral("?L:NP"));
+        for (int i = 0; i < np->count(); ++i)
+            methods << np->itemText(i);
+        highlighted = np->currentText();
+        return click(d, "?OK");
+    });
+    window->dispatcher().InsertOutgoingDocument();
+    EXPECT_EQ(methods, (QStringList{"Virman", "Gotovina", QString::fromUtf8("Ček građana"), "Kreditna kartica",
+                                    "Devizna doznaka", "Kompenzacija", "Kreditna rata", "Ostalo"}));
+    EXPECT_EQ(highlighted, QString()); // no earlier document gives a method
+    // OK saves it at once: no second category picker.
+    EXPECT_EQ(s.opened, (QStringList{"F_ID_Dokumenti", "T_ID_Kategorija", "T_Kontakti"}));
+    EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(one("SELECT KATEGORIJAID || '|' || KUPACID || '|' || NACINPLACANJA FROM " + tableName(Tbl::IDokumenti)),
+              "0|" + std::to_string(customer) + "|");
+}
