@@ -965,6 +965,8 @@ private:
             pickCategory();
         if (!(m_contactId && *m_contactId))
             pickSupplier();
+        else if (!pickedRowExists(Tbl::CON_Contacts, doc.DOBAVLJACID, [this] { pickSupplier(); }, m_supplier.button))
+            return; // a contact that is gone: picked again, or the focus stays on the supplier
         m_mark->setFocus();
     }
 

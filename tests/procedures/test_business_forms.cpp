@@ -485,6 +485,25 @@ TEST_F(BusinessTest, IncomingDocumentsNeedACategoryAndLeaveNothingWhenCancelled)
     window->dispatcher().InsertIncomingDocument();
     EXPECT_EQ(u.opened, (QStringList{"F_UD_Dokumenti", "T_UD_Kategorija", "T_Kontakti"}));
     EXPECT_EQ(one("SELECT DOBAVLJACID FROM " + tableName(Tbl::UDokumenti) + " WHERE BROJDOKUMENTA = 'UR-8'"), "0");
+
+    // A contact that is gone by the time the form opens: its picker opens at once, and the
+    // contact picked there is the supplier.
+    Script v;
+    v.on("T_UD_Kategorija", [&](QDialog& d) { return pick(d, cat); });
+    v.on("T_Kontakti", [&](QDialog& d) { return pick(d, supplier); });
+    QString shownSupplier;
+    v.on("F_UD_Dokumenti", [&](QDialog& d) {
+        shownSupplier = shown(d, "?LC:DOBAVLJAC");
+        d.findChild<QLineEdit*>(QStringLiteral("?UD:BROJDOKUMENTA"))->setText(QStringLiteral("UR-9"));
+        return click(d, "?OK");
+    });
+    ASSERT_EQ(Access(Tbl::UDokumenti).PrimeRecord(), 0);
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_UD_Dokumenti(supplier + 1000);
+    EXPECT_EQ(v.opened, (QStringList{"F_UD_Dokumenti", "T_UD_Kategorija", "T_Kontakti"}));
+    EXPECT_EQ(shownSupplier, QString::fromUtf8("Dobavljač d.o.o."));
+    EXPECT_EQ(one("SELECT DOBAVLJACID FROM " + tableName(Tbl::UDokumenti) + " WHERE BROJDOKUMENTA = 'UR-9'"),
+              std::to_string(supplier));
 }
 
 TEST_F(BusinessTest, CompanySettingsReadAndWriteTheirKeys)
