@@ -188,7 +188,8 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     return true;
 }
 
-bool buildInputDocument(long documentId, vrt::Report& report, const Translate& translate, QString* error)
+bool buildInputDocument(long documentId, vrt::Report& report, const Translate& translate, QString* error,
+                        vrt::ProgressSink* progress)
 {
     auto tr = [&](const char* t) { return translate ? translate(QString::fromUtf8(t)) : QString::fromUtf8(t); };
     openBusinessTables();
@@ -231,8 +232,16 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
     }
     block.addText({0, 20, 25, 6}, tr("Napomena:"), font(10, true));
     block.addText({26, 20, 164, 6}, note, font(10)).wrap = true;
-    report.print(block);
-    return true;
+    // The document's block is printed by a process with its progress, as an invoice's lines.
+    bool printed = false;
+    vrt::FunctionSource source([&] { return !printed; }, 1);
+    vrt::Process process(source, [&] {
+        printed = true;
+        report.print(block);
+        return vrt::Process::Take::Next;
+    });
+    process.setTitle(QStringLiteral("R_UlazniDokument"));
+    return process.run(progress) == vrt::Process::Result::Completed;
 }
 
 } // namespace business

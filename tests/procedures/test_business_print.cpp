@@ -215,6 +215,20 @@ TEST_F(PrintTest, CancelInTheProgressWindowEndsWithoutAReport)
     EXPECT_FALSE(business::buildInvoice(doc, report, {}, &why, &sink));
     EXPECT_TRUE(why.isEmpty());
     EXPECT_EQ(sink.seen, 3);
+
+    // An incoming document's block goes through the progress window too: cancelled there, no report.
+    UD() = UDokumenti_Rec{};
+    UD().KATEGORIJAID = int32_t(addCategory(Tbl::UDKategorija, "Ulazni"));
+    UD().IZNOS_DECIMAL = "0";
+    ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0);
+    const long incoming = UD().ID;
+    struct CancelAtOnce : vrt::ProgressSink {
+        int calls = 0;
+        bool progress(int, long long) override { return ++calls, false; }
+    } stop;
+    EXPECT_FALSE(business::buildInputDocument(incoming, report, {}, &why, &stop));
+    EXPECT_TRUE(why.isEmpty());
+    EXPECT_GT(stop.calls, 0);
 }
 
 // The printed document's preview opens with the page at its real size (zoom 100), through
