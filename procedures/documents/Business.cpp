@@ -23,11 +23,10 @@ int print(long documentId, const Forms& forms, bool outgoing)
     vrt::Report report;
     QString why;
     bool built = false;
-    if (outgoing) {
+    {
         const auto progress = vrt::makeProgressWindow(forms.tr(QStringLiteral("Progress...")), forms.tr(QStringLiteral("Cancel")));
-        built = buildInvoice(documentId, report, forms.translate(), &why, progress.get());
-    } else {
-        built = buildInputDocument(documentId, report, forms.translate(), &why);
+        built = outgoing ? buildInvoice(documentId, report, forms.translate(), &why, progress.get())
+                         : buildInputDocument(documentId, report, forms.translate(), &why, progress.get());
     }
     if (!built && why.isEmpty()) // cancelled
         return 0;

@@ -642,7 +642,6 @@ private:
         m_term->setRange(0, 99999);
         m_method = new QComboBox(&m_dialog);
         m_method->setObjectName(QStringLiteral("?L:NP"));
-        m_method->addItem(QString(), QString());
         for (size_t i = 0; i < paymentMethods().size(); ++i)
             m_method->addItem(tr(paymentMethods()[i]), QString::number(i + 1));
         m_shipping = textEdit(&m_dialog, QStringLiteral("?ID:NACINOTPREME"), 254);
@@ -792,9 +791,10 @@ private:
         });
         QObject::connect(m_frame.ok, &QPushButton::clicked, &m_dialog, [this] {
             toRecord();
-            // A category or customer that no longer exists is picked again.
+            // A category or customer that no longer exists is picked again; none (0) is left alone.
             if (m_editable &&
-                (!pickedRowExists(Tbl::IDKategorija, doc.KATEGORIJAID, [this] { pickCategory(); }, m_category.button) ||
+                ((doc.KATEGORIJAID != 0 &&
+                  !pickedRowExists(Tbl::IDKategorija, doc.KATEGORIJAID, [this] { pickCategory(); }, m_category.button)) ||
                  (doc.KUPACID != 0 &&
                   !pickedRowExists(Tbl::CON_Contacts, doc.KUPACID, [this] { pickCustomer(); }, m_customer.button))))
                 return;
@@ -822,8 +822,8 @@ private:
         m_date->setDate(doc.DATUM ? vrt::dateFromDay(doc.DATUM) : QDate::currentDate());
         m_mark->setText(QString::fromStdString(doc.BROJDOKUMENTA));
         m_term->setValue(doc.ROKPLACANJA);
-        const int m = m_method->findData(QString::fromStdString(doc.NACINPLACANJA));
-        m_method->setCurrentIndex(m < 0 ? 0 : m);
+        // A stored method outside the eight highlights none and stays as stored until one is chosen.
+        m_method->setCurrentIndex(m_method->findData(QString::fromStdString(doc.NACINPLACANJA)));
         m_shipping->setText(QString::fromStdString(doc.NACINOTPREME));
         m_note->setPlainText(QString::fromStdString(doc.NAPOMENA));
         m_finance->setChecked(doc.UKLJUCIFIN != 0);
@@ -836,7 +836,8 @@ private:
         doc.DATUM = vrt::dayFromDate(m_date->date());
         doc.BROJDOKUMENTA = m_mark->text().left(49).toStdString();
         doc.ROKPLACANJA = m_term->value();
-        doc.NACINPLACANJA = m_method->currentData().toString().toStdString();
+        if (m_method->currentIndex() >= 0)
+            doc.NACINPLACANJA = m_method->currentData().toString().toStdString();
         doc.NACINOTPREME = m_shipping->text().left(254).toStdString();
         doc.NAPOMENA = m_note->toPlainText().left(7999).toStdString();
         doc.UKLJUCIFIN = m_finance->isChecked() ? 1 : 0;
@@ -989,6 +990,8 @@ private:
             pickCategory();
         if (!(m_contactId && *m_contactId))
             pickSupplier();
+        else if (!pickedRowExists(Tbl::CON_Contacts, doc.DOBAVLJACID, [this] { pickSupplier(); }, m_supplier.button))
+            return; // a contact that is gone: picked again, or the focus stays on the supplier
         m_mark->setFocus();
     }
 

@@ -75,7 +75,9 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     // LoadHeader: the company keys in full, read afresh.
     const vrt::IniFile ini(corvalde::dataPath(QStringLiteral("Standard.ini")));
     auto key = [&](const char* k) { return ini.get(QStringLiteral("License"), QString::fromLatin1(k)); };
-    const QString cityStateZip = joinGiven({key("City"), key("State"), key("Zip")}, QStringLiteral(", "));
+    // The city line keeps its place and its commas when a part of it is empty, so the parts
+    // that are given stand where the reader looks for them.
+    const QString cityStateZip = QStringList{key("City"), key("State"), key("Zip")}.join(QStringLiteral(", "));
     // A document without a customer prints an empty customer block.
     QString company, name, street, csz;
     query("SELECT TVRTKA, PREZIME, SREDNJEIME, IME, TADRESA1, TADRESA2, TGRAD, TDRZAVA, TPOSTBROJ FROM " +
@@ -88,7 +90,7 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
                   name += QLatin1Char(' ') + middle;
               name += QLatin1Char(' ') + text(s, 4);
               street = joinGiven({text(s, 5), text(s, 6)}, QStringLiteral(" "));
-              csz = joinGiven({text(s, 7), text(s, 8), text(s, 9)}, QStringLiteral(", "));
+              csz = QStringList{text(s, 7), text(s, 8), text(s, 9)}.join(QStringLiteral(", "));
               return false;
           });
     const QString method = paymentMethodName(head->methodNumber.toStdString());
@@ -186,7 +188,8 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     return true;
 }
 
-bool buildInputDocument(long documentId, vrt::Report& report, const Translate& translate, QString* error)
+bool buildInputDocument(long documentId, vrt::Report& report, const Translate& translate, QString* error,
+                        vrt::ProgressSink* progress)
 {
     auto tr = [&](const char* t) { return translate ? translate(QString::fromUtf8(t)) : QString::fromUtf8(t); };
     openBusinessTables();
@@ -229,8 +232,16 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
     }
     block.addText({0, 20, 25, 6}, tr("Napomena:"), font(10, true));
     block.addText({26, 20, 164, 6}, note, font(10)).wrap = true;
-    report.print(block);
-    return true;
+    // The document's block is printed by a process with its progress, as an invoice's lines.
+    bool printed = false;
+    vrt::FunctionSource source([&] { return !printed; }, 1);
+    vrt::Process process(source, [&] {
+        printed = true;
+        report.print(block);
+        return vrt::Process::Take::Next;
+    });
+    process.setTitle(QStringLiteral("R_UlazniDokument"));
+    return process.run(progress) == vrt::Process::Result::Completed;
 }
 
 } // namespace business

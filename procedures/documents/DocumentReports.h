@@ -17,6 +17,7 @@ using Translate = std::function<QString(const QString&)>;
 // cancelled in the progress window.
 bool buildInvoice(long documentId, vrt::Report& report, const Translate& tr, QString* error = nullptr,
                   vrt::ProgressSink* progress = nullptr);
-bool buildInputDocument(long documentId, vrt::Report& report, const Translate& tr, QString* error = nullptr);
+bool buildInputDocument(long documentId, vrt::Report& report, const Translate& tr, QString* error = nullptr,
+                        vrt::ProgressSink* progress = nullptr);
 
 } // namespace business

@@ -2,6 +2,12 @@
 #include "runtime/FileReplace.h"
 
 #include <QDir>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -186,6 +192,26 @@ QString stripStart()
 }
 
 } // namespace
+
+int attachmentStripHeight(QTextEdit& strip, int width)
+{
+    QTextDocument* page = strip.document();
+    const int frame = 2 * strip.frameWidth();
+    // Measured as narrow as a scroll bar would leave it: at that height it needs none.
+    page->setTextWidth(std::max(1, width - frame - strip.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &strip)));
+    const int wanted = int(std::ceil(page->size().height()));
+    // The third line's foot, whatever the line holds: an icon makes a line taller than the font.
+    int lines = 0;
+    qreal third = 0;
+    for (QTextBlock block = page->begin(); block.isValid() && lines < 3; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount() && lines < 3; ++i, ++lines)
+            third = layout->position().y() + layout->lineAt(i).rect().bottom();
+    }
+    if (lines < 3)
+        return wanted + frame;
+    return std::min(wanted, int(std::ceil(third + page->documentMargin()))) + frame;
+}
 
 QString emptyAttachmentStrip() { return stripStart() + QStringLiteral("</span></font>"); }
 

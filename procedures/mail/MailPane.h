@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+class QTextEdit;
+
 class QUrl;
 
 namespace organiser {
@@ -82,6 +84,9 @@ QString emptyAttachmentStrip();
 // gives an image address per kind.
 QString attachmentStripPage(const std::vector<AttachmentEntry>& attachments,
                             const std::function<QString(AttachmentKind)>& iconSource);
+// The height the strip takes at `width`: as many lines as its links take, up to three whole
+// lines (as tall as their icons), beyond which it scrolls.
+int attachmentStripHeight(QTextEdit& strip, int width);
 // "Email/Files/Image_<id>.html" in the data folder, named by the mail's row id.
 QString attachmentPagePath(const QString& dataFolder, long emailId);
 // The attachments of a mail in stored order, with their files in the data folder.

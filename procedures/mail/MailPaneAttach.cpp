@@ -5,11 +5,7 @@
 #include "procedures/mail/MailPane.h"
 
 #include <QBuffer>
-#include <QFontMetrics>
 #include <QResizeEvent>
-#include <QStyle>
-#include <QTextDocument>
-#include <cmath>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -127,7 +123,7 @@ public:
         if (stripItem) {
             stripItem->show();
             if (strip && panel)
-                panel->setItemHeight(5, stripHeight(*strip, panel->width()));
+                panel->setItemHeight(5, attachmentStripHeight(*strip, panel->width()));
         }
         fitHeader(panel);
         return 0;
@@ -141,7 +137,7 @@ protected:
             const auto* resize = static_cast<QResizeEvent*>(event);
             auto* panel = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel);
             if (panel && resize->size().width() != resize->oldSize().width()) {
-                panel->setItemHeight(5, stripHeight(*m_strip, panel->width()));
+                panel->setItemHeight(5, attachmentStripHeight(*m_strip, panel->width()));
                 fitHeader(panel);
             }
         }
@@ -149,19 +145,6 @@ protected:
     }
 
 private:
-    // The strip shows its links whole: as many lines as they take at the panel's width, up
-    // to three, beyond which it scrolls.
-    static int stripHeight(controls::PreviewBrowser& strip, int width)
-    {
-        QTextDocument* page = strip.document();
-        const int frame = 2 * strip.frameWidth();
-        // Measured as narrow as a scroll bar would leave it: at that height it needs none.
-        page->setTextWidth(std::max(1, width - frame - strip.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &strip)));
-        const int line = QFontMetrics(strip.font()).lineSpacing();
-        const int wanted = int(std::ceil(page->size().height()));
-        return std::min(wanted, 3 * line + int(2 * page->documentMargin())) + frame;
-    }
-
     // The header takes the height its lines need; the preview below it the rest.
     void fitHeader(controls::MessageHeaderPanel* panel)
     {

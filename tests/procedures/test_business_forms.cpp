@@ -492,6 +492,25 @@ TEST_F(BusinessTest, IncomingDocumentsNeedACategoryAndLeaveNothingWhenCancelled)
     window->dispatcher().InsertIncomingDocument();
     EXPECT_EQ(u.opened, (QStringList{"F_UD_Dokumenti", "T_UD_Kategorija", "T_Kontakti"}));
     EXPECT_EQ(one("SELECT DOBAVLJACID FROM " + tableName(Tbl::UDokumenti) + " WHERE BROJDOKUMENTA = 'UR-8'"), "0");
+
+    // A contact that is gone by the time the form opens: its picker opens at once, and the
+    // contact picked there is the supplier.
+    Script v;
+    v.on("T_UD_Kategorija", [&](QDialog& d) { return pick(d, cat); });
+    v.on("T_Kontakti", [&](QDialog& d) { return pick(d, supplier); });
+    QString shownSupplier;
+    v.on("F_UD_Dokumenti", [&](QDialog& d) {
+        shownSupplier = shown(d, "?LC:DOBAVLJAC");
+        d.findChild<QLineEdit*>(QStringLiteral("?UD:BROJDOKUMENTA"))->setText(QStringLiteral("UR-9"));
+        return click(d, "?OK");
+    });
+    ASSERT_EQ(Access(Tbl::UDokumenti).PrimeRecord(), 0);
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_UD_Dokumenti(supplier + 1000);
+    EXPECT_EQ(v.opened, (QStringList{"F_UD_Dokumenti", "T_UD_Kategorija", "T_Kontakti"}));
+    EXPECT_EQ(shownSupplier, QString::fromUtf8("Dobavljač d.o.o."));
+    EXPECT_EQ(one("SELECT DOBAVLJACID FROM " + tableName(Tbl::UDokumenti) + " WHERE BROJDOKUMENTA = 'UR-9'"),
+              std::to_string(supplier));
 }
 
 TEST_F(BusinessTest, CompanySettingsReadAndWriteTheirKeys)
@@ -693,4 +712,29 @@ TEST_F(BusinessTest, AnItemFromTheOrganisersItemListFindsItsDocument)
     EXPECT_EQ(one("SELECT IZNOS_DECIMAL FROM " + tableName(Tbl::IDokumenti) + " WHERE ID = " + std::to_string(doc)), "9.00");
     // The documents' list shows the new amount.
     EXPECT_EQ(lists.list(organiser::ctl::ID).cell(QStringLiteral("ID:IZNOS_DECIMAL")), QStringLiteral("9.00"));
+}
+
+TEST_F(BusinessTest, AnOutgoingDocumentWithoutACategoryIsSavedAndOffersOnlyTheEightMethods)
+{
+    const long customer = addContact("Kupac d.o.o.");
+    Script s;
+    s.on("T_Kontakti", [&](QDialog& d) { return pick(d, customer); }); // the category picker is cancelled
+    QStringList methods;
+    QString highlighted = QStringLiteral("<not opened>");
+    s.on("F_ID_Dokumenti", [&](QDialog& d) {
+        auto* np = d.findChild<QComboBox*>(QStringLiteral("?L:NP"));
+        for (int i = 0; i < np->count(); ++i)
+            methods << np->itemText(i);
+        highlighted = np->currentText();
+        return click(d, "?OK");
+    });
+    window->dispatcher().InsertOutgoingDocument();
+    EXPECT_EQ(methods, (QStringList{"Virman", "Gotovina", QString::fromUtf8("Ček građana"), "Kreditna kartica",
+                                    "Devizna doznaka", "Kompenzacija", "Kreditna rata", "Ostalo"}));
+    EXPECT_EQ(highlighted, QString()); // no earlier document gives a method
+    // OK saves it at once: no second category picker.
+    EXPECT_EQ(s.opened, (QStringList{"F_ID_Dokumenti", "T_ID_Kategorija", "T_Kontakti"}));
+    EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(one("SELECT KATEGORIJAID || '|' || KUPACID || '|' || NACINPLACANJA FROM " + tableName(Tbl::IDokumenti)),
+              "0|" + std::to_string(customer) + "|");
 }

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QImage>
+#include <QTextBrowser>
 #include <QTextDocument>
+#include <cmath>
 #include <QUrl>
 
 #include <atomic>
@@ -276,6 +279,35 @@ protected:
     std::string body(long id) { return query("SELECT BODY FROM EMAIL WHERE ID = " + std::to_string(id))[0]; }
     long root = 0, inbox = 0, sent = 0;
 };
+
+TEST(MailPaneAttachments, TheStripShowsUpToThreeWholeLinesAsTallAsTheirIcons)
+{
+    // Icons three times the font's height: a line is as tall as its icon.
+    constexpr int icon = 40;
+    QImage image(icon, icon, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    struct Case {
+        int attachments, width;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{1, 1000, false}, Case{40, 300, true}}) {
+        QTextBrowser strip;
+        strip.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("icon:big")), image);
+        std::vector<AttachmentEntry> files;
+        for (int i = 0; i < c.attachments; ++i)
+            files.push_back({QStringLiteral("file%1.pdf").arg(i), QStringLiteral("/tmp/%1.pdf").arg(i)});
+        strip.setHtml(attachmentStripPage(files, [](AttachmentKind) { return QStringLiteral("icon:big"); }));
+        const int height = attachmentStripHeight(strip, c.width) - 2 * strip.frameWidth();
+        const int whole = int(std::ceil(strip.document()->size().height()));
+        if (!c.scrolls) {
+            EXPECT_EQ(height, whole) << c.attachments;
+            continue;
+        }
+        EXPECT_GE(height, 3 * icon) << "three lines, the third not cut";
+        EXPECT_LT(height, 4 * icon) << "no fourth line";
+        EXPECT_LT(height, whole);
+    }
+}
 
 TEST_F(MailPaneData, UnreadCountsAndStoredLabels)
 {

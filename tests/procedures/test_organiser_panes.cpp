@@ -17,10 +17,14 @@
 #include "data/Globals.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -727,4 +731,53 @@ TEST_F(OrganiserListsTest, TreeMenusAreTranslatedAtTheFirstDisplayAndPostTheirBu
         QCoreApplication::processEvents();
     EXPECT_EQ(accepted, (std::vector<int>{121, 122, 123, 124}));
     w.window->setParts(*w.panes);
+}
+
+TEST_F(OrganiserListsTest, OverviewCaptionsStandTwoSpacesIn)
+{
+    fill();
+    PanesWindow w(m_folder->path());
+    w.showPage(1);
+    struct Case {
+        int control;
+        QString text;
+    };
+    for (const Case& c : {Case{18, "  Napomene"}, Case{19, "  Financijski podaci"}}) {
+        auto* caption = qobject_cast<QLabel*>(w.window->manager().control(c.control));
+        ASSERT_NE(caption, nullptr) << c.control;
+        WAIT_EQ(caption->text(), c.text);
+    }
+}
+
+TEST_F(OrganiserListsTest, PaneButtonsAndSheetTabsShowTheirImages)
+{
+    fill();
+    PanesWindow w(m_folder->path());
+    for (int page = 1; page <= 8; ++page)
+        w.showPage(page); // every page composed
+    const auto image = [&](const char* file) {
+        return controls::imageIcon(m_folder->path(), QString::fromLatin1(file)).pixmap(16, 16).toImage();
+    };
+    struct Case {
+        int button;
+        const char* icon;
+    };
+    // Notes, tasks, passwords and the contact's incoming documents; the group tree's; the mail button.
+    for (const Case& c : {Case{16, "i.ico"}, Case{15, "c.ico"}, Case{17, "d.ico"}, Case{38, "i.ico"}, Case{39, "c.ico"},
+                          Case{116, "d.ico"}, Case{144, "i.ico"}, Case{121, "i.ico"}, Case{123, "c.ico"},
+                          Case{124, "d.ico"}, Case{ctl::MailToContact, "mail.ico"}}) {
+        auto* b = qobject_cast<QAbstractButton*>(w.window->manager().control(c.button));
+        ASSERT_NE(b, nullptr) << c.button;
+        EXPECT_EQ(b->icon().pixmap(16, 16).toImage(), image(c.icon)) << c.button;
+    }
+    auto* overview = w.window->manager().control(ctl::OverviewSheet)->findChild<QTabBar*>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->tabIcon(0).pixmap(16, 16).toImage(), image("1310402407_Gnome-System-Log-Out-48.ico"));
+    EXPECT_EQ(overview->tabIcon(1).pixmap(16, 16).toImage(), image("1310292583_kchart.ico"));
+    auto* contacts = qobject_cast<QTabWidget*>(w.window->manager().control(ctl::ContactSheet));
+    ASSERT_NE(contacts, nullptr);
+    for (int tab = 0; tab < 4; ++tab)
+        EXPECT_FALSE(contacts->tabIcon(tab).isNull()) << tab;
+    EXPECT_EQ(contacts->tabIcon(1).pixmap(16, 16).toImage(), image("hand_paper.ico"));
+    EXPECT_EQ(contacts->tabIcon(3).pixmap(16, 16).toImage(), image("1310292562_invoice.ico"));
 }

@@ -8,11 +8,14 @@
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
@@ -314,8 +317,25 @@ TEST(OrganiserWindow, StaysOpenUntilTheProgramEnds)
     rig.settle();
     presenter().clear();
     rig.window->close(); // the user's close request
+    // Esc and Shift+Esc each go on to the window as Ctrl+Alt+A.
+    struct KeySpy : QObject {
+        int ctrlAltA = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress) {
+                const auto* k = static_cast<QKeyEvent*>(e);
+                ctrlAltA += k->key() == Qt::Key_A && k->modifiers() == (Qt::ControlModifier | Qt::AltModifier);
+            }
+            return false;
+        }
+    } keys;
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus(); // with no control focused the window takes the keystroke
+    rig.window->installEventFilter(&keys);
     QTest::keyClick(rig.window.get(), Qt::Key_Escape);
     QTest::keyClick(rig.window.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    WAIT_EQ(keys.ctrlAltA, 2);
+    rig.window->removeEventFilter(&keys);
     EXPECT_TRUE(rig.window->isVisible());
     // Minimising saves the layout without a word.
     rig.window->setWindowState(Qt::WindowMinimized);

@@ -1,5 +1,7 @@
 #include "procedures/organiser/panes/OrganiserPanes.h"
 
+#include <QLabel>
+
 #include <algorithm>
 
 #include <QAbstractButton>
@@ -496,6 +498,21 @@ void OrganiserPanes::firstShown()
             icons << icon;
         }
         static_cast<VelmoraDll::TreeQueueModel*>(groups->model())->setIcons(icons);
+    });
+    // The overview's two captions stand two spaces in from their lists' edge, in the language
+    // shown. The text the translation started from stays its source, so the spaced text never
+    // reaches the translation file as a text of its own.
+    whenPageBuilt(page::Overview, this, [window] {
+        for (int n : {18, 19})
+            if (auto* caption = qobject_cast<QLabel*>(window->manager().control(n))) {
+                const QString shown = caption->text();
+                if (shown.startsWith(QLatin1String("  ")))
+                    continue;
+                const QStringList kept = caption->property("qv:text").toStringList();
+                const QString source = kept.size() == 2 && kept[1] == shown ? kept[0] : shown;
+                caption->setText(QStringLiteral("  ") + shown);
+                caption->setProperty("qv:text", QStringList{source, caption->text()});
+            }
     });
     // The first layout (the splitters, the task panel's fill, the overview's chart) follows
     // the first display at once, not whichever event or clock tick happens to come first.

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -129,8 +128,14 @@ public:
         std::vector<std::pair<int, QPushButton*>> buttons;
         for (const ListButton& b : organiser::listButtons())
             if (b.list == list)
-                buttons.push_back({b.button, button(b.button, QString::fromUtf8(b.caption))});
+                buttons.push_back({b.button, button(b.button, QString::fromUtf8(b.caption), requestIcon(b.request))});
         return row(buttons, x, y, room, list, shown);
+    }
+    // Insert, change and delete buttons show "i", "c" and "d" wherever they stand.
+    QIcon requestIcon(int request) const
+    {
+        static const char* const icons[] = {"i.ico", "c.ico", "d.ico"};
+        return request >= 1 && request <= 3 ? controls::imageIcon(m_w.dataFolder(), QLatin1String(icons[request - 1])) : QIcon();
     }
     // A list under its buttons, filling `area`; returns the list and its buttons.
     std::vector<QWidget*> listColumn(int list, QRect area, bool shown = true)
@@ -211,8 +216,10 @@ void overview(Composer& c, TaskPanelWidget* panel)
     sheetLayout->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new QTabBar(sheet);
     tabs->setExpanding(false);
-    tabs->addTab(QIcon(), QString::fromUtf8("Prihod/trošak"));
-    tabs->addTab(QIcon(), QString::fromUtf8("Izlaz/ulaz"));
+    tabs->addTab(controls::imageIcon(c.m_w.dataFolder(), QStringLiteral("1310402407_Gnome-System-Log-Out-48.ico")),
+                 QString::fromUtf8("Prihod/trošak"));
+    tabs->addTab(controls::imageIcon(c.m_w.dataFolder(), QStringLiteral("1310292583_kchart.ico")),
+                 QString::fromUtf8("Izlaz/ulaz"));
     sheetLayout->addWidget(tabs);
     sheetLayout->addStretch(1);
     c.name(ctl::OverviewSheet, sheet);
@@ -373,11 +380,11 @@ void passwords(Composer& c)
 QPlainTextEdit* addressBook(Composer& c)
 {
     const int h = Bottom - Top, bh = c.buttonHeight();
-    c.row({{ctl::ContactGroupInsertButton, c.button(ctl::ContactGroupInsertButton, QStringLiteral("Unos"))},
+    c.row({{ctl::ContactGroupInsertButton, c.button(ctl::ContactGroupInsertButton, QStringLiteral("Unos"), c.requestIcon(1))},
            {ctl::ContactSubgroupInsertButton, c.button(ctl::ContactSubgroupInsertButton, QStringLiteral("Unos podgrupe"))}},
           Left, Top, 256, ctl::ContactGroupTree);
-    c.row({{ctl::ContactGroupChangeButton, c.button(ctl::ContactGroupChangeButton, QStringLiteral("Izmjena"))},
-           {ctl::ContactGroupDeleteButton, c.button(ctl::ContactGroupDeleteButton, QStringLiteral("Brisanje"))}},
+    c.row({{ctl::ContactGroupChangeButton, c.button(ctl::ContactGroupChangeButton, QStringLiteral("Izmjena"), c.requestIcon(2))},
+           {ctl::ContactGroupDeleteButton, c.button(ctl::ContactGroupDeleteButton, QStringLiteral("Brisanje"), c.requestIcon(3))}},
           Left, Top + bh + Gap, 256, ctl::ContactGroupTree);
     c.arrows(ctl::ContactGroupArrows, Left);
     const int treeTop = Top + 2 * (bh + Gap);
@@ -391,7 +398,7 @@ QPlainTextEdit* addressBook(Composer& c)
     // The contact's e-mail button after the list's own (the last placed before the list).
     const QRect last = c.m_placed[c.m_placed.size() - 2].design;
     auto* mailTo =
-        c.button(ctl::MailToContact, QStringLiteral("Email"), c.m_w.style()->standardIcon(QStyle::SP_CommandLink));
+        c.button(ctl::MailToContact, QStringLiteral("Email"), controls::imageIcon(c.m_w.dataFolder(), QStringLiteral("mail.ico")));
     c.put(ctl::MailToContact, mailTo, {last.right() + 1 + 4, Top, Composer::widthOf(mailTo), bh}, ctl::Kontakti);
     c.bar(151, 2, {x, bar, w, 4});
 

@@ -18,6 +18,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/WindowPainter.h"
+#include "controls/Images.h"
 #include "controls/OrganiserControls.h"
 #include "data/Globals.h"
 #include "procedures/common/ListLayoutView.h"
@@ -173,9 +174,19 @@ int MainWindowManager::takeNotify(int code, int number)
 int MainWindowManager::takeWindowEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        // Esc would close a dialog; the organiser window stays.
-        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape ? vrt::LEVEL_NOTIFY : vrt::LEVEL_BENIGN;
+    case QEvent::KeyPress: {
+        // Esc would close a dialog; the organiser window stays, and the keystroke goes on as
+        // Ctrl+Alt+A to the control that has the focus.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape)
+            return vrt::LEVEL_BENIGN;
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && m_w.isAncestorOf(focus) ? focus : &m_w;
+        const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, ctrlAlt));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, ctrlAlt));
+        return vrt::LEVEL_NOTIFY;
+    }
     case QEvent::WindowStateChange:
         // Saved silently: a box on every minimise only interrupted the user.
         if (m_w.isMinimized())
@@ -329,8 +340,14 @@ void OrganiserWindow::build()
         m_finance->addTab(new QWidget(m_finance), QString::fromUtf8(caption)); // translated with the window
 
     m_contacts = new QTabWidget(m_pages->widget(7));
-    for (const char* caption : {"Napomena", "Zadaci", "Ulazni dokumenti", "Izlazni dokumenti"})
-        m_contacts->addTab(new QWidget(m_contacts), QString::fromUtf8(caption));
+    for (const auto& [caption, icon] : ContactTabs) {
+        QIcon image = controls::imageIcon(m_deps.dataFolder, QString::fromLatin1(icon));
+        // The note's page takes the drawing the program has of a new document when the data
+        // folder has no image of its own.
+        if (image.isNull())
+            image = controls::imageIcon(m_deps.dataFolder, QStringLiteral("1311020299_document-new.ico"));
+        m_contacts->addTab(new QWidget(m_contacts), image, QString::fromUtf8(caption));
+    }
     connect(m_contacts, &QTabWidget::currentChanged, this, [this] { m_manager->takeNewSelection(ctl::ContactSheet); });
 
     // The hosted components' containers: the mail page's reading pane (header over preview,

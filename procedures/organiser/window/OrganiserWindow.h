@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <QLocale>
 #include <QStringList>
 #include <QWidget>
@@ -163,6 +164,12 @@ public:
     using Deps = OrganiserDeps;
 
     static const QStringList PageCaptions;
+    // The contact sheet's pages, each with the image of its tab.
+    static constexpr std::pair<const char*, const char*> ContactTabs[] = {
+        {"Napomena", "1309987722_document-new.ico"},
+        {"Zadaci", "hand_paper.ico"},
+        {"Ulazni dokumenti", "1310292553_invoice.ico"},
+        {"Izlazni dokumenti", "1310292562_invoice.ico"}};
 
     explicit OrganiserWindow(Deps deps = {}, QWidget* parent = nullptr);
     ~OrganiserWindow() override;
