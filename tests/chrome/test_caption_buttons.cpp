@@ -172,8 +172,9 @@ TEST(CaptionButtons, ProgramImagesOpeningOnceCentringAndResourceTypes)
     auto* sub = area.addSubWindow(new QWidget);
     sub->setWindowTitle(QStringLiteral("Dokument"));
     sub->resize(300, 200);
-    Counting wcb;
+    // The traces outlive the buttons: their end is traced too.
     QStringList traces;
+    Counting wcb;
     QObject::connect(&wcb, &Merivox_WCB_Class::trace, [&](const QString& line) { traces << line; });
     ASSERT_EQ(wcb.INIT(sub), 1);
     EXPECT_EQ(wcb.ADDBUTTON(QStringLiteral("Nowhere.ico"), 0), 0);
