@@ -103,17 +103,14 @@ void UpdateDialog::reject()
 
 bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            if (edit && m_controller.restoreHistory(edit->objectName())) {
-                // Only this entry: what was typed into the others is not yet in the record.
-                for (const auto& field : m_controller.fields())
-                    if (field.name == edit->objectName())
-                        edit->setText(field.get());
-                return true;
-            }
+    if (isHistoryKey(event)) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && m_controller.restoreHistory(edit->objectName())) {
+            // Only this entry: what was typed into the others is not yet in the record.
+            for (const auto& field : m_controller.fields())
+                if (field.name == edit->objectName())
+                    edit->setText(field.get());
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

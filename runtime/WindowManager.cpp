@@ -24,6 +24,14 @@
 
 namespace vrt {
 
+bool isHistoryKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier;
+}
+
 namespace {
 int g_modalDepth = 0;
 DialogRunner g_dialogRunner;

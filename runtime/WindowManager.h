@@ -10,6 +10,7 @@
 #include "runtime/RequestCodes.h"
 
 class QAbstractButton;
+class QEvent;
 class QDialog;
 class QTimer;
 
@@ -30,6 +31,9 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
+
+// Ctrl+H, which puts back the value a form's field had in the last record the form saved.
+bool isHistoryKey(const QEvent* event);
 
 // Runs `fn` (queued on `context`) once no more than `depth` modal loops are open: what a
 // window receives while a modal window runs above it waits until that one has closed.

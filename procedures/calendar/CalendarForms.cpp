@@ -122,10 +122,7 @@ public:
     explicit HistoryKeys(std::function<void(QObject*)> restore) : m_restore(std::move(restore)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+        if (!vrt::isHistoryKey(event))
             return false;
         m_restore(watched);
         return true;
@@ -746,18 +743,15 @@ bool TaskForm::eventFilter(QObject* watched, QEvent* event)
             m_subject->end(false);
         }
     }
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
-            QObject* field = qobject_cast<QAbstractSpinBox*>(watched->parent()) ? watched->parent() : watched;
-            if (m_controller.restoreHistory(field->objectName())) {
-                if (field == m_partner)
-                    showPartner();
-                else if (field == m_category)
-                    showCategory();
-            }
-            return true;
+    if (vrt::isHistoryKey(event)) {
+        QObject* field = qobject_cast<QAbstractSpinBox*>(watched->parent()) ? watched->parent() : watched;
+        if (m_controller.restoreHistory(field->objectName())) {
+            if (field == m_partner)
+                showPartner();
+            else if (field == m_category)
+                showCategory();
         }
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/UpdateForm.h"
+#include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
 
 namespace mailpeople {
@@ -24,12 +25,11 @@ QString dataFolder() { return corvalde::dataFolder(); }
 
 bool restoreFromHistory(const vrt::UpdateFormController& controller, QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !controller.editable())
+    if (!vrt::isHistoryKey(event) || !controller.editable())
         return false;
-    auto* key = static_cast<QKeyEvent*>(event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     auto* text = qobject_cast<QPlainTextEdit*>(watched); // a note
-    if ((!edit && !text) || key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+    if (!edit && !text)
         return false;
     const auto value = controller.history(watched->objectName().section(QLatin1Char(':'), 1));
     if (!value)

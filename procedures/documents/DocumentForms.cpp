@@ -98,10 +98,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+        if (!vrt::isHistoryKey(event))
             return false;
         if (m_before)
             m_before(); // what is on screen first, so the other entries keep it
