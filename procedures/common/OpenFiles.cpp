@@ -195,6 +195,8 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
         return true;
     // Nothing of this process is half written: SQLite takes back an open transaction.
     ::_exit(1);
+}
+
 // Names that an earlier build told apart only by the case of a letter outside A-Z ("čaj" and
 // "Čaj") now clash: every row is kept and the user is told which names to change.
 void tellKeyClashes()

@@ -196,6 +196,8 @@ TEST(CommandLine, AReceiveWhoseLockCannotBeWrittenOnAFullDiskSaysSoAndFails)
     disk.release();
     EXPECT_EQ(receiveOnce(o), 0);
     EXPECT_TRUE(storeMade);
+}
+
 // A start given the whole command line as one argument reads it as the organiser wrote it;
 // arguments already apart stay as they are.
 TEST(CommandLine, AWholeCommandLineGivenAsOneArgumentIsSplit)
