@@ -16,11 +16,13 @@
 #include <QApplication>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolTip>
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
 
 #include "runtime/Notify.h"
+#include "runtime/RegionalTexts.h"
 
 namespace vrt {
 
@@ -333,6 +335,43 @@ QList<QWidget*> tabStops(QDialog& dialog)
     return out;
 }
 
+// Enter on a focused button of `window` presses it, also on one kept from being the window's
+// default (so that Enter in a field does not press it); true when the key was taken. A button
+// that is the default already answers Enter itself.
+bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || button->window() != window || button->autoDefault() || button->isDefault())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes to the button as a key press, where it is pressed
+        return true;
+    }
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
+// Enter on the buttons of a main window, which has no FormKeys.
+class ButtonEnterKeys : public QObject {
+public:
+    ButtonEnterKeys(QWidget* window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return m_window && enterPressesButton(watched, event, m_window);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 bool FormKeys::tabToNext(QWidget* from, bool back)
@@ -365,6 +404,15 @@ FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
         text->setTabChangesFocus(true);
     for (auto* list : dialog.findChildren<QAbstractItemView*>())
         list->setTabKeyNavigation(false);
+    // A field that takes only some keys (a number) refuses the others with a beep and a word at the
+    // field: nothing typed goes without a sign.
+    for (auto* field : dialog.findChildren<QLineEdit*>())
+        if (field->validator())
+            connect(field, &QLineEdit::inputRejected, this, [field] {
+                QApplication::beep();
+                QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                                   translated(QStringLiteral("Taj se znak ovdje ne može upisati.")), field);
+            });
     if (!dialog.focusWidget())
         if (QWidget* first = firstField(dialog))
             first->setFocus(Qt::OtherFocusReason);
@@ -404,18 +452,8 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
     if (!widget || widget->window() != &m_dialog)
         return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    // Enter on a button presses it, also on one kept from being the window's default (so
-    // that Enter in a field does not close the form).
-    if (auto* button = qobject_cast<QPushButton*>(widget);
-        button && modifiers == Qt::NoModifier && !button->autoDefault() && !button->isDefault()) {
-        if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();
-            return true;
-        }
-        if (button->isEnabled())
-            button->click();
+    if (enterPressesButton(watched, event, &m_dialog))
         return true;
-    }
     // Ctrl+Enter saves from any field, a multi-line one too, where Enter alone adds a line.
     if (modifiers != Qt::ControlModifier)
         return false;
@@ -465,6 +503,10 @@ void WindowManager::setWindow(QWidget* window)
     m_window = window;
     if (m_window)
         m_window->installEventFilter(this);
+    // A main window's buttons take Enter as a form's do; a modal form has its own FormKeys.
+    m_buttonKeys.reset();
+    if (m_window && !qobject_cast<QDialog*>(m_window.data()))
+        m_buttonKeys = std::make_unique<ButtonEnterKeys>(m_window);
 }
 
 int WindowManager::init()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -176,6 +177,7 @@ private:
     void receiveNotify(const NotifyEvent& n);
 
     QPointer<QWidget> m_window;
+    std::unique_ptr<QObject> m_buttonKeys; // Enter on the window's buttons
     mutable std::map<int, QPointer<QWidget>> m_controls;
     mutable std::map<int, std::function<QWidget*()>> m_makers;
     std::map<int, std::function<void()>> m_targets;

@@ -243,6 +243,9 @@ int FinanceCharts::ShowStateChart()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_state);
     }
+    // The page shows the documents' totals too from the start, not only once the chart
+    // has shown the documents.
+    loadDocuments(translate(), &totals);
     return DrawStateChart();
 }
 

@@ -149,7 +149,7 @@ TEST_F(FinanceTest, TheShownOverviewChartFollowsNewEntries)
     EXPECT_EQ(line(view, 1)->count(), 1);
 }
 
-TEST_F(FinanceTest, TheStatePageFillsTheTotalsOfTheChosenKindAndKeepsTheOther)
+TEST_F(FinanceTest, TheStatePageFillsBothGroupsOfTotalsAndChartsTheChosenKind)
 {
     window->paneRoutines().FillFinanceCategoryTree();
     entry(1, 1, "100.00", day(2026, 5, 1));
@@ -166,15 +166,19 @@ TEST_F(FinanceTest, TheStatePageFillsTheTotalsOfTheChosenKindAndKeepsTheOther)
     EXPECT_EQ(text(91), "150,00");
     EXPECT_EQ(text(93), "30,25");
     EXPECT_EQ(text(94), "119,75");
-    EXPECT_EQ(text(98), "");
+    // The documents' totals are there from the start: only those counted in the finances.
+    EXPECT_EQ(text(98), "80,10");
+    EXPECT_EQ(text(100), "200,00");
+    EXPECT_EQ(text(102), "119,90");
     auto* view = window->findChild<QChartView*>("STANJE");
     ASSERT_TRUE(view);
     EXPECT_EQ(line(*view, 1)->count(), 2);
 
-    // Documents: only those counted in the finances; the first group stays as it was.
+    // The documents' chart; the first group stays as it was.
     qobject_cast<QRadioButton*>(window->manager().control(107))->setChecked(true);
     // The option's choice reaches the chart through the window's events.
-    ASSERT_TRUE(testsupport::waitFor([&] { return text(100) == "200,00"; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return line(*view, 1) && line(*view, 1)->name() == "Izlazni dokumenti"; }));
+    EXPECT_EQ(text(100), "200,00");
     EXPECT_EQ(text(98), "80,10");
     EXPECT_EQ(text(102), "119,90");
     EXPECT_EQ(text(91), "150,00");

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <random>
 #include "tests/support/WaitFor.h"
 
@@ -502,4 +503,27 @@ TEST_F(NotesPasswordsForms, TheCategoryListSortsByTheClickedHeader)
     QStringList sorted = byId;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(byName, sorted);
+}
+
+// The note form opens in its first field that can be written, the contact's number; a letter
+// typed there at once is refused with a word at the field, not lost without a sign.
+TEST_F(NotesPasswordsWindow, ALetterTypedIntoTheNotesNumberFieldIsRefusedWithASign)
+{
+    testsupport::ScopedDialogRunner r([&](QDialog& d) {
+        auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+        QLineEdit* contact = form.entry("NOTE:KONTAKTID");
+        EXPECT_EQ(d.focusWidget(), contact);
+        EXPECT_TRUE(form.entry("NOTE:ID")->isReadOnly());
+        contact->clear();
+        QToolTip::hideText();
+        QTest::keyClick(d.focusWidget(), Qt::Key_N, Qt::ShiftModifier);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), "Taj se znak ovdje ne može upisati.");
+        EXPECT_EQ(contact->text(), "");
+        QTest::keyClick(d.focusWidget(), Qt::Key_4);
+        EXPECT_EQ(contact->text(), "4");
+        QToolTip::hideText();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(run(15, vrt::INSERT_RECORD), vrt::REQUEST_CANCELLED);
 }

@@ -246,3 +246,18 @@ TEST_F(OrganiserListsTest, NotesAreEditedInTheList)
     EXPECT_TRUE(lists.passwordLink(location).startsWith("https://"));
     EXPECT_TRUE(lists.passwordLink(0).isEmpty());
 }
+
+// Every header stands over the start of its column's texts (the end, for a right-aligned
+// one): the outgoing documents' "Napomena", 1020 pixels wide, shows its header where the
+// column begins, not centred out of sight.
+TEST_F(OrganiserListsTest, HeadersStandWhereTheirColumnsTextsBegin)
+{
+    fill();
+    ListSet lists;
+    for (const ListDef& def : organiserLists())
+        for (size_t c = 0; c < def.columns.size(); ++c) {
+            SCOPED_TRACE(std::to_string(def.control) + " column " + std::to_string(c));
+            const int expected = def.columns[c].right ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+            EXPECT_EQ(lists.list(def.control).model().headerData(int(c), Qt::Horizontal, Qt::TextAlignmentRole).toInt(), expected);
+        }
+}

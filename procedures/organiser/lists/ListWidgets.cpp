@@ -37,8 +37,11 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     setItemDelegate(new ListStyleDelegate(list.def().fill, this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
+    // Tab, Shift+Tab and Ctrl+Tab move on out of the list to the page's buttons, as in a form;
+    // the arrows move between rows.
+    setTabKeyNavigation(false);
     // A list edited in place opens its editor on a double click, F2 or a click on the
-    // selected cell; Tab moves on to the next cell and Enter writes it.
+    // selected cell; Tab in the editor moves on to the next cell and Enter writes it.
     setEditTriggers(!list.model().editableColumns.empty() ? DoubleClicked | EditKeyPressed | SelectedClicked : NoEditTriggers);
     setAlternatingRowColors(false); // the lists band their own rows
     // One line a row: long texts end in an ellipsis rather than wrapping.
@@ -109,6 +112,10 @@ void OrganiserListView::syncSelection()
 
 void OrganiserListView::keyPressEvent(QKeyEvent* event)
 {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && event->modifiers() & Qt::ControlModifier) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         const QRect r = visualRect(currentIndex());
         emit menuRequested(viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint(0, 0)));

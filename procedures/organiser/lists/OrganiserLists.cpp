@@ -719,6 +719,12 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
         }
         return VelmoraDll::translator().QVSTR(text) + mark;
     }
+    // A header stands over the start of its column's texts: centred over a wide column (a
+    // note's 1020 pixels) it would lie out of sight to the right.
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0
+        && size_t(section) < m_def.columns.size())
+        return m_def.columns[size_t(section)].right ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
