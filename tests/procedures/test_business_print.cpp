@@ -17,6 +17,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Process.h"
 #include "runtime/Report.h"
+#include "tests/support/PreviewZoom.h"
 
 using namespace bt;
 
@@ -242,19 +243,9 @@ TEST_F(PrintTest, ThePreviewOpensAtItsRealSize)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->lists().list(organiser::ctl::IDK).selectId(QVariant::fromValue<qlonglong>(cat)));
     ASSERT_TRUE(p->lists().list(organiser::ctl::ID).selectId(QVariant::fromValue<qlonglong>(doc)));
-    int previews = 0;
-    QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitToWidth;
-    qreal factor = 0;
-    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
-        if (auto* view = d.findChild<QPrintPreviewWidget*>()) {
-            ++previews;
-            mode = view->zoomMode();
-            factor = view->zoomFactor();
-        }
-        return int(QDialog::Rejected);
-    });
+    testsupport::PreviewZoom zoom;
     window->routineTable()->PrintInvoice();
-    EXPECT_EQ(previews, 1);
-    EXPECT_EQ(mode, QPrintPreviewWidget::CustomZoom);
-    EXPECT_DOUBLE_EQ(factor, 1.0);
+    EXPECT_EQ(zoom.previews, 1);
+    EXPECT_EQ(zoom.mode, QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(zoom.factor, 1.0);
 }

@@ -4,6 +4,7 @@
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/FinanceFixture.h"
+#include "tests/support/PreviewZoom.h"
 
 #include <QDialog>
 #include <QPrintPreviewWidget>
@@ -114,20 +115,10 @@ TEST_F(FinanceTest, TheTotalsPreviewOpensAtItsRealSize)
 {
     window->paneRoutines().FillFinanceCategoryTree();
     entry(1, 1, "100.00");
-    int previews = 0;
-    QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitToWidth;
-    qreal factor = 0;
-    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
-        if (auto* view = d.findChild<QPrintPreviewWidget*>()) {
-            ++previews;
-            mode = view->zoomMode();
-            factor = view->zoomFactor();
-        }
-        return int(QDialog::Rejected);
-    });
+    testsupport::PreviewZoom zoom;
     window->dispatcher().dispatch(6001);
     window->dispatcher().dispatch(6999);
-    EXPECT_EQ(previews, 1);
-    EXPECT_EQ(mode, QPrintPreviewWidget::CustomZoom);
-    EXPECT_DOUBLE_EQ(factor, 1.0);
+    EXPECT_EQ(zoom.previews, 1);
+    EXPECT_EQ(zoom.mode, QPrintPreviewWidget::CustomZoom);
+    EXPECT_DOUBLE_EQ(zoom.factor, 1.0);
 }
