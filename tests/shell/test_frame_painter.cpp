@@ -300,6 +300,7 @@ TEST(PainterPictures, APictureIsFoundByItsPathInImagesOrAmongTheDrawingsAndAMiss
         {QStringLiteral("~hand_paper"), 0, 0, true, {32, 32}},
         {QStringLiteral("hand_paper.ico"), 24, 0, true, {24, 24}},
         {QStringLiteral("nema.png"), 0, 0, false, {}},
+        {QStringLiteral("nema.png"), 40, 30, false, {}}, // a place, but nothing there to click
         {QStringLiteral("pokvaren.png"), 0, 0, false, {}},
         {dir.filePath(QStringLiteral("nema/nigdje.bmp")), 0, 0, false, {}},
         {QString(), 0, 0, false, {}},
@@ -385,6 +386,9 @@ TEST(PainterClicks, AButtonReleasedOverTheAreaItWentDownInPostsWithThatButtonAsK
         {"left", {{true, L, true}, {false, L, true}}, {{3, PainterEvent::MouseLeft}}},
         {"right", {{true, R, true}, {false, R, true}}, {{3, PainterEvent::MouseRight}}},
         {"middle", {{true, M, true}, {false, M, true}}, {}},
+        {"middle over the area, left from outside",
+         {{true, L, false}, {true, M, true}, {false, L, true}, {false, M, true}},
+         {}},
         {"down outside", {{true, L, false}, {false, L, true}}, {}},
         {"dragged off, then down outside",
          {{true, L, true}, {false, L, false}, {true, L, false}, {false, L, true}},
@@ -419,7 +423,7 @@ TEST(PainterClicks, AButtonReleasedOverTheAreaItWentDownInPostsWithThatButtonAsK
         QCoreApplication::postEvent(&sink, new PainterEvent(-1, 0));
         WAIT_TRUE(!sink.clicks.empty() && sink.clicks.back().first == -1);
         sink.clicks.pop_back();
-        EXPECT_EQ(sink.clicks, c.posted) << c.name;
+        EXPECT_EQ(sink.clicks, c.posted) << "case: " << c.name;
     }
 }
 
