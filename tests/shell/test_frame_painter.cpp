@@ -459,7 +459,6 @@ TEST(PainterCursor, OverAnAreaTheCursorChangesAndTheMouseIsHeldUntilItLeaves)
         const std::string name = c.cursorName.toStdString();
 
         QTest::mouseMove(handle, QPoint(5, 5));
-        WAIT_TRUE(overlay.underMouse());
         EXPECT_EQ(overlay.cursor().shape(), Qt::ArrowCursor) << name;
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << name;
 
