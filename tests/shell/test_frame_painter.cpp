@@ -53,6 +53,16 @@ TEST(PainterTexts, ALabelInAnyCaseReplacesItsItem)
     ASSERT_EQ(p.textCount(), 1u);
     EXPECT_EQ(p.text(QStringLiteral("Naslov"))->text, QStringLiteral("drugi"));
     EXPECT_EQ(p.text(QStringLiteral("Naslov"))->label, QStringLiteral("NASLOV"));
+    // Croatian letters fold as well, for texts and pictures alike.
+    a.label = QStringLiteral("čćžšđ");
+    p.addText(a);
+    a.label = QStringLiteral("ČĆŽŠĐ");
+    p.addText(a);
+    EXPECT_EQ(p.textCount(), 2u);
+    PainterPicture picture;
+    picture.label = QStringLiteral("žuta");
+    p.addPicture(picture);
+    EXPECT_NE(p.picture(QStringLiteral("ŽUTA")), nullptr);
 }
 
 namespace {
