@@ -52,6 +52,7 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include "runtime/WindowManager.h"
 #include <QTabBar>
 #include <QTest>
@@ -248,6 +249,72 @@ TEST_F(AssembledWindow, AMailMarkedUnreadStaysUnreadWhileItIsShown)
     clickRow(ctl::Email, readRow == 0 ? 1 : 0);
     clickRow(ctl::Email, row(mails, "EM:ID", QString::fromStdString(id)));
     EXPECT_TRUE(waitFor([&] { return readMark() == "1"; }));
+}
+
+// The mail list keeps its sort from one run to the next. A restart opens it at the first mail
+// of that order, selected and at the top, never at the lowest id of the key order somewhere in
+// the middle; a mail selected far down stays in view when the list is read again.
+TEST_F(AssembledWindow, AfterARestartTheMailListOpensOnTheFirstMailOfItsSortInView)
+{
+    OrganiserList* mails = nullptr;
+    OrganiserListView* view = nullptr;
+    const auto openOnMail = [&] {
+        open();
+        showPage(2);
+        mails = &list(ctl::Email);
+        view = panes->view(ctl::Email);
+    };
+    // Read in full and shown: no read waiting, no ids still coming.
+    const auto settled = [&] {
+        return !mails->browse().readPending() && !mails->browse().idsLoading() && vrt::Browse::pendingReads() == 0
+               && view->currentIndex().isValid();
+    };
+    // The selected row is the view's current one and lies whole inside the viewport.
+    const auto selectionInView = [&] {
+        const QModelIndex current = view->currentIndex();
+        const QRect cell = view->visualRect(current);
+        return current.isValid() && current.row() == mails->selected() && cell.top() >= 0
+               && cell.bottom() < view->viewport()->height();
+    };
+    openOnMail();
+    ASSERT_TRUE(waitFor(settled));
+    ASSERT_GT(view->model()->rowCount(), int(vrt::Browse::kFirstIds)) << "more mails than a read shows at first";
+    // Newest first: two clicks on "Vrijeme".
+    QHeaderView* header = view->horizontalHeader();
+    const int time = mails->def().columnOf(QStringLiteral("LC:VRIJEME"));
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(time) + 4, header->height() / 2));
+        ASSERT_TRUE(waitFor(settled));
+    }
+    const QString order = mails->source().orderText();
+    ASSERT_TRUE(order.startsWith(u'-')) << order.toStdString();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return mails->selected() == view->model()->rowCount() - 1 && selectionInView(); }));
+
+    window.reset();
+    clearTreeQueues();
+    openOnMail();
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_EQ(mails->source().orderText(), order) << "the sort is kept";
+    EXPECT_EQ(mails->selected(), 0) << "the first mail of that order";
+    EXPECT_TRUE(waitFor([&] { return selectionInView() && view->verticalScrollBar()->value() == 0; }))
+        << "selected row " << view->currentIndex().row() << ", scrolled to " << view->verticalScrollBar()->value();
+    EXPECT_EQ(view->rowAt(0), 0);
+    EXPECT_GE(mails->cell("EM:DATUM", 0), mails->cell("EM:DATUM", 1)) << "newest first";
+
+    // A mail far down, then new mail read into the list: the selected mail stays, in view.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return mails->selected() == view->model()->rowCount() - 1; }));
+    const QVariant far = mails->selectedId();
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, DATUM, VRIJEME, READ, MESSAGEID) VALUES (" + std::to_string(sample.inboxId)
+          + ", 'Nova pošta', '2027-01-05', '10:00:00', 0, 'new-1')");
+    mails->reset();
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_EQ(mails->selectedId(), far);
+    EXPECT_TRUE(waitFor(selectionInView)) << "selected row " << view->currentIndex().row() << ", scrolled to "
+                                          << view->verticalScrollBar()->value();
 }
 
 // The folder tree's labels as the window shows them and as the database says they should be.
