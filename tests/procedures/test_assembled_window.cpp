@@ -16,6 +16,7 @@
 #include "procedures/common/TranslationRefresh.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeQueueModel.h"
+#include "procedures/contacts/Accounts.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/mail/MailPane.h"
@@ -315,6 +316,69 @@ TEST_F(AssembledWindow, AfterARestartTheMailListOpensOnTheFirstMailOfItsSortInVi
     EXPECT_EQ(mails->selectedId(), far);
     EXPECT_TRUE(waitFor(selectionInView)) << "selected row " << view->currentIndex().row() << ", scrolled to "
                                           << view->verticalScrollBar()->value();
+}
+
+// The tree read again with rows added or gone above the selected folder (a folder made and the
+// tree numbered again, an account deleted) keeps that folder selected, and the mail list on it.
+TEST_F(AssembledWindow, TheFolderTreeReadAgainKeepsTheSelectedFolderWhereverItMoved)
+{
+    open();
+    showPage(2);
+    QTreeView* folders = panes->tree(tree::MailFolders);
+    auto* model = qobject_cast<VelmoraDll::TreeQueueModel*>(folders->model());
+    ASSERT_NE(model, nullptr);
+    const auto positionOf = [&](long id) {
+        for (size_t p = 0; p < model->queue().size(); ++p)
+            if (model->queue()[p].ID == id)
+                return int(p);
+        return -1;
+    };
+    const auto shownFolder = [&] { return long(folders->currentIndex().data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()); };
+    const long drafts = std::stol(one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDraft_1' AND ACCOUNTID <> "
+                                      "(SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId) + ")"));
+    panes->selectTreeRow(tree::MailFolders, positionOf(drafts) + 1);
+    ASSERT_TRUE(waitFor([&] { return shownFolder() == drafts; }));
+    OrganiserList& mails = list(ctl::Email);
+    const struct {
+        const char* refill;
+        std::function<void()> run;
+    } cases[] = {
+        {"a folder made above, the tree numbered again",
+         [&] {
+             query("INSERT INTO Inbox (ACCOUNTID, TATAID, NAZIV, ENNAZIV, REDOSLIJED) SELECT ACCOUNTID, ID, 'Projekti', '', 0 "
+                   "FROM Inbox WHERE ID = " + std::to_string(sample.inboxId));
+             EXPECT_EQ(window->routineTable()->run(Routine::RenumberMailFolderTree), 0);
+         }},
+        {"the account above deleted, the tree shown again as after the accounts form",
+         [&] {
+             const std::string account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId));
+             query("DELETE FROM Inbox WHERE ACCOUNTID = " + account);
+             query("DELETE FROM Accounts WHERE ID = " + account);
+             VelmoraDll::S_FillInboxTree(*window->mailFolders());
+             panes->selectTreeRow(tree::MailFolders, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refill);
+        const int before = positionOf(drafts);
+        c.run();
+        ASSERT_NE(positionOf(drafts), before) << "rows above the folder came or went";
+        EXPECT_TRUE(waitFor([&] { return shownFolder() == drafts; })) << "shown: " << shownFolder();
+        EXPECT_TRUE(waitFor([&] { return mails.range().toLongLong() == drafts; })) << mails.range().toLongLong();
+    }
+
+    // The folder queue read again while the tree still shows its rows (the accounts form as a
+    // picker does so): a click on Sent shows the recipients of the folder clicked.
+    const long sent = std::stol(one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xSent_1'"));
+    query("INSERT INTO Inbox (ACCOUNTID, TATAID, NAZIV, ENNAZIV, REDOSLIJED) SELECT ACCOUNTID, TATAID, 'Arhiva', '', 0 "
+          "FROM Inbox WHERE ID = " + std::to_string(sent));
+    VelmoraDll::S_FillInboxTree(*window->mailFolders());
+    const QModelIndex at = model->indexOfPosition(positionOf(sent));
+    folders->scrollTo(at);
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(at).center());
+    ASSERT_TRUE(waitFor([&] { return shownFolder() == sent; }));
+    QHeaderView* columns = panes->view(ctl::Email)->horizontalHeader();
+    EXPECT_TRUE(waitFor([&] { return columns->sectionSize(1) == 0 && columns->sectionSize(2) > 0; })) << "the recipients";
 }
 
 // The folder tree's labels as the window shows them and as the database says they should be.
