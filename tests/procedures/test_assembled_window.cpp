@@ -16,6 +16,7 @@
 #include "procedures/common/TranslationRefresh.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeQueueModel.h"
+#include "procedures/contacts/Accounts.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/lists/ListWidgets.h"
 #include "procedures/mail/MailPane.h"
@@ -52,6 +53,7 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include "runtime/WindowManager.h"
 #include <QTabBar>
 #include <QTest>
@@ -248,6 +250,135 @@ TEST_F(AssembledWindow, AMailMarkedUnreadStaysUnreadWhileItIsShown)
     clickRow(ctl::Email, readRow == 0 ? 1 : 0);
     clickRow(ctl::Email, row(mails, "EM:ID", QString::fromStdString(id)));
     EXPECT_TRUE(waitFor([&] { return readMark() == "1"; }));
+}
+
+// The mail list keeps its sort from one run to the next. A restart opens it at the first mail
+// of that order, selected and at the top, never at the lowest id of the key order somewhere in
+// the middle; a mail selected far down stays in view when the list is read again.
+TEST_F(AssembledWindow, AfterARestartTheMailListOpensOnTheFirstMailOfItsSortInView)
+{
+    OrganiserList* mails = nullptr;
+    OrganiserListView* view = nullptr;
+    const auto openOnMail = [&] {
+        open();
+        showPage(2);
+        mails = &list(ctl::Email);
+        view = panes->view(ctl::Email);
+    };
+    // Read in full and shown: no read waiting, no ids still coming.
+    const auto settled = [&] {
+        return !mails->browse().readPending() && !mails->browse().idsLoading() && vrt::Browse::pendingReads() == 0
+               && view->currentIndex().isValid();
+    };
+    // The selected row is the view's current one and lies whole inside the viewport.
+    const auto selectionInView = [&] {
+        const QModelIndex current = view->currentIndex();
+        const QRect cell = view->visualRect(current);
+        return current.isValid() && current.row() == mails->selected() && cell.top() >= 0
+               && cell.bottom() < view->viewport()->height();
+    };
+    openOnMail();
+    ASSERT_TRUE(waitFor(settled));
+    ASSERT_GT(view->model()->rowCount(), int(vrt::Browse::kFirstIds)) << "more mails than a read shows at first";
+    // Newest first: two clicks on "Vrijeme".
+    QHeaderView* header = view->horizontalHeader();
+    const int time = mails->def().columnOf(QStringLiteral("LC:VRIJEME"));
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(time) + 4, header->height() / 2));
+        ASSERT_TRUE(waitFor(settled));
+    }
+    const QString order = mails->source().orderText();
+    ASSERT_TRUE(order.startsWith(u'-')) << order.toStdString();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return mails->selected() == view->model()->rowCount() - 1 && selectionInView(); }));
+
+    window.reset();
+    clearTreeQueues();
+    openOnMail();
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_EQ(mails->source().orderText(), order) << "the sort is kept";
+    EXPECT_EQ(mails->selected(), 0) << "the first mail of that order";
+    EXPECT_TRUE(waitFor([&] { return selectionInView() && view->verticalScrollBar()->value() == 0; }))
+        << "selected row " << view->currentIndex().row() << ", scrolled to " << view->verticalScrollBar()->value();
+    EXPECT_EQ(view->rowAt(0), 0);
+    EXPECT_GE(mails->cell("EM:DATUM", 0), mails->cell("EM:DATUM", 1)) << "newest first";
+
+    // A mail far down, then new mail read into the list: the selected mail stays, in view.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return mails->selected() == view->model()->rowCount() - 1; }));
+    const QVariant far = mails->selectedId();
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, DATUM, VRIJEME, READ, MESSAGEID) VALUES (" + std::to_string(sample.inboxId)
+          + ", 'Nova pošta', '2027-01-05', '10:00:00', 0, 'new-1')");
+    mails->reset();
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_EQ(mails->selectedId(), far);
+    EXPECT_TRUE(waitFor(selectionInView)) << "selected row " << view->currentIndex().row() << ", scrolled to "
+                                          << view->verticalScrollBar()->value();
+}
+
+// The tree read again with rows added or gone above the selected folder (a folder made and the
+// tree numbered again, an account deleted) keeps that folder selected, and the mail list on it.
+TEST_F(AssembledWindow, TheFolderTreeReadAgainKeepsTheSelectedFolderWhereverItMoved)
+{
+    open();
+    showPage(2);
+    QTreeView* folders = panes->tree(tree::MailFolders);
+    auto* model = qobject_cast<VelmoraDll::TreeQueueModel*>(folders->model());
+    ASSERT_NE(model, nullptr);
+    const auto positionOf = [&](long id) {
+        for (size_t p = 0; p < model->queue().size(); ++p)
+            if (model->queue()[p].ID == id)
+                return int(p);
+        return -1;
+    };
+    const auto shownFolder = [&] { return long(folders->currentIndex().data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()); };
+    const long drafts = std::stol(one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDraft_1' AND ACCOUNTID <> "
+                                      "(SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId) + ")"));
+    panes->selectTreeRow(tree::MailFolders, positionOf(drafts) + 1);
+    ASSERT_TRUE(waitFor([&] { return shownFolder() == drafts; }));
+    OrganiserList& mails = list(ctl::Email);
+    const struct {
+        const char* refill;
+        std::function<void()> run;
+    } cases[] = {
+        {"a folder made above, the tree numbered again",
+         [&] {
+             query("INSERT INTO Inbox (ACCOUNTID, TATAID, NAZIV, ENNAZIV, REDOSLIJED) SELECT ACCOUNTID, ID, 'Projekti', '', 0 "
+                   "FROM Inbox WHERE ID = " + std::to_string(sample.inboxId));
+             EXPECT_EQ(window->routineTable()->run(Routine::RenumberMailFolderTree), 0);
+         }},
+        {"the account above deleted, the tree shown again as after the accounts form",
+         [&] {
+             const std::string account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId));
+             query("DELETE FROM Inbox WHERE ACCOUNTID = " + account);
+             query("DELETE FROM Accounts WHERE ID = " + account);
+             VelmoraDll::S_FillInboxTree(*window->mailFolders());
+             panes->selectTreeRow(tree::MailFolders, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refill);
+        const int before = positionOf(drafts);
+        c.run();
+        ASSERT_NE(positionOf(drafts), before) << "rows above the folder came or went";
+        EXPECT_TRUE(waitFor([&] { return shownFolder() == drafts; })) << "shown: " << shownFolder();
+        EXPECT_TRUE(waitFor([&] { return mails.range().toLongLong() == drafts; })) << mails.range().toLongLong();
+    }
+
+    // The folder queue read again while the tree still shows its rows (the accounts form as a
+    // picker does so): a click on Sent shows the recipients of the folder clicked.
+    const long sent = std::stol(one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xSent_1'"));
+    query("INSERT INTO Inbox (ACCOUNTID, TATAID, NAZIV, ENNAZIV, REDOSLIJED) SELECT ACCOUNTID, TATAID, 'Arhiva', '', 0 "
+          "FROM Inbox WHERE ID = " + std::to_string(sent));
+    VelmoraDll::S_FillInboxTree(*window->mailFolders());
+    const QModelIndex at = model->indexOfPosition(positionOf(sent));
+    folders->scrollTo(at);
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(at).center());
+    ASSERT_TRUE(waitFor([&] { return shownFolder() == sent; }));
+    QHeaderView* columns = panes->view(ctl::Email)->horizontalHeader();
+    EXPECT_TRUE(waitFor([&] { return columns->sectionSize(1) == 0 && columns->sectionSize(2) > 0; })) << "the recipients";
 }
 
 // The folder tree's labels as the window shows them and as the database says they should be.

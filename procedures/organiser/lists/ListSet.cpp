@@ -145,13 +145,13 @@ void ListSet::setMailFolder(long inboxId)
     OrganiserList& mail = list(ctl::Email);
     mail.source().rangeValue = qlonglong(inboxId);
     if (!m_mailSortRestored) {
-        // The first sort of the mail list brings back the stored one.
+        // The first sort of the mail list brings back the stored one, before the list is
+        // first read: a read in key order first would leave its first row (the lowest id)
+        // selected somewhere in the middle of the sorted list.
         m_mailSortRestored = true;
-        mail.browse().setRange(qlonglong(inboxId));
         mail.sorter()->ClearSort();
         mail.source().setOrderText({});
         mail.sorter()->RestoreSortState();
-        return;
     }
     mail.setRange(qlonglong(inboxId));
 }

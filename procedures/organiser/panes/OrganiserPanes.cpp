@@ -315,9 +315,17 @@ void OrganiserPanes::selectTreeRow(int control, int row)
     auto* model = static_cast<VelmoraDll::TreeQueueModel*>(view->model());
     const QModelIndex kept = view->currentIndex();
     const int keptPosition = kept.isValid() ? model->position(kept) : -1;
+    const qlonglong keptId = kept.isValid() ? kept.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong() : 0;
     model->setQueue(queue);
     view->expandAll();
-    const int position = row > 0 ? row - 1 : keptPosition;
+    int position = row - 1;
+    if (row <= 0) {
+        // The row kept is found by its id: rows read in or gone above it would leave another
+        // folder at its old place. One that is gone leaves the row now at that place.
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [keptId](const VelmoraDll::TreeRow& r) { return keptId != 0 && r.ID == keptId; });
+        position = at != queue.end() ? int(at - queue.begin()) : keptPosition;
+    }
     if (position >= 0 && position < int(queue.size()))
         view->setCurrentIndex(model->indexOfPosition(position));
 }

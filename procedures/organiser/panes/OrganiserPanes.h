@@ -62,7 +62,7 @@ public:
     OrganiserListView* madeView(int control) const;
     QTreeView* tree(int control) const;
     // Shows the tree's queue (filling the category tree when it is empty) and selects its
-    // `row` (from 1), which drives the lists; 0 keeps the selection.
+    // `row` (from 1), which drives the lists; 0 keeps the selected row, wherever it now stands.
     void selectTreeRow(int control, int row) override;
     void showTasksOf(long categoryId) override;
     // The contact groups are one list for the whole program: groups made elsewhere (in the

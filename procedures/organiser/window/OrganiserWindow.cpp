@@ -521,7 +521,8 @@ int OrganiserWindow::mailFolderSelected()
     const QModelIndex current = folders ? folders->currentIndex() : QModelIndex();
     auto* tree = folders ? qobject_cast<VelmoraDll::TreeQueueModel*>(folders->model()) : nullptr;
     const int row = tree ? tree->position(current) : current.row();
-    const auto& queue = VelmoraDll::InboxQ();
+    // The rows the tree shows: the folder queue may have been read again since.
+    const auto& queue = tree ? tree->queue() : VelmoraDll::InboxQ();
     auto* list = qobject_cast<QTableView*>(m_manager->control(ctl::Email));
     if (row >= 0 && size_t(row) < queue.size() && list && list->model()) {
         QHeaderView* header = list->horizontalHeader();
