@@ -57,6 +57,14 @@ MailManager::~MailManager()
     CloseSmtpConnection();
 }
 
+size_t MailManager::answer(char* data, size_t size, size_t n, void* self)
+{
+    const QByteArray line = QByteArray(data, qsizetype(std::min<size_t>(size * n, 512))).trimmed();
+    if (line.startsWith("-ERR"))
+        static_cast<MailManager*>(self)->m_refusal = QString::fromUtf8(line.mid(4)).trimmed();
+    return size * n;
+}
+
 size_t MailManager::write(char* data, size_t size, size_t n, void* self)
 {
     auto* m = static_cast<MailManager*>(self);
@@ -118,6 +126,8 @@ bool MailManager::ensureSession()
     curl::api().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
     curl::api().easy_setopt(c, CURLOPT_WRITEFUNCTION, &MailManager::write);
     curl::api().easy_setopt(c, CURLOPT_WRITEDATA, this);
+    curl::api().easy_setopt(c, CURLOPT_HEADERFUNCTION, &MailManager::answer);
+    curl::api().easy_setopt(c, CURLOPT_HEADERDATA, this);
     curl::api().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl::api().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
     curl::api().easy_setopt(c, CURLOPT_XFERINFODATA, this);
@@ -173,7 +183,8 @@ bool MailManager::finish(int code, void* curl)
         m_error = curlText;
     } else {
         m_failure = Failure::Other;
-        m_error = curlText;
+        // libcurl names a refused command only as an odd reply: the server's own words say why.
+        m_error = m_refusal.isEmpty() ? curlText : QStringLiteral("The server refused: ") + m_refusal;
     }
     return false;
 }
@@ -213,6 +224,7 @@ bool MailManager::perform(const QString& path, const char* command, bool noBody,
     m_lineLength = 0;
     m_failure = Failure::None;
     m_errorBuffer[0] = 0;
+    m_refusal.clear();
     m_lastBytes = -1;
     if (waitingFlag)
         *waitingFlag = true;

@@ -128,6 +128,8 @@ private:
     std::optional<int> numberOf(const QString& uidl);
     static int xferInfo(void* self, long long, long long, long long, long long);
     static size_t write(char* data, size_t size, size_t n, void* self);
+    // The server's answer lines; a refusal is kept for the error text.
+    static size_t answer(char* data, size_t size, size_t n, void* self);
 
     static size_t read(char* data, size_t size, size_t n, void* self);
     void applyTls(void* curl, bool required);
@@ -148,6 +150,7 @@ private:
     QHash<QString, int> m_numbers;
     QList<int> m_repeated;
     QString m_error;
+    QString m_refusal; // the server's "-ERR" answer to the last command, without the "-ERR"
     long long m_lastBytes = -1;
     char m_errorBuffer[256] = {};
 };

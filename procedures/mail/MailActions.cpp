@@ -113,14 +113,12 @@ int emptyFolderToDeleted(long folderId, long deletedFolderId)
 
 namespace {
 
-// A server that would not delete keeps its mails here too; the user learns why.
+// A server that would not delete keeps its mails here too; the user learns, for each mail
+// that stayed, which one it is and why.
 void tellKept(const ForGood& done)
 {
-    if (done.kept == 0)
-        return;
-    vrt::message(VelmoraDll::translator().QVSTR(QStringLiteral("Poslužitelj nije obrisao sve emailove; neobrisani su ostali:"))
-                     + QLatin1Char('\n') + done.why,
-                 QStringLiteral("Info"), vrt::Icon::Exclamation);
+    for (const KeptMail& mail : done.kept)
+        vrt::message(keptMailText(mail), QStringLiteral("Info"), vrt::Icon::Exclamation);
 }
 
 struct Folder {

@@ -20,8 +20,21 @@ namespace {
 
 struct Row {
     long id = 0;
-    QString messageId;
+    QString messageId, sender, subject;
 };
+
+void keep(ForGood& result, const Row& r, const QString& why)
+{
+    result.kept.push_back({r.id, r.sender, r.subject, why});
+    if (result.why.isEmpty())
+        result.why = why;
+}
+
+void keepAll(ForGood& result, const std::vector<Row>& rows, const QString& why)
+{
+    for (const Row& r : rows)
+        keep(result, r, why);
+}
 
 std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
 
@@ -31,7 +44,8 @@ std::vector<Row> readRows(const std::vector<long>& ids, QString* why)
 {
     std::vector<Row> rows;
     vrt::odbc::Statement s(connection());
-    if (!s.prepare("SELECT \"MESSAGEID\" FROM " + table(Tbl::EMAIL) + " WHERE \"ID\" = ?")) {
+    if (!s.prepare("SELECT \"MESSAGEID\", COALESCE(NULLIF(TRIM(\"SENDER\"), ''), \"REPLYTO\"), \"SUBJECT\" FROM "
+                   + table(Tbl::EMAIL) + " WHERE \"ID\" = ?")) {
         *why = QString::fromStdString(s.error().text);
         return rows;
     }
@@ -42,7 +56,9 @@ std::vector<Row> readRows(const std::vector<long>& ids, QString* why)
             return {};
         }
         if (s.fetch())
-            rows.push_back({id, QString::fromStdString(s.text(1).value_or(std::string()))});
+            rows.push_back({id, QString::fromStdString(s.text(1).value_or(std::string())),
+                            QString::fromStdString(s.text(2).value_or(std::string())),
+                            QString::fromStdString(s.text(3).value_or(std::string()))});
         s.closeCursor();
     }
     return rows;
@@ -59,20 +75,18 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
     if (received.empty())
         return cleared;
 
-    const auto keepAll = [&](const QString& why) {
-        result.kept += int(received.size());
-        if (result.why.isEmpty())
-            result.why = why;
+    const auto keepReceived = [&](const QString& why) {
+        keepAll(result, received, why);
         return cleared;
     };
     vrt::FileManager& accounts = Access(Tbl::AAccounts);
     accounts.clearBuffer();
     AACC().ID = int32_t(accountId);
     if (const int rc = accounts.TryFetch(AACC.IDKey))
-        return keepAll(QString::number(rc) + QStringLiteral(" : ") + accounts.ErrorText());
+        return keepReceived(QString::number(rc) + QStringLiteral(" : ") + accounts.ErrorText());
     std::unique_ptr<controls::MailManager> mail = controls::MailManager::createByProgId();
     if (!mail)
-        return keepAll(QStringLiteral("W_First RegisterMail IF NOT oPOP_PROP:Object_ !"));
+        return keepReceived(QStringLiteral("W_First RegisterMail IF NOT oPOP_PROP:Object_ !"));
     const Accounts_Rec& a = AACC();
     mail->MailHost = QString::fromStdString(a.POPHOSTNAME).trimmed();
     mail->PopUsername = QString::fromStdString(a.POPUSERNAME).trimmed();
@@ -85,10 +99,10 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
     if (!onServer) {
         const QString why = mail->LastErrorText();
         mail->Pop3EndSession();
-        return keepAll(why);
+        return keepReceived(why);
     }
     const QSet<QString> held(onServer->begin(), onServer->end());
-    std::vector<Row> deleted; // marked on the server: gone only once it confirms the end
+    std::vector<Row> deleted; // marked on the server: gone only once it has let them go
     for (const Row& r : received) {
         const QString uidl = controls::uidlOfStoredId(r.messageId);
         if (!held.contains(uidl)) {
@@ -96,29 +110,43 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
         } else if (mail->DeleteByUidl(uidl)) {
             deleted.push_back(r);
         } else {
-            ++result.kept;
-            if (result.why.isEmpty())
-                result.why = mail->LastErrorText();
+            keep(result, r, mail->LastErrorText());
         }
     }
     if (deleted.empty()) {
         mail->Pop3EndSession();
         return cleared;
     }
-    // A POP3 server deletes only when the session ends well; if it does not, the mail is still
-    // there and the next receive would bring it back, so it stays here too.
-    if (!mail->Pop3EndSessionConfirmed()) {
-        result.kept += int(deleted.size());
-        if (result.why.isEmpty())
-            result.why = VelmoraDll::translator().QVSTR(QStringLiteral("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno."))
-                         + QLatin1Char('\n') + mail->LastErrorText();
+    // A POP3 server deletes only when the session ends well. A refused command also ends the
+    // connection (with a QUIT of its own), so an end not confirmed on the same connection is
+    // checked against what the server still holds: a mail it still holds, or when it cannot
+    // be asked, stays here too, or the next receive would bring it back.
+    if (mail->Pop3EndSessionConfirmed()) {
+        cleared.insert(cleared.end(), deleted.begin(), deleted.end());
         return cleared;
     }
-    cleared.insert(cleared.end(), deleted.begin(), deleted.end());
+    const QString why = VelmoraDll::translator().QVSTR(QStringLiteral("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno."))
+                        + QLatin1Char('\n') + mail->LastErrorText();
+    const std::optional<QStringList> after = mail->GetUidls();
+    mail->Pop3EndSession();
+    const QSet<QString> still = after ? QSet<QString>(after->begin(), after->end()) : QSet<QString>();
+    for (const Row& r : deleted) {
+        if (after && !still.contains(controls::uidlOfStoredId(r.messageId)))
+            cleared.push_back(r);
+        else
+            keep(result, r, why);
+    }
     return cleared;
 }
 
 } // namespace
+
+QString keptMailText(const KeptMail& mail)
+{
+    const auto tx = [](const char* text) { return VelmoraDll::translator().QVSTR(QString::fromUtf8(text)); };
+    return tx("Ovaj email nije obrisan:") + QLatin1Char('\n') + tx("Šalje") + QStringLiteral(": ") + mail.sender + QLatin1Char('\n')
+           + tx("Naslov") + QStringLiteral(": ") + mail.subject + QStringLiteral("\n\n") + mail.why;
+}
 
 std::vector<long> mailsOfFolder(long folderId)
 {
@@ -140,7 +168,7 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
     if (!result.why.isEmpty())
         return result;
     const std::vector<Row> cleared = rows.empty() ? rows : clearedOnServer(accountId, rows, dataFolder, result);
-    const bool runLast = last && result.kept == 0;
+    const bool runLast = last && result.kept.empty();
     if (cleared.empty() && !runLast)
         return result;
 
@@ -150,9 +178,7 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
     vrt::odbc::Transaction t(c);
     vrt::odbc::Statement names(c), attachments(c), mails(c);
     const auto failed = [&](vrt::odbc::Statement& s) {
-        if (result.why.isEmpty())
-            result.why = QString::fromStdString(s.error().text);
-        result.kept += int(cleared.size());
+        keepAll(result, cleared, QString::fromStdString(s.error().text));
         return result;
     };
     if (!t.started())
@@ -186,9 +212,7 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
     if (runLast) {
         QString why;
         if (!last(&why)) {
-            if (result.why.isEmpty())
-                result.why = why.isEmpty() ? QStringLiteral("?") : why;
-            result.kept += int(cleared.size());
+            keepAll(result, cleared, why.isEmpty() ? QStringLiteral("?") : why);
             return result;
         }
     }

@@ -12,10 +12,17 @@ class MailManager;
 // receive does not bring it back unseen.
 namespace organiser {
 
+// A mail that stayed, as the user knows it (its sender and subject), and why it stayed.
+struct KeptMail {
+    long id = 0;
+    QString sender, subject;
+    QString why;
+};
+
 struct ForGood {
-    int deleted = 0; // rows gone with their attachments and files
-    int kept = 0;    // received mails the server did not delete
-    QString why;     // the first reason one was kept or the database refused; empty when none
+    int deleted = 0;             // rows gone with their attachments and files
+    std::vector<KeptMail> kept;  // each mail that stayed, with its own reason
+    QString why;                 // the first reason one was kept or the database refused; empty when none
 };
 
 // A last write that belongs with the deletion (the folder the mails were in): it runs in the
@@ -27,6 +34,10 @@ using AfterMails = std::function<bool(QString* why)>;
 // and attachment rows go in one transaction; files are removed after its commit.
 ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const QString& dataFolder,
                            const AfterMails& last = {});
+
+// What the user is told of a mail that stayed: that it was not deleted, its sender, its
+// subject and the reason, in the program's language.
+QString keptMailText(const KeptMail& mail);
 
 // The mails of a folder, oldest row first.
 std::vector<long> mailsOfFolder(long folderId);

@@ -72,12 +72,11 @@ public:
     bool remove() override
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QString why = deleteMailFolder(INB().ID, m_dataFolder);
+        const QStringList why = deleteMailFolder(INB().ID, m_dataFolder);
         QApplication::restoreOverrideCursor();
-        if (why.isEmpty())
-            return true;
-        vrt::message(why, QStringLiteral("Info"), vrt::Icon::Exclamation);
-        return false;
+        for (const QString& text : why)
+            vrt::message(text, QStringLiteral("Info"), vrt::Icon::Exclamation);
+        return why.isEmpty();
     }
     bool cancelAutoInc() override { return m_file.CancelAutoInc(&Relate(Tbl::Inbox)) == 0; }
     QString lastError() const override { return m_file.ErrorText(); }
@@ -127,18 +126,18 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
     return response;
 }
 
-QString deleteMailFolder(long id, const QString& dataFolder)
+QStringList deleteMailFolder(long id, const QString& dataFolder)
 {
     vrt::FileManager& f = Access(Tbl::AInbox);
     f.clearBuffer();
     INBA().ID = int32_t(id);
     if (const int rc = f.TryFetch(INBA.IDKey))
-        return QStringLiteral("W_First Get Ainbox (3):") + QString::number(id) + QStringLiteral(" : ") + QString::number(rc)
-               + QStringLiteral(" : ") + f.ErrorText();
+        return {QStringLiteral("W_First Get Ainbox (3):") + QString::number(id) + QStringLiteral(" : ") + QString::number(rc)
+                + QStringLiteral(" : ") + f.ErrorText()};
     if (!q(INBA().ENNAZIV).trimmed().isEmpty())
-        return tx(kStandard);
+        return {tx(kStandard)};
     if (hasSubfolders(id))
-        return tx(kHasSubfolders);
+        return {tx(kHasSubfolders)};
     const long account = INBA().ACCOUNTID;
     bool subfolders = false;
     // The row goes only when neither a subfolder nor a mail hangs from it any more.
@@ -162,12 +161,16 @@ QString deleteMailFolder(long id, const QString& dataFolder)
         }
         return true;
     });
-    if (gone.kept > 0 && !subfolders)
-        return tx(QStringLiteral("Poslužitelj nije obrisao sve emailove; neobrisani su ostali:")) + QLatin1Char('\n') + gone.why;
     if (subfolders)
-        return tx(kHasSubfolders);
+        return {tx(kHasSubfolders)};
+    if (!gone.kept.empty()) {
+        QStringList each;
+        for (const KeptMail& mail : gone.kept)
+            each << keptMailText(mail);
+        return each;
+    }
     if (!gone.why.isEmpty())
-        return tx(QStringLiteral("Direktorij nije obrisan:")) + QLatin1Char('\n') + gone.why;
+        return {tx(QStringLiteral("Direktorij nije obrisan:")) + QLatin1Char('\n') + gone.why};
     return {};
 }
 

@@ -119,9 +119,19 @@ TEST_F(MailDeleteForGood, ServerHoldingRefusingOrNoLongerHoldingTheMail)
             ASSERT_EQ(s.server->messageCount(QString::fromLatin1(c.user)), 0);
         }
 
+        // What the user will be told of each mail that stays: its sender and subject as received.
+        std::vector<std::string> named;
+        for (long id : ids)
+            named.push_back(query("SELECT SENDER || '|' || SUBJECT FROM EMAIL WHERE ID = " + std::to_string(id))[0]);
         const organiser::ForGood done = organiser::deleteMailsForGood(account, ids, m_folder->path());
         EXPECT_EQ(done.deleted, c.deleted);
-        EXPECT_EQ(done.kept, c.kept);
+        EXPECT_EQ(done.kept.size(), size_t(c.kept));
+        for (const organiser::KeptMail& k : done.kept) {
+            const auto at = std::find(ids.begin(), ids.end(), k.id);
+            ASSERT_NE(at, ids.end());
+            EXPECT_EQ((k.sender + QLatin1Char('|') + k.subject).toStdString(), named[size_t(at - ids.begin())]);
+            EXPECT_FALSE(k.sender.isEmpty() || k.subject.isEmpty() || k.why.isEmpty());
+        }
         EXPECT_EQ(done.why.isEmpty(), c.kept == 0) << done.why.toStdString();
         EXPECT_EQ(mails(account).size(), size_t(c.kept));
         EXPECT_EQ(s.server->messageCount(QString::fromLatin1(c.user)), c.kept);

@@ -31,6 +31,8 @@
 #include "runtime/UpdateDialog.h"
 #include "services/Quilvo.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/support/FakePop3.h"
+#include "tests/support/MailSamples.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
@@ -852,6 +854,99 @@ TEST_F(AssembledWindow, DeleteInTheDeletedFolderAsksThenDeletesForGoodAndEmptyin
     EXPECT_TRUE(waitFor([&] { return mails.rowCount() == 0; }));
 }
 
+// Emptying Deleted where the server refuses two of three mails: each refused mail gets its own
+// box naming it and the server's reason, and stays; the one the server took is gone.
+TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
+{
+    testsupport::FakePop3 server;
+    ASSERT_TRUE(server.start());
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0; }));
+    const std::string inbox = std::to_string(sample.inboxId);
+    const std::string account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + inbox);
+    const std::string deleted = one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + account);
+    query("UPDATE Accounts SET POPHOSTNAME = '127.0.0.1', POPPORT = '" + std::to_string(server.port())
+          + "', POPUSERNAME = 'ana', POPPASSWORD = 'x', POPSSL = '0' WHERE ID = " + account);
+    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+    int position = 0;
+    while (position < int(folders.size()) && std::to_string(folders[size_t(position)].ID) != deleted)
+        ++position;
+    ASSERT_LT(position, int(folders.size()));
+
+    struct Mail {
+        const char* uidl;
+        const char* sender;
+        const char* subject;
+        const char* refusal; // the server's answer to DELE; none: it deletes
+    };
+    struct Case {
+        bool english;
+        QString heading, from, subject;
+        std::vector<Mail> mails;
+    };
+    const std::vector<Case> cases = {
+        {false, QStringLiteral("Ovaj email nije obrisan:"), QStringLiteral("Šalje"), QStringLiteral("Naslov"),
+         {{"hr-1", "Ana Ćosić <ana@primjer.hr>", "Ponuda za čaj", nullptr},
+          {"hr-2", "Đuro Šimić <djuro@primjer.hr>", "Račun br. 7 – žurno", "message locked by another session"},
+          {"hr-3", "Žana Čolić <zana@primjer.hr>", "ŠALJEMO ČAJ", "mailbox is read-only"}}},
+        {true, QStringLiteral("This e-mail was not deleted:"), QStringLiteral("From"), QStringLiteral("Subject"),
+         {{"en-1", "Ivo <ivo@primjer.hr>", "Invoice 8", "message in use"},
+          {"en-2", "Ema <ema@primjer.hr>", "Meeting", nullptr},
+          {"en-3", "Lea <lea@primjer.hr>", "Prices", "permission denied"}}},
+    };
+    QStringList held; // on the server after each round
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Croatian");
+        std::optional<ScopedEnglish> english;
+        if (c.english) {
+            english.emplace();
+            VelmoraDll::refreshTranslationIfChanged(); // as the window's check does after a change of language
+        }
+        // Only these three mails are in Deleted.
+        query("UPDATE EMAIL SET INBOXID = " + inbox + " WHERE INBOXID = " + deleted);
+        const std::vector<std::string> ids = query("SELECT ID FROM EMAIL WHERE INBOXID = " + inbox + " ORDER BY ID LIMIT 3");
+        ASSERT_EQ(ids.size(), 3u);
+        QStringList expected, reasons, kept;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Mail& m = c.mails[i];
+            server.addMessage(QString::fromLatin1(m.uidl), mailsamples::plainUtf8());
+            if (m.refusal)
+                server.refuseDelete(QString::fromLatin1(m.uidl), m.refusal);
+            query("UPDATE EMAIL SET INBOXID = " + deleted + ", MESSAGEID = '"
+                  + controls::storedMessageId(std::stoi(account), QString::fromLatin1(m.uidl)).toStdString() + "', SENDER = '"
+                  + m.sender + "', SUBJECT = '" + m.subject + "' WHERE ID = " + ids[i]);
+            if (m.refusal) {
+                expected << c.heading + QLatin1Char('\n') + c.from + QStringLiteral(": ") + QString::fromUtf8(m.sender)
+                                + QLatin1Char('\n') + c.subject + QStringLiteral(": ") + QString::fromUtf8(m.subject)
+                                + QStringLiteral("\n\n");
+                reasons << QString::fromLatin1(m.refusal);
+                kept << QString::fromLatin1(m.uidl);
+            }
+        }
+        panes->selectTreeRow(tree::MailFolders, position + 1);
+        ASSERT_TRUE(waitFor([&] { return mails.rowCount() == 3; }));
+
+        presenter().clear();
+        ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QStringLiteral("Isprazni direktorij")));
+        const std::vector<testsupport::ScriptedPresenter::Call> boxes = presenter().calls();
+        ASSERT_EQ(boxes.size(), 2u) << messages().join(QStringLiteral(" | ")).toStdString();
+        for (qsizetype b = 0; b < qsizetype(boxes.size()); ++b) {
+            const QString& text = boxes[size_t(b)].text;
+            EXPECT_TRUE(text.startsWith(expected[b])) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(reasons[b])) << text.toStdString();
+        }
+        held += kept;
+        EXPECT_EQ(server.held(), held) << server.commands().join(QLatin1Char('|')).toStdString();
+        QStringList left;
+        for (const std::string& id : query("SELECT MESSAGEID FROM EMAIL WHERE INBOXID = " + deleted + " ORDER BY ID"))
+            left << controls::uidlOfStoredId(QString::fromStdString(id));
+        EXPECT_EQ(left, kept) << "the refused mails stay whole, the one deleted is gone";
+        EXPECT_TRUE(waitFor([&] { return mails.rowCount() == 2; }));
+    }
+}
+
 TEST_F(AssembledWindow, TheFolderMenuMakesRenamesAndDeletesTheUsersOwnFolder)
 {
     open();
@@ -1027,6 +1122,7 @@ TEST_F(AssembledWindow, TheTreeArrowsAreNamedInTheProgramsLanguage)
         QStringList names;
     };
     const Case cases[] = {{false, {"Gore", "Dolje", "Lijevo", "Desno"}}, {true, {"Up", "Down", "Left", "Right"}}};
+    QStringList held; // on the server after each round
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english ? "English" : "Croatian");
         std::optional<ScopedEnglish> language;

@@ -278,40 +278,51 @@ TEST_F(MailFolders, ReceivedMailGoesOnTheServerFirstAndAFolderWhoseMailTheServer
         bool gone;       // the folder and its mail
         bool deleteSent; // DELE went to the server
         bool held;       // the server still has the mail afterwards
+        const char* refusal = nullptr; // the server's answer to DELE of the mail
     };
     // A server that answers DELE but refuses QUIT deletes nothing: the mail stays here too, or
     // the next receive would bring it back.
     for (const Case& c : {Case{"server refuses to end the session", &online, B::RefuseQuit, false, true, true},
                           Case{"server holds the mail", &online, B::Normal, true, true, false},
-                          Case{"server unreachable", &account, B::Normal, false, false, false}}) {
+                          Case{"server unreachable", &account, B::Normal, false, false, false},
+                          Case{"server refuses the mail", &online, B::Normal, false, true, true, "message is locked"}}) {
         SCOPED_TRACE(c.what);
         server.setBehaviour(c.behaviour);
+        if (c.refusal) { // the mail again, now one the server will not let go
+            server.addMessage(QStringLiteral("uidl-1"), mailsamples::plainUtf8());
+            server.refuseDelete(QStringLiteral("uidl-1"), c.refusal);
+        }
         const long folder = addFolder("Arhiva", (*c.owner)["xInbox_1"]);
         const std::string stored = controls::storedMessageId(int((*c.owner)["account"]), QStringLiteral("uidl-1")).toStdString();
         const long mail = addMail(folder, stored);
         const qsizetype heard = server.commands().size();
-        const QString why = deleteMailFolder(folder, m_folder->path());
-        EXPECT_EQ(why.isEmpty(), c.gone) << why.toStdString();
+        const QStringList why = deleteMailFolder(folder, m_folder->path());
+        EXPECT_EQ(why.isEmpty(), c.gone) << why.join('|').toStdString();
+        EXPECT_EQ(why.size(), c.gone ? 0 : 1) << "one box for the one mail kept";
         EXPECT_EQ(one("SELECT COUNT(*) FROM Inbox WHERE ID = " + std::to_string(folder)), c.gone ? "0" : "1");
         EXPECT_EQ(one("SELECT COUNT(*) FROM EMAIL WHERE ID = " + std::to_string(mail)), c.gone ? "0" : "1");
         for (const QString& f : files(mail, stored))
             EXPECT_EQ(QFile::exists(f), !c.gone) << f.toStdString();
         EXPECT_EQ(server.commands().mid(heard).contains(QStringLiteral("DELE 1")), c.deleteSent);
         EXPECT_EQ(server.held().contains(QStringLiteral("uidl-1")), c.held);
+        if (c.refusal) {
+            EXPECT_EQ(why.value(0), VelmoraDll::translator().QVSTR(QStringLiteral("Ovaj email nije obrisan:"))
+                                        + QStringLiteral("\nŠalje: \nNaslov: x\n\nThe server refused: ") + QString::fromLatin1(c.refusal));
+        }
         if (c.behaviour == B::RefuseQuit) {
-            EXPECT_TRUE(why.contains(VelmoraDll::translator().QVSTR(
+            EXPECT_TRUE(why.value(0).contains(VelmoraDll::translator().QVSTR(
                 QStringLiteral("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno."))))
-                << why.toStdString();
+                << why.join('|').toStdString();
         }
         // What stayed makes way for the next case's mail of the same id.
         query("DELETE FROM EMAIL WHERE ID = " + std::to_string(mail));
         query("DELETE FROM Inbox WHERE ID = " + std::to_string(folder));
     }
     // Neither standard folders nor parents of subfolders go, whoever asks.
-    EXPECT_EQ(deleteMailFolder(account["xJunk_1"], m_folder->path()), Standard);
+    EXPECT_EQ(deleteMailFolder(account["xJunk_1"], m_folder->path()), QStringList{Standard});
     addFolder("Dijete", addFolder("Roditelj", account["xInbox_1"]));
     const long parent = std::stol(one("SELECT TATAID FROM Inbox WHERE NAZIV = 'Dijete'"));
-    EXPECT_EQ(deleteMailFolder(parent, m_folder->path()), HasSubfolders);
+    EXPECT_EQ(deleteMailFolder(parent, m_folder->path()), QStringList{HasSubfolders});
 }
 
 // ---- the e-mail report ----------------------------------------------------------------------

@@ -503,6 +503,31 @@ TEST(MailManagerFake, AMessageWhoseIdRepeatsAnEarlierOneIsNamedByNumberAndItsHea
     EXPECT_FALSE(head->contains("Lorem ipsum")) << "the headers alone";
 }
 
+// A refused DELE ends libcurl's connection; the deletions before it still happen, the ones
+// after it go on a new session, and each refusal says the server's own reason.
+TEST(MailManagerFake, ARefusedDeleteNamesTheServersReasonAndTheOthersAreDeleted)
+{
+    testsupport::FakePop3 server;
+    for (const char* id : {"a", "b", "c", "d"})
+        server.addMessage(QString::fromLatin1(id), ms::sized(1, 500));
+    server.refuseDelete(QStringLiteral("b"), "message b is locked");
+    server.refuseDelete(QStringLiteral("d"), "message d is locked");
+    ASSERT_TRUE(server.start());
+    MailManager mm;
+    pointAt(mm, server);
+    ASSERT_TRUE(mm.GetUidls());
+    for (const char* id : {"a", "b", "c", "d"}) {
+        SCOPED_TRACE(id);
+        const bool refused = id[0] == 'b' || id[0] == 'd';
+        EXPECT_EQ(mm.DeleteByUidl(QString::fromLatin1(id)), !refused) << mm.LastErrorText().toStdString();
+        if (refused) {
+            EXPECT_EQ(mm.LastErrorText(), QStringLiteral("The server refused: message %1 is locked").arg(QLatin1Char(id[0])));
+        }
+    }
+    mm.Pop3EndSessionConfirmed();
+    EXPECT_EQ(server.held(), (QStringList{QStringLiteral("b"), QStringLiteral("d")})) << server.commands().join('|').toStdString();
+}
+
 TEST(MailManagerFake, AServerThatGoesQuietIsAbandonedOnRequest)
 {
     testsupport::FakePop3 server;

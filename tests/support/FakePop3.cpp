@@ -48,6 +48,12 @@ void FakePop3::addMessage(const QString& uidl, const QByteArray& message)
     m_messages.emplace_back(uidl, message);
 }
 
+void FakePop3::refuseDelete(const QString& uidl, const QByteArray& reason)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_refusedDeletes.emplace_back(uidl, reason);
+}
+
 bool FakePop3::start()
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -132,11 +138,12 @@ void FakePop3::session(int fd)
             const QByteArray line = pending.left(eol);
             pending.remove(0, eol + 2);
             const QString text = QString::fromLatin1(line);
-            std::vector<std::pair<QString, QByteArray>> messages;
+            std::vector<std::pair<QString, QByteArray>> messages, refused;
             {
                 std::lock_guard<std::mutex> l(m_mutex);
                 m_commands.append(text);
                 messages = m_messages;
+                refused = m_refusedDeletes;
             }
             const QString verb = text.section(QLatin1Char(' '), 0, 0).toUpper();
             const int arg = text.section(QLatin1Char(' '), 1, 1).toInt();
@@ -176,8 +183,14 @@ void FakePop3::session(int fd)
                 const qsizetype end = whole.indexOf("\r\n\r\n");
                 reply = "+OK\r\n" + dotStuffed(end < 0 ? whole : whole.left(end + 4)) + ".\r\n";
             } else if (verb == QLatin1String("DELE") && arg >= 1 && size_t(arg) <= messages.size()) {
-                deleted.push_back(messages[size_t(arg - 1)].first);
-                reply = "+OK deleted\r\n";
+                const QString& uidl = messages[size_t(arg - 1)].first;
+                const auto refusal = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == uidl; });
+                if (refusal != refused.end()) {
+                    reply = "-ERR " + refusal->second + "\r\n";
+                } else {
+                    deleted.push_back(uidl);
+                    reply = "+OK deleted\r\n";
+                }
             } else if (verb == QLatin1String("QUIT") && m_behaviour == Behaviour::RefuseQuit) {
                 reply = "-ERR some deleted messages not removed\r\n";
             } else if (verb == QLatin1String("QUIT")) {

@@ -12,8 +12,9 @@ namespace testsupport {
 
 // A small POP3 server on 127.0.0.1 for protocol edge cases a real server will not produce
 // (hostile unique ids, a server that goes quiet, sends without end or will not end the
-// session). Serves one connection at a time on its own thread; accepts any USER/PASS. DELE
-// takes effect when QUIT is answered "+OK", as on a real server.
+// session, or refuses to delete a message). Serves one connection at a time on its own
+// thread; accepts any USER/PASS. DELE takes effect when QUIT is answered "+OK", as on a real
+// server.
 class FakePop3 {
 public:
     enum class Behaviour {
@@ -33,6 +34,8 @@ public:
     void setBehaviour(Behaviour b) { m_behaviour = b; }
     // The RETR behaviours apply to this message number only (0: every message).
     void setHostileMessage(int number) { m_hostile = number; }
+    // DELE of the message with this unique id is answered "-ERR " and `reason`; the message stays.
+    void refuseDelete(const QString& uidl, const QByteArray& reason);
     bool start();
     void stop();
     quint16 port() const { return m_port; }
@@ -57,6 +60,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QStringList m_commands;
+    std::vector<std::pair<QString, QByteArray>> m_refusedDeletes;
 };
 
 } // namespace testsupport
