@@ -432,6 +432,18 @@ TEST_F(AssembledWindow, TheMailHeaderKeepsItsFontsAndShowsTheMarksAboveCapitalsO
                       testsupport::openInk(l->font(), l->text()).count())
                 << "line " << item << ", " << l->text().toStdString() << ", in " << l->font().toString().toStdString();
         }
+        // Lines given a face whose marks rise higher once the mail is shown: the header box
+        // grows with them and the preview moves down.
+        const int before = headerBox->height();
+        for (int item : {1, 2, 4, 3}) {
+            QFont retyped = line(item)->font();
+            retyped.setFamily(QStringLiteral("Tahoma"));
+            line(item)->setFont(retyped);
+        }
+        QWidget* previewBox = window->manager().control(ctl::Preview);
+        ASSERT_TRUE(waitFor([&] { return headerBox->height() == header->neededHeight(); }))
+            << headerBox->height() << " for " << header->neededHeight() << ", " << before << " before";
+        EXPECT_EQ(previewBox->y(), headerBox->y() + headerBox->height());
         window.reset();
         clearTreeQueues(); // as a new start of the program finds them
     }
