@@ -3,6 +3,9 @@
 #include "controls/GanttView.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QTextCharFormat>
 #include <QChartView>
 #include <QFile>
@@ -38,6 +41,78 @@ QLocale CalendarGlobalSettings::locale() const
 
 // ---- message header panel -----------------------------------------------------------------
 
+namespace {
+
+// A text line of the header. The caron or acute above a capital ("Č", "Ž", "Š", "Ć") rises
+// above the ascent of some faces (Tahoma, DejaVu Sans at small sizes, Liberation Sans at 12
+// points), and a label cuts off what its text layout puts above the line. The line keeps room
+// for the ink of its own text and of those capitals in the font it draws with, measured again
+// whenever the font or the text changes (every mail's header has the same line heights), and
+// draws the text itself on the baseline below that room. The label underneath keeps the
+// selection by mouse; the line shows it.
+class HeaderLine : public QLabel {
+public:
+    explicit HeaderLine(const QString& text, QWidget* parent) : QLabel(text, parent) { fitInk(); }
+
+    void setLine(const QString& text)
+    {
+        setText(text);
+        fitInk();
+    }
+
+    QSize sizeHint() const override { return QLabel::sizeHint() + QSize(0, m_above + m_below); }
+    QSize minimumSizeHint() const override { return QLabel::minimumSizeHint() + QSize(0, m_above + m_below); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fitInk();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const QRect area = contentsRect();
+        const QString shown = text();
+        const QPoint baseline(area.left(), area.top() + m_above + metrics.ascent());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(baseline, shown);
+        if (!hasSelectedText() || selectionStart() < 0)
+            return;
+        const int from = area.left() + metrics.horizontalAdvance(shown.left(selectionStart()));
+        const QRect selected(from, 0, metrics.horizontalAdvance(selectedText()), height());
+        painter.fillRect(selected, palette().color(QPalette::Highlight));
+        painter.setClipRect(selected);
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(baseline, shown);
+    }
+
+private:
+    void fitInk()
+    {
+        const QFontMetrics metrics(font());
+        QRect ink = metrics.tightBoundingRect(QStringLiteral("ČĆŠŽĐÁÉÍÓÚÅ"));
+        if (!text().isEmpty())
+            ink |= metrics.tightBoundingRect(text());
+        // Rows above the baseline are -ascent..-1, below it 0..descent-1.
+        const int above = std::max(0, -ink.top() - metrics.ascent());
+        const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+        if (above == m_above && below == m_below)
+            return;
+        m_above = above;
+        m_below = below;
+        updateGeometry();
+        update();
+    }
+
+    int m_above = 0, m_below = 0;
+};
+
+} // namespace
+
 MessageHeaderPanel::MessageHeaderPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_caption = new QLabel(this);
@@ -66,7 +141,7 @@ void MessageHeaderPanel::addItem(int id, const QString& caption, int type)
         auto* box = new QVBoxLayout(w);
         box->setContentsMargins(0, 0, 0, 0);
     } else {
-        auto* label = new QLabel(caption, this);
+        auto* label = new HeaderLine(caption, this);
         // A subject or sender is text: a guess at rich text would load the images it names.
         label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -93,9 +168,11 @@ void MessageHeaderPanel::setItemFont(int id, const QFont& font)
 
 void MessageHeaderPanel::setItemText(int id, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(item(id))) {
-        label->setText(text);
-        label->setVisible(!text.isEmpty());
+    const auto it = m_items.find(id);
+    if (it != m_items.end() && it->second.type != ControlItem) {
+        auto* line = static_cast<HeaderLine*>(it->second.widget);
+        line->setLine(text);
+        line->setVisible(!text.isEmpty());
     }
 }
 

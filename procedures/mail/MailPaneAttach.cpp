@@ -141,6 +141,10 @@ protected:
                 fitHeader(panel);
             }
         }
+        // A line of the shown header that needs another height (its font changed) moves the
+        // preview as well.
+        if (event->type() == QEvent::LayoutRequest && watched == m_header && m_header->isVisible())
+            fitHeader(m_header);
         return QObject::eventFilter(watched, event);
     }
 
@@ -279,6 +283,11 @@ private:
                         preview->showPage(missing, QString());
                 });
             }
+        if (!m_header)
+            if (auto* header = qobject_cast<controls::MessageHeaderPanel*>(m_window.hostedOn(page::Mail).headerPanel)) {
+                m_header = header;
+                header->installEventFilter(this);
+            }
         if (!m_strip)
             if (auto* strip = qobject_cast<controls::PreviewBrowser*>(m_window.hostedOn(page::Mail).attachments)) {
                 m_strip = strip;
@@ -307,6 +316,7 @@ private:
     mutable std::map<QString, QIcon> m_icons; // by file
     std::map<AttachmentKind, QString> m_iconSources;
     QPointer<controls::PreviewBrowser> m_preview, m_strip;
+    QPointer<controls::MessageHeaderPanel> m_header;
     QPointer<VelmoraDll::TreeQueueModel> m_iconsShownBy;
 };
 

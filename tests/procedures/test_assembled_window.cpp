@@ -36,6 +36,7 @@
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextInk.h"
 
 #include <QApplication>
 #include <optional>
@@ -516,6 +517,69 @@ void AssembledWindow::expectMissingTextSaid()
               VelmoraDll::translator().QVSTR(
                   QStringLiteral("Tekst ove poruke nije na disku; ako je poruka još na poslužitelju, vraća se sljedećim primanjem pošte.")));
     EXPECT_EQ(one("SELECT BODY FROM EMAIL WHERE ID = " + mail), "");
+}
+
+// A mail with Croatian capitals, its page made at the start (the page a restart opens on) or
+// made when the user first goes to it (a new data folder opens on the overview): the header
+// keeps the fonts the window gave it, the same both times, and shows every mark above a
+// capital and every descender.
+TEST_F(AssembledWindow, TheMailHeaderKeepsItsFontsAndShowsTheMarksAboveCapitalsOnEitherStart)
+{
+    const std::string mail = one("SELECT MIN(ID) FROM EMAIL WHERE INBOXID = " + std::to_string(sample.inboxId));
+    const QString subject = QStringLiteral("Žurno: Čakovec, Željko Šarić");
+    query("UPDATE EMAIL SET SUBJECT = '" + subject.toStdString() + "', SENDER = 'Željko Šarić <zeljko@primjer.hr>' WHERE ID = " + mail);
+    std::map<int, QString> fontsAtFirst;
+    for (const bool mailPageFirst : {false, true}) {
+        SCOPED_TRACE(mailPageFirst ? "opened on the mail page" : "the mail page made later");
+        QFile ini(m_folder->file("Standard.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(mailPageFirst ? "[LastTab]\r\nLast=2\r\n" : "");
+        ini.close();
+        open();
+        if (mailPageFirst)
+            ASSERT_EQ(window->shownPage(), 2);
+        else
+            ASSERT_NE(window->shownPage(), 2);
+        showPage(2);
+        OrganiserList& mails = list(ctl::Email);
+        ASSERT_TRUE(waitFor([&] { return row(mails, "EM:ID", QString::fromStdString(mail)) >= 0; }));
+        clickRow(ctl::Email, row(mails, "EM:ID", QString::fromStdString(mail)));
+        auto* header = qobject_cast<controls::MessageHeaderPanel*>(window->hosted().headerPanel);
+        ASSERT_NE(header, nullptr);
+        const auto line = [&](int item) { return qobject_cast<QLabel*>(header->item(item)); };
+        QWidget* headerBox = window->manager().control(ctl::HeaderPanel);
+        ASSERT_TRUE(waitFor([&] { return line(1)->text() == subject && headerBox->height() == header->neededHeight(); }));
+        EXPECT_EQ(line(1)->font().family(), QStringLiteral("Segoe UI"));
+        EXPECT_EQ(line(1)->font().pointSize(), 12);
+        EXPECT_TRUE(line(1)->font().bold());
+        EXPECT_EQ(line(2)->font().family(), QStringLiteral("Segoe UI"));
+        const QImage shown = testsupport::paintedInk(*header);
+        for (int item : {1, 2, 4, 3}) {
+            QLabel* l = line(item);
+            ASSERT_TRUE(l->isVisible()) << item;
+            if (mailPageFirst)
+                EXPECT_EQ(l->font().toString(), fontsAtFirst[item]) << "line " << item;
+            else
+                fontsAtFirst[item] = l->font().toString();
+            EXPECT_EQ(testsupport::inkRows(shown, l->y(), l->y() + l->height()).count(),
+                      testsupport::openInk(l->font(), l->text()).count())
+                << "line " << item << ", " << l->text().toStdString() << ", in " << l->font().toString().toStdString();
+        }
+        // Lines given a face whose marks rise higher once the mail is shown: the header box
+        // grows with them and the preview moves down.
+        const int before = headerBox->height();
+        for (int item : {1, 2, 4, 3}) {
+            QFont retyped = line(item)->font();
+            retyped.setFamily(QStringLiteral("Tahoma"));
+            line(item)->setFont(retyped);
+        }
+        QWidget* previewBox = window->manager().control(ctl::Preview);
+        ASSERT_TRUE(waitFor([&] { return headerBox->height() == header->neededHeight(); }))
+            << headerBox->height() << " for " << header->neededHeight() << ", " << before << " before";
+        EXPECT_EQ(previewBox->y(), headerBox->y() + headerBox->height());
+        window.reset();
+        clearTreeQueues(); // as a new start of the program finds them
+    }
 }
 
 TEST_F(AssembledWindow, AMailWhoseTextIsNotOnTheDiskSaysSoInThePreview) { expectMissingTextSaid(); }

@@ -11,6 +11,7 @@
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
+#include "services/Quilvo.h"
 
 namespace organiser {
 
@@ -116,6 +117,11 @@ int createHostedControls(HostedPart part, const HostedDeps& d, HostingWindow& wi
         if (!out.preview)
             vrt::message(QStringLiteral("x_Controls - Please login as Admin !"), {}, vrt::Icon::Question);
         out.attachments = c.make(kWebBrowserProgId, ctl::Attachments);
+        // They show a mail's own words in their own fonts: a translation of the page they sit
+        // on (a page composed after the window opened) neither translates nor retypes them.
+        for (QObject* shown : {out.headerPanel, out.preview, out.attachments})
+            if (shown)
+                shown->setProperty(kOwnTexts, true);
 
         if (panel) {
             panel->addGroup(0, QString());
