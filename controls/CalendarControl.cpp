@@ -21,6 +21,7 @@
 
 #include "controls/OrganiserControls.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/RegionalTexts.h"
 #include "runtime/WindowManager.h"
 
 namespace controls {
@@ -38,12 +39,15 @@ QString dayMonthFormat(const QLocale& locale)
     return f.contains(QLatin1Char('d')) && f.contains(QLatin1Char('M')) ? f : QStringLiteral("d MMMM");
 }
 
-QString monthTitle(const QLocale& locale, const QDate& month)
+QString monthTitle(const QLocale& locale, const QDate& month, const QStringList& names)
 {
     // "MMMM" is the form a date takes, the genitive in Croatian ("prosinca"); the year keeps
     // the mark the locale's long date gives it ("2026." in Croatian).
     const bool yearDot = locale.dateFormat(QLocale::LongFormat).contains(QRegularExpression(QStringLiteral("y+\\.")));
-    return locale.standaloneMonthName(month.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(month.year())
+    const QString name = names.size() == 12 && !names[month.month() - 1].isEmpty()
+                             ? names[month.month() - 1]
+                             : locale.standaloneMonthName(month.month(), QLocale::LongFormat);
+    return name + QLatin1Char(' ') + QString::number(month.year())
            + (yearDot ? QStringLiteral(".") : QString());
 }
 
@@ -358,7 +362,8 @@ QString CalendarControl::periodText() const
     const QDate first = m_geometry.firstDay(), last = m_geometry.lastDay();
     switch (m_geometry.viewType()) {
     case DayView: return locale.toString(first, QLocale::LongFormat);
-    case MonthView: return monthTitle(locale, m_geometry.anchor());
+    // The month by the runtime's stock names, which follow a change of language at once.
+    case MonthView: return monthTitle(locale, m_geometry.anchor(), vrt::regionalTexts().monthNames);
     default:
         return locale.toString(first, dayMonthYearFormat(locale)) + QStringLiteral(" – ")
                + locale.toString(last, dayMonthYearFormat(locale));

@@ -118,7 +118,8 @@ void registerCalendarControl();
 QString dayMonthFormat(const QLocale& locale);
 QString dayMonthYearFormat(const QLocale& locale);
 // A month standing alone, as the month view's title names it: the month's name in the
-// nominative ("prosinac 2026." in Croatian, "December 2026" in English).
-QString monthTitle(const QLocale& locale, const QDate& month);
+// nominative ("prosinac 2026." in Croatian, "December 2026" in English). `names`, the
+// runtime's twelve stock month names when set, name the month in place of the locale.
+QString monthTitle(const QLocale& locale, const QDate& month, const QStringList& names = {});
 
 } // namespace controls

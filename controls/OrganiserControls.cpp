@@ -14,10 +14,13 @@
 #include <QUrl>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/CalendarControl.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/RegionalTexts.h"
 
 
 #include <algorithm>
@@ -303,6 +306,31 @@ DatePicker::DatePicker(QWidget* parent) : QWidget(parent)
     box->addLayout(buttons);
     box->addStretch(1); // the month keeps its own height at the top of a tall pane
     connect(m_today, &QPushButton::clicked, this, [this] { m_month->setSelectedDate(QDate::currentDate()); });
+    // Queued: the month view names its month itself first.
+    connect(m_month, &QCalendarWidget::currentPageChanged, this, [this] { showMonthNames(); }, Qt::QueuedConnection);
+    showMonthNames();
+}
+
+void DatePicker::showMonthNames()
+{
+    // The month view names its months by its locale, fixed when it was made; the runtime's
+    // stock names follow the program's language when it changes.
+    if (auto* button = m_month->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) {
+        button->setText(vrt::monthName(m_month->monthShown()));
+        if (QMenu* menu = button->menu()) {
+            const QList<QAction*> actions = menu->actions();
+            for (int i = 0; i < actions.size() && i < 12; ++i)
+                actions[i]->setText(vrt::monthName(i + 1));
+        }
+    }
+}
+
+void DatePicker::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // After the month view itself has heard of the change.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        QMetaObject::invokeMethod(this, [this] { showMonthNames(); }, Qt::QueuedConnection);
 }
 
 void DatePicker::AttachToCalendar(QObject* calendar)

@@ -125,6 +125,11 @@ public:
     QString textTodayButton() const;
     int BorderStyle = 0;
     QCalendarWidget* month() const { return m_month; }
+    // Names the shown month and the month menu's entries by the runtime's stock names.
+    void showMonthNames();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void markEventDays();

@@ -1,5 +1,6 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/Dialogs.h"
+#include "runtime/RegionalTexts.h"
 
 namespace vrt {
 
@@ -78,6 +79,16 @@ void ErrorClass::setErrorText(const QString& text, int code)
     m_errorCode = code;
 }
 
+QString ErrorClass::shownErrorText() const
+{
+    // The error number's stock text speaks the user's language; what the database or a
+    // trigger said follows it, for whoever looks into the fault.
+    const QString stock = errorText(m_errorCode);
+    if (stock.isEmpty() || m_errorText == stock)
+        return m_errorText.isEmpty() ? stock : m_errorText;
+    return m_errorText.isEmpty() ? stock : stock + QStringLiteral(": ") + m_errorText;
+}
+
 QString ErrorClass::substitute(const QString& text, const QString& message) const
 {
     std::lock_guard<std::recursive_mutex> l(m_mutex);
@@ -94,7 +105,7 @@ QString ErrorClass::substitute(const QString& text, const QString& message) cons
                 const QLatin1String n(name);
                 if (QStringView(text).mid(i).startsWith(n, Qt::CaseInsensitive)) {
                     switch (which) {
-                    case 0: out += m_errorText; break;
+                    case 0: out += shownErrorText(); break;
                     case 1: out += QString::number(m_errorCode); break;
                     case 2: out += m_procedure; break;
                     case 3: out += message; break;

@@ -53,7 +53,8 @@ public:
     virtual int throwMessage(int id, const QString& message = {});
     int throwFile(int id, const QString& file);
 
-    // The message's text with every placeholder filled in.
+    // The message's text with every placeholder filled in. %ErrorText is the error number's
+    // stock text in the current language, then the error's own text.
     QString substitute(const QString& text, const QString& message = {}) const;
 
     // Last raised, for callers that report on.
@@ -64,6 +65,8 @@ protected:
     virtual int present(const ErrorEntry& entry, const QString& title, const QString& text);
 
 private:
+    QString shownErrorText() const;
+
     mutable std::recursive_mutex m_mutex;
     std::map<int, ErrorEntry> m_entries;
     QString m_file, m_key, m_errorText, m_procedure;

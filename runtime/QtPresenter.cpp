@@ -1,5 +1,6 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileDialog.h"
+#include "runtime/MessageBox.h"
 #include "runtime/PresenterSlot.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/Termination.h"
@@ -20,6 +21,13 @@
 // The runtime's widget part shows messages and dialogs as Qt windows.
 namespace vrt {
 namespace {
+
+// The runtime's buttons and Qt's, in the order of the stock captions.
+const std::array<std::pair<int, QMessageBox::StandardButton>, 8> kButtonMap{{
+    {BUTTON_OK, QMessageBox::Ok}, {BUTTON_YES, QMessageBox::Yes},
+    {BUTTON_NO, QMessageBox::No}, {BUTTON_ABORT, QMessageBox::Abort},
+    {BUTTON_RETRY, QMessageBox::Retry}, {BUTTON_IGNORE, QMessageBox::Ignore},
+    {BUTTON_CANCEL, QMessageBox::Cancel}, {BUTTON_HELP, QMessageBox::Help}}};
 
 QMessageBox::Icon qtIcon(Icon icon)
 {
@@ -66,29 +74,11 @@ public:
             printInstead(a.text);
             return unansweredButton(a);
         }
-        // '|' breaks a line in the runtime's message texts.
-        QMessageBox box(qtIcon(a.icon), a.caption, QString(a.text).replace(QLatin1Char('|'), QLatin1Char('\n')));
-        static const std::array<std::pair<int, QMessageBox::StandardButton>, 8> map{{
-            {BUTTON_OK, QMessageBox::Ok}, {BUTTON_YES, QMessageBox::Yes},
-            {BUTTON_NO, QMessageBox::No}, {BUTTON_ABORT, QMessageBox::Abort},
-            {BUTTON_RETRY, QMessageBox::Retry}, {BUTTON_IGNORE, QMessageBox::Ignore},
-            {BUTTON_CANCEL, QMessageBox::Cancel}, {BUTTON_HELP, QMessageBox::Help}}};
-        const int mask = a.buttons ? a.buttons : BUTTON_OK;
-        // The captions the program set for its language, in the order of the map.
-        const QStringList captions = regionalTexts().buttonCaptions;
-        for (size_t i = 0; i < map.size(); ++i) {
-            const auto [ours, qt] = map[i];
-            if (mask & ours) {
-                QAbstractButton* b = box.addButton(qt);
-                if (int(i) < captions.size() && !captions[int(i)].isEmpty())
-                    b->setText(captions[int(i)]);
-                if (a.defaultButton == ours)
-                    box.setDefaultButton(static_cast<QPushButton*>(b));
-            }
-        }
+        const std::unique_ptr<QMessageBox> shown = makeMessageBox(a);
+        QMessageBox& box = *shown;
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
-        for (auto [ours, qt] : map)
+        for (auto [ours, qt] : kButtonMap)
             if (qt == clicked)
                 return ours;
         return a.defaultButton ? a.defaultButton : BUTTON_CANCEL;
@@ -180,6 +170,27 @@ const bool g_registered = [] {
 }();
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
+{
+    // '|' breaks a line in the runtime's message texts.
+    auto box = std::make_unique<QMessageBox>(qtIcon(a.icon), a.caption, QString(a.text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    const auto& map = kButtonMap;
+    const int mask = a.buttons ? a.buttons : BUTTON_OK;
+    // The captions the program set for its language, in the order of the map.
+    const QStringList captions = regionalTexts().buttonCaptions;
+    for (size_t i = 0; i < map.size(); ++i) {
+        const auto [ours, qt] = map[i];
+        if (mask & ours) {
+            QAbstractButton* b = box->addButton(qt);
+            if (int(i) < captions.size() && !captions[int(i)].isEmpty())
+                b->setText(captions[int(i)]);
+            if (a.defaultButton == ours)
+                box->setDefaultButton(static_cast<QPushButton*>(b));
+        }
+    }
+    return box;
+}
 
 std::unique_ptr<Presenter> makeQtPresenter()
 {

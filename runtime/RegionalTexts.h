@@ -1,8 +1,11 @@
 #pragma once
 #include <QString>
+#include <QLocale>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace vrt {
 
@@ -17,6 +20,7 @@ struct RegionalTexts {
     QStringList monthNames;     // 12, empty = the locale's
     QStringList shortMonthNames;
     QStringList buttonCaptions; // OK, Yes, No, Abort, Retry, Ignore, Cancel, Help
+    std::map<int, QString> errorTexts; // by error number; a number not held = its English text
 
     // Compares two texts by the collation alphabet (letters outside it sort after, by code).
     int compare(const QString& a, const QString& b) const;
@@ -24,6 +28,15 @@ struct RegionalTexts {
 
 RegionalTexts regionalTexts();
 void setRegionalTexts(const RegionalTexts& texts);
+
+// The stock name of `month` (1..12) in the language the texts were last set for: the runtime's
+// own names once set, else the default locale's standalone (nominative) name.
+QString monthName(int month, QLocale::FormatType format = QLocale::LongFormat);
+// The runtime's error numbers with their English texts, in number order.
+const std::vector<std::pair<int, QString>>& englishErrorTexts();
+// The stock text of error number `code` in the current language; empty for a number the
+// runtime has no text for.
+QString errorText(int code);
 
 // The runtime's own texts in the program's language: the program gives its translator here
 // (none: the texts as they are written). A composed text translates its template and parts

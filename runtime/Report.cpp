@@ -200,6 +200,20 @@ void Report::printText(const QString& text, const QFont& font, double widthMm)
     }
 }
 
+bool Report::printText(const QString& text, const QFont& font, double widthMm, ProgressSink* progress,
+                       const QString& title)
+{
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    qsizetype next = 0;
+    FunctionSource source([&] { return next < paragraphs.size(); }, paragraphs.size());
+    Process process(source, [&] {
+        printText(paragraphs[next++], font, widthMm);
+        return Process::Take::Next;
+    });
+    process.setTitle(title);
+    return process.run(progress) == Process::Result::Completed;
+}
+
 void Report::pageBreak() { finishPage(); }
 
 void Report::clear()

@@ -14,6 +14,8 @@ class QPrinter;
 
 namespace vrt {
 
+class ProgressSink;
+
 // A band of a report: a strip of fixed height (millimetres) holding texts, lines and boxes
 // placed relative to its top-left corner. Texts are computed when the band is printed, so
 // they show the record that is current at that moment; a text may grow the band downwards
@@ -69,6 +71,11 @@ public:
     // Prints a long text line by line, `widthMm` wide from the left edge, so that it flows over
     // as many pages as it needs. Its line breaks stay; a word wider than a line is broken.
     void printText(const QString& text, const QFont& font, double widthMm);
+    // The same, one paragraph per record of a process named `title`, so a long text shows its
+    // progress in `progress` and a cancel there stops it between two paragraphs. False when
+    // cancelled; what was laid out stays for the caller to drop.
+    bool printText(const QString& text, const QFont& font, double widthMm, ProgressSink* progress,
+                   const QString& title);
     // The height (mm) a text takes when wrapped at `widthMm`, as printed.
     static double textHeight(const QString& text, const QFont& font, double widthMm);
     // Ends the current page; the next band starts a new one.
@@ -130,7 +137,6 @@ private:
 };
 
 class Process;
-class ProgressSink;
 
 // A report procedure's run: the process walks its records (its takeRecord prints the bands),
 // then the preview shows what was printed. Answers REQUEST_COMPLETED when the walk ended

@@ -38,6 +38,7 @@
 #include "runtime/BrowseLocatorView.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Process.h"
 #include "runtime/Odbc.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
@@ -956,7 +957,7 @@ void F_Zadaci(QWidget* parent, const TaskFormArgs& args, const Translate& tr, co
 
 // ---- task report ---------------------------------------------------------------------------
 
-void buildTaskReport(vrt::Report& report, long eventId, const Translate& trIn)
+bool buildTaskReport(vrt::Report& report, long eventId, const Translate& trIn, vrt::ProgressSink* progress)
 {
     const auto tr = [&trIn](const QString& t) { return trIn ? trIn(t) : t; };
     report.clear();
@@ -966,7 +967,7 @@ void buildTaskReport(vrt::Report& report, long eventId, const Translate& trIn)
     f.clearBuffer();
     CAL().EVENTID = int32_t(eventId);
     if (eventId == 0 || f.TryFetch(CAL.PK_CalendarEvents) != 0)
-        return; // nothing to print: an empty report
+        return true; // nothing to print: an empty report
     const CAL_CalendarEvents_Rec row = CAL();
     // The partner as a left join: a task whose partner is gone still prints.
     QString company, name;
@@ -1008,13 +1009,26 @@ void buildTaskReport(vrt::Report& report, long eventId, const Translate& trIn)
     h.addLine(QRectF(0, y, 180, 0), 0.4);
     h.height = y + 3;
     // The description flows over as many pages as it needs.
-    report.printText(QString::fromStdString(row.BODY), font, 180);
+    if (!report.printText(QString::fromStdString(row.BODY), font, 180, progress, QStringLiteral("R_Task"))) {
+        report.clear(); // nothing half-printed reaches a preview
+        return false;
+    }
+    return true;
 }
 
 void R_Task(long eventId, const Translate& tr)
 {
+    const auto t = [&tr](const QString& text) { return tr ? tr(text) : text; };
     vrt::Report report;
-    buildTaskReport(report, eventId, tr);
+    bool built = false;
+    {
+        const auto progress = vrt::makeProgressWindow(t(QStringLiteral("Progress...")), t(QStringLiteral("Cancel")));
+        built = buildTaskReport(report, eventId, tr, progress.get());
+    }
+    if (!built) { // "Cancel" in the progress window: no preview
+        GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
+        return;
+    }
     report.preview();
     GLOBALRESPONSE = vrt::REQUEST_COMPLETED;
 }

@@ -23,6 +23,7 @@ struct FeatureHost;
 class OrganiserPanes;
 }
 namespace vrt {
+class ProgressSink;
 class Report;
 }
 
@@ -160,8 +161,11 @@ private:
 void F_Zadaci(QWidget* parent, const TaskFormArgs& args, const Translate& tr, const QString& dataFolder);
 
 // The task report of one event with its partner; an identifier that names no row gives an
-// empty report.
-void buildTaskReport(vrt::Report& report, long eventId, const Translate& tr);
+// empty report. The description is laid out with its progress in `progress`, whose "Cancel"
+// stops the report: false, with an empty report.
+bool buildTaskReport(vrt::Report& report, long eventId, const Translate& tr, vrt::ProgressSink* progress = nullptr);
+// R_Task: the report in the print preview, laid out under the "Progress..." window; its
+// "Cancel" ends the report with no preview.
 void R_Task(long eventId, const Translate& tr);
 
 // The forms replace their stand-ins in the organiser window.

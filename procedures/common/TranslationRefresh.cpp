@@ -20,30 +20,7 @@ const char* const kButtons = "OK,&Yes,&No,&Abort,&Retry,&Ignore,Cancel,&Help";
 const char* const kMonths = "January,February,March,April,May,June,July,August,September,October,November,December";
 const char* const kShortMonths = "Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec";
 
-const std::pair<int, const char*> kRuntimeErrors[] = {
-    {2, "File Not Found"}, {3, "Path Not Found"}, {4, "Too Many Open Files"}, {5, "Access Denied"},
-    {7, "Memory Corrupted"}, {8, "Insufficient Memory"}, {15, "Invalid Drive"}, {30, "Entry Not Found"},
-    {32, "File Is Already Locked"}, {33, "Record Not Available"}, {35, "Record Not Found"},
-    {36, "Invalid Data File"}, {37, "File Not Open"}, {38, "Invalid Key File"}, {40, "Creates Duplicate Key"},
-    {43, "Record Is Already Held"}, {45, "Invalid Filename"}, {46, "Key Files must be Rebuilt"},
-    {47, "Invalid File Declaration"}, {48, "Unable to log transaction"}, {52, "File Already Open"},
-    {54, "No Create Attribute"}, {55, "File Must Be Shared"}, {56, "Logout Already Active"},
-    {57, "Invalid Memo File"}, {63, "Exclusive Access Required"}, {64, "Sharing Violation"},
-    {65, "Unable to rollback transaction"}, {73, "Memo File is Missing"}, {75, "Invalid Field Type Descriptor"},
-    {76, "Invalid Index String"}, {77, "Unable To Access Index"}, {78, "Invalid Number Of Parameters"},
-    {79, "Unsupported Data Type in File"}, {80, "Function not supported"}, {88, "Invalid Key Length"},
-    {89, "Record Changed By Another Station"}, {90, "File System Error"}, {91, "No Logout Active"},
-    {92, "BUILD in Progress"}, {93, "BUILD Cancelled"}, {94, "Record limit exceeded"}, {97, "Stream Error"},
-    {100, "Trigger Error"},
-};
-
 std::mutex g_mutex;
-std::map<int, QString> g_errorTexts = [] {
-    std::map<int, QString> m;
-    for (const auto& [n, text] : kRuntimeErrors)
-        m[n] = QString::fromLatin1(text);
-    return m;
-}();
 int g_charset = 0;
 
 QString translated(QUILVO& t, const QString& text)
@@ -83,21 +60,28 @@ void SetRuntimeTexts(QUILVO& t)
     r.monthNames = translatedList(t, kMonths);
     r.shortMonthNames = translatedList(t, kShortMonths);
     vrt::setRegionalTexts(r);
-
-    std::map<int, QString> texts;
-    for (const auto& [n, text] : kRuntimeErrors)
-        texts[n] = translated(t, QString::fromLatin1(text));
+    setRuntimeErrorTexts(t);
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_errorTexts = std::move(texts);
     g_charset = r.charset;
 }
 
 } // namespace
 
+void setRuntimeErrorTexts(QUILVO& translator)
+{
+    vrt::RegionalTexts r = vrt::regionalTexts();
+    r.errorTexts.clear();
+    for (const auto& [n, text] : vrt::englishErrorTexts())
+        r.errorTexts[n] = translated(translator, text);
+    vrt::setRegionalTexts(r);
+}
+
 std::map<int, QString> runtimeErrorTexts()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_errorTexts;
+    std::map<int, QString> texts;
+    for (const auto& [n, english] : vrt::englishErrorTexts())
+        texts[n] = vrt::errorText(n);
+    return texts;
 }
 
 int runtimeCharset()

@@ -12,6 +12,8 @@ namespace VelmoraDll {
 
 // The runtime's error messages by error number, in the current language.
 std::map<int, QString> runtimeErrorTexts();
+// Sets them in the translator's language (the library's start does, as every refresh).
+void setRuntimeErrorTexts(QUILVO& translator);
 // The character set the translation table names for this language (0 when it names none).
 int runtimeCharset();
 

@@ -95,6 +95,8 @@ void InitDllGlobals()
     g_translator->setSILENCE(true);
     g_translator->setNOFILEUPDATE(true);
     g_translator->setEXTRACTTEXT({});
+    // The runtime's error texts speak the start's language, as they do after a change.
+    setRuntimeErrorTexts(*g_translator);
     installTranslatorHooks(*g_translator);
 }
 

@@ -9,13 +9,17 @@
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Process.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
 
 namespace organiser {
 
-bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QString(const QString&)>& trIn)
+bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QString(const QString&)>& trIn,
+                      vrt::ProgressSink* progress, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const auto tr = [&trIn](const QString& t) { return trIn ? trIn(t) : t; };
     report.clear();
     report.setTitle(tr(QStringLiteral("Email")));
@@ -61,17 +65,32 @@ bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QSt
         report.print(vrt::ReportBand{}); // the header alone
         return true;
     }
-    report.printText(body, font, width);
+    if (!report.printText(body, font, width, progress, QStringLiteral("R_Email"))) {
+        report.clear(); // nothing half-printed reaches a preview
+        if (cancelled)
+            *cancelled = true;
+        return false;
+    }
     return true;
 }
 
 void R_Email(long emailId, const std::function<QString(const QString&)>& tr)
 {
+    const auto t = [&tr](const QString& text) { return tr ? tr(text) : text; };
     vrt::Report report;
-    if (!buildEmailReport(report, emailId, tr)) {
+    bool cancelled = false;
+    bool built = false;
+    {
+        const auto progress = vrt::makeProgressWindow(t(QStringLiteral("Progress...")), t(QStringLiteral("Cancel")));
+        built = buildEmailReport(report, emailId, tr, progress.get(), &cancelled);
+    }
+    if (cancelled) { // "Cancel" in the progress window: no preview
+        GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
+        return;
+    }
+    if (!built) {
         // An empty preview would only look like a failure.
-        const QString text = QStringLiteral("Odaberite email koji želite ispisati.");
-        vrt::message(tr ? tr(text) : text, {}, vrt::Icon::Information);
+        vrt::message(t(QStringLiteral("Odaberite email koji želite ispisati.")), {}, vrt::Icon::Information);
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
         return;
     }

@@ -3,6 +3,7 @@
 #include <functional>
 
 namespace vrt {
+class ProgressSink;
 class Report;
 }
 
@@ -16,10 +17,14 @@ class OrganiserPanes;
 // Lays out mail `emailId`: every page headed by "Naslov:" and the subject, "Prima:" and the
 // recipient address, a rule, the date and time; then the body over as many pages as it needs.
 // A mail that is not there (id 0) prints no page.
-// False, with an empty report, when there is no such mail.
-bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QString(const QString&)>& tr);
+// The body is laid out with its progress in `progress`; its "Cancel" stops the report.
+// False, with an empty report, when there is no such mail or the report was cancelled
+// (then `cancelled` says so).
+bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QString(const QString&)>& tr,
+                      vrt::ProgressSink* progress = nullptr, bool* cancelled = nullptr);
 
-// R_Email: the report of mail `emailId` in the print preview, maximised at real size. With
+// R_Email: the report of mail `emailId` in the print preview, maximised at real size, laid
+// out under the "Progress..." window; its "Cancel" ends the report with no preview. With
 // no mail (none highlighted, or gone) nothing is printed and the user is told why.
 void R_Email(long emailId, const std::function<QString(const QString&)>& tr);
 

@@ -28,7 +28,10 @@
 #include "runtime/DateTime.h"
 #include "runtime/Report.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/PreviewZoom.h"
+#include "tests/support/ProgressWatch.h"
 #include "tests/support/ShippedTranslations.h"
+#include "tests/support/WaitFor.h"
 
 using controls::CalendarControl;
 using controls::CalendarEvent;
@@ -835,6 +838,38 @@ TEST_F(CalendarData, TaskReportPrintsTheTaskWithItsPartner)
     vrt::Report empty;
     mailpeople::buildTaskReport(empty, 987654, {});
     EXPECT_EQ(empty.pageCount(), 0);
+}
+
+// The task report lays a long description out under the "Progress..." window, its texts
+// translated: its "Cancel" ends the report with no preview; left alone, the preview opens.
+TEST_F(CalendarData, TaskReportShowsItsProgressAndCancelStopsIt)
+{
+    QString longBody;
+    for (int i = 0; i < 400; ++i)
+        longBody += QStringLiteral("Redak opisa broj %1.\n").arg(i + 1);
+    const long task = addEvent("Dugi zadatak", longBody.toUtf8().constData(), 0, QDateTime(kDay, QTime(9, 0)), 60,
+                               addContact("Perić", "Luka", "Perić i sinovi"));
+    const auto tr = [](const QString& t) { return QLatin1Char('[') + t + QLatin1Char(']'); };
+    const testsupport::ScopedValue<uint8_t> response(GLOBALRESPONSE, uint8_t(0));
+    {
+        testsupport::PreviewZoom previews;
+        testsupport::ProgressWatch watch(QStringLiteral("[Progress...]"), QStringLiteral("[Cancel]"), true);
+        mailpeople::R_Task(task, tr);
+        EXPECT_TRUE(watch.clicked) << "the window showed with its Cancel while the description was laid out";
+        EXPECT_LT(watch.percentAtClick, 100);
+        EXPECT_EQ(previews.previews, 0) << "nothing half-printed";
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
+        WAIT_TRUE(!watch.visibleNow());
+    }
+    {
+        testsupport::PreviewZoom previews;
+        testsupport::ProgressWatch watch(QStringLiteral("[Progress...]"), QStringLiteral("[Cancel]"), false);
+        mailpeople::R_Task(task, tr);
+        EXPECT_TRUE(watch.shown);
+        EXPECT_EQ(previews.previews, 1);
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+        WAIT_TRUE(!watch.visibleNow());
+    }
 }
 
 // Every text the calendar, its forms and its report show has an English row.

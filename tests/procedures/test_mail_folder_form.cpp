@@ -16,7 +16,10 @@
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/PreviewZoom.h"
+#include "tests/support/ProgressWatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -422,6 +425,42 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
     });
     R_Email(id, [](const QString& t) { return t == QLatin1String("Email") ? QStringLiteral("[Email]") : t; });
     EXPECT_TRUE(checked);
+}
+
+// The report lays a long body out under the "Progress..." window, its texts translated: its
+// "Cancel" ends the report with no preview; left alone, the report reaches its preview.
+TEST_F(MailFolders, TheEmailReportShowsItsProgressAndCancelStopsIt)
+{
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i)
+        lines << QStringLiteral("Redak %1 dugog tijela poruke").arg(i);
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, TOADDR, BODY, MESSAGEID, SIZE_DECIMAL) VALUES ("
+          + std::to_string(account["xInbox_1"]) + ", 'Duga poruka', 'marko@primjer.hr', '"
+          + lines.join(QStringLiteral("\r\n")).toStdString() + "', 'p1', 0)");
+    const long id = std::stol(one("SELECT MAX(ID) FROM EMAIL"));
+    const auto tr = [](const QString& t) { return QLatin1Char('[') + t + QLatin1Char(']'); };
+    const testsupport::ScopedValue<uint8_t> response(GLOBALRESPONSE, uint8_t(0));
+    testsupport::presenter().clear();
+    {
+        testsupport::PreviewZoom previews;
+        testsupport::ProgressWatch watch(QStringLiteral("[Progress...]"), QStringLiteral("[Cancel]"), true);
+        R_Email(id, tr);
+        EXPECT_TRUE(watch.clicked) << "the window showed with its Cancel while the body was laid out";
+        EXPECT_LT(watch.percentAtClick, 100);
+        EXPECT_EQ(previews.previews, 0) << "nothing half-printed";
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
+        EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+        WAIT_TRUE(!watch.visibleNow());
+    }
+    {
+        testsupport::PreviewZoom previews;
+        testsupport::ProgressWatch watch(QStringLiteral("[Progress...]"), QStringLiteral("[Cancel]"), false);
+        R_Email(id, tr);
+        EXPECT_TRUE(watch.shown);
+        EXPECT_EQ(previews.previews, 1);
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+        WAIT_TRUE(!watch.visibleNow());
+    }
 }
 
 // A long word has no place to wrap: it is broken, not cut off at the margin.

@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
+#include "controls/CalendarControl.h"
+#include "controls/OrganiserControls.h"
 #include "procedures/common/TranslationRefresh.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/FileSession.h"
+#include "runtime/MessageBox.h"
 #include "runtime/RegionalTexts.h"
 #include "services/Quilvo.h"
 #include "tests/procedures/test_libservices.h"
+#include "tests/support/ProgramLanguage.h"
+#include "tests/support/WaitFor.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <map>
 
@@ -146,4 +161,75 @@ TEST(TranslationRefresh, TheStartedTranslatorHoldsTheRuntimesMessages)
     const vrt::ErrorEntry* e = errors.find(vrt::Msg_OpenFailed);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->title, QString("Greška otvaranja"));
+}
+
+// A change of language through the library's refresh, with the shipped tables, reaches what
+// shows the runtime's stock texts without a restart: the calendar's month title, the date
+// picker's month, the error texts in the runtime's messages and its message boxes' captions.
+TEST(TranslationRefresh, AChangeOfLanguageReachesEveryStockText)
+{
+    const QString table = testsupport::binDir() + QStringLiteral("/Velmora.qvl");
+    if (!QFile::exists(table)) {
+        GTEST_SKIP() << "the translation table is not built";
+    }
+    RegionalGuard guard;
+    testsupport::ScopedProgramLanguage qtLanguage;
+    const testsupport::ScopedValue<int> language(LoadedLanguage, 0);
+    const testsupport::ScopedValue<QString> file(LoadedTranslationFile, QString());
+    QUILVO translator;
+    translator.INIT();
+    translator.QVINIT(table, 2, testsupport::binDir() + QStringLiteral("/Velmora.qvs"), 0, 1);
+    vrt::ErrorClass errors;
+    errors.addErrors({{900, vrt::LEVEL_PROGRAM, "Greška", "%ErrorText"}});
+    errors.setErrorText("UNIQUE constraint failed: PRU.NAZIV", vrt::DupKeyError);
+    ASSERT_TRUE(refreshTranslationIfChanged(translator, errors, table, 2));
+
+    controls::CalendarControl calendar;
+    calendar.setViewType(controls::MonthView);
+    calendar.goToDate(QDate(2026, 12, 7));
+    controls::DatePicker picker;
+    picker.month()->setCurrentPage(2026, 12);
+    const auto pickerMonth = [&picker] {
+        auto* b = picker.month()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        return b ? b->text() : QString();
+    };
+    const auto cancelCaption = [] {
+        const auto box = vrt::makeMessageBox({"Spremiti?", "Velmora", vrt::Icon::Question, vrt::BUTTON_OK | vrt::BUTTON_CANCEL, 0, 0});
+        return box->button(QMessageBox::Cancel)->text();
+    };
+    const auto errorShown = [&errors] {
+        testsupport::presenter().clear();
+        errors.throwMessage(900);
+        const auto calls = testsupport::presenter().calls();
+        return calls.empty() ? QString() : calls.back().text;
+    };
+
+    struct Step {
+        int language;
+        const char *month, *error, *cancel;
+    };
+    const Step steps[] = {
+        {2, "December", "Creates Duplicate Key", "Cancel"},
+        {1, "Prosinac", "Stvara dvostruki ključ", "&Prekid"},
+        {2, "December", "Creates Duplicate Key", "Cancel"},
+    };
+    bool first = true;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.language);
+        if (!first) {
+            ASSERT_TRUE(refreshTranslationIfChanged(translator, errors, table, s.language));
+        }
+        first = false;
+        const QString month = QString::fromUtf8(s.month);
+        EXPECT_TRUE(calendar.periodText().startsWith(month + QStringLiteral(" 2026"))) << calendar.periodText().toStdString();
+        WAIT_EQ(pickerMonth(), month);
+        EXPECT_EQ(errorShown(), QString::fromUtf8(s.error) + QStringLiteral(": UNIQUE constraint failed: PRU.NAZIV"));
+        EXPECT_EQ(cancelCaption(), QString::fromUtf8(s.cancel));
+        // The date picker's month menu names every month the same way.
+        auto* button = picker.month()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->menu(), nullptr);
+        EXPECT_EQ(button->menu()->actions().value(11)->text(), month);
+    }
+    testsupport::presenter().clear();
 }

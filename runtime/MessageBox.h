@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+
+class QMessageBox;
+
+namespace vrt {
+
+struct MessageArgs;
+
+// The box the runtime's messages show: the text (a '|' breaks its line), the caption, the
+// icon and the asked buttons captioned with the stock captions of the current language.
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& args);
+
+} // namespace vrt
