@@ -136,6 +136,7 @@ SampleResult generateSampleData(const SampleSizes& n)
         EM().SUBJECT = s(g.pick(kSubjects)) + " #" + std::to_string(i + 1);
         EM().SENDER = s(g.pick(kNames)) + " " + g.pick(kSurnames) + " <kontakt" + std::to_string(g.between(1, 999)) + "@primjer.hr>";
         EM().TOO = "korisnik1@primjer.hr";
+        EM().TOADDR = EM().TOO; // as a receive stores it: the printed mail names its recipient
         EM().REPLYTO = "kontakt" + std::to_string(g.between(1, 999)) + "@primjer.hr";
         EM().BODY = "Poštovani,\n\n" + EM().SUBJECT + "\n\nLijep pozdrav";
         EM().DATUM = today - g.between(0, 720);
