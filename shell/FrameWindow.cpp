@@ -365,20 +365,33 @@ bool FrameWindow::event(QEvent* event)
 void FrameWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
+    if (event->type() != QEvent::WindowStateChange || m_stateCheckPosted)
         return;
-    // The desktop may report one change more than once; the organiser hears of each once.
-    const auto now = windowState();
-    if (!m_minimised && (now & Qt::WindowMinimized)) {
-        m_minimised = true;
+    // The desktop reports a change late and more than once, at times with an older state in
+    // between (the platform's answer to a request the frame made itself): the state is read
+    // once the reports at hand have arrived, so such a flicker is no change.
+    m_stateCheckPosted = true;
+    QMetaObject::invokeMethod(this, &FrameWindow::windowStateSettled, Qt::QueuedConnection);
+}
+
+void FrameWindow::windowStateSettled()
+{
+    m_stateCheckPosted = false;
+    const WindowStateWatch::Change change = m_state.update(windowState());
+    if (!m_opened || m_closing)
+        return;
+    switch (change) {
+    case WindowStateWatch::Change::Minimised:
         m_link.send(kMinimising, 1);
         iconized();
-    } else if (m_minimised && !(now & Qt::WindowMinimized)) {
-        m_minimised = false;
-        if (!(now & Qt::WindowMaximized)) {
-            m_link.send(kRestored, 1);
-            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
-        }
+        break;
+    case WindowStateWatch::Change::Restored:
+        // The frame stays maximised: back from the tray, or un-maximised by the desktop.
+        m_link.send(kRestored, 1);
+        showMaximized();
+        break;
+    case WindowStateWatch::Change::None:
+        break;
     }
 }
 

@@ -125,6 +125,8 @@ private:
     void savePosition();
     void startOrganiser();
     controls::TrayIcon* tray();
+    // Acts on the window state the desktop has settled on.
+    void windowStateSettled();
     void iconized();
     void restoreFromTray();
     void closeFromTray();
@@ -153,7 +155,8 @@ private:
     controls::TrayIcon* m_tray = nullptr;
     bool m_trayTried = false;
     bool m_inTray = false;
-    bool m_minimised = false;
+    WindowStateWatch m_state;
+    bool m_stateCheckPosted = false;
     bool m_opened = false;
     bool m_closing = false;
     int m_exitCode = 0;
