@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -382,17 +383,46 @@ void FrameWindow::windowStateSettled()
         return;
     switch (change) {
     case WindowStateWatch::Change::Minimised:
+        // Back from the tray and not shown yet, the user cannot have minimised it: the
+        // desktop repeats the state the window had before it was hidden.
+        if (m_maximiseWhenShown && m_shownFromHidden)
+            break;
+        m_maximiseWhenShown = m_shownFromHidden = false;
         m_link.send(kMinimising, 1);
         iconized();
         break;
     case WindowStateWatch::Change::Restored:
         // The frame stays maximised: back from the tray, or un-maximised by the desktop.
         m_link.send(kRestored, 1);
-        showMaximized();
+        maximiseWhenShown();
         break;
     case WindowStateWatch::Change::None:
         break;
     }
+}
+
+void FrameWindow::maximiseWhenShown()
+{
+    // Back from the tray the window is maximised once the desktop has shown it again: asked
+    // earlier, an X server without a window manager answers with the minimised state it had.
+    QWindow* handle = windowHandle();
+    if (!handle || (!m_shownFromHidden && handle->isExposed())) {
+        showMaximized();
+        return;
+    }
+    m_maximiseWhenShown = true;
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_maximiseWhenShown && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_maximiseWhenShown = m_shownFromHidden = false;
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void FrameWindow::resizeEvent(QResizeEvent* event)
@@ -436,6 +466,8 @@ void FrameWindow::restoreFromTray()
     // A removal that failed is tried again at the next restore.
     if (m_tray->remove())
         m_inTray = false;
+    // Whether the desktop is yet to show it again (the restore may come before it was hidden).
+    m_shownFromHidden = !isVisible();
     showNormal();
 }
 

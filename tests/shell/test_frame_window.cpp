@@ -274,7 +274,9 @@ TEST_F(FrameTest, MinimisingHidesToTheTrayAndADoubleClickRestoresOnce)
     settle();
     EXPECT_FALSE(frame->inTray());
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->isMaximized());
+    // Maximised once the desktop has shown it again.
+    WAIT_TRUE(frame->isMaximized());
+    settle();
     emit tray->doubleClicked();
     settle();
     EXPECT_EQ(tray->removes, 1);
