@@ -136,6 +136,21 @@ std::optional<QString> NotificationHandler::captionOf(int module) const
     return moduleCaption(module, module == 1 ? m_companyName() : QString(), m_translate);
 }
 
+WindowStateWatch::Change WindowStateWatch::update(Qt::WindowStates now)
+{
+    now &= Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates last = std::exchange(m_last, now);
+    if (now == last)
+        return Change::None;
+    if (now & Qt::WindowMinimized)
+        return last & Qt::WindowMinimized ? Change::None : Change::Minimised;
+    if (now & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return Change::None;
+    // Normal now: back from minimised, or un-maximised; a window that was normal and stays
+    // normal has nothing to restore.
+    return last & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen) ? Change::Restored : Change::None;
+}
+
 TransferWatch::Change TransferWatch::update(long long start)
 {
     const bool busy = start == 1;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <Qt>
 #include <array>
 #include <deque>
 #include <functional>
@@ -16,7 +17,7 @@ enum ToOrganiser : int {
     kTabChosen = 2,    // the ribbon tab the user chose, 1..8
     kWidthChanged = 3, // 0
     kMinimising = 4,   // 1
-    kRestored = 5,     // 1: restored while not maximised
+    kRestored = 5,     // 1: restored, or un-maximised, to a window that is not maximised
 };
 
 // Organiser window -> frame.
@@ -83,6 +84,22 @@ public:
 
 private:
     int m_last = 0;
+};
+
+// Follows the frame's window state and says what each change asks of the frame. A desktop
+// may report one change several times, or late, with an older state in between; the frame
+// reads the state once the reports have arrived, and each state counts only once.
+class WindowStateWatch {
+public:
+    enum class Change {
+        None,
+        Minimised, // to the tray
+        Restored,  // back from minimised, or un-maximised: to be maximised again
+    };
+    Change update(Qt::WindowStates now);
+
+private:
+    Qt::WindowStates m_last = Qt::WindowNoState;
 };
 
 // What the frame shows in answer to the organiser window.

@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -365,21 +366,63 @@ bool FrameWindow::event(QEvent* event)
 void FrameWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
+    if (event->type() != QEvent::WindowStateChange || m_stateCheckPosted)
         return;
-    // The desktop may report one change more than once; the organiser hears of each once.
-    const auto now = windowState();
-    if (!m_minimised && (now & Qt::WindowMinimized)) {
-        m_minimised = true;
+    // The desktop reports a change late and more than once, at times with an older state in
+    // between (the platform's answer to a request the frame made itself): the state is read
+    // once the reports at hand have arrived, so such a flicker is no change.
+    m_stateCheckPosted = true;
+    QMetaObject::invokeMethod(this, &FrameWindow::windowStateSettled, Qt::QueuedConnection);
+}
+
+void FrameWindow::windowStateSettled()
+{
+    m_stateCheckPosted = false;
+    const WindowStateWatch::Change change = m_state.update(windowState());
+    if (!m_opened || m_closing)
+        return;
+    switch (change) {
+    case WindowStateWatch::Change::Minimised:
+        // Back from the tray and not shown yet, the user cannot have minimised it: the
+        // desktop repeats the state the window had before it was hidden.
+        if (m_maximiseWhenShown && m_shownFromHidden)
+            break;
+        m_maximiseWhenShown = m_shownFromHidden = false;
         m_link.send(kMinimising, 1);
         iconized();
-    } else if (m_minimised && !(now & Qt::WindowMinimized)) {
-        m_minimised = false;
-        if (!(now & Qt::WindowMaximized)) {
-            m_link.send(kRestored, 1);
-            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
-        }
+        break;
+    case WindowStateWatch::Change::Restored:
+        // The frame stays maximised: back from the tray, or un-maximised by the desktop.
+        m_link.send(kRestored, 1);
+        maximiseWhenShown();
+        break;
+    case WindowStateWatch::Change::None:
+        break;
     }
+}
+
+void FrameWindow::maximiseWhenShown()
+{
+    // Back from the tray the window is maximised once the desktop has shown it again: asked
+    // earlier, an X server without a window manager answers with the minimised state it had.
+    QWindow* handle = windowHandle();
+    if (!handle || (!m_shownFromHidden && handle->isExposed())) {
+        showMaximized();
+        return;
+    }
+    m_maximiseWhenShown = true;
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_maximiseWhenShown && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_maximiseWhenShown = m_shownFromHidden = false;
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void FrameWindow::resizeEvent(QResizeEvent* event)
@@ -423,6 +466,8 @@ void FrameWindow::restoreFromTray()
     // A removal that failed is tried again at the next restore.
     if (m_tray->remove())
         m_inTray = false;
+    // Whether the desktop is yet to show it again (the restore may come before it was hidden).
+    m_shownFromHidden = !isVisible();
     showNormal();
 }
 

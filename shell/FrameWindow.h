@@ -105,6 +105,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -125,6 +126,9 @@ private:
     void savePosition();
     void startOrganiser();
     controls::TrayIcon* tray();
+    // Acts on the window state the desktop has settled on.
+    void windowStateSettled();
+    void maximiseWhenShown();
     void iconized();
     void restoreFromTray();
     void closeFromTray();
@@ -153,7 +157,10 @@ private:
     controls::TrayIcon* m_tray = nullptr;
     bool m_trayTried = false;
     bool m_inTray = false;
-    bool m_minimised = false;
+    WindowStateWatch m_state;
+    bool m_stateCheckPosted = false;
+    bool m_maximiseWhenShown = false;
+    bool m_shownFromHidden = false;
     bool m_opened = false;
     bool m_closing = false;
     int m_exitCode = 0;

@@ -37,6 +37,7 @@
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <optional>
@@ -1289,6 +1290,50 @@ TEST_F(AssembledWindow, TreesReadAgainWithNothingChosenShowAGroupAndAnInbox)
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->queue()[size_t(model->position(folders->currentIndex()))].ENNAZIV, "xInbox_1");
     EXPECT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+}
+
+// The mail page and the address book each choose a row of their tree the first time they are
+// shown (the folders' second, the first group) and read the list beside it; shown again, they
+// keep the row the user chose, read its list again and give the keyboard to the mail list and
+// to the group tree.
+TEST_F(AssembledWindow, TheMailAndAddressPagesChooseTheirRowOnceAndThenTakeTheKeyboard)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case {
+        int page, tree, firstRow, keyboard, list, elsewhere;
+    };
+    for (const Case& c : {Case{2, tree::MailFolders, 2, ctl::Email, ctl::Email, tree::MailFolders},
+                          Case{8, tree::ContactGroups, 1, ctl::ContactGroupTree, ctl::Kontakti, ctl::Kontakti}}) {
+        SCOPED_TRACE(c.page);
+        QTreeView* view = panes->tree(c.tree);
+        auto* model = qobject_cast<VelmoraDll::TreeQueueModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->rowCount(), 0) << "filled before its page was shown";
+        const auto current = [&] { return view->currentIndex().isValid() ? model->position(view->currentIndex()) + 1 : 0; };
+        const auto idAt = [&](int row) {
+            return model->indexOfPosition(row - 1).data(VelmoraDll::TreeQueueModel::IdRole).toLongLong();
+        };
+        showPage(c.page);
+        WAIT_EQ(current(), c.firstRow);
+        WAIT_EQ(list(c.list).range().toLongLong(), idAt(c.firstRow));
+        const int chosen = int(model->queue().size());
+        ASSERT_NE(chosen, c.firstRow);
+        view->setCurrentIndex(model->indexOfPosition(chosen - 1));
+        WAIT_EQ(list(c.list).range().toLongLong(), idAt(chosen));
+        // The page would give the keyboard back to where it last was.
+        window->manager().control(c.elsewhere)->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(window->manager().control(c.elsewhere)->hasFocus());
+        showPage(1);
+        ASSERT_NE(QApplication::focusWidget(), window->manager().control(c.keyboard));
+        showPage(c.page);
+        WAIT_TRUE(QApplication::focusWidget() == window->manager().control(c.keyboard))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(current(), chosen);
+        EXPECT_EQ(list(c.list).range().toLongLong(), idAt(chosen));
+        WAIT_TRUE(list(c.list).rowCount() > 0);
+    }
 }
 
 // On a folder without groups the first contact's group is made in the contact form's group

@@ -16,6 +16,7 @@
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDate>
@@ -273,11 +274,38 @@ TEST_F(FrameTest, MinimisingHidesToTheTrayAndADoubleClickRestoresOnce)
     settle();
     EXPECT_FALSE(frame->inTray());
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->isMaximized());
+    // Maximised once the desktop has shown it again.
+    WAIT_TRUE(frame->isMaximized());
+    settle();
     emit tray->doubleClicked();
     settle();
     EXPECT_EQ(tray->removes, 1);
     EXPECT_EQ(organiser->received(), (std::vector<Received>{{4, 1}, {5, 1}}));
+}
+
+// Un-maximised by the desktop, the frame maximises again and tells the organiser once, however
+// often or late the desktop reports it; a restore that leaves it maximised says nothing.
+TEST_F(FrameTest, UnMaximisingMaximisesAgainAndTellsTheOrganiserOnce)
+{
+    makeAndOpen();
+    WAIT_TRUE(frame->isMaximized());
+    for (int time = 1; time <= 2; ++time) {
+        frame->showNormal();
+        frame->setWindowState(Qt::WindowNoState); // the same change reported again
+        WAIT_TRUE(count(kRestored) == time && frame->isMaximized());
+        WAIT_EQ(frame->captionStrip()->width(), frame->width());
+        settle();
+        EXPECT_EQ(count(kRestored), time);
+        // A stale report in between, while the desktop catches up with the frame's own
+        // maximising, is no change.
+        frame->setWindowState(Qt::WindowNoState);
+        frame->setWindowState(Qt::WindowMaximized);
+        frame->showMaximized();
+        settle();
+        EXPECT_TRUE(frame->isMaximized());
+        EXPECT_EQ(count(kRestored), time);
+    }
+    EXPECT_EQ(organiser->received(), (std::vector<Received>{{5, 1}, {5, 1}}));
 }
 
 TEST_F(FrameTest, WithoutANotificationAreaTheFrameStaysMinimisedAndARestoreToMaximisedSendsNothing)
