@@ -145,12 +145,14 @@ void ListSet::setMailFolder(long inboxId)
     OrganiserList& mail = list(ctl::Email);
     mail.source().rangeValue = qlonglong(inboxId);
     if (!m_mailSortRestored) {
-        // The first sort of the mail list brings back the stored one.
+        // The first sort of the mail list brings back the stored one, before the folder is
+        // first read: read in the list's own order first, the folder would be read again in the
+        // stored one, and whole on this thread to keep the row the first reading selected.
         m_mailSortRestored = true;
-        mail.browse().setRange(qlonglong(inboxId));
         mail.sorter()->ClearSort();
         mail.source().setOrderText({});
         mail.sorter()->RestoreSortState();
+        mail.browse().setRange(qlonglong(inboxId));
         return;
     }
     mail.setRange(qlonglong(inboxId));
