@@ -89,7 +89,12 @@ size_t MailManager::write(char* data, size_t size, size_t n, void* self)
         m->m_lineLength = 0;
         p = eol + 1;
     }
-    m->m_sink->append(data, qsizetype(bytes));
+    // libcurl hands a POP3 message over a line at a time: the bytes are copied in place, which
+    // costs a fraction of a general insert for each of a message's hundreds of lines.
+    QByteArray& sink = *m->m_sink;
+    const qsizetype at = sink.size();
+    sink.resize(at + qsizetype(bytes));
+    std::memcpy(sink.data() + at, data, bytes);
     return bytes;
 }
 

@@ -58,7 +58,9 @@ QString takeUtf8(char* s)
     return out;
 }
 
-void collectAddresses(InternetAddressList* list, std::vector<MailAddress>& out)
+// `whole`: each address also as the header writes it ("Name <address>"); GMime's formatting of
+// it is a good part of what reading a message costs, so it is asked only where it is shown.
+void collectAddresses(InternetAddressList* list, std::vector<MailAddress>& out, bool whole = true)
 {
     if (!list)
         return;
@@ -66,13 +68,14 @@ void collectAddresses(InternetAddressList* list, std::vector<MailAddress>& out)
     for (int i = 0; i < n; ++i) {
         InternetAddress* ia = controls::gmime::api().internet_address_list_get_address(list, i);
         if (controls::gmime::isAddressGroup(ia)) {
-            collectAddresses(controls::gmime::api().internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out);
+            collectAddresses(controls::gmime::api().internet_address_group_get_members(INTERNET_ADDRESS_GROUP(ia)), out, whole);
             continue;
         }
         MailAddress a;
         a.name = fromUtf8(controls::gmime::api().internet_address_get_name(ia)).trimmed();
         a.address = fromUtf8(controls::gmime::api().internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia))).trimmed();
-        a.full = takeUtf8(controls::gmime::api().internet_address_to_string(ia, nullptr, FALSE));
+        if (whole)
+            a.full = takeUtf8(controls::gmime::api().internet_address_to_string(ia, nullptr, FALSE));
         out.push_back(a);
     }
 }
@@ -517,8 +520,9 @@ MimeMessage MimeMessage::fromBytes(const QByteArray& raw)
     d.subject = fromUtf8(controls::gmime::api().g_mime_message_get_subject(msg));
     d.messageId = fromUtf8(controls::gmime::api().g_mime_message_get_message_id(msg));
     std::vector<MailAddress> from, replyTo;
-    collectAddresses(controls::gmime::api().g_mime_message_get_from(msg), from);
-    collectAddresses(controls::gmime::api().g_mime_message_get_reply_to(msg), replyTo);
+    // Only the sender's name and address, and the reply address, are read of these.
+    collectAddresses(controls::gmime::api().g_mime_message_get_from(msg), from, false);
+    collectAddresses(controls::gmime::api().g_mime_message_get_reply_to(msg), replyTo, false);
     if (!from.empty())
         d.from = from.front();
     if (!replyTo.empty())

@@ -187,6 +187,14 @@ int FileManager::openInternal(bool report)
     odbc::Connection* c = m_session.connection(&e);
     if (!c)
         return fail(DriverError, e.text, report ? Msg_OpenFailed : 0);
+    // Open already on this connection under this name: its catalogue was read and its indexes
+    // aligned then. Relations and forms open their tables again and again (the start opens
+    // each two or three times), and each opening would read the catalogue anew.
+    if (m_open && m_generation == m_session.generation() && m_openName == name && m_nameVersion == nameVersion) {
+        m_errorCode = 0;
+        m_errorText.clear();
+        return NoError;
+    }
     // The catalogue is read once: whether the table is there, its key's numbering, its indexes.
     dialect::TableInfo table;
     if (!dialect::describeTable(*c, name, table, &e))

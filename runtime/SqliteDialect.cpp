@@ -1,5 +1,6 @@
 #include "runtime/SqliteDialect.h"
 
+#include <atomic>
 #include <cctype>
 #include <optional>
 
@@ -47,6 +48,19 @@ void warmUpSqlite()
 
 bool databaseFileReadable(const std::string& path, std::string* why)
 {
+    DatabaseLook look;
+    return look.readable(path, why);
+}
+
+void DatabaseLook::release()
+{
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool DatabaseLook::readable(const std::string& path, std::string* why)
+{
+    release();
     // Without a log beside it nobody has the file open: read as it lies, so that not even a
     // log or a shared-memory file is made beside it. With one, SQLite has to read the log too.
     // A journal left by a cut transaction is rolled back by the first writer; read before
@@ -56,7 +70,8 @@ bool databaseFileReadable(const std::string& path, std::string* why)
         return true;
     std::string name = path;
     int flags = SQLITE_OPEN_READONLY;
-    if (::stat((path + "-wal").c_str(), &st) != 0) {
+    const bool logBeside = ::stat((path + "-wal").c_str(), &st) == 0;
+    if (!logBeside) {
         static const char hex[] = "0123456789ABCDEF";
         name = "file:";
         for (unsigned char ch : path) {
@@ -86,7 +101,10 @@ bool databaseFileReadable(const std::string& path, std::string* why)
                           ((code & 0xFF) != SQLITE_NOTADB && (code & 0xFF) != SQLITE_CORRUPT && code != SQLITE_IOERR_SHORT_READ);
     if (!readable && why)
         *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
+    if (logBeside && rc == SQLITE_OK)
+        m_db = db;
+    else
+        sqlite3_close(db);
     return readable;
 }
 
@@ -126,8 +144,15 @@ bool hasHighWaterMark(odbc::Connection& c, const std::string& table)
     return describeTable(c, table, info, nullptr) && info.highWaterMark;
 }
 
+namespace {
+std::atomic<unsigned long long> g_described{0};
+}
+
+unsigned long long tablesDescribed() { return g_described.load(std::memory_order_relaxed); }
+
 bool describeTable(odbc::Connection& c, const std::string& table, TableInfo& out, odbc::Error* error)
 {
+    g_described.fetch_add(1, std::memory_order_relaxed);
     out = TableInfo{};
     odbc::Statement s(c);
     s.bindText(1, table);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 // Every piece of SQL that only SQLite understands: its catalogue, its numbering, its
 // collation name and its error texts. The rest of the data layer writes plain SQL with bound
 // values, so another database's driver needs only a counterpart of this file.
@@ -33,6 +35,8 @@ struct TableInfo {
     std::vector<IndexInfo> indexes;
 };
 bool describeTable(odbc::Connection& c, const std::string& table, TableInfo& out, odbc::Error* error);
+// How many times this process has described a table, for measuring what an opening costs.
+unsigned long long tablesDescribed();
 // Whether two index statements make the same index (they differ at most in white space).
 bool sameIndex(const std::string& storedSql, const std::string& wantedSql);
 
@@ -89,6 +93,23 @@ void warmUpSqlite();
 // (a connection switches the journal mode, which writes): false, with SQLite's reason, when
 // the file is not a database it can read. An empty file is a new database.
 bool databaseFileReadable(const std::string& path, std::string* why);
+
+// The same look, kept open while a log lies beside the file until the driver's first
+// connection to it is open (`release`, or the end of the object): the first opening of a file
+// in a process reads its whole log again, which a connection opened beside one already open
+// does not, so the log is read once at the start instead of twice.
+class DatabaseLook {
+public:
+    DatabaseLook() = default;
+    DatabaseLook(const DatabaseLook&) = delete;
+    DatabaseLook& operator=(const DatabaseLook&) = delete;
+    ~DatabaseLook() { release(); }
+    bool readable(const std::string& path, std::string* why);
+    void release();
+
+private:
+    ::sqlite3* m_db = nullptr;
+};
 
 // For a connection that commits many small transactions in a row: its commits checkpoint the
 // log less often. Only speed depends on it; false on a driver error.

@@ -94,7 +94,7 @@ bool writable(const QString& path, int mode)
 // Why the data folder cannot be used, looked at before anything in it is made or changed:
 // a read-only folder or database would start without a word and fail at the first save, and
 // a file that is not a database would fail once for every table. Empty when it can be used.
-QString refusalOf(const QString& folder)
+QString refusalOf(const QString& folder, vrt::dialect::DatabaseLook& look)
 {
     const auto t = [](const QString& text) { return VelmoraDll::translator().QVSTR(text); };
     const QString files = vrt::joinPath(folder, QStringLiteral("Files"));
@@ -115,7 +115,7 @@ QString refusalOf(const QString& folder)
     if (!writable(db, R_OK | W_OK))
         return t(QStringLiteral("Baza podataka je samo za čitanje")) + QLatin1Char('|') + db;
     std::string why;
-    if (info.size() > 0 && !vrt::dialect::databaseFileReadable(QFile::encodeName(db).toStdString(), &why))
+    if (info.size() > 0 && !look.readable(QFile::encodeName(db).toStdString(), &why))
         return t(QStringLiteral("Baza podataka je oštećena ili nije baza podataka")) + QLatin1Char('|') + db +
                QLatin1Char('|') + QString::fromStdString(why);
     return {};
@@ -338,7 +338,8 @@ int OpenFilez()
     const std::string owner = connectionString(folder, &why);
     if (owner.empty())
         return refuse(why);
-    const QString refusal = refusalOf(folder);
+    vrt::dialect::DatabaseLook look;
+    const QString refusal = refusalOf(folder, look);
     if (!refusal.isEmpty())
         return refuse(refusal);
     prepareDatabaseFile(folder);
@@ -352,6 +353,7 @@ int OpenFilez()
         const QString label = QString::fromLatin1(e.label);
         f.CREATE = 0;
         int rc = f.TryOpen();
+        look.release(); // the first table opened the driver's connection
         if (rc == vrt::NoFileError) {
             if (f.Create())
                 vrt::stop(QStringLiteral("W_First OpenFilez CREATE(") + label + QStringLiteral(") :") + codeText(f));

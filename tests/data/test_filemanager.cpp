@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 using namespace vrt;
@@ -559,6 +560,49 @@ TEST_F(DataTest, AnotherOwnerOrTableNameReopensOnTheNextUse)
     EXPECT_EQ(addInbox(1, "copy"), 1);
     EXPECT_EQ(count("INBOX_COPY"), 1);
     EXPECT_EQ(count("INBOX"), 1);
+    corvalde::setTableNames();
+}
+
+// Relations and forms open their tables again while they are open (the start opens most of them
+// two or three times): the catalogue is read at the first opening only. A table closed, under
+// another name or on another connection is read again.
+TEST_F(DataTest, OpeningAnOpenTableAgainReadsNoCatalogue)
+{
+    FileManager& inbox = Access(Tbl::Inbox);
+    auto before = dialect::tablesDescribed();
+    ASSERT_EQ(inbox.Open(), 0);
+    EXPECT_GT(dialect::tablesDescribed(), before);
+
+    before = dialect::tablesDescribed();
+    ASSERT_EQ(inbox.Open(), 0);
+    ASSERT_EQ(inbox.TryOpen(), 0);
+    ASSERT_EQ(Relate(Tbl::Inbox).Open(), 0);
+    EXPECT_EQ(dialect::tablesDescribed(), before);
+    EXPECT_EQ(addInbox(1, "first"), 1);
+    ASSERT_EQ(inbox.Set(Inb.IDKey), 0);
+    ASSERT_EQ(inbox.Next(), 0);
+    EXPECT_EQ(INB().NAZIV, "first");
+
+    // What is opened afresh is looked at afresh (a table made there, before and after).
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int nextId; // the opened table takes rows
+    };
+    const Case cases[] = {
+        {"closed", [&] { inbox.Close(); }, 2},
+        {"another name", [] { ASSERT_TRUE(FILENAME::INBOX.set("INBOX_COPY")); }, 1},
+        {"another database",
+         [&] { GLO::OWNER = "Driver=SQLite3 ODBC Driver;Database=" + m_folder->file("second.db").toStdString() + ";StepAPI=1"; },
+         1},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        before = dialect::tablesDescribed();
+        ASSERT_EQ(inbox.Open(), 0) << c.what;
+        EXPECT_GT(dialect::tablesDescribed(), before) << c.what;
+        EXPECT_EQ(addInbox(1, c.what), c.nextId) << c.what;
+    }
     corvalde::setTableNames();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/ProgramLanguage.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 // An opened database in a temporary data folder, filled by the sample data generator on demand.
 class OrganiserListsTest : public DataTest {
@@ -28,7 +29,15 @@ protected:
         VelmoraDll::load();
         THISPCPATH = m_folder->path().toStdString();
         ASSERT_EQ(W_First::OpenFilez(), 0);
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velmora", "Registry").clear();
+        // The lists store their sorts in the user's settings: those of the test's own, not the
+        // user's, which a stored sort of a test would change for every later run.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder->path() + QStringLiteral("/config"));
+    }
+    void TearDown() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        DataTest::TearDown();
     }
     organiser::SampleResult fill()
     {

@@ -6,10 +6,12 @@
 #include "runtime/SqliteDialect.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <sstream>
+#include <sqlite3.h>
 #include <thread>
 
 #include <unistd.h>
@@ -434,6 +436,54 @@ TEST_F(OpenFilesTest, BothProgramsShareTheDatabaseInWalModeWithoutASyncPerCommit
         ASSERT_TRUE(tx.commit());
     }
     EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Shared'"), std::vector<std::string>{"2"});
+}
+
+namespace {
+// Bytes this process has read from files so far.
+long long bytesRead()
+{
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+} // namespace
+
+// A killed organiser leaves its log beside the database; the next start's first opening of
+// the file reads that log whole. The look at the file before the driver opens it and the
+// driver's connection read it once between them, not once each.
+TEST_F(OpenFilesTest, ALogLeftBesideTheDatabaseIsReadOnceAtTheStart)
+{
+    const QString files = m_folder->file(QStringLiteral("Files"));
+    ASSERT_TRUE(QDir().mkpath(files));
+    const std::string db = (files + QStringLiteral("/Database.db")).toStdString();
+    {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+        // Closed as a killed process ends: without the checkpoint that would empty the log.
+        sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(c,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE filler(b BLOB);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                               "INSERT INTO filler SELECT randomblob(3000) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(c);
+    }
+    const qint64 log = QFileInfo(QString::fromStdString(db + "-wal")).size();
+    ASSERT_GT(log, 2'000'000) << "the log is left beside the database";
+
+    const long long before = bytesRead();
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const long long read = bytesRead() - before;
+    EXPECT_TRUE(stops().empty());
+    EXPECT_GE(read, log) << "the log was read";
+    EXPECT_LT(read, log + log / 2) << "the log was read more than once";
+    // And what the log held is there.
+    EXPECT_EQ(query("SELECT COUNT(*) FROM filler"), std::vector<std::string>{"600"});
 }
 
 // A damaged page of the mail table is told once, with the file named, as soon as a read meets

@@ -181,6 +181,39 @@ TEST_F(OrganiserListsTest, ListsFollowTheirFolderGroupAndSelection)
     EXPECT_EQ(lists.PrintRecordID, tasks.cell("CAL:EVENTID").toLong());
 }
 
+// A mail sort the last run stored is in force from the folder's first reading: the folder is
+// read once, in that order. Read first in the list's own order, it was read again in the stored
+// one, and then whole on the window's thread, to keep the row the first reading selected.
+TEST_F(OrganiserListsTest, AStoredMailSortIsInForceFromTheFirstReading)
+{
+    const SampleResult data = fill();
+    QString stored;
+    {
+        ListSet lists;
+        lists.setMailFolder(data.inboxId);
+        OrganiserList& mail = lists.list(ctl::Email);
+        const int time = mail.def().columnOf("LC:VRIJEME") + 1;
+        mail.sorter()->TakeHeaderClick(time, VelmoraDll::HeaderSortManager::ClickPlain);
+        mail.sorter()->TakeHeaderClick(time, VelmoraDll::HeaderSortManager::ClickPlain);
+        stored = mail.source().orderText();
+        ASSERT_TRUE(stored.startsWith(QStringLiteral("-EM:DATUM"))) << stored.toStdString();
+        WAIT_EQ(vrt::Browse::pendingReads(), 0);
+    } // stored as the list closes
+
+    ListSet lists;
+    OrganiserList& mail = lists.list(ctl::Email);
+    const int before = mail.browse().reads();
+    lists.setMailFolder(data.inboxId);
+    WAIT_EQ(vrt::Browse::pendingReads(), 0);
+    EXPECT_EQ(mail.browse().reads() - before, 1);
+    EXPECT_EQ(mail.source().orderText(), stored);
+    ASSERT_EQ(mail.rowCount(), data.inboxMails);
+    for (int r = 1; r < mail.rowCount(); ++r)
+        ASSERT_GE(mail.cell("EM:DATUM", r - 1) + mail.cell("EM:VRIJEME", r - 1),
+                  mail.cell("EM:DATUM", r) + mail.cell("EM:VRIJEME", r))
+            << r;
+}
+
 TEST_F(OrganiserListsTest, HeaderSortsAsTheListsDefineThem)
 {
     const SampleResult data = fill();
