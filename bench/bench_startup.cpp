@@ -6,7 +6,8 @@
 // Rounds interleave floor and program; medians count. Each start finds the settings file and
 // the folder as the last start left them after a clean exit.
 //   bench_startup [--sizes 10000,100000,1000000] [--rounds N] [--folders DIR]
-// Generated folders are kept under DIR (default /tmp/velmora-bench-startup) and used again.
+// Generated folders are kept under DIR (default /tmp/velmora-bench-startup) and used again; the
+// user settings the starts read and write are kept in DIR/config.
 // Targets: the overview within 1.6 times the floor and the mail page within 1.8 times at every
 // size; the mail page at most 0.35 s at 100,000 and 0.6 s at 1,000,000; peak memory under 100 MiB at 1,000,000. Run it under a
 // display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
@@ -125,6 +126,9 @@ Start startChild(const std::vector<std::string>& argv, const fs::path& folder)
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         setenv("VELMORA_STARTUP_PROBE", "1", 1);
+        // The user's settings (window sizes, the mail list's sort) of the benchmark's own:
+        // what the last start left, not what this machine's user or a test left.
+        setenv("XDG_CONFIG_HOME", (folder.parent_path() / "config").c_str(), 1);
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -224,9 +228,14 @@ void writePage(const fs::path& folder, int page)
     for (const std::string& line : lines)
         std::fprintf(f, "%s\r\n", line.c_str());
     std::fclose(f);
-    // The probe ends the program at once; a user's last run ended cleanly and left no lock.
+    // The probe ends the program at once; a user's last run ended cleanly and left no lock,
+    // and its database's log written back into the file, as the last connection's close does.
     std::error_code ignored;
     fs::remove(folder / ".velmora.lock", ignored);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder / "Files" / "Database.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace
