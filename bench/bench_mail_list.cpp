@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -47,6 +48,16 @@ bool fillFolders()
     sqlite3* db = nullptr;
     if (sqlite3_open(g_db.c_str(), &db) != SQLITE_OK)
         return false;
+    // The mail table's name keys compare through the program's own collation, built beside it.
+    const std::string fold = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libvelmorafold.so").string();
+    char* error = nullptr;
+    sqlite3_enable_load_extension(db, 1);
+    if (sqlite3_load_extension(db, fold.c_str(), "sqlite3_velmorafold_init", &error) != SQLITE_OK) {
+        std::fprintf(stderr, "bench_mail_list: %s\n", error ? error : fold.c_str());
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return false;
+    }
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
@@ -303,19 +314,25 @@ int main(int argc, char** argv)
     corvalde::load();
     THISPCPATH = dir;
     corvalde::setTableNames();
-    if (W_First::OpenFilez() != 0)
+    if (W_First::OpenFilez() != 0) {
+        std::fprintf(stderr, "bench_mail_list: the database in %s could not be opened\n", dir);
         return 1;
+    }
     g_db = std::string(dir) + "/Files/Database.db";
     organiser::SampleSizes sizes;
     sizes.mails = 0;
     sizes.accounts = 1;
     const organiser::SampleResult sample = organiser::generateSampleData(sizes);
-    if (!sample.error.isEmpty())
+    if (!sample.error.isEmpty()) {
+        std::fprintf(stderr, "bench_mail_list: no sample data: %s\n", qPrintable(sample.error));
         return 1;
+    }
     for (size_t f = 0; f < g_sizes.size(); ++f)
         g_folder.push_back(sample.inboxId + long(f));
-    if (!fillFolders())
+    if (!fillFolders()) {
+        std::fprintf(stderr, "bench_mail_list: the folders could not be filled\n");
         return 1;
+    }
 
     // The list's peak first, before the eager baseline's rows raise the process's high-water mark.
     const int largest = int(g_sizes.size()) - 1;
