@@ -340,9 +340,10 @@ QList<QWidget*> tabStops(QDialog& dialog)
 // that is the default already answers Enter itself.
 bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
 {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto* button = qobject_cast<QPushButton*>(watched);
