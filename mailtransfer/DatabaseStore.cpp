@@ -103,6 +103,14 @@ bool noRoom(const StoreError& error, const vrt::odbc::Connection* c)
            || error.text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
 }
 
+// A store that failed says whether the disk was full.
+bool stored(bool ok, StoreError* error)
+{
+    if (!ok)
+        error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
+    return ok;
+}
+
 } // namespace
 
 DatabaseStore::DatabaseStore()
@@ -202,10 +210,7 @@ std::optional<int> DatabaseStore::folderOf(int accountId, const QString& systemN
 
 bool DatabaseStore::storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
-    if (storeOne(email, prepare, error))
-        return true;
-    error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
-    return false;
+    return stored(storeOne(email, prepare, error), error);
 }
 
 bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError* error)
@@ -272,10 +277,7 @@ bool DatabaseStore::insertAttachments(int emailId, std::vector<AttachRow>& attac
 
 bool DatabaseStore::refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error)
 {
-    if (refillOne(email, prepare, error))
-        return true;
-    error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
-    return false;
+    return stored(refillOne(email, prepare, error), error);
 }
 
 bool DatabaseStore::refillOne(EmailRow& email, const Prepare& prepare, StoreError* error)

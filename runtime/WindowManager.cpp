@@ -335,6 +335,19 @@ QList<QWidget*> tabStops(QDialog& dialog)
     return out;
 }
 
+// Takes an Enter meant for `button`: the shortcut check lets the key through, so that it comes
+// back as a key press, and the key press clicks the button when it is enabled.
+bool pressWithEnter(QAbstractButton* button, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
 // Enter on a focused button of `window` presses it, also on one kept from being the window's
 // default (so that Enter in a field does not press it); true when the key was taken. A button
 // that is the default already answers Enter itself.
@@ -349,13 +362,7 @@ bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
     auto* button = qobject_cast<QPushButton*>(watched);
     if (!button || button->window() != window || button->autoDefault() || button->isDefault())
         return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // the key comes to the button as a key press, where it is pressed
-        return true;
-    }
-    if (button->isEnabled())
-        button->click();
-    return true;
+    return pressWithEnter(button, event);
 }
 
 // Enter on the buttons of a main window, which has no FormKeys.
@@ -459,15 +466,7 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
     if (modifiers != Qt::ControlModifier)
         return false;
     QAbstractButton* ok = okButton(m_dialog);
-    if (!ok)
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // the key comes to the form as a key press, where OK is pressed
-        return true;
-    }
-    if (ok->isEnabled())
-        ok->click();
-    return true;
+    return ok && pressWithEnter(ok, event);
 }
 
 ReentryGuard::ReentryGuard() : m_home(g_modalDepth) {}
