@@ -89,6 +89,30 @@ TEST_F(OrganiserOnData, TheShownMailIsMarkedReadAndNewMailNoticed)
     EXPECT_EQ(window->heartbeat().emailRowCount(), 2);
 }
 
+TEST_F(OrganiserOnData, TheMailTableIsCountedOnlyWhenItMayHaveChanged)
+{
+    const auto start = emailChangeStamp();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(emailChangeStamp(), start) << "nothing written: the stamp stays";
+    // This program's own write to the mail table moves it (another program's commit moves
+    // the database's part: the WAL test's receiving thread is noticed through it).
+    addMail("d@x", 0);
+    const auto own = emailChangeStamp();
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, start);
+
+    // The window's heartbeat counts on its first cycle; a cycle with nothing written keeps the
+    // count it has, a mail written since is counted.
+    ticks(1);
+    ticks(20);
+    EXPECT_EQ(window->heartbeat().emailRowCount(), 1);
+    ticks(20);
+    EXPECT_EQ(window->heartbeat().emailRowCount(), 1);
+    addMail("e@x", 1);
+    ticks(20);
+    EXPECT_EQ(window->heartbeat().emailRowCount(), 2);
+}
+
 namespace {
 class OrganiserProgram : public DataTest {};
 } // namespace

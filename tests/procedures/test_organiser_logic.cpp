@@ -35,6 +35,9 @@ struct World : Heartbeat::Side {
     std::vector<std::pair<int, int>> notes;
     bool writeFails = false;
     int stops = 0;
+    int counts = 0;
+    bool stamps = false; // the database tells when the mail table may have changed
+    long long version = 1;
 
     bool markShownRead() override
     {
@@ -46,7 +49,17 @@ struct World : Heartbeat::Side {
         shownUnread = false;
         return true;
     }
-    long long emailCount() override { return emails; }
+    long long emailCount() override
+    {
+        ++counts;
+        return emails;
+    }
+    std::optional<std::pair<long long, unsigned long long>> emailChangeStamp() override
+    {
+        if (!stamps)
+            return std::nullopt;
+        return std::pair<long long, unsigned long long>(version, 0);
+    }
     void emailsChanged() override { ++reloads; }
     bool receiveRunning() override { return childRunning; }
     bool startReceive() override
@@ -137,6 +150,56 @@ TEST(Heartbeat, ReadMarkAndNewMail)
     lateHb.advance(60);
     EXPECT_EQ(late.readWrites, 1);
     EXPECT_EQ(lateHb.readMarkTicks(), 10);
+}
+
+TEST(Heartbeat, WithAChangeStampTheMailTableIsCountedOnlyAfterAWrite)
+{
+    struct Case {
+        const char* what;
+        bool writeBeforeFirstCycle;
+        int newMails;
+        int reloads;
+    };
+    const Case cases[] = {
+        {"nothing written: the first cycle takes the start's count", false, 0, 0},
+        {"written, no new mail: reloaded once to be sure", true, 0, 1},
+        {"new mail before the first cycle", true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.stamps = true;
+        w.emails = 10;
+        Heartbeat hb(w);
+        hb.firstDisplay(std::nullopt);
+        EXPECT_EQ(w.counts, 0) << c.what << ": the start reads none of the mail table";
+        if (c.writeBeforeFirstCycle) {
+            ++w.version;
+            w.emails += c.newMails;
+        }
+        w.run(hb, 200);
+        EXPECT_EQ(w.counts, 1) << c.what;
+        EXPECT_EQ(w.reloads, c.reloads) << c.what;
+        EXPECT_EQ(hb.emailRowCount(), 10 + c.newMails) << c.what;
+        // Cycles with nothing written count nothing; a write with new mail reloads.
+        w.run(hb, 600);
+        EXPECT_EQ(w.counts, 1) << c.what;
+        ++w.version;
+        ++w.emails;
+        w.run(hb, 200);
+        EXPECT_EQ(w.counts, 2) << c.what;
+        EXPECT_EQ(w.reloads, c.reloads + 1) << c.what;
+        // A write that leaves the number of mails as it was (a flag) reloads nothing.
+        ++w.version;
+        w.run(hb, 200);
+        EXPECT_EQ(w.counts, 3) << c.what;
+        EXPECT_EQ(w.reloads, c.reloads + 1) << c.what;
+    }
+    // Without a stamp every cycle counts, as from the start.
+    World plain;
+    Heartbeat hb(plain);
+    hb.firstDisplay(std::nullopt);
+    plain.run(hb, 400);
+    EXPECT_EQ(plain.counts, 3);
 }
 
 TEST(Heartbeat, ReceiveIntervals)

@@ -16,7 +16,12 @@ void Heartbeat::firstDisplay(std::optional<long long> check)
     m_receiveInterval = intervalFromCheck(check);
     m_receiveTicks = m_receiveInterval - MinimumInterval;
     m_readMarkTicks = 0;
-    m_emailRowCount = m_side.emailCount();
+    // Counting the mail table reads all of it: with a change stamp the count waits for the
+    // first cycle, which takes it as the start's when nothing was written meanwhile.
+    m_emailStamp = m_side.emailChangeStamp();
+    m_countKnown = !m_emailStamp;
+    if (m_countKnown)
+        m_emailRowCount = m_side.emailCount();
     m_started = true;
 }
 
@@ -26,9 +31,22 @@ void Heartbeat::readMarkCycle()
         m_side.stopOnReadMarkFailure();
         return;
     }
+    // The stamp is read before the count: a write between the two moves the next stamp.
+    const auto stamp = m_side.emailChangeStamp();
+    const bool unchanged = stamp && m_emailStamp && *stamp == *m_emailStamp;
+    if (unchanged && m_countKnown)
+        return; // nothing written since the last count: the count is the same
+    m_emailStamp = stamp;
     const long long count = m_side.emailCount();
-    if (count != m_emailRowCount) {
+    if (!m_countKnown && unchanged) {
+        m_emailRowCount = count; // the start's count, taken now
+        m_countKnown = true;
+        return;
+    }
+    // Written to since the start before the start's count was taken: reload to be sure.
+    if (count != m_emailRowCount || !m_countKnown) {
         m_emailRowCount = count;
+        m_countKnown = true;
         m_side.emailsChanged();
     }
 }

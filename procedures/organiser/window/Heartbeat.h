@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <utility>
 
 #include "procedures/common/MailSettings.h"
 
@@ -22,6 +23,9 @@ public:
         // Marks the mail in the buffer read when it is unread; false: the write failed.
         virtual bool markShownRead() = 0;
         virtual long long emailCount() = 0;
+        // A mark that moves whenever the mail table may have changed (written by this program
+        // or committed by another connection); nothing: it cannot be told, count every cycle.
+        virtual std::optional<std::pair<long long, unsigned long long>> emailChangeStamp() { return std::nullopt; }
         virtual void emailsChanged() = 0;       // the list reloads, ReadEmailsSQL
         virtual bool receiveRunning() = 0;      // the last receive we started still runs
         virtual bool startReceive() = 0;        // false: could not start
@@ -78,6 +82,8 @@ private:
     int m_receiveTicks = 0;
     int m_receiveInterval = DefaultInterval;
     long long m_emailRowCount = 0;
+    bool m_countKnown = false;
+    std::optional<std::pair<long long, unsigned long long>> m_emailStamp;
     bool m_startFailing = false;
 };
 

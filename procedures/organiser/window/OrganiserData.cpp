@@ -1,11 +1,14 @@
 #include "procedures/organiser/window/OrganiserData.h"
 
+#include <charconv>
+
 #include "data/Dictionary.h"
 #include "data/TableManagers.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/OpenFiles.h"
 #include "procedures/common/ReservedRows.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
 
 namespace organiser {
 
@@ -79,6 +82,18 @@ long long emailRowCount()
     return std::stoll(SQL().F1.empty() ? std::string("0") : SQL().F1);
 }
 
+std::optional<std::pair<long long, unsigned long long>> emailChangeStamp()
+{
+    vrt::FileManager& sql = Access(Tbl::SQL_File);
+    const bool read = sql.ExecSql("PRAGMA data_version") == 0 && sql.Next() == 0;
+    const std::string text = read ? SQL().F1 : std::string();
+    sql.EndSequence();
+    long long version = 0;
+    if (!read || std::from_chars(text.data(), text.data() + text.size(), version).ec != std::errc())
+        return std::nullopt;
+    return std::pair<long long, unsigned long long>(version, vrt::odbc::writesTo(Access(Tbl::EMAIL).SqlName()));
+}
+
 bool markShownMailRead()
 {
     if (EM().ID == 0 || EM().READ != 0)
@@ -121,6 +136,10 @@ long DataLayerRecords::financeCategoryId() { return long(PRK().ID); }
 int DataLayerRecords::financeCategoryType() { return int(PRK().TIP); }
 bool DataLayerRecords::markShownRead() { return markShownMailRead(); }
 long long DataLayerRecords::emailCount() { return emailRowCount(); }
+std::optional<std::pair<long long, unsigned long long>> DataLayerRecords::emailChangeStamp()
+{
+    return organiser::emailChangeStamp();
+}
 
 void useDataLayer(OrganiserDeps& deps)
 {

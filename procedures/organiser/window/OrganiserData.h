@@ -36,6 +36,9 @@ public:
     long selectedContactId() override { return 0; }
     bool markShownRead() override;
     long long emailCount() override;
+    // SQLite's data version of this connection (commits by any other) and this program's own
+    // writes to the mail table.
+    std::optional<std::pair<long long, unsigned long long>> emailChangeStamp() override;
     void emailsChanged() override {}
 };
 
@@ -48,6 +51,7 @@ public:
 
 // The number of rows of EMAIL (-1 when it cannot be counted).
 long long emailRowCount();
+std::optional<std::pair<long long, unsigned long long>> emailChangeStamp();
 // Marks the mail in the EMAIL buffer read when it is not; a failed write stops the program
 // with "W_First Email readed :". False when the write failed.
 bool markShownMailRead();

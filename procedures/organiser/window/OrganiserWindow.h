@@ -109,6 +109,8 @@ public:
     // Marks the shown mail read; false: the write failed (and has stopped the program).
     virtual bool markShownRead() = 0;
     virtual long long emailCount() = 0;
+    // Moves whenever the mail table may have changed; nothing: it cannot be told.
+    virtual std::optional<std::pair<long long, unsigned long long>> emailChangeStamp() { return std::nullopt; }
     virtual void emailsChanged() = 0;         // the mail list reloads
 };
 

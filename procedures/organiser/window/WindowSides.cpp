@@ -122,6 +122,11 @@ bool OrganiserWindow::HeartbeatSide::markShownRead()
 
 long long OrganiserWindow::HeartbeatSide::emailCount() { return orNone(m_w.m_deps.records, &RecordBuffers::emailCount); }
 
+std::optional<std::pair<long long, unsigned long long>> OrganiserWindow::HeartbeatSide::emailChangeStamp()
+{
+    return m_w.m_deps.records ? m_w.m_deps.records->emailChangeStamp() : std::nullopt;
+}
+
 void OrganiserWindow::HeartbeatSide::emailsChanged()
 {
     if (m_w.m_deps.records)

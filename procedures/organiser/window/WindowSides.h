@@ -40,6 +40,7 @@ public:
 
     bool markShownRead() override;
     long long emailCount() override;
+    std::optional<std::pair<long long, unsigned long long>> emailChangeStamp() override;
     void emailsChanged() override;
     bool receiveRunning() override;
     bool startReceive() override;
