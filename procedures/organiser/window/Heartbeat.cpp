@@ -38,17 +38,12 @@ void Heartbeat::readMarkCycle()
         return; // nothing written since the last count: the count is the same
     m_emailStamp = stamp;
     const long long count = m_side.emailCount();
-    if (!m_countKnown && unchanged) {
-        m_emailRowCount = count; // the start's count, taken now
-        m_countKnown = true;
-        return;
-    }
-    // Written to since the start before the start's count was taken: reload to be sure.
-    if (count != m_emailRowCount || !m_countKnown) {
-        m_emailRowCount = count;
-        m_countKnown = true;
+    // Before the start's count was taken, a write since the start reloads to be sure.
+    const bool changed = m_countKnown ? count != m_emailRowCount : !unchanged;
+    m_emailRowCount = count;
+    m_countKnown = true;
+    if (changed)
         m_side.emailsChanged();
-    }
 }
 
 void Heartbeat::receiveDue()

@@ -70,28 +70,36 @@ bool TablePrimer::prime(Table table) { return Access(tableOf(table)).PrimeRecord
 
 void TablePrimer::release(Table table) { Access(tableOf(table)).CancelAutoInc(&Relate(tableOf(table))); }
 
-long long emailRowCount()
+namespace {
+
+// The first column of a statement's first row as a number; nothing when it cannot be read.
+std::optional<long long> readNumber(const std::string& statement)
 {
     vrt::FileManager& sql = Access(Tbl::SQL_File);
-    const bool read = sql.ExecSql("SELECT COUNT(*) FROM \"" + Access(Tbl::EMAIL).SqlName() + "\"") == 0 && sql.Next() == 0;
+    const bool read = sql.ExecSql(statement) == 0 && sql.Next() == 0;
+    const std::string text = read ? SQL().F1 : std::string();
     // A statement left open would hold its snapshot until the next count, and no checkpoint
     // could reuse the log meanwhile.
     sql.EndSequence();
-    if (!read)
-        return -1;
-    return std::stoll(SQL().F1.empty() ? std::string("0") : SQL().F1);
+    long long value = 0;
+    if (!read || (!text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+long long emailRowCount()
+{
+    return readNumber("SELECT COUNT(*) FROM \"" + Access(Tbl::EMAIL).SqlName() + "\"").value_or(-1);
 }
 
 std::optional<std::pair<long long, unsigned long long>> emailChangeStamp()
 {
-    vrt::FileManager& sql = Access(Tbl::SQL_File);
-    const bool read = sql.ExecSql("PRAGMA data_version") == 0 && sql.Next() == 0;
-    const std::string text = read ? SQL().F1 : std::string();
-    sql.EndSequence();
-    long long version = 0;
-    if (!read || std::from_chars(text.data(), text.data() + text.size(), version).ec != std::errc())
+    const std::optional<long long> version = readNumber("PRAGMA data_version");
+    if (!version)
         return std::nullopt;
-    return std::pair<long long, unsigned long long>(version, vrt::odbc::writesTo(Access(Tbl::EMAIL).SqlName()));
+    return std::pair<long long, unsigned long long>(*version, vrt::odbc::writesTo(Access(Tbl::EMAIL).SqlName()));
 }
 
 bool markShownMailRead()
