@@ -2,6 +2,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/SqliteDialect.h"
 #include "shell/Startup.h"
+#include "shell/StartHeap.h"
 #include "shell/StartupProbe.h"
 #include "shell/WarmUp.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    shell::reserveStartHeap();
     vrt::dialect::prepareSqliteForThreads();
     QApplication app(argc, argv);
     const shell::WarmUp warmUp;
