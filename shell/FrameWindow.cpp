@@ -24,6 +24,7 @@
 #include "shell/PainterOverlay.h"
 #include "shell/RibbonBuilder.h"
 #include "shell/RibbonModel.h"
+#include "shell/StartMemory.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -318,6 +319,9 @@ void FrameWindow::savePosition()
 void FrameWindow::open()
 {
     showMaximized();
+    // The organiser window is built next, on this thread; the pixels it will be painted
+    // into are made ready meanwhile.
+    prepareWindowPixels(*this);
     m_opened = true;
     QCoreApplication::postEvent(this, new QEvent(kStartEvent), Qt::LowEventPriority);
 }

@@ -2,7 +2,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/SqliteDialect.h"
 #include "shell/Startup.h"
-#include "shell/StartHeap.h"
+#include "shell/StartMemory.h"
 #include "shell/StartupProbe.h"
 #include "shell/WarmUp.h"
 

@@ -1,4 +1,8 @@
-#include "shell/StartHeap.h"
+#include "shell/StartMemory.h"
+
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +14,22 @@
 #include <unistd.h>
 
 namespace shell {
+
+namespace {
+
+// Populating writes no byte: memory handed out or painted into meanwhile is safe. A range
+// unmapped meanwhile (a window resized) fails harmlessly.
+void populateBeside(std::uintptr_t from, std::size_t length)
+{
+    if (length == 0)
+        return;
+    try {
+        std::thread([from, length] { madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE); }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+} // namespace
 
 std::size_t reserveStartHeap(std::size_t bytes, std::size_t populate)
 {
@@ -41,15 +61,29 @@ std::size_t reserveStartHeap(std::size_t bytes, std::size_t populate)
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
     if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
         return 0;
-    const std::size_t length = std::min<std::size_t>(populate & ~(kHugePage - 1), to - from);
-    if (length > 0) {
-        // The first pages the start takes are made ready beside it, not on the window's
-        // thread. Populating writes no byte: what the allocator hands out meanwhile is safe.
-        try {
-            std::thread([from, length] { madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE); }).detach();
-        } catch (const std::system_error&) {
-        }
-    }
+    populateBeside(from, std::min<std::size_t>(populate & ~(kHugePage - 1), to - from));
+    return to - from;
+}
+
+std::size_t prepareWindowPixels(QWidget& window)
+{
+    QBackingStore* store = window.isWindow() ? window.backingStore() : nullptr;
+    if (!store)
+        return 0;
+    // The size the first paint asks for, so that paint keeps this store.
+    if (store->size() != window.size())
+        store->resize(window.size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return 0;
+    const auto* image = static_cast<const QImage*>(device);
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const std::uintptr_t from = first & ~(page - 1);
+    const std::uintptr_t to = (first + std::uintptr_t(image->sizeInBytes()) + page - 1) & ~(page - 1);
+    if (!first || to <= from)
+        return 0;
+    populateBeside(from, to - from);
     return to - from;
 }
 

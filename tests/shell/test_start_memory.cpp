@@ -1,4 +1,10 @@
-#include "shell/StartHeap.h"
+#include "shell/StartMemory.h"
+#include "tests/support/WaitFor.h"
+
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +51,7 @@ bool hugePagesOnRequest()
 
 // The start's heap: grown once, advised for huge pages, and still there after the start's
 // allocations came and went (a trimmed top would give it back to the kernel).
-TEST(StartHeap, TheReserveHoldsTheStartsAllocationsAndOutlivesTheirRelease)
+TEST(StartMemory, TheReserveHoldsTheStartsAllocationsAndOutlivesTheirRelease)
 {
     char* const before = static_cast<char*>(sbrk(0));
     const std::size_t reserve = std::size_t(16) << 20;
@@ -73,4 +79,36 @@ TEST(StartHeap, TheReserveHoldsTheStartsAllocationsAndOutlivesTheirRelease)
     for (void* b : blocks)
         std::free(b);
     EXPECT_EQ(static_cast<char*>(sbrk(0)), reserved) << "the released top was trimmed away";
+}
+
+// The window's pixels made ready before its first paint are the ones that paint fills: the
+// first paint finds the backing store at its size and keeps it.
+TEST(StartMemory, AWindowIsPaintedIntoThePixelsMadeReadyForIt)
+{
+    struct Window : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter(this).fillRect(rect(), QColor(0x12, 0x34, 0x56));
+            ++paints;
+        }
+    } window;
+    QWidget child(&window);
+    EXPECT_EQ(shell::prepareWindowPixels(child), 0u) << "only a window has a backing store";
+
+    window.resize(640, 480);
+    window.show();
+    const std::size_t bytes = shell::prepareWindowPixels(window);
+    QBackingStore* store = window.backingStore();
+    ASSERT_TRUE(store);
+    if (bytes == 0)
+        GTEST_SKIP() << "this platform's backing store is no image in the program's memory";
+    EXPECT_GE(bytes, std::size_t(640 * 480 * 4));
+    const auto* image = static_cast<const QImage*>(store->paintDevice());
+    const uchar* pixels = image->constBits();
+
+    WAIT_TRUE(window.paints > 0);
+    const auto* painted = static_cast<const QImage*>(store->paintDevice());
+    EXPECT_EQ(painted->constBits(), pixels) << "the first paint made a store of its own";
+    EXPECT_EQ(painted->pixelColor(320, 240), QColor(0x12, 0x34, 0x56));
 }
