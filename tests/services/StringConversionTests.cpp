@@ -2,6 +2,7 @@
 
 #include "runtime/Dialogs.h"
 #include "services/AnsiCodePage.h"
+#include "services/QuilvoCore.h"
 #include "services/StringConversion.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,6 +153,18 @@ TEST_F(StringConversion, RoundTripFollowsTheCodePage)
     }
     EXPECT_FALSE(ansicp::setCodePage(QStringLiteral("no-such-code-page")));
     EXPECT_EQ(ansicp::codePage(), QStringLiteral("windows-1251"));
+}
+
+// A language's code page is taken unchecked at the start: each must convert.
+TEST_F(StringConversion, EveryLanguagesCodePageConverts)
+{
+    for (int language = 1; language <= 12; ++language) {
+        const QString name = QuilvoCore::codePageOfCharset(QuilvoCore::charsetOfLanguage(language));
+        ASSERT_TRUE(ansicp::setCodePage(name)) << language;
+        EXPECT_EQ(ansicp::codePage(), name);
+        EXPECT_EQ(ansicp::toUnicode(QByteArrayView("Abc", 3)), std::optional<QString>(QStringLiteral("Abc"))) << qPrintable(name);
+        EXPECT_EQ(ansicp::fromUnicode(QStringLiteral("Abc")), std::optional<QByteArray>(QByteArray("Abc"))) << qPrintable(name);
+    }
 }
 
 TEST_F(StringConversion, WideAndBstrOperations)
