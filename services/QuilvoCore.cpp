@@ -48,25 +48,38 @@ struct QuilvoCore::ThreadTables {
     long long lastRow = 0;
     int opens = 0;
     // Lookups already made in the open file: a window asks for the same texts again and
-    // again, and a start asks for thousands. Cleared with the file.
+    // again, and a start asks for hundreds. A table of ordinary size is read whole at the
+    // first lookup, in one statement rather than one each; the program never writes to it.
+    // Cleared with the file.
     struct Found {
         bool found = false;
         QString value;
         long long row = 0;
     };
+    static constexpr int kReadWholeRows = 5000;
     QHash<QString, Found> memo;
     int memoColumn = 0;
+    bool memoRead = false;  // the column was read whole (as far as it goes)
+    bool memoWhole = false; // ... and it went to the end: a text not in the memo is no row
     bool find(const QString& text, int column, QString* value)
     {
         if (memoColumn != column || memo.size() > 20000) {
             memo.clear();
             memoColumn = column;
+            memoRead = memoWhole = false;
+        }
+        if (!memoRead && qui.isOpen()) {
+            memoRead = true;
+            memoWhole = qui.readColumn(column, kReadWholeRows, [this](const QString& key, long long row, const QString& v) {
+                memo.insert(key, Found{true, v, row});
+            });
         }
         const QString key = quilvo::keyOf(text, quilvo::kTranslationKeyChars);
         auto it = memo.constFind(key);
         if (it == memo.constEnd()) {
             Found f;
-            f.found = qui.findTranslation(text, column, &f.value, &f.row);
+            if (!memoWhole)
+                f.found = qui.findTranslation(text, column, &f.value, &f.row);
             it = memo.insert(key, f);
         }
         lastRow = it->row;
@@ -79,6 +92,7 @@ struct QuilvoCore::ThreadTables {
         qui.close();
         qvs.close();
         memo.clear();
+        memoRead = memoWhole = false;
     }
 };
 

@@ -342,6 +342,28 @@ static bool eachPair(sqlite3* db, const QByteArray& sql,
     return rc == SQLITE_DONE;
 }
 
+bool TableFile::readColumn(int column, int maxRows,
+                           const std::function<void(const QString&, long long, const QString&)>& fn)
+{
+    if (!m_db || m_kind != TableKind::Translation || column < 1 || column > kLanguages || maxRows < 0)
+        return false;
+    const QByteArray sql = QStringLiteral("SELECT KEY, rowno, %1 FROM QUI ORDER BY rowno LIMIT %2")
+                               .arg(columnName(column))
+                               .arg(qint64(maxRows) + 1)
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW && rows < maxRows) {
+        fn(text16(st, 0), sqlite3_column_int64(st, 1), text16(st, 2));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
 bool TableFile::forEachTranslation(int column,
                                    const std::function<void(const QString&, const QString&)>& fn)
 {

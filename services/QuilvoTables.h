@@ -70,6 +70,12 @@ public:
     // Returns false when there is no row; `rowno` receives the row's number (0 when none).
     bool findTranslation(const QString& text, int column, QString* value, long long* rowno);
 
+    // The key, number and column `column` of every row, in record order, when the table holds
+    // at most `maxRows` rows; false when it holds more (having passed on the first
+    // `maxRows`) or cannot be read.
+    bool readColumn(int column, int maxRows,
+                    const std::function<void(const QString& key, long long rowno, const QString& value)>& fn);
+
     // Every row in record order.
     bool forEachTranslation(int column, const std::function<void(const QString& deflang,
                                                                  const QString& value)>& fn);

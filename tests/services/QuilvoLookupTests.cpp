@@ -45,6 +45,42 @@ TEST_F(QuilvoLookup, TranslatesFromTheColumnOfTheLanguage)
     }
 }
 
+// A table of ordinary size is read whole at the first lookup; a larger one is read as far
+// as that goes and asked row by row beyond it. Either way every row is found with its
+// number, and a text in no row is a miss.
+TEST_F(QuilvoLookup, EveryRowIsFoundWhateverTheSizeOfTheTable)
+{
+    std::vector<quilvo::TranslationRow> many;
+    for (int i = 1; i <= 5100; ++i)
+        many.push_back(row(QStringLiteral("Tekst %1").arg(i), {{2, QStringLiteral("Text %1").arg(i)}}));
+    QString error;
+    ASSERT_TRUE(quilvo::TableFile::create(folder.file(QStringLiteral("Veliki.qvl")), many, &error)) << error.toStdString();
+
+    struct Case {
+        const char* table;
+        const char* text;
+        const char* expected;
+        long long row;
+    };
+    const Case cases[] = {
+        {"Velmora.qvl", "Otvori", "Open", 3},
+        {"Velmora.qvl", "Prijavi", "Report", 13},
+        {"Velmora.qvl", "Nije tu", "Nije tu", 0},
+        {"Veliki.qvl", "Tekst 1", "Text 1", 1},
+        {"Veliki.qvl", "Tekst 5000", "Text 5000", 5000},
+        {"Veliki.qvl", "Tekst 5099", "Text 5099", 5099},
+        {"Veliki.qvl", "tekst 5100", "Text 5100", 5100},
+        {"Veliki.qvl", "Tekst 5101", "Tekst 5101", 0},
+    };
+    for (const auto& c : cases) {
+        auto t = started(2, QString::fromLatin1(c.table));
+        for (int twice = 0; twice < 2; ++twice) { // the second time from what the first kept
+            EXPECT_EQ(t->QVSTR(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.table << " " << c.text;
+            EXPECT_EQ(t->lastRecordPosition(), c.row) << c.table << " " << c.text;
+        }
+    }
+}
+
 TEST_F(QuilvoLookup, LanguageOneNeverOpensTheTablesOnAThread)
 {
     auto one = started(1);
