@@ -30,6 +30,10 @@ public:
     QUILVO();
     ~QUILVO() override;
 
+    // The font the windows were laid out in, made available to the program once (the first
+    // window translated does it; a start may do it beforehand on another thread).
+    static void loadWindowFont();
+
     // Window translation (the widget walk lives in QuilvoWindow.cpp). 0 = the active window.
     virtual void TRANSLATEWINDOW(QWidget* window = nullptr);
     virtual void TRANSLATECONTROL(QWidget* control);

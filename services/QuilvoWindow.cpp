@@ -283,6 +283,8 @@ void QUILVO::QVCTL(QWidget* w)
         w->setAccessibleName(retranslated(w, "accessiblename", w->accessibleName(), tr));
 }
 
+void QUILVO::loadWindowFont() { loadTahoma(); }
+
 void QUILVO::QVWIN(QWidget* window)
 {
     if (!window)
@@ -290,7 +292,7 @@ void QUILVO::QVWIN(QWidget* window)
     if (STOPTRANSLATE() || !window)
         return;
     auto tr = [this](const QString& s) { return translateText(s); };
-    loadTahoma();
+    loadWindowFont();
     if (!window->windowTitle().isEmpty())
         window->setWindowTitle(retranslated(window, "title", window->windowTitle(), tr));
     if (!window->toolTip().isEmpty())

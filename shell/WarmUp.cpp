@@ -2,6 +2,7 @@
 
 #include "controls/Images.h"
 #include "runtime/SqliteDialect.h"
+#include "services/Quilvo.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -21,6 +22,7 @@ WarmUp::WarmUp()
         });
         m_fontsAndDrawings = std::async(std::launch::async, [] {
             QFontDatabase::families();
+            QUILVO::loadWindowFont(); // else the first window translated adds it
             controls::prepareDrawings(); // after the fonts: a drawing's text asks for them
         });
     } catch (const std::system_error&) {

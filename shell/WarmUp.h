@@ -6,7 +6,8 @@ namespace shell {
 
 // Start-up work the first window waits for that needs nothing of the program's: the session
 // bus (the accessibility bridge connects to it, and without a running bus that means
-// launching one), SQLite's first statement, the font database and the built-in drawings.
+// launching one), SQLite's first statement, the font database with the windows' own font,
+// and the built-in drawings.
 // Started beside the program's own start (tables, settings, database), it is done or under
 // way when the window asks for it. Made after the application object; the destructor waits
 // for the threads.
