@@ -48,8 +48,8 @@ struct QuilvoCore::ThreadTables {
     long long lastRow = 0;
     int opens = 0;
     // Lookups already made in the open file: a window asks for the same texts again and
-    // again, and a start asks for hundreds. A table of ordinary size is read whole at the
-    // first lookup, in one statement rather than one each; the program never writes to it.
+    // again, and a start asks for hundreds. A table of ordinary size is read whole, once for
+    // every translator of the thread, at the first lookup; the program never writes to it.
     // Cleared with the file.
     struct Found {
         bool found = false;
@@ -59,27 +59,33 @@ struct QuilvoCore::ThreadTables {
     static constexpr int kReadWholeRows = 5000;
     QHash<QString, Found> memo;
     int memoColumn = 0;
-    bool memoRead = false;  // the column was read whole (as far as it goes)
-    bool memoWhole = false; // ... and it went to the end: a text not in the memo is no row
+    bool columnAsked = false;
+    std::optional<quilvo::WholeColumn> whole; // a text not in it is no row
     bool find(const QString& text, int column, QString* value)
     {
         if (memoColumn != column || memo.size() > 20000) {
             memo.clear();
             memoColumn = column;
-            memoRead = memoWhole = false;
+            columnAsked = false;
+            whole.reset();
         }
-        if (!memoRead && qui.isOpen()) {
-            memoRead = true;
-            memoWhole = qui.readColumn(column, kReadWholeRows, [this](const QString& key, long long row, const QString& v) {
-                memo.insert(key, Found{true, v, row});
-            });
+        if (!columnAsked && qui.isOpen()) {
+            columnAsked = true;
+            whole = qui.wholeColumn(column, kReadWholeRows);
         }
         const QString key = quilvo::keyOf(text, quilvo::kTranslationKeyChars);
+        if (whole) {
+            const auto row = whole->constFind(key);
+            const bool found = row != whole->constEnd();
+            lastRow = found ? row->rowno : 0;
+            if (found && value)
+                *value = row->value;
+            return found;
+        }
         auto it = memo.constFind(key);
         if (it == memo.constEnd()) {
             Found f;
-            if (!memoWhole)
-                f.found = qui.findTranslation(text, column, &f.value, &f.row);
+            f.found = qui.findTranslation(text, column, &f.value, &f.row);
             it = memo.insert(key, f);
         }
         lastRow = it->row;
@@ -92,7 +98,8 @@ struct QuilvoCore::ThreadTables {
         qui.close();
         qvs.close();
         memo.clear();
-        memoRead = memoWhole = false;
+        columnAsked = false;
+        whole.reset();
     }
 };
 

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 namespace quilvo {
 namespace {
 
@@ -23,6 +25,9 @@ struct SharedTable {
     struct stat identity {};
     int users = 0;
     SharedTable* next = nullptr;
+    // Whole columns read so far (none when the table was too large): the tables are never
+    // written while open, so what was read stays right for as long as the file is shared.
+    std::map<std::pair<int, int>, std::optional<WholeColumn>> columns;
 };
 
 // Plain pointers, without a destructor: the tables are closed by their last user, whichever
@@ -47,8 +52,16 @@ sqlite3* takeShared(TableKind kind, const QByteArray& name, int flags, const str
 
 void addShared(sqlite3* db, TableKind kind, const QByteArray& name, int flags, const struct stat& identity)
 {
-    auto* t = new SharedTable{db, kind, name, flags, identity, 1, t_shared};
+    auto* t = new SharedTable{db, kind, name, flags, identity, 1, t_shared, {}};
     t_shared = t;
+}
+
+SharedTable* sharedEntry(sqlite3* db)
+{
+    for (SharedTable* t = t_shared; t; t = t->next)
+        if (t->db == db)
+            return t;
+    return nullptr;
 }
 
 void releaseShared(sqlite3* db)
@@ -342,26 +355,33 @@ static bool eachPair(sqlite3* db, const QByteArray& sql,
     return rc == SQLITE_DONE;
 }
 
-bool TableFile::readColumn(int column, int maxRows,
-                           const std::function<void(const QString&, long long, const QString&)>& fn)
+std::optional<WholeColumn> TableFile::wholeColumn(int column, int maxRows)
 {
     if (!m_db || m_kind != TableKind::Translation || column < 1 || column > kLanguages || maxRows < 0)
-        return false;
+        return std::nullopt;
+    SharedTable* shared = sharedEntry(m_db);
+    if (shared)
+        if (auto it = shared->columns.find({column, maxRows}); it != shared->columns.end())
+            return it->second;
+    std::optional<WholeColumn> whole;
     const QByteArray sql = QStringLiteral("SELECT KEY, rowno, %1 FROM QUI ORDER BY rowno LIMIT %2")
                                .arg(columnName(column))
                                .arg(qint64(maxRows) + 1)
                                .toUtf8();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    int rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW && rows < maxRows) {
-        fn(text16(st, 0), sqlite3_column_int64(st, 1), text16(st, 2));
-        ++rows;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        WholeColumn rows;
+        rows.reserve(qMin(maxRows, 4096));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW && rows.size() < maxRows)
+            rows.insert(text16(st, 0), ColumnRow{text16(st, 2), sqlite3_column_int64(st, 1)});
+        if (rc == SQLITE_DONE)
+            whole = std::move(rows);
     }
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+    if (shared)
+        shared->columns.emplace(std::make_pair(column, maxRows), whole);
+    return whole;
 }
 
 bool TableFile::forEachTranslation(int column,

@@ -1,9 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -50,6 +52,13 @@ struct SubstitutionRow {
     QString subtext;
 };
 
+// One language's column of a translation table, by key.
+struct ColumnRow {
+    QString value;
+    long long rowno = 0;
+};
+using WholeColumn = QHash<QString, ColumnRow>;
+
 // One open table file. Not shared between threads: the translator gives every thread its own.
 class TableFile {
 public:
@@ -70,11 +79,10 @@ public:
     // Returns false when there is no row; `rowno` receives the row's number (0 when none).
     bool findTranslation(const QString& text, int column, QString* value, long long* rowno);
 
-    // The key, number and column `column` of every row, in record order, when the table holds
-    // at most `maxRows` rows; false when it holds more (having passed on the first
-    // `maxRows`) or cannot be read.
-    bool readColumn(int column, int maxRows,
-                    const std::function<void(const QString& key, long long rowno, const QString& value)>& fn);
+    // Column `column` of every row by key, when the table holds at most `maxRows` rows;
+    // nothing when it holds more or cannot be read. Read once per open file on a thread:
+    // every translator that has the file open there gets the same rows.
+    std::optional<WholeColumn> wholeColumn(int column, int maxRows);
 
     // Every row in record order.
     bool forEachTranslation(int column, const std::function<void(const QString& deflang,
