@@ -26,19 +26,6 @@ QString currentName()
     return current();
 }
 
-// The code pages the languages' table names: every converter this program is built with
-// knows them, and checking one costs the start the loading of the conversion library.
-bool knownCodePage(const QString& name)
-{
-    static const char* const known[] = {"windows-1250", "windows-1251", "windows-1252", "windows-1253",
-                                        "windows-1254", "windows-1255", "windows-1256", "windows-1257",
-                                        "windows-874",  "GBK"};
-    for (const char* k : known)
-        if (name == QLatin1String(k))
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString codePage() { return currentName(); }
@@ -50,11 +37,16 @@ bool setCodePage(const QString& name)
     if (currentName() == name)
         return true;
     const QByteArray n = name.toLatin1();
-    if (!knownCodePage(name) && (!QStringDecoder(n.constData()).isValid() || !QStringEncoder(n.constData()).isValid()))
+    if (!QStringDecoder(n.constData()).isValid() || !QStringEncoder(n.constData()).isValid())
         return false;
+    takeCodePage(name);
+    return true;
+}
+
+void takeCodePage(const QString& name)
+{
     std::lock_guard guard(lock());
     current() = name;
-    return true;
 }
 
 std::optional<QString> toUnicode(QByteArrayView bytes)

@@ -12,6 +12,9 @@ namespace ansicp {
 QString codePage();
 // Takes a code page name Qt knows ("windows-1251", "GBK", ...); false keeps the current one.
 bool setCodePage(const QString& name);
+// Takes a name from the caller's own table of code pages, which every converter knows,
+// without building a converter to check it: that would load the conversion library.
+void takeCodePage(const QString& name);
 
 // Single-byte text to Unicode; nothing when the bytes are not valid in the code page.
 std::optional<QString> toUnicode(QByteArrayView bytes);

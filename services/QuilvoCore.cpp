@@ -51,13 +51,8 @@ struct QuilvoCore::ThreadTables {
     // again, and a start asks for hundreds. A table of ordinary size is read whole, once for
     // every translator of the thread, at the first lookup; the program never writes to it.
     // Cleared with the file.
-    struct Found {
-        bool found = false;
-        QString value;
-        long long row = 0;
-    };
     static constexpr int kReadWholeRows = 5000;
-    QHash<QString, Found> memo;
+    QHash<QString, std::optional<quilvo::ColumnRow>> memo; // nothing: no row
     int memoColumn = 0;
     bool columnAsked = false;
     std::optional<quilvo::WholeColumn> whole; // a text not in it is no row
@@ -74,24 +69,23 @@ struct QuilvoCore::ThreadTables {
             whole = qui.wholeColumn(column, kReadWholeRows);
         }
         const QString key = quilvo::keyOf(text, quilvo::kTranslationKeyChars);
+        const quilvo::ColumnRow* row = nullptr;
         if (whole) {
-            const auto row = whole->constFind(key);
-            const bool found = row != whole->constEnd();
-            lastRow = found ? row->rowno : 0;
-            if (found && value)
-                *value = row->value;
-            return found;
+            const auto it = whole->constFind(key);
+            row = it == whole->constEnd() ? nullptr : &*it;
+        } else {
+            auto it = memo.constFind(key);
+            if (it == memo.constEnd()) {
+                quilvo::ColumnRow r;
+                const bool found = qui.findTranslation(text, column, &r.value, &r.rowno);
+                it = memo.insert(key, found ? std::optional(r) : std::nullopt);
+            }
+            row = it->has_value() ? &**it : nullptr;
         }
-        auto it = memo.constFind(key);
-        if (it == memo.constEnd()) {
-            Found f;
-            f.found = qui.findTranslation(text, column, &f.value, &f.row);
-            it = memo.insert(key, f);
-        }
-        lastRow = it->row;
-        if (it->found && value)
-            *value = it->value;
-        return it->found;
+        lastRow = row ? row->rowno : 0;
+        if (row && value)
+            *value = row->value;
+        return row != nullptr;
     }
     void close()
     {
@@ -224,8 +218,10 @@ void QuilvoCore::takeCharsetOfLanguage()
         m_langCharset = charset;
     else
         vrt::message(QStringLiteral("B:Slova not defined - Dudevev2 !"));
-    // Single-byte text at the program's edges follows the language's code page.
-    ansicp::setCodePage(codePage());
+    // Single-byte text at the program's edges follows the language's code page, a name of
+    // this class's own table that every converter knows.
+    if (const QString page = codePage(); !page.isEmpty())
+        ansicp::takeCodePage(page);
 }
 
 void QuilvoCore::QVINIT(const QString& translationFile, int language, const QString& substitutionFile,
