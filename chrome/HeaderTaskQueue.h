@@ -6,8 +6,8 @@
 #include <vector>
 
 // The bookkeeping the task panel and the Outlook bar share: headers found by id, each with a
-// queue of tasks found by id within it, ids drawn at random, the header and task added last,
-// and the fields every task information record carries.
+// queue of tasks found by id within it, ids drawn at random, the header added last, the current
+// header and task, and the fields every task information record carries.
 namespace chrome {
 
 // What a header and a task alike have.
@@ -50,9 +50,12 @@ public:
         return const_cast<HeaderTaskQueue*>(this)->task(headerId, taskId);
     }
 
-    // The header and the task added last (0: none); the id-less operations act on them.
+    // The header added last (the short ADDTASK adds to it) and the task added last (0: none).
     long NCURRHEADER = 0;
     long NCURRTASK = 0;
+    // The header made current by the last add: the new header, or the header the new task went
+    // to, which need not be the one added last. The id-less setters act on its task NCURRTASK.
+    long currentHeader() const { return m_currentHeader; }
 
 protected:
     // Ids are drawn from this: 1..2147483647 at random (tests make it repeat).
@@ -63,19 +66,20 @@ protected:
     {
         h.ID = newId([this](long id) { return header(id) != nullptr; });
         HEADERS.push_back(std::move(h));
-        NCURRHEADER = HEADERS.back().ID;
+        NCURRHEADER = m_currentHeader = HEADERS.back().ID;
         NCURRTASK = 0;
         return NCURRHEADER;
     }
 
-    // Adds the task under an id fresh in its header; it becomes the current task, while the
-    // current header stays the one added last (the short ADDTASK adds to it).
+    // Adds the task under an id fresh in its header; it becomes the current task and its header
+    // the current header, while NCURRHEADER stays the header added last.
     long appendTask(Header& h, Task t)
     {
         t.ID = newId([&h](long id) {
             return std::any_of(h.TASKQUEUE.begin(), h.TASKQUEUE.end(), [id](const Task& x) { return x.ID == id; });
         });
         h.TASKQUEUE.push_back(std::move(t));
+        m_currentHeader = h.ID;
         NCURRTASK = h.TASKQUEUE.back().ID;
         return NCURRTASK;
     }
@@ -93,13 +97,15 @@ protected:
     // A removed task or header is no longer the current one.
     void taskGone(long headerId, long taskId)
     {
-        if (NCURRHEADER == headerId && NCURRTASK == taskId)
+        if (m_currentHeader == headerId && NCURRTASK == taskId)
             NCURRTASK = 0;
     }
     void headerGone(long headerId)
     {
         if (NCURRHEADER == headerId)
-            NCURRHEADER = NCURRTASK = 0;
+            NCURRHEADER = 0;
+        if (m_currentHeader == headerId)
+            m_currentHeader = NCURRTASK = 0;
     }
 
     // The information on a header (task 0) or a task: the shared fields, then the model's own
@@ -143,6 +149,8 @@ protected:
     std::vector<Header> HEADERS;
 
 private:
+    long m_currentHeader = 0;
+
     long newId(const std::function<bool(long)>& taken)
     {
         long id = idRng();

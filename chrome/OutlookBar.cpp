@@ -119,7 +119,7 @@ void POOUTLOOKBARCLASS::SETVISIBLE(long h, long t, bool v) { if (TASKQ* x = task
 void POOUTLOOKBARCLASS::SETVISIBLE(bool value)
 {
     if (NCURRTASK > 0)
-        SETVISIBLE(NCURRHEADER, NCURRTASK, value);
+        SETVISIBLE(currentHeader(), NCURRTASK, value);
     else
         SETVISIBLE(NCURRHEADER, value);
 }

@@ -125,17 +125,18 @@ public:
     void SETACTIVEWIZARDTASK(long headerId, long taskId);
 
     void SETENABLED(long headerId, long taskId, bool value);
-    void SETENABLED(bool value) { SETENABLED(NCURRHEADER, NCURRTASK, value); }
+    // The id-less forms act on the current task, the one added last.
+    void SETENABLED(bool value) { SETENABLED(currentHeader(), NCURRTASK, value); }
     void SETTASKFONTWEIGHT(long headerId, long taskId, bool bold);
-    void SETTASKFONTWEIGHT(bool bold) { SETTASKFONTWEIGHT(NCURRHEADER, NCURRTASK, bold); }
+    void SETTASKFONTWEIGHT(bool bold) { SETTASKFONTWEIGHT(currentHeader(), NCURRTASK, bold); }
     QString GETTASKTITLE(long headerId, long taskId) const;
     void SETTASKTITLE(long headerId, long taskId, const QString& title);
     // Each name is set only when it is not empty.
     void SETICON(long headerId, long taskId, const QString& icon = {}, const QString& disabledIcon = {});
-    // The same for the task added last.
+    // The same for the current task.
     void SETICON(const QString& icon, const QString& disabledIcon = {})
     {
-        SETICON(NCURRHEADER, NCURRTASK, icon, disabledIcon);
+        SETICON(currentHeader(), NCURRTASK, icon, disabledIcon);
     }
     unsigned long GETTASKUSERDATA(long headerId, long taskId) const;
     void SETTASKUSERDATA(long headerId, long taskId, unsigned long value);

@@ -203,7 +203,7 @@ void POTASKPANELCLASS::SETVISIBLE(long h, long t, bool v) { if (TASKQ* x = task(
 void POTASKPANELCLASS::SETVISIBLE(bool value)
 {
     if (NCURRTASK > 0)
-        SETVISIBLE(NCURRHEADER, NCURRTASK, value);
+        SETVISIBLE(currentHeader(), NCURRTASK, value);
     else
         SETVISIBLE(NCURRHEADER, value);
 }

@@ -106,8 +106,8 @@ public:
 
     bool GETEXPANDED(long headerId) const;
     void SETEXPANDED(long headerId, bool value = true);
-    // Without an id: the header added last.
-    void SETALWAYSEXPANDED(bool value = true) { SETALWAYSEXPANDED(NCURRHEADER, value); }
+    // Without an id: the current header.
+    void SETALWAYSEXPANDED(bool value = true) { SETALWAYSEXPANDED(currentHeader(), value); }
     void SETALWAYSEXPANDED(long headerId, bool value);
     void EXPANDALL(long exceptId = 0);
     void CONTRACTALL(long exceptId = 0);
@@ -121,17 +121,17 @@ public:
     void SETVISIBLE(long headerId, bool value);
     bool GETVISIBLE(long headerId, long taskId) const;
     void SETVISIBLE(long headerId, long taskId, bool value);
-    // The task added last, else the header added last.
+    // The current task, else the header added last.
     void SETVISIBLE(bool value);
 
     bool GETDISABLED(long headerId, long taskId) const;
     void SETDISABLED(long headerId, long taskId, bool value);
     void SETTASKFONTWEIGHT(long headerId, long taskId, bool bold);
     void SETJUSTIFICATION(long headerId, long taskId, int value);
-    // The id-less forms act on the task added last.
-    void SETDISABLED(bool value) { SETDISABLED(NCURRHEADER, NCURRTASK, value); }
-    void SETTASKFONTWEIGHT(bool bold) { SETTASKFONTWEIGHT(NCURRHEADER, NCURRTASK, bold); }
-    void SETJUSTIFICATION(int value) { SETJUSTIFICATION(NCURRHEADER, NCURRTASK, value); }
+    // The id-less forms act on the current task, the one added last.
+    void SETDISABLED(bool value) { SETDISABLED(currentHeader(), NCURRTASK, value); }
+    void SETTASKFONTWEIGHT(bool bold) { SETTASKFONTWEIGHT(currentHeader(), NCURRTASK, bold); }
+    void SETJUSTIFICATION(int value) { SETJUSTIFICATION(currentHeader(), NCURRTASK, value); }
 
     QString GETTASKTITLE(long headerId, long taskId) const;
     void SETTASKTITLE(long headerId, long taskId, const QString& title);

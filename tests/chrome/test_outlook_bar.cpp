@@ -280,6 +280,59 @@ TEST(OutlookBarModel, StyleRefreshesAndIdLessIconAndKill)
     bar.KILL(); // a second time does nothing
 }
 
+// A task added under an earlier group is the current one: the id-less setters reach it, as the
+// open bar shows, while the short ADDTASK still adds to the group added last.
+TEST(OutlookBarWidget, IdLessSettersReachATaskUnderAnEarlierGroup)
+{
+    QWidget window;
+    OpeningBar bar;
+    bar.INIT(0);
+    const long early = bar.ADDHEADER("Rana", {}, 1), last = bar.ADDHEADER("Zadnja", {}, 1);
+    const long kept = bar.ADDTASK(last, "Ostaje", 3, false, "i.ico");
+    const long off = bar.ADDTASK(early, "Isključen", 5, false, "i.ico");
+    bar.SETENABLED(false);
+    bar.SETTASKFONTWEIGHT(true);
+    bar.SETICON("novi.ico", "novi_off.ico");
+    const long hidden = bar.ADDTASK(early, "Skriven", 6);
+    bar.SETVISIBLE(false);
+    const pob::TASKQ* t = bar.task(early, off);
+    EXPECT_TRUE(!t->ISENABLED && t->ISBOLD);
+    EXPECT_EQ(std::pair(t->ICONNAME, t->DISABLEDICONNAME), std::pair(QString("novi.ico"), QString("novi_off.ico")));
+    EXPECT_FALSE(bar.task(early, hidden)->ISVISIBLE);
+    const pob::TASKQ* other = bar.task(last, kept);
+    EXPECT_TRUE(other->ISENABLED && !other->ISBOLD && other->ISVISIBLE && other->ICONNAME == "i.ico");
+    EXPECT_TRUE(bar.header(last)->ISVISIBLE && bar.header(early)->ISVISIBLE);
+    const long shortOne = bar.ADDTASK("Kratki", 7, false, {}, false);
+    EXPECT_NE(bar.task(last, shortOne), nullptr);
+    EXPECT_EQ(bar.task(early, shortOne), nullptr);
+
+    // On the open group, the disabled task neither lights up nor takes a click.
+    auto* widget = new OutlookBarWidget(bar, &window);
+    widget->setGeometry(0, 0, 160, 240);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    widget->refresh();
+    ASSERT_TRUE(bar.GETEXPANDED(early));
+    const QPoint onOff = bar.task(early, off)->MOUSERECT.center();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, onOff);
+    EXPECT_FALSE(bar.task(early, off)->ISHOVERED);
+    const QPoint onLast = bar.header(last)->MOUSERECT.center();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, onLast);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !bar.calls.empty(); }));
+    EXPECT_EQ(bar.calls, (std::vector<std::tuple<long, long, long, long>>{{last, 0, 1, 0}}));
+
+    // The group added last goes: a current task under an earlier group stays current; once it
+    // goes too, nothing is current.
+    const long again = bar.ADDTASK(early, "Opet", 8);
+    bar.DELETEHEADER(last);
+    bar.SETENABLED(false);
+    EXPECT_FALSE(bar.task(early, again)->ISENABLED);
+    bar.DELETETASK(early, again);
+    bar.SETTASKFONTWEIGHT(false);
+    EXPECT_TRUE(bar.task(early, off)->ISBOLD);
+}
+
 TEST(OutlookBarWidget, ScrollingHoversWhatIsNowUnderThePointer)
 {
     QWidget window;

@@ -252,6 +252,75 @@ TEST(TaskPanelInput, ClicksHoverAndScrolling)
     EXPECT_EQ(POTASKPANELCLASS::GETICONNAME("smiley2.ico"), "smiley2_ico");
 }
 
+// A task added under an earlier header is the current one: the id-less setters reach it, on the
+// screen too, while the short ADDTASK still adds to the header added last.
+TEST(TaskPanelView, IdLessSettersReachATaskUnderAnEarlierHeader)
+{
+    QWidget window;
+    RecordingPanel panel;
+    const long early = panel.ADDHEADER("Rani", 0), last = panel.ADDHEADER("Zadnji", 0);
+    const long kept = panel.ADDTASK(last, "Ostaje", 3);
+    const long t = panel.ADDTASK(early, "Pod ranim", 5);
+    panel.SETTASKFONTWEIGHT(true);
+    panel.SETDISABLED(true);
+    panel.SETJUSTIFICATION(2);
+    panel.SETALWAYSEXPANDED();
+    EXPECT_TRUE(panel.task(early, t)->ISBOLD && panel.GETDISABLED(early, t));
+    EXPECT_EQ(panel.task(early, t)->JUSTIFICATION, 2);
+    EXPECT_TRUE(panel.header(early)->ISALWAYSEXPANDED);
+    const TASKQ* other = panel.task(last, kept);
+    EXPECT_FALSE(other->ISBOLD || other->ISDISABLED || other->JUSTIFICATION || panel.header(last)->ISALWAYSEXPANDED);
+    EXPECT_EQ(panel.NCURRHEADER, last);
+    const long shortOne = panel.ADDTASK("Kratki", 7, false, {}, false, {});
+    EXPECT_NE(panel.task(last, shortOne), nullptr);
+    EXPECT_EQ(panel.task(early, shortOne), nullptr);
+
+    auto* view = new TaskPanelView(panel, &window);
+    view->setGeometry(0, 0, 260, 300);
+    window.resize(300, 320);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->refresh();
+    const auto click = [&](const RECT& r) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.rect().translated(0, -panel.SCROLLPOS).center());
+    };
+    // Neither the disabled task nor the always-open header takes a click; the enabled task does.
+    click(panel.task(early, t)->MOUSERECT);
+    click(panel.header(early)->MOUSERECT);
+    click(panel.task(last, kept)->MOUSERECT);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !panel.calls.empty(); }));
+    EXPECT_EQ(panel.calls, (std::vector<std::tuple<long, long, long, long>>{{last, kept, 1, 3}}));
+
+    // The right-justified title ends at the right of its row.
+    const QRect row = panel.task(early, t)->MOUSERECT.rect();
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto inkAt = [&](int fromX, int toX) {
+        const QColor back = shot.pixelColor(row.left() + 2, row.top() + 1);
+        for (int x = fromX; x < toX; ++x)
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                if (shot.pixelColor(x, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkAt(row.center().x(), row.right() - 10));
+    EXPECT_FALSE(inkAt(row.left() + 2, row.left() + row.width() / 3));
+
+    // The short SETVISIBLE hides the current task; a gone task or header is current no more.
+    panel.ADDTASK(early, "Zadnji dodan", 8);
+    panel.SETVISIBLE(false);
+    EXPECT_FALSE(panel.GETVISIBLE(early, panel.NCURRTASK));
+    EXPECT_TRUE(panel.GETVISIBLE(early) && panel.GETVISIBLE(last));
+    const long current = panel.NCURRTASK;
+    panel.DELETEHEADER(last);
+    EXPECT_EQ(panel.NCURRTASK, current) << "the current task stays when the header added last goes";
+    panel.SETTASKFONTWEIGHT(true);
+    EXPECT_TRUE(panel.task(early, current)->ISBOLD);
+    panel.DELETETASK(early, current);
+    EXPECT_EQ(panel.NCURRTASK, 0);
+    panel.SETTASKFONTWEIGHT(false);
+    EXPECT_TRUE(panel.task(early, t)->ISBOLD) << "with no current task the id-less setter changes nothing";
+}
+
 // A panel of many tasks lays out the part in view at once and the rest shortly after, or as
 // soon as it scrolls.
 TEST(TaskPanelView, MeasuresTheRestShortlyAfterOrWhenScrolled)
