@@ -96,20 +96,29 @@ protected:
 
 // ---------------------------------------------------------------- combo boxes and entry fields
 
-// A toolbar combo box's list: rows 15 pixels high, the list 15 a row and one more, for at most
-// its number of visible rows.
+// A toolbar combo box's list: rows 7 pixels lower than the field (15 on a band of full
+// height), the list 15 a row and one more, for at most its number of visible rows.
 class ComboRows : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 15);
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), rowHeight);
     }
+    int rowHeight = 15;
 };
 
 class ToolbarCombo : public QComboBox {
 public:
-    explicit ToolbarCombo(QWidget* parent) : QComboBox(parent) { setItemDelegate(new ComboRows(this)); }
+    explicit ToolbarCombo(QWidget* parent) : QComboBox(parent), m_rows(new ComboRows(this)) { setItemDelegate(m_rows); }
+    // The field was placed: its list's rows follow its height.
+    void fieldPlaced()
+    {
+        if (const int rows = std::max(1, height() - 7); rows != m_rows->rowHeight) {
+            m_rows->rowHeight = rows;
+            emit m_rows->sizeHintChanged({});
+        }
+    }
     void showPopup() override
     {
         QComboBox::showPopup();
@@ -117,6 +126,9 @@ public:
         if (list && list != window())
             list->resize(list->width(), int(comboListHeight(count(), maxVisibleItems())));
     }
+
+private:
+    ComboRows* m_rows;
 };
 
 class DropComboClass : public PromptedFieldClass {
@@ -214,8 +226,10 @@ public:
         if (const QFont f = m_tb->measurer().font(); m_widget->font() != f)
             m_widget->setFont(f);
         m_widget->setGeometry(toQRect(comboFieldArea(A, NPROMPTWIDTH, RPROMPT)));
-        if (auto* combo = qobject_cast<QComboBox*>(m_widget.data()))
+        if (auto* combo = dynamic_cast<ToolbarCombo*>(m_widget.data())) {
             combo->setMaxVisibleItems(NMAXCOUNT > 0 ? int(NMAXCOUNT) : std::max(1, combo->count()));
+            combo->fieldPlaced();
+        }
     }
 
     QLineEdit* lineEdit() const
@@ -952,17 +966,34 @@ void VOROVEVEVCLASS::REFRESH(bool recalculate)
                     c->m_widget->update();
 }
 
+// The child the window's MDI buttons stand for: the active one, which is the one on top.
+QMdiSubWindow* VOROVEVEVCLASS::activeMdiChild() const
+{
+    QWidget* w = window();
+    auto* area = w ? w->findChild<QMdiArea*>() : nullptr;
+    if (!area)
+        return nullptr;
+    // While another program is active the area keeps the child it will activate again.
+    if (QMdiSubWindow* current = area->currentSubWindow())
+        return current;
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    return stack.isEmpty() ? nullptr : stack.last();
+}
+
 void VOROVEVEVCLASS::updateMdiState()
 {
     const bool was = BMDIVISIBLE;
     BMDIVISIBLE = false;
     if (QWidget* w = window())
         if (auto* area = w->findChild<QMdiArea*>()) {
-            // The child windows tell when they are maximised or restored.
+            // The child windows tell when they are maximised or restored, the area when
+            // another child comes on top.
             for (QMdiSubWindow* sub : area->subWindowList())
                 sub->installEventFilter(this);
-            if (QMdiSubWindow* first = area->subWindowList().value(0))
-                BMDIVISIBLE = first->isMaximized();
+            connect(area, &QMdiArea::subWindowActivated, this, &VOROVEVEVCLASS::updateMdiState,
+                    Qt::UniqueConnection);
+            if (QMdiSubWindow* active = activeMdiChild())
+                BMDIVISIBLE = active->isMaximized();
         }
     if (was != BMDIVISIBLE)
         update();
@@ -1562,17 +1593,15 @@ void VOROVEVEVCLASS::closeMenuTree()
 
 void VOROVEVEVCLASS::mdiCommand(int which)
 {
-    QWidget* w = window();
-    auto* area = w ? w->findChild<QMdiArea*>() : nullptr;
-    QMdiSubWindow* first = area ? area->subWindowList().value(0) : nullptr;
-    if (!first)
+    QMdiSubWindow* active = activeMdiChild();
+    if (!active)
         return;
     if (which == 1)
-        first->showMinimized();
+        active->showMinimized();
     else if (which == 2)
-        first->showNormal();
+        active->showNormal();
     else
-        first->close();
+        active->close();
     updateMdiState();
     REFRESH(true);
 }

@@ -22,6 +22,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+class QMdiSubWindow;
 class QShortcut;
 class QTimer;
 class CFCTOOLTIPSCLASS;
@@ -138,6 +139,7 @@ private:
     void hoverTick();
     void closingGuard();
     void updateMdiState();
+    QMdiSubWindow* activeMdiChild() const;
     long showPopup(const QStringList& texts, const QPoint& global, const QList<bool>& checked = {},
                    const QStringList& icons = {});
     std::unique_ptr<ptb::PopupStyleScope> stylePopup(QMenu& popup) const;

@@ -513,6 +513,65 @@ TEST(ToolbarWidget, WindowButtonsOfAMaximisedChildAndThePopupsLook)
     EXPECT_TRUE(tb->ISCLOSING());
 }
 
+// Two real children: the menu band's window buttons show for the active child and act on it,
+// whichever child was made first.
+TEST(ToolbarWidget, WindowButtonsFollowTheActiveChild)
+{
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    auto* host = new QWidget;
+    auto* area = new QMdiArea;
+    layout->addWidget(host);
+    layout->addWidget(area, 1);
+    main.setCentralWidget(central);
+    main.resize(600, 400);
+    QPointer<QMdiSubWindow> first = area->addSubWindow(new QLabel(QStringLiteral("first")));
+    auto* tb = new VOROVEVEVCLASS;
+    tb->INITCONTROL(host, true);
+    tb->ADDMENU(100);
+    tb->INIT();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    first->showNormal();
+
+    struct Case {
+        long button;
+        const char* what;
+        std::function<bool(QMdiSubWindow*)> done;
+    };
+    const Case cases[] = {
+        {-1, "minimise", [](QMdiSubWindow* c) { return c && c->isMinimized(); }},
+        {-2, "restore", [](QMdiSubWindow* c) { return c && !c->isMaximized() && !c->isMinimized(); }},
+        {-3, "close", [](QMdiSubWindow* c) { return !c || c->isHidden(); }},
+    };
+    for (const Case& c : cases) {
+        QPointer<QMdiSubWindow> second = area->addSubWindow(new QLabel(QStringLiteral("second")));
+        second->show();
+        area->setActiveSubWindow(second);
+        second->showMaximized();
+        EXPECT_TRUE(waitFor([&] { return tb->BMDIVISIBLE; })) << c.what;
+        ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(c.button)->RAREA.width() > 0; })) << c.what;
+        const Rect r = tb->GETCONTROL(c.button)->RAREA;
+        const QPoint p(int(r.left + 4), int(r.top + 4));
+        ASSERT_TRUE(waitFor([&] { return !tb->MENUISCLOSING; })) << c.what;
+        QTest::mouseMove(tb, p);
+        QTest::mouseClick(tb, Qt::LeftButton, {}, p);
+        EXPECT_TRUE(waitFor([&] { return c.done(second); })) << c.what;
+        EXPECT_TRUE(first && first->isVisible() && !first->isMinimized()) << c.what;
+        // The buttons stand for the child now on top (the first, once the second is closed),
+        // shown only while it is maximised.
+        QMdiSubWindow* top = area->currentSubWindow();
+        EXPECT_TRUE(waitFor([&] { return tb->BMDIVISIBLE == (top && top->isMaximized()); })) << c.what;
+        EXPECT_EQ(top == second, c.button != -3) << c.what;
+        if (second) {
+            area->removeSubWindow(second);
+            delete second;
+        }
+    }
+}
+
 TEST(ToolbarWidget, ComboAndEntryReportTheirEvents)
 {
     Window w;
@@ -584,7 +643,8 @@ TEST(ToolbarWidget, MirroredButtonFollowsTheWindowButton)
 }
 
 // Binding a toolbar checks its style and menu style against the desktop again; captions are
-// as wide as they are drawn (the "&" of a mnemonic takes no room); combo lists have 15-pixel rows.
+// as wide as they are drawn (the "&" of a mnemonic takes no room); combo lists have rows 7
+// pixels lower than the field, 15 on a band of full height.
 TEST(ToolbarWidget, BindingCaptionsAndComboRows)
 {
     setDesktopPaletteSizeHook([] { return 256L; }); // no gradients on this desktop
@@ -618,6 +678,15 @@ TEST(ToolbarWidget, BindingCaptionsAndComboRows)
     EXPECT_TRUE(waitFor([&] { return list->isVisible(); }));
     EXPECT_EQ(combo->view()->visualRect(combo->model()->index(1, 0)).height(), 15);
     EXPECT_EQ(list->height(), 8 * 15 + 1);
+    combo->hidePopup();
+
+    // On a band lower than a full field the rows are 7 pixels lower than the field.
+    w.tb->SETFIXEDHEIGHT(1, 18);
+    w.tb->REFRESH(true);
+    ASSERT_TRUE(waitFor([&] { return combo->height() < 22; })) << combo->height();
+    combo->showPopup();
+    EXPECT_TRUE(waitFor([&] { return list->isVisible(); }));
+    EXPECT_EQ(combo->view()->visualRect(combo->model()->index(1, 0)).height(), combo->height() - 7);
     combo->hidePopup();
 }
 
