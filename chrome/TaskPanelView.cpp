@@ -1,5 +1,7 @@
 #include "chrome/TaskPanelView.h"
 #include "chrome/ScrollCodes.h"
+#include "chrome/GdiClass.h"
+#include <QFileInfo>
 
 #include <QAbstractButton>
 #include <QPaintEvent>
@@ -79,17 +81,37 @@ QFont TaskPanelView::taskFont(bool bold, bool hovered) const
     return f;
 }
 
-QIcon TaskPanelView::icon(const QString& name) const
+// The window's own icons when it gave some, else the module APPNAME names (the program's own
+// without one), else the name as an icon file.
+QIcon TaskPanelView::icon(const QString& name, int size) const
 {
-    if (name.trimmed().isEmpty() || !m_icons)
+    const QString n = name.trimmed();
+    if (n.isEmpty())
         return {};
-    return m_icons->iconOf(name.trimmed());
+    if (m_icons)
+        if (QIcon own = m_icons->iconOf(n); !own.isNull())
+            return own;
+    // Painting asks again at every hover; what was found holds until the model changes.
+    const auto key = std::pair(n, size);
+    if (const auto it = m_found.find(key); it != m_found.end())
+        return it->second;
+    QIcon found;
+    if (const QImage image =
+            IconRegistry::loadFromModuleOrProgram(m_panel.APPNAME, POTASKPANELCLASS::GETICONNAME(n), size, size);
+        !image.isNull())
+        found = QIcon(QPixmap::fromImage(image));
+    else if (QFileInfo(n).isFile())
+        if (const QPixmap file = QIcon(n).pixmap(size, size); !file.isNull())
+            found = QIcon(file);
+    m_found.emplace(key, found);
+    return found;
 }
 
 // ---- the model's calls ------------------------------------------------------------------------
 
 void TaskPanelView::refresh()
 {
+    m_found.clear();
     relayout();
     // A heading that changed (a new language) may want a wider panel.
     if (const int w = headingsWidth(); w != m_headingsWidth) {
@@ -439,7 +461,7 @@ void TaskPanelView::drawHeader(QPainter& p, const HEADERQ& h, const QRect& band)
     p.restore();
     if (!h.ISALWAYSEXPANDED)
         drawArrow(p, QRect(R - 24, T + 4, 24, 24), h);
-    const QIcon headerIcon = icon(h.ICONNAME);
+    const QIcon headerIcon = icon(h.ICONNAME, 32);
     if (!h.ICONNAME.trimmed().isEmpty() && !headerIcon.isNull())
         headerIcon.paint(&p, QRect(L, T - 8, 32, 32));
     const QRect title = titleRect(h, band);
@@ -450,7 +472,7 @@ void TaskPanelView::drawHeader(QPainter& p, const HEADERQ& h, const QRect& band)
 
 void TaskPanelView::drawArrow(QPainter& p, const QRect& r, const HEADERQ& h)
 {
-    const QIcon art = icon(POTASKPANELCLASS::arrowIconName(h.ISEXPANDED, h.ISHOVERED, h.STYLE));
+    const QIcon art = icon(POTASKPANELCLASS::arrowIconName(h.ISEXPANDED, h.ISHOVERED, h.STYLE), 24);
     if (!art.isNull()) {
         art.paint(&p, r);
         return;
@@ -485,7 +507,7 @@ void TaskPanelView::drawTask(QPainter& p, const HEADERQ& h, const TASKQ& t, cons
     int tl = L, tr = R - 1;
     const int column = std::max(h.ICONSIZES + 1, 20);
     if (!t.ICONNAME.trimmed().isEmpty()) {
-        const QIcon taskIcon = icon(t.ICONNAME);
+        const QIcon taskIcon = icon(t.ICONNAME, h.ICONSIZES);
         if (!taskIcon.isNull())
             taskIcon.paint(&p, QRect(L + 5, y + 1, h.ICONSIZES, h.ICONSIZES));
         tl += column;

@@ -24,7 +24,8 @@ public:
 
     // The window's buttons, for mirrored tasks; without them no task mirrors a button.
     void setButtons(std::unique_ptr<ButtonSource> buttons) { m_mirrors.setSource(std::move(buttons)); }
-    // Icons by name (a file or a bundled drawing); without them tasks show none.
+    // Icons by name (a file or a bundled drawing), asked first; without them, or when they
+    // have none of a name, icons come from the module APPNAME names, the program, or a file.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
 
     POTASKPANELCLASS& panel() { return m_panel; }
@@ -73,7 +74,7 @@ private:
     void drawHeader(QPainter& p, const ptp::HEADERQ& h, const QRect& band);
     void drawTask(QPainter& p, const ptp::HEADERQ& h, const ptp::TASKQ& t, const ptp::TaskPanelLayout::Row& row);
     void drawArrow(QPainter& p, const QRect& r, const ptp::HEADERQ& h);
-    QIcon icon(const QString& name) const;
+    QIcon icon(const QString& name, int size) const;
     // Tools of the balloon tips follow the tasks in view.
     void syncBalloonTools();
     // The viewport width at which every shown header title is drawn whole.
@@ -81,6 +82,7 @@ private:
 
     POTASKPANELCLASS& m_panel;
     std::unique_ptr<IconSource> m_icons;
+    mutable std::map<std::pair<QString, int>, QIcon> m_found;
     ptp::TaskPanelLayout m_layout;
     MirroredButtons m_mirrors{this};
     bool m_laying = false;

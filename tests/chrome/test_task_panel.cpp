@@ -8,9 +8,11 @@
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <set>
 
+#include "chrome/GdiClass.h"
 #include "chrome/TaskPanel.h"
 #include "chrome/TaskPanelView.h"
 #include "tests/support/WindowPartsFakes.h"
@@ -319,6 +321,63 @@ TEST(TaskPanelView, IdLessSettersReachATaskUnderAnEarlierHeader)
     EXPECT_EQ(panel.NCURRTASK, 0);
     panel.SETTASKFONTWEIGHT(false);
     EXPECT_TRUE(panel.task(early, t)->ISBOLD) << "with no current task the id-less setter changes nothing";
+}
+
+// With no icon of the window's own, a task's icon comes from the module APPNAME names, the
+// program's own without one, else the name as an icon file on disk.
+TEST(TaskPanelView, IconsFromTheModuleTheProgramOrAFile)
+{
+    const IconRegistry::Loader before = IconRegistry::registerModule(
+        QStringLiteral("Zadaci.dll"), [](const QString& name, int w, int h) {
+            QImage red(w, h, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            return name == QStringLiteral("Mail_ico") ? red : QImage();
+        });
+    testsupport::OnScopeExit restore([&] { IconRegistry::registerModule(QStringLiteral("Zadaci.dll"), before); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("zeleno.png"));
+    QImage green(24, 24, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(file, "PNG"));
+    struct Case {
+        const char* what;
+        QString module, icon;
+        QColor centre; // invalid: drawn, of no one colour; none: transparent
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the module's icon", QStringLiteral("Zadaci.dll"), QStringLiteral("Mail.ico"), Qt::red, true},
+        {"not among the module's", QStringLiteral("Zadaci.dll"), QStringLiteral("Save.ico"), {}, false},
+        {"the program's own", QString(), QStringLiteral("Save.ico"), {}, true},
+        {"a file on disk", QStringLiteral("Zadaci.dll"), file, Qt::green, true},
+        {"nobody's", QString(), QStringLiteral("Nowhere.ico"), {}, false},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        RecordingPanel panel;
+        panel.SETAPPNAME(c.module);
+        const long h = panel.ADDHEADER(QStringLiteral("Zadaci"), 0);
+        const long t = panel.ADDTASK(h, QStringLiteral("Zadatak"), 0, false, c.icon);
+        auto* view = new TaskPanelView(panel, &window);
+        view->setGeometry(0, 0, 260, 200);
+        window.resize(300, 220);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        view->refresh();
+        const QRect row = panel.task(h, t)->MOUSERECT.rect();
+        const QRect icon(row.left() + 5, row.top() + 1, 24, 24);
+        const QImage shot = view->viewport()->grab().toImage();
+        const QColor ground = shot.pixelColor(row.left() + 2, row.top() + 2);
+        bool other = false;
+        for (int y = icon.top(); y <= icon.bottom(); ++y)
+            for (int x = icon.left(); x <= icon.right(); ++x)
+                other = other || shot.pixelColor(x, y) != ground;
+        EXPECT_EQ(other, c.drawn) << c.what;
+        if (c.centre.isValid()) {
+            EXPECT_EQ(shot.pixelColor(icon.center()), c.centre) << c.what;
+        }
+    }
 }
 
 // A panel of many tasks lays out the part in view at once and the rest shortly after, or as
