@@ -1,9 +1,11 @@
 #include "chrome/WindowExtender.h"
 
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QSessionManager>
 #include <QWidget>
 
+#include "chrome/GdiClass.h"
 #include "controls/TrayIcon.h"
 
 WINDOWEXTENDERCLASS::WINDOWEXTENDERCLASS(QObject* parent) : QObject(parent)
@@ -74,6 +76,9 @@ void WINDOWEXTENDERCLASS::SETICONNAME(const QString& name)
 {
     ICONNAME = iconResourceName(name);
     m_icon = m_icons && !ICONNAME.isEmpty() ? m_icons->iconOf(ICONNAME) : QIcon();
+    if (m_icon.isNull() && !ICONNAME.isEmpty())
+        if (const QImage own = IconRegistry::loadFromModuleOrProgram(QString(), ICONNAME, 16, 16); !own.isNull())
+            m_icon = QIcon(QPixmap::fromImage(own));
     if (ONTRAY && ALLOWTRAYICON)
         MODIFYTRAYICON();
 }
@@ -87,8 +92,9 @@ void WINDOWEXTENDERCLASS::SETTOOLTIP(const QString& text)
 
 bool WINDOWEXTENDERCLASS::ADDTRAYICON()
 {
+    // Without a tray of the caller's, the desktop's own notification area.
     if (!m_tray)
-        return false;
+        setTray(new controls::SystemTrayIcon(this));
     m_tray->setIcon(m_icon);
     m_tray->setToolTip(TOOLTIP);
     return m_tray->add();

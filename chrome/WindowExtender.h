@@ -20,9 +20,10 @@ public:
     explicit WINDOWEXTENDERCLASS(QObject* parent = nullptr);
     ~WINDOWEXTENDERCLASS() override;
 
-    // The tray icon to show; without one (or a desktop without a tray) the window stays.
+    // The tray icon to show; without one the desktop's notification area is used when the
+    // window first goes there (a desktop without one refuses, and the window stays).
     void setTray(controls::TrayIcon* tray);
-    // Icons by resource name ("TRAY_ICO"); without them the tray shows no icon of the window's.
+    // Icons by resource name ("TRAY_ICO"), asked first; the program's own icons follow.
     void setIcons(std::unique_ptr<IconSource> icons) { m_icons = std::move(icons); }
 
     void INIT(QWidget* window, bool allowShutdown, bool allowTrayIcon, const QString& iconName,

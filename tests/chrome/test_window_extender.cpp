@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTest>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "chrome/GdiClass.h"
 #include "chrome/WindowExtender.h"
 #include "controls/TrayIcon.h"
 #include "tests/support/TestSupport.h"
@@ -16,7 +18,9 @@ class FakeTray : public controls::TrayIcon {
 public:
     bool accepts = true, shown = false;
     QString tip;
+    QIcon icon;
     bool add() override { return shown = accepts; }
+    void setIcon(const QIcon& i) override { icon = i; }
     bool remove() override { shown = false; return true; }
     bool isShown() const override { return shown; }
     void setToolTip(const QString& text) override { tip = text; }
@@ -189,4 +193,74 @@ TEST(WindowExtender, MinimisingAndTheIconsOwnMenu)
     QCoreApplication::processEvents();
     EXPECT_FALSE(ext.GETONTRAY());
     EXPECT_FALSE(window.isHidden());
+}
+
+namespace {
+
+QImage imageOf(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+class OneIcon : public IconSource {
+public:
+    QIcon iconOf(const QString& name) override
+    {
+        if (name != QStringLiteral("Mine_ico"))
+            return {};
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        return QIcon(red);
+    }
+};
+
+} // namespace
+
+// The icon comes from the caller's icons, else from the program's own; with no tray of the
+// caller's the window goes to the desktop's notification area, when it has one.
+TEST(WindowExtender, TheProgramsIconAndTheSystemTrayByDefault)
+{
+    const QImage programs = IconRegistry::loadFromModuleOrProgram({}, QStringLiteral("Save_ico"), 16, 16);
+    ASSERT_FALSE(programs.isNull());
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    struct Case {
+        const char* name;
+        bool ownIcons;
+        QImage want; // null: no icon
+    };
+    const Case cases[] = {
+        {"Mine.ico", true, red},
+        {"Save.ico", true, programs},
+        {"Save.ico", false, programs},
+        {"Nowhere.ico", false, {}},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.show();
+        FakeTray tray;
+        CountingExtender ext;
+        ext.setTray(&tray);
+        if (c.ownIcons)
+            ext.setIcons(std::make_unique<OneIcon>());
+        ext.INIT(&window, false, true, QString::fromUtf8(c.name));
+        ASSERT_TRUE(ext.SENDTOTRAY()) << c.name;
+        EXPECT_EQ(tray.icon.isNull(), c.want.isNull()) << c.name;
+        if (!c.want.isNull()) {
+            EXPECT_EQ(imageOf(tray.icon), c.want.convertToFormat(QImage::Format_ARGB32)) << c.name;
+        }
+    }
+
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CountingExtender ext;
+    ext.INIT(&window, false, true, QStringLiteral("Save.ico"), QStringLiteral("Velmora"));
+    const bool desktopTray = QSystemTrayIcon::isSystemTrayAvailable();
+    EXPECT_EQ(ext.SENDTOTRAY(), desktopTray);
+    EXPECT_EQ(window.isHidden(), desktopTray);
+    const auto* icon = ext.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr) << "the desktop's tray icon was asked";
+    EXPECT_EQ(imageOf(icon->icon()), programs.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Velmora"));
+    ext.RESTOREFROMTRAY();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(icon->isVisible());
 }
