@@ -1,5 +1,6 @@
 #include "chrome/Toolbar.h"
 
+#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
@@ -80,8 +81,18 @@ long CFCTBRBUTTON::GETSTYLE() const
 
 long CFCTBRBUTTON::GETCX() const
 {
-    QRect r;
-    return GETRECT(r) ? long(r.width()) : -1;
+    QWidget* widget = TOOLBAR && TOOLBAR->HWNDTB() ? TOOLBAR->toolOf(BUTTONID) : nullptr;
+    if (!widget || GETBUTTONINDEX() < 0)
+        return -1;
+    if (QRect r; GETRECT(r))
+        return long(r.width());
+    // A hidden button keeps its width: the one it had when last shown, else the one it takes
+    // when shown.
+    if (const auto cx = TOOLBAR->m_cx.constFind(BUTTONID); cx != TOOLBAR->m_cx.constEnd())
+        return *cx;
+    if (const auto cx = TOOLBAR->m_shownCx.constFind(BUTTONID); cx != TOOLBAR->m_shownCx.constEnd())
+        return *cx;
+    return long(std::clamp(widget->sizeHint().width(), widget->minimumWidth(), widget->maximumWidth()));
 }
 
 long CFCTBRBUTTON::SETCX(long width)
@@ -862,6 +873,11 @@ bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
             p.fillRect(w->rect(), highlight);
             return true;
         }
+    // The width each button was last laid out at: a hidden one answers it.
+    if (event->type() == QEvent::Resize && watched->isWidgetType() && static_cast<QWidget*>(watched)->isVisible())
+        if (auto* w = qobject_cast<QToolButton*>(watched))
+            if (const long id = m_tools.key(w, -1); id != -1)
+                m_shownCx[id] = w->width();
     if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
         (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
         QMetaObject::invokeMethod(this, &CFCTOOLBAR::wrapToWidth, Qt::QueuedConnection);

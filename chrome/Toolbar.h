@@ -227,6 +227,7 @@ private:
     CFCTOOLTIPSCLASS m_tt;
     long m_textRows = 1;
     QHash<long, int> m_cx; // widths set by SETCX
+    QHash<long, int> m_shownCx; // widths the buttons were last shown at
     QSize m_buttonSize;
     int m_minWidth = 0, m_maxWidth = 0;
     bool m_syncing = false;

@@ -624,8 +624,13 @@ TEST(ToolbarOperations, EachChangesWhatTheButtonsShowAndAnswer)
          [](Strip& s) {
              EXPECT_EQ(s.save.SETCX(123), 1);
              EXPECT_TRUE(testsupport::waitFor([&] { return s.save.GETCX() == 123; })) << s.save.GETCX();
+             // A hidden button answers the width it has when shown.
+             ASSERT_TRUE(testsupport::waitFor([&] { return s.rect(s.bold).left() > s.rect(s.save).right(); }));
+             const long shown = s.bold.GETCX(); // laid out beside the one just set
              s.save.HIDEBUTTON(true);
-             EXPECT_EQ(s.save.GETCX(), -1); // not shown
+             EXPECT_EQ(s.save.GETCX(), 123);
+             s.bold.HIDEBUTTON(true);
+             EXPECT_EQ(s.bold.GETCX(), shown);
              Button stranger;
              EXPECT_EQ(stranger.SETCX(50), 0);
          }},
