@@ -8,7 +8,62 @@
 
 namespace cfckeys {
 
-int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers)
+namespace {
+
+// The key of the main block a key code names by where it sits (xkb key codes, the same on
+// every Linux keyboard): the digit row and the punctuation keys, whatever they print.
+int32_t positionCode(quint32 scanCode)
+{
+    if (scanCode >= 10 && scanCode <= 18)
+        return 49 + int32_t(scanCode - 10); // 1..9
+    switch (scanCode) {
+    case 19: return 48; // 0
+    case 20: return 189;
+    case 21: return 187;
+    case 34: return 219;
+    case 35: return 221;
+    case 47: return 186;
+    case 48: return 222;
+    case 49: return 192;
+    case 51: return 220;
+    case 59: return 188;
+    case 60: return 190;
+    case 61: return 191;
+    default: return 0;
+    }
+}
+
+// Without a key position, a shifted character names the key it is on in the usual layout.
+int32_t shiftedCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Exclam: return 49;
+    case Qt::Key_At: return 50;
+    case Qt::Key_NumberSign: return 51;
+    case Qt::Key_Dollar: return 52;
+    case Qt::Key_Percent: return 53;
+    case Qt::Key_AsciiCircum: return 54;
+    case Qt::Key_Ampersand: return 55;
+    case Qt::Key_Asterisk: return 56;
+    case Qt::Key_ParenLeft: return 57;
+    case Qt::Key_ParenRight: return 48;
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Colon: return 186;
+    case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_Bar: return 220;
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Question: return 191;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode)
 {
     int32_t code = 0;
     const bool keypad = modifiers & Qt::KeypadModifier;
@@ -62,13 +117,20 @@ int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers)
         case 0x17D: code = 220; break; // Ž
         case 0x110: code = 221; break; // Đ
         case 0x106: code = 222; break; // Ć
-        default: return 0;
+        default: break;
         }
     }
+    // A key whose character has no code of its own (a shifted digit or punctuation mark) is
+    // the key it is on.
+    const bool ownCode = code != 0;
+    if (code == 0 && !keypad)
+        code = positionCode(scanCode);
+    if (code == 0 && !keypad && (modifiers & Qt::ShiftModifier))
+        code = shiftedCode(qtKey);
     if (code == 0)
         return 0;
     // A shifted plus or minus is the key itself on keyboards that need Shift to reach it.
-    if ((modifiers & Qt::ShiftModifier) && code != 107 && code != 109 && code != 187)
+    if ((modifiers & Qt::ShiftModifier) && (!ownCode || (code != 107 && code != 109 && code != 187)))
         code |= ShiftBit;
     if (modifiers & Qt::ControlModifier)
         code |= CtrlBit;
@@ -87,7 +149,7 @@ int32_t alertedKey(const CFCALERTKEYSCLASS& set, QEvent* event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return 0;
     auto* key = static_cast<QKeyEvent*>(event);
-    const int32_t code = cfckeys::keyCode(key->key(), key->modifiers());
+    const int32_t code = cfckeys::keyCode(key->key(), key->modifiers(), key->nativeScanCode());
     return code != 0 && set.ISKEYEXISTS(code) ? code : 0;
 }
 

@@ -9,14 +9,17 @@
 
 // Key codes as windows and their handlers see them: the virtual key (letters 65..90, digits
 // 48..57, keypad plus 107 and minus 109, F1 112 ...) plus 0x100 for Shift, 0x200 for Ctrl and
-// 0x400 for Alt. 0 for a key that has no code.
+// 0x400 for Alt; punctuation keys as Windows names them (186..192, 219..222). 0 for a key that
+// has no code.
 namespace cfckeys {
 inline constexpr int32_t ShiftBit = 0x100;
 inline constexpr int32_t CtrlBit = 0x200;
 inline constexpr int32_t AltBit = 0x400;
 // The alert-key event a window receives for an alerted key.
 inline constexpr int AlertKeyEvent = 15;
-int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+// `scanCode` is the key's position (QKeyEvent::nativeScanCode, 0 unknown): a key whose
+// character has no code, such as a shifted digit, takes the code of the key it is on.
+int32_t keyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode = 0);
 } // namespace cfckeys
 
 // A set of key codes a window alerts: pressing one of them in the window is handed to

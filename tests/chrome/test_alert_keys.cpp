@@ -68,6 +68,7 @@ TEST(AlertKeys, QtKeysMapToKeyCodes)
         int key;
         Qt::KeyboardModifiers modifiers;
         int32_t code;
+        quint32 scanCode = 0; // where the key sits, 0 unknown
     };
     const Case cases[] = {
         {Qt::Key_T, Qt::NoModifier, 84},
@@ -90,9 +91,18 @@ TEST(AlertKeys, QtKeysMapToKeyCodes)
         {0x17D, Qt::NoModifier, 220}, // Ž
         {0x110, Qt::NoModifier, 221}, // Đ
         {0x106, Qt::NoModifier, 222}, // Ć
+        // Shifted digits and punctuation: the key they are on, by its place when known.
+        {Qt::Key_Exclam, Qt::ShiftModifier, 49 | 0x100},
+        {Qt::Key_ParenRight, Qt::ShiftModifier, 48 | 0x100},
+        {Qt::Key_Question, Qt::ShiftModifier, 191 | 0x100},
+        {Qt::Key_Underscore, Qt::ShiftModifier | Qt::ControlModifier, 189 | 0x300},
+        {Qt::Key_QuoteDbl, Qt::ShiftModifier, 50 | 0x100, 11}, // Shift+2 on a Croatian keyboard
+        {Qt::Key_Asterisk, Qt::ShiftModifier, 187 | 0x100, 21}, // Shift+ + on a Croatian keyboard
+        {Qt::Key_Asterisk, Qt::KeypadModifier, 106, 63},
+        {Qt::Key_Exclam, Qt::NoModifier, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cfckeys::keyCode(c.key, c.modifiers), c.code) << c.key;
+        EXPECT_EQ(cfckeys::keyCode(c.key, c.modifiers, c.scanCode), c.code) << c.key;
 }
 
 TEST(AlertKeys, AlertedKeysOfAWindowGoToTheSetNotTheControl)
@@ -103,9 +113,11 @@ TEST(AlertKeys, AlertedKeysOfAWindowGoToTheSetNotTheControl)
     keys.ADDKEY(cfckeys::keyCode(Qt::Key_F2, Qt::NoModifier));
     CFCALERTKEYSWINDOWCLASS attach;
     attach.INIT(&keys, entry);
+    keys.ADDKEY(49 | cfckeys::ShiftBit);
     QTest::keyClick(entry, Qt::Key_F2);
     QTest::keyClick(entry, Qt::Key_A);
-    EXPECT_EQ(keys.processed, std::vector<int32_t>{113});
+    QTest::keyClick(entry, Qt::Key_Exclam, Qt::ShiftModifier);
+    EXPECT_EQ(keys.processed, (std::vector<int32_t>{113, 49 | cfckeys::ShiftBit}));
     EXPECT_EQ(entry->text(), QStringLiteral("a"));
 
     RecordingKeys letters;
