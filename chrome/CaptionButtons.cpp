@@ -121,6 +121,13 @@ int Merivox_WCB_Class::ADDBUTTON(const QString& image, long rightBorder)
         if (const QImage own = IconRegistry::load(QString(), name, b.WIDTH, b.HEIGHT); !own.isNull())
             b.HIMAGE = QIcon(QPixmap::fromImage(own));
     if (b.HIMAGE.isNull()) {
+        // Each resource kind looked for, then the image, then the button.
+        const QStringList kinds = b.IMAGETYPE == 1 ? QStringList{QStringLiteral("3")}
+                                                   : QStringList{QStringLiteral("IMAGE"), QStringLiteral("2")};
+        for (const QString& kind : kinds)
+            TRACE(QStringLiteral("SBRWCB : LoadRscImage : FindResource RES: %1 pRscType=%2 hRscInfoBlock=0").arg(name, kind));
+        TRACE(QStringLiteral("SBRWCB : %1 : * FAILED TO LOAD  RES: %2 hImage=00000000")
+                  .arg(b.IMAGETYPE == 1 ? QStringLiteral("ImageFromICO") : QStringLiteral("ImageFromBMP"), name));
         TRACE(QStringLiteral("SBRWCB : AddButton : LoadImage : * FAILED * : ") + upper);
         return 0;
     }

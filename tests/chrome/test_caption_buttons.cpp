@@ -82,6 +82,30 @@ TEST(CaptionButtons, PressMoveOffAndRelease)
     ASSERT_FALSE(traces.isEmpty());
     EXPECT_TRUE(traces.back().endsWith("] SBRWCB : AddButton : LoadImage : * FAILED * : NOTES.TXT Unknown Image type - check extention"))
         << traces.back().toStdString();
+    // An image found nowhere: each lookup that failed is traced, the button is not added.
+    struct Missing {
+        const char* image;
+        QStringList lines;
+    };
+    const Missing missing[] = {
+        {"nowhere.ico",
+         {"SBRWCB : LoadRscImage : FindResource RES: NOWHERE_ICO pRscType=3 hRscInfoBlock=0",
+          "SBRWCB : ImageFromICO : * FAILED TO LOAD  RES: NOWHERE_ICO hImage=00000000",
+          "SBRWCB : AddButton : LoadImage : * FAILED * : NOWHERE.ICO"}},
+        {"nowhere.bmp",
+         {"SBRWCB : LoadRscImage : FindResource RES: NOWHERE_BMP pRscType=IMAGE hRscInfoBlock=0",
+          "SBRWCB : LoadRscImage : FindResource RES: NOWHERE_BMP pRscType=2 hRscInfoBlock=0",
+          "SBRWCB : ImageFromBMP : * FAILED TO LOAD  RES: NOWHERE_BMP hImage=00000000",
+          "SBRWCB : AddButton : LoadImage : * FAILED * : NOWHERE.BMP"}},
+    };
+    for (const Missing& m : missing) {
+        traces.clear();
+        EXPECT_EQ(wcb.ADDBUTTON(QString::fromUtf8(m.image), 0), 0) << m.image;
+        QStringList texts;
+        for (const QString& line : traces)
+            texts << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+        EXPECT_EQ(texts, m.lines) << traces.join('\n').toStdString();
+    }
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(wcb.ADDBUTTON(QStringLiteral("B%1.BMP").arg(i), 0), 1);
     EXPECT_EQ(wcb.ADDBUTTON("B9.BMP", 0), 0) << "eight buttons at most";
