@@ -1,6 +1,7 @@
 #include "extensions/TabPopup.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <algorithm>
 #include <QMenu>
 #include <QTabBar>
@@ -16,6 +17,17 @@ constexpr int kRightButton = 2;
 bool scrolls(const QTabBar& bar)
 {
     return bar.usesScrollButtons() && !bar.expanding();
+}
+
+// The strip the tabs stand in, in the sheet's coordinates: the tab bar's rows across the
+// whole sheet (its column down the sheet for tabs at a side), the empty part beside the last
+// tab included.
+QRect stripOf(const QTabWidget& sheet)
+{
+    const QRect bar = sheet.tabBar()->geometry();
+    if (sheet.tabPosition() == QTabWidget::West || sheet.tabPosition() == QTabWidget::East)
+        return QRect(bar.left(), 0, bar.width(), sheet.height());
+    return QRect(0, bar.top(), sheet.width(), bar.height());
 }
 } // namespace
 
@@ -43,8 +55,10 @@ TABPOPUP* tabMenu(QObject* window, const std::vector<QTabWidget*>& sheets)
 void TABPOPUP::KILL()
 {
     for (Sheet& s : m_sheets)
-        if (s.control)
+        if (s.control) {
             s.control->tabBar()->disconnect(this);
+            s.control->removeEventFilter(this);
+        }
     m_sheets.clear();
 }
 
@@ -60,6 +74,28 @@ void TABPOPUP::ADDSHEET(QTabWidget* sheet, int tabWidth)
         if (guard)
             showMenu(guard, bar->mapToGlobal(pos));
     });
+    // The tab bar is only as wide as its tabs: the sheet has the rest of the strip.
+    sheet->installEventFilter(this);
+}
+
+bool TABPOPUP::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* sheet = qobject_cast<QTabWidget*>(watched);
+    if (event->type() != QEvent::ContextMenu || !sheet || !offersMenu(sheet))
+        return QObject::eventFilter(watched, event);
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    if (!stripOf(*sheet).contains(e->pos()))
+        return QObject::eventFilter(watched, event);
+    showMenu(sheet, e->globalPos());
+    return true;
+}
+
+bool TABPOPUP::offersMenu(QTabWidget* sheet) const
+{
+    const bool registered = std::any_of(m_sheets.begin(), m_sheets.end(), [&](const Sheet& s) { return s.control == sheet; });
+    // A sheet whose tabs are not shown is a wizard: its pages are not the user's to pick. Where
+    // every tab is in sight, the tabs themselves are the menu.
+    return registered && sheet->tabBar()->isVisibleTo(sheet) && (AnySheet || scrolls(*sheet->tabBar()));
 }
 
 void TABPOPUP::PREPAREWINDOW(int style, bool force)
@@ -93,12 +129,7 @@ int TABPOPUP::choose(QMenu& menu, const QPoint& globalPos)
 
 bool TABPOPUP::showMenu(QTabWidget* sheet, const QPoint& globalPos)
 {
-    const bool registered = std::any_of(m_sheets.begin(), m_sheets.end(), [&](const Sheet& s) { return s.control == sheet; });
-    // A sheet whose tabs are not shown is a wizard: its pages are not the user's to pick.
-    if (!registered || !sheet->tabBar()->isVisibleTo(sheet))
-        return false;
-    // Where every tab is in sight, the tabs themselves are the menu.
-    if (!AnySheet && !scrolls(*sheet->tabBar()))
+    if (!offersMenu(sheet))
         return false;
     QMenu menu(sheet);
     for (const TabMenuItem& item : tabMenuItems(*sheet)) {

@@ -22,10 +22,10 @@ struct TabMenuItem {
 // The menu items of a sheet: every tab but the hidden ones, at most 250.
 std::vector<TabMenuItem> tabMenuItems(const QTabWidget& sheet);
 
-// A right click on the tab strip of a registered sheet whose tabs scroll in one row lists all
-// its tabs (the current one checked, disabled ones greyed) and switches to the one picked;
-// with AnySheet, every registered sheet offers it. Sheets whose tab strip is hidden (wizards)
-// never offer it.
+// A right click on the tab strip (the tabs or the empty part beside them) of a registered sheet
+// whose tabs scroll in one row lists all its tabs (the current one checked, disabled ones
+// greyed) and switches to the one picked; with AnySheet, every registered sheet offers it.
+// Sheets whose tab strip is hidden (wizards) never offer it.
 class TABPOPUP : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +53,10 @@ public:
 protected:
     // Shows the menu at `globalPos`: the tab picked, -1 when cancelled (tests pick instead).
     virtual int choose(QMenu& menu, const QPoint& globalPos);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool offersMenu(QTabWidget* sheet) const;
     struct Sheet {
         QPointer<QTabWidget> control;
         int tabWidth = 0;

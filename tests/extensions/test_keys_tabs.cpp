@@ -217,6 +217,53 @@ TEST(TabPopup, OnlyScrollingSheetsUnlessAnySheet)
     EXPECT_EQ(popup.shown, 2);
 }
 
+// The strip beside the last tab belongs to the sheet, not to its tab bar: a right click there
+// offers the menu too, one on the page below does not; tabs at the side have a column.
+TEST(TabPopup, TheEmptyStripBesideTheTabsOffersTheMenu)
+{
+    struct Case {
+        QTabWidget::TabPosition position;
+        const char* what;
+    };
+    for (const Case& c : {Case{QTabWidget::North, "above"}, Case{QTabWidget::South, "below"},
+                          Case{QTabWidget::West, "left"}}) {
+        QWidget window;
+        auto* sheet = new QTabWidget(&window);
+        sheet->setTabPosition(c.position);
+        for (const char* t : {"Osoba", "Tvrtka"})
+            sheet->addTab(new QWidget, QString::fromLatin1(t));
+        sheet->resize(400, 300);
+        window.resize(420, 320);
+        struct Picking : SBRW::TABPOPUP {
+            int shown = 0;
+            int choose(QMenu&, const QPoint&) override { return ++shown, 1; }
+        } popup;
+        popup.INIT();
+        popup.ADDSHEET(sheet);
+        popup.PREPAREWINDOW(1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect bar = sheet->tabBar()->geometry();
+        const bool side = c.position == QTabWidget::West;
+        const QPoint beside = side ? QPoint(bar.center().x(), sheet->height() - 5)
+                                   : QPoint(sheet->width() - 5, bar.center().y());
+        ASSERT_FALSE(bar.contains(beside)) << c.what;
+        // A right click as the window delivers it: to the widget under the pointer, passed on
+        // to its parents while none takes it.
+        const auto rightClick = [&](const QPoint& at) {
+            QWidget* target = sheet->childAt(at) ? sheet->childAt(at) : sheet;
+            const QPoint local = target->mapFrom(sheet, at);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+            QApplication::sendEvent(target, &event);
+        };
+        rightClick(sheet->currentWidget()->geometry().center());
+        rightClick(beside);
+        EXPECT_TRUE(testsupport::waitFor([&] { return popup.shown == 1; })) << c.what;
+        EXPECT_EQ(sheet->currentIndex(), 1) << c.what;
+        EXPECT_EQ(popup.shown, 1) << c.what << ": the page below offers none";
+    }
+}
+
 int day(int y, int m, int d)
 {
     return vrt::dayFromDate(QDate(y, m, d));
