@@ -22,6 +22,8 @@ public:
     // past MaxLength are dropped. Stamps the time of the last letter.
     void type(const QString& chars);
     void clear() { m_text.clear(); }
+    // The text as given, cut to MaxLength.
+    void setText(const QString& text) { m_text = text.left(MaxLength); }
     const QString& text() const { return m_text; }
 
     void setClearTime(int hundredths) { m_clearTime = hundredths; }

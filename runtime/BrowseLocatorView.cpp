@@ -1,4 +1,5 @@
 #include "runtime/BrowseLocatorView.h"
+#include "runtime/Text.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -72,9 +73,9 @@ void CFCQUEUELOCATORCLASS::TAKEACCEPTED()
 {
     if (!m_variable && !m_entry)
         return;
-    const QString typed = m_entry ? m_entry->text() : *m_variable;
-    m_text.clear();
-    m_text.type(QString(typed).remove(QChar(8)).trimmed());
+    // The entry's text as it stands, only its trailing blanks cut: a backspace in it is a
+    // character of the text, not an edit of the search.
+    m_text.setText(vrt::clipTrailing(m_entry ? m_entry->text() : *m_variable));
     if (m_variable)
         *m_variable = m_text.text();
     NEWSELECTION();

@@ -12,6 +12,7 @@
 
 #include "runtime/BrowseLocator.h"
 #include "runtime/BrowseLocatorView.h"
+#include "runtime/Text.h"
 
 using vrt::LocatorText;
 
@@ -167,6 +168,16 @@ TEST(QueueLocator, TheLocatorEntryShowsTheTextAndSearchesWhatIsTypedIntoIt)
     EXPECT_EQ(locator.searchText(), QString::fromUtf8("šlj"));
     EXPECT_EQ(mirror, QString::fromUtf8("šlj"));
     EXPECT_EQ(view.currentIndex().row(), 2);
+    // Accepted with Return: only the trailing blanks go; leading ones and a backspace are part
+    // of what is looked for, which no row starts with.
+    for (const QString& typed : {QString::fromUtf8("  kr "), QStringLiteral("kr\bx")}) {
+        entry.setFocus();
+        entry.setText(typed);
+        QTest::keyClick(&entry, Qt::Key_Return);
+        EXPECT_EQ(locator.searchText(), vrt::clipTrailing(typed));
+        EXPECT_EQ(mirror, vrt::clipTrailing(typed));
+        EXPECT_EQ(view.currentIndex().row(), 2) << "no row matches: the selection stays";
+    }
     // A click on the column headers (a new order) starts a new search.
     QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(entry.text(), QString());
