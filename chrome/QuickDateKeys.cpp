@@ -5,12 +5,29 @@
 #include <QLocale>
 
 #include "runtime/DateTime.h"
+#include "runtime/Pictures.h"
 
 namespace MH {
 
 namespace {
 // The main keyboard's plus and minus.
 constexpr int32_t MainPlus = 187, MainMinus = 189;
+
+// A line edit's date as its picture writes it; a text in the stored form (YYYY-MM-DD) is read
+// too. An empty or unreadable text is no date.
+int readDay(const QLineEdit& line)
+{
+    if (const auto date = vrt::picture::readDate(line.text().trimmed(), line.property("picture").toString()))
+        return vrt::dayFromDate(*date);
+    return vrt::dayFromText(line.text().trimmed());
+}
+
+QString writeDay(int day, const QString& picture)
+{
+    if (day == vrt::NoDate || !vrt::picture::isDate(picture))
+        return vrt::dayToText(day);
+    return vrt::picture::writeDate(vrt::dateFromDay(day), picture);
+}
 } // namespace
 
 QUICKENDATECLASS::QUICKENDATECLASS(QObject* parent) : QObject(parent)
@@ -76,7 +93,7 @@ bool QUICKENDATECLASS::TAKEALERTKEY(QWidget* field, int32_t key)
         if (date.isValid() && date >= edit->minimumDate() && date <= edit->maximumDate())
             edit->setDate(date);
     } else if (auto* line = qobject_cast<QLineEdit*>(field)) {
-        line->setText(vrt::dayToText(CALCNEWDATE(vrt::dayFromText(line->text()), key)));
+        line->setText(writeDay(CALCNEWDATE(readDay(*line), key), line->property("picture").toString()));
     }
     field->setProperty("touched", true);
     return true;

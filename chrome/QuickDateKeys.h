@@ -12,8 +12,8 @@ namespace MH {
 
 // Gives every date field of a window the one-key date commands: plus and minus (keypad or
 // main keyboard), T, W, K, M, H, Y and R in either case (see QUICKENDATECALCULATORCLASS). A date field is a date edit that is not
-// read-only, or a line edit whose "picture" property starts with "D" (a date picture) and
-// that holds a "YYYY-MM-DD" text. Fields added to the window later are not covered.
+// read-only, or a line edit whose "picture" property starts with "D" (a date picture, "d6."),
+// read and written through that picture. Fields added to the window later are not covered.
 class QUICKENDATECLASS : public QObject, public QUICKENDATECALCULATORCLASS {
 public:
     explicit QUICKENDATECLASS(QObject* parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -100,6 +101,38 @@ TEST(QuickDate, TodayAndFieldsWithoutADate)
     EXPECT_EQ(calc.CALCNEWDATE(vrt::LastDay, QUICKENDATECALCULATORCLASS::YearEndKey), vrt::LastDay);
 }
 
+// A line edit's date is read and written through its picture; one in the stored form is read
+// too, and an empty one counts from today.
+TEST(QuickDate, LineEditsKeepTheirPicture)
+{
+    const QDate today = QDate::currentDate();
+    struct Case {
+        QString picture, text;
+        int key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("d6."), QStringLiteral("15.03.2026"), Qt::Key_M, QStringLiteral("01.03.2026")},
+        {QStringLiteral("d6"), QStringLiteral("15/03/2026"), Qt::Key_R, QStringLiteral("31/12/2026")},
+        {QStringLiteral("d2"), QStringLiteral("03/15/2026"), Qt::Key_H, QStringLiteral("03/31/2026")},
+        {QStringLiteral("d10-"), QStringLiteral("2026-03-15"), Qt::Key_Y, QStringLiteral("2026-01-01")},
+        {QStringLiteral("d12"), QStringLiteral("20260315"), Qt::Key_W, QStringLiteral("20260309")},
+        {QStringLiteral("d6."), QStringLiteral("2026-03-15"), Qt::Key_R, QStringLiteral("31.12.2026")},
+        {QStringLiteral("d6."), QString(), Qt::Key_T, today.toString(QStringLiteral("dd.MM.yyyy"))},
+        {QStringLiteral("d17"), QLocale().toString(QDate(2026, 3, 15), QLocale::ShortFormat), Qt::Key_R,
+         QLocale().toString(QDate(2026, 12, 31), QLocale::ShortFormat)},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* field = new QLineEdit(c.text, &window);
+        field->setProperty("picture", c.picture);
+        MH::QUICKENDATECLASS keys;
+        keys.INIT(&window, 1);
+        QTest::keyClick(field, Qt::Key(c.key));
+        EXPECT_EQ(field->text(), c.expected) << c.picture.toStdString() << " " << c.text.toStdString();
+    }
+}
+
 TEST(QuickDate, KeysReachTheWritableDateFieldsOfAWindow)
 {
     QWidget window;
@@ -108,7 +141,7 @@ TEST(QuickDate, KeysReachTheWritableDateFieldsOfAWindow)
     auto* readOnly = new QDateEdit(QDate(2026, 3, 15), &window);
     readOnly->setReadOnly(true);
     auto* picture = new QLineEdit(QStringLiteral("2026-03-15"), &window);
-    picture->setProperty("picture", QStringLiteral("d17"));
+    picture->setProperty("picture", QStringLiteral("d10-"));
     auto* plain = new QLineEdit(QStringLiteral("abc"), &window);
     for (QWidget* w : std::initializer_list<QWidget*>{date, readOnly, picture, plain})
         layout->addWidget(w);
