@@ -1,5 +1,6 @@
 #include "services/StopWindow.h"
 
+#include "controls/Images.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -54,11 +54,14 @@ StopWindow::StopWindow(StopWindowSetup setup, StopActions& actions, QWidget* par
     bold.setBold(true);
     heading->setFont(bold);
 
+    // The buttons' images: the program folder's own, else the built-in drawings.
+    const auto icon = [this](const QString& file) { return controls::imageIcon(m_setup.folder, file); };
+
     auto* stopText = new QPlainTextEdit(m_setup.shown, this);
     stopText->setObjectName(QStringLiteral("STOPTEXT"));
     stopText->setReadOnly(true);
 
-    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Zatvori"), this);
+    auto* close = new QPushButton(icon(QStringLiteral("ok.ico")), QStringLiteral("&Zatvori"), this);
     close->setObjectName(QStringLiteral("CLOSE"));
 
     auto* prompt = new QLabel(QStringLiteral(
@@ -69,9 +72,9 @@ StopWindow::StopWindow(StopWindowSetup setup, StopActions& actions, QWidget* par
     prompt->setObjectName(QStringLiteral("PROMPT2"));
     prompt->setWordWrap(true);
 
-    auto* repairButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Otkloni"), this);
+    auto* repairButton = new QPushButton(icon(QStringLiteral("okxp.ico")), QStringLiteral("Otkloni"), this);
     repairButton->setObjectName(QStringLiteral("BOTKLONI"));
-    auto* reportButton = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxWarning), QStringLiteral("Prijavi"), this);
+    auto* reportButton = new QPushButton(icon(QStringLiteral("Alert Caution.ico")), QStringLiteral("Prijavi"), this);
     reportButton->setObjectName(QStringLiteral("BPRIJAVI"));
 
     auto* group = new QGroupBox(this);

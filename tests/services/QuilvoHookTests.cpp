@@ -1,9 +1,11 @@
 #include "tests/services/QuilvoFixture.h"
 
 #include "runtime/IniFile.h"
+#include "controls/Images.h"
 #include "services/StopWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -234,6 +236,30 @@ TEST_F(QuilvoHooks, StopWindowIgnoresClosingKeysAndWritesNoShareWithoutServer)
     w.closeProgram();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.closeChosen());
+}
+
+// The buttons show the program folder's own images, else the built-in drawings of the same
+// names, never the desktop's stock icons.
+TEST_F(QuilvoHooks, StopWindowButtonsShowTheProgramsImages)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Images")));
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(folder.file(QStringLiteral("Images/okxp.ico")), "PNG"));
+    RecordedStop stop;
+    quilvo::StopWindow w({QStringLiteral("Pad"), QStringLiteral("Pad"), folder.path(), QString()}, stop);
+    const auto shown = [&](const char* button) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(button));
+        return b ? b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const auto drawing = [](const char* file) {
+        return controls::imageIcon(QString(), QString::fromUtf8(file)).pixmap(16, 16).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    ASSERT_FALSE(drawing("~Alert Caution.ico").isNull());
+    EXPECT_EQ(shown("CLOSE"), drawing("~ok.ico"));
+    EXPECT_EQ(shown("BOTKLONI").pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_EQ(shown("BPRIJAVI"), drawing("~Alert Caution.ico"));
 }
 
 } // namespace
