@@ -5,6 +5,7 @@
 #include "runtime/BrowseView.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileManager.h"
+#include "runtime/KeptRecord.h"
 #include "runtime/RelationManager.h"
 #include "runtime/ViewManager.h"
 
@@ -309,9 +310,10 @@ M2M_CLASS::~M2M_CLASS()
     BWDMGR.reset();
 }
 
-void M2M_CLASS::INIT(std::function<QString()> filterExpr)
+void M2M_CLASS::INIT(std::function<QString()> filterExpr, std::function<QString()> parentLinks)
 {
     m_filter = std::move(filterExpr);
+    m_parentLinks = std::move(parentLinks);
 }
 
 void M2M_CLASS::ADDENTITY(const QString& side, const Side& entity)
@@ -347,6 +349,9 @@ void M2M_CLASS::INITDD(bool bothWays)
     // the "from" list then leaves out what the expression finds linked, and only that.
     if (m_filter && T.B && F.B) {
         QObject::connect(&T.B->model(), &QAbstractItemModel::modelReset, FWDMGR.get(), [this] { followParent(); });
+        // Taken up once the list has done reading, which it is in the middle of here.
+        QObject::connect(&F.B->model(), &QAbstractItemModel::modelReset, FWDMGR.get(), [this] { followSearch(); },
+                         Qt::QueuedConnection);
         followParent();
     }
 }
@@ -367,19 +372,71 @@ void M2M_CLASS::followParent()
         for (const vrt::BrowseRow& row : source.fetchRows(own))
             ids.push_back(row.id.toLongLong());
     }
-    // The "from" file's buffer is the "from" list's: it is kept as it was.
-    const vrt::RecordOps& ops = F.FM->FILE->ops;
-    std::unique_ptr<void, void (*)(void*)> saved(ops.make(), ops.destroy);
-    ops.copy(saved.get(), F.FM->BUFFER);
     std::set<qint64> hidden;
-    for (const qint64 id : ids)
-        if (source.load(QVariant(id)) && ISUSED())
-            hidden.insert(id);
-    ops.copy(F.FM->BUFFER, saved.get());
+    if (m_parentLinks) {
+        hidden = linkedToParent(ids);
+    } else {
+        // The "from" file's buffer is the "from" list's: it is kept as it was.
+        const vrt::KeptRecord kept(*F.FM);
+        for (const qint64 id : ids)
+            if (source.load(QVariant(id)) && ISUSED())
+                hidden.insert(id);
+    }
     if (hidden != m_hidden || F.B->filter() != m_applied) {
         m_hidden = std::move(hidden);
         showFrom();
     }
+}
+
+std::set<qint64> M2M_CLASS::linkedToParent(const std::vector<qint64>& ids)
+{
+    // The pairs' values of every link of the parent.
+    std::set<QStringList> links;
+    {
+        const vrt::KeptRecord kept(*T.FM);
+        vrt::ViewManager view(*T.FM);
+        const QString parent = m_parentLinks();
+        if (!parent.trimmed().isEmpty())
+            view.SetFilter(parent.toStdString());
+        if (view.Open() == vrt::NoError) {
+            while (view.Next() == vrt::NoError) {
+                QStringList values;
+                for (const Pair& p : m_pairs)
+                    values << fieldText(*T.FM, p.right);
+                links.insert(values);
+            }
+        }
+        view.Close();
+    }
+    std::set<qint64> linked;
+    if (links.empty())
+        return linked;
+    // A link made of the "from" record's own id names it; other pairs are read from the record.
+    const int pk = F.FM->FILE->primaryKey();
+    const int idField = pk < 0 ? -1 : F.FM->FILE->keys[size_t(pk)].components.front().field;
+    if (m_pairs.size() == 1 && m_pairs.front().left == idField) {
+        for (const qint64 id : ids)
+            if (links.count(QStringList{QString::number(id)}))
+                linked.insert(id);
+        return linked;
+    }
+    const vrt::KeptRecord kept(*F.FM);
+    for (const qint64 id : ids) {
+        if (!F.B->source().load(QVariant(id)))
+            continue;
+        QStringList values;
+        for (const Pair& p : m_pairs)
+            values << fieldText(*F.FM, p.left);
+        if (links.count(values))
+            linked.insert(id);
+    }
+    return linked;
+}
+
+void M2M_CLASS::followSearch()
+{
+    if (m_fromFilterKept && F.B && F.B->filter() != m_applied)
+        showFrom();
 }
 
 QString M2M_CLASS::ownFromFilter()
@@ -401,14 +458,11 @@ bool M2M_CLASS::ISUSED()
     if (filter.trimmed().isEmpty())
         return false;
     // The link file's buffer is the "to" list's: it is kept as it was.
-    const vrt::RecordOps& ops = T.FM->FILE->ops;
-    std::unique_ptr<void, void (*)(void*)> saved(ops.make(), ops.destroy);
-    ops.copy(saved.get(), T.FM->BUFFER);
+    const vrt::KeptRecord kept(*T.FM);
     vrt::ViewManager view(*T.FM);
     view.SetFilter(filter.toStdString());
     const bool used = view.Open() == vrt::NoError && view.Next() == vrt::NoError;
     view.Close();
-    ops.copy(T.FM->BUFFER, saved.get());
     return used;
 }
 

@@ -107,8 +107,11 @@ public:
     // `filterExpr`: a filter over the link file that finds the links of the current "from"
     // record (empty: none); with it, the "from" list leaves out every record it finds linked,
     // asked again each time the "to" list is read (after a link, an unlink, another parent);
-    // the list's own filter, as it stands then, is kept and joined.
-    void INIT(std::function<QString()> filterExpr = {});
+    // the list's own filter, as it stands then, and any search made in it later are kept and
+    // joined. `parentLinks`: a filter over the link file that finds every link of the current
+    // parent; with it the link file is read once for all that is linked, not asked once for
+    // each "from" record.
+    void INIT(std::function<QString()> filterExpr = {}, std::function<QString()> parentLinks = {});
     // Side "F" (from) or "T" (to); anything else is ignored.
     void ADDENTITY(const QString& side, const Side& entity);
     // A field of the "from" record and the link record's field it goes to ("PRU:ID",
@@ -142,10 +145,15 @@ private:
     void showFrom();
     // The "from" list leaves out the records the expression finds linked.
     void followParent();
+    // Of `ids`, the "from" records linked to the current parent: one read of its links.
+    std::set<qint64> linkedToParent(const std::vector<qint64>& ids);
+    // A search set on the "from" list since: it leaves out the linked records too.
+    void followSearch();
     // The "from" list's own filter: what it holds now, less what this class joined to it.
     QString ownFromFilter();
     std::vector<Pair> m_pairs;
     std::function<QString()> m_filter;
+    std::function<QString()> m_parentLinks;
     std::set<qint64> m_hidden;    // "from" records linked to the current parent
     QString m_fromFilter;         // the "from" list's own filter
     QString m_applied;            // the filter this class last gave the "from" list

@@ -221,13 +221,15 @@ bool EditInPlace::fits(const EditColumn& c) const
     QString v = value();
     while (v.endsWith(QLatin1Char(' ')))
         v.chop(1);
-    if (c.length() <= 0 || v.size() <= c.length())
+    // Characters as the column counts them: a letter outside the first plane is one.
+    const qsizetype characters = v.toUcs4().size();
+    if (c.length() <= 0 || characters <= c.length())
         return true;
     QString text = QStringLiteral("%1 may be at most %2 characters long, and this value has %3. Shorten it, or press "
                                   "Esc to keep the value it had.");
     if (m_translate)
         text = m_translate(text);
-    vrt::message(text.arg(c.field()).arg(c.length()).arg(v.size()), c.field(), vrt::Icon::Exclamation);
+    vrt::message(text.arg(c.field()).arg(c.length()).arg(characters), c.field(), vrt::Icon::Exclamation);
     if (m_control)
         m_control->setFocus();
     return false;

@@ -123,37 +123,44 @@ void ANYASCIIFILECLASS::followFile()
     m_fileIno = held.st_ino;
 }
 
-// Read a piece at a time up to the first byte that is not UTF-8: an older file shows that
-// early, and memory stays small whatever the file's size.
+namespace {
+
+// Whether `piece` is UTF-8, a character cut at either end of it aside.
+bool utf8Within(QByteArray piece, bool cutAtStart, bool cutAtEnd)
+{
+    if (cutAtStart) {
+        qsizetype from = 0;
+        while (from < piece.size() && from < 3 && (uchar(piece[from]) & 0xC0) == 0x80)
+            ++from;
+        piece.remove(0, from);
+    }
+    if (cutAtEnd) {
+        qsizetype cut = piece.size();
+        int continuation = 0;
+        while (continuation < 3 && cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
+            --cut, ++continuation;
+        if (cut > 0 && uchar(piece[cut - 1]) >= 0xC0) {
+            const uchar lead = uchar(piece[cut - 1]);
+            const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (length > continuation + 1)
+                piece.truncate(cut - 1);
+        }
+    }
+    return vrt::isUtf8(piece);
+}
+
+} // namespace
+
+// Decided from the file's first and last piece: a file of any size is judged at once, and
+// an older tool's lines show there (its header, or the lines it appended last).
 bool ANYASCIIFILECLASS::fileIsUtf8()
 {
     const qint64 at = m_file.pos();
-    m_file.seek(0);
-    QByteArray carried;
-    bool utf8 = true;
-    while (utf8) {
-        const QByteArray got = m_file.read(Piece);
-        const bool last = got.isEmpty() || m_file.atEnd();
-        QByteArray piece = carried + got;
-        carried.clear();
-        if (!last) {
-            // A character the piece's end cuts is checked whole with the next piece.
-            qsizetype cut = piece.size();
-            int continuation = 0;
-            while (continuation < 3 && cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
-                --cut, ++continuation;
-            if (cut > 0 && uchar(piece[cut - 1]) >= 0xC0) {
-                const uchar lead = uchar(piece[cut - 1]);
-                const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-                if (length > continuation + 1) {
-                    carried = piece.mid(cut - 1);
-                    piece.truncate(cut - 1);
-                }
-            }
-        }
-        utf8 = vrt::isUtf8(piece);
-        if (last)
-            break;
+    const qint64 size = m_file.size();
+    bool utf8 = m_file.seek(0) && utf8Within(m_file.read(Piece), false, size > Piece);
+    if (utf8 && size > Piece) {
+        const qint64 tail = std::max(Piece, size - Piece);
+        utf8 = m_file.seek(tail) && utf8Within(m_file.read(Piece), true, false);
     }
     m_file.seek(at);
     return utf8;
@@ -262,9 +269,8 @@ int ANYASCIIFILECLASS::WRITE(const QString& line)
         return fail(QStringLiteral("%1 is open for reading only.").arg(FILENAME));
     const QByteArray end = lineEnd();
     QByteArray out;
-    const qint64 size = m_file.size();
-    if (size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n")
-        out += end; // the last line had no line end: a new line starts after it
+    if (lastLineOpen())
+        out += end; // a new line starts after the last one
     out += encoded(line) + end;
     // Whole or not at all: a line that does not fit is taken back, never left torn.
     QString why;
@@ -318,7 +324,14 @@ qint64 ANYASCIIFILECLASS::GETWRITEPOSITION()
 {
     if (!ISOPEN() || !ensureOpen())
         return 0;
-    return m_file.size() + 1;
+    // Where WRITE puts the next line: after the line end it adds to a last line without one.
+    return m_file.size() + 1 + (lastLineOpen() ? lineEnd().size() : 0);
+}
+
+bool ANYASCIIFILECLASS::lastLineOpen()
+{
+    const qint64 size = m_file.size();
+    return size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n";
 }
 
 } // namespace ext

@@ -14,8 +14,9 @@ class FileReplacer;
 // line read last, find where the next line would be written. Positions are 1-based byte
 // offsets that count the line ends; lines end in CR LF as the runtime's text files do (the
 // line end of the file's first line when it has one), and both CR LF and LF are read. A line
-// is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file that is not UTF-8
-// is written in Windows-1250, so the bytes of an older file stay what they were.
+// is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file whose first or last
+// megabyte is not UTF-8 is written in Windows-1250, so the bytes of an older file stay what
+// they were.
 // Each object has its own file. Results: 0 done, 3 no file, 5 the file failed (errorString()).
 namespace ext {
 
@@ -49,6 +50,7 @@ public:
     // the old one, a piece at a time, and takes its place at once, so a failure leaves it as
     // it was and a file of any size needs little memory.
     int REPLACE(const QString& line);
+    // Where WRITE puts the next line (1 for an empty file).
     qint64 GETWRITEPOSITION();
 
     QString FILENAME;
@@ -71,6 +73,8 @@ private:
     // Forgets what was decided of another file than the one now open.
     void followFile();
     bool fileIsUtf8();
+    // The file's last line has no line end.
+    bool lastLineOpen();
     // Copies `length` bytes of the open file from `from` into `to`, a piece at a time.
     bool copyRange(vrt::FileReplacer& to, qint64 from, qint64 length, QString* why);
 

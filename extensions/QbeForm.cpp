@@ -394,9 +394,7 @@ void FORMCLASS::UPDATEQBEWINDOW()
             continue;
         const Field& f = *currentField();
         const bool has = f.CRITERIACOUNT() > 0;
-        setValue(c.FEQ, has ? (f.TYPE == FIELD_DATE ? SEARCHCLASS::formatValue(f, f.CRITERION[0].value)
-                                                    : f.CRITERION[0].value)
-                            : QString());
+        setValue(c.FEQ, has ? SEARCHCLASS::entryText(f, f.CRITERION[0].value) : QString());
         updateFlag(c);
     }
     QWidget* focus = m_current ? m_current : (m_controls.empty() ? nullptr : m_controls.front().FEQ.data());
@@ -409,9 +407,15 @@ bool FORMCLASS::accepted(Control& c)
     if (SETFIELD(c.FILE, c.FIELD) != 0)
         return true;
     Field& f = *currentField();
-    QString v = valueOf(c.FEQ);
-    if (f.TYPE == FIELD_DATE && !v.trimmed().isEmpty())
-        v = QString::number(vrt::dayFromDate(QDate::fromString(v.trimmed(), QStringLiteral("d.M.yyyy"))));
+    const std::optional<QString> read = SEARCHCLASS::readEntry(f, valueOf(c.FEQ));
+    if (!read) {
+        // No date or number of the field: the control keeps it for the user to mend.
+        QApplication::beep();
+        if (c.FEQ)
+            c.FEQ->setFocus();
+        return false;
+    }
+    const QString v = *read;
     bool taken = true;
     if (v.trimmed().isEmpty() && f.CRITERIACOUNT() > 0 && !f.CRITERION[0].value.trimmed().isEmpty()) {
         // The example was erased: the field no longer narrows the search.
@@ -485,9 +489,7 @@ void FORMCLASS::workPressed()
         if (!c.FEQ || qobject_cast<QCheckBox*>(c.FEQ.data()) || SETFIELD(c.FILE, c.FIELD) != 0)
             continue;
         const Field& f = *currentField();
-        const QString shown = f.CRITERIACOUNT() == 0 ? QString()
-                              : f.TYPE == FIELD_DATE ? SEARCHCLASS::formatValue(f, f.CRITERION[0].value)
-                                                     : f.CRITERION[0].value;
+        const QString shown = f.CRITERIACOUNT() == 0 ? QString() : SEARCHCLASS::entryText(f, f.CRITERION[0].value);
         if (valueOf(c.FEQ) != shown && !accepted(c))
             return;
     }

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <tuple>
@@ -144,6 +145,34 @@ QString SEARCHCLASS::formatValue(const Field& field, const QString& value)
         return time.isValid() ? vrt::picture::writeTime(time, field.PICTURE) : v;
     }
     return v;
+}
+
+QString SEARCHCLASS::entryText(const Field& field, const QString& value)
+{
+    return field.TYPE == FIELD_DATE || isNumberType(field.TYPE) ? formatValue(field, value) : value;
+}
+
+std::optional<QString> SEARCHCLASS::readEntry(const Field& field, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || (field.TYPE != FIELD_DATE && !isNumberType(field.TYPE)))
+        return t;
+    if (field.TYPE == FIELD_DATE) {
+        std::optional<QDate> d = vrt::picture::readDate(t, field.PICTURE);
+        if (!d) {
+            const QDate plain = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+            if (plain.isValid())
+                d = plain;
+        }
+        return d ? std::optional<QString>(QString::number(vrt::dayFromDate(*d))) : std::nullopt;
+    }
+    if (vrt::picture::isTime(field.PICTURE))
+        if (const auto time = vrt::picture::readTime(t, field.PICTURE))
+            return QString::number(vrt::timeFromQTime(*time));
+    if (const auto n = vrt::picture::readNumber(t, field.PICTURE))
+        return n;
+    static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    return plain.match(t).hasMatch() ? std::optional<QString>(t) : std::nullopt;
 }
 
 QString SEARCHCLASS::describe(const Field& field, const QbeCriterion& c) const

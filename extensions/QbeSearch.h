@@ -127,6 +127,12 @@ public:
     QString describe(const Field& field, const QbeCriterion& criterion) const;
     // A value as the field's picture shows it (dates as day.month.year).
     static QString formatValue(const Field& field, const QString& value);
+    // What an entry for the field shows of a value (dates and numbers through the field's
+    // picture), and the value it stands for when read back: the picture's form first, then
+    // day.month.year for dates and the plain number for numbers. nullopt when the text is no
+    // date or number of the field; an empty text is an empty value.
+    static QString entryText(const Field& field, const QString& value);
+    static std::optional<QString> readEntry(const Field& field, const QString& text);
 
     GLOBALCLASS* GLOBAL = nullptr;
     QString SOURCE;

@@ -47,26 +47,6 @@ QString withoutAccelerator(QString text)
     return text.remove(QLatin1Char('&'));
 }
 
-bool isDateText(const QString& s)
-{
-    return QDate::fromString(s.trimmed(), QStringLiteral("d.M.yyyy")).isValid();
-}
-
-// The entry shows a date field's day number as a date and reads it back.
-QString toEntry(const SEARCHCLASS::Field& field, const QString& value)
-{
-    return field.TYPE == FIELD_DATE ? SEARCHCLASS::formatValue(field, value) : value;
-}
-
-QString fromEntry(const SEARCHCLASS::Field& field, const QString& text)
-{
-    if (field.TYPE != FIELD_DATE)
-        return text.trimmed();
-    if (text.trimmed().isEmpty())
-        return {};
-    return QString::number(vrt::dayFromDate(QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"))));
-}
-
 bool numberField(const SEARCHCLASS::Field& field)
 {
     return field.TYPE == FIELD_NUMBER || field.TYPE == FIELD_PICTURE || field.TYPE == FIELD_OTHER;
@@ -129,12 +109,12 @@ ValueWindow::ValueWindow(SEARCHCLASS& search, const SEARCHCLASS::Field& field, Q
     } else {
         setWindowTitle(qbeText(search, ranged ? QStringLiteral("DTRV::AskCriterion:RangeTitle")
                                          : QStringLiteral("DTRV::AskCriterion:ValueTitle")));
-        m_lower = new QLineEdit(toEntry(field, criterion.value), this);
+        m_lower = new QLineEdit(SEARCHCLASS::entryText(field, criterion.value), this);
         form->addRow(qbeText(search, ranged ? QStringLiteral("DTRV::AskCriterion:LowerPrompt")
                                        : QStringLiteral("DTRV::AskCriterion:ValuePrompt")),
                      m_lower);
         if (ranged) {
-            m_upper = new QLineEdit(toEntry(field, criterion.limit), this);
+            m_upper = new QLineEdit(SEARCHCLASS::entryText(field, criterion.limit), this);
             form->addRow(qbeText(search, QStringLiteral("DTRV::AskCriterion:UpperPrompt")), m_upper);
             bool lowOk = false, highOk = false;
             const double low = criterion.value.toDouble(&lowOk);
@@ -166,40 +146,36 @@ void ValueWindow::accept()
         QDialog::accept();
         return;
     }
-    const QString low = fromEntry(m_field, m_lower->text());
+    // A refused entry beeps and has the focus; the window stays open.
+    const auto refuse = [this](QLineEdit* e) {
+        emit beep();
+        QApplication::beep();
+        e->setFocus();
+    };
+    // What is no date or number of the field is refused like a range that does not rise.
+    for (QLineEdit* e : {m_lower, m_upper})
+        if (e && !SEARCHCLASS::readEntry(m_field, e->text()))
+            return refuse(e);
+    const QString low = *SEARCHCLASS::readEntry(m_field, m_lower->text());
     // A longer value would be cut to something else: it is refused, the window stays open.
     for (QLineEdit* e : {m_lower, m_upper})
-        if (e && fromEntry(m_field, e->text()).size() > SEARCHCLASS::VALUE_CAPACITY) {
+        if (e && SEARCHCLASS::readEntry(m_field, e->text())->size() > SEARCHCLASS::VALUE_CAPACITY) {
             m_search.refuseValue();
             e->setFocus();
             return;
         }
-    if (m_field.TYPE == FIELD_DATE && !m_lower->text().trimmed().isEmpty() && !isDateText(m_lower->text())) {
-        emit beep();
-        QApplication::beep();
-        m_lower->setFocus();
-        return;
-    }
     if (m_upper) {
-        const QString high = fromEntry(m_field, m_upper->text());
+        const QString high = *SEARCHCLASS::readEntry(m_field, m_upper->text());
         bool lowOk = false, highOk = false;
         const double l = low.toDouble(&lowOk);
         const double h = high.toDouble(&highOk);
         // A number field's bounds are numbers (9 to 10 is a range, though "10" sorts first);
         // text that is no number is no bound of it.
-        if (numberField(m_field) && (!lowOk || !highOk)) {
-            emit beep();
-            QApplication::beep();
-            (lowOk ? m_upper : m_lower)->setFocus();
-            return;
-        }
+        if (numberField(m_field) && (!lowOk || !highOk))
+            return refuse(lowOk ? m_upper : m_lower);
         const bool greater = m_numeric && lowOk && highOk ? h > l : QString::compare(high, low, Qt::CaseInsensitive) > 0;
-        if (!greater) {
-            emit beep();
-            QApplication::beep();
-            m_upper->setFocus();
-            return;
-        }
+        if (!greater)
+            return refuse(m_upper);
         m_criterion.limit = high;
     }
     m_criterion.value = low;

@@ -839,7 +839,7 @@ bool XQUICKFILTERCLASS::openStore()
     if (!m_store)
         return false;
     const bool ok = m_store->open();
-    const QString notice = m_store->takeNotice();
+    const QString notice = m_store->takeNotice([this](const QString& text) { return TRN(text); });
     if (!notice.isEmpty() && m_side)
         m_side->inform(notice, TRN(QStringLiteral("Saved filters")));
     return ok;

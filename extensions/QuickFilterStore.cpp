@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -134,17 +135,20 @@ bool QuickFilterStore::openOne(const QString& file, const char* schema, sqlite3*
             m_error = QStringLiteral("%1 has another layout and cannot be set aside.").arg(QDir::toNativeSeparators(file));
             return false;
         }
-        m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) +
-                    QStringLiteral("The saved filters in %1 were written in another layout. They are kept in %2, "
-                                   "and a new, empty file is used from now on.")
-                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backup));
+        m_setAside.emplace_back(file, backup);
     }
     return db != nullptr;
 }
 
-QString QuickFilterStore::takeNotice()
+QString QuickFilterStore::takeNotice(const std::function<QString(const QString&)>& translate)
 {
-    return std::exchange(m_notice, QString());
+    const QString english = QStringLiteral("The saved filters in %1 were written in another layout. They are kept in %2, "
+                                           "and a new, empty file is used from now on.");
+    const QString text = translate ? translate(english) : english;
+    QStringList lines;
+    for (const auto& [file, backup] : std::exchange(m_setAside, {}))
+        lines << QString(text).arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backup));
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool QuickFilterStore::open()

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -46,8 +48,9 @@ public:
     bool remove(const QString& id);
     QString lastError() const { return m_error; }
     // What opening had to do that the user should know (a file of another layout set aside
-    // as a backup); empty when nothing. Taking it clears it.
-    QString takeNotice();
+    // as a backup), in the language `translate` gives (none: English); empty when nothing.
+    // Taking it clears it.
+    QString takeNotice(const std::function<QString(const QString&)>& translate = {});
 
     // 20 characters, each a digit, an upper-case or a lower-case letter (each kind equally
     // likely, then each character of the kind).
@@ -64,7 +67,8 @@ private:
     sqlite3* m_filters = nullptr;
     sqlite3* m_options = nullptr;
     QString m_error;
-    QString m_notice;
+    // Files of another layout set aside: each file and its backup.
+    std::vector<std::pair<QString, QString>> m_setAside;
 };
 
 } // namespace ext

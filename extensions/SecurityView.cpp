@@ -19,14 +19,64 @@ namespace HBGT {
 
 namespace {
 
-template <class W>
-void readOnlyEntry(W* w)
+// Skipped by Tab and shown on the button face: it shows, it takes nothing.
+void viewedOnly(QWidget* w)
 {
-    w->setReadOnly(true);
     w->setFocusPolicy(Qt::ClickFocus);
     QPalette p = w->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     w->setPalette(p);
+}
+
+template <class W>
+void readOnlyEntry(W* w)
+{
+    w->setReadOnly(true);
+    viewedOnly(w);
+}
+
+// An editable combo box shows its text to be read and copied, but its list does not open
+// and no key or wheel picks another entry.
+class ReadOnlyCombo : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(e)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_F4:
+            case Qt::Key_Space:
+                return true;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+bool insideCombo(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -36,16 +86,28 @@ void SECURITYCLASS::PREPAREVIEWWINDOW(QWidget* window, bool viewOnly, QWidget* k
     if (!viewOnly || !window)
         return;
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (insideCombo(w))
+            continue; // the combo box's own entry and list go with it
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (!qobject_cast<QComboBox*>(e->parentWidget()))
-                readOnlyEntry(e);
+            readOnlyEntry(e);
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            // A drop list is disabled; a combo box keeps its text readable.
+            if (c->isEditable()) {
+                readOnlyEntry(c->lineEdit());
+                c->installEventFilter(new ReadOnlyCombo(c));
+            } else {
+                c->setEnabled(false);
+            }
+            viewedOnly(c);
+        } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+            viewedOnly(v);
         } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
             readOnlyEntry(s);
         } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
             readOnlyEntry(t);
         } else if (auto* t2 = qobject_cast<QTextEdit*>(w)) {
             readOnlyEntry(t2);
-        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w)) {
+        } else if (qobject_cast<QCheckBox*>(w)) {
             w->setEnabled(false);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (w != keepButton)

@@ -3,6 +3,7 @@
 #include "runtime/Browse.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileManager.h"
+#include "runtime/KeptRecord.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -353,18 +354,53 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
 void WINMARKCLASSKEY::INITKEY(vrt::FileManager& file, int uniqueKey, std::function<QVariant()> getKey,
                               std::function<void(const QVariant&)> setKey)
 {
+    forgetKeys();
     m_file = &file;
     m_key = uniqueKey;
     m_getKey = std::move(getKey);
     m_setKey = std::move(setKey);
 }
 
+WINMARKCLASSKEY::~WINMARKCLASSKEY()
+{
+    forgetKeys();
+}
+
+void WINMARKCLASSKEY::forgetKeys()
+{
+    for (const QMetaObject::Connection& c : m_watching)
+        QObject::disconnect(c);
+    m_watching.clear();
+    m_keys.clear();
+}
+
 QVariant WINMARKCLASSKEY::recordIdAt(int row)
 {
     const QVariant id = WINMARKCLASS::recordIdAt(row);
-    if (!id.isValid() || !m_getKey || !browse()->source().load(id))
+    if (!id.isValid() || !m_getKey || !m_file)
         return {};
-    return m_getKey();
+    if (m_watching.empty()) {
+        // Rows read again may hold changed keys.
+        vrt::BrowseModel& model = browse()->model();
+        const auto forget = [this] { m_keys.clear(); };
+        m_watching = {QObject::connect(&model, &QAbstractItemModel::modelReset, forget),
+                      QObject::connect(&model, &QAbstractItemModel::dataChanged, forget),
+                      QObject::connect(&model, &QAbstractItemModel::rowsInserted, forget),
+                      QObject::connect(&model, &QAbstractItemModel::rowsRemoved, forget),
+                      QObject::connect(&model, &QAbstractItemModel::layoutChanged, forget)};
+    }
+    const qint64 record = id.toLongLong();
+    if (const auto known = m_keys.find(record); known != m_keys.end())
+        return known->second;
+    QVariant key;
+    {
+        const vrt::KeptRecord kept(*m_file);
+        if (browse()->source().load(id))
+            key = m_getKey();
+    }
+    if (key.isValid())
+        m_keys.emplace(record, key);
+    return key;
 }
 
 int WINMARKCLASSKEY::GETFILE(const QVariant& id)

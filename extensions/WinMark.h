@@ -1,9 +1,11 @@
 #pragma once
+#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 #include <Qt>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace vrt {
@@ -110,6 +112,8 @@ private:
 // is skipped, never acted on with a stale buffer.
 class WINMARKCLASSKEY : public WINMARKCLASS {
 public:
+    WINMARKCLASSKEY() = default;
+    ~WINMARKCLASSKEY() override;
     // `file` fetches by `uniqueKey`; `getKey`/`setKey` read and write the key field in the
     // record buffer.
     void INITKEY(vrt::FileManager& file, int uniqueKey, std::function<QVariant()> getKey,
@@ -118,10 +122,16 @@ public:
     QVariant recordIdAt(int row) override;
 
 private:
+    void forgetKeys();
+
     vrt::FileManager* m_file = nullptr;
     int m_key = -1;
     std::function<QVariant()> m_getKey;
     std::function<void(const QVariant&)> m_setKey;
+    // The key of each record the list has shown, read once until the list changes: painting
+    // the mark column reads them for every visible row.
+    std::unordered_map<qint64, QVariant> m_keys;
+    std::vector<QMetaObject::Connection> m_watching;
 };
 
 } // namespace ext

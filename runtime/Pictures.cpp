@@ -153,12 +153,112 @@ std::optional<int> numberDecimals(const QString& picture)
     return m.hasMatch() ? std::min(m.captured(1).toInt(), 15) : 0;
 }
 
-std::optional<QString> writeNumber(const QString& value, const QString& picture)
+namespace {
+
+QRegularExpressionMatch numberPicture(const QString& picture)
 {
-    const QString t = picture.trimmed();
     static const QRegularExpression form(QStringLiteral(
         "^@?[nN](\\$|~[^~]*~)?([-(])?([0_*](?=\\d))?(\\d*)([.\\-_'`](?![\\d]))?(?:([.`vV])(\\d+))?([-)])?(\\$|~[^~]*~)?([bB])?$"));
-    const auto p = form.match(t);
+    return form.match(picture.trimmed());
+}
+
+QString currencyText(const QString& c)
+{
+    return c.startsWith(QLatin1Char('~')) ? c.mid(1, c.size() - 2) : c;
+}
+
+QChar decimalSignOf(const QRegularExpressionMatch& p)
+{
+    return p.captured(6) == QLatin1String("`") ? QLatin1Char(',') : QLatin1Char('.');
+}
+
+// The thousands sign the picture writes; empty for none.
+QString groupingOf(const QRegularExpressionMatch& p)
+{
+    const QString grouping = p.captured(5);
+    if (grouping.isEmpty())
+        return p.captured(3) == QLatin1String("0") ? QString() : decimalSignOf(p) == QLatin1Char(',') ? QStringLiteral(".") : QStringLiteral(",");
+    if (grouping == QLatin1String("_"))
+        return QStringLiteral(" ");
+    if (grouping == QLatin1String("`"))
+        return QStringLiteral(",");
+    return grouping;
+}
+
+} // namespace
+
+std::optional<QString> readNumber(const QString& text, const QString& picture)
+{
+    const auto p = numberPicture(picture);
+    if (!p.hasMatch())
+        return std::nullopt;
+    QString t = text.trimmed();
+    bool negative = false;
+    // The sign may stand outside or inside the currency, so it is looked for on both sides.
+    auto takeSign = [&] {
+        if (t.size() > 1 && t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+            t = t.mid(1, t.size() - 2).trimmed();
+            negative = !negative;
+        } else if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+            negative = negative != t.startsWith(QLatin1Char('-'));
+            t = t.mid(1).trimmed();
+        } else if (t.endsWith(QLatin1Char('-'))) {
+            t.chop(1);
+            t = t.trimmed();
+            negative = !negative;
+        }
+    };
+    takeSign();
+    const QString before = currencyText(p.captured(1)).trimmed(), after = currencyText(p.captured(9)).trimmed();
+    if (!before.isEmpty() && t.startsWith(before, Qt::CaseInsensitive))
+        t = t.mid(before.size()).trimmed();
+    if (!after.isEmpty() && t.endsWith(after, Qt::CaseInsensitive))
+        t = t.left(t.size() - after.size()).trimmed();
+    if (!negative)
+        takeSign();
+    const int places = p.captured(7).isEmpty() ? 0 : std::min(p.captured(7).toInt(), 30);
+    const QString grouping = groupingOf(p);
+    const bool implied = p.captured(6).compare(QLatin1String("v"), Qt::CaseInsensitive) == 0;
+    QString whole = t, fraction;
+    if (implied) {
+        // No decimal sign: the last digits are the places.
+        if (!grouping.isEmpty())
+            whole.remove(grouping);
+        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+        if (!digits.match(whole).hasMatch())
+            return std::nullopt;
+        fraction = whole.right(places);
+        whole.chop(fraction.size());
+    } else {
+        const qsizetype at = t.indexOf(decimalSignOf(p));
+        if (at >= 0) {
+            whole = t.left(at);
+            fraction = t.mid(at + 1);
+        }
+        static const QRegularExpression digits(QStringLiteral("^\\d*$"));
+        if (!digits.match(fraction).hasMatch())
+            return std::nullopt;
+        if (!grouping.isEmpty() && whole.contains(grouping)) {
+            const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(%1\\d{3})+$").arg(QRegularExpression::escape(grouping)));
+            if (!grouped.match(whole).hasMatch())
+                return std::nullopt;
+            whole.remove(grouping);
+        }
+        if (!digits.match(whole).hasMatch() || (whole.isEmpty() && fraction.isEmpty()))
+            return std::nullopt;
+    }
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    const bool zero = !(whole + fraction).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative && !zero ? QStringLiteral("-") : QString()) + whole +
+           (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
+std::optional<QString> writeNumber(const QString& value, const QString& picture)
+{
+    const auto p = numberPicture(picture);
     if (!p.hasMatch())
         return std::nullopt;
     static const QRegularExpression plain(QStringLiteral("^\\s*([-+])?(\\d*)(?:\\.(\\d*))?\\s*$"));
@@ -194,14 +294,8 @@ std::optional<QString> writeNumber(const QString& value, const QString& picture)
     if (zero && !p.captured(10).isEmpty())
         return QString();
     const QString decimalSign = p.captured(6);
-    const QChar decimal = decimalSign == QLatin1String("`") ? QLatin1Char(',') : QLatin1Char('.');
-    QString grouping = p.captured(5);
-    if (grouping.isEmpty())
-        grouping = p.captured(3) == QLatin1String("0") ? QString() : decimal == QLatin1Char(',') ? QStringLiteral(".") : QStringLiteral(",");
-    else if (grouping == QLatin1String("_"))
-        grouping = QStringLiteral(" ");
-    else if (grouping == QLatin1String("`"))
-        grouping = QStringLiteral(",");
+    const QChar decimal = decimalSignOf(p);
+    const QString grouping = groupingOf(p);
     QString grouped;
     for (qsizetype i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0)
@@ -214,8 +308,7 @@ std::optional<QString> writeNumber(const QString& value, const QString& picture)
             out += decimal;
         out += fraction;
     }
-    const auto currency = [](const QString& c) { return c.startsWith(QLatin1Char('~')) ? c.mid(1, c.size() - 2) : c; };
-    out = currency(p.captured(1)) + out + currency(p.captured(9));
+    out = currencyText(p.captured(1)) + out + currencyText(p.captured(9));
     if (v.captured(1) == QLatin1String("-") && !zero) {
         if (p.captured(2) == QLatin1String("(") || p.captured(8) == QLatin1String(")"))
             out = QLatin1Char('(') + out + QLatin1Char(')');

@@ -34,5 +34,10 @@ std::optional<int> numberDecimals(const QString& picture);
 // is written exactly. Not left-padded to the size, never cut to it. nullopt when the
 // picture is no number picture or the value no plain number.
 std::optional<QString> writeNumber(const QString& value, const QString& picture);
+// A text as a number picture writes it ("1.234,50", "(12.00)", "12,50 kn") read back to the
+// plain number ("1234.50", "-12.00"): its currency, sign, decimal sign and thousands as the
+// picture places them; thousands only in whole groups of three. nullopt when the picture is no
+// number picture or the text is not written by it.
+std::optional<QString> readNumber(const QString& text, const QString& picture);
 
 } // namespace vrt::picture

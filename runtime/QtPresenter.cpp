@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -169,6 +170,25 @@ const bool g_registered = [] {
     return true;
 }();
 
+// Keeps a question open under Esc and the title bar's close: Qt would take them for the
+// box's No (or Abort), an answer the user never gave, and a "save it?" would drop the text.
+class AnswerRequired final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close) {
+            e->ignore();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel))
+            return true;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
@@ -189,6 +209,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
                 box->setDefaultButton(static_cast<QPushButton*>(b));
         }
     }
+    // Esc answers Cancel, or the only button; a box that offers neither waits for a button.
+    if (!(mask & BUTTON_CANCEL) && box->buttons().size() > 1)
+        box->installEventFilter(new AnswerRequired(box.get()));
     return box;
 }
 

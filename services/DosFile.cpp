@@ -15,10 +15,88 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// How an open shares its file with the other opens, in this process and in others of the
+// user: each open holds a shared lock on a byte of the file's lock file for each access it has
+// and each it denies, and is refused while another open denies its access or has what it
+// denies. The bytes are checked and taken under a short exclusive lock of a gate byte, so two
+// opens never both pass. The lock file (the file itself may be open for reading or writing
+// only, which takes only one kind of lock) is named by the file's device and inode in a
+// folder only the user may use.
+namespace share {
+
+constexpr off_t Gate = 0, Reading = 1, Writing = 2, DenyRead = 3, DenyWrite = 4;
+
+// The lock file of the file open on `fd`, open for reading and writing; -1 with errno set.
+int lockFileOf(int fd)
+{
+    struct stat file{};
+    if (::fstat(fd, &file) != 0)
+        return -1;
+    QByteArray base = qgetenv("XDG_RUNTIME_DIR");
+    if (base.isEmpty())
+        base = QFile::encodeName(QDir::tempPath());
+    const QByteArray folder = base + "/velmora-share-" + QByteArray::number(::getuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat held{};
+    if (::lstat(folder.constData(), &held) != 0 || !S_ISDIR(held.st_mode) || held.st_uid != ::getuid() ||
+        (held.st_mode & 077) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    const QByteArray name = folder + '/' + QByteArray::number(quint64(file.st_dev)) + '-' + QByteArray::number(quint64(file.st_ino));
+    return ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+bool lockByte(int fd, off_t at, short type)
+{
+    struct flock l{};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+// Another open holds a lock on the byte.
+bool held(int fd, off_t at)
+{
+    struct flock l{};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+// Takes the open's place beside the others; false (errno EACCES) when they exclude it.
+bool take(int fd, bool read, bool write, bool denyRead, bool denyWrite)
+{
+    // The gate is held only while the bytes are looked at (a process that dies lets it go):
+    // it is waited for a second at most.
+    for (int tries = 0; !lockByte(fd, Gate, F_WRLCK); ++tries) {
+        if (tries == 1000 || (errno != EAGAIN && errno != EACCES))
+            return false;
+        ::usleep(1000);
+    }
+    const bool refused = (read && held(fd, DenyRead)) || (write && held(fd, DenyWrite)) ||
+                         (denyRead && held(fd, Reading)) || (denyWrite && held(fd, Writing));
+    bool ok = !refused;
+    const std::pair<bool, off_t> bytes[] = {{read, Reading}, {write, Writing}, {denyRead, DenyRead}, {denyWrite, DenyWrite}};
+    for (const auto& [wanted, at] : bytes)
+        ok = ok && (!wanted || lockByte(fd, at, F_RDLCK));
+    const int error = errno;
+    lockByte(fd, Gate, F_UNLCK);
+    errno = refused ? EACCES : error;
+    return ok;
+}
+
+} // namespace share
 
 QString assertCaption() { return QStringLiteral("Assert DOSFM"); }
 
@@ -162,12 +240,23 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     const int fd = FILENAME.isEmpty() ? -1 : ::open(native(FILENAME).constData(), flags, 0600);
     bool ok = fd >= 0;
     int error = ok ? 0 : (FILENAME.isEmpty() ? ENOENT : errno);
-    // Sharing codes 0x00 and 0x40 share all, 0x20 and 0x30 share one way (kept, not enforced);
-    // every other code (0x10, 0x50, 0x60, 0x70) shares nothing.
+    // Sharing codes 0x00 and 0x40 share all, 0x20 lets others read only, 0x30 lets others
+    // write only; every other code (0x10, 0x50, 0x60, 0x70) shares nothing, and holds the
+    // whole-file lock besides for tools that look for that.
     const int sharing = OPENMODE & 0x70;
-    const bool exclusive = sharing != 0x00 && sharing != 0x20 && sharing != 0x30 && sharing != 0x40;
+    const bool shareAll = sharing == 0x00 || sharing == 0x40;
+    const bool exclusive = !shareAll && sharing != 0x20 && sharing != 0x30;
+    const bool reads = (OPENMODE & 3) != 1, writes = (OPENMODE & 3) == 1 || (OPENMODE & 3) == 2;
     if (ok && exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno;
+        ::close(fd);
+        ok = false;
+    }
+    const int shareLock = ok ? share::lockFileOf(fd) : -1;
+    if (ok && (shareLock < 0 || !share::take(shareLock, reads, writes, !shareAll && sharing != 0x20, !shareAll && sharing != 0x30))) {
+        error = errno;
+        if (shareLock >= 0)
+            ::close(shareLock);
         ::close(fd);
         ok = false;
     }
@@ -180,6 +269,9 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
         return 1;
     }
     HFILE = fd;
+    if (m_shareLock >= 0)
+        ::close(m_shareLock);
+    m_shareLock = shareLock;
     ::posix_fadvise(fd, 0, 0, randomAccess ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
     DOSFILESIZE();
     return 0;
@@ -234,6 +326,8 @@ void DOSFMTYPE::closeDescriptor()
     if (isOpen() && ::close(HFILE) != 0)
         APIERRORCODE = errno;
     HFILE = -1;
+    if (m_shareLock >= 0)
+        ::close(std::exchange(m_shareLock, -1));
 }
 
 void DOSFMTYPE::DOSCLOSE()

@@ -16,9 +16,10 @@
 // (and APIERRORCODE = errno) and are shown only when DEBUG is set; nothing throws.
 //
 // Open modes: access in the low two bits (1 write, 2 read and write, else read), sharing in
-// bits 4 to 6 (0x10 alone is "no sharing": an exclusive lock, refused while another holds
-// one; read-only or write-only sharing cannot be expressed and is taken as shared). A missing
-// file is created (private to the user), an existing one is never truncated.
+// bits 4 to 6: 0x00 and 0x40 share all, 0x20 lets other opens read only, 0x30 write only,
+// every other code nothing. An open is refused while another (in any process of the program)
+// denies the access it asks for, or has an access it denies. A missing file is created
+// (private to the user), an existing one is never truncated.
 //
 // DOSOPENREPLACE and DOSCOMMIT write a whole new file safely: the bytes go to a hidden file
 // beside the named one, which takes the name only at DOSCOMMIT; closing or killing before
@@ -102,6 +103,7 @@ private:
     void closeDescriptor();
     void reportHglobal(const QString& message);
     QString m_staging; // the hidden file DOSCOMMIT renames, while one is being written
+    int m_shareLock = -1; // holds this open's sharing locks while the file is open
 };
 
 // Hexadecimal helpers. Digits are upper case.

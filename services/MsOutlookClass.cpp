@@ -1,7 +1,6 @@
 #include "services/MsOutlookClass.h"
 
 #include "runtime/Dialogs.h"
-#include "services/Quilvo.h"
 
 #include <cstring>
 
@@ -19,12 +18,6 @@ QString trimmedRight(QString s)
     return s;
 }
 
-// The texts of the SEND boxes in the user's language.
-QString translated(const QString& text)
-{
-    QUILVO* t = programTranslator();
-    return t ? t->QVSTR(text) : text;
-}
 } // namespace
 
 void MSOUTLOOKCLASS::START()
@@ -117,14 +110,14 @@ void MSOUTLOOKCLASS::SEND()
     if (item())
         SENDCOMMAND(OBJECT + QStringLiteral(".Send"));
 }
+// The caller's texts stand as given, in its own language, and so do the two titles.
 void MSOUTLOOKCLASS::SEND(const QString& question, const QString& cancelled)
 {
-    const QString q = translated(question), title = translated(QStringLiteral("Confirmation"));
-    const bool yes = vrt::message(q, title, vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO) == vrt::BUTTON_YES;
+    const bool yes = vrt::message(question, QStringLiteral("Confirmation"), vrt::Icon::Question,
+                                  vrt::BUTTON_YES | vrt::BUTTON_NO) == vrt::BUTTON_YES;
     if (yes)
         return SEND();
-    const QString c = translated(cancelled), cancelledTitle = translated(QStringLiteral("Message Cancelled"));
-    vrt::message(c, cancelledTitle, vrt::Icon::Information);
+    vrt::message(cancelled, QStringLiteral("Message Cancelled"), vrt::Icon::Information);
 }
 void MSOUTLOOKCLASS::DELETE(const QString& id)
 {

@@ -91,13 +91,13 @@ QString mailboxText(const QString& name, const QString& address)
 
 // A draft saved earlier, by any object or process, read back from its file in the draft
 // folder. Nothing (and `why` empty) when there is no draft of that id.
-std::optional<MailItem> savedDraft(const QString& entryId, QString* why)
+std::optional<MailItem> savedDraft(const QString& folder, const QString& entryId, QString* why)
 {
     // Only the names drafts are given: an id never names a file outside the folder.
     static const QRegularExpression id(QStringLiteral("^draft-[0-9A-Za-z-]{1,100}$"));
     if (!id.match(entryId).hasMatch())
         return std::nullopt;
-    const QString path = QDir(draftFolder()).filePath(entryId + QStringLiteral(".eml"));
+    const QString path = QDir(folder).filePath(entryId + QStringLiteral(".eml"));
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
@@ -226,6 +226,9 @@ private:
         return it == m_organiser.end() ? nullptr : &it->second;
     }
 
+    // Fixed when the object is made: drafts saved earlier are found after the current folder
+    // changes.
+    const QString m_draftFolder = QDir(draftFolder()).absolutePath();
     std::map<int, MailItem> m_items;
     std::map<int, OrganiserItem> m_organiser;
     // Where each folder's last Find stopped, for FindNext: its filter and position.
@@ -319,7 +322,7 @@ QString OutlookMailObject::readOrganiserItem(const std::vector<PathMember>& m)
 
 bool OutlookMailObject::save(MailItem& item)
 {
-    const QString folder = draftFolder();
+    const QString& folder = m_draftFolder;
     vrt::makePrivateFolder(folder);
     controls::OutgoingMessage message;
     message.keepBccInHeaders(true);
@@ -419,12 +422,12 @@ QString OutlookMailObject::read(const QString& path)
             const int number = held->first;
             m_items.erase(held);
             why.clear();
-            if (auto draft = savedDraft(id, &why)) {
+            if (auto draft = savedDraft(m_draftFolder, id, &why)) {
                 m_items[number] = std::move(*draft);
                 return QStringLiteral("Item%1").arg(number);
             }
         }
-        if (auto draft = savedDraft(id, &why)) {
+        if (auto draft = savedDraft(m_draftFolder, id, &why)) {
             m_items[m_next] = std::move(*draft);
             return QStringLiteral("Item%1").arg(m_next++);
         }

@@ -10,7 +10,7 @@ class AutomationObject;
 AutomationObject* makeOutlookObject();
 
 // Where drafts go: empty means "Email/Drafts" under the folder the program runs in (the data
-// folder).
+// folder). Each object keeps the folder it was made with.
 QString& mailDraftFolder();
 // Opens a saved draft in the mail editor; none set: showing a message is not available.
 std::function<bool(const QString& draftPath, const QStringList& recipients)>& mailEditorOpener();

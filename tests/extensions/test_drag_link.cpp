@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QMimeData>
 
+#include "tests/support/WaitFor.h"
+
 #include <functional>
 
 namespace {
@@ -77,6 +79,55 @@ protected:
         bool BEFOREJOINING() override { return refuse; }
         void primeLink() override { IDS().DOKUMENTID = document; }
     };
+    // The "from" list leaves out what is linked to the document shown, whichever it is: moving
+    // to another document brings back what is linked only elsewhere. Found by asking the
+    // expression for each record, or from one read of the document's links.
+    void followDocuments(bool readLinksOnce)
+    {
+        long document = 1;
+        std::function<QString()> parentLinks;
+        if (readLinksOnce)
+            parentLinks = [&] { return QStringLiteral("IDS:DOKUMENTID = %1").arg(document); };
+        link.INIT([&] { return QStringLiteral("IDS:DOKUMENTID = %1 AND IDS:PROIZVODUSLUGAID = %2").arg(document).arg(PRU().ID); },
+                  parentLinks);
+        link.INITDD(true);
+        const auto show = [&](long d) {
+            document = link.document = d;
+            to->setFilter(QStringLiteral("IDS:DOKUMENTID = %1").arg(d));
+        };
+        ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica on document 1
+        EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+        struct Step {
+            long document;
+            int drop; // the "from" row dropped on it, -1 none
+            QStringList from, linked;
+        };
+        const Step steps[] = {
+            {2, -1, {"Vijak", "Matica", "Podloška"}, {}},
+            {2, 0, {"Matica", "Podloška"}, {"1"}}, // Vijak on document 2
+            {1, -1, {"Vijak", "Podloška"}, {"2"}},
+            {2, -1, {"Matica", "Podloška"}, {"1"}},
+            {3, -1, {"Vijak", "Matica", "Podloška"}, {}},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.document);
+            show(s.document);
+            if (s.drop >= 0) {
+                ASSERT_TRUE(link.FWDMGR->dropRow(s.drop, {}));
+            }
+            EXPECT_EQ(fromNames(), s.from);
+            EXPECT_EQ(linked(), s.linked);
+        }
+        // Unlinking on document 2 brings Vijak back there; document 1 keeps Matica's link.
+        show(2);
+        ASSERT_TRUE(link.BWDMGR->dropRow(0, {}));
+        EXPECT_EQ(fromNames(), QStringList({"Vijak", "Matica", "Podloška"}));
+        show(1);
+        EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
+        link.KILL();
+        EXPECT_EQ(from->filter(), "");
+    }
+
     std::unique_ptr<vrt::FileBrowseSource> products, items;
     std::unique_ptr<vrt::Browse> from, to;
     std::unique_ptr<vrt::BrowseView> fromView, toView;
@@ -133,48 +184,14 @@ TEST_F(DragLink, ALinkedRecordLeavesTheFromListAndComesBackWithItsLastLink)
     EXPECT_EQ(from->filter(), "PRU:ID > 0");
 }
 
-// The "from" list leaves out what is linked to the document shown, whichever it is: moving to
-// another document brings back what is linked only elsewhere.
 TEST_F(DragLink, TheFromListFollowsTheCurrentDocument)
 {
-    long document = 1;
-    link.INIT([&] { return QStringLiteral("IDS:DOKUMENTID = %1 AND IDS:PROIZVODUSLUGAID = %2").arg(document).arg(PRU().ID); });
-    link.INITDD(true);
-    const auto show = [&](long d) {
-        document = link.document = d;
-        to->setFilter(QStringLiteral("IDS:DOKUMENTID = %1").arg(d));
-    };
-    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica on document 1
-    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
-    struct Step {
-        long document;
-        int drop; // the "from" row dropped on it, -1 none
-        QStringList from, linked;
-    };
-    const Step steps[] = {
-        {2, -1, {"Vijak", "Matica", "Podloška"}, {}},
-        {2, 0, {"Matica", "Podloška"}, {"1"}}, // Vijak on document 2
-        {1, -1, {"Vijak", "Podloška"}, {"2"}},
-        {2, -1, {"Matica", "Podloška"}, {"1"}},
-        {3, -1, {"Vijak", "Matica", "Podloška"}, {}},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.document);
-        show(s.document);
-        if (s.drop >= 0) {
-            ASSERT_TRUE(link.FWDMGR->dropRow(s.drop, {}));
-        }
-        EXPECT_EQ(fromNames(), s.from);
-        EXPECT_EQ(linked(), s.linked);
-    }
-    // Unlinking on document 2 brings Vijak back there; document 1 keeps Matica's link.
-    show(2);
-    ASSERT_TRUE(link.BWDMGR->dropRow(0, {}));
-    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Matica", "Podloška"}));
-    show(1);
-    EXPECT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
-    link.KILL();
-    EXPECT_EQ(from->filter(), "");
+    followDocuments(false);
+}
+
+TEST_F(DragLink, TheFromListFollowsTheCurrentDocumentFromOneReadOfItsLinks)
+{
+    followDocuments(true);
 }
 
 TEST_F(DragLink, ADropActsOnTheDraggedRecordOrOnNothing)
@@ -254,7 +271,7 @@ TEST_F(DragLink, RefusedLinkLeavesNoRecordAndOneWayHasNoWayBack)
 } // namespace
 
 // What the expression finds linked leaves the "from" list, whatever the "to" list shows; a
-// search the user made in the "from" list stays when a record is linked.
+// search the user makes in the "from" list leaves it out too, and stays when a record is linked.
 TEST_F(DragLink, TheExpressionHidesWhatIsLinkedAndTheUsersSearchStays)
 {
     link.INIT([] { return QStringLiteral("IDS:DOKUMENTID = 1 AND IDS:PROIZVODUSLUGAID = %1").arg(PRU().ID); });
@@ -262,10 +279,11 @@ TEST_F(DragLink, TheExpressionHidesWhatIsLinkedAndTheUsersSearchStays)
     ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Matica
     ASSERT_EQ(fromNames(), QStringList({"Vijak", "Podloška"}));
 
-    // The user searches the "from" list; linking Podloška keeps that search.
+    // The user searches the "from" list: Matica, linked, stays out of what it finds.
     from->setFilter("PRU:ID > 1");
-    ASSERT_EQ(fromNames(), QStringList({"Matica", "Podloška"}));
-    ASSERT_TRUE(link.FWDMGR->dropRow(1, {})); // Podloška
+    WAIT_EQ(fromNames(), QStringList({"Podloška"}));
+    EXPECT_TRUE(from->filter().startsWith("(PRU:ID > 1) AND ")) << from->filter().toStdString();
+    ASSERT_TRUE(link.FWDMGR->dropRow(0, {})); // Podloška
     EXPECT_EQ(fromNames(), QStringList());
     EXPECT_TRUE(from->filter().startsWith("(PRU:ID > 1) AND ")) << from->filter().toStdString();
 

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -290,6 +291,9 @@ TEST(EditInPlaceView, AValueLongerThanItsColumnIsRefusedAndNamed)
         {QString(10, QChar(0x17E)) + QStringLiteral("   "), true},  // blanks after it do not count
         {QString(11, QLatin1Char('a')), false},
         {QString(300, QChar(0x10D)), false},
+        // A letter outside the first plane is one character, though two UTF-16 units.
+        {QString::fromUcs4(std::u32string(10, U'\U0001D49C').c_str(), 10), true},
+        {QString::fromUcs4(std::u32string(11, U'\U0001D49C').c_str(), 11), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -316,7 +320,7 @@ TEST(EditInPlaceView, AValueLongerThanItsColumnIsRefusedAndNamed)
         EXPECT_EQ(t.model.item(1, 3)->text(), "x");
         ASSERT_EQ(said.size(), 1u);
         EXPECT_TRUE(said[0].text.startsWith("[hr] Tvrtka may be at most 10 characters long")) << said[0].text.toStdString();
-        EXPECT_TRUE(said[0].text.contains(QString::number(c.typed.size())));
+        EXPECT_TRUE(said[0].text.contains(QStringLiteral("this value has %1.").arg(c.typed.toUcs4().size())));
         QTest::keyClick(t.entry(), Qt::Key_Escape); // the old value stays
         EXPECT_FALSE(t.edit.editing());
         EXPECT_EQ(t.model.item(1, 3)->text(), "x");

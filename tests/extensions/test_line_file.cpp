@@ -78,6 +78,57 @@ TEST(LineFile, AnOlderCentralEuropeanFileKeepsItsBytes)
     }
 }
 
+// A large file's code page shows at its ends: the letters an older tool appended last, or
+// wrote first, and a line appended keeps to it.
+TEST(LineFile, ALargeFilesCodePageShowsAtItsEnds)
+{
+    QByteArray ascii;
+    for (int i = 0; ascii.size() < 3 * (1 << 20); ++i)
+        ascii += "redak " + QByteArray::number(i) + "\r\n";
+    const QByteArray cp1250 = "\x8Eu\x9Ei\xE6\r\n", utf8 = QStringLiteral("Žužić\r\n").toUtf8();
+    const struct {
+        const char* what;
+        QByteArray file, appended;
+    } cases[] = {
+        {"Windows-1250 at the end", ascii + cp1250, "\xD0uro\r\n"},
+        {"Windows-1250 at the start", cp1250 + ascii, "\xD0uro\r\n"},
+        {"UTF-8 at both ends", utf8 + ascii + utf8, QStringLiteral("Đuro\r\n").toUtf8()},
+        {"ASCII only", ascii, QStringLiteral("Đuro\r\n").toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("log.txt", c.file);
+        ANYASCIIFILECLASS f;
+        ASSERT_EQ(f.OPENFILE(dir.file("log.txt"), 2), 0);
+        ASSERT_EQ(f.WRITE(QStringLiteral("Đuro")), 0);
+        f.CLOSEFILE();
+        EXPECT_EQ(dir.read("log.txt"), c.file + c.appended);
+    }
+}
+
+// The write position is where the next line goes, after the line end a last line without
+// one gets first, and the line written reads there.
+TEST(LineFile, TheWritePositionIsWhereTheNextLineGoes)
+{
+    const struct {
+        QByteArray file;
+        qint64 position;
+    } cases[] = {{"", 1}, {"abc\r\n", 6}, {"abc", 6}, {"abc\n", 5}, {"abc\ndef", 9}, {"abc\r\ndef", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TempFolder dir;
+        dir.write("log.txt", c.file);
+        ANYASCIIFILECLASS f;
+        ASSERT_EQ(f.OPENFILE(dir.file("log.txt"), 2), 0);
+        EXPECT_EQ(f.GETWRITEPOSITION(), c.position);
+        ASSERT_EQ(f.WRITE(QStringLiteral("novi")), 0);
+        QString line;
+        ASSERT_EQ(f.READ(line, c.position), 0);
+        EXPECT_EQ(line, QStringLiteral("novi"));
+    }
+}
+
 namespace {
 
 QStringList g_said;

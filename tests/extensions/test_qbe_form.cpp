@@ -2,6 +2,7 @@
 
 #include "extensions/QbeForm.h"
 #include "extensions/QbeGlobal.h"
+#include "runtime/DateTime.h"
 #include "runtime/RequestCodes.h"
 #include "runtime/ViewManager.h"
 
@@ -41,6 +42,72 @@ TEST(QbeForm, BeginSearchButtonsByEditSupportAndMarks)
         const SearchTaskButtons b = beginSearchButtons(c.edit, c.marked);
         EXPECT_EQ(b.order, c.order) << c.edit << c.marked;
         EXPECT_EQ(b.focus, c.focus) << c.edit << c.marked;
+    }
+}
+
+// A date or an amount typed into the form as its field's picture writes it becomes the
+// criterion of that day or number, and the entry shows it back the same way; what is no date
+// or number of the field beeps, stays in the entry and searches for nothing.
+TEST(QbeForm, DateAndNumberEntriesReadThroughTheFieldsPicture)
+{
+    struct NoReader : QbeReader {
+        bool first(const QString&) override { return false; }
+        bool next() override { return false; }
+        void close() override {}
+    };
+    struct Case {
+        int type;
+        const char* picture;
+        const char* typed;
+        QString condition; // empty: refused
+        const char* shown = nullptr; // the entry afterwards, when not as typed
+    };
+    const QString day = QString::number(vrt::dayFromDate(QDate(2024, 3, 15)));
+    const Case cases[] = {
+        {FIELD_DATE, "@d6", "15/03/2024", "X:V=" + day},
+        {FIELD_DATE, "@d10", "2024/03/15", "X:V=" + day},
+        {FIELD_DATE, "@d2", "03/15/2024", "X:V=" + day},
+        {FIELD_DATE, "@d5.", "15.03.24", "X:V=" + day},
+        {FIELD_DATE, "@d6", "15.3.2024", "X:V=" + day, "15/03/2024"},
+        {FIELD_DATE, "@d6", "31/02/2024", {}},
+        {FIELD_PICTURE, "@n-14.`2", "1.234,50", "X:V=1234.50"},
+        {FIELD_PICTURE, "@n-14.`2", "12,50", "X:V=12.50"},
+        {FIELD_NUMBER, "@n10.2", "x12", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " " + c.typed);
+        QWidget window;
+        auto* l = new QVBoxLayout(&window);
+        auto* entry = new QLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        auto* work = new QPushButton("Traži", &window);
+        for (QWidget* w : std::initializer_list<QWidget*>{entry, other, work})
+            l->addWidget(w);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        GLOBALCLASS global;
+        NoReader reader;
+        FORMCLASS form(reader);
+        form.INIT(global, "X");
+        form.SUPPORTSELECT = 2;
+        form.ADDFIELD("X", "X", "V", "V", c.type, c.picture, {}, false, entry);
+        form.ADDFIELD("X", "X", "W", "W", FIELD_STRING, {}, {}, false, other);
+        int closedWith = 0;
+        QObject::connect(&form, &FORMCLASS::closeForm, [&](int r) { closedWith = r; });
+        form.PREPAREQBEWINDOW(&window, nullptr, work, nullptr, nullptr, nullptr);
+        entry->setFocus();
+        QTest::keyClicks(entry, c.typed);
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QTest::mouseClick(work, Qt::LeftButton);
+        EXPECT_EQ(closedWith, c.condition.isEmpty() ? 0 : 12);
+        EXPECT_EQ(form.FILTER, c.condition);
+        ASSERT_EQ(form.SETFIELD("X", "V"), 0);
+        EXPECT_EQ(form.currentField()->CRITERIACOUNT(), c.condition.isEmpty() ? 0 : 1);
+        if (c.condition.isEmpty()) {
+            EXPECT_EQ(entry->text(), c.typed);
+        }
+        form.UPDATEQBEWINDOW();
+        EXPECT_EQ(entry->text(), c.condition.isEmpty() ? "" : c.shown ? c.shown : c.typed);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "extensions/QbeGlobal.h"
 #include "extensions/QbeWindows.h"
 #include "runtime/DateTime.h"
+#include "runtime/Pictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
@@ -271,6 +272,104 @@ TEST(QbeWindows, DateValuesTravelAsDayNumbers)
     w.lower()->setText("15.3.2024");
     w.accept();
     EXPECT_EQ(c.value.toInt(), vrt::dayFromDate(QDate(2024, 3, 15)));
+}
+
+// The entry shows a date by the field's picture and OK takes it back as it stands, or as
+// typed anew the way the picture writes it; day.month.year is understood whatever the picture.
+// What is no date beeps and keeps the window open.
+TEST(QbeWindows, DateEntriesReadThroughTheFieldsPicture)
+{
+    const QDate date(2024, 3, 15);
+    const int day = vrt::dayFromDate(date);
+    for (const char* picture : {"", "@d6", "@d6.", "@d10", "@d10-", "@d2", "@d5.", "@d12", "@d17"}) {
+        SCOPED_TRACE(picture);
+        GLOBALCLASS global;
+        SEARCHCLASS s;
+        s.INIT(global, "Test");
+        s.ADDFIELD("F", "F", "D", "D", FIELD_DATE, picture);
+        const QString written = *picture ? vrt::picture::writeDate(date, picture) : QStringLiteral("15.03.2024");
+        struct Step {
+            QString typed; // null: the entry as the window opened it
+            bool taken;
+        };
+        const Step steps[] = {{{}, true}, {written, true}, {"15.3.2024", true}, {"31.2.2024", false}, {"nije datum", false}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.typed.toStdString());
+            QbeCriterion c{MATCHTYPE_EQUALS, QString::number(day), ""};
+            ValueWindow w(s, *s.currentField(), c);
+            int beeps = 0;
+            QObject::connect(&w, &ValueWindow::beep, [&] { ++beeps; });
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_EQ(w.lower()->text(), written);
+            if (!step.typed.isNull()) {
+                w.lower()->selectAll();
+                QTest::keyClicks(w.lower(), step.typed);
+            }
+            c.value.clear();
+            QTest::keyClick(w.lower(), Qt::Key_Return);
+            EXPECT_EQ(beeps, step.taken ? 0 : 1);
+            EXPECT_EQ(w.isVisible(), !step.taken);
+            EXPECT_EQ(c.value, step.taken ? QString::number(day) : QString());
+        }
+    }
+}
+
+// A number entry shows and reads the field's picture (its decimal sign and thousands) or the
+// plain number, and the criterion holds the number, so the filter compares numbers; a text
+// that is no number of the field beeps, alone or in a range.
+TEST(QbeWindows, NumberEntriesReadThroughTheFieldsPicture)
+{
+    struct Case {
+        int type;
+        const char* picture;
+        const char* stored;    // the criterion's value as the window opens
+        const char* shown;     // what the entry shows of it
+        const char* typed;
+        const char* value;     // the criterion afterwards; null: refused
+    };
+    const Case cases[] = {
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "12,50", "12.50"},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "1.234,50", "1234.50"},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "-1.234,5", "-1234.5"},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "12.5", "12.5"},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "12,5x", nullptr},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "1.23,4", nullptr},
+        {FIELD_NUMBER, "@n10.2", "7", "7.00", "1,234.5", "1234.5"},
+        {FIELD_NUMBER, "@n(10.2)", "-5", "(5.00)", "(12.25)", "-12.25"},
+        {FIELD_NUMBER, "@n10.2-", "-5", "5.00-", "3.10-", "-3.10"},
+        {FIELD_OTHER, "@n~kn ~10`2", "3", "kn 3,00", "kn 4,5", "4.5"},
+        {FIELD_NUMBER, "", "42", "42", "42.25", "42.25"},
+        {FIELD_NUMBER, "", "42", "42", "12,50", nullptr},
+        {FIELD_OTHER, "", "42", "42", "Horvat", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.picture) + " " + k.typed);
+        GLOBALCLASS global;
+        SEARCHCLASS s;
+        s.INIT(global, "Test");
+        s.ADDFIELD("F", "F", "N", "N", k.type, k.picture);
+        for (const int match : {MATCHTYPE_EQUALS, MATCHTYPE_INSIDERANGE}) {
+            SCOPED_TRACE(match);
+            const bool ranged = match == MATCHTYPE_INSIDERANGE;
+            QbeCriterion c{match, k.stored, ranged ? "999999" : ""};
+            ValueWindow w(s, *s.currentField(), c);
+            int beeps = 0;
+            QObject::connect(&w, &ValueWindow::beep, [&] { ++beeps; });
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_EQ(w.lower()->text(), k.shown);
+            w.lower()->selectAll();
+            QTest::keyClicks(w.lower(), k.typed);
+            QTest::keyClick(w.lower(), Qt::Key_Return);
+            EXPECT_EQ(beeps, k.value ? 0 : 1);
+            EXPECT_EQ(w.isVisible(), !k.value);
+            EXPECT_EQ(c.value, k.value ? QString(k.value) : QString(k.stored));
+            if (k.value && !ranged) {
+                EXPECT_EQ(criterionFilter(s.currentField()->filterField(), c), QStringLiteral("F:N=") + k.value);
+            }
+        }
+    }
 }
 
 TEST(QbeWindows, HelpIsThereWhenTheApplicationNamesIt)

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
 
 using ext::XQUICKFILTERCLASS;
 
@@ -57,7 +58,13 @@ struct ScriptedSide : ext::QuickFilterSide {
             told(text);
     }
     QString columnHeader(int) override { return {}; }
-    QString translate(const QString& text) override { return text; }
+    // The user's language: these texts translated, the rest as they are.
+    std::map<QString, QString> translated;
+    QString translate(const QString& text) override
+    {
+        const auto it = translated.find(text);
+        return it == translated.end() ? text : it->second;
+    }
 };
 
 struct Fixture {
@@ -485,7 +492,7 @@ TEST(QuickFilterSaved, AFileOfAnotherLayoutIsKeptAsABackup)
     EXPECT_TRUE(store.takeNotice().contains(backups[0])); // the user is told where it went
     EXPECT_TRUE(store.takeNotice().isEmpty());
 
-    // The quick filter tells the user when it opens the files.
+    // The quick filter tells the user when it opens the files, in the user's language.
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
     struct Back {
@@ -497,9 +504,14 @@ TEST(QuickFilterSaved, AFileOfAnotherLayoutIsKeptAsABackup)
     Fixture f;
     QStringList told;
     f.side.told = [&](const QString& text) { told << text; };
+    f.side.translated = {{"The saved filters in %1 were written in another layout. They are kept in %2, and a new, "
+                          "empty file is used from now on.",
+                          "Spremljeni filtri u %1 zapisani su u drugom obliku. Čuvaju se u %2, a odsad se koristi nova, "
+                          "prazna datoteka."}};
     f.qf.SETFILTERFILENAME(true, "P", "g", false);
     f.qf.FILLQUEUE();
     ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Spremljeni filtri u "))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains("!FilterOpt.backup-")) << told[0].toStdString();
     f.qf.FILLQUEUE();
     EXPECT_EQ(told.size(), 1);

@@ -6,6 +6,9 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QApplication>
+#include <QListWidget>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +163,51 @@ TEST(Security, ViewModeKeepsOnlyTheCloseButton)
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(oks, 0);
     EXPECT_EQ(closes, 1);
+}
+
+// In view mode lists and combo boxes show what they hold on the button face and Tab passes
+// them by; a combo box's text stays readable while it picks nothing, a drop list is disabled.
+TEST(Security, ViewModeListsAndComboBoxesShowWithoutTakingInput)
+{
+    QDialog window;
+    auto* l = new QVBoxLayout(&window);
+    auto* entry = new QLineEdit(QStringLiteral("Šime"), &window);
+    auto* list = new QListWidget(&window);
+    list->addItems({QStringLiteral("Zagreb"), QStringLiteral("Čakovec")});
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->addItems({QStringLiteral("Đakovo"), QStringLiteral("Split")});
+    auto* drop = new QComboBox(&window);
+    drop->addItems({QStringLiteral("Prvi"), QStringLiteral("Drugi")});
+    auto* close = new QPushButton(QStringLiteral("Zatvori"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{entry, list, combo, drop, close})
+        l->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    HBGT::SECURITYCLASS s;
+    s.PREPAREVIEWWINDOW(&window, true, close);
+
+    const QColor face = window.palette().color(QPalette::Button);
+    for (QWidget* w : std::initializer_list<QWidget*>{entry, list, combo, drop})
+        EXPECT_EQ(w->palette().color(QPalette::Base), face) << w->metaObject()->className();
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(combo->lineEdit()->isReadOnly());
+    EXPECT_FALSE(drop->isEnabled());
+
+    // Tab goes round the window without stopping on what only shows.
+    close->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), close);
+    }
+    // The combo box's list neither opens nor moves to another entry.
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_F4);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 5, combo->height() / 2));
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Đakovo"));
 }
 
 TEST(Security, RunTimeSecurityByHotKeyOrEvent)

@@ -310,6 +310,46 @@ TEST_F(MarkedDelete, AFailedDeleteLeavesEveryMarkedRecord)
     EXPECT_EQ(marks.MARKQ.size(), 4u); // still marked: the user may try again
 }
 
+// The list painted with key marks shows which rows are marked, reads each row's key once
+// until the list is read again, and leaves the record buffer on the record the window had.
+TEST_F(MarkedDelete, KeyMarksPaintWithoutMovingTheRecordBuffer)
+{
+    struct Reads : FileCallback {
+        int rows = 0;
+        bool functionCalled(FileOperation, FileManager&, int&, std::string&) override { return true; }
+        void functionDone(FileOperation op, FileManager&, int) override { rows += op == FileOperation::Read; }
+    } reads;
+    FileManager& categories = Access(Tbl::PasswordsKategorija);
+    FileManager::registerCallback(*categories.FILE, &reads);
+    testsupport::OnScopeExit unregister([&] { FileManager::unregisterCallback(*categories.FILE, &reads); });
+
+    ext::WINMARKCLASSKEY keyed;
+    keyed.INIT(*browse, &Relate(Tbl::PasswordsKategorija));
+    keyed.INITKEY(categories, PASK.IDKey, [] { return QVariant(PASK().ID); },
+                  [](const QVariant& v) { PASK().ID = v.toInt(); });
+    BrowseView view(*browse);
+    view.resize(300, 300);
+    new ext::WinMarkView(view, keyed);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    keyed.click(1, Qt::NoModifier);
+    for (bool readAgain : {false, true}) {
+        SCOPED_TRACE(readAgain);
+        if (readAgain)
+            browse->resetFromView();
+        ASSERT_TRUE(table->load(browse->model().idAt(3)));
+        ASSERT_EQ(PASK().NAZIV, "Škola");
+        reads.rows = 0;
+        view.viewport()->repaint();
+        view.viewport()->repaint();
+        EXPECT_EQ(PASK().NAZIV, "Škola");
+        // Shown before, the keys are known; read again, each row's key is read once.
+        EXPECT_EQ(reads.rows, readAgain ? 4 : 0);
+        EXPECT_TRUE(keyed.SETQUEUERECORD(1));
+        EXPECT_FALSE(keyed.SETQUEUERECORD(2));
+    }
+}
+
 TEST_F(MarkedDelete, KeyMarksSkipRecordsThatCannotBeFetched)
 {
     ext::WINMARKCLASSKEY keyed;

@@ -1,10 +1,14 @@
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -191,4 +195,43 @@ TEST_F(RuntimeDialogs, TheWidgetPartsPresenterIsTheDefault)
     const std::unique_ptr<vrt::Presenter> qt = vrt::makeQtPresenter();
     vrt::Presenter& used = vrt::presenter();
     EXPECT_EQ(typeid(used), typeid(*qt));
+}
+
+// Esc and the title bar's close answer Cancel, or the only button; a question that offers
+// neither ("Text is changed. Do you want to save it?" with Yes and No) stays open until a
+// button is pressed, so no answer the user never gave drops what they typed.
+TEST_F(RuntimeDialogs, EscAnswersOnlyCancelOrTheOnlyButton)
+{
+    struct Case {
+        int buttons, defaultButton;
+        QMessageBox::StandardButton escape; // NoButton: the box stays open
+    };
+    const Case cases[] = {
+        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES, QMessageBox::NoButton},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO, QMessageBox::NoButton},
+        {vrt::BUTTON_ABORT | vrt::BUTTON_RETRY | vrt::BUTTON_IGNORE, 0, QMessageBox::NoButton},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES, QMessageBox::Cancel},
+        {vrt::BUTTON_OK | vrt::BUTTON_CANCEL, 0, QMessageBox::Cancel},
+        {vrt::BUTTON_OK, 0, QMessageBox::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        const auto box = vrt::makeMessageBox({QStringLiteral("Text is changed. Do you want to save it?"), QStringLiteral("Text is changed"),
+                                              vrt::Icon::Exclamation, c.buttons, c.defaultButton, 0});
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.get(), Qt::Key_Escape);
+        if (c.escape == QMessageBox::NoButton) {
+            box->close();
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->clickedButton(), nullptr);
+            // A button still answers.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            EXPECT_FALSE(box->isVisible());
+            EXPECT_NE(box->clickedButton(), nullptr);
+        } else {
+            ASSERT_TRUE(testsupport::waitFor([&] { return !box->isVisible(); }));
+            EXPECT_EQ(box->standardButton(box->clickedButton()), c.escape);
+        }
+    }
 }

@@ -10,7 +10,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +199,51 @@ TEST(DosFile, NoSharingModeLocksOthersOut)
         a.DOSCLOSE();
         b.DOSCLOSE();
         EXPECT_EQ(b.DOSOPEN(), 0);
+    }
+}
+
+// One-way sharing: an open that lets others read only, or write only, is kept to by a second
+// open in another process and in this one, and keeps to the opens before it.
+TEST(DosFile, OneWaySharingHoldsBetweenProcesses)
+{
+    struct Case {
+        int first, second;
+        bool opens;
+    };
+    const Case cases[] = {
+        {0x20, 0x40, true},  {0x20, 0x20, true},  {0x20, 0x42, false}, {0x20, 0x21, false},
+        {0x22, 0x40, true},  {0x22, 0x20, false}, {0x22, 0x41, false},
+        {0x31, 0x41, true},  {0x31, 0x31, true},  {0x31, 0x40, false}, {0x31, 0x32, false},
+        {0x42, 0x40, true},  {0x42, 0x20, false}, {0x41, 0x30, true},  {0x40, 0x30, false},
+        {0x40, 0x12, false}, {0x12, 0x40, false}, {0x20, 0x12, false},
+    };
+    testsupport::TempFolder dir;
+    dir.write("d.bin", "x");
+    const auto opener = [&](int mode) {
+        auto f = std::make_unique<DOSFMTYPE>();
+        f->DEBUG = 0;
+        f->OPENMODE = mode;
+        f->SETDOSFILENAME(dir.file("d.bin"));
+        return f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+        const auto first = opener(c.first);
+        ASSERT_EQ(first->DOSOPEN(), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(opener(c.second)->DOSOPEN());
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.opens ? 0 : 1) << "in another process";
+        const auto second = opener(c.second);
+        EXPECT_EQ(second->DOSOPEN(), c.opens ? 0 : 1) << "in this process";
+        // Once the first has closed, the second opens whatever it asks.
+        first->DOSCLOSE();
+        second->DOSCLOSE();
+        EXPECT_EQ(second->DOSOPEN(), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "services/MsOutlookClass.h"
 #include "services/OutlookMailObject.h"
+#include "services/Quilvo.h"
 #include "tests/services/OfficeRecorder.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,6 +87,21 @@ TEST(OutlookProtocol, SendAskesFirstAndNothingFoundIsNoItem)
     o.SEND("Send it?", "Not sent.");
     EXPECT_TRUE(rec.calls.contains("read I.Send"));
     EXPECT_EQ(shown(), QStringList{"Confirmation: Send it?"});
+    testsupport::presenter().clear();
+
+    // The texts and titles stand as given, whatever language the program's translator shows.
+    const QString table = testsupport::binDir() + QStringLiteral("/Velmora.qvl");
+    ASSERT_TRUE(QFile::exists(table));
+    QUILVO translator;
+    translator.INIT();
+    translator.QVINIT(table, 2, testsupport::binDir() + QStringLiteral("/Velmora.qvs"), 0, 1);
+    ASSERT_EQ(translator.QVSTR(QStringLiteral("Otkloni")), QStringLiteral("Repair"));
+    QUILVO* const before = programTranslator();
+    setProgramTranslator(&translator);
+    const testsupport::OnScopeExit restore([before] { setProgramTranslator(before); });
+    testsupport::presenter().queueButton(vrt::BUTTON_NO);
+    o.SEND(QStringLiteral("Otkloni"), QStringLiteral("&Zatvori"));
+    EXPECT_EQ(shown(), (QStringList{"Confirmation: Otkloni", "Message Cancelled: &Zatvori"}));
     testsupport::presenter().clear();
 
     // Without the program every get and find answers "no item", never success.
@@ -230,6 +246,33 @@ QStringList draftAsPythonReadsIt(const QString& file)
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 } // namespace
+
+// The draft folder under the data folder is the one the object was made in: drafts saved
+// there are found and saved again there after the current folder changes.
+TEST(OutlookMail, DraftsStayInTheFolderTheObjectWasMadeIn)
+{
+    testsupport::TempFolder data, elsewhere;
+    testsupport::ScopedValue drafts(office::mailDraftFolder(), QString());
+    const testsupport::CwdGuard inData(data.path());
+    MSOUTLOOKCLASS o;
+    o.INIT(nullptr, 50, 1, 1, 0);
+    o.CREATEITEM("Mail");
+    o.SETSUBJECT(QString::fromUtf8("Prvi nacrt"));
+    const QString id = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    const QString draft = data.file("Email/Drafts/" + id + ".eml");
+    ASSERT_TRUE(QFile::exists(draft));
+
+    const testsupport::CwdGuard moved(elsewhere.path());
+    o.CREATEITEM("Mail");
+    o.SEARCH(id);
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(o.GETSUBJECT(), QString::fromUtf8("Prvi nacrt"));
+    o.SETSUBJECT(QString::fromUtf8("Prvi nacrt, dopunjen"));
+    EXPECT_EQ(o.SAVE(), id);
+    EXPECT_EQ(draftAsPythonReadsIt(draft), QStringList{QString::fromUtf8("Prvi nacrt, dopunjen")});
+    EXPECT_FALSE(QDir(elsewhere.file("Email")).exists());
+}
 
 TEST(OutlookMail, AnotherObjectFindsChangesAndDeletesASavedDraftByItsId)
 {
