@@ -13,12 +13,12 @@
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -278,31 +278,28 @@ TEST_F(NotesPasswordsWindow, NoteInsertChangeAndCancelThroughTheFormsButtons)
     EXPECT_EQ(count("Notes"), before + 1);
 }
 
-// The notes pane's insert and change buttons open the note form; they never add a row to
-// type into.
-TEST_F(NotesPasswordsWindow, TheNotesPaneButtonsOpenTheNoteForm)
+// Esc leaves the note form whatever its fields hold, a date that is no date too: nothing is
+// stored and the form says nothing.
+TEST_F(NotesPasswordsWindow, EscCancelsTheNoteFormWithABadDate)
 {
     const int before = count("Notes");
-    QStringList seen;
+    bool closed = false;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
-        seen << d.objectName() + QLatin1Char(':') + form.actionLabel()->text();
-        form.entry("NOTE:NASLOV")->setText(seen.size() == 1 ? "Iz gumba" : "Promijenjeno");
-        QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        d.show();
+        QLineEdit* date = form.entry("NOTE:DATUM");
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, "31.2.2024");
+        QTest::keyClick(date, Qt::Key_Escape);
+        closed = testsupport::waitFor([&] { return !d.isVisible(); });
         return d.result();
     });
-    // The overview's buttons are there once the overview is composed, as showing it does.
-    window->findChild<organiser::OrganiserPanes*>()->buildPage(0);
-    auto button = [this](const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); };
-    ASSERT_TRUE(button("Button16"));
-    button("Button16")->click();
-    WAIT_EQ(seen, QStringList({"F_Notes:Zapis će biti dodan"}));
-    WAIT_EQ(count("Notes"), before + 1);
-    EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NASLOV = 'Iz gumba'")[0], "1");
-    button("Button15")->click();
-    WAIT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[1], "F_Notes:Zapis će biti promijenjen");
-    EXPECT_EQ(count("Notes"), before + 1);
+    Access(Tbl::Notes).clearBuffer();
+    EXPECT_EQ(run(15, vrt::INSERT_RECORD), vrt::REQUEST_CANCELLED);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(count("Notes"), before);
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
 TEST_F(NotesPasswordsWindow, NewPasswordWithThePickerCancelledKeepsTheMarker)

@@ -234,11 +234,16 @@ std::vector<int> ListSet::noteEditableColumns()
 bool ListSet::insertNote()
 {
     OrganiserList& notes = list(ctl::Notes);
+    const int at = notes.selected();
     const auto id = notes.source().primeRecord();
     if (!id)
         return false;
-    notes.reset();
+    notes.browse().readNow();
     notes.selectId(*id);
+    // The new note stands where the user was, before the selected row, until the list is
+    // read again in its order.
+    if (at >= 0 && at != notes.selected() && notes.browse().model().moveRow(notes.selected(), at))
+        notes.select(at);
     return true;
 }
 

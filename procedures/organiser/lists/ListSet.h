@@ -50,7 +50,8 @@ public:
     bool clickNote(int row, int column);
     // Tags the notes stored as tagged (an earlier run's).
     void restoreNoteTags();
-    // Notes are edited in the list: a new note dated now, and a cell written back. False
+    // Notes are edited in the list: a new note dated now, shown before the selected row, and
+    // a cell written back. False
     // when the record could not be written (reported).
     bool insertNote();
     bool editNote(int row, int column, const QString& text);
