@@ -186,6 +186,17 @@ TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
     EXPECT_EQ(presenter().calls("message").size(), 1u);
     EXPECT_TRUE(testsupport::modalLog().isEmpty()) << testsupport::modalLog().join(",").toStdString();
 
+    // Esc in a new note's first editor takes the insert back: no empty note stays.
+    const int rows = notes().rowCount();
+    const int notesStored = std::stoi(query("SELECT COUNT(*) FROM Notes")[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    e = editing(notes().selected(), "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "ne");
+    QTest::keyClick(e, Qt::Key_Escape);
+    WAIT_EQ(notes().rowCount(), rows);
+    EXPECT_EQ(std::stoi(query("SELECT COUNT(*) FROM Notes")[0]), notesStored);
+
     // The list's menu offers the same, enabled.
     const vrt::PopupMenu& menu = notes().browse().popup();
     for (const vrt::PopupMenu::Item& item : menu.items())

@@ -149,8 +149,12 @@ void OrganiserListView::editCell(int column)
 
 void OrganiserListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (!editsInPlace() || (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem))
-        return QTableView::closeEditor(editor, hint);
+    if (!editsInPlace() || (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem)) {
+        QTableView::closeEditor(editor, hint);
+        if (editsInPlace() && hint == QAbstractItemDelegate::RevertModelCache)
+            emit editCancelled();
+        return;
+    }
     // Tab walks only the cells the user sees (a column of no width holds a remark nobody would
     // see being replaced); past the last one the row is written and the editing ends.
     const int next = nextEditableColumn(currentIndex().column(), hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);

@@ -58,6 +58,8 @@ signals:
     // Insert and Delete in a list edited in place.
     void insertRequested();
     void deleteRequested();
+    // Esc left an editor of a list edited in place.
+    void editCancelled();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -208,6 +208,11 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
     });
     QObject::connect(&view, &QObject::destroyed, [&list] { list.browse().setEditInPlace(nullptr); });
     QObject::connect(&view, &OrganiserListView::insertRequested, &view, [&list] { list.browse().insertRecord(); });
+    // Insert and Esc at once leave no empty note behind.
+    QObject::connect(&view, &OrganiserListView::editCancelled, &view, [&lists, &view] {
+        if (lists.dropUntouchedNote())
+            view.syncSelection();
+    });
     QObject::connect(&view, &OrganiserListView::deleteRequested, &view, [&list, &view] {
         list.browse().deleteRecord(); // asks first
         view.syncSelection();
