@@ -41,6 +41,22 @@ bool BrowseModel::setCellText(int row, int column, const QString& text)
     return true;
 }
 
+bool BrowseModel::moveRow(int from, int to)
+{
+    const int count = int(m_rows.size());
+    if (m_holdsIds || from < 0 || from >= count || to < 0 || to >= count)
+        return false;
+    if (from == to)
+        return true;
+    // Qt's destination is the row the moved one goes before, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    BrowseRow row = std::move(m_rows[size_t(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(row));
+    endMoveRows();
+    return true;
+}
+
 void BrowseModel::setIds(std::vector<qint64> ids)
 {
     beginResetModel();
@@ -145,6 +161,16 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size())
         return m_headers[section];
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool BrowseModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    m_headers[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 // ---- source ------------------------------------------------------------------------------
@@ -477,6 +503,11 @@ int Browse::ask(int request)
 {
     if (m_readOnly && request != VIEW_RECORD)
         return REQUEST_CANCELLED;
+    if (m_editInPlace && (request == INSERT_RECORD || request == CHANGE_RECORD)) {
+        if (request == CHANGE_RECORD && !selectedId().isValid())
+            return REQUEST_CANCELLED;
+        return m_editInPlace(request) ? REQUEST_COMPLETED : REQUEST_CANCELLED;
+    }
     const bool hasForm = m_window && m_updateNumber;
     QVariant id;
     if (request == INSERT_RECORD) {
@@ -559,12 +590,12 @@ PopupMenu& Browse::popup()
 
 void Browse::refreshPopup()
 {
-    const bool hasForm = m_window && m_updateNumber;
+    const bool updates = (m_window && m_updateNumber) || m_editInPlace;
     // The rows the user sees: a read still to come is not done for the menu's state (the
     // opening translates every list's menu).
     const bool hasRow = m_model.idAt(m_selected).isValid();
-    m_popup.setEnabled(m_popupInsert, hasForm && !m_readOnly);
-    m_popup.setEnabled(m_popupChange, hasForm && hasRow && !m_readOnly);
+    m_popup.setEnabled(m_popupInsert, updates && !m_readOnly);
+    m_popup.setEnabled(m_popupChange, updates && hasRow && !m_readOnly);
     m_popup.setEnabled(m_popupDelete, hasRow && !m_readOnly);
 }
 

@@ -99,11 +99,16 @@ public:
     // Replaces one shown text of a whole row, for a change that moves no row (an edit in
     // place); false while the model holds ids only.
     bool setCellText(int row, int column, const QString& text);
+    // Shows whole row `from` at `to` until the next read (a row inserted where the user
+    // stood, not where its order puts it); false while the model holds ids only.
+    bool moveRow(int from, int to);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A horizontal header's text (a sort mark added to it).
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
     // Odd rows are painted in this colour (invalid: none).
     void setAlternateColour(QVariant colour) { m_alternate = std::move(colour); }
@@ -227,6 +232,9 @@ public:
     // The update procedure: `number` is passed to the window's run(number, request).
     void setUpdateNumber(int number) { m_updateNumber = number; }
     int updateNumber() const { return m_updateNumber; }
+    // A list edited in place: insert and change call `edit` with the request instead of a
+    // form (true: done); delete asks and deletes as a list without a form does.
+    void setEditInPlace(std::function<bool(int request)> edit) { m_editInPlace = std::move(edit); }
     // Picking mode (request 4): a choice answers completed with the record in the buffer.
     void setSelectMode(bool on) { m_selectMode = on; }
     bool selectMode() const { return m_selectMode; }
@@ -269,6 +277,7 @@ private:
     std::optional<quint64> m_stamp; // the source's data stamp at the last read
     QString m_locator;
     int m_updateNumber = 0;
+    std::function<bool(int)> m_editInPlace;
     bool m_selectMode = false;
     bool m_readOnly = false;
     ErrorClass* m_errors = nullptr;

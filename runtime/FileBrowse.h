@@ -36,6 +36,12 @@ public:
     FileBrowseSource(FileManager& file, RelationManager& relate, std::vector<Column> columns);
 
     void addOrder(Order order) { m_orders.push_back(std::move(order)); }
+    // A header sort's order in place of order `index`.
+    void replaceOrder(size_t index, Order order)
+    {
+        if (index < m_orders.size())
+            m_orders[index] = std::move(order);
+    }
 
     // BrowseSource
     QStringList headers() const override;

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,7 @@ std::optional<long> T_TaskKategorija(QWidget* parent, bool pick, long current, c
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setMinimumSectionSize(0);
+    list->setIconSize(QSize(40, 14)); // the swatch's own size
     const int widths[] = {221, 60, 0, 0};
     for (int column = 0; column < 4; ++column)
         list->setColumnWidth(column, widths[column]);
@@ -193,10 +195,14 @@ std::optional<long> T_TaskKategorija(QWidget* parent, bool pick, long current, c
             const int at = list->rowCount();
             list->insertRow(at);
             list->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(ACALC().CATEGORIENAME)));
-            // The swatch keeps its colour when the row is selected: it is a picture, not a
-            // background the selection paints over.
+            // The swatch keeps its exact colour when the row is selected: it is a picture, not a
+            // background the selection paints over, and its selected form is the same picture
+            // (the style would tint it with the selection colour).
+            const QPixmap picture = swatch(controls::colourFromRgbValue(ACALC().CATEGORIECOLOR));
+            QIcon icon(picture);
+            icon.addPixmap(picture, QIcon::Selected);
             auto* colour = new QTableWidgetItem;
-            colour->setData(Qt::DecorationRole, swatch(controls::colourFromRgbValue(ACALC().CATEGORIECOLOR)));
+            colour->setData(Qt::DecorationRole, icon);
             list->setItem(at, 1, colour);
             list->setItem(at, 2, new QTableWidgetItem(QString::number(r.order)));
             list->setItem(at, 3, new QTableWidgetItem(QString::number(r.id)));

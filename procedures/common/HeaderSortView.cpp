@@ -68,4 +68,24 @@ void HeaderSortBinding::onSectionClicked(int section)
     m_manager->TakeHeaderClick(section + 1, code);
 }
 
+BrowseHeaderSort::BrowseHeaderSort(QHeaderView* header, QStringList fieldNames,
+                                   std::function<void(const QString&, int)> apply)
+    : m_binding(new HeaderSortBinding(header, std::move(fieldNames))), m_apply(std::move(apply))
+{
+    m_binding->attach(this);
+    Init(m_binding, 0);
+}
+
+BrowseHeaderSort::~BrowseHeaderSort()
+{
+    if (m_binding)
+        m_binding->attach(nullptr);
+}
+
+void BrowseHeaderSort::ApplySort(const QString& order)
+{
+    const int column = order.isEmpty() || sortQueue().empty() ? -1 : sortQueue().front().LISTSORTCOLUMN - 1;
+    m_apply(order, column);
+}
+
 } // namespace VelmoraDll

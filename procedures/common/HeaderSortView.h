@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 #include "procedures/common/HeaderSort.h"
 
@@ -34,6 +37,23 @@ private:
     QStringList m_fields;
     QStringList m_pictures;
     HeaderSortManager* m_manager = nullptr;
+};
+
+// The header sort of a list in a window of its own, its order not stored: a click sorts by the
+// column, a second one reverses it, Ctrl+click adds a column and Shift+click goes back to the
+// list's own order (an empty text). `apply` gets each order text ("-UPPER(PRU:NAZIV)") and the
+// column it was made for (0-based; -1: the list's own order).
+class BrowseHeaderSort : public HeaderSortManager {
+public:
+    BrowseHeaderSort(QHeaderView* header, QStringList fieldNames, std::function<void(const QString& order, int column)> apply);
+    ~BrowseHeaderSort() override;
+    BrowseHeaderSort(const BrowseHeaderSort&) = delete;
+    BrowseHeaderSort& operator=(const BrowseHeaderSort&) = delete;
+    void ApplySort(const QString& order) override;
+
+private:
+    QPointer<HeaderSortBinding> m_binding;
+    std::function<void(const QString&, int)> m_apply;
 };
 
 } // namespace VelmoraDll

@@ -80,10 +80,9 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
     vrt::UpdateFormController controller(target, request, QStringLiteral("F_Grupa_Kontakti"),
                                          [](const QString& t) { return mailpeople::tx(t); });
     controller.setErrors(VelmoraDll::LibraryErrors());
+    // The name only: a group's remark is kept as it is stored.
     controller.setFields({{QStringLiteral("NAZIV"), tx(QStringLiteral("Naziv:")), [] { return q(CONG().NAZIV); },
-                           [](const QString& v) { CONG().NAZIV = v.toStdString(); }},
-                          {QStringLiteral("NAPOMENA"), tx(QStringLiteral("Napomena:")), [] { return q(CONG().NAPOMENA); },
-                           [](const QString& v) { CONG().NAPOMENA = v.toStdString(); }}});
+                           [](const QString& v) { CONG().NAZIV = v.toStdString(); }}});
     vrt::UpdateDialog dialog(controller, tx(QStringLiteral("Grupa kontakata")), owner);
     dialog.setObjectName(QStringLiteral("F_Grupa_Kontakti"));
     dialog.setCancelText(tx(QStringLiteral("Prekid")));
@@ -91,7 +90,6 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
     dialog.cancelButton()->setIcon(controls::imageIcon(dataFolder(), QStringLiteral("cancel.ico")));
     dialog.actionLabel()->hide(); // the title says what the form does
     dialog.entry(QStringLiteral("NAZIV"))->setMaxLength(254);
-    dialog.entry(QStringLiteral("NAPOMENA"))->setMaxLength(7999);
     pxp::themeLibraryWindow(&dialog);
     const int response = dialog.run();
     GLOBALRESPONSE = uint8_t(response);
@@ -138,11 +136,11 @@ int ContactGroupCommands::run(Command command)
             return 0;
         // Subgroups are looked for before contacts.
         if (anyRow(Tbl::ACON_GrupaAlias, CONGA.TateKey, [&] { CONGA().TATAID = int32_t(group); })) {
-            vrt::message(tx(QStringLiteral("Grupa ima podgrupe i ne može biti obrisana!")), {}, vrt::Icon::Hand);
+            vrt::message(tx(QStringLiteral("Grupa ima podgrupe i ne može biti obrisana!")), {}, m_side.refusalIcon());
             return 0;
         }
         if (anyRow(Tbl::ACON_ContactsAlias, ACON.GrupaIDKey, [&] { ACON().GRUPAID = int32_t(group); })) {
-            vrt::message(tx(QStringLiteral("Grupa ima kontakte i ne može biti obrisana!")), {}, vrt::Icon::Hand);
+            vrt::message(tx(QStringLiteral("Grupa ima kontakte i ne može biti obrisana!")), {}, m_side.refusalIcon());
             return 0;
         }
         GLOBALREQUEST = vrt::DELETE_RECORD;
@@ -336,6 +334,7 @@ public:
         : m_current(std::move(current)), m_form(std::move(form)), m_changed(std::move(changed)) {}
     long currentGroup() override { return m_current ? m_current() : 0; }
     int form(long id, long parent) override { return m_form ? m_form(id, parent) : ContactGroupCommands::groupForm(id, parent); }
+    vrt::Icon refusalIcon() const override { return vrt::Icon::Question; }
     void changed() override
     {
         if (m_changed)

@@ -8,6 +8,7 @@
 
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/organiser/window/OrganiserServices.h"
+#include "runtime/Dialogs.h"
 
 class QGridLayout;
 class QPushButton;
@@ -37,6 +38,9 @@ public:
         virtual long currentGroup() = 0;            // 0: none
         virtual int form(long id, long parent) = 0; // groupForm, or what stands in for it
         virtual void changed() = 0;                 // after a completed form
+        // The icon of the two delete refusals: the organiser window's buttons ask with the
+        // question mark, the group windows' stop.
+        virtual vrt::Icon refusalIcon() const { return vrt::Icon::Hand; }
     };
     // `side` outlives the commands.
     explicit ContactGroupCommands(Side& side) : m_side(side) {}

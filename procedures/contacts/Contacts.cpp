@@ -302,14 +302,14 @@ void ContactForm::accept()
             return;
         }
         m_notice->hide();
-        // A contact is kept in a group; a delete needs none.
-        if (CON().GRUPAID == 0) {
-            // The group picker (T_GrupaKontakti): the group chosen or 0.
-            CON().GRUPAID = int32_t(T_GrupaKontakti(this));
-            m_group->setText(QString::number(CON().GRUPAID));
-            if (CON().GRUPAID == 0)
-                return;
-        }
+    }
+    // A contact is kept in a group, whatever the request: the group picker (T_GrupaKontakti)
+    // gives the group chosen, or 0 and the form stays.
+    if (CON().GRUPAID == 0) {
+        CON().GRUPAID = int32_t(T_GrupaKontakti(this));
+        m_group->setText(QString::number(CON().GRUPAID));
+        if (CON().GRUPAID == 0)
+            return;
     }
     if (!m_controller.ok())
         return;

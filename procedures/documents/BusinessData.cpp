@@ -1,6 +1,9 @@
 #include "procedures/documents/BusinessData.h"
 
+#include <algorithm>
+
 #include "data/TableManagers.h"
+#include "procedures/common/HeaderSort.h"
 #include "procedures/documents/ItemCalc.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqliteDialect.h"
@@ -418,19 +421,30 @@ TableListSource::TableListSource(Tbl t, std::vector<ListColumn> columns, std::st
 {
 }
 
-void TableListSource::sortBy(int column, bool descending)
+QStringList TableListSource::sortFields() const
 {
-    if (column < 0 || size_t(column) >= m_columns.size()) {
-        m_order = m_ownOrder;
-        return;
-    }
-    // Amounts are decimal text: they order by value; other texts by the alphabet (a number
-    // column is compared as a number all the same).
-    const ListColumn& c = m_columns[size_t(column)];
-    const std::string expr = c.amount ? "CAST(" + c.expr + " AS REAL)" : c.expr + vrt::dialect::alphabetical();
-    m_order = expr + (descending ? " DESC, " : " ASC, ") + m_ownOrder;
+    QStringList out;
+    for (const ListColumn& c : m_columns)
+        out << QString::fromStdString(c.expr);
+    return out;
 }
 
+void TableListSource::sortBy(const QString& order)
+{
+    std::string sql;
+    for (const VelmoraDll::OrderTerm& t : VelmoraDll::parseOrderText(order)) {
+        const auto c = std::find_if(m_columns.begin(), m_columns.end(), [&](const ListColumn& col) {
+            return t.field.compare(QString::fromStdString(col.expr), Qt::CaseInsensitive) == 0;
+        });
+        if (c == m_columns.end())
+            continue;
+        // Amounts are decimal text: they order by value; other texts by the alphabet (a number
+        // column is compared as a number all the same).
+        const std::string expr = c->amount ? "CAST(" + c->expr + " AS REAL)" : c->expr + vrt::dialect::alphabetical();
+        sql += expr + (t.descending ? " DESC, " : " ASC, ");
+    }
+    m_order = sql + m_ownOrder;
+}
 
 QStringList TableListSource::headers() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -137,8 +138,11 @@ public:
     bool deleteRecord(const QVariant& id) override;
     QString lastError() const override { return m_error; }
     const std::vector<ListColumn>& columns() const { return m_columns; }
-    // Orders the rows by a column (a header click); the list's own order again with -1.
-    void sortBy(int column, bool descending);
+    // Orders the rows by a header sort's order text over sortFields() ("-UPPER(NAZIV),+ID");
+    // the list's own order again with an empty text.
+    void sortBy(const QString& order);
+    // The names the header sort knows the columns by.
+    QStringList sortFields() const;
     // Extra condition with the range value bound ("DOKUMENTID = ?"); empty: none.
     std::string rangeCondition;
     // FROM clause instead of the table alone (joins); columns then qualify their names.

@@ -17,6 +17,7 @@
 #include "data/TableManagers.h"
 #include "procedures/contacts/ContactsBrowse.h"
 #include "procedures/documents/BusinessData.h"
+#include "procedures/common/HeaderSortView.h"
 #include "procedures/common/ListLayoutView.h"
 #include "runtime/BrowseView.h"
 #include "runtime/Dialogs.h"
@@ -43,7 +44,11 @@ public:
         m_dialog.setObjectName(name);
         m_dialog.setWindowTitle(forms.tr(caption));
         m_browse.setErrors(corvalde::ThreadManagersErrors());
-        m_browse.addOrder({QStringLiteral("ID"), -1});
+        // The list's own order is the records' creation order; typing finds a record by its number.
+        const auto& columns = source.columns();
+        const auto id = std::find_if(columns.begin(), columns.end(), [](const ListColumn& c) { return c.expr == "ID"; });
+        const int idColumn = id == columns.end() ? -1 : int(id - columns.begin());
+        m_browse.addOrder({QStringLiteral("ID"), idColumn});
         if (m_form)
             m_browse.setUpdateNumber(1);
         m_browse.setSelectMode(m_picker);
@@ -62,7 +67,7 @@ public:
         }
         m_view->horizontalHeader()->setStretchLastSection(true);
         VelmoraDll::restoreListLayout(m_view->horizontalHeader(), name, QStringLiteral("?List"));
-        sortByHeader(m_view->horizontalHeader(), source, m_browse, [this] { m_view->syncSelection(); });
+        m_sort = sortByHeader(m_view->horizontalHeader(), source, m_browse, [this] { m_view->syncSelection(); }, idColumn);
         auto* layout = new QVBoxLayout(&m_dialog);
         layout->addWidget(m_view);
         auto* buttons = new QHBoxLayout;
@@ -145,6 +150,7 @@ private:
     bool m_picker;
     QString m_name;
     QVariant m_current;
+    std::unique_ptr<VelmoraDll::BrowseHeaderSort> m_sort; // goes before the dialog's header
 };
 
 int runList(ListWindow& w)
@@ -222,19 +228,18 @@ std::vector<vrt::FormField> categoryFields(Tbl t, const char* prefix)
 
 } // namespace
 
-void sortByHeader(QHeaderView* header, TableListSource& source, vrt::Browse& browse, const std::function<void()>& shown)
+std::unique_ptr<VelmoraDll::BrowseHeaderSort> sortByHeader(QHeaderView* header, TableListSource& source, vrt::Browse& browse,
+                                                           std::function<void()> shown, int ownLocator)
 {
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    QObject::connect(header, &QHeaderView::sectionClicked, header, [header, &source, &browse, shown](int column) {
-        const bool descending = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder;
-        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        source.sortBy(column, descending);
-        browse.resetFromView();
-        if (shown)
-            shown();
-    });
+    return std::make_unique<VelmoraDll::BrowseHeaderSort>(
+        header, source.sortFields(), [&source, &browse, shown = std::move(shown), ownLocator](const QString& order, int column) {
+            source.sortBy(order);
+            browse.resetFromView();
+            if (ownLocator >= 0)
+                browse.setLocatorColumn(column >= 0 ? column : ownLocator);
+            if (shown)
+                shown();
+        });
 }
 
 QString proposedTaxRate()

@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QHeaderView;
 class QWidget;
 namespace vrt { class Browse; }
+namespace VelmoraDll { class BrowseHeaderSort; }
 
 // The windows of the business records: products, document categories, the item and
 // document forms, and the company settings. Each update form takes its request from
@@ -46,9 +48,11 @@ private:
 };
 
 class TableListSource;
-// A click on a column heading orders the list by that column (again: the other way round);
-// the order is not remembered. The browse keeps its selected record; `shown` redraws.
-void sortByHeader(QHeaderView* header, TableListSource& source, vrt::Browse& browse, const std::function<void()>& shown);
+// The list's header sort (see VelmoraDll::BrowseHeaderSort), its order not remembered: the
+// browse reads its rows in the order and keeps its selected record; `shown` redraws. The
+// locator, where the list has one (`ownLocator`), searches the sorted column.
+std::unique_ptr<VelmoraDll::BrowseHeaderSort> sortByHeader(QHeaderView* header, TableListSource& source, vrt::Browse& browse,
+                                                           std::function<void()> shown, int ownLocator = -1);
 
 // [Porez] Stopa of the data folder's Standard.ini: the rate a new item proposes.
 QString proposedTaxRate();

@@ -23,6 +23,7 @@
 #include "procedures/documents/BusinessData.h"
 #include "procedures/documents/BusinessForms.h"
 #include "procedures/documents/ItemCalc.h"
+#include "procedures/common/HeaderSortView.h"
 #include "procedures/common/ListLayoutView.h"
 #include "runtime/BrowseView.h"
 #include "runtime/DateTime.h"
@@ -686,7 +687,7 @@ private:
             m_list->setColumnWidth(c, m_items.columns()[size_t(c)].width);
         VelmoraDll::restoreListLayout(m_list->horizontalHeader(), QStringLiteral("F_ID_Dokumenti"), QStringLiteral("?List"));
         vrt::BrowseView* list = m_list;
-        sortByHeader(m_list->horizontalHeader(), m_items, m_browse, [list] { list->syncSelection(); });
+        m_itemSort = sortByHeader(m_list->horizontalHeader(), m_items, m_browse, [list] { list->syncSelection(); });
         m_frame.layout->addWidget(m_list);
         auto* itemButtons = new QHBoxLayout;
         auto itemButton = [&](const char* control, const char* text, int req) {
@@ -894,6 +895,7 @@ private:
     vrt::Browse m_browse;
     vrt::BrowseView* m_list = nullptr;
     QLabel* m_totals[4] = {};
+    std::unique_ptr<VelmoraDll::BrowseHeaderSort> m_itemSort; // goes before the dialog's header
 };
 
 // ---- F_UD_Dokumenti -------------------------------------------------------------------------

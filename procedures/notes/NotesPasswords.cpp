@@ -20,7 +20,6 @@ namespace notespass {
 void attachNotesPasswords(organiser::FeatureHost& host)
 {
     organiser::OrganiserWindow& window = host.window;
-    organiser::OrganiserPanes& panes = host.panes;
     auto env = std::make_shared<FormEnv>([&window](const QString& t) { return window.translated(t); });
     env->parent = &window;
     env->dataFolder = window.dataFolder();
@@ -36,9 +35,6 @@ void attachNotesPasswords(organiser::FeatureHost& host)
     const QString destination = vrt::clipTrailing(ini.get(QStringLiteral("Backup"), QStringLiteral("Destination")));
     if (!destination.isEmpty())
         removeStaleWork(destination);
-
-    // The notes are typed in place; changing and deleting one goes through its form.
-    panes.lists().list(organiser::ctl::Notes).browse().setUpdateNumber(15);
 }
 
 } // namespace notespass

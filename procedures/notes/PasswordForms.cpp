@@ -15,6 +15,7 @@
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/HeaderSortView.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/ReservedRows.h"
 #include "procedures/notes/PasswordGenerator.h"
@@ -101,8 +102,6 @@ public:
         m_length->setValue(kDefaultPasswordLength);
         m_generate = new QPushButton(env.tr(QStringLiteral("Generiraj")), this);
         m_generate->setObjectName(QStringLiteral("?BUTTON1"));
-        m_show = new QCheckBox(env.tr(QStringLiteral("Prikaži lozinku")), this);
-        m_show->setObjectName(QStringLiteral("?SHOWPASSWORD"));
         if (form) {
             int row = -1;
             QFormLayout::ItemRole role;
@@ -122,7 +121,6 @@ public:
             auto* generator = new QHBoxLayout;
             generator->addWidget(m_length);
             generator->addWidget(m_generate);
-            generator->addWidget(m_show);
             generator->addStretch();
             auto* rules = new QHBoxLayout;
             rules->addWidget(m_digits);
@@ -132,17 +130,22 @@ public:
             form->insertRow(row, QString(), rules);
         }
 
-        password()->setEchoMode(QLineEdit::Password);
+        // The password is the user's own record of it: shown as typed, as the list shows it.
         number()->setValidator(new QIntValidator(0, 2147483647, this));
-        for (const char* f : {"PAS:NAZIV", "PAS:LOGIN", "PAS:PASSWORD", "PAS:LOKACIJA"})
-            entry(QLatin1String(f))->setMaxLength(254);
+        // A longer text stored earlier is shown and kept whole, not cut to what may be typed.
+        const struct {
+            const char* field;
+            std::string Passwords_Rec::*member;
+            int chars;
+        } lengths[] = {{"PAS:NAZIV", &Passwords_Rec::NAZIV, 199}, {"PAS:LOGIN", &Passwords_Rec::LOGIN, 99},
+                       {"PAS:PASSWORD", &Passwords_Rec::PASSWORD, 99}, {"PAS:LOKACIJA", &Passwords_Rec::LOKACIJA, 254}};
+        for (const auto& l : lengths)
+            entry(QLatin1String(l.field))->setMaxLength(std::max(l.chars, int(QString::fromStdString(PAS().*l.member).size())));
         entry(QStringLiteral("PAS:NAPOMENA"))->setMaxLength(7999);
         if (!c.editable()) {
             m_lookup->setEnabled(false);
             m_generate->setEnabled(false);
         }
-        connect(m_show, &QCheckBox::toggled, this,
-                [this](bool on) { password()->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
         connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
         connect(m_lookup, &QToolButton::clicked, this, [this] { callLookup(); });
         connect(number(), &QLineEdit::textEdited, this, [this] { m_numberEdited = true; });
@@ -239,7 +242,6 @@ private:
     QCheckBox* m_mixed;
     QSpinBox* m_length;
     QPushButton* m_generate;
-    QCheckBox* m_show;
     bool m_numberEdited = false;
 };
 
@@ -345,14 +347,14 @@ int T_PASS_Kategorija(const FormEnv& env, bool pick)
                                  {{env.tr(QStringLiteral("Naziv")), [] { return QString::fromStdString(PASK().NAZIV); }},
                                   {env.tr(QStringLiteral("Napomena")), [] { return QString::fromStdString(PASK().NAPOMENA); }},
                                   {QStringLiteral("ID"), [] { return QString::number(PASK().ID); }}});
+    // The categories' creation order, where typing finds a number, and the header sort's.
+    constexpr int idColumn = 2;
     source.addOrder({PASK.IDKey, {}, 0});
-    source.addOrder({-1, "+UPPER(PASK:NAZIV),+PASK:ID", 0});
-    source.addOrder({-1, "+UPPER(PASK:NAPOMENA),+PASK:ID", 0});
+    source.addOrder({-1, {}, 0});
     CategoryWindow window(env);
     vrt::Browse browse(source, &window);
-    browse.addOrder({QStringLiteral("ID"), -1});
-    browse.addOrder({QStringLiteral("Naziv"), 0});
-    browse.addOrder({QStringLiteral("Napomena"), 1});
+    browse.addOrder({QStringLiteral("ID"), idColumn});
+    browse.addOrder({QStringLiteral("Sort"), -1});
     browse.setUpdateNumber(13);
     browse.setErrors(corvalde::ThreadManagersErrors());
     browse.resetFromView();
@@ -370,14 +372,19 @@ int T_PASS_Kategorija(const FormEnv& env, bool pick)
     view->horizontalHeader()->resizeSection(1, 260);
     view->horizontalHeader()->resizeSection(2, 0);
     VelmoraDll::restoreListLayout(view->horizontalHeader(), QStringLiteral("T_PASS_Kategorija"), QStringLiteral("?List"));
-    // A header click sorts by that column for as long as the list is open.
-    view->horizontalHeader()->setSectionsClickable(true);
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, &dialog, [&browse, view](int column) {
-        browse.setOrder(column == 0 ? 1 : column == 1 ? 2 : 0);
-        view->horizontalHeader()->setSortIndicatorShown(column < 2);
-        view->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
-        view->syncSelection();
-    });
+    browse.model().setAlternateColour(QColor(0xEA, 0xF4, 0xFF)); // the lists' band colour
+    VelmoraDll::BrowseHeaderSort sort(view->horizontalHeader(), {QStringLiteral("PASK:NAZIV"), QStringLiteral("PASK:NAPOMENA"), QStringLiteral("PASK:ID")},
+                                      [&source, &browse, view](const QString& order, int column) {
+                                          const int sorted = order.isEmpty() ? 0 : 1;
+                                          if (sorted)
+                                              source.replaceOrder(1, {-1, (order + QStringLiteral(",+PASK:ID")).toStdString(), 0});
+                                          if (browse.order() == sorted)
+                                              browse.resetFromView();
+                                          else
+                                              browse.setOrder(sorted);
+                                          browse.setLocatorColumn(column >= 0 ? column : idColumn);
+                                          view->syncSelection();
+                                      });
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const char* text) {
         auto* b = new QPushButton(env.tr(QString::fromUtf8(text)), &dialog);

@@ -738,3 +738,79 @@ TEST_F(BusinessTest, AnOutgoingDocumentWithoutACategoryIsSavedAndOffersOnlyTheEi
     EXPECT_EQ(one("SELECT KATEGORIJAID || '|' || KUPACID || '|' || NACINPLACANJA FROM " + tableName(Tbl::IDokumenti)),
               "0|" + std::to_string(customer) + "|");
 }
+
+// Every business list sorts by real header clicks: a click sorts by the column and marks its
+// header "[+]", a second click reverses it ("[-]"), Shift+click goes back to the list's own
+// order without a mark. The three lists of their own open in creation order, where typing a
+// number finds that record.
+TEST_F(BusinessTest, TheBusinessListsSortByTheirHeadersAndFindANumberTyped)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "Beta");
+    addCategory(Tbl::IDKategorija, "alfa");
+    addCategory(Tbl::IDKategorija, "Gama");
+    for (const char* name : {"Beta", "alfa", "Gama"})
+        addCategory(Tbl::UDKategorija, name);
+    std::vector<long> products;
+    for (const char* name : {"Beta", "alfa", "Gama"})
+        products.push_back(addProduct(name));
+    const long doc = addDocument(cat);
+    for (long product : products)
+        addItem(doc, product, "1", "0", "1");
+
+    struct Case {
+        const char* window;
+        int nameColumn;
+        bool ownLocator; // typing a number finds its record
+        std::function<void()> open;
+    };
+    business::Forms f;
+    const Case cases[] = {
+        {"T_Proizvodi", 0, true, [&] { f.T_Proizvodi(vrt::SELECT_RECORD); }},
+        {"T_ID_Kategorija", 2, true, [&] { f.T_ID_Kategorija(vrt::SELECT_RECORD); }},
+        {"T_UD_Kategorija", 0, true, [&] { f.T_UD_Kategorija(vrt::SELECT_RECORD); }},
+        {"F_ID_Dokumenti", 0, false, [&] {
+             load(Tbl::IDokumenti, doc);
+             GLOBALREQUEST = vrt::CHANGE_RECORD;
+             forms().F_ID_Dokumenti(std::nullopt);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        Script s;
+        QStringList seen; // the names in the list's order, then its header, after each step
+        QString found;
+        s.on(c.window, [&](QDialog& d) {
+            auto* view = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
+            d.show();
+            EXPECT_TRUE(testsupport::waitFor([&] { return view->isVisible(); }));
+            QHeaderView* header = view->horizontalHeader();
+            const auto note = [&] {
+                QStringList names;
+                for (const auto& row : view->browse().model().rows())
+                    names << row.cells[c.nameColumn];
+                seen << names.join(',') + " " + header->model()->headerData(c.nameColumn, Qt::Horizontal).toString();
+            };
+            const auto clickName = [&](Qt::KeyboardModifiers held) {
+                const QPoint at(header->sectionViewportPosition(c.nameColumn) + header->sectionSize(c.nameColumn) / 2,
+                                header->height() / 2);
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, held, at);
+                note();
+            };
+            note();
+            clickName({});
+            clickName({});
+            clickName(Qt::ShiftModifier);
+            if (c.ownLocator) {
+                const int last = view->browse().model().rowCount() - 1;
+                view->setFocus();
+                QTest::keyClicks(view, QString::number(view->browse().model().idAt(last).toLongLong()));
+                found = view->browse().selected() == last ? QStringLiteral("found") : QStringLiteral("not found");
+            }
+            return click(d, c.window == QLatin1String("F_ID_Dokumenti") ? "?CANCEL" : "?CLOSE");
+        });
+        c.open();
+        EXPECT_EQ(seen, (QStringList{"Beta,alfa,Gama Naziv", "alfa,Beta,Gama Naziv[+]", "Gama,Beta,alfa Naziv[-]",
+                                     "Beta,alfa,Gama Naziv"}));
+        EXPECT_EQ(found, c.ownLocator ? "found" : "");
+    }
+}

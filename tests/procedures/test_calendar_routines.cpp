@@ -763,6 +763,36 @@ TEST_F(CalendarData, CategoryListKeepsItsColumnWidthsAndLocatesByOrder)
     EXPECT_EQ(located, QString::fromStdString(CALC().CATEGORIENAME));
 }
 
+// The selected category's swatch shows its own colour, not one tinted by the selection.
+TEST_F(CalendarData, TheSelectedCategoryShowsItsExactColour)
+{
+    ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    addCategory(13, "Zelena", 0x30A050, 1);
+    const QColor exact = controls::colourFromRgbValue(0x30A050);
+    int exactPixels = -1;
+    testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("?List"));
+        list->horizontalHeader()->resizeSection(0, 100); // the swatch in sight, whatever width was kept
+        dialog.show();
+        int row = 0;
+        while (row < list->rowCount() && list->item(row, 3)->text() != "13")
+            ++row;
+        list->selectRow(row);
+        EXPECT_TRUE(testsupport::waitFor([&] { return list->item(row, 1)->isSelected() && dialog.isVisible(); }));
+        const QImage shown = list->viewport()->grab().toImage();
+        const QRect cell = list->visualItemRect(list->item(row, 1));
+        exactPixels = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                exactPixels += shown.pixelColor(x * shown.width() / list->viewport()->width(),
+                                                y * shown.height() / list->viewport()->height()).rgb() == exact.rgb();
+        dialog.reject();
+        return dialog.result();
+    });
+    mailpeople::T_TaskKategorija(nullptr, false, 0, {}, {});
+    EXPECT_GE(exactPixels, 40 * 14 / 2) << "the swatch in its exact colour";
+}
+
 // Ctrl+H on the name or on the colour button puts back what the form last stored.
 TEST_F(CalendarData, CategoryFormPutsBackTheLastStoredNameAndColour)
 {

@@ -13,12 +13,12 @@
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -278,31 +278,28 @@ TEST_F(NotesPasswordsWindow, NoteInsertChangeAndCancelThroughTheFormsButtons)
     EXPECT_EQ(count("Notes"), before + 1);
 }
 
-// The notes pane's insert and change buttons open the note form; they never add a row to
-// type into.
-TEST_F(NotesPasswordsWindow, TheNotesPaneButtonsOpenTheNoteForm)
+// Esc leaves the note form whatever its fields hold, a date that is no date too: nothing is
+// stored and the form says nothing.
+TEST_F(NotesPasswordsWindow, EscCancelsTheNoteFormWithABadDate)
 {
     const int before = count("Notes");
-    QStringList seen;
+    bool closed = false;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
-        seen << d.objectName() + QLatin1Char(':') + form.actionLabel()->text();
-        form.entry("NOTE:NASLOV")->setText(seen.size() == 1 ? "Iz gumba" : "Promijenjeno");
-        QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        d.show();
+        QLineEdit* date = form.entry("NOTE:DATUM");
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, "31.2.2024");
+        QTest::keyClick(date, Qt::Key_Escape);
+        closed = testsupport::waitFor([&] { return !d.isVisible(); });
         return d.result();
     });
-    // The overview's buttons are there once the overview is composed, as showing it does.
-    window->findChild<organiser::OrganiserPanes*>()->buildPage(0);
-    auto button = [this](const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); };
-    ASSERT_TRUE(button("Button16"));
-    button("Button16")->click();
-    WAIT_EQ(seen, QStringList({"F_Notes:Zapis će biti dodan"}));
-    WAIT_EQ(count("Notes"), before + 1);
-    EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NASLOV = 'Iz gumba'")[0], "1");
-    button("Button15")->click();
-    WAIT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[1], "F_Notes:Zapis će biti promijenjen");
-    EXPECT_EQ(count("Notes"), before + 1);
+    Access(Tbl::Notes).clearBuffer();
+    EXPECT_EQ(run(15, vrt::INSERT_RECORD), vrt::REQUEST_CANCELLED);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(count("Notes"), before);
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
 TEST_F(NotesPasswordsWindow, NewPasswordWithThePickerCancelledKeepsTheMarker)
@@ -346,9 +343,10 @@ TEST_F(NotesPasswordsWindow, GeneratedPasswordIsStoredUnderThePickedCategory)
         EXPECT_FALSE(child<QLabel>(d, "LC:KATEGORIJA")->text().isEmpty());
         EXPECT_FALSE(child<QLineEdit>(d, "PAS:KATEGORIJAID")->isVisible());
         auto* password = child<QLineEdit>(d, "PAS:PASSWORD");
-        EXPECT_EQ(password->echoMode(), QLineEdit::Password) << "hidden until asked";
-        child<QCheckBox>(d, "?SHOWPASSWORD")->setChecked(true);
-        EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Normal) << "shown as typed, as the list shows it";
+        EXPECT_EQ(d.findChild<QCheckBox*>("?SHOWPASSWORD"), nullptr);
+        for (const auto& [field, chars] : {std::pair{"PAS:NAZIV", 199}, {"PAS:LOGIN", 99}, {"PAS:PASSWORD", 99}, {"PAS:LOKACIJA", 254}})
+            EXPECT_EQ(child<QLineEdit>(d, field)->maxLength(), chars) << field;
         EXPECT_EQ(child<QSpinBox>(d, "?LN:PASSLENGTH")->value(), 20);
         child<QSpinBox>(d, "?LN:PASSLENGTH")->setValue(2); // both boxes ticked: cannot be met
         QTest::mouseClick(child<QPushButton>(d, "?BUTTON1"), Qt::LeftButton);
@@ -405,6 +403,26 @@ TEST_F(NotesPasswordsWindow, PasswordWhoseCategoryIsGoneOpensWithAnEmptyName)
     EXPECT_EQ(run(14, vrt::CHANGE_RECORD), vrt::REQUEST_CANCELLED);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(testsupport::presenter().calls("stop").empty());
+}
+
+// A password stored longer than the form lets one type is shown and stored again whole.
+TEST_F(NotesPasswordsWindow, ALongerStoredPasswordIsKeptWhole)
+{
+    const std::string longer(150, 'q');
+    Access(Tbl::Passwords).clearBuffer();
+    PAS().KATEGORIJAID = std::stoi(query("SELECT ID FROM PasswordsKategorija LIMIT 1")[0]);
+    PAS().NAZIV = "Dugi";
+    PAS().PASSWORD = longer;
+    ASSERT_EQ(Access(Tbl::Passwords).Insert(), 0);
+    const int id = PAS().ID;
+    testsupport::ScopedDialogRunner r([&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(child<QLineEdit>(d, "PAS:PASSWORD")->text().size(), 150);
+        QTest::mouseClick(dynamic_cast<vrt::UpdateDialog&>(d).okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    EXPECT_EQ(run(14, vrt::CHANGE_RECORD), vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(query("SELECT PASSWORD FROM Passwords WHERE ID = " + std::to_string(id))[0], longer);
 }
 
 TEST_F(NotesPasswordsWindow, DeletingACategoryNamesHowManyPasswordsGoWithIt)
@@ -471,7 +489,10 @@ TEST_F(NotesPasswordsForms, EveryTextOfTheFormsHasAnEnglishRow)
     testsupport::expectEnglishRows(asked);
 }
 
-TEST_F(NotesPasswordsForms, TheCategoryListSortsByTheClickedHeader)
+// The category picker opens in the categories' creation order, where typing a number finds
+// that category, bands its rows, and sorts by real header clicks: a click sorts by the column
+// ("[+]"), a second reverses it ("[-]"), Shift+click goes back to the creation order.
+TEST_F(NotesPasswordsForms, TheCategoryListSortsByItsHeadersAndFindsANumberTyped)
 {
     fill();
     for (const char* name : {"zadnja", "Alfa", "beta"}) {
@@ -479,30 +500,44 @@ TEST_F(NotesPasswordsForms, TheCategoryListSortsByTheClickedHeader)
         PASK().NAZIV = name;
         ASSERT_EQ(Access(Tbl::PasswordsKategorija).Insert(), 0);
     }
+    const std::string lastId = query("SELECT MAX(ID) FROM PasswordsKategorija")[0];
     FormEnv env;
     env.dataFolder = m_folder->path();
-    QStringList byId, byName;
+    QStringList seen; // the three names in the list's order and the header, after each step
+    QString typedFinds, band;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         auto* view = d.findChild<vrt::BrowseView*>("?List");
-        auto names = [view] {
-            QStringList out;
-            for (const auto& row : view->browse().model().rows())
-                out << row.cells[0];
-            return out;
-        };
-        byId = names();
+        d.show();
+        EXPECT_TRUE(testsupport::waitFor([&] { return view->isVisible(); }));
         EXPECT_FALSE(d.findChild<QPushButton*>("?SELECT")->isVisibleTo(&d)) << "no picking without the select request";
-        view->horizontalHeader()->sectionClicked(0);
-        byName = names();
+        QHeaderView* header = view->horizontalHeader();
+        const auto note = [&] {
+            QStringList names;
+            for (const auto& row : view->browse().model().rows())
+                names << row.cells[0];
+            seen << names.filter(QRegularExpression("^(zadnja|Alfa|beta)$")).join(',') + " "
+                        + header->model()->headerData(0, Qt::Horizontal).toString();
+        };
+        const auto clickName = [&](Qt::KeyboardModifiers held) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, held, QPoint(header->sectionSize(0) / 2, header->height() / 2));
+            note();
+        };
+        note();
+        clickName({});
+        clickName({});
+        clickName(Qt::ShiftModifier);
+        view->setFocus();
+        QTest::keyClicks(view, QString::fromStdString(lastId));
+        typedFinds = view->browse().selectedId().toString();
+        band = view->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>().name();
         d.reject();
         return d.result();
     });
     EXPECT_EQ(T_PASS_Kategorija(env, false), vrt::REQUEST_COMPLETED);
-    ASSERT_GE(byId.size(), 3);
-    EXPECT_EQ(byId.mid(byId.size() - 3), QStringList({"zadnja", "Alfa", "beta"}));
-    QStringList sorted = byId;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    EXPECT_EQ(byName, sorted);
+    EXPECT_EQ(seen, (QStringList{"zadnja,Alfa,beta Naziv", "Alfa,beta,zadnja Naziv[+]", "zadnja,beta,Alfa Naziv[-]",
+                                 "zadnja,Alfa,beta Naziv"}));
+    EXPECT_EQ(typedFinds.toStdString(), lastId);
+    EXPECT_EQ(band, "#eaf4ff") << "every other row carries the band colour";
 }
 
 // The note form opens in its first field that can be written, the contact's number; a letter

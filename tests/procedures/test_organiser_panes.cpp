@@ -60,8 +60,8 @@ TEST(OrganiserMenus, InventoryAndActions)
     };
     const std::map<Popup, std::vector<Entry>> expected = {
         {Popup::ContactGroups,
-         {{"Unos", "", "post 121"}, {"Unos podgrupe", "", "post 122"}, {}, {"Izmjena", "", "post 123"},
-          {"Brisanje", "", "post 124"}}},
+         {{"Unos", "i.ico", "post 121"}, {"Unos podgrupe", "", "post 122"}, {}, {"Izmjena", "c.ico", "post 123"},
+          {"Brisanje", "d.ico", "post 124"}}},
         {Popup::Mail,
          {{"Novi email", "1309363638_mail.ico", "command 2001"},
           {"Odgovori", "1309363855_Reply.ico", "command 2002"},
@@ -467,6 +467,8 @@ TEST_F(OrganiserListsTest, PaneButtonsGuardAndAct)
     buttons.after(124);
     buttons.after(123);
     EXPECT_EQ(messages(), (QStringList{"Grupa ima podgrupe i ne može biti obrisana!", "Grupa ima kontakte i ne može biti obrisana!"}));
+    for (const auto& call : testsupport::presenter().calls())
+        EXPECT_EQ(call.icon, vrt::Icon::Question) << "the window's refusals carry the question mark";
     const QString parent = QString::fromStdString(query("SELECT TATAID FROM CON_GROUP WHERE ID = " + std::to_string(group))[0]);
     EXPECT_EQ(calls, (QStringList{QString("F_Grupa_Kontakti(%1,%2) request 3").arg(group).arg(parent),
                                   QString("F_Grupa_Kontakti(%1,%2) request 2").arg(group).arg(parent)}));

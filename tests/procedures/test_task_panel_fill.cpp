@@ -178,7 +178,7 @@ TEST(TaskPanelLine, IsCutToItsCapacityOnACharacterBoundary)
     testsupport::expectEnglishRows({panes::kTaskPanelHeading});
 }
 
-TEST(TaskPanelLine, AnEmptyPartLeavesNoStraySeparator)
+TEST(TaskPanelLine, AnEmptyPartKeepsItsPlaceBetweenTheSeparators)
 {
     const QString when = QLocale().toString(QDate(2026, 12, 9), QLocale::ShortFormat) + " 14:30";
     const struct {
@@ -187,10 +187,9 @@ TEST(TaskPanelLine, AnEmptyPartLeavesNoStraySeparator)
         const char* body;
         QString line;
     } cases[] = {
-        {"Sastanak", "", "Ponijeti ugovor", when + ", Sastanak, Ponijeti ugovor"},
-        {"Sastanak", "Čakovec", "", when + ", Sastanak, Čakovec"},
-        {"Sastanak", "  ", "", when + ", Sastanak"},
-        {"", "", "", when},
+        {"Sastanak", "", "Ponijeti ugovor", when + ", Sastanak, , Ponijeti ugovor"},
+        {"Sastanak", "Čakovec", "", when + ", Sastanak, Čakovec, "},
+        {"", "", "", when + ", , , "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TaskPanelFill::lineText("2026-12-09 14:30:00", QString::fromUtf8(c.subject), QString::fromUtf8(c.location),

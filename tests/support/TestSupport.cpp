@@ -68,7 +68,7 @@ bool registerOdbcDriver(QString* why)
 int ScriptedPresenter::message(const vrt::MessageArgs& a)
 {
     std::lock_guard<std::mutex> l(m_mutex);
-    m_calls.push_back({QStringLiteral("message"), a.text, a.caption, a.buttons, {}});
+    m_calls.push_back({QStringLiteral("message"), a.text, a.caption, a.buttons, {}, a.icon});
     if (!m_buttons.empty()) {
         const int b = m_buttons.front();
         m_buttons.pop_front();

@@ -45,6 +45,7 @@ public:
         QString caption;
         int buttons = 0;
         QString filter; // a file dialog's "Name|*.ext|..." list
+        vrt::Icon icon = vrt::Icon::None; // a message's
     };
     int message(const vrt::MessageArgs& args) override;
     bool stop(const QString& text) override;

@@ -1,5 +1,7 @@
 #include "procedures/organiser/lists/ListSet.h"
 
+#include <utility>
+
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
@@ -234,11 +236,32 @@ std::vector<int> ListSet::noteEditableColumns()
 bool ListSet::insertNote()
 {
     OrganiserList& notes = list(ctl::Notes);
+    const int at = notes.selected();
     const auto id = notes.source().primeRecord();
     if (!id)
         return false;
-    notes.reset();
+    notes.browse().readNow();
     notes.selectId(*id);
+    // The new note stands where the user was, before the selected row, until the list is
+    // read again in its order.
+    if (at >= 0 && at != notes.selected() && notes.browse().model().moveRow(notes.selected(), at))
+        notes.select(at);
+    m_untouchedNote = *id;
+    return true;
+}
+
+bool ListSet::dropUntouchedNote()
+{
+    OrganiserList& notes = list(ctl::Notes);
+    const QVariant id = std::exchange(m_untouchedNote, QVariant());
+    if (!id.isValid() || notes.selectedId() != id)
+        return false;
+    const int row = notes.selected();
+    if (!notes.source().deleteRecord(id))
+        return false;
+    notes.browse().readNow();
+    if (notes.rowCount() > 0)
+        notes.select(std::min(row, notes.rowCount() - 1));
     return true;
 }
 
@@ -252,6 +275,8 @@ bool ListSet::editNote(int row, int column, const QString& text)
     vrt::FileManager& f = Access(Tbl::Notes);
     f.clearBuffer();
     NOTE().ID = notes.cell(QStringLiteral("NOTE:ID"), row).toInt();
+    if (m_untouchedNote.toLongLong() == NOTE().ID)
+        m_untouchedNote = QVariant();
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
         const std::string value = text.toStdString();

@@ -50,10 +50,13 @@ public:
     bool clickNote(int row, int column);
     // Tags the notes stored as tagged (an earlier run's).
     void restoreNoteTags();
-    // Notes are edited in the list: a new note dated now, and a cell written back. False
-    // when the record could not be written (reported).
+    // Notes are edited in the list: a new note dated now, shown before the selected row, and
+    // a cell written back. False when the record could not be written (reported).
     bool insertNote();
     bool editNote(int row, int column, const QString& text);
+    // A new note left with Esc before anything was written to it goes again, unasked; true
+    // when one went.
+    bool dropUntouchedNote();
     // The columns of the notes list that take an editor: not the tag, date and time.
     static std::vector<int> noteEditableColumns();
 
@@ -77,6 +80,7 @@ private:
     std::map<int, std::unique_ptr<OrganiserList>> m_lists;
     bool m_mailSortRestored = false;
     long m_financeCategory = 0;
+    QVariant m_untouchedNote; // the note inserted last, while nothing is written to it
 };
 
 // The id a range takes when nothing is selected: no record has it.

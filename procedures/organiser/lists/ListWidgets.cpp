@@ -25,6 +25,22 @@ void ListStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     }
 }
 
+bool ListStyleDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* view = qobject_cast<OrganiserListView*>(parent());
+        auto* editor = qobject_cast<QWidget*>(object);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier && view
+            && editor && view->editsInPlace()) {
+            emit commitData(editor);
+            view->editAnotherRow(editor, key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 OrganiserListView::~OrganiserListView()
 {
     if (m_list.widths() == static_cast<ColumnWidths*>(this))
@@ -40,9 +56,10 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     // Tab, Shift+Tab and Ctrl+Tab move on out of the list to the page's buttons, as in a form;
     // the arrows move between rows.
     setTabKeyNavigation(false);
-    // A list edited in place opens its editor on a double click, F2 or a click on the
-    // selected cell; Tab in the editor moves on to the next cell and Enter writes it.
-    setEditTriggers(!list.model().editableColumns.empty() ? DoubleClicked | EditKeyPressed | SelectedClicked : NoEditTriggers);
+    // A list edited in place opens its editor on a double click or F2: a single click on the
+    // selected row only selects it, so no click leaves a title selected for Delete to erase.
+    // Tab in the editor moves on to the next cell and Enter writes it.
+    setEditTriggers(!list.model().editableColumns.empty() ? DoubleClicked | EditKeyPressed : NoEditTriggers);
     setAlternatingRowColors(false); // the lists band their own rows
     // One line a row: long texts end in an ellipsis rather than wrapping.
     setWordWrap(false);
@@ -108,6 +125,53 @@ void OrganiserListView::syncSelection()
     else
         selectionModel()->clearSelection();
     m_syncing = false;
+}
+
+int OrganiserListView::nextEditableColumn(int column, int step) const
+{
+    const auto& editable = m_list.model().editableColumns;
+    for (int c = column + step; c >= 0 && c < model()->columnCount(); c += step)
+        if (std::find(editable.begin(), editable.end(), c) != editable.end() && !isColumnHidden(c) && columnWidth(c) > 0)
+            return c;
+    return -1;
+}
+
+void OrganiserListView::editCell(int column)
+{
+    const int row = m_list.selected();
+    if (row < 0 || column < 0)
+        return;
+    const QModelIndex cell = model()->index(row, column);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(cell);
+    edit(cell);
+}
+
+void OrganiserListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!editsInPlace() || (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem)) {
+        QTableView::closeEditor(editor, hint);
+        if (editsInPlace() && hint == QAbstractItemDelegate::RevertModelCache)
+            emit editCancelled();
+        return;
+    }
+    // Tab walks only the cells the user sees (a column of no width holds a remark nobody would
+    // see being replaced); past the last one the row is written and the editing ends.
+    const int next = nextEditableColumn(currentIndex().column(), hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (next >= 0)
+        editCell(next);
+}
+
+void OrganiserListView::editAnotherRow(QWidget* editor, int rows)
+{
+    const int column = currentIndex().column();
+    const int row = m_list.selected() + rows;
+    if (row < 0 || row >= m_list.model().recordRows())
+        return; // nothing there: the editor stays, its text written
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (m_list.select(row))
+        editCell(column);
 }
 
 void OrganiserListView::keyPressEvent(QKeyEvent* event)

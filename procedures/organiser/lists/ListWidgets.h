@@ -22,6 +22,11 @@ public:
     ListStyleDelegate(RowFill fill, QObject* parent) : QStyledItemDelegate(parent), m_fill(fill) {}
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
+protected:
+    // Up and Down in an editor of a list edited in place write the cell and go on editing
+    // the row above or below.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     RowFill m_fill;
 };
@@ -38,6 +43,11 @@ public:
     // search would ask the model for row after row of texts, which a lazy list has not read.
     void keyboardSearch(const QString&) override {}
     CFCQUEUELOCATORCLASS& locator() { return m_locator; }
+    bool editsInPlace() const { return !m_list.model().editableColumns.empty(); }
+    // Opens the editor on the current row's cell in `column`, that row selected.
+    void editCell(int column);
+    // The editor, its text written, goes `rows` rows up (negative) or down in the same column.
+    void editAnotherRow(QWidget* editor, int rows);
 
 signals:
     // The right button or Shift+F10; `globalPos` is where a menu opens.
@@ -48,16 +58,22 @@ signals:
     // Insert and Delete in a list edited in place.
     void insertRequested();
     void deleteRequested();
+    // Esc left an editor of a list edited in place.
+    void editCancelled();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions actions) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // Hidden columns are sorted only once the user has widened them.
     int viewWidth(int column) override { return horizontalHeader()->sectionSize(column); }
+    // The next column after `column` (before it, when `step` is -1) that takes an editor and
+    // that the user sees; -1: none.
+    int nextEditableColumn(int column, int step) const;
 
     OrganiserList& m_list;
     bool m_syncing = false;

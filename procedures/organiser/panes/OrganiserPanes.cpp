@@ -196,15 +196,22 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
         lists.clickNote(i.row(), i.column());
         view.syncSelection();
     });
-    QObject::connect(&view, &OrganiserListView::insertRequested, &view, [&lists, &view, &list] {
-        if (lists.insertNote()) {
+    // The buttons, the menu and the keys insert and change a note in the list itself: the
+    // editor opens on its title.
+    const int title = list.def().columnOf(QStringLiteral("NOTE:NASLOV"));
+    list.browse().setEditInPlace([&lists, &view, title](int request) {
+        if (request == vrt::INSERT_RECORD && !lists.insertNote())
+            return false;
+        view.syncSelection();
+        view.editCell(title);
+        return true;
+    });
+    QObject::connect(&view, &QObject::destroyed, [&list] { list.browse().setEditInPlace(nullptr); });
+    QObject::connect(&view, &OrganiserListView::insertRequested, &view, [&list] { list.browse().insertRecord(); });
+    // Insert and Esc at once leave no empty note behind.
+    QObject::connect(&view, &OrganiserListView::editCancelled, &view, [&lists, &view] {
+        if (lists.dropUntouchedNote())
             view.syncSelection();
-            // The title becomes the current cell, so that Tab goes on from it to the
-            // description rather than from the row's first cell.
-            const QModelIndex title = list.model().index(list.selected(), list.def().columnOf(QStringLiteral("NOTE:NASLOV")));
-            view.selectionModel()->setCurrentIndex(title, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            view.edit(title);
-        }
     });
     QObject::connect(&view, &OrganiserListView::deleteRequested, &view, [&list, &view] {
         list.browse().deleteRecord(); // asks first
@@ -684,7 +691,12 @@ OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
             // act on it, and nothing runs while the menu is up.
             pumpEvents();
         });
-        connect(view, &OrganiserListView::menuRequested, this, [this, view](QPoint at) { m_events->mailMenu().ask(at, view); });
+        // Shift+F10 opens the menu a right click opens: "Dodaj u kontakte" follows the mail
+        // selected now, not the one last pressed.
+        connect(view, &OrganiserListView::menuRequested, this, [this, &list, view](QPoint at) {
+            m_events->mailPressed(list.source().load(list.selectedId()) ? QString::fromStdString(EM().REPLYTO) : QString());
+            m_events->mailMenu().ask(at, view);
+        });
         connect(view, &OrganiserListView::rowActivated, this,
                 [this, &list](int) { m_events->mailDoubleClicked(long(list.selectedId().toLongLong())); });
     } else if (def.control == ctl::Notes) {

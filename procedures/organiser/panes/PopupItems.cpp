@@ -16,11 +16,12 @@ OrganiserMenus::OrganiserMenus(MenuActions& actions, const QString& dataFolder)
     const auto link = [this](int start, int end) { return [this, start, end] { m_actions.linkType(start, end); }; };
 
     using P = Popup;
-    add(P::ContactGroups, "Unos", {}, post(ctl::ContactGroupInsertButton), "UnosKonGrupe");
+    // Each entry shows the icon of the button it presses.
+    add(P::ContactGroups, "Unos", "i.ico", post(ctl::ContactGroupInsertButton), "UnosKonGrupe");
     add(P::ContactGroups, "Unos podgrupe", {}, post(ctl::ContactSubgroupInsertButton), "UnosKonPodGrupe");
     separator(P::ContactGroups);
-    add(P::ContactGroups, "Izmjena", {}, post(ctl::ContactGroupChangeButton), "IzmjenaKonGrupe");
-    add(P::ContactGroups, "Brisanje", {}, post(ctl::ContactGroupDeleteButton), "BrisanjeKonGrupe");
+    add(P::ContactGroups, "Izmjena", "c.ico", post(ctl::ContactGroupChangeButton), "IzmjenaKonGrupe");
+    add(P::ContactGroups, "Brisanje", "d.ico", post(ctl::ContactGroupDeleteButton), "BrisanjeKonGrupe");
 
     add(P::Mail, "Novi email", "1309363638_mail.ico", command(cmd::MailNew));
     add(P::Mail, "Odgovori", "1309363855_Reply.ico", command(cmd::MailReply));

@@ -239,12 +239,8 @@ QString TaskPanelFill::lineText(const QString& startDateTime, const QString& sub
     const QTime start = vrt::qtimeFromTime(vrt::dateTimeFromText(startDateTime).second);
     const QString when = organiser::shortDate(startDateTime) + u' ' +
                          (start.isValid() ? start.toString(QStringLiteral("hh:mm")) : QString());
-    // An empty location or body leaves no ", ," behind.
-    QStringList parts;
-    for (const QString& p : {when, subject, location, body})
-        if (!p.trimmed().isEmpty())
-            parts << p;
-    return vrt::clip(parts.join(QStringLiteral(", ")), kLineChars);
+    // Every part keeps its place, an empty one too: the location is always the third.
+    return vrt::clip(QStringList{when, subject, location, body}.join(QStringLiteral(", ")), kLineChars);
 }
 
 QString TaskPanelFill::statusIcon(const QString& dataFolder, int status)

@@ -1,0 +1,260 @@
+// The organiser window as velmora assembles it: notes typed into their list with real clicks
+// and keys, and the mail list's menu from the keyboard.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "runtime/PopupMenu.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
+
+using organiser::OrganiserList;
+using organiser::OrganiserListView;
+namespace ctl = organiser::ctl;
+using testsupport::presenter;
+using testsupport::waitFor;
+
+namespace {
+
+class NotesInTheList : public AssembledOrganiserTest {
+protected:
+    void SetUp() override
+    {
+        AssembledOrganiserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openWindow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showPage(1);
+        view = panes->view(ctl::Notes);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return notes().rowCount() > 3 && view->isVisible(); }));
+        presenter().clear();
+        testsupport::clearModalLog();
+    }
+    OrganiserList& notes() { return list(ctl::Notes); }
+    int column(const char* field) { return notes().def().columnOf(QLatin1String(field)); }
+    QPoint cellCentre(int row, const char* field)
+    {
+        const QModelIndex cell = view->model()->index(row, column(field));
+        view->scrollTo(cell);
+        return view->visualRect(cell).center();
+    }
+    void click(int row, const char* field) { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellCentre(row, field)); }
+    QLineEdit* editor()
+    {
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // The editor open on `row` and the column of `field`, the keyboard in it.
+    QLineEdit* editing(int row, const char* field)
+    {
+        const bool open = waitFor([&] {
+            return editor() && view->currentIndex().row() == row && view->currentIndex().column() == column(field);
+        });
+        EXPECT_TRUE(open) << "an editor on row " << row << ", " << field;
+        return open ? editor() : nullptr;
+    }
+    std::string stored(const QString& id, const char* field)
+    {
+        const auto r = query(std::string("SELECT ") + field + " FROM Notes WHERE ID = " + id.toStdString());
+        return r.empty() ? std::string("(none)") : r[0];
+    }
+    QAbstractButton* button(const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); }
+
+    OrganiserListView* view = nullptr;
+};
+
+} // namespace
+
+// A click on the title of the selected note only selects it: Delete then asks about the
+// note, and no title is erased or stored without an edit.
+TEST_F(NotesInTheList, AClickOnTheSelectedTitleOnlySelectsIt)
+{
+    const int row = 1;
+    const QString id = notes().cell("NOTE:ID", row);
+    const std::string title = stored(id, "NASLOV");
+    ASSERT_FALSE(title.empty());
+    click(row, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), row);
+    click(row, "NOTE:NASLOV");
+    // An editor a click opened would come a double-click interval after it.
+    EXPECT_FALSE(waitFor([&] { return editor() != nullptr; }, 3 * QApplication::doubleClickInterval())) << "no editor from a click";
+    presenter().queueButton(vrt::BUTTON_NO);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    click(row + 1, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), row + 1);
+    EXPECT_EQ(stored(id, "NASLOV"), title);
+    EXPECT_EQ(notes().cell("NOTE:NASLOV", row).toStdString(), title);
+    ASSERT_EQ(presenter().calls("message").size(), 1u) << "Delete asked about the note";
+}
+
+// Up and Down in an editor write the cell and go on in the same column of the row above or
+// below; Tab walks only the columns the user sees, and past the last one the row is written
+// and the editing ends, so no typing lands in the remark nobody sees.
+TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
+{
+    const int row = 1;
+    const QString first = notes().cell("NOTE:ID", row), second = notes().cell("NOTE:ID", row + 1);
+    const std::string remark = stored(first, "NAPOMENA");
+    click(row, "NOTE:OPIS");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(row, "NOTE:OPIS"));
+    QLineEdit* e = editing(row, "NOTE:OPIS");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "gore");
+    QTest::keyClick(e, Qt::Key_Down);
+    e = editing(row + 1, "NOTE:OPIS");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(stored(first, "OPIS"), "gore");
+    e->selectAll();
+    QTest::keyClicks(e, "dolje");
+    QTest::keyClick(e, Qt::Key_Up);
+    e = editing(row, "NOTE:OPIS");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(stored(second, "OPIS"), "dolje");
+
+    // Tab from the description, the last column shown: written, and nothing more is edited.
+    e->selectAll();
+    QTest::keyClicks(e, "opis");
+    QTest::keyClick(e, Qt::Key_Tab);
+    WAIT_TRUE(!editor());
+    EXPECT_EQ(stored(first, "OPIS"), "opis");
+    QTest::keyClicks(QApplication::focusWidget(), "SKRIVENO");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(stored(first, "NAPOMENA"), remark);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NAPOMENA = 'SKRIVENO'")[0], "0");
+
+    // A remark the user has widened into sight is edited as any other column.
+    view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 120);
+    click(row, "NOTE:OPIS");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(row, "NOTE:OPIS"));
+    e = editing(row, "NOTE:OPIS");
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Tab);
+    e = editing(row, "NOTE:NAPOMENA");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "vidljivo");
+    QTest::keyClick(e, Qt::Key_Return);
+    WAIT_EQ(stored(first, "NAPOMENA"), "vidljivo");
+}
+
+// The pane's Unos, Izmjena and Brisanje edit the list itself: a new note stands before the
+// selected one with its title in an editor, a change opens the title's editor, a delete asks.
+// No form opens.
+TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
+{
+    const int before = notes().rowCount();
+    const int row = 2;
+    click(row, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), row);
+    const QString wasThere = notes().cell("NOTE:ID", row);
+    ASSERT_TRUE(button("Button16") && button("Button15") && button("Button17"));
+
+    QTest::mouseClick(button("Button16"), Qt::LeftButton);
+    QLineEdit* e = editing(row, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    const QString added = notes().cell("NOTE:ID", row);
+    EXPECT_NE(added, wasThere);
+    EXPECT_EQ(notes().cell("NOTE:ID", row + 1), wasThere) << "the selected note moved one down";
+    EXPECT_EQ(notes().rowCount(), before + 1);
+    QTest::keyClicks(e, "Nova napomena");
+    QTest::keyClick(e, Qt::Key_Return);
+    WAIT_EQ(stored(added, "NASLOV"), "Nova napomena");
+
+    QTest::mouseClick(button("Button15"), Qt::LeftButton);
+    e = editing(row, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "Promijenjena");
+    QTest::keyClick(e, Qt::Key_Return);
+    WAIT_EQ(stored(added, "NASLOV"), "Promijenjena");
+
+    presenter().queueButton(vrt::BUTTON_YES);
+    QTest::mouseClick(button("Button17"), Qt::LeftButton);
+    WAIT_EQ(stored(added, "NASLOV"), "(none)");
+    EXPECT_EQ(presenter().calls("message").size(), 1u);
+    EXPECT_TRUE(testsupport::modalLog().isEmpty()) << testsupport::modalLog().join(",").toStdString();
+
+    // Esc in a new note's first editor takes the insert back: no empty note stays.
+    const int rows = notes().rowCount();
+    const int notesStored = std::stoi(query("SELECT COUNT(*) FROM Notes")[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    e = editing(notes().selected(), "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "ne");
+    QTest::keyClick(e, Qt::Key_Escape);
+    WAIT_EQ(notes().rowCount(), rows);
+    EXPECT_EQ(std::stoi(query("SELECT COUNT(*) FROM Notes")[0]), notesStored);
+
+    // The list's menu offers the same, enabled.
+    const vrt::PopupMenu& menu = notes().browse().popup();
+    for (const vrt::PopupMenu::Item& item : menu.items())
+        EXPECT_TRUE(item.enabled) << item.text.toStdString();
+}
+
+// Shift+F10 opens the menu a right click opens, for the mail selected now: "Dodaj u kontakte"
+// is offered for a stranger's mail and not for a contact's, whichever mail was pressed last.
+TEST_F(AssembledOrganiserTest, ShiftF10OnTheMailListOffersAddingTheSelectedMailsSender)
+{
+    const std::string address = query("SELECT EMAIL FROM CON_CONTACTS WHERE EMAIL <> '' LIMIT 1")[0];
+    const auto ids = query("SELECT ID FROM EMAIL WHERE INBOXID = " + std::to_string(sample.inboxId) + " ORDER BY ID");
+    ASSERT_GE(ids.size(), 2u);
+    query("UPDATE EMAIL SET REPLYTO = 'nitko@nepoznat.example' WHERE INBOXID = " + std::to_string(sample.inboxId));
+    query("UPDATE EMAIL SET REPLYTO = '" + address + "' WHERE ID = " + ids[0]);
+    openWindow();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    OrganiserListView* view = panes->view(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() >= 2; }));
+    const auto rowOf = [&](const std::string& id) {
+        for (int r = 0; r < mails.rowCount(); ++r)
+            if (mails.cell("EM:ID", r).toStdString() == id)
+                return r;
+        return -1;
+    };
+    const int contactRow = rowOf(ids[0]), strangerRow = rowOf(ids[1]);
+    ASSERT_GE(contactRow, 0);
+    ASSERT_GE(strangerRow, 0);
+
+    std::vector<bool> offered; // "Dodaj u kontakte" enabled, for each menu shown
+    struct Runner {
+        explicit Runner(vrt::PopupMenu::Runner r) : old(vrt::PopupMenu::setRunner(std::move(r))) {}
+        ~Runner() { vrt::PopupMenu::setRunner(old); }
+        vrt::PopupMenu::Runner old;
+    } runner([&](const vrt::PopupMenu& menu, QPoint, QWidget*) {
+        for (const vrt::PopupMenu::Item& item : menu.items())
+            if (item.name == QLatin1String("DodajUKontakte"))
+                offered.push_back(item.enabled);
+        return 0;
+    });
+    const auto rightClick = [&](int row) {
+        view->scrollTo(view->model()->index(row, 3));
+        const QPoint at = view->visualRect(view->model()->index(row, 3)).center();
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &menu);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    };
+    const auto shiftF10 = [&](int row) {
+        view->scrollTo(view->model()->index(row, 3));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 3)).center());
+        ASSERT_TRUE(waitFor([&] { return mails.selected() == row; }));
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    };
+    rightClick(contactRow);
+    shiftF10(strangerRow);
+    rightClick(strangerRow);
+    shiftF10(contactRow);
+    EXPECT_EQ(offered, (std::vector<bool>{false, true, true, false}));
+}
