@@ -10,6 +10,7 @@
 #include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/ProcessFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -903,7 +904,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     ReceiveFolders folders;
     folders.email = vrt::joinPath(context.dataFolder, QStringLiteral("Email"));
     folders.files = vrt::joinPath(folders.email, QStringLiteral("Files"));
-    if (!vrt::makePrivateFolder(folders.files)) {
+    if (!vrt::prepareMailStore(folders.email)) {
         stop(QStringLiteral("W_Korbelsteen AttachSave :") + folders.files);
         return result;
     }
