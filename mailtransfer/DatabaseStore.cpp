@@ -103,11 +103,17 @@ bool noRoom(const StoreError& error, const vrt::odbc::Connection* c)
            || error.text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
 }
 
-// A store that failed says whether the disk was full.
+// Whether the database of the connection was found damaged.
+bool damaged(const vrt::odbc::Connection* c) { return c && vrt::odbc::isDamaged(c->database()); }
+
+// A store that failed says whether the disk was full or the database damaged.
 bool stored(bool ok, StoreError* error)
 {
-    if (!ok)
-        error->diskFull = error->diskFull || noRoom(*error, corvalde::ThreadSession().connection());
+    if (!ok) {
+        const vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+        error->diskFull = error->diskFull || noRoom(*error, c);
+        error->damaged = damaged(c);
+    }
     return ok;
 }
 
@@ -340,23 +346,34 @@ bool DatabaseStore::refillOne(EmailRow& email, const Prepare& prepare, StoreErro
     return true;
 }
 
+namespace {
+
+// Runs `sql` over the stored ids of the messages received into the account, which it names by
+// two parameters: they run from "<id>_" up to "<id>`" ('`' follows '_'), a range of the key.
+bool selectReceived(vrt::odbc::Statement& s, const std::string& sql, int accountId)
+{
+    const QString from = controls::storedMessageId(accountId, QString());
+    QString to = from;
+    to.back() = QChar(from.back().unicode() + 1);
+    if (!s.prepare(sql))
+        return false;
+    s.bindText(1, utf8(from));
+    s.bindText(2, utf8(to));
+    return s.execute();
+}
+
+} // namespace
+
 QStringList DatabaseStore::receivedIds(int accountId)
 {
     QStringList ids;
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c)
         return ids;
-    // The account's ids run from "<id>_" up to "<id>`" ('`' follows '_'): a range of the key.
-    const QString from = controls::storedMessageId(accountId, QString());
-    QString to = from;
-    to.back() = QChar(from.back().unicode() + 1);
     vrt::odbc::Statement s(*c);
-    if (!s.prepare("SELECT \"MESSAGEID\" FROM " + vrt::quoteName(Access(Tbl::AEMAIL).SqlName())
-                   + " WHERE \"MESSAGEID\" >= ? AND \"MESSAGEID\" < ?"))
-        return ids;
-    s.bindText(1, utf8(from));
-    s.bindText(2, utf8(to));
-    if (!s.execute())
+    if (!selectReceived(s, "SELECT \"MESSAGEID\" FROM " + vrt::quoteName(Access(Tbl::AEMAIL).SqlName())
+                               + " WHERE \"MESSAGEID\" >= ? AND \"MESSAGEID\" < ?",
+                        accountId))
         return ids;
     // An id is at most 99 characters.
     s.fetchTextRows(400, [&ids](const std::vector<std::optional<std::string_view>>& values, bool) {
@@ -364,6 +381,23 @@ QStringList DatabaseStore::receivedIds(int accountId)
             ids << QString::fromUtf8(values[0]->data(), qsizetype(values[0]->size()));
     });
     return ids;
+}
+
+std::vector<StoredAttachment> DatabaseStore::receivedAttachments(int accountId)
+{
+    std::vector<StoredAttachment> out;
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return out;
+    vrt::odbc::Statement s(*c);
+    if (!selectReceived(s, "SELECT E.\"MESSAGEID\", A.\"IDEMAIL\", A.\"NAZIV\" FROM " + vrt::quoteName(Access(Tbl::AEMAIL).SqlName())
+                               + " E JOIN " + vrt::quoteName(Access(Tbl::AEMAILATTACH).SqlName())
+                               + " A ON A.\"IDEMAIL\" = E.\"ID\" WHERE E.\"MESSAGEID\" >= ? AND E.\"MESSAGEID\" < ?",
+                        accountId))
+        return out;
+    while (s.fetch())
+        out.push_back({text(s.text(1).value_or(std::string())), s.integer(2).value_or(0), text(s.text(3).value_or(std::string()))});
+    return out;
 }
 
 std::optional<StoredMail> DatabaseStore::storedMail(const QString& messageId)
@@ -404,6 +438,7 @@ bool DatabaseStore::commitBatch(StoreError* error)
         *error = {StoreError::EmailInsert, int(vrt::DriverError),
                   c ? QString::fromStdString(c->error().text) : QStringLiteral("no connection")};
         error->diskFull = noRoom(*error, c);
+        error->damaged = damaged(c);
     }
     return ok;
 }

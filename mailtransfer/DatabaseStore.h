@@ -24,6 +24,7 @@ public:
     bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
     bool refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error) override;
     QStringList receivedIds(int accountId) override;
+    std::vector<StoredAttachment> receivedAttachments(int accountId) override;
     std::optional<StoredMail> storedMail(const QString& messageId) override;
     bool beginBatch() override;
     bool commitBatch(StoreError* error) override;

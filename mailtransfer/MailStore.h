@@ -56,6 +56,8 @@ struct StoreError {
     QString text;
     // The disk has no room: nothing more can be stored until there is.
     bool diskFull = false;
+    // The database is damaged: nothing more is written into it.
+    bool damaged = false;
     // The stored message to be mended is no longer there (the user deleted it meanwhile).
     bool gone = false;
 };
@@ -65,6 +67,13 @@ struct StoredMail {
     QString messageId;
     QString subject;
     QString sender;
+};
+
+// An attachment row of a stored message: the message's stored id, its row and the name column.
+struct StoredAttachment {
+    QString messageId;
+    qint64 emailId = 0;
+    QString name;
 };
 
 // What receiving reads from and writes to the database. One object serves one thread.
@@ -89,15 +98,17 @@ public:
     using Prepare = std::function<bool(EmailRow& email, std::vector<AttachRow>& attachments, StoreError* error)>;
     virtual bool storeMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
 
-    // Mends a stored message whose body file is missing from the server's copy of it. The row
-    // keeps its id and all the user made of it (folder, read mark, flags, junk marker);
-    // `prepare` writes the files again (it sees the row's id), the row takes the new body
-    // file's size, and attachment rows it lacks are added; nothing is taken away. Kept or
-    // dropped like a stored message (within the open batch). False when a write failed or the
-    // row is no longer there (`StoreError::gone`): the row stays as it was.
+    // Mends a stored message whose body file or an attachment file is missing from the
+    // server's copy of it. The row keeps its id and all the user made of it (folder, read
+    // mark, flags, junk marker); `prepare` writes the files again (it sees the row's id), the
+    // row takes the body file's size, and attachment rows it lacks are added; nothing is taken
+    // away. Kept or dropped like a stored message (within the open batch). False when a write
+    // failed or the row is no longer there (`StoreError::gone`): the row stays as it was.
     virtual bool refillMessage(EmailRow& email, const Prepare& prepare, StoreError* error) = 0;
     // The stored ids of the messages received into this account (`controls::storedMessageId`).
     virtual QStringList receivedIds(int /*accountId*/) { return {}; }
+    // The attachment rows of the messages received into this account.
+    virtual std::vector<StoredAttachment> receivedAttachments(int /*accountId*/) { return {}; }
     // A stored message's subject and sender, to name it; nothing when it is not stored.
     virtual std::optional<StoredMail> storedMail(const QString& /*messageId*/) { return std::nullopt; }
 

@@ -1,6 +1,7 @@
 #include "mailtransfer/Receive.h"
 
 #include "mailtransfer/ReceiveWindow.h"
+#include "mailtransfer/Korbelsteen.h"
 #include "mailtransfer/DatabaseStore.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "procedures/common/MailTransferProtocol.h"
@@ -55,9 +56,9 @@ int receiveOnce(ReceiveController::Options options)
         // room again by now gets its receive.
         const int code = lockWriteError(path);
         if (code || (!lock.tryLock(0) && lock.error() != QLockFile::LockFailedError)) {
-            tellNotReceived(options.dataFolder, path, code ? code : (lock.error() == QLockFile::PermissionError ? EACCES : EIO),
-                            options.tickMs);
-            return 1;
+            const int why = code ? code : (lock.error() == QLockFile::PermissionError ? EACCES : EIO);
+            tellNotReceived(options.dataFolder, path, why, options.tickMs);
+            return isNoRoom(why) ? DiskFull : DataRefused;
         }
     }
     if (!lock.isLocked()) {
@@ -75,8 +76,19 @@ int receiveOnce(ReceiveController::Options options)
     ReceiveWindow window(controller);
     pxp::themeMailWindow(&window);
     controller.exec();
-    // A run that could not reach an account, or was refused by one, ends as failed.
-    return controller.unreachedAccounts() > 0 ? 1 : 0;
+    return exitCodeOf(controller.outcome());
+}
+
+ReceiveExit exitCodeOf(const ReceiveController::Outcome& o)
+{
+    const std::pair<bool, ReceiveExit> inOrder[] = {{o.databaseDamaged, DatabaseDamaged}, {o.databaseHeld, DatabaseHeld},
+                                                    {o.diskFull, DiskFull},               {o.loginRefused, LoginRefused},
+                                                    {o.serverFailed, ServerFailed},       {o.mailLeft, MailLeft},
+                                                    {o.cancelled, Cancelled}};
+    for (const auto& [met, code] : inOrder)
+        if (met)
+            return code;
+    return Received;
 }
 
 } // namespace korbelsteen

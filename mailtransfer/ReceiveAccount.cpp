@@ -10,6 +10,7 @@
 #include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/ProcessFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,12 +288,15 @@ namespace {
 struct Wanted {
     QString uidl;
     bool refill = false;
+    bool bodyThere = false; // a message to mend that lacks an attachment only
 };
 
 // A message as it travels from the fetching stage through the parsing and body ones to the store.
 struct InFlight {
     QString uidl;
     bool refill = false;
+    // The body file of a message to mend is there: it is kept as it is, never written again.
+    bool bodyThere = false;
     QByteArray raw;
     std::optional<controls::MimeMessage> message;
     EmailRow row;
@@ -312,10 +316,12 @@ void discardBody(const InFlight& m)
         QFile::remove(m.bodyPath);
 }
 
-bool isCancelled(const std::atomic<bool>* cancel)
+bool isSet(const std::atomic<bool>* flag)
 {
-    return cancel && cancel->load();
+    return flag && flag->load();
 }
+
+bool isCancelled(const std::atomic<bool>* cancel) { return isSet(cancel); }
 
 // Where the body files go, and the inline parts and attachments beside them.
 struct ReceiveFolders {
@@ -353,22 +359,48 @@ constexpr auto BatchWait = std::chrono::milliseconds(50);
 // The stored id of a server's message.
 QString storedIdOf(int accountId, const QString& uidl) { return clipped(controls::storedMessageId(accountId, uidl), 99); }
 
+// What of the account's stored mail is missing from the disk.
+class MissingFiles {
+public:
+    MissingFiles(MailStore& store, int accountId, const QString& dataFolder) : m_dataFolder(dataFolder)
+    {
+        const QString files = vrt::joinPath(dataFolder, QStringLiteral("Email/Files"));
+        for (const StoredAttachment& a : store.receivedAttachments(accountId))
+            if (!m_attachments.contains(a.messageId))
+                if (const QString file = controls::attachmentFile(files, a.emailId, a.name);
+                    !file.isEmpty() && !QFileInfo::exists(file))
+                    m_attachments.insert(a.messageId);
+    }
+    bool body(const QString& id) const { return !QFileInfo::exists(controls::bodyFilePath(m_dataFolder, id)); }
+    // An attachment file, as it was when the receive began.
+    bool attachment(const QString& id) const { return m_attachments.contains(id); }
+
+private:
+    const QString m_dataFolder;
+    QSet<QString> m_attachments;
+};
+
 // Looks each id up in the store and hands the ones not stored yet to the fetching stage, in
 // server order; the first are fetched while the rest are still being looked up. A stored
-// message whose body file is missing (a full disk met by an earlier version, the Email folder
-// moved away) is handed on to be mended, and its id added to `refills`. Returns how many were
-// handed on.
-size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QString& dataFolder,
+// message whose body file or an attachment file is missing (a full disk met by an earlier
+// version, the Email folder moved away, a file deleted) is handed on to be mended, and its id
+// added to `refills`. Returns how many were handed on.
+size_t queueWanted(const ReceiveContext& context, MailStore& store, int accountId, const MissingFiles& missing,
                    const QStringList& uidls, BoundedQueue<Wanted>& toFetch, QStringList& refills, ReceiveResult& result)
 {
     size_t wanted = 0;
     for (const QString& uidl : uidls) {
         // Time spent here is the database's, not a silent server's.
-        if (side)
-            side->working();
+        if (context.side)
+            context.side->working();
         const QString id = storedIdOf(accountId, uidl);
         const bool stored = !uidl.isEmpty() && store.hasMessage(id);
-        const bool refill = stored && !QFileInfo::exists(controls::bodyFilePath(dataFolder, id));
+        // A lookup that gave up on a held database says nothing of the message.
+        if (isSet(context.databaseHeld)) {
+            result.databaseHeld = true;
+            break;
+        }
+        const bool refill = stored && (missing.body(id) || missing.attachment(id));
         if (uidl.isEmpty() || (stored && !refill)) {
             ++result.skipped;
             continue;
@@ -376,7 +408,7 @@ size_t queueWanted(ReceiveSide* side, MailStore& store, int accountId, const QSt
         if (refill)
             refills << id;
         ++wanted;
-        toFetch.push({uidl, refill});
+        toFetch.push({uidl, refill, refill && !missing.body(id)});
     }
     toFetch.close();
     return wanted;
@@ -396,19 +428,24 @@ ReceiveResult::WithoutText named(MailStore& store, const QStringList& ids)
     return out;
 }
 
-// The account's stored messages that the server no longer lists and whose body file is
-// missing: nothing can bring their text back.
-QStringList goneWithoutText(MailStore& store, int accountId, const QString& dataFolder, const QStringList& uidls)
+// The account's stored messages that the server no longer lists and whose body file
+// (`withoutText`) or an attachment file (`withoutAttachment`) is missing: nothing can bring
+// them back.
+void goneWithoutFiles(MailStore& store, int accountId, const MissingFiles& missing, const QStringList& uidls,
+                      QStringList& withoutText, QStringList& withoutAttachment)
 {
     QSet<QString> listed;
     listed.reserve(uidls.size());
     for (const QString& uidl : uidls)
         listed.insert(storedIdOf(accountId, uidl));
-    QStringList gone;
-    for (const QString& id : store.receivedIds(accountId))
-        if (!listed.contains(id) && !QFileInfo::exists(controls::bodyFilePath(dataFolder, id)))
-            gone << id;
-    return gone;
+    for (const QString& id : store.receivedIds(accountId)) {
+        if (listed.contains(id))
+            continue;
+        if (missing.body(id))
+            withoutText << id;
+        else if (missing.attachment(id))
+            withoutAttachment << id;
+    }
 }
 
 // The first stage, on a thread of its own: fetches the wanted messages from the server in
@@ -439,12 +476,15 @@ public:
             }
             if (!raw) {
                 m_stalled = m_mail.LastFailure() == Failure::Stalled;
+                m_failure = m_mail.LastFailure();
+                m_failureText = m_mail.LastErrorText();
                 m_failed = true;
                 break;
             }
             InFlight m;
             m.uidl = wanted->uidl;
             m.refill = wanted->refill;
+            m.bodyThere = wanted->bodyThere;
             m.raw = std::move(*raw);
             const size_t bytes = size_t(m.raw.size());
             if (!m_fetched.push(std::move(m), bytes))
@@ -458,6 +498,8 @@ public:
     int lineTooLong() const { return m_lineTooLong; }
     bool stalled() const { return m_stalled; }
     bool failed() const { return m_failed; }
+    controls::MailManager::Failure failure() const { return m_failure; }
+    const QString& failureText() const { return m_failureText; }
 
 private:
     controls::MailManager& m_mail;
@@ -467,6 +509,8 @@ private:
     int m_tooLarge = 0;
     int m_lineTooLong = 0;
     bool m_stalled = false;
+    controls::MailManager::Failure m_failure = controls::MailManager::Failure::None;
+    QString m_failureText;
     std::atomic<bool> m_failed{false};
 };
 
@@ -534,7 +578,7 @@ private:
     void writeBodyEarly(InFlight& m) const
     {
         controls::MimeMessage& message = *m.message;
-        if (!message.relatedParts().empty())
+        if (m.bodyThere || !message.relatedParts().empty())
             return;
         const int unpacked = message.UnpackHtml(m_folders.email, m.bodyPath, m_folders.files);
         if (unpacked < 0) {
@@ -570,8 +614,9 @@ public:
     using Stop = std::function<void(const QString&)>;
 
     StoreStage(MailStore& store, const Account& account, const ReceiveFolders& folders, const Stop& stop,
-               qint64 batchRoom, ReceiveResult& result)
-        : m_store(store), m_account(account), m_folders(folders), m_stop(stop), m_batchRoom(batchRoom), m_result(result)
+               const ReceiveContext& context, ReceiveResult& result)
+        : m_store(store), m_account(account), m_folders(folders), m_stop(stop), m_context(context),
+          m_batchRoom(context.batchRoom), m_result(result)
     {
     }
 
@@ -600,10 +645,14 @@ public:
             if (!folder) {
                 discardBody(m);
                 commitBatch();
+                ++m_result.failed;
+                if (isSet(m_context.databaseHeld)) {
+                    m_result.databaseHeld = m_halted = true;
+                    return;
+                }
                 m_stop((junk ? QStringLiteral("W_Korbelsteen Get Junk :") : QStringLiteral("W_Korbelsteen Get Ainbox :"))
                        + QString::number(m_account.id) + QStringLiteral(" : ") + QString::number(folderError.code)
                        + QStringLiteral(" : ") + folderError.text);
-                ++m_result.failed;
                 return;
             }
             row.inboxId = *folder;
@@ -630,10 +679,7 @@ public:
             // What the batch holds is committed before the user is told: the write lock is
             // not held while a message waits for an answer.
             commitBatch();
-            if (error.diskFull)
-                haltOnFullDisk();
-            else if (!m_halted)
-                m_stop(stopText(stepText(error.step), error));
+            haltOrStop(error);
             return;
         }
         if (m.refill) {
@@ -693,10 +739,7 @@ public:
                 --m_result.bodyCut;
         }
         m_batch.kept.clear();
-        if (error.diskFull)
-            haltOnFullDisk();
-        else if (!m_halted)
-            m_stop(stopText(stepText(error.step), error));
+        haltOrStop(error);
     }
 
     // Set once the disk had no room: nothing more is stored in this receive.
@@ -746,7 +789,9 @@ private:
         // taken away again when it fails.
         const QString prefix = controls::storedPartPrefix(email.id);
         message.setKeepWholeParts(m.refill);
-        if (!m.bodyWritten) {
+        if (m.bodyThere) {
+            m.bodySize = QFileInfo(m.bodyPath).size();
+        } else if (!m.bodyWritten) {
             written << m.bodyPath;
             for (const controls::MailPart& p : message.relatedParts())
                 if (const QString path = vrt::joinPath(m_folders.files, prefix + p.filename);
@@ -822,12 +867,22 @@ private:
             commitBatch();
     }
 
-    // Every later message would meet the same full disk, and a database that ran out of room
-    // may have ended its transaction by itself: the receive stops here, and says so once.
-    void haltOnFullDisk()
+    // A full disk, a damaged database or one another program holds would meet every later
+    // message as well (and a database that ran out of room may have ended its transaction by
+    // itself): the receive writes nothing more, and says so once at its end. Any other failed
+    // write is told at once.
+    void haltOrStop(const StoreError& error)
     {
-        m_halted = true;
-        m_result.diskFull = true;
+        if (error.diskFull)
+            m_result.diskFull = true;
+        else if (error.damaged)
+            m_result.databaseDamaged = true;
+        else if (isSet(m_context.databaseHeld))
+            m_result.databaseHeld = true;
+        else if (!m_halted && !isCancelled(m_context.cancel))
+            m_stop(stopText(stepText(error.step), error));
+        if (m_result.diskFull || m_result.databaseDamaged || m_result.databaseHeld)
+            m_halted = true;
     }
 
     struct Batch {
@@ -840,6 +895,7 @@ private:
     const Account& m_account;
     const ReceiveFolders& m_folders;
     const Stop& m_stop;
+    const ReceiveContext& m_context;
     const qint64 m_batchRoom;
     ReceiveResult& m_result;
     Batch m_batch;
@@ -903,7 +959,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     ReceiveFolders folders;
     folders.email = vrt::joinPath(context.dataFolder, QStringLiteral("Email"));
     folders.files = vrt::joinPath(folders.email, QStringLiteral("Files"));
-    if (!vrt::makePrivateFolder(folders.files)) {
+    if (!vrt::prepareMailStore(folders.email)) {
         stop(QStringLiteral("W_Korbelsteen AttachSave :") + folders.files);
         return result;
     }
@@ -918,7 +974,7 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     FetchStage fetching(mail, context.cancel, toFetch, fetched);
     ParseStage parsing(account.id, folders, fetched, parsed);
     BodyStage writing(folders, parsed, written);
-    StoreStage storing(store, account, folders, stop, context.batchRoom, result);
+    StoreStage storing(store, account, folders, stop, context, result);
     std::thread fetcher([&] { fetching.run(); });
     std::thread parser([&] { parsing.run(); });
     std::thread writer([&] { writing.run(); });
@@ -936,22 +992,28 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     };
 
     QStringList refills;
-    const size_t wanted = queueWanted(context.side, store, account.id, context.dataFolder, *uidls, toFetch, refills, result);
-    if (!isCancelled(context.cancel))
-        result.gone = named(store, goneWithoutText(store, account.id, context.dataFolder, *uidls));
-    // Every message to mend that was not mended stays without its text, whatever stopped it.
+    const MissingFiles missing(store, account.id, context.dataFolder);
+    const size_t wanted = queueWanted(context, store, account.id, missing, *uidls, toFetch, refills, result);
+    if (!isCancelled(context.cancel) && !result.databaseHeld) {
+        QStringList withoutText, withoutAttachment;
+        goneWithoutFiles(store, account.id, missing, *uidls, withoutText, withoutAttachment);
+        result.gone = named(store, withoutText);
+        result.goneAttachments = named(store, withoutAttachment);
+    }
+    // Every message to mend that was not mended stays without what it lacked, whatever stopped it.
     const auto noteUnrefilled = [&] {
-        QStringList left;
+        QStringList withoutText, withoutAttachment;
         for (const QString& id : refills)
             if (!storing.refilled().contains(id))
-                left << id;
-        result.unrefilled = named(store, left);
+                (missing.body(id) ? withoutText : withoutAttachment) << id;
+        result.unrefilled = named(store, withoutText);
+        result.unrefilledAttachments = named(store, withoutAttachment);
     };
     size_t taken = 0;
     while (std::optional<InFlight> next = storing.next(written)) {
         ++taken;
-        if (storing.halted()) {
-            // Fetched ahead of the full disk: fetched again by the next receive.
+        if (storing.halted() || result.databaseHeld) {
+            // Fetched ahead of a full disk or a held database: fetched again by the next receive.
             discardBody(*next);
             break;
         }
@@ -981,11 +1043,17 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         // A message could not be fetched (or the receive was cancelled): the rest waits for
         // the next receive.
         mail.Pop3EndSession();
-        if (fetching.failed())
+        if (fetching.failed()) {
             ++result.failed;
+            if (!result.stalled && !isCancelled(context.cancel)) {
+                result.broken = fetching.failure() == controls::MailManager::Failure::None ? controls::MailManager::Failure::Other
+                                                                                            : fetching.failure();
+                result.brokenText = fetching.failureText();
+            }
+        }
         return result;
     }
-    result.complete = tooLarge + lineTooLong == 0 && !result.diskFull;
+    result.complete = tooLarge + lineTooLong == 0 && !result.diskFull && !result.databaseHeld && !result.databaseDamaged;
     return result;
 }
 

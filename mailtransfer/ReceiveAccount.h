@@ -34,6 +34,9 @@ struct ReceiveContext {
     // Messages are committed in batches while the data folder's disk has this much room left
     // (0: always), each on its own below it.
     qint64 batchRoom = qint64(64) << 20;
+    // Set once a statement gave up on a database another program holds: from then on the
+    // receive writes nothing.
+    const std::atomic<bool>* databaseHeld = nullptr;
 };
 
 struct ReceiveResult {
@@ -60,6 +63,10 @@ struct ReceiveResult {
     // The disk had no room for a message: the receive stopped there, and what was not stored
     // whole waits on the server.
     bool diskFull = false;
+    // The same when another program held the database past the wait, or the database was
+    // found damaged.
+    bool databaseHeld = false;
+    bool databaseDamaged = false;
     // Messages the server gave the id of an earlier message: they cannot be fetched by it.
     struct Unfetchable {
         int number = 0; // on the server
@@ -72,25 +79,33 @@ struct ReceiveResult {
     int refilled = 0;
     // Stored messages whose body file is missing still after this receive; their rows stay as
     // they are. The server no longer has them (`gone`), or they could not be fetched or stored
-    // (`unrefilled`). The first few of each are named.
+    // (`unrefilled`). The first few of each are named. The same for messages whose text is
+    // there and an attachment file is not (`goneAttachments`, `unrefilledAttachments`).
     struct WithoutText {
         int count = 0;
         std::vector<StoredMail> named;
     };
     WithoutText gone;
     WithoutText unrefilled;
+    WithoutText goneAttachments;
+    WithoutText unrefilledAttachments;
     // Nothing was received: the server could not be reached (Unreachable), refused the login
     // (LoginRefused) or failed otherwise (Other, with the mail component's text); None when
     // the account's mail could be listed.
     controls::MailManager::Failure notListed = controls::MailManager::Failure::None;
     QString notListedText;
+    // A message could not be fetched (the connection was lost, the server failed) other than
+    // by a silence: the rest of the account waits for the next receive.
+    controls::MailManager::Failure broken = controls::MailManager::Failure::None;
+    QString brokenText;
     bool complete = false;
 };
 
 // Fetches every message of the account that is not stored yet and stores it with its body
 // file, inline parts and attachments, in its inbox or junk folder. A stored message whose body
-// file is missing is fetched too and mended in its row (`MailStore::refillMessage`). The mail
-// manager must already carry the account's server and login.
+// file or an attachment file is missing is fetched too and mended in its row
+// (`MailStore::refillMessage`). The mail manager must already carry the account's server and
+// login.
 ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, const Account& account,
                                  const ReceiveContext& context);
 

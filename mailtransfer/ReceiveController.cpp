@@ -9,10 +9,12 @@
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/Termination.h"
 #include "runtime/Threads.h"
 #include "services/Quilvo.h"
 
 #include "procedures/common/MailSettings.h"
+#include "procedures/common/OpenFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +78,35 @@ ReceiveController::~ReceiveController()
     m_cancel = true;
     if (m_worker.joinable())
         m_worker.join();
+    restoreBusyPolicy();
+}
+
+void ReceiveController::setBusyPolicy()
+{
+    m_previousPolicy = vrt::odbc::setBusyPolicy(
+        [this](const std::string& database, std::chrono::milliseconds waited) {
+            // The window's own statements wait as the program's do.
+            if (QThread::currentThread() == thread())
+                return m_previousPolicy && m_previousPolicy(database, waited);
+            // A session end stops the receive as a Prekid would.
+            if (vrt::terminationRequested())
+                m_cancel = true;
+            if (m_databaseHeld || m_cancel)
+                return false;
+            if (waited < W_First::BackgroundLockWait)
+                return true;
+            m_heldMs = waited.count();
+            m_databaseHeld = true;
+            return false;
+        });
+    m_policySet = true;
+}
+
+void ReceiveController::restoreBusyPolicy()
+{
+    if (m_policySet)
+        vrt::odbc::setBusyPolicy(std::move(m_previousPolicy));
+    m_policySet = false;
 }
 
 void ReceiveController::showNotice(const QString& text, int tickMs)
@@ -115,6 +146,7 @@ void ReceiveController::exec()
         loop.exec();
     if (!m_closed) {
         // The program is ending (a stop window's "end"): give up and still say so.
+        m_cancelled = true;
         m_cancel = true;
         m_abandoned = true;
         close();
@@ -124,12 +156,14 @@ void ReceiveController::exec()
 void ReceiveController::start()
 {
     writeStart(1);
+    setBusyPolicy();
     m_timer.start();
     m_worker = vrt::startThread([this] { work(); });
 }
 
 void ReceiveController::cancel()
 {
+    m_cancelled = true;
     m_cancel = true;
     m_closeRequested = true;
 }
@@ -167,6 +201,11 @@ void ReceiveController::work()
 {
     std::unique_ptr<MailStore> store = m_options.makeStore ? m_options.makeStore() : nullptr;
     const std::vector<Account> accounts = store ? store->accounts() : std::vector<Account>{};
+    // Without its accounts the receive has nothing to do; it says why.
+    if (m_databaseHeld) {
+        noteHeld(QString());
+        store.reset();
+    }
     for (size_t i = 0; i < accounts.size(); ++i)
         appendText(int(i), accounts[i].name);
     writeStart(1);
@@ -192,7 +231,7 @@ void ReceiveController::work()
         void working() override { c.m_ticks = 0; }
         ReceiveController& c;
     } side(*this);
-    ReceiveContext context{m_options.dataFolder, &m_cancel, &side, m_options.batchRoom};
+    ReceiveContext context{m_options.dataFolder, &m_cancel, &side, m_options.batchRoom, &m_databaseHeld};
 
     for (size_t i = 0; i < accounts.size() && store; ++i) {
         if (m_cancel)
@@ -214,9 +253,10 @@ void ReceiveController::work()
         const ReceiveResult r = ReceiveAccountMail(mail, *store, a, context);
         m_stored += r.stored;
         noteProblems(a.name, r, mail);
-        if (r.diskFull) {
-            // The next accounts would meet the same full disk.
-            appendText(int(i), QStringLiteral(" primanje zaustavljeno: disk je pun!"));
+        if (r.diskFull || r.databaseHeld || r.databaseDamaged) {
+            // The next accounts would meet the same full disk or database.
+            appendText(int(i), r.diskFull ? QStringLiteral(" primanje zaustavljeno: disk je pun!")
+                                          : QStringLiteral(" primanje zaustavljeno: u bazu podataka se ne može upisivati!"));
             m_state = 2;
             break;
         }
@@ -229,8 +269,26 @@ void ReceiveController::work()
     m_finished = true;
 }
 
+void ReceiveController::noteHeld(const QString& account)
+{
+    m_outcome.databaseHeld = true;
+    m_problems.push_back({account, QStringLiteral("Bazu podataka koristi drugi program: primanje je prekinuto nakon %1 s čekanja. "
+                                                  "Pošta koja nije spremljena ostala je na poslužitelju i stići će sljedećim primanjem."),
+                          m_heldMs / 1000, 1, QDir::toNativeSeparators(vrt::joinPath(m_options.dataFolder, QStringLiteral("Files/Database.db")))});
+}
+
 void ReceiveController::noteProblems(const QString& account, const ReceiveResult& r, const controls::MailManager& mail)
 {
+    Outcome& o = m_outcome;
+    o.diskFull = o.diskFull || r.diskFull;
+    o.databaseDamaged = o.databaseDamaged || r.databaseDamaged;
+    o.mailLeft = o.mailLeft || r.failed > 0 || !r.repeatedIds.empty() || r.unrefilled.count > 0 || r.unrefilledAttachments.count > 0;
+    if (r.databaseHeld)
+        noteHeld(account);
+    // The damage has been told once already, with what to do.
+    if (r.databaseDamaged)
+        m_problems.push_back({account, QStringLiteral("Baza podataka je oštećena: primanje je prekinuto. Pošta koja nije spremljena ostala je na poslužitelju."),
+                              0, 1, {}});
     if (r.tooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka je veća od %1 KB i nije primljena; ostala je na poslužitelju."),
                               mail.MaxMessageBytes >> 10, r.tooLarge, {}});
@@ -262,24 +320,44 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
-    if (r.stalled && !m_cancel)
+    if (r.stalled && !m_cancel) {
+        o.serverFailed = true;
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
                               r.stalledSeconds, 1, {}});
+    }
+    if (r.broken != controls::MailManager::Failure::None && !m_cancel) {
+        o.serverFailed = true;
+        m_problems.push_back({account, r.broken == controls::MailManager::Failure::ConnectionLost
+                                           ? QStringLiteral("Veza s poslužiteljem je prekinuta; ostatak pošte stiže sljedećim primanjem.")
+                                           : QStringLiteral("Poslužitelj nije predao poruku; ostatak pošte stiže sljedećim primanjem."),
+                              0, 1, {}, r.brokenText});
+    }
     noteWithoutText(account, r.gone, QStringLiteral("Tekst poruke nije na disku, a poslužitelj je više nema; poruka je ostala bez teksta."),
                     QStringLiteral("Još %1 poruka nema tekst na disku, a poslužitelj ih više nema."));
     noteWithoutText(account, r.unrefilled,
                     QStringLiteral("Tekst poruke nije na disku i nije ga bilo moguće ponovno primiti; poruka je ostala bez teksta."),
                     QStringLiteral("Još %1 poruka nema tekst na disku i nije ga bilo moguće ponovno primiti."));
+    noteWithoutText(account, r.goneAttachments,
+                    QStringLiteral("Privitak poruke nije na disku, a poslužitelj je više nema; poruka je ostala bez privitka."),
+                    QStringLiteral("Još %1 poruka nema privitak na disku, a poslužitelj ih više nema."));
+    noteWithoutText(account, r.unrefilledAttachments,
+                    QStringLiteral("Privitak poruke nije na disku i nije ga bilo moguće ponovno primiti; poruka je ostala bez privitka."),
+                    QStringLiteral("Još %1 poruka nema privitak na disku i nije ga bilo moguće ponovno primiti."));
     if (r.notListed == controls::MailManager::Failure::None || m_cancel)
         return;
     ++m_unreached;
-    if (r.notListed == controls::MailManager::Failure::Unreachable)
-        m_problems.push_back({account, QStringLiteral("Poslužitelj pošte nije dostupan; pošta nije primljena."), 0, 1,
+    using Failure = controls::MailManager::Failure;
+    (r.notListed == Failure::LoginRefused ? o.loginRefused : o.serverFailed) = true;
+    if (r.notListed == Failure::Unreachable)
+        m_problems.push_back({account, QStringLiteral("Poslužitelj pošte nije dostupan; pošta nije primljena."), 0, 1, {},
                               r.notListedText});
-    else if (r.notListed == controls::MailManager::Failure::LoginRefused)
+    else if (r.notListed == Failure::LoginRefused)
         m_problems.push_back({account, QStringLiteral("Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena."), 0, 1, {}});
+    else if (r.notListed == Failure::ConnectionLost)
+        m_problems.push_back({account, QStringLiteral("Veza s poslužiteljem je prekinuta; pošta nije primljena."), 0, 1, {},
+                              r.notListedText});
     else
-        m_problems.push_back({account, QStringLiteral("Pošta nije primljena."), 0, 1, r.notListedText});
+        m_problems.push_back({account, QStringLiteral("Pošta nije primljena."), 0, 1, {}, r.notListedText});
 }
 
 void ReceiveController::noteWithoutText(const QString& account, const ReceiveResult::WithoutText& mails, const QString& text,
@@ -359,7 +437,8 @@ void ReceiveController::tick()
         m_ticks = 0;
     } else {
         // No, or no answer at all. Closing waits for the worker; the flag makes it give up
-        // the transfer.
+        // the transfer. Nobody answering leaves a silent server as the cause.
+        (how == Closed::Unanswered ? m_unanswered : m_cancelled) = true;
         m_closeRequested = true;
         m_cancel = true;
     }
@@ -378,15 +457,17 @@ void ReceiveController::close()
         auto& t = corvalde::translator();
         for (const Problem& p : m_problems) {
             const QString text = p.text.contains(QLatin1String("%1")) ? t.QVSTR(p.text).arg(p.number) : t.QVSTR(p.text);
-            lines << p.account + QStringLiteral(": ") + text + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString())
-                         + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')'));
+            lines << (p.account.isEmpty() ? QString() : p.account + QStringLiteral(": ")) + text
+                         + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString())
+                         + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')'))
+                         + (p.words.isEmpty() ? QString() : QLatin1Char('\n') + p.words);
         }
         m_notice = t.QVSTR(QStringLiteral("Primanje pošte nije prošlo do kraja:")) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
         boundedMessage(m_notice, vrt::Icon::Exclamation, vrt::BUTTON_OK, vrt::BUTTON_OK, NoticeTicks, {}, nullptr);
     }
     // The organiser's status line tells what went wrong once the receive has ended.
     vrt::IniFile(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")))
-        .put(mailtransfer::startSection(), mailtransfer::problemKey(), lines.join(QStringLiteral("; ")));
+        .put(mailtransfer::startSection(), mailtransfer::problemKey(), lines.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     writeStart(2);
     GLO::EMAILADDED = 999999;
     emit closed();

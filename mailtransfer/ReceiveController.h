@@ -13,6 +13,7 @@
 #include "mailtransfer/MailStore.h"
 #include "mailtransfer/ReceiveAccount.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
 
 namespace controls { class MailManager; }
 
@@ -63,6 +64,27 @@ public:
     // mail was listed.
     int unreachedAccounts() const { return m_unreached; }
 
+    // What kept the receive from taking every account's mail, read once it has ended.
+    struct Outcome {
+        bool databaseDamaged = false;
+        bool databaseHeld = false; // another program held the database past the wait
+        bool diskFull = false;
+        bool loginRefused = false;
+        // A server could not be reached, did not greet, fell silent or dropped the connection.
+        bool serverFailed = false;
+        // Messages left on the server for their own sake (above a bound, an id given twice),
+        // or not stored for a failed write.
+        bool mailLeft = false;
+        bool cancelled = false;
+    };
+    Outcome outcome() const
+    {
+        Outcome o = m_outcome;
+        o.cancelled = o.cancelled || m_cancelled;
+        o.serverFailed = o.serverFailed || m_unanswered;
+        return o;
+    }
+
 public slots:
     void cancel(); // Prekid
 
@@ -85,7 +107,13 @@ private:
     int boundedMessage(const QString& text, vrt::Icon icon, int buttons, int defaultButton, int limitTicks,
                        std::function<bool()> moot, Closed* how);
     void watchOpenMessage();
+    // While the receive runs its statements give up once another program has held the
+    // database for the wait, then at once, and the receive stops writing.
+    void setBusyPolicy();
+    void restoreBusyPolicy();
     void noteProblems(const QString& account, const ReceiveResult& r, const controls::MailManager& mail);
+    // Another program held the database past the wait (`account`: the one being received).
+    void noteHeld(const QString& account);
     // The stored mails left without their text, each of the first named, the rest counted.
     void noteWithoutText(const QString& account, const ReceiveResult::WithoutText& mails, const QString& text,
                          const QString& more);
@@ -112,17 +140,33 @@ private:
     Closed m_openClosed = Closed::ByUser;
     // What servers did wrong: written by the worker, read once it has been joined.
     struct Problem {
+        Problem(QString account, QString text, qint64 number, int count, QString detail, QString words = {})
+            : account(std::move(account)), text(std::move(text)), number(number), count(count), detail(std::move(detail)),
+              words(std::move(words))
+        {
+        }
         QString account;
         QString text; // untranslated, with %1 for the number
         qint64 number = 0;
         int count = 0;
-        QString detail; // the mail component's own words, when they add something
+        QString detail; // which mail or file, when it adds something
+        QString words;  // the mail component's own words, on a line of their own
     };
     std::vector<Problem> m_problems;
     QString m_notice;
     bool m_closed = false;
     int m_questions = 0;
     int m_unreached = 0; // written by the worker, read once it has been joined
+    Outcome m_outcome;     // the same
+    // Set on this thread: the user stopped the receive, or nobody answered the question about a
+    // silent server.
+    bool m_cancelled = false;
+    bool m_unanswered = false;
+    // Set by the busy policy of the receive once a statement gave up on a held database.
+    std::atomic<bool> m_databaseHeld{false};
+    std::atomic<qint64> m_heldMs{0};
+    vrt::odbc::BusyPolicy m_previousPolicy;
+    bool m_policySet = false;
 };
 
 } // namespace korbelsteen

@@ -10,6 +10,7 @@
 #include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/ProcessFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,7 +171,7 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
     row.read = 1;
     const QString emailFolder = vrt::joinPath(deps.dataFolder, QStringLiteral("Email"));
     const QString filesFolder = vrt::joinPath(emailFolder, QStringLiteral("Files"));
-    vrt::makePrivateFolder(filesFolder);
+    vrt::prepareMailStore(emailFolder);
     QStringList written;
     for (int attempt = 0; attempt < 100; ++attempt) {
         row.messageId = messageId;

@@ -1,6 +1,7 @@
 #include "protocols/MailManager.h"
 
 #include "runtime/ComponentRegistry.h"
+#include "runtime/RegionalTexts.h"
 
 #include "protocols/CurlLibrary.h"
 
@@ -186,12 +187,23 @@ bool MailManager::finish(int code, void* curl)
     } else if (rc == CURLE_LOGIN_DENIED) {
         m_failure = Failure::LoginRefused;
         m_error = curlText;
+    } else if (m_refusal.isEmpty()
+               && (rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING || rc == CURLE_PARTIAL_FILE)) {
+        m_failure = Failure::ConnectionLost;
+        m_error = curlText;
     } else {
         m_failure = Failure::Other;
         // libcurl names a refused command only as an odd reply: the server's own words say why.
         m_error = m_refusal.isEmpty() ? curlText : QStringLiteral("The server refused: ") + m_refusal;
     }
     return false;
+}
+
+QString MailManager::LastFailureText() const
+{
+    if (m_failure == Failure::ConnectionLost)
+        return vrt::translated(QStringLiteral("Veza s poslužiteljem je prekinuta.")) + QLatin1Char('\n') + m_error;
+    return m_error;
 }
 
 void MailManager::applyTls(void* curl, bool required)

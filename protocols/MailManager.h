@@ -53,8 +53,9 @@ public:
 
     // Why the last operation failed, as far as the caller acts on it.
     // Unreachable: no connection to the server (name unknown, refused, no route);
-    // LoginRefused: the server turned the user name or password down.
-    enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, Other };
+    // LoginRefused: the server turned the user name or password down; ConnectionLost: the
+    // connection broke off during an exchange.
+    enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, ConnectionLost, Other };
     Failure LastFailure() const { return m_failure; }
     // After a Stalled failure: how long the server was waited on, in seconds (the shorter of
     // StallSeconds and, before the greeting and login, ConnectTimeoutSeconds).
@@ -111,6 +112,10 @@ public:
     void CloseSmtpConnection();
 
     QString LastErrorText() const { return m_error; }
+    // The last failure as a user is told it: where the program knows the cause (a lost
+    // connection), a sentence of its own in the program's language, then the component's
+    // words on a line of their own.
+    QString LastFailureText() const;
 
 signals:
     // Bytes arrived while a transfer runs; emitted on the thread that runs it.

@@ -271,9 +271,13 @@ bool isReplacingTempName(const QString& name, QString* target)
     const qsizetype dot = middle.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == middle.size() - 1)
         return false;
-    for (const QChar c : QStringView(middle).mid(dot + 1))
+    const QStringView number = QStringView(middle).mid(dot + 1);
+    for (const QChar c : number)
         if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(c >= QLatin1Char('a') && c <= QLatin1Char('z')))
             return false;
+    // The number is a 32-bit one.
+    if (number.size() > 7 || number.toULongLong(nullptr, 36) > 0xFFFFFFFFull)
+        return false;
     if (target)
         *target = middle.left(dot);
     return true;

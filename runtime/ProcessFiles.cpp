@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <functional>
@@ -123,7 +124,36 @@ qint64 documentOwner(const QString& name)
     return ok ? pid : 0;
 }
 
+// Whether `name` is one the mail store gives its own files: a body is named after its stored
+// id (a received one's "<account>_<encoded id>", a sent copy's digits, or "~" and a hash) with
+// ".html"; a part or attachment after its row, "<row>_<name>".
+bool isMailStoreName(const QString& name, bool parts)
+{
+    static const QRegularExpression body(QStringLiteral("^(\\d+(_[A-Za-z0-9._%-]*)?|~[0-9a-f]{40})\\.html$"));
+    static const QRegularExpression part(QStringLiteral("^\\d+_."));
+    return (parts ? part : body).match(name).hasMatch();
+}
+
 } // namespace
+
+bool prepareMailStore(const QString& email)
+{
+    for (const bool parts : {false, true}) {
+        const QString store = parts ? joinPath(email, QStringLiteral("Files")) : email;
+        if (!makePrivateFolder(store))
+            return false;
+        const QString staging = joinPath(store, StagingFolderName);
+        if (stagingFolder(store) == staging)
+            continue;
+        // Written by a build that put the temporary files beside the mail (or by nothing yet):
+        // the folder holds the user's mail and perhaps files of the user's own, so only the
+        // exact names a replacement of ours made go.
+        removeAbandonedTemps(store, [parts](const QString& target) { return isMailStoreName(target, parts); });
+        if (!makePrivateFolder(staging))
+            return false;
+    }
+    return true;
+}
 
 FolderListedCall setFolderListedCall(FolderListedCall call)
 {
@@ -147,17 +177,10 @@ void clearLeftovers(const QString& dataFolder)
         return target == QLatin1String("Standard.ini") || documentOwner(target) > 0 || isBodyCopy(target);
     });
     const auto all = [](const QString&) { return true; };
-    for (const QString& store : {email, joinPath(email, QStringLiteral("Files"))}) {
-        if (!QFileInfo(store).isDir())
-            continue;
-        const QString staging = joinPath(store, StagingFolderName);
-        if (stagingFolder(store) != staging) {
-            // Written by a build that put the temporary files beside the mail: looked through
-            // once, before the folder of its own takes them.
-            removeAbandonedTemps(store, all);
-            makePrivateFolder(staging);
-        }
-        removeAbandonedTemps(staging, all);
+    if (QFileInfo(email).isDir()) {
+        prepareMailStore(email);
+        for (const QString& store : {email, joinPath(email, QStringLiteral("Files"))})
+            removeAbandonedTemps(joinPath(store, StagingFolderName), all);
     }
 
     for (const QString& name : listed(root, QStringLiteral("*.html"), QDir::Files | QDir::NoSymLinks)) {

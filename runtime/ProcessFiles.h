@@ -41,6 +41,12 @@ private:
 // handed to a mail editor (a file of the root named like one in Email/) that no running
 // process has on its command line. A file of a running process stays.
 void clearLeftovers(const QString& dataFolder);
+// Makes the mail store (`email`, the bodies, with Files/ for the parts and attachments) private
+// with a staging folder in each, so that every replacement into it writes its temporary file
+// there from the first write on. A store an older build wrote, with the temporary files beside
+// the mail, is looked through once before: of what lies there only an abandoned temporary file
+// of a name the store gives its own files goes. False when the folders cannot be made.
+bool prepareMailStore(const QString& email);
 // Called with each folder clearLeftovers lists, for tests that count what the start looks at.
 // Returns what was there; pass the result back to put it back.
 using FolderListedCall = std::function<void(const QString& folder)>;

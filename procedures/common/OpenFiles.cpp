@@ -147,7 +147,6 @@ void tellDamage(const std::string& database)
 // or to quit; work of a thread of its own (a receive) gives up after a bound and says why. A
 // session end stops every wait, so the program ends as asked.
 constexpr std::chrono::milliseconds kQuietLockWait{5000};
-constexpr std::chrono::milliseconds kBackgroundLockWait{15000};
 constexpr std::chrono::milliseconds kWaitBeforeAskingAgain{30000};
 
 bool waitForDatabase(const std::string& database, std::chrono::milliseconds waited)
@@ -160,7 +159,7 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
     const QString name = QString::fromStdString(database);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        if (waited < kBackgroundLockWait)
+        if (waited < BackgroundLockWait)
             return true;
         static std::atomic<bool> told{false};
         if (!told.exchange(true))

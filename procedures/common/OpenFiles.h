@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,10 @@ int UpgradeEmailTable();
 // "Driver=SQLite3 ODBC Driver;Database=<folder>/Files/Database.db" and the driver options.
 // Empty, with *why set, for a folder the string cannot carry.
 std::string connectionString(const QString& dataFolder, QString* why = nullptr);
+
+// How long work of a thread of its own (a receive) waits for a database another program
+// holds before it gives up.
+inline constexpr std::chrono::milliseconds BackgroundLockWait{15000};
 
 // Test hook: called before each row of the rebuild is added (1 for the first); returning false
 // makes that add fail.

@@ -97,7 +97,7 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
 
     const std::optional<QStringList> onServer = mail->GetUidls();
     if (!onServer) {
-        const QString why = mail->LastErrorText();
+        const QString why = mail->LastFailureText();
         mail->Pop3EndSession();
         return keepReceived(why);
     }
@@ -110,7 +110,7 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
         } else if (mail->DeleteByUidl(uidl)) {
             deleted.push_back(r);
         } else {
-            keep(result, r, mail->LastErrorText());
+            keep(result, r, mail->LastFailureText());
         }
     }
     if (deleted.empty()) {
@@ -126,7 +126,7 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
         return cleared;
     }
     const QString why = VelmoraDll::translator().QVSTR(QStringLiteral("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno."))
-                        + QLatin1Char('\n') + mail->LastErrorText();
+                        + QLatin1Char('\n') + mail->LastFailureText();
     const std::optional<QStringList> after = mail->GetUidls();
     mail->Pop3EndSession();
     const QSet<QString> still = after ? QSet<QString>(after->begin(), after->end()) : QSet<QString>();

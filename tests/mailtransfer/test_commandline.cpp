@@ -184,7 +184,7 @@ TEST(CommandLine, AReceiveWhoseLockCannotBeWrittenOnAFullDiskSaysSoAndFails)
     auto boxes = std::make_shared<UnansweredBoxes>();
     {
         PresenterGuard guard(boxes);
-        EXPECT_EQ(receiveOnce(o), 1);
+        EXPECT_EQ(receiveOnce(o), DiskFull);
     }
     EXPECT_FALSE(storeMade);
     const auto told = boxes->calls(QStringLiteral("message"));
@@ -194,7 +194,7 @@ TEST(CommandLine, AReceiveWhoseLockCannotBeWrittenOnAFullDiskSaysSoAndFails)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")}) << "nothing left behind";
 
     disk.release();
-    EXPECT_EQ(receiveOnce(o), 0);
+    EXPECT_EQ(receiveOnce(o), Received);
     EXPECT_TRUE(storeMade);
 }
 

@@ -3,6 +3,8 @@
 // answers does not keep the receive alive.
 #include <gtest/gtest.h>
 
+#include "mailtransfer/Receive.h"
+
 #include "protocols/MailManager.h"
 #include "protocols/MimeBounds.h"
 #include "mailtransfer/ReceiveAccount.h"
@@ -158,9 +160,10 @@ TEST(HostileServers, AServerThatNeverGreetsIsNamedWithTheTimeActuallyWaited)
     EXPECT_FALSE(c.notice().contains(says.arg(60))) << c.notice().toStdString();
 }
 
-// A server that is not there or turns the login down is named in the window, in the notice,
-// in the organiser's status line and in the exit code; a good account beside it still
-// receives.
+// A server that is not there, turns the login down or drops the connection is named in the
+// window, in the notice (in a sentence of the program's own, the mail component's words on the
+// next line), in the organiser's status line and in the exit code; a good account beside it
+// still receives.
 TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
 {
     using B = testsupport::FakePop3::Behaviour;
@@ -170,10 +173,16 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
         B behaviour;
         const char* line; // the account's line in the window ends so
         const char* says; // in the notice and the status line
+        bool words;       // the mail component's words follow
+        int unreached;
+        korbelsteen::ReceiveExit exit;
     } cases[] = {
-        {"no server on the port", false, B::Normal, " poslužitelj nije dostupan!", "Poslužitelj pošte nije dostupan; pošta nije primljena."},
+        {"no server on the port", false, B::Normal, " poslužitelj nije dostupan!", "Poslužitelj pošte nije dostupan; pošta nije primljena.",
+         true, 1, korbelsteen::ServerFailed},
         {"a wrong password", true, B::RefusePassword, " prijava odbijena!",
-         "Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena."},
+         "Poslužitelj je odbio korisničko ime ili lozinku; pošta nije primljena.", false, 1, korbelsteen::LoginRefused},
+        {"a connection dropped during the receive", true, B::HangUpOnRetrieve, " primanje završeno!",
+         "Veza s poslužiteljem je prekinuta; ostatak pošte stiže sljedećim primanjem.", true, 0, korbelsteen::ServerFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,6 +190,7 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
         testsupport::FakePop3 bad, good;
         good.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
         ASSERT_TRUE(good.start());
+        bad.addMessage(QStringLiteral("2"), ms::sized(2, 2000));
         bad.setBehaviour(c.behaviour);
         ASSERT_TRUE(bad.start());
         const quint16 badPort = bad.port();
@@ -200,9 +210,10 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
             EXPECT_TRUE(receive.displayTexts()[1].endsWith(tr(QStringLiteral("primanje završeno!"))));
             EXPECT_EQ(storedSubjects(*db), (std::set<QString>{"Poruka 1"}));
             const QString says = QStringLiteral("Posao: ") + tr(QString::fromUtf8(c.says));
-            EXPECT_TRUE(receive.notice().contains(says)) << receive.notice().toStdString();
+            EXPECT_TRUE(receive.notice().contains(says + (c.words ? QStringLiteral("\n") : QString()))) << receive.notice().toStdString();
             EXPECT_FALSE(receive.notice().contains(QStringLiteral("Kuća"))) << receive.notice().toStdString();
-            EXPECT_EQ(receive.unreachedAccounts(), 1);
+            EXPECT_EQ(receive.unreachedAccounts(), c.unreached);
+            EXPECT_EQ(korbelsteen::exitCodeOf(receive.outcome()), c.exit);
             const QString status = vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM"));
             EXPECT_TRUE(status.startsWith(says)) << status.toStdString();
             EXPECT_EQ(startFlag(data.path()), QStringLiteral("2"));
@@ -212,6 +223,7 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
         ReceiveController again(o);
         ASSERT_TRUE(endsByItself(again));
         EXPECT_EQ(again.unreachedAccounts(), 0);
+        EXPECT_EQ(korbelsteen::exitCodeOf(again.outcome()), korbelsteen::Received);
         EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")), QString());
     }
 }

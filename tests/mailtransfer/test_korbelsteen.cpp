@@ -7,7 +7,14 @@
 #include "procedures/common/OpenFiles.h"
 #include "runtime/IniFile.h"
 #include "runtime/SqliteDialect.h"
+#include "mailtransfer/Receive.h"
+#include "runtime/FileReplace.h"
+#include "runtime/ProcessFiles.h"
+#include "tests/support/FakePop3.h"
+#include "tests/support/FileModes.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/SilentServer.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
@@ -42,7 +49,19 @@ protected:
                 d.deliver(QStringLiteral("marko"), ms::sized(i, 2000));
             for (int i = 0; i < BulkMessages; ++i)
                 d.deliver(QStringLiteral("bulk"), i % 5 ? ms::sized(i, 4000) : ms::twoAttachments());
+            d.addUser(QStringLiteral("zauzeta"), QStringLiteral("lozinka7"));
+            for (int i = 0; i < HeldMessages; ++i)
+                d.deliver(QStringLiteral("zauzeta"), ms::sized(i, 2000));
         });
+    }
+    static constexpr int HeldMessages = 6;
+
+    // An account of a server on this machine at `port`; its number.
+    int addAccountAt(const std::string& name, quint16 port, const std::string& password = "p")
+    {
+        const int id = addServerAccount(name, "u", password);
+        query("UPDATE ACCOUNTS SET POPPORT = '" + std::to_string(port) + "' WHERE ID = " + std::to_string(id));
+        return id;
     }
 
     void addAccount(const QString& name, const QString& user, const QString& password)
@@ -311,4 +330,94 @@ TEST_F(KorbelsteenProgram, ABatchKeepsEveryMessageButTheFailedOnesAndShowsThemAt
     // Out of a batch each message commits at once, as before.
     EXPECT_TRUE(store1(QStringLiteral("batch_d"), true)) << error.text.toStdString();
     EXPECT_EQ(seenByOther(), "batch_a,batch_c,batch_d");
+}
+
+// Another program holds the database for the whole receive: after the wait the receive gives
+// up once, for every account, says so in one notice, stores nothing and exits with its own
+// code; the mail stays on the server and comes, each mail once, with the next receive.
+TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailComesNextTime)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(300), "the receive of a held database does not end");
+    addAccount(QStringLiteral("Zauzeta"), QStringLiteral("zauzeta"), QStringLiteral("lozinka7"));
+    testsupport::FakePop3 next;
+    next.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    ASSERT_TRUE(next.start());
+    addAccountAt("Sljedeći", next.port());
+    {
+        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")));
+        ASSERT_TRUE(holder.ready());
+        std::unique_ptr<QProcess> p(start());
+        ASSERT_TRUE(p->waitForFinished(240000));
+        const QString said = QString::fromLocal8Bit(p->readAll());
+        EXPECT_EQ(p->exitCode(), korbelsteen::DatabaseHeld) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("koristi drugi program")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("W_Korbelsteen"))) << said.toStdString();
+        EXPECT_TRUE(next.commands().isEmpty()) << "no account after it is received";
+    }
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+    EXPECT_EQ(s.server->messageCount(QStringLiteral("zauzeta")), HeldMessages);
+
+    runToEnd();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), HeldMessages + 1);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT MESSAGEID) FROM EMAIL"), HeldMessages + 1);
+}
+
+// Each way a receive falls short ends it with its own exit code.
+TEST_F(KorbelsteenProgram, EachKindOfFailureEndsTheReceiveWithItsOwnCode)
+{
+    testsupport::SilentServer silent;
+    testsupport::FakePop3 refusing, dropping;
+    refusing.setBehaviour(testsupport::FakePop3::Behaviour::RefusePassword);
+    dropping.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    dropping.setBehaviour(testsupport::FakePop3::Behaviour::HangUpOnRetrieve);
+    ASSERT_TRUE(refusing.start());
+    ASSERT_TRUE(dropping.start());
+    vrt::IniFile settings(m_folder->file(QStringLiteral("Standard.ini")));
+    // A silence ends the wait for a greeting soon.
+    ASSERT_TRUE(settings.put(QStringLiteral("Email"), QStringLiteral("Stall"), QStringLiteral("2")));
+    const struct {
+        const char* what;
+        std::function<void()> account;
+        int code;
+    } cases[] = {
+        {"a server that never greets", [&] { addAccountAt("Nijema", silent.port()); }, korbelsteen::ServerFailed},
+        {"a connection that drops", [&] { addAccountAt("Prekinuta", dropping.port()); }, korbelsteen::ServerFailed},
+        {"a refused login", [&] { addAccountAt("Odbijena", refusing.port()); }, korbelsteen::LoginRefused},
+        {"a refused login beside a silent server", [&] {
+             addAccountAt("Nijema", silent.port());
+             addAccountAt("Odbijena", refusing.port());
+         }, korbelsteen::LoginRefused},
+        {"a message above the size bound", [&] {
+             addAccount(QStringLiteral("Ivana"), QStringLiteral("ivana"), QStringLiteral("lozinka1"));
+             ASSERT_TRUE(settings.put(QStringLiteral("Email"), QStringLiteral("MaxMessageKB"), QStringLiteral("2")));
+         }, korbelsteen::MailLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        query("DELETE FROM ACCOUNTS");
+        c.account();
+        std::unique_ptr<QProcess> p(start());
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), c.code) << p->readAll().toStdString();
+    }
+}
+
+// A data folder velmora has never started: its first receive makes the mail store's folders for
+// temporary files, so velmora's first start afterwards takes no file of the user's that only
+// looks like a temporary one.
+TEST_F(KorbelsteenProgram, TheFirstReceiveMakesTheStagingFoldersSoTheFirstStartTakesNoFileOfTheUsers)
+{
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    ASSERT_FALSE(QFileInfo::exists(m_folder->file(QStringLiteral("Email"))));
+    runToEnd();
+    for (const char* store : {"Email", "Email/Files"})
+        EXPECT_TRUE(QFileInfo(m_folder->file(QLatin1String(store) + QLatin1Char('/') + vrt::StagingFolderName)).isDir()) << store;
+    EXPECT_EQ(testsupport::notPrivate(m_folder->file(QStringLiteral("Email"))), QStringList());
+    const QStringList users = {QStringLiteral("Email/.pisma.odt.k2.tmp"), QStringLiteral("Email/.1_moje.html.a1.tmp"),
+                               QStringLiteral("Email/Files/.3_racun.pdf.b2.tmp")};
+    for (const QString& name : users)
+        m_folder->write(name, "moje");
+    vrt::clearLeftovers(m_folder->path());
+    for (const QString& name : users)
+        EXPECT_EQ(m_folder->read(name), QByteArray("moje")) << name.toStdString();
 }

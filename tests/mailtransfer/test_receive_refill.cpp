@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 
@@ -64,7 +65,7 @@ QByteArray mail(int i)
 
 class RefillFromServer : public MailServerTest<RefillFromServer> {
 protected:
-    static constexpr const char* Users[] = {"prvi", "drugi", "treci", "cetvrti"};
+    static constexpr const char* Users[] = {"prvi", "drugi", "treci", "cetvrti", "peti"};
 
     static void SetUpTestSuite()
     {
@@ -251,6 +252,44 @@ TEST_F(RefillFromServer, AMailTheServerNoLongerHasOrThatCannotBeReceivedKeepsIts
                                 + QStringLiteral(" (Vraćena 11, Ana)")))
         << notice.toStdString();
     EXPECT_FALSE(notice.contains(QStringLiteral("Vraćena 8"))) << notice.toStdString();
+}
+
+// A mail whose attachment file went missing while its text stayed gets the attachment back in
+// its own row, its body file left as it is; one the server no longer has keeps its row and is
+// named, at every receive.
+TEST_F(RefillFromServer, AMailWhoseAttachmentFileWentMissingGetsItBackInItsOwnRowOrIsNamed)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "the receive does not end");
+    receiveAll("peti");
+    fileSome();
+    const std::vector<std::string> before = rows();
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    std::map<int, ino_t> bodies;
+    for (int i : {1, 5, 9}) {
+        bodies[i] = inode(bodyOf(i));
+        ASSERT_TRUE(QFile::remove(attachmentOf(i)));
+    }
+    removeFromServer("peti", 9);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const QString notice = receive();
+        EXPECT_EQ(rows(), before) << "the same rows, each once";
+        for (int i : {1, 5})
+            EXPECT_TRUE(QFileInfo(attachmentOf(i)).isFile()) << i;
+        EXPECT_FALSE(QFileInfo::exists(attachmentOf(9)));
+        for (const auto& [i, body] : bodies)
+            EXPECT_EQ(inode(bodyOf(i)), body) << "the text that was there is left as it is: " << i;
+        EXPECT_TRUE(notice.contains(QStringLiteral("Račun peti: ")
+                                    + tr(QStringLiteral("Privitak poruke nije na disku, a poslužitelj je više nema; poruka je ostala bez privitka."))
+                                    + QStringLiteral(" (Vraćena 9, Ana)")))
+            << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QStringLiteral("Vraćena 1"))) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QStringLiteral("Vraćena 5"))) << notice.toStdString();
+    }
 }
 
 // The files a mend wrote that cannot be synced to the disk are taken away again, and nothing

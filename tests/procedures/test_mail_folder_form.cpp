@@ -288,7 +288,8 @@ TEST_F(MailFolders, ReceivedMailGoesOnTheServerFirstAndAFolderWhoseMailTheServer
     for (const Case& c : {Case{"server refuses to end the session", &online, B::RefuseQuit, false, true, true},
                           Case{"server holds the mail", &online, B::Normal, true, true, false},
                           Case{"server unreachable", &account, B::Normal, false, false, false},
-                          Case{"server refuses the mail", &online, B::Normal, false, true, true, "message is locked"}}) {
+                          Case{"server refuses the mail", &online, B::Normal, false, true, true, "message is locked"},
+                          Case{"connection drops at the delete", &online, B::HangUpOnDelete, false, true, true}}) {
         SCOPED_TRACE(c.what);
         server.setBehaviour(c.behaviour);
         if (c.refusal) { // the mail again, now one the server will not let go
@@ -311,6 +312,12 @@ TEST_F(MailFolders, ReceivedMailGoesOnTheServerFirstAndAFolderWhoseMailTheServer
         if (c.refusal) {
             EXPECT_EQ(why.value(0), VelmoraDll::translator().QVSTR(QStringLiteral("Ovaj email nije obrisan:"))
                                         + QStringLiteral("\nŠalje: \nNaslov: x\n\nThe server refused: ") + QString::fromLatin1(c.refusal));
+        }
+        if (c.behaviour == B::HangUpOnDelete) {
+            // A sentence of the program's own, libcurl's words on the next line.
+            EXPECT_TRUE(why.value(0).contains(
+                VelmoraDll::translator().QVSTR(QStringLiteral("Veza s poslužiteljem je prekinuta.")) + QLatin1Char('\n')))
+                << why.join('|').toStdString();
         }
         if (c.behaviour == B::RefuseQuit) {
             EXPECT_TRUE(why.value(0).contains(VelmoraDll::translator().QVSTR(

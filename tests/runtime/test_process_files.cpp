@@ -157,9 +157,11 @@ TEST(Leftovers, WhatDeadProcessesLeftGoesAndWhatRunningOnesHoldStays)
 }
 
 // The mail store is looked through once, for what a build that wrote its temporary files
-// beside the mail left; from then on its replacements write them into a folder of their own,
-// and a start looks at that folder alone, however much mail is kept. What a killed writer left
-// there goes, what a running one writes stays.
+// beside the mail left, and of that only the temporary files of the names the store gives its
+// own files go: files of the user's that merely look temporary stay. From then on its
+// replacements write them into a folder of their own, and a start looks at that folder alone,
+// however much mail is kept. What a killed writer left there goes, what a running one writes
+// stays.
 TEST(Leftovers, TheStartLooksAtTheMailStoresTemporaryFilesAloneNotAtTheMail)
 {
     TempFolder dir;
@@ -169,6 +171,15 @@ TEST(Leftovers, TheStartLooksAtTheMailStoresTemporaryFilesAloneNotAtTheMail)
         dir.write(QStringLiteral("Email/%1_pošta.html").arg(n), "<p>Poruka</p>");
     dir.write(QStringLiteral("Email/Files/1_račun.pdf"), "%PDF");
     dir.write(QStringLiteral("Email/.7_staro.html.b2.tmp"), "pola");
+    dir.write(QStringLiteral("Email/.~0123456789abcdef0123456789abcdef01234567.html.z9.tmp"), "pola");
+    dir.write(QStringLiteral("Email/Files/.12_ugovor.docx.1z141z3.tmp"), "pola");
+    // The user's: not a name the store gives, or not a number a replacement draws.
+    const QStringList users = {QStringLiteral("Email/.pisma.odt.k2.tmp"), QStringLiteral("Email/.moje.html.b2.tmp"),
+                               QStringLiteral("Email/.7_staro.html.abcdefgh.tmp"), QStringLiteral("Email/.7_staro.html.1z141z4.tmp"),
+                               QStringLiteral("Email/.7_staro.txt.b2.tmp"), QStringLiteral("Email/Files/.racun.pdf.a1.tmp"),
+                               QStringLiteral("Email/Files/._racun.pdf.a1.tmp")};
+    for (const QString& name : users)
+        dir.write(name, "moje");
     QStringList listed;
     const vrt::FolderListedCall previous = vrt::setFolderListedCall([&](const QString& folder) {
         listed << QDir::cleanPath(QDir(data).relativeFilePath(folder));
@@ -180,7 +191,13 @@ TEST(Leftovers, TheStartLooksAtTheMailStoresTemporaryFilesAloneNotAtTheMail)
 
     vrt::clearLeftovers(data);
     EXPECT_TRUE(listed.contains(QStringLiteral("Email"))) << listed.join(',').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Email/.7_staro.html.b2.tmp"))));
+    for (const char* ours : {"Email/.7_staro.html.b2.tmp", "Email/.~0123456789abcdef0123456789abcdef01234567.html.z9.tmp",
+                             "Email/Files/.12_ugovor.docx.1z141z3.tmp"})
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QLatin1String(ours)))) << ours;
+    for (const QString& name : users)
+        EXPECT_EQ(dir.read(name), QByteArray("moje")) << name.toStdString();
+    for (const QString& name : users)
+        ASSERT_TRUE(QFile::remove(dir.file(name)));
 
     QProcess sending;
     sending.start(QCoreApplication::applicationFilePath(),

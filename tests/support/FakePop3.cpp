@@ -163,6 +163,8 @@ void FakePop3::session(int fd)
                 const Behaviour b = m_hostile == 0 || arg == m_hostile ? m_behaviour.load() : Behaviour::Normal;
                 if (b == Behaviour::SilentOnRetrieve)
                     return silent();
+                if (b == Behaviour::HangUpOnRetrieve)
+                    return;
                 const QByteArray whole = dotStuffed(messages[size_t(arg - 1)].second);
                 if (b == Behaviour::StallMidRetrieve) {
                     sendAll(fd, "+OK\r\n" + whole.left(whole.size() / 2));
@@ -182,6 +184,8 @@ void FakePop3::session(int fd)
                 const QByteArray& whole = messages[size_t(arg - 1)].second;
                 const qsizetype end = whole.indexOf("\r\n\r\n");
                 reply = "+OK\r\n" + dotStuffed(end < 0 ? whole : whole.left(end + 4)) + ".\r\n";
+            } else if (verb == QLatin1String("DELE") && m_behaviour == Behaviour::HangUpOnDelete) {
+                return;
             } else if (verb == QLatin1String("DELE") && arg >= 1 && size_t(arg) <= messages.size()) {
                 const QString& uidl = messages[size_t(arg - 1)].first;
                 const auto refusal = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == uidl; });

@@ -25,6 +25,8 @@ public:
         EndlessLine,      // answers RETR with one line that never ends
         RefuseQuit,       // answers QUIT with -ERR and deletes nothing
         RefusePassword,   // answers PASS with -ERR, as for a wrong password
+        HangUpOnRetrieve, // closes the connection on RETR without a word
+        HangUpOnDelete,   // closes the connection on DELE without a word
     };
 
     FakePop3();

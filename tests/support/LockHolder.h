@@ -1,0 +1,49 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+namespace testsupport {
+
+// Another program with a write transaction open on `database` (as a database tool left it),
+// until `release` is made.
+class LockHolder {
+public:
+    LockHolder(const QString& database, QString release) : m_release(std::move(release))
+    {
+        const char* script = "import os, sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "c.execute('BEGIN EXCLUSIVE')\n"
+                             "print('ready', flush=True)\n"
+                             "while not os.path.exists(sys.argv[2]): time.sleep(0.02)\n"
+                             "c.execute('ROLLBACK')\n"
+                             "print('released', flush=True)\n";
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database, m_release});
+        QByteArray out;
+        while (m_process.waitForReadyRead(30000) && !(out += m_process.readAllStandardOutput()).contains("ready")) {
+        }
+        m_ready = out.contains("ready");
+    }
+    ~LockHolder()
+    {
+        release();
+        m_process.waitForFinished(30000);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool ready() const { return m_ready; }
+    // Safe from any thread: the program lets go once the file is there.
+    void release() const
+    {
+        QFile f(m_release);
+        f.open(QIODevice::WriteOnly);
+    }
+
+private:
+    QString m_release;
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace testsupport
