@@ -348,9 +348,10 @@ bool pressWithEnter(QAbstractButton* button, QEvent* event)
     return true;
 }
 
-// Enter on a focused button of `window` presses it, also on one kept from being the window's
+// Enter on a focused button within `window` presses it, also on one kept from being the window's
 // default (so that Enter in a field does not press it); true when the key was taken. A button
-// that is the default already answers Enter itself.
+// that is the default already answers Enter itself. A main window may sit inside another
+// (the organiser in the frame): its buttons are those it holds, not those of its top level.
 bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
@@ -360,7 +361,7 @@ bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto* button = qobject_cast<QPushButton*>(watched);
-    if (!button || button->window() != window || button->autoDefault() || button->isDefault())
+    if (!button || !window->isAncestorOf(button) || button->autoDefault() || button->isDefault())
         return false;
     return pressWithEnter(button, event);
 }

@@ -129,6 +129,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<FrameHost> programHost(const FrameOptions& options)
+{
+    return std::make_unique<ProgramHost>(options);
+}
+
 ComponentSource& ComponentSource::registry()
 {
     static RegistrySource source;
@@ -629,6 +634,6 @@ int W_Frame()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     const shell::FrameOptions options = shell::FrameOptions::standard();
-    shell::ProgramHost host(options);
-    return shell::runFrame(options, host);
+    const std::unique_ptr<shell::FrameHost> host = shell::programHost(options);
+    return shell::runFrame(options, *host);
 }

@@ -172,6 +172,10 @@ private:
 // on a change of language, translates it again.
 void attachTranslator(FrameWindow& frame, QUILVO& translator);
 
+// The program's own host: its first-start work, tray icon and organiser window. It keeps a
+// reference to `options`.
+std::unique_ptr<FrameHost> programHost(const FrameOptions& options);
+
 // Builds the frame on `host`, shows it and runs the event loop until it closes; returns the
 // exit code. A session end during the frame's start (while its first-start message is shown)
 // returns 0 without showing the frame.

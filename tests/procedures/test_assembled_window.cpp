@@ -1,5 +1,5 @@
-// The organiser window as velmora opens it: W_First over a small sample database, with only
-// the message presenter replaced, driven as a user would. Each menu entry and ribbon command
+// The organiser window as velmora opens it: W_First over a small sample database, in the frame,
+// with only the message presenter replaced, driven as a user would. Each menu entry and ribbon command
 // either does its work in the database or answers the one "not available" message.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
 #include "controls/OrganiserControls.h"
-#include "controls/SkinFramework.h"
 #include "chrome/WindowPainter.h"
 #include "data/Globals.h"
 #include "data/TableManagers.h"
@@ -54,7 +53,6 @@
 #include <QMimeData>
 #include <QFontMetrics>
 #include <QContextMenuEvent>
-#include <QMainWindow>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1568,24 +1566,6 @@ TEST_F(AssembledWindow, TheTreeArrowsRefuseInEnglish)
 
 namespace {
 
-// The program's skin over the whole application, as the frame applies it; the style and the
-// style sheet in force before come back at the end.
-class AppliedSkin {
-public:
-    AppliedSkin() : m_style(QApplication::style()->name()), m_sheet(qApp->styleSheet()) { m_skin.applyWindow(nullptr); }
-    ~AppliedSkin()
-    {
-        qApp->setStyleSheet(m_sheet);
-        QApplication::setStyle(m_style);
-    }
-    AppliedSkin(const AppliedSkin&) = delete;
-    AppliedSkin& operator=(const AppliedSkin&) = delete;
-
-private:
-    QString m_style, m_sheet;
-    controls::SkinFramework m_skin;
-};
-
 QColor colourAt(QWidget* top, QWidget* inside, QPoint at)
 {
     const QImage shot = top->grab().toImage();
@@ -1594,25 +1574,18 @@ QColor colourAt(QWidget* top, QWidget* inside, QPoint at)
 
 } // namespace
 
-// Under the skin the organiser window, inside a main window as the frame holds it, and a form
-// built on a dialog both show the theme's window colour, not the skin's.
+// Under the skin the frame puts over the whole application, the organiser window in the frame
+// and a form built on a dialog both show the theme's window colour, not the skin's.
 TEST_F(AssembledWindow, UnderTheSkinTheWindowsShowTheThemesWindowColour)
 {
-    AppliedSkin skin;
+    openWindow();
     const QColor themed(212, 208, 200), skins(0xe9, 0xee, 0xf5);
-    QMainWindow frame;
-    frame.resize(1300, 800);
-    window.reset(organiser::W_First(vrt::registerReceiver(new QObject(qApp)), nullptr));
-    ASSERT_TRUE(window);
-    frame.setCentralWidget(window.get());
-    frame.show();
-    ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
     auto* pages = qobject_cast<QStackedWidget*>(window->manager().control(ctl::MainSheet));
     ASSERT_NE(pages, nullptr);
     ASSERT_TRUE(waitFor([&] { return pages->currentWidget() && pages->currentWidget()->isVisible(); }));
     QApplication::processEvents();
     // The page's margin shows what lies beneath it: the window's own fill.
-    EXPECT_EQ(colourAt(&frame, pages->currentWidget(), QPoint(1, 1)), themed);
+    EXPECT_EQ(colourAt(frame.get(), pages->currentWidget(), QPoint(1, 1)), themed);
     EXPECT_NE(themed, skins);
 
     QDialog form;
@@ -1621,7 +1594,6 @@ TEST_F(AssembledWindow, UnderTheSkinTheWindowsShowTheThemesWindowColour)
     entry->setGeometry(50, 50, 100, 24);
     pxp::themeLibraryWindow(&form);
     EXPECT_EQ(colourAt(&form, &form, QPoint(5, 5)), themed);
-    window.reset(); // before the frame that holds it
 }
 
 // The three trees give their rows one height, never below their text; the finance categories

@@ -343,7 +343,7 @@ TEST_F(KeyboardForms, APickerOpenedAsAFormOpensHasTheKeyboard)
     for (const Case& c : cases) {
         for (int run = 0; run < 5; ++run) {
             SCOPED_TRACE(std::string(c.form) + " " + std::to_string(run));
-            ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+            ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == window->window()->windowHandle(); }));
             const auto named = [](const QString& name) -> QWidget* {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->objectName() == name && w->isVisible())

@@ -35,8 +35,7 @@ protected:
         ini.write(QStringLiteral("[LastTab]\r\nLast=%1\r\n").arg(lastTab).toUtf8());
         ini.close();
         openWindow();
-        // As the frame shows the stored page.
-        vrt::notify(window->receiverId(), 2, lastTab);
+        // The window opens on the stored page, as does the frame's ribbon.
         ASSERT_TRUE(waitFor([&] { return window->shownPage() == lastTab && window->isVisible(); }));
         settle();
     }
