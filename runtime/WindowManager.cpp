@@ -7,16 +7,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QApplication>
 #include <QTextEdit>
 #include <QThread>
-#include <QToolTip>
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
@@ -324,15 +325,47 @@ bool hasPages(const QDialog& dialog)
     return false;
 }
 
-// Every control Tab stops at, in the window's focus order, those on hidden tab pages too.
+// The strip of page tabs of a tab widget.
+bool isPageStrip(const QWidget* w)
+{
+    return qobject_cast<const QTabBar*>(w) && qobject_cast<const QTabWidget*>(w->parentWidget());
+}
+
+// Every control Tab stops at, in the window's focus order, those on hidden tab pages too. The
+// page tabs are not among them: typing on from field to field must not land on a strip that
+// takes no text (Ctrl+Tab, Ctrl+PgDn and the mouse choose a page).
 QList<QWidget*> tabStops(QDialog& dialog)
 {
     QList<QWidget*> out;
     for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain())
         if (w->window() == &dialog && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled()
-            && !w->focusProxy() && shownOnItsPage(w, dialog) && !out.contains(w))
+            && !w->focusProxy() && !isPageStrip(w) && shownOnItsPage(w, dialog) && !out.contains(w))
             out << w;
     return out;
+}
+
+// The tab widget whose pages hold `w` (or whose page tabs it is), nearest first; none outside
+// pages.
+QTabWidget* pagesAround(QWidget* w, const QDialog& dialog)
+{
+    for (QWidget* p = w->parentWidget(); p && p != &dialog; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p))
+            return tabs;
+    return nullptr;
+}
+
+// Ctrl+PgDn / Ctrl+PgUp bring the next or previous enabled page of `tabs` to the front, as
+// Ctrl+Tab does; the keyboard goes with it to that page.
+void turnPage(QTabWidget& tabs, bool back)
+{
+    const int n = tabs.count();
+    for (int step = 1; step < n; ++step) {
+        const int page = (tabs.currentIndex() + (back ? n - step : step)) % n;
+        if (tabs.isTabEnabled(page)) {
+            tabs.setCurrentIndex(page);
+            return;
+        }
+    }
 }
 
 // Takes an Enter meant for `button`: the shortcut check lets the key through, so that it comes
@@ -417,11 +450,7 @@ FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
     // field: nothing typed goes without a sign.
     for (auto* field : dialog.findChildren<QLineEdit*>())
         if (field->validator())
-            connect(field, &QLineEdit::inputRejected, this, [field] {
-                QApplication::beep();
-                QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
-                                   translated(QStringLiteral("Taj se znak ovdje ne može upisati.")), field);
-            });
+            connect(field, &QLineEdit::inputRejected, this, [this, field] { refuse(field); });
     if (!dialog.focusWidget())
         if (QWidget* first = firstField(dialog))
             first->setFocus(Qt::OtherFocusReason);
@@ -442,11 +471,60 @@ QAbstractButton* FormKeys::okButton(QDialog& dialog)
     return nullptr;
 }
 
+void FormKeys::refuse(QWidget* at)
+{
+    QApplication::beep();
+    if (!m_sign) {
+        m_sign = new QLabel(&m_dialog, Qt::ToolTip);
+        m_sign->setObjectName(QStringLiteral("?REFUSED"));
+        m_sign->setForegroundRole(QPalette::ToolTipText);
+        m_sign->setBackgroundRole(QPalette::ToolTipBase);
+        m_sign->setAutoFillBackground(true);
+        m_sign->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_sign->setMargin(2);
+        m_signTimer = new QTimer(m_sign);
+        m_signTimer->setSingleShot(true);
+        connect(m_signTimer, &QTimer::timeout, m_sign, &QWidget::hide);
+    }
+    m_sign->setText(translated(QStringLiteral("Taj se znak ovdje ne može upisati.")));
+    m_sign->adjustSize();
+    // Beside the field, so that it covers none of the fields below; to its left where the
+    // screen ends on its right.
+    QPoint place = at->mapToGlobal(QPoint(at->width() + 4, (at->height() - m_sign->height()) / 2));
+    if (const QScreen* screen = at->screen(); screen && place.x() + m_sign->width() > screen->geometry().right())
+        place.setX(at->mapToGlobal(QPoint(0, 0)).x() - 4 - m_sign->width());
+    m_sign->move(place);
+    m_sign->show();
+    m_sign->raise();
+    m_signTimer->start(2000);
+}
+
 bool FormKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A typed character no control of the window took has come up to the window itself: it
+    // would be lost without a sign.
+    if (event->type() == QEvent::KeyPress && watched == &m_dialog && !key->text().isEmpty() && key->text().at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (QWidget* at = QApplication::focusWidget(); at && at->window() == &m_dialog)
+            refuse(at);
+        else
+            QApplication::beep();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QTabWidget* tabs = widget && widget == QApplication::focusWidget() && widget->window() == &m_dialog
+                               ? pagesAround(widget, m_dialog)
+                               : nullptr;
+        if (!tabs || tabs->count() < 2)
+            return false;
+        turnPage(*tabs, key->key() == Qt::Key_PageUp);
+        return true;
+    }
     // A form on tab pages: Tab walks on through every page's fields, not only the shown one's.
     if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
         && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {

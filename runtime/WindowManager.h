@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QEvent;
 class QDialog;
+class QLabel;
 class QTimer;
 
 namespace vrt {
@@ -49,8 +50,10 @@ int runModal(QDialog& dialog);
 
 // The keys every modal window answers alike, so a form can be filled and saved without the
 // mouse: Tab and Shift+Tab walk every field and button (a multi-line field or a list passes
-// Tab on instead of keeping it), a window that gave no field the focus opens on its first
-// field, and Ctrl+Enter presses OK from any field; Esc cancels as the dialog's own key.
+// Tab on instead of keeping it; the page tabs are left to Ctrl+Tab), a window that gave no
+// field the focus opens on its first field, Ctrl+Enter presses OK from any field, and a typed
+// character no control takes beeps with a word beside the focus; Esc cancels as the dialog's
+// own key.
 // Set up once per window; the OK key holds while `keys` (owned by the caller) lives.
 class FormKeys : public QObject {
 public:
@@ -67,7 +70,11 @@ private:
     // Moves the focus on from `from` as Tab (or Shift+Tab) does, through hidden tab pages too;
     // false where Qt's own step is left to do it.
     bool tabToNext(QWidget* from, bool back);
+    // A beep and, for about two seconds, a word beside `at` that the key was not taken.
+    void refuse(QWidget* at);
     QDialog& m_dialog;
+    QPointer<QLabel> m_sign; // the window's, made at the first refusal
+    QTimer* m_signTimer = nullptr;
 };
 
 // A periodic handler (a window's timer, its event pump) runs only at the modal depth its

@@ -2,6 +2,7 @@
 
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include "data/Globals.h"
@@ -18,8 +19,16 @@ namespace notespass {
 
 namespace {
 
-const QString kDateFormat = QStringLiteral("d.M.yyyy");
 const QString kTimeFormat = QStringLiteral("H:mm");
+
+// The language's short date, as the notes list shows it, with a four-digit year.
+QString shortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
 
 // Refuses a date or time the entries cannot store, instead of storing none.
 class NoteDialog : public vrt::UpdateDialog {
@@ -46,7 +55,7 @@ private:
 
 } // namespace
 
-QString noteDateText(int day) { return day > 0 ? vrt::dateFromDay(day).toString(kDateFormat) : QString(); }
+QString noteDateText(int day) { return day > 0 ? QLocale().toString(vrt::dateFromDay(day), shortDateFormat()) : QString(); }
 QString noteTimeText(int time) { return time > 0 ? vrt::qtimeFromTime(time).toString(kTimeFormat) : QString(); }
 
 int noteDateFrom(const QString& text)
@@ -54,7 +63,11 @@ int noteDateFrom(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0;
-    QDate d = QDate::fromString(t, kDateFormat);
+    // The language's own form first; the dotted and ISO forms are taken in any language.
+    QDate d = QLocale().toDate(t, shortDateFormat());
+    for (const char* form : {"d.M.yyyy", "d.M.yyyy.", "d. M. yyyy.", "d/M/yyyy"})
+        if (!d.isValid())
+            d = QDate::fromString(t, QLatin1String(form));
     if (!d.isValid())
         d = QDate::fromString(t, Qt::ISODate);
     return d.isValid() ? vrt::dayFromDate(d) : -1;

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -57,12 +58,16 @@ bool onAPage(const QWidget* w, const QDialog& d)
     return true;
 }
 
+// The strip of a tab widget's page tabs, which Ctrl+Tab reaches instead of Tab.
+bool pageStrip(const QWidget* w) { return qobject_cast<const QTabBar*>(w) && qobject_cast<const QTabWidget*>(w->parentWidget()); }
+
 // What Tab can stop at in `d`: every enabled control that takes the focus, on every tab page.
 QSet<QWidget*> stops(QDialog& d)
 {
     QSet<QWidget*> out;
     for (QWidget* w : d.findChildren<QWidget*>())
-        if (onAPage(w, d) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == &d)
+        if (onAPage(w, d) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == &d
+            && !pageStrip(w))
             out.insert(w);
     return out;
 }
@@ -420,4 +425,74 @@ TEST_F(KeyboardForms, ArrowKeysChooseWithinADropListAndStayThere)
     });
     GLOBALREQUEST = vrt::INSERT_RECORD;
     forms().F_ID_Dokumenti(std::nullopt);
+}
+
+// A new account typed in one go, as a user who knows the fields does it: Tab from "Standardni
+// račun" goes to the shown page's first field and on through both pages, so every value lands
+// in its own field and the saved account holds what was typed. The page tabs are left to
+// Ctrl+Tab / Ctrl+PgDn, and a character no control takes is refused with a sign.
+TEST_F(KeyboardForms, AnAccountTypedThroughBothPagesIsSavedAsTyped)
+{
+    // What is typed, field by field, after each Tab; "" is a check box Space ticks.
+    const std::vector<std::pair<const char*, const char*>> typed = {
+        {"?ACC:NAZIV", "Tipkovnica"}, {"?ACC:IMEPREZIME", "Ana Horvat"}, {"?ACC:EMAIL", "ana@primjer.hr"},
+        {"?ACC:DEFAULT", ""}, {"?ACC:POPHOSTNAME", "pop.primjer.hr"}, {"?ACC:POPUSERNAME", "ana"},
+        {"?ACC:POPPASSWORD", "tajna"}, {"?ACC:POPPORT", "995"}, {"?ACC:POPSSL", ""},
+        {"?ACC:SMTPHOST", "smtp.primjer.hr"}, {"?ACC:SMTPUSERNAME", "ana.s"}, {"?ACC:SMTPPASSWORD", "21161"},
+        {"?ACC:SMTPPORT", "587"}};
+    bool driven = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("F_Accounts"))
+            return pickFirst(d);
+        driven = true;
+        showActive(d);
+        QApplication::processEvents();
+        auto* pages = d.findChild<QTabWidget*>(QStringLiteral("?SHEET1"));
+        EXPECT_NE(pages, nullptr);
+        if (!pages)
+            return QDialog::Rejected;
+        for (const auto& [field, text] : typed) {
+            if (&field != &typed.front().first)
+                press(Qt::Key_Tab);
+            EXPECT_EQ(nameOf(focused()).section(QLatin1Char('/'), 0, 0), QLatin1String(field));
+            if (*text)
+                QTest::keyClicks(focused(), QString::fromUtf8(text));
+            else
+                press(Qt::Key_Space);
+            const QString name = QString::fromLatin1(field);
+            if (name.startsWith(QLatin1String("?ACC:POP")) || name.startsWith(QLatin1String("?ACC:SMTP"))) {
+                EXPECT_EQ(pages->currentIndex(), name.startsWith(QLatin1String("?ACC:POP")) ? 0 : 1) << field << ": its page comes to the front";
+            }
+        }
+        // Ctrl+Tab and Ctrl+PgDn choose the other page and leave the keyboard on a field of it.
+        for (const Qt::Key k : {Qt::Key_Tab, Qt::Key_PageDown}) {
+            const int before = pages->currentIndex();
+            press(k, Qt::ControlModifier);
+            EXPECT_NE(pages->currentIndex(), before) << k;
+            EXPECT_TRUE(pages->currentWidget()->isAncestorOf(focused())) << nameOf(focused()).toStdString();
+        }
+        // A letter typed on a button no control takes is not lost without a sign.
+        QAbstractButton* ok = vrt::FormKeys::okButton(d);
+        EXPECT_NE(ok, nullptr);
+        if (!ok)
+            return QDialog::Rejected;
+        ok->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_X);
+        auto* sign = d.findChild<QWidget*>(QStringLiteral("?REFUSED"));
+        EXPECT_TRUE(sign && sign->isVisible()) << "no sign of the refused key";
+        press(Qt::Key_Return);
+        waitFor([&] { return !d.isVisible(); }, 2000);
+        EXPECT_FALSE(d.isVisible()) << testsupport::presenter().texts().join('|').toStdString();
+        return d.result();
+    });
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    mailpeople::F_Accounts();
+    QApplication::processEvents();
+    EXPECT_TRUE(driven);
+    std::string columns;
+    for (const char* c : {"NAZIV", "IMEPREZIME", "EMAIL", "DEFAULT", "POPHOSTNAME", "POPUSERNAME", "POPPASSWORD", "POPPORT",
+                          "POPSSL", "SMTPHOST", "SMTPUSERNAME", "SMTPPASSWORD", "SMTPPORT", "SMTPSSL"})
+        columns += (columns.empty() ? "" : " || '|' || ") + std::string("IFNULL(\"") + c + "\", '')";
+    EXPECT_EQ(query("SELECT " + columns + " FROM Accounts WHERE NAZIV = 'Tipkovnica'"),
+              std::vector<std::string>{"Tipkovnica|Ana Horvat|ana@primjer.hr|1|pop.primjer.hr|ana|tajna|995|1|smtp.primjer.hr|ana.s|21161|587|0"});
 }

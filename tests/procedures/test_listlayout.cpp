@@ -67,3 +67,40 @@ TEST(ListLayout, ViewRoundTripThroughStandardIni)
     restoreListLayout(second.horizontalHeader(), QStringLiteral("W_First"), QStringLiteral("?L:Notes"));
     EXPECT_EQ(second.horizontalHeader()->sectionSize(2), 130);
 }
+
+// A list too narrow for its columns narrows the column that gives way, down to its header,
+// so that the columns after it keep their widths and the last one ends at the list's edge; as
+// the list widens the column has its own width back, and that is the width the layout keeps.
+TEST(ListLayout, TheColumnThatGivesWayKeepsTheOthersInView)
+{
+    QStandardItemModel model(3, 5);
+    model.setHorizontalHeaderLabels({"A", "Sender", "Subject", "Time", "Size"});
+    QTableView view;
+    view.setModel(&model);
+    view.show();
+    QHeaderView* header = view.horizontalHeader();
+    setDesignWidths(header, {0, 120, 120, 105, 54}, 2);
+    const int sender = dialogUnitsToPixels(header, 120), subject = sender, time = dialogUnitsToPixels(header, 105);
+    const auto inView = [&](int section) {
+        return header->sectionViewportPosition(section) >= 0
+               && header->sectionViewportPosition(section) + header->sectionSize(section) <= header->width();
+    };
+    struct Case {
+        int width;         // of the header
+        bool subjectWhole; // the subject has its own width
+    };
+    for (const Case& c : {Case{sender + subject + time + 200, true}, Case{sender + subject / 2 + time + 120, false},
+                          Case{sender + subject + time + 400, true}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width + view.width() - header->width(), 200);
+        ASSERT_TRUE(testsupport::waitFor([&] { return header->width() == c.width; }));
+        EXPECT_EQ(header->sectionSize(1), sender);
+        EXPECT_EQ(header->sectionSize(3), time);
+        EXPECT_EQ(header->sectionSize(2) == subject, c.subjectWhole) << header->sectionSize(2);
+        EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+        for (int s : {1, 2, 3, 4})
+            EXPECT_TRUE(inView(s)) << s;
+        EXPECT_EQ(header->sectionViewportPosition(4) + header->sectionSize(4), header->width()) << "the last reaches the edge";
+        EXPECT_EQ(decodeWidths(S_GetListFormat(header), 5).at(2), subject) << "the subject's own width is kept";
+    }
+}

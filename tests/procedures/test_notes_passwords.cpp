@@ -144,14 +144,28 @@ TEST(PasswordGenerator, SettingsThatCannotBeMetAreRefusedAndEveryCallEnds)
     EXPECT_FALSE(g.ok());
 }
 
+// The date reads as the notes list shows it in the language at hand, and what it shows is read
+// back; the dotted and ISO forms are taken in either language.
 TEST(NoteForm, DateAndTimeTexts)
 {
+    testsupport::ScopedDefaultLocale locale;
     const int day = vrt::dayFromDate(QDate(2024, 1, 5));
-    EXPECT_EQ(noteDateText(day), "5.1.2024");
-    EXPECT_EQ(noteDateFrom("5.1.2024"), day);
-    EXPECT_EQ(noteDateFrom("2024-01-05"), day);
-    EXPECT_EQ(noteDateFrom(""), 0);
-    EXPECT_EQ(noteDateFrom("31.2.2024"), -1);
+    struct Case {
+        QLocale locale;
+        const char* shown;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::Croatian, QLocale::Croatia), "05. 01. 2024."},
+                          Case{QLocale(QLocale::English, QLocale::UnitedKingdom), "05/01/2024"}}) {
+        SCOPED_TRACE(c.shown);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(noteDateText(day), QString::fromUtf8(c.shown));
+        EXPECT_EQ(noteDateText(day), QLocale().toString(QDate(2024, 1, 5), QLocale::ShortFormat)) << "as the list shows it";
+        for (const char* typed : {c.shown, "5.1.2024", "05.01.2024", "2024-01-05"})
+            EXPECT_EQ(noteDateFrom(QString::fromUtf8(typed)), day) << typed;
+        EXPECT_EQ(noteDateFrom(""), 0);
+        EXPECT_EQ(noteDateFrom("31.2.2024"), -1);
+        EXPECT_EQ(noteDateFrom("5.1."), -1);
+    }
     EXPECT_EQ(noteTimeFrom("9:30"), vrt::timeFromQTime(QTime(9, 30)));
     EXPECT_EQ(noteTimeText(vrt::timeFromQTime(QTime(9, 30))), "9:30");
     EXPECT_EQ(noteTimeFrom("25:00"), -1);
@@ -541,23 +555,39 @@ TEST_F(NotesPasswordsForms, TheCategoryListSortsByItsHeadersAndFindsANumberTyped
 }
 
 // The note form opens in its first field that can be written, the contact's number; a letter
-// typed there at once is refused with a word at the field, not lost without a sign.
+// typed there at once is refused with a word beside the field, which covers no other field and
+// goes again after a moment, not lost without a sign.
 TEST_F(NotesPasswordsWindow, ALetterTypedIntoTheNotesNumberFieldIsRefusedWithASign)
 {
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+        d.show();
+        EXPECT_TRUE(testsupport::waitFor([&] { return d.isVisible(); }));
         QLineEdit* contact = form.entry("NOTE:KONTAKTID");
         EXPECT_EQ(d.focusWidget(), contact);
         EXPECT_TRUE(form.entry("NOTE:ID")->isReadOnly());
         contact->clear();
-        QToolTip::hideText();
         QTest::keyClick(d.focusWidget(), Qt::Key_N, Qt::ShiftModifier);
-        EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_EQ(QToolTip::text(), "Taj se znak ovdje ne može upisati.");
+        auto* sign = d.findChild<QLabel*>("?REFUSED");
+        EXPECT_NE(sign, nullptr);
+        if (!sign)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(sign->isVisible());
+        EXPECT_EQ(sign->text(), "Taj se znak ovdje ne može upisati.");
         EXPECT_EQ(contact->text(), "");
+        // Beside the field that refused the key, level with it, and over none of the others.
+        const QRect at = sign->geometry();
+        const QRect field(contact->mapToGlobal(QPoint(0, 0)), contact->size());
+        EXPECT_TRUE(at.left() > field.right() || at.right() < field.left()) << "not beside the field";
+        EXPECT_TRUE(at.top() <= field.bottom() && at.bottom() >= field.top()) << "not level with the field";
+        for (QLineEdit* other : d.findChildren<QLineEdit*>()) {
+            if (other != contact && other->isVisible()) {
+                EXPECT_FALSE(at.intersects(QRect(other->mapToGlobal(QPoint(0, 0)), other->size()))) << other->objectName().toStdString();
+            }
+        }
+        EXPECT_TRUE(testsupport::waitFor([&] { return !sign->isVisible(); }, 6000)) << "the sign stays";
         QTest::keyClick(d.focusWidget(), Qt::Key_4);
         EXPECT_EQ(contact->text(), "4");
-        QToolTip::hideText();
         return int(QDialog::Rejected);
     });
     EXPECT_EQ(run(15, vrt::INSERT_RECORD), vrt::REQUEST_CANCELLED);

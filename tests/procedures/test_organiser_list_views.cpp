@@ -1,5 +1,6 @@
 #include "procedures/organiser/window/EventChecks.h"
 #include "procedures/organiser/lists/ListWidgets.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/mail/MailActions.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
@@ -8,6 +9,8 @@
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPointer>
@@ -260,4 +263,53 @@ TEST_F(OrganiserListsTest, HeadersStandWhereTheirColumnsTextsBegin)
             const int expected = def.columns[c].right ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
             EXPECT_EQ(lists.list(def.control).model().headerData(int(c), Qt::Horizontal, Qt::TextAlignmentRole).toInt(), expected);
         }
+}
+
+// The mail list as wide as its pane on a 1600-pixel screen, and wider: every column's header
+// and the whole date and time and size of each mail show, in the bold of unread mail too; the subject
+// gives way where the room is short and has its own width back where it is not.
+TEST_F(OrganiserListsTest, TheMailListShowsEveryHeaderAndWholeTimesAtItsPanesWidth)
+{
+    const SampleResult data = fill();
+    ListSet lists;
+    lists.setMailFolder(data.inboxId);
+    OrganiserList& mail = lists.list(ctl::Email);
+    OrganiserListView view(mail);
+    view.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return mail.rowCount() > 0; }));
+    QHeaderView* header = view.horizontalHeader();
+    const int subject = mail.def().columnOf("EM:SUBJECT"), time = mail.def().columnOf("LC:VRIJEME"),
+              size = mail.def().columnOf("EM:SIZE_DECIMAL");
+    ASSERT_GE(subject, 0);
+    ASSERT_GE(time, 0);
+    ASSERT_GE(size, 0);
+    const int ownSubject = VelmoraDll::dialogUnitsToPixels(header, mail.def().columns[size_t(subject)].width);
+    for (const int width : {627, 1000}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 400);
+        ASSERT_TRUE(testsupport::waitFor([&] { return view.width() == width && header->width() < width; }));
+        QApplication::processEvents();
+        int shown = 0;
+        for (int s = 0; s < header->count(); ++s) {
+            if (header->isSectionHidden(s) || header->sectionSize(s) == 0)
+                continue;
+            ++shown;
+            const QString caption = header->model()->headerData(s, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_GE(header->sectionViewportPosition(s), 0);
+            EXPECT_LE(header->sectionViewportPosition(s) + header->sectionSize(s), header->width()) << "out of view";
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(caption), header->sectionSize(s)) << "the header is cut";
+        }
+        EXPECT_EQ(shown, 4);
+        EXPECT_EQ(header->sectionSize(subject) == ownSubject, width == 1000) << header->sectionSize(subject);
+        for (int r = 0; r < std::min(30, view.model()->rowCount()); ++r)
+            for (const int column : {time, size}) {
+                const QModelIndex cell = view.model()->index(r, column);
+                const QVariant font = cell.data(Qt::FontRole);
+                QFont bold = font.isValid() ? font.value<QFont>() : view.font();
+                bold.setBold(true);
+                const QString text = cell.data().toString();
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(text) + 8, header->sectionSize(column)) << text.toStdString();
+            }
+    }
 }

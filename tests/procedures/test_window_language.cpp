@@ -36,6 +36,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTreeView>
 
@@ -206,6 +209,28 @@ private:
     std::string m_file;
 };
 
+// The buttons of `window` whose caption is wider than the room the button gives it, at the
+// program's font and under its skin: a caption cut short ("Izmjen") reads as another word.
+void collectCut(QWidget& window, const QString& name, QStringList& out)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        option.icon = b->icon();
+        option.iconSize = b->iconSize();
+        if (b->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        const int caption = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + icon;
+        if (caption > room.width())
+            out << QStringLiteral("%1 / %2: \"%3\" needs %4 of %5").arg(name, b->objectName(), b->text()).arg(caption).arg(room.width());
+    }
+}
+
 // What one row of the table opens.
 struct Opening {
     const char* what;
@@ -224,6 +249,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
     const LanguageJudge judge;
 
     std::vector<Shown> shown;
+    QStringList cut; // buttons too narrow for their captions
     QString current; // the row being opened
     int depth = 0;
     const std::vector<const char*>* pressing = nullptr;
@@ -234,6 +260,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         QApplication::processEvents();
         const QString name = current + QStringLiteral(" > ") + QString::fromLatin1(dialog.metaObject()->className());
         collect(dialog, name, shown);
+        collectCut(dialog, name, cut);
         const auto press = [&](const QString& button) {
             auto* b = dialog.findChild<QAbstractButton*>(button);
             EXPECT_NE(b, nullptr) << name.toStdString() << ": no button " << button.toStdString();
@@ -311,7 +338,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         {"mail report", ribbon(2, MailPrint), "report"},
         {"new mail folder", entry(2, Popup::MailFolders, "Novi poddirektorij"), "UpdateDialog"},
         {"task category", ribbon(3, TaskCategoryInsert), "QDialog"},
-        {"task", ribbon(3, TaskInsert), "TaskForm"},
+        {"task and its categories", ribbon(3, TaskInsert), "TaskForm", {"CALLLOOKUP2"}},
         {"calendar print", ribbon(4, CalendarPrint), "QPrintPreviewDialog"},
         {"plan open", ribbon(5, PlanOpen), "file dialog"},
         {"plan save as", ribbon(5, PlanSaveAs), "file dialog"},
@@ -344,6 +371,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         w.open(*this);
         // The mail header shows the selected mail's own words.
         collect(*window, current, shown, qobject_cast<QWidget*>(window->hosted().headerPanel));
+        collectCut(*window, current, cut);
         for (const auto& call : presenter().calls()) {
             shown.push_back({current + QStringLiteral(" > ") + call.kind, call.text});
             if (call.kind == QLatin1String("message"))
@@ -365,6 +393,7 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
         for (QWidget* top : QApplication::topLevelWidgets())
             if (!before.contains(top) && top->isVisible() && !qobject_cast<QMenu*>(top)) {
                 collect(*top, current + QStringLiteral(" > ") + QString::fromLatin1(top->metaObject()->className()), shown);
+                collectCut(*top, current + QStringLiteral(" > ") + QString::fromLatin1(top->metaObject()->className()), cut);
                 top->close();
             }
         pressing = nullptr;
@@ -383,6 +412,8 @@ TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
     }
     wrong.removeDuplicates();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " texts of the other language:\n" << wrong.join('\n').toStdString();
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.size() << " captions cut short:\n" << cut.join('\n').toStdString();
     // The windows did show texts of their language: the walk is not looking at nothing.
     const QStringList expected = language == Croatian ? QStringList{"Prekid", "Kontakt"} : QStringList{"Cancel", "Contact"};
     for (const QString& text : expected)

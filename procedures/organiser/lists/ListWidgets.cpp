@@ -77,7 +77,9 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     std::vector<int> widths;
     for (const ListColumn& c : list.def().columns)
         widths.push_back(c.width);
-    VelmoraDll::setDesignWidths(header, widths);
+    // Too narrow for every column, the mail list lets the subject give way, so the time and
+    // the size stay in view whole.
+    VelmoraDll::setDesignWidths(header, widths, list.def().control == ctl::Email ? list.def().columnOf("EM:SUBJECT") : -1);
     // A shown date column takes at least the widest date, whatever the short date form, in
     // the bold of unread or not started rows.
     QFont bold = font();

@@ -4,6 +4,7 @@
 #include "procedures/organiser/panes/OrganiserPanes.h"
 
 #include <algorithm>
+#include <numeric>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -81,16 +82,44 @@ public:
     }
     // Room for the caption in either language.
     static int widthOf(QPushButton* b) { return std::max(b->sizeHint().width() + 16, 76); }
+    // The least room that shows the caption whole, with a little over for the other language's
+    // word ("Remove" is a shade wider than "Brisanje").
+    static int leastOf(QPushButton* b) { return b->sizeHint().width() + 6; }
+    static int sum(const std::vector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
 
     // Buttons in a row from (x, y) within `room` pixels, each following `relative`; returns
-    // them. A row wider than its room shares the room out, the narrow buttons keeping their
-    // width: it never reaches into the row beside it.
+    // them. A row wider than its room shares the room out, each button keeping its caption
+    // whole, without its icon where the room is too small for both; it never reaches into the
+    // row beside it.
     std::vector<QWidget*> row(const std::vector<std::pair<int, QPushButton*>>& buttons, int x, int y, int room,
                               int relative, bool shown = true)
     {
-        std::vector<int> widths;
-        for (const auto& [n, b] : buttons)
-            widths.push_back(widthOf(b));
+        const auto measure = [&buttons](int (*of)(QPushButton*)) {
+            std::vector<int> out;
+            for (const auto& [n, b] : buttons)
+                out.push_back(of(b));
+            return out;
+        };
+        std::vector<int> widths = measure(widthOf);
+        const int left = room - RowGap * int(buttons.size() - 1);
+        if (sum(widths) > left) {
+            std::vector<int> least = measure(leastOf);
+            if (sum(least) > left) {
+                // A cut caption reads as another word ("Izmjen"); the icon only repeats it.
+                for (const auto& [n, b] : buttons)
+                    b->setIcon(QIcon());
+                least = measure(leastOf);
+            }
+            if (sum(least) <= left) {
+                // What is over beyond the least goes out evenly, no button past its own ease.
+                int over = left - sum(least);
+                for (size_t i = 0; i < least.size(); ++i) {
+                    const int more = std::min(widths[i] - least[i], over / int(least.size() - i));
+                    widths[i] = least[i] + std::max(0, more);
+                    over -= std::max(0, more);
+                }
+            }
+        }
         fitRow(widths, room);
         std::vector<QWidget*> out;
         for (size_t i = 0; i < buttons.size(); ++i) {
