@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace controls {
@@ -48,6 +49,9 @@ public:
     QWidget* cellEditor() const { return m_cells->editor; }
     // `keys` sees each editor's keys before the editor and its delegate do.
     void watchEditorKeys(QObject* keys) { m_keys = keys; }
+    // Told of every editor that opens or closes, however it was opened or closed: by a
+    // command, a key, or Qt itself when the user clicks another row.
+    void watchEditing(std::function<void(bool open)> told) { m_told = std::move(told); }
     // Keeps what was typed, then closes the editor.
     bool finishEdit()
     {
@@ -64,17 +68,35 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
+        const bool wasEditing = editing();
         const bool opened = QTreeView::edit(index, trigger, event);
         // Installed after the delegate's own filter, so it is asked first.
         if (opened && m_keys && m_cells->editor)
             m_cells->editor->installEventFilter(m_keys);
+        if (opened && !wasEditing && editing() && m_told)
+            m_told(true);
         return opened;
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool wasEditing = editing();
+        QTreeView::closeEditor(editor, hint);
+        // Tab closes one cell's editor and opens the next one's inside the call.
+        if (wasEditing && !editing() && m_told)
+            m_told(false);
     }
 
 private:
     CellDelegate* m_cells;
     QObject* m_keys = nullptr;
+    std::function<void(bool)> m_told;
 };
+
+// The mouse's Shift, Ctrl and Alt as the event procedure reads them: 1, 2 and 4.
+int shiftState(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
 
 } // namespace
 
@@ -183,7 +205,7 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setAutoEdit(true);
     m_tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tree->setAllColumnsShowFocus(true);
@@ -199,9 +221,13 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     static_cast<RowsView*>(m_tree)->watchEditorKeys(this);
+    static_cast<RowsView*>(m_tree)->watchEditing([this](bool open) {
+        raise(open ? QStringLiteral("EditOpen") : QStringLiteral("EditClose"), {});
+    });
 
     m_chart = new GanttChartPane(m_plan, *m_tree, m_split);
     m_chart->setObjectName(QStringLiteral("GanttChart"));
+    m_chart->installEventFilter(this);
     m_split->addWidget(m_tree);
     m_split->addWidget(m_chart);
     m_split->setStretchFactor(1, 1);
@@ -225,9 +251,6 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         if (!m_syncing)
             m_plan.setFocusItem(m_rows->itemOf(i));
-    });
-    connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        raise(QStringLiteral("EditClose"), {});
     });
     connect(m_chart, &GanttChartPane::barChanged, this, [this](long item) {
         raise(QStringLiteral("BarResize"), {qlonglong(item)});
@@ -358,14 +381,16 @@ void GanttView::Edit(int cell)
     const QModelIndex i = m_rows->indexOf(item, cell);
     m_tree->setCurrentIndex(i);
     m_tree->edit(i);
-    if (editing())
-        raise(QStringLiteral("EditOpen"), {});
 }
 
-void GanttView::EditClose()
+void GanttView::EditClose() { static_cast<RowsView*>(m_tree)->finishEdit(); }
+
+void GanttView::setAutoEdit(bool on)
 {
-    if (static_cast<RowsView*>(m_tree)->finishEdit())
-        raise(QStringLiteral("EditClose"), {});
+    m_autoEdit = on;
+    // Typing starts an edit only while the chart edits automatically; F2 always does.
+    m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | (on ? QAbstractItemView::AnyKeyPressed : QAbstractItemView::NoEditTriggers));
 }
 
 bool GanttView::editing() const { return static_cast<RowsView*>(m_tree)->editing(); }
@@ -488,9 +513,18 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
         if (k->key() == Qt::Key_Insert || k->key() == Qt::Key_Delete) {
             // Delete while a cell is edited belongs to the editor.
             if (!editing())
-                raise(QStringLiteral("KeyDown"), {k->key() == Qt::Key_Insert ? 45 : 46, int(k->modifiers())});
+                raise(QStringLiteral("KeyDown"), {k->key() == Qt::Key_Insert ? 45 : 46, shiftState(k->modifiers())});
             return !editing();
         }
+    }
+    if ((watched == m_tree->viewport() || watched == m_chart)
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        const int button = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 4;
+        if (event->type() == QEvent::MouseButtonPress)
+            raise(QStringLiteral("MouseDown"), {button, shiftState(m->modifiers())});
+        else if (m->button() == Qt::LeftButton)
+            raise(QStringLiteral("Click"), {});
     }
     if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         // Clicking a row shows its bar: its start three days after the chart's first date.

@@ -76,7 +76,7 @@ public:
 
     // Cell editing.
     bool AutoEdit() const { return m_autoEdit; }
-    void setAutoEdit(bool on) { m_autoEdit = on; }
+    void setAutoEdit(bool on);
     void Edit(int cell = CellName);
     void EditClose();
     bool editing() const;
@@ -99,10 +99,12 @@ public:
 
 signals:
     // "AddLink" (key), "AllowLink" (start, -, end, -, -, cancel), "BarResize" (item),
-    // "KeyDown" (key code, shift), "KeyPress" (character code: 13 Enter, 27 Esc, 9 Tab, 37 to
-    // 40 the arrows, as the rows or their editor get them), "DblClick" (link key or empty:
-    // a double click on the rows or beside a link), "RClick" (link key or empty), "EditOpen",
-    // "EditClose", "SelectionChanged", "OverviewZoom".
+    // "KeyDown" (key code, shift: 1 Shift, 2 Ctrl, 4 Alt), "KeyPress" (character code: 13
+    // Enter, 27 Esc, 9 Tab, 37 to 40 the arrows, as the rows or their editor get them),
+    // "MouseDown" (button: 1 left, 2 right, 4 middle; shift) and "Click" (the left button
+    // released) on the rows or the chart, "DblClick" (link key or empty: a double click on the
+    // rows or beside a link), "RClick" (link key or empty), "EditOpen", "EditClose" (every
+    // cell editor that opens or closes), "SelectionChanged", "OverviewZoom".
     void ganttEvent(const QString& name, const QVariantList& params);
 
 protected:

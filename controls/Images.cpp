@@ -162,6 +162,26 @@ private:
     std::shared_ptr<QSvgRenderer> m_renderer; // shared by the icon's copies
 };
 
+// The built-in drawing of a base name. Image names ignore letter case ("Mail.ico" is the
+// drawing "mail"), and a few short names stand for a drawing kept under its long one.
+QString drawingFile(const QString& base)
+{
+    static const QHash<QString, QString> drawings = [] {
+        QHash<QString, QString> byName;
+        QDirIterator files(QStringLiteral(":/velmora/icons"), {QStringLiteral("*.svg")}, QDir::Files);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            byName.insert(QFileInfo(file).completeBaseName().toLower(), file);
+        }
+        const std::pair<const char*, const char*> others[] = {{"down", "1311020795_down-64"},
+                                                              {"1309987722_document-new", "1311020299_document-new"}};
+        for (const auto& [name, drawing] : others)
+            byName.insert(QLatin1String(name), byName.value(QLatin1String(drawing)));
+        return byName;
+    }();
+    return drawings.value(base.toLower());
+}
+
 } // namespace
 
 QIcon imageIcon(const QString& dataFolder, const QString& file)
@@ -177,7 +197,9 @@ QIcon imageIcon(const QString& dataFolder, const QString& file)
         if (QFileInfo(own).isFile())
             return QIcon(own);
     }
-    const QString drawn = QStringLiteral(":/velmora/icons/%1.svg").arg(QFileInfo(builtIn ? file.mid(1) : file).completeBaseName());
+    const QString drawn = drawingFile(QFileInfo(builtIn ? file.mid(1) : file).completeBaseName());
+    if (drawn.isEmpty())
+        return {};
     // The drawings are built in and never change: each is made once and shared (the start-up
     // alone asks for the same ones many times).
     static QHash<QString, QIcon> drawings;

@@ -47,28 +47,9 @@ QString extractAddress(const QString& entry)
     return result;
 }
 
-QString attachmentZipName(const QString& subject, const QStringList& names, const QString& fallback)
+QString attachmentZipName(int day, int clock)
 {
-    const auto cleaned = [](const QString& text) {
-        QString out;
-        for (const QChar c : text)
-            out += c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:*?\"<>|").contains(c) ? QChar(u' ') : c;
-        out = out.simplified();
-        // Windows drops a name's closing dots and blanks; a recipient there would lose them.
-        while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
-            out.chop(1);
-        if (out.size() > 100)
-            out.truncate(out[99].isHighSurrogate() ? 99 : 100);
-        return out.trimmed();
-    };
-    QString base = names.size() == 1 ? cleaned(QFileInfo(names[0]).completeBaseName()) : QString();
-    if (base.isEmpty())
-        base = cleaned(subject);
-    if (base.isEmpty())
-        base = cleaned(fallback);
-    if (base.isEmpty())
-        base = QStringLiteral("Attachments");
-    return base + QStringLiteral(".zip");
+    return QString::number(day) + QString::number(clock) + QStringLiteral("_attachments.zip");
 }
 
 std::optional<SmtpAccount> sendingAccount(const std::vector<SmtpAccount>& accounts, int pickedId)
@@ -257,13 +238,13 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
             const QString address = entry.trimmed();
             if (address.isEmpty())
                 continue;
-            // The name typed with the address, else the one earlier mail from it carried; a
+            // The name earlier mail from the address carried, else the one typed with it; a
             // stored sender that holds its address as well gives its name alone.
-            QString name = controls::parseMailbox(typed).name;
-            if (name.isEmpty())
-                name = deps.store->senderNameFor(address).value_or(QString());
+            QString name = deps.store->senderNameFor(address).value_or(QString());
             if (name.contains(QLatin1Char('<')))
                 name = controls::parseMailbox(name).name;
+            if (name.trimmed().isEmpty())
+                name = controls::parseMailbox(typed).name;
             (*message.*add)(name.remove(QLatin1Char('"')).trimmed(), address);
         }
     };
@@ -280,13 +261,8 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
             return result;
         }
 
-    if (mail.zipAttachments) {
-        QStringList names;
-        for (qsizetype i = 0; i < mail.attachments.size(); ++i)
-            names << (mail.attachmentNames.value(i).isEmpty() ? QFileInfo(mail.attachments[i]).fileName()
-                                                              : mail.attachmentNames[i]);
-        message->ZipAttachments(attachmentZipName(mail.subject, names, tr(QStringLiteral("Prilozi"))));
-    }
+    if (mail.zipAttachments)
+        message->ZipAttachments(attachmentZipName(side.today(), side.clockNow()));
 
     bool sent = false;
     const auto exchange = [&] {

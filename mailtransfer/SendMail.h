@@ -22,9 +22,9 @@ QStringList splitAddressList(const QString& field);
 // stays as it is.
 QString extractAddress(const QString& entry);
 
-// The name of the zip the attachments travel in when the user leaves them zipped: the single
-// file's name, else the subject, else `fallback`, with what a file name cannot hold taken out.
-QString attachmentZipName(const QString& subject, const QStringList& names, const QString& fallback);
+// The name of the zip the attachments travel in when the user leaves them zipped: numbered
+// by the day and the clock, as a sent copy's message id is.
+QString attachmentZipName(int day, int clock);
 
 // An account as sending needs it.
 struct SmtpAccount {

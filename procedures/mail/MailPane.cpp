@@ -201,16 +201,24 @@ int attachmentStripHeight(QTextEdit& strip, int width)
     page->setTextWidth(std::max(1, width - frame - strip.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &strip)));
     const int wanted = int(std::ceil(page->size().height()));
     // The third line's foot, whatever the line holds: an icon makes a line taller than the font.
+    // Cut there, or where the fourth line starts when that is higher: neither the page's margin
+    // nor the rounding may show the fourth line's top.
     int lines = 0;
-    qreal third = 0;
-    for (QTextBlock block = page->begin(); block.isValid() && lines < 3; block = block.next()) {
+    qreal third = 0, fourth = 0;
+    for (QTextBlock block = page->begin(); block.isValid() && lines < 4; block = block.next()) {
         const QTextLayout* layout = block.layout();
-        for (int i = 0; layout && i < layout->lineCount() && lines < 3; ++i, ++lines)
-            third = layout->position().y() + layout->lineAt(i).rect().bottom();
+        for (int i = 0; layout && i < layout->lineCount() && lines < 4; ++i, ++lines) {
+            const QRectF line = layout->lineAt(i).rect().translated(layout->position());
+            if (lines < 3)
+                third = line.bottom();
+            else
+                fourth = line.top();
+        }
     }
     if (lines < 3)
         return wanted + frame;
-    return std::min(wanted, int(std::ceil(third + page->documentMargin()))) + frame;
+    const int cut = lines > 3 ? int(std::floor(std::min(third, fourth))) : int(std::ceil(third));
+    return std::min(wanted, cut) + frame;
 }
 
 QString emptyAttachmentStrip() { return stripStart() + QStringLiteral("</span></font>"); }

@@ -32,8 +32,12 @@ int GanttRoutines::readNonworkingMask(const QString& dataFolder)
 {
     const vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
     int sum = 0;
-    for (int i = 1; i <= 7; ++i)
-        sum += int(ini.getInt(QStringLiteral("Gantt"), QStringLiteral("NonWorking%1").arg(i), i == 7 ? 1 : 0));
+    // As the settings window reads them: a missing key has its default, one present but empty
+    // is 0 (Sunday a working day).
+    for (int i = 1; i <= 7; ++i) {
+        const auto v = ini.value(QStringLiteral("Gantt"), QStringLiteral("NonWorking%1").arg(i));
+        sum += v ? v->trimmed().toInt() : i == 7 ? 1 : 0;
+    }
     return sum & 0xFF;
 }
 
@@ -271,6 +275,21 @@ int GanttRoutines::S_GanttEvents(const QString& name, QVariantList& params)
             }
             v->EndUpdate();
         }
+    } else if (name == QLatin1String("MouseDown")) {
+        if (v) {
+            v->BeginUpdate();
+            // With Shift or Ctrl the click picks rows; a plain one lets typing edit the cell.
+            if (param(2).toInt() & 3) {
+                v->EditClose();
+                v->setAutoEdit(false);
+            } else {
+                v->setAutoEdit(true);
+            }
+            v->EndUpdate();
+        }
+    } else if (name == QLatin1String("Click")) {
+        if (v && v->AutoEdit())
+            v->setAutoEdit(false);
     } else if (name == QLatin1String("DblClick")) {
         // Outside a link a double click edits the focused cell, once the plan was given an
         // activity or a WBS element in this run.
@@ -363,8 +382,11 @@ bool GanttControl::isNonworkingDate(const QDate& date)
 void GanttControl::selectItem(long item)
 {
     if (GanttView* v = view()) {
+        // The chart selects one row at a time: the selected row is the focused one, whose
+        // cell the next edit opens.
         v->model().UnselectAll();
         v->model().SelectItem(item);
+        v->model().setFocusItem(item);
         v->refresh();
     }
 }

@@ -4,10 +4,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -59,4 +64,38 @@ TEST(Images, DrawingsReadAheadOnAnotherThreadDrawAsTheyWouldHave)
                       rendered(QString::fromLatin1(name), side))
                 << name << " at " << side;
     }
+}
+
+// Every picture the windows name, as the program names it, is drawn even where the data folder
+// holds none of its own.
+TEST(Images, EveryPictureTheWindowsNameHasADrawing)
+{
+    const QString source = testsupport::sourceDir();
+    if (!QFileInfo(source + QStringLiteral("/controls")).isDir()) {
+        GTEST_SKIP() << "the sources are not at hand";
+    }
+    const QRegularExpression named(QStringLiteral("\"(~?[\\w.%-]+)\\.ico\""));
+    std::set<QString> names;
+    for (const char* folder : {"procedures", "mailtransfer", "shell", "chrome", "controls"}) {
+        QDirIterator files(source + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+                if (!line.trimmed().startsWith(QStringLiteral("//"))) // a comment asks for nothing
+                    for (const QRegularExpressionMatch& m : named.globalMatch(line))
+                        names.insert(m.captured(1));
+        }
+    }
+    ASSERT_TRUE(names.count(QStringLiteral("down"))) << "the scan finds the names";
+    QStringList missing;
+    for (const QString& name : names) {
+        // "Folder%1" is numbered by the folder's level.
+        const QStringList asked = name.contains(u'%') ? QStringList{name.arg(1), name.arg(5)} : QStringList{name};
+        for (const QString& one : asked)
+            if (controls::imageIcon(QString(), one + QStringLiteral(".ico")).pixmap(16, 16).isNull())
+                missing << one;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }

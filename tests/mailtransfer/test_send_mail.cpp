@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -140,12 +141,15 @@ protected:
 
 TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
 {
-    // A name from earlier mail is the recipient's display name.
-    Access(Tbl::EMAIL).clearBuffer();
-    EM().REPLYTO = "maja@velmora.test";
-    EM().SENDER = "Maja Marić";
-    EM().MESSAGEID = "1_stara";
-    ASSERT_EQ(Access(Tbl::EMAIL).Insert(), 0);
+    // A name from earlier mail is the recipient's display name, before one typed with the address.
+    for (const auto& [address, sender, id] : {std::tuple{"maja@velmora.test", "Maja Marić", "1_stara"},
+                                              std::tuple{"ivo@velmora.test", "Ivan Ivić", "2_stara"}}) {
+        Access(Tbl::EMAIL).clearBuffer();
+        EM().REPLYTO = address;
+        EM().SENDER = sender;
+        EM().MESSAGEID = id;
+        ASSERT_EQ(Access(Tbl::EMAIL).Insert(), 0);
+    }
 
     testsupport::ScopedUmask openToAll(0);
     const SendResult r = send(mail());
@@ -157,6 +161,7 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     const controls::MimeMessage sent = controls::MimeMessage::fromBytes(got[0].bytes);
     EXPECT_EQ(sent.subject(), QStringLiteral("Ponuda čćž"));
     ASSERT_EQ(sent.NumTo(), 2);
+    EXPECT_EQ(sent.GetToName(0), QStringLiteral("Ivan Ivić"));
     EXPECT_EQ(sent.GetToName(1), QStringLiteral("Maja Marić"));
     EXPECT_EQ(sent.NumAttachments(), 1);
 
@@ -186,33 +191,7 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT e.MESSAGEID)" + where), 2);
 }
 
-TEST(SendAttachments, AZipTheUserLeftTickedIsNamedForItsRecipient)
-{
-    struct Case {
-        const char* subject;
-        QStringList names;
-        const char* zip;
-    };
-    const Case cases[] = {
-        {"FW: Ponuda za ožujak", {"Ponuda.pdf"}, "Ponuda.zip"},
-        {"FW: Ponuda za ožujak", {"Ponuda.pdf", "Cjenik.xlsx"}, "FW Ponuda za ožujak.zip"},
-        {"Računi 1/2 <hitno>?", {"a.txt", "b.txt"}, "Računi 1 2 hitno.zip"},
-        {"Izvještaj...", {"a.txt", "b.txt"}, "Izvještaj.zip"},
-        {"  ", {"a.txt", "b.txt"}, "Prilozi.zip"},
-        {"", {".bashrc"}, "Prilozi.zip"},
-        {"Tab\tand\nline", {"a", "b"}, "Tab and line.zip"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.subject);
-        EXPECT_EQ(attachmentZipName(QString::fromUtf8(c.subject), c.names, QStringLiteral("Prilozi")), QString::fromUtf8(c.zip));
-    }
-    // A long subject makes a name a file system takes, cut whole at a character.
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x8E");
-    const QString longName = attachmentZipName(QString(99, u'x') + emoji + QString(50, u'y'), {"a", "b"}, "Prilozi");
-    EXPECT_EQ(longName, QString(99, u'x') + QStringLiteral(".zip"));
-}
-
-TEST_F(SendMailTest, ZippedAttachmentsTravelUnderTheirOwnNamesInAZipNamedForTheRecipient)
+TEST_F(SendMailTest, ZippedAttachmentsTravelUnderTheirOwnNamesInAZipNumberedByTheDayAndTheClock)
 {
     const QString second = m_folder->file("Cjenik.xlsx");
     {
@@ -227,11 +206,11 @@ TEST_F(SendMailTest, ZippedAttachmentsTravelUnderTheirOwnNamesInAZipNamedForTheR
     };
     // A forwarded file lies under a name of the program's and travels under its own.
     const Case cases[] = {
-        {{attachment}, {QStringLiteral("Ponuda ožujak.pdf")}, "Ponuda ožujak.zip", {QStringLiteral("Ponuda ožujak.pdf")}},
-        {{attachment, second}, {}, "Ponuda čćž.zip", {QStringLiteral("Cjenik.xlsx"), QStringLiteral("Ponuda.pdf")}},
+        {{attachment}, {QStringLiteral("Ponuda ožujak.pdf")}, "812344500001_attachments.zip", {QStringLiteral("Ponuda ožujak.pdf")}},
+        {{attachment, second}, {}, "812344500001_attachments.zip", {QStringLiteral("Cjenik.xlsx"), QStringLiteral("Ponuda.pdf")}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.zip);
+        SCOPED_TRACE(c.files.size());
         writeDocument();
         OutgoingMail m = mail();
         m.attachments = c.files;

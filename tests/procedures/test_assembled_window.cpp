@@ -466,6 +466,7 @@ TEST_F(AssembledWindow, TheMailPageShowsCountsHeaderAttachmentsAndTheBodyAndTheC
         EXPECT_GE(line->height(), QFontMetrics(line->font()).height()) << "line " << item << " keeps its descenders";
         EXPECT_LE(line->y() + line->height(), header->height()) << item;
     }
+    EXPECT_LT(header->item(3)->y(), header->item(4)->y()) << "the sent date above the recipients";
     // The strip lists the attachment; its link opens the stored file.
     EXPECT_TRUE(QFileInfo::exists(files + "/Image_" + QString::fromStdString(mail) + ".html"));
     auto* strip = qobject_cast<controls::PreviewBrowser*>(window->hosted().attachments);
@@ -1502,7 +1503,8 @@ TEST_F(AssembledWindow, TheTreeArrowsMoveTheSelectedNodeAndTheOrderStays)
         window->grab().save(out + QStringLiteral("/tree-move-contact-groups.png"));
     }
 
-    // Mail folders: a folder of the user's own goes up; a standard folder stays.
+    // Mail folders: a folder of the user's own goes up, a standard folder goes down like any
+    // other; none leaves its account.
     showPage(2);
     const long projects = idOf("Inbox", "Projekti");
     const QList<long> folders = children(tree::MailFolders, sample.accountRootId);
@@ -1512,9 +1514,15 @@ TEST_F(AssembledWindow, TheTreeArrowsMoveTheSelectedNodeAndTheOrderStays)
     expected.swapItemsAt(expected.size() - 1, expected.size() - 2);
     ASSERT_TRUE(waitFor([&] { return children(tree::MailFolders, sample.accountRootId) == expected; }));
     EXPECT_TRUE(shownSelected(tree::MailFolders, projects));
+    ASSERT_EQ(expected.first(), sample.inboxId);
     press(tree::MailFolders, sample.inboxId, 28);
+    expected.swapItemsAt(0, 1);
+    ASSERT_TRUE(waitFor([&] { return children(tree::MailFolders, sample.accountRootId) == expected; }));
+    EXPECT_TRUE(shownSelected(tree::MailFolders, sample.inboxId));
+    EXPECT_TRUE(messages().isEmpty());
+    press(tree::MailFolders, sample.inboxId, 29);
     ASSERT_TRUE(waitFor([&] { return !messages().isEmpty(); }));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Standardni direktorij se ne može premještati!")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Direktorij ne može izaći iz svog računa!")});
     EXPECT_EQ(children(tree::MailFolders, sample.accountRootId), expected);
 
     // Finance categories: a category goes down; the balance row stays.

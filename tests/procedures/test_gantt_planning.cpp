@@ -559,7 +559,9 @@ TEST(GanttSettings, NonWorkingDaysFromTheSettingsFile)
 {
     const std::pair<const char*, int> cases[] = {
         {"", 1}, {"[Gantt]\r\nNonWorking6=64\r\n", 65}, {"[Gantt]\r\nNonWorking7=0\r\n", 0},
-        {"[Gantt]\r\nNonWorking1=2\r\nNonWorking2=4\r\nNonWorking7=0\r\n", 6}, {"[Gantt]\r\nNonWorking1=255\r\nNonWorking2=2\r\n", 2}};
+        {"[Gantt]\r\nNonWorking1=2\r\nNonWorking2=4\r\nNonWorking7=0\r\n", 6}, {"[Gantt]\r\nNonWorking1=255\r\nNonWorking2=2\r\n", 2},
+        // Present but empty: 0, as the settings window shows it (Sunday a working day).
+        {"[Gantt]\r\nNonWorking7=\r\n", 0}, {"[Gantt]\r\nNonWorking6=64\r\nNonWorking7=\r\n", 64}};
     for (const auto& [ini, mask] : cases) {
         testsupport::TempFolder data;
         data.write("Standard.ini", ini);
@@ -636,4 +638,57 @@ TEST_F(PlanningPage, ANewWbsRowScrollsDownNeverSideways)
         EXPECT_TRUE(tree->viewport()->rect().contains(row.center())) << i << ": the new row is in view";
     }
     EXPECT_GT(tree->verticalScrollBar()->value(), 0) << "the list did scroll down";
+}
+
+// An added activity's name is typed at once; an editor the user leaves by clicking another row
+// is closed for the plan too: Delete deletes again and Return opens the focused cell's editor
+// without stepping down first. Typing opens an editor only while the chart edits automatically:
+// after a click it does not.
+TEST_F(PlanningPage, AnAddedActivityTakesItsNameAtOnceAndLeavingItsEditorByClickKeepsTheKeys)
+{
+    QApplication::setActiveWindow(window.get());
+    view->tree()->setFocus();
+    QTest::keyClick(view->tree(), Qt::Key_Insert);
+    WAIT_TRUE(view->editing());
+    const long first = plan().FocusItem();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Iskop"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(plan().cellText(first, controls::CellName), "Iskop") << "the typed name, not \"Nova aktivnost\"";
+    WAIT_TRUE(view->editing()); // the last row's editor again: there is none below
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    WAIT_TRUE(!view->editing());
+
+    view->tree()->setFocus();
+    QTest::keyClick(view->tree(), Qt::Key_Insert);
+    WAIT_TRUE(view->editing());
+    const long second = plan().FocusItem();
+    ASSERT_NE(second, first);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Temelji"));
+    // A click on the other row: Qt keeps what was typed and closes the editor itself.
+    auto* rows = static_cast<controls::GanttTreeModel*>(view->tree()->model());
+    const auto rowAt = [&](long item) { return view->tree()->visualRect(rows->indexOf(item, controls::CellName)).center(); };
+    QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {}, rowAt(first));
+    WAIT_TRUE(!view->editing());
+    EXPECT_EQ(plan().FocusItem(), first);
+    EXPECT_EQ(plan().cellText(second, controls::CellName), "Temelji");
+    // Typing after a click opens no editor.
+    QTest::keyClick(view->tree(), Qt::Key_X);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->editing());
+
+    // Return with no editor open edits the focused row, not the one below.
+    QTest::keyClick(view->tree(), Qt::Key_Return);
+    WAIT_TRUE(view->editing());
+    EXPECT_EQ(plan().FocusItem(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    WAIT_TRUE(!view->editing());
+
+    // Delete removes the focused activity again, the keypad's too.
+    QTest::keyClick(view->tree(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 1; }));
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(0), controls::CellName), "Temelji");
+    QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {}, rowAt(second));
+    WAIT_EQ(plan().FocusItem(), second);
+    QTest::keyClick(view->tree(), Qt::Key_Delete, Qt::KeypadModifier);
+    ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 0; }));
 }

@@ -146,7 +146,7 @@ TEST(HostedControls, CalendarLanguageAndHeaderPanel)
     EXPECT_EQ(createActiveXControls(d, host, out), 7) << "SetupGantt's failure is the answer";
     auto* panel = qobject_cast<controls::MessageHeaderPanel*>(out.headerPanel);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->itemIds(), (QList<int>{1, 2, 6, 4, 7, 8, 3, 5}));
+    EXPECT_EQ(panel->itemIds(), (QList<int>{1, 2, 6, 3, 4, 7, 8, 5}));
     EXPECT_FALSE(panel->captionVisible());
     EXPECT_EQ(panel->item(1)->font().family(), "Segoe UI");
     EXPECT_EQ(panel->item(1)->font().pointSize(), 12);

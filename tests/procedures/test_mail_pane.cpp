@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QImage>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 #include <QUrl>
 
@@ -304,8 +306,15 @@ TEST(MailPaneAttachments, TheStripShowsUpToThreeWholeLinesAsTallAsTheirIcons)
             continue;
         }
         EXPECT_GE(height, 3 * icon) << "three lines, the third not cut";
-        EXPECT_LT(height, 4 * icon) << "no fourth line";
         EXPECT_LT(height, whole);
+        // Nothing of the fourth line shows under the third.
+        int line = 0;
+        qreal fourthTop = 0;
+        for (QTextBlock block = strip.document()->begin(); block.isValid() && line < 4; block = block.next())
+            for (int i = 0; i < block.layout()->lineCount() && line < 4; ++i, ++line)
+                fourthTop = block.layout()->position().y() + block.layout()->lineAt(i).rect().top();
+        ASSERT_EQ(line, 4);
+        EXPECT_LE(height, int(std::ceil(fourthTop)));
     }
 }
 

@@ -264,7 +264,7 @@ TEST_F(TreeMoverTest, FinanceRootsAndBalanceStayAndCategoriesStayInTheirBranch)
     }
 }
 
-TEST_F(TreeMoverTest, MailFoldersKeepTheirStandardFoldersAndTheirAccount)
+TEST_F(TreeMoverTest, MailFoldersMoveWithinTheirAccountStandardOnesToo)
 {
     const Tbl t = Tbl::AInbox;
     add(t, {{"Račun 1", "", 0, 0, "xInbox", 1},
@@ -275,8 +275,8 @@ TEST_F(TreeMoverTest, MailFoldersKeepTheirStandardFoldersAndTheirAccount)
             {"Tuđi", "Račun 1", 0, 0, "", 2}, // written by older data under the wrong account
             {"Račun 2", "", 0, 0, "xInbox", 2},
             {"Inbox 2", "Račun 2", 0, 0, "xInbox_1", 2}});
-    const QString standard = QStringLiteral("Standardni direktorij se ne može premještati!");
     const QString account = QStringLiteral("Direktorij ne može izaći iz svog računa!");
+    const char* start = "Račun 1@1 Inbox@2 Sent@2 Posao@2 Računi@2 Tuđi@2 Račun 2@1 Inbox 2@2";
     const struct {
         TreeMove how;
         const char* node;
@@ -284,9 +284,16 @@ TEST_F(TreeMoverTest, MailFoldersKeepTheirStandardFoldersAndTheirAccount)
         QString message;
         const char* expected;
     } steps[] = {
-        {TreeMove::Down, "Račun 1", TreeMoveResult::Refused, standard, ""},
-        {TreeMove::Right, "Inbox 2", TreeMoveResult::Refused, standard, ""},
-        {TreeMove::Up, "Sent", TreeMoveResult::Refused, standard, ""},
+        // An account's root and its standard folders change place like any other folder.
+        {TreeMove::Down, "Račun 1", TreeMoveResult::Moved, {}, "Račun 2@1 Inbox 2@2 Račun 1@1 Inbox@2 Sent@2 Posao@2 Računi@2 Tuđi@2"},
+        {TreeMove::Up, "Račun 1", TreeMoveResult::Moved, {}, start},
+        {TreeMove::Up, "Sent", TreeMoveResult::Moved, {}, "Račun 1@1 Sent@2 Inbox@2 Posao@2 Računi@2 Tuđi@2 Račun 2@1 Inbox 2@2"},
+        {TreeMove::Right, "Inbox", TreeMoveResult::Moved, {}, "Račun 1@1 Sent@2 Inbox@3 Posao@2 Računi@2 Tuđi@2 Račun 2@1 Inbox 2@2"},
+        {TreeMove::Left, "Inbox", TreeMoveResult::Moved, {}, "Račun 1@1 Sent@2 Inbox@2 Posao@2 Računi@2 Tuđi@2 Račun 2@1 Inbox 2@2"},
+        {TreeMove::Down, "Sent", TreeMoveResult::Moved, {}, start},
+        // Never out of its account: not to the top level, not under another account.
+        {TreeMove::Right, "Račun 2", TreeMoveResult::Refused, account, ""},
+        {TreeMove::Left, "Inbox", TreeMoveResult::Refused, account, ""},
         {TreeMove::Left, "Posao", TreeMoveResult::Refused, account, ""},
         {TreeMove::Right, "Tuđi", TreeMoveResult::Refused, account, ""},
         // A folder of the user's own moves among the standard folders and into another one.
@@ -298,6 +305,7 @@ TEST_F(TreeMoverTest, MailFoldersKeepTheirStandardFoldersAndTheirAccount)
          "Račun 1@1 Inbox@2 Posao@2 Sent@2 Računi@2 Tuđi@2 Račun 2@1 Inbox 2@2"},
     };
     QString now = listing(t);
+    ASSERT_EQ(now, QString::fromUtf8(start));
     TreeMover mover(mailFolderTree());
     for (const auto& s : steps) {
         SCOPED_TRACE(std::string(s.node) + " " + std::to_string(int(s.how)));

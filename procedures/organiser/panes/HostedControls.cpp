@@ -126,9 +126,9 @@ int createHostedControls(HostedPart part, const HostedDeps& d, HostingWindow& wi
         if (panel) {
             panel->addGroup(0, QString());
             panel->setCaptionVisible(false);
-            // Empty until a mail is shown: subject, sender, its reply-to address, recipients,
-            // copies, blind copies, sent, attachments.
-            for (int id : {1, 2, 6, 4, 7, 8, 3})
+            // Empty until a mail is shown: subject, sender, its reply-to address, sent,
+            // recipients, copies, blind copies, attachments.
+            for (int id : {1, 2, 6, 3, 4, 7, 8})
                 panel->addItem(id, QString(), MessageHeaderPanel::TextItem);
             panel->addItem(5, QStringLiteral("Attach"), MessageHeaderPanel::ControlItem);
             QFont subject(QStringLiteral("Segoe UI"), 12);
