@@ -460,25 +460,48 @@ TEST(ToolbarWidget, RightKeyInAnOpenPopupMovesToTheNextTitle)
     EXPECT_TRUE(waitFor([&] { return !tb->HASOPENMENU; }));
 }
 
+// A main window whose menu band stands over an MDI area, with one child, made first.
+struct MdiWindow {
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+    QPointer<QMdiSubWindow> first;
+    VOROVEVEVCLASS* tb = new VOROVEVEVCLASS;
+    MdiWindow()
+    {
+        main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open\tCtrl+O"));
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        auto* host = new QWidget;
+        layout->addWidget(host);
+        layout->addWidget(area, 1);
+        main.setCentralWidget(central);
+        main.resize(500, 300);
+        first = area->addSubWindow(new QLabel(QStringLiteral("first")));
+        tb->INITCONTROL(host, true);
+        tb->ADDMENU(100);
+        tb->INIT();
+    }
+    // Clicks one of the band's window buttons (-1 minimise, -2 restore, -3 close) as the user
+    // does, once it is laid out and no menu is closing.
+    bool press(long button)
+    {
+        if (!waitFor([&] { return tb->GETCONTROL(button)->RAREA.width() > 0 && !tb->MENUISCLOSING; }))
+            return false;
+        const Rect r = tb->GETCONTROL(button)->RAREA;
+        const QPoint p(int(r.left + 4), int(r.top + 4));
+        QTest::mouseMove(tb, p);
+        QTest::mouseClick(tb, Qt::LeftButton, {}, p);
+        return true;
+    }
+};
+
 TEST(ToolbarWidget, WindowButtonsOfAMaximisedChildAndThePopupsLook)
 {
-    QMainWindow main;
-    main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open\tCtrl+O"));
-    auto* central = new QWidget;
-    auto* layout = new QVBoxLayout(central);
-    auto* host = new QWidget;
-    auto* area = new QMdiArea;
-    layout->addWidget(host);
-    layout->addWidget(area, 1);
-    main.setCentralWidget(central);
-    main.resize(500, 300);
-    QPointer<QMdiSubWindow> child = area->addSubWindow(new QLabel(QStringLiteral("child")));
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    MdiWindow w;
+    VOROVEVEVCLASS* tb = w.tb;
+    QPointer<QMdiSubWindow>& child = w.first;
+    w.main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.main));
     child->showNormal();
     tb->repaint();
     EXPECT_FALSE(tb->BMDIVISIBLE);
@@ -500,16 +523,11 @@ TEST(ToolbarWidget, WindowButtonsOfAMaximisedChildAndThePopupsLook)
               tb->measurer().textWidth(QStringLiteral("Ctrl+O")) + 10);
 
     // The close button closes the maximised child.
-    ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(-3)->RAREA.width() > 0; }));
-    const Rect r = tb->GETCONTROL(-3)->RAREA;
-    const QPoint p(int(r.left + 4), int(r.top + 4));
-    ASSERT_TRUE(waitFor([&] { return !tb->MENUISCLOSING; }));
-    QTest::mouseMove(tb, p);
-    QTest::mouseClick(tb, Qt::LeftButton, {}, p);
+    ASSERT_TRUE(w.press(-3));
     EXPECT_TRUE(waitFor([&] { return !child || child->isHidden(); }));
 
     EXPECT_FALSE(tb->ISCLOSING());
-    main.close();
+    w.main.close();
     EXPECT_TRUE(tb->ISCLOSING());
 }
 
@@ -517,23 +535,12 @@ TEST(ToolbarWidget, WindowButtonsOfAMaximisedChildAndThePopupsLook)
 // whichever child was made first.
 TEST(ToolbarWidget, WindowButtonsFollowTheActiveChild)
 {
-    QMainWindow main;
-    main.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
-    auto* central = new QWidget;
-    auto* layout = new QVBoxLayout(central);
-    auto* host = new QWidget;
-    auto* area = new QMdiArea;
-    layout->addWidget(host);
-    layout->addWidget(area, 1);
-    main.setCentralWidget(central);
-    main.resize(600, 400);
-    QPointer<QMdiSubWindow> first = area->addSubWindow(new QLabel(QStringLiteral("first")));
-    auto* tb = new VOROVEVEVCLASS;
-    tb->INITCONTROL(host, true);
-    tb->ADDMENU(100);
-    tb->INIT();
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    MdiWindow w;
+    QMdiArea* area = w.area;
+    VOROVEVEVCLASS* tb = w.tb;
+    QPointer<QMdiSubWindow>& first = w.first;
+    w.main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.main));
     first->showNormal();
 
     struct Case {
@@ -552,12 +559,7 @@ TEST(ToolbarWidget, WindowButtonsFollowTheActiveChild)
         area->setActiveSubWindow(second);
         second->showMaximized();
         EXPECT_TRUE(waitFor([&] { return tb->BMDIVISIBLE; })) << c.what;
-        ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(c.button)->RAREA.width() > 0; })) << c.what;
-        const Rect r = tb->GETCONTROL(c.button)->RAREA;
-        const QPoint p(int(r.left + 4), int(r.top + 4));
-        ASSERT_TRUE(waitFor([&] { return !tb->MENUISCLOSING; })) << c.what;
-        QTest::mouseMove(tb, p);
-        QTest::mouseClick(tb, Qt::LeftButton, {}, p);
+        ASSERT_TRUE(w.press(c.button)) << c.what;
         EXPECT_TRUE(waitFor([&] { return c.done(second); })) << c.what;
         EXPECT_TRUE(first && first->isVisible() && !first->isMinimized()) << c.what;
         // The buttons stand for the child now on top (the first, once the second is closed),
