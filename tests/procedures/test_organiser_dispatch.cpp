@@ -278,7 +278,8 @@ TEST(CommandDispatcher, ProjectPlanCommands)
         EXPECT_TRUE(QFileInfo::exists(rig.data.file("plan.xml")));
         ASSERT_FALSE(presenter().calls().empty());
         EXPECT_EQ(presenter().calls().back().kind, "file");
-        EXPECT_EQ(presenter().calls().back().text, "Spremi plan"); // the dialog's title, translated
+        EXPECT_EQ(presenter().calls().back().text, "Save");
+        EXPECT_EQ(presenter().calls().back().filter, "XML project|*.XML;*.xml");
         EXPECT_EQ(presenter().calls().back().buttons, vrt::FILE_SAVE);
     }
     // A failing save keeps the plan that was there.

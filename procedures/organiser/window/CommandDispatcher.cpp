@@ -14,7 +14,8 @@ namespace organiser {
 
 namespace {
 // The filter of the plan's file dialogs, under its name in the program's language.
-QString xmlFilter(const QString& name) { return name + QStringLiteral("|*.xml;*.XML"); }
+// Linux names keep their letter case: a plan saved as "plan.xml" is listed too.
+const QString kPlanFilter = QStringLiteral("XML project|*.XML;*.xml");
 }
 
 CommandDispatcher::CommandDispatcher(Services services, WindowSide& window, QString dataFolder)
@@ -337,7 +338,7 @@ void CommandDispatcher::openPlan()
 {
     if (!unsavedPlanHandled())
         return;
-    vrt::FileDialogArgs args{tr(QStringLiteral("Otvori plan")), m_projectFileName, xmlFilter(tr(QStringLiteral("XML projekt"))), 0};
+    vrt::FileDialogArgs args{QStringLiteral("Open"), m_projectFileName, kPlanFilter, 0};
     if (!vrt::fileDialog(args))
         return;
     Updating u(m_ganttUpdating);
@@ -380,7 +381,7 @@ bool CommandDispatcher::savePlan()
 
 bool CommandDispatcher::savePlanAs()
 {
-    vrt::FileDialogArgs args{tr(QStringLiteral("Spremi plan")), m_projectFileName, xmlFilter(tr(QStringLiteral("XML projekt"))), vrt::FILE_SAVE};
+    vrt::FileDialogArgs args{QStringLiteral("Save"), m_projectFileName, kPlanFilter, vrt::FILE_SAVE};
     if (!vrt::fileDialog(args))
         return false;
     m_projectFileName = planFileName(args.file);
