@@ -87,9 +87,12 @@ void UpdateDialog::accept()
 {
     toRecord();
     if (!m_controller.ok()) {
-        if (auto* e = entry(m_controller.focusField()))
-            e->setFocus();
         fromRecord(); // a pick on OK may have filled fields
+        // Selected, so what the user types next replaces the refused value.
+        if (auto* e = entry(m_controller.focusField())) {
+            e->setFocus();
+            e->selectAll();
+        }
         return;
     }
     QDialog::accept();

@@ -107,7 +107,8 @@ void UpdateFormController::fail(int message)
 {
     if (!m_errors)
         return;
-    m_errors->setErrorText(m_target.lastError());
+    m_errors->setErrorText(tr(m_target.lastError()));
+    m_errors->setFile(m_target.fileName());
     if (!m_procedure.isEmpty())
         m_errors->setProcedure(m_procedure);
     m_errors->throwMessage(message);
@@ -131,6 +132,12 @@ bool UpdateFormController::ok()
             return false;
         if (!m_target.save()) {
             fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed);
+            // The user starts over from the top: the refused value is usually the first one.
+            for (const auto& f : m_fields)
+                if (!f.readOnly) {
+                    m_focus = f.name;
+                    break;
+                }
             return false;
         }
         remember();

@@ -25,6 +25,8 @@ public:
     // not yet saved.
     virtual void openedNew() {}
     virtual QString lastError() const { return {}; }
+    // The table the record goes to, as its errors name it.
+    virtual QString fileName() const { return {}; }
 };
 
 using Translate = std::function<QString(const QString&)>;

@@ -3,8 +3,10 @@
 #include "procedures/common/ListLayout.h"
 #include "procedures/common/VelmoraDll.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -110,6 +112,21 @@ void restoreListLayout(QHeaderView* header, const QString& procedure, const QStr
 bool saveListLayout(const QHeaderView* header, const QString& procedure, const QString& listName)
 {
     return writeListLayout(procedure, listName, S_GetListFormat(header));
+}
+
+QHeaderView* dropListColumns(QComboBox* combo)
+{
+    auto* list = qobject_cast<QTreeView*>(combo->view());
+    if (!list) {
+        list = new QTreeView(combo);
+        list->setHeaderHidden(true);
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->header()->setStretchLastSection(false);
+        combo->setView(list);
+        list->resizeColumnToContents(0);
+    }
+    return list->header();
 }
 
 void restoreWindowPlace(QWidget& window, const QString& name)

@@ -132,6 +132,8 @@ AccountsWindow::AccountsWindow(int pick, QWidget* parent) : QDialog(parent), m_p
     m_charsets = new QComboBox(charsetBox);
     m_charsets->setObjectName(QStringLiteral("?L:CHARSETQ"));
     m_charsets->addItems(charsetNames());
+    VelmoraDll::restoreListLayout(VelmoraDll::dropListColumns(m_charsets), QStringLiteral("T_Accounti"),
+                                  QStringLiteral("?L:CharsetQ"));
     charsetLayout->addWidget(m_charsets);
     auto* checkBox = new QGroupBox(tx(QStringLiteral("Provjera maila svakih :")), this);
     auto* checkLayout = new QHBoxLayout(checkBox);
@@ -202,6 +204,8 @@ void AccountsWindow::done(int result)
             ProvjeriInbox();
         storeMailSettings(dataFolder(), m_charsets->currentText(), m_minutes->value());
         VelmoraDll::saveListLayout(m_list->horizontalHeader(), QStringLiteral("T_Accounti"), QStringLiteral("?List"));
+        VelmoraDll::saveListLayout(VelmoraDll::dropListColumns(m_charsets), QStringLiteral("T_Accounti"),
+                                   QStringLiteral("?L:CharsetQ"));
         savePlace(*this, QStringLiteral("T_Accounti"));
     }
     // The close box answers as "Zatvori" does.

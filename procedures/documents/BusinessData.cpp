@@ -359,6 +359,8 @@ QString paymentMethodName(const std::string& number)
 
 bool RecordTarget::primed() const { return Access(m_table).HasReservedRow(); }
 
+QString RecordTarget::fileName() const { return QString::fromStdString(Access(m_table).FILENAMEVALUE); }
+
 bool RecordTarget::prime()
 {
     vrt::FileManager& f = Access(m_table);

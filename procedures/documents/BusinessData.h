@@ -100,6 +100,7 @@ public:
     bool remove() override;
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
+    QString fileName() const override;
     // Notes the new row in the buffer as not yet confirmed: until it is saved or taken back,
     // the next start removes it, as Cancel would have. False when it could not be noted (the
     // form still opens).

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,6 +127,19 @@ vrt::FormField numberHistory(const char* control, Rec& rec, Int Rec::*member)
     return {QString::fromLatin1(control), {}, [&rec, member] { return QString::number(rec.*member); },
             [&rec, member](const QString& v) { rec.*member = Int(v.toLongLong()); }};
 }
+
+// An amount column: the figures stand right-aligned, their places under each other.
+class AmountCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
 
 // A read-only name with the button that picks it.
 struct LookupRow {
@@ -582,13 +596,14 @@ public:
         : m_forms(forms), m_s(session), doc(ID()), m_contactId(contactId), m_editable(session.controller.editable()),
           m_frame(forms, session.controller, QStringLiteral("F_ID_Dokumenti")), m_dialog(m_frame.dialog),
           m_items(Tbl::IDStavke,
-                  {{QStringLiteral("Naziv"), "p.NAZIV", false, 180},
-                   {QStringLiteral("Količina"), "t.KOLICINA_DECIMAL", true, 70},
-                   {QStringLiteral("Cijena"), "t.CIJENA_DECIMAL", true, 80, true},
-                   {QStringLiteral("Rabat"), "t.RABAT_JED_DECIMAL", true, 70},
-                   {QStringLiteral("Iznos"), "t.IZNOS_DECIMAL", true, 80},
-                   {QStringLiteral("PDV"), "t.POREZ_IZNOS_DECIMAL", true, 70},
-                   {QStringLiteral("Ukupno"), "t.IZNOS_SPDVOM_DECIMAL", true, 80}},
+                  // Every column within the list at the form's size.
+                  {{QStringLiteral("Naziv"), "p.NAZIV", false, 135},
+                   {QStringLiteral("Količina"), "t.KOLICINA_DECIMAL", true, 60},
+                   {QStringLiteral("Cijena"), "t.CIJENA_DECIMAL", true, 70, true},
+                   {QStringLiteral("Rabat"), "t.RABAT_JED_DECIMAL", true, 55},
+                   {QStringLiteral("Iznos"), "t.IZNOS_DECIMAL", true, 70},
+                   {QStringLiteral("PDV"), "t.POREZ_IZNOS_DECIMAL", true, 60},
+                   {QStringLiteral("Ukupno"), "t.IZNOS_SPDVOM_DECIMAL", true, 75}},
                   "t.RBR, t.ID",
                   [this] {
                       IDS().DOKUMENTID = doc.ID;
@@ -619,6 +634,8 @@ public:
         pxp::themeLibraryWindow(&m_dialog);
         vrt::runModal(m_dialog);
         VelmoraDll::saveListLayout(m_list->horizontalHeader(), QStringLiteral("F_ID_Dokumenti"), QStringLiteral("?List"));
+        VelmoraDll::saveListLayout(VelmoraDll::dropListColumns(m_method), QStringLiteral("F_ID_Dokumenti"),
+                                   QStringLiteral("?L:NP"));
         delete m_list; // before the browse it shows goes
         m_list = nullptr;
         m_s.end();
@@ -641,6 +658,8 @@ private:
         m_method->setObjectName(QStringLiteral("?L:NP"));
         for (size_t i = 0; i < paymentMethods().size(); ++i)
             m_method->addItem(tr(paymentMethods()[i]), QString::number(i + 1));
+        VelmoraDll::restoreListLayout(VelmoraDll::dropListColumns(m_method), QStringLiteral("F_ID_Dokumenti"),
+                                      QStringLiteral("?L:NP"));
         m_shipping = textEdit(&m_dialog, QStringLiteral("?ID:NACINOTPREME"), 254);
         m_note = noteEdit(&m_dialog, QStringLiteral("?ID:NAPOMENA"), 60);
         m_finance = new QCheckBox(tr(QStringLiteral("Koristi za financijske izvještaje")), &m_dialog);
@@ -682,8 +701,11 @@ private:
         m_list = new vrt::BrowseView(m_browse, &m_dialog);
         m_list->setObjectName(QStringLiteral("?LIST"));
         m_list->setMinimumHeight(160);
-        for (int c = 0; c < int(m_items.columns().size()); ++c)
+        for (int c = 0; c < int(m_items.columns().size()); ++c) {
             m_list->setColumnWidth(c, m_items.columns()[size_t(c)].width);
+            if (m_items.columns()[size_t(c)].amount)
+                m_list->setItemDelegateForColumn(c, new AmountCells(m_list));
+        }
         VelmoraDll::restoreListLayout(m_list->horizontalHeader(), QStringLiteral("F_ID_Dokumenti"), QStringLiteral("?List"));
         vrt::BrowseView* list = m_list;
         sortByHeader(m_list->horizontalHeader(), m_items, m_browse, [list] { list->syncSelection(); });

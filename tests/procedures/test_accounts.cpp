@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include "controls/HtmlEditor.h"
 #include "procedures/contacts/AccountForm.h"
 #include "procedures/contacts/Accounts.h"
+#include "procedures/common/ListLayout.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/common/MailSettings.h"
 #include "runtime/BrowseView.h"
@@ -331,6 +334,29 @@ TEST_F(AccountsTest, TheWindowStoresTheIntervalAndCharsetInTheDataFolder)
         EXPECT_EQ(ini("Font", "Email"), c.charset);
         EXPECT_EQ(mailCheckHundredths(m_folder->path()), c.check.toInt());
     }
+}
+
+// The charset list opens as wide as it was left, kept in the working folder beside the
+// accounts list's layout.
+TEST_F(AccountsTest, TheCharsetListKeepsItsLayout)
+{
+    const testsupport::CwdGuard here(m_folder->path());
+    ASSERT_TRUE(VelmoraDll::writeListLayout(QStringLiteral("T_Accounti"), QStringLiteral("?L:CharsetQ"), VelmoraDll::encodeWidths({173})));
+    int shown = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* w = qobject_cast<AccountsWindow*>(&d);
+        if (!w)
+            return 0;
+        QHeaderView* columns = VelmoraDll::dropListColumns(w->charsets());
+        shown = columns->sectionSize(0);
+        columns->resizeSection(0, 201);
+        w->button("?CLOSE")->click();
+        return w->result();
+    });
+    EXPECT_EQ(T_Accounti(0), vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(shown, 173);
+    EXPECT_EQ(VelmoraDll::readListLayout(QStringLiteral("T_Accounti"), QStringLiteral("?L:CharsetQ")), VelmoraDll::encodeWidths({201}));
+    EXPECT_FALSE(VelmoraDll::readListLayout(QStringLiteral("T_Accounti"), QStringLiteral("?List")).isEmpty());
 }
 
 TEST_F(AccountsTest, PickingAnAccountMakesNoFoldersAndItsCloseAnswersCancelled)

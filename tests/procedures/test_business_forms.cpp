@@ -1,27 +1,34 @@
 // Products, categories, items and documents through the organiser window's own forms.
 #include "tests/procedures/BusinessFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
+#include "procedures/common/ListLayout.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/documents/BusinessForms.h"
 #include "procedures/organiser/lists/ListDefs.h"
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "runtime/DateTime.h"
 #include "runtime/IniFile.h"
+#include "services/Quilvo.h"
 #include "runtime/Odbc.h"
 #include "tests/support/ShippedTranslations.h"
 
@@ -103,6 +110,42 @@ TEST_F(BusinessTest, ADuplicateProductNameKeepsTheFormOpen)
     EXPECT_EQ(f.T_Proizvodi(vrt::SELECT_RECORD), vrt::REQUEST_CANCELLED);
     EXPECT_EQ(firstRows, (QStringList{"Vijak", "Matica", "Vijak"}));
     EXPECT_EQ(PRU().ID, 1);
+}
+
+// Return in the last entry refuses a name already used: the keyboard starts again on the name,
+// selected, so the corrected name replaces it; the refusal names the table in the window's
+// language.
+TEST_F(BusinessTest, ARefusedNameLeavesTheKeyboardOnTheNameSelected)
+{
+    addProduct("Vijak");
+    Script s;
+    QString refusal;
+    s.on("F_Proizvodi", [&](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("PRU:NAZIV"));
+        auto* unit = d.findChild<QLineEdit*>(QStringLiteral("PRU:JM"));
+        EXPECT_TRUE(testsupport::waitFor([&] { return name->hasFocus(); })) << "typing starts on the name";
+        QTest::keyClicks(name, QStringLiteral("vijak"));
+        unit->setFocus();
+        QTest::keyClicks(unit, QStringLiteral("kom"));
+        m_errors.raised.clear();
+        QTest::keyClick(unit, Qt::Key_Return);
+        EXPECT_NE(d.result(), int(QDialog::Accepted));
+        if (!m_errors.raised.empty())
+            refusal = m_errors.raised.back().second;
+        EXPECT_TRUE(testsupport::waitFor([&] { return name->hasFocus(); }));
+        EXPECT_EQ(name->selectedText(), QStringLiteral("vijak"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Matica"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return d.result();
+    });
+    window->dispatcher().dispatch(1004); // the ribbon's new product
+    EXPECT_TRUE(refusal.contains(VelmoraDll::translator().QVSTR(QStringLiteral("Zapis s tim nazivom već postoji.")))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QString::fromStdString(Access(Tbl::ProizvodUsluga).FILENAMEVALUE) + QStringLiteral(" file")))
+        << refusal.toStdString();
+    EXPECT_EQ(query("SELECT NAZIV || '/' || JM FROM " + tableName(Tbl::ProizvodUsluga) + " ORDER BY ID"),
+              (std::vector<std::string>{"Vijak/kom", "Matica/kom"}));
 }
 
 // A heading click orders the names by the alphabet whatever their case: č and ć after c, lj
@@ -372,17 +415,42 @@ TEST_F(BusinessTest, ANewOutgoingDocumentIsNumberedCopiesTermsAndKeepsItsTotals)
               std::to_string(cat) + "|4|R-4|" + std::to_string(customer) + "|15|4|Hvala|0.30|" +
                   QDate::currentDate().toString(Qt::ISODate).toStdString());
 
-    // Reopened, the payment method shows what was stored.
+    // Reopened, the payment method shows what was stored; the items list every column within
+    // its edges at the form's size, the amounts right-aligned.
     Script again;
+    int lastEdge = 0, listWidth = 0, leftGap = 0, rightGap = 0, cellWidth = 0;
     again.on("F_ID_Dokumenti", [&](QDialog& d) {
         method = d.findChild<QComboBox*>(QStringLiteral("?L:NP"))->currentText();
         total = d.findChild<QLabel*>(QStringLiteral("?LN:UKUPNO"))->text();
+        d.show();
+        auto* list = d.findChild<QTableView*>(QStringLiteral("?LIST"));
+        QHeaderView* header = list->horizontalHeader();
+        const int last = header->logicalIndex(header->count() - 1);
+        lastEdge = header->sectionViewportPosition(last) + header->sectionSize(last);
+        listWidth = list->viewport()->width();
+        // The second item's amount ("0,20") in its cell: where its figures stand.
+        const QRect cell = list->visualRect(list->model()->index(1, 4)).adjusted(2, 2, -2, -2);
+        const QImage shot = list->viewport()->grab(cell).toImage();
+        const QRgb ground = shot.pixel(0, shot.height() / 2);
+        int first = shot.width(), end = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(x, y) != ground) {
+                    first = std::min(first, x);
+                    end = x;
+                }
+        cellWidth = shot.width();
+        leftGap = first;
+        rightGap = shot.width() - 1 - end;
         return click(d, "?CANCEL");
     });
     GLOBALREQUEST = vrt::CHANGE_RECORD;
     forms().F_ID_Dokumenti(std::nullopt);
     EXPECT_EQ(method, QStringLiteral("Kreditna kartica"));
     EXPECT_EQ(total, QStringLiteral("0,30"));
+    EXPECT_LE(lastEdge, listWidth) << "\"Ukupno\" within the list";
+    EXPECT_LT(rightGap, 8) << "the figures end at the cell's right";
+    EXPECT_GT(leftGap, cellWidth / 3) << "and start well inside it";
 }
 
 TEST_F(BusinessTest, CancellingANewDocumentTakesItsItemsToo)
@@ -721,14 +789,22 @@ TEST_F(BusinessTest, AnOutgoingDocumentWithoutACategoryIsSavedAndOffersOnlyTheEi
     s.on("T_Kontakti", [&](QDialog& d) { return pick(d, customer); }); // the category picker is cancelled
     QStringList methods;
     QString highlighted = QStringLiteral("<not opened>");
+    // The method list opens as wide as it was left.
+    const testsupport::CwdGuard here(m_folder->path());
+    ASSERT_TRUE(VelmoraDll::writeListLayout(QStringLiteral("F_ID_Dokumenti"), QStringLiteral("?L:NP"), VelmoraDll::encodeWidths({163})));
+    int listWidth = 0;
     s.on("F_ID_Dokumenti", [&](QDialog& d) {
         auto* np = d.findChild<QComboBox*>(QStringLiteral("?L:NP"));
         for (int i = 0; i < np->count(); ++i)
             methods << np->itemText(i);
         highlighted = np->currentText();
+        listWidth = VelmoraDll::dropListColumns(np)->sectionSize(0);
+        VelmoraDll::dropListColumns(np)->resizeSection(0, 149);
         return click(d, "?OK");
     });
     window->dispatcher().InsertOutgoingDocument();
+    EXPECT_EQ(listWidth, 163);
+    EXPECT_EQ(VelmoraDll::readListLayout(QStringLiteral("F_ID_Dokumenti"), QStringLiteral("?L:NP")), VelmoraDll::encodeWidths({149}));
     EXPECT_EQ(methods, (QStringList{"Virman", "Gotovina", QString::fromUtf8("Ček građana"), "Kreditna kartica",
                                     "Devizna doznaka", "Kompenzacija", "Kreditna rata", "Ostalo"}));
     EXPECT_EQ(highlighted, QString()); // no earlier document gives a method
