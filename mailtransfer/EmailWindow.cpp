@@ -1,6 +1,8 @@
 #include "mailtransfer/EmailWindow.h"
 #include "extensions/LimitStarts.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/ListLayoutView.h"
+#include "procedures/common/TranslationRefresh.h"
 
 #include "controls/HtmlEditor.h"
 #include "controls/Images.h"
@@ -50,7 +52,8 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QCloseEvent>
@@ -320,6 +323,9 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     : QWidget(parent), m_dataFolder(dataFolder), m_sendFn(std::move(send)), m_prompts(prompts), m_accountId(accountId),
       m_inReplyTo(prepared.inReplyTo)
 {
+    // The language may have changed since the library last set its texts (the message boxes'
+    // buttons among them).
+    VelmoraDll::refreshTranslationIfChanged();
     setWindowTitle(say(QStringLiteral("Email")));
     QIcon icon = controls::imageIcon(dataFolder, QStringLiteral("Mail.ico"));
     setWindowIcon(icon.isNull() ? controls::imageIcon(dataFolder, QStringLiteral("~mail.ico")) : icon);
@@ -382,8 +388,15 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     m_tabs->addTab(m_editor, say(QStringLiteral("Email poruka")));
     auto* filesPage = new QWidget;
     auto* filesLayout = new QVBoxLayout(filesPage);
-    m_files = new QListWidget;
+    m_files = new QTreeWidget;
     m_files->setObjectName(QStringLiteral("?L:DFQ"));
+    m_files->setColumnCount(1);
+    m_files->setHeaderLabels({say(QStringLiteral("Prilozi"))});
+    m_files->setRootIsDecorated(false);
+    m_files->setUniformRowHeights(true);
+    m_files->header()->setStretchLastSection(false);
+    m_files->header()->resizeSection(0, 400);
+    VelmoraDll::restoreListLayout(m_files->header(), QStringLiteral("W_Email"), QStringLiteral("?L:DfQ"));
     auto* add = new QPushButton(QStringLiteral("+"));
     add->setObjectName(QStringLiteral("?BADDATTACH"));
     add->setToolTip(say(QStringLiteral("Dodaj datoteku ili datoteke (multiselect)")));
@@ -403,7 +416,6 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     row->addWidget(remove);
     row->addWidget(m_zip);
     row->addStretch();
-    filesLayout->addWidget(new QLabel(say(QStringLiteral("Prilozi"))));
     filesLayout->addWidget(m_files);
     filesLayout->addLayout(row);
     m_tabs->addTab(filesPage, say(QStringLiteral("Prilozi")));
@@ -455,6 +467,12 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     m_files->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_files, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showAttachmentMenu(m_files->viewport()->mapToGlobal(at)); });
+    // The buttons first, then the entries from the sender down and on into the text: typing an
+    // address, Tab and the next address never lands on a button.
+    QWidget* order[] = {m_send, m_close, fromButton, toButton, ccButton, bccButton, m_from, m_to, m_cc, m_bcc, m_subject,
+                        m_editor->textEdit()};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     resize(800, 600);
     if (prepared.focusTo)
         m_to->setFocus();
@@ -476,15 +494,17 @@ void EmailWindow::addAttachmentRow(const QString& path, const QString& name)
 {
     // A forwarded attachment lies in the mail folder under a name of the program's: the list
     // shows the name it travels under. A file the user picked shows where it was picked.
-    auto* item = new QListWidgetItem(name.isEmpty() ? path : name, m_files);
-    item->setData(Qt::UserRole, name);
-    item->setData(PathRole, path);
+    auto* item = new QTreeWidgetItem(m_files, {name.isEmpty() ? path : name});
+    item->setData(0, Qt::UserRole, name);
+    item->setData(0, PathRole, path);
+    // Rows 11 pixels high, or as high as the list's letters need.
+    item->setSizeHint(0, QSize(0, std::max(11, m_files->fontMetrics().height() + 2)));
 }
 
 QString EmailWindow::attachmentPath(int row) const
 {
-    const QListWidgetItem* item = m_files->item(row);
-    return item ? item->data(PathRole).toString() : QString();
+    const QTreeWidgetItem* item = m_files->topLevelItem(row);
+    return item ? item->data(0, PathRole).toString() : QString();
 }
 
 void EmailWindow::addAttachments(const QStringList& paths)
@@ -493,7 +513,7 @@ void EmailWindow::addAttachments(const QStringList& paths)
         if (!p.isEmpty())
             addAttachmentRow(p, QString());
     m_tabs->setCurrentIndex(1);
-    m_files->setCurrentRow(m_files->count() - 1);
+    m_files->setCurrentItem(m_files->topLevelItem(m_files->topLevelItemCount() - 1));
 }
 
 void EmailWindow::addFiles()
@@ -510,7 +530,7 @@ void EmailWindow::addFiles()
 void EmailWindow::removeFile()
 {
     delete m_files->currentItem();
-    m_files->setCurrentRow(m_files->count() - 1);
+    m_files->setCurrentItem(m_files->topLevelItem(m_files->topLevelItemCount() - 1));
 }
 
 void EmailWindow::pickRecipients(int kind)
@@ -608,9 +628,9 @@ OutgoingMail EmailWindow::typedMail() const
     mail.bcc = oneLine(m_bcc->text());
     mail.subject = oneLine(m_subject->text());
     mail.inReplyTo = m_inReplyTo;
-    for (int i = 0; i < m_files->count(); ++i) {
+    for (int i = 0; i < m_files->topLevelItemCount(); ++i) {
         mail.attachments << attachmentPath(i);
-        mail.attachmentNames << m_files->item(i)->data(Qt::UserRole).toString();
+        mail.attachmentNames << m_files->topLevelItem(i)->data(0, Qt::UserRole).toString();
     }
     mail.zipAttachments = m_zip->isChecked();
     return mail;
@@ -698,6 +718,7 @@ void EmailWindow::whileSending(const std::function<void()>& work, const std::fun
 void EmailWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_sending) {
+        VelmoraDll::saveListLayout(m_files->header(), QStringLiteral("W_Email"), QStringLiteral("?L:DfQ"));
         QWidget::closeEvent(event);
         return;
     }

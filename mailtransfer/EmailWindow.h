@@ -13,7 +13,7 @@
 #include "mailtransfer/SendMail.h"
 
 class QLineEdit;
-class QListWidget;
+class QTreeWidget;
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
@@ -102,7 +102,7 @@ public:
     QLineEdit* bcc() const { return m_bcc; }
     QLineEdit* subject() const { return m_subject; }
     controls::HtmlEditor* editor() const { return m_editor; }
-    QListWidget* attachments() const { return m_files; }
+    QTreeWidget* attachments() const { return m_files; }
     // The attachment list's menu: add files, a separator, remove the current one; a chrome
     // popup shown in the classic look under the window's menu manager.
     QMenu* attachmentMenu() const { return m_fileMenu.menu(); }
@@ -162,7 +162,7 @@ private:
     QString m_inReplyTo;
     QLineEdit *m_from, *m_to, *m_cc, *m_bcc, *m_subject;
     controls::HtmlEditor* m_editor;
-    QListWidget* m_files;
+    QTreeWidget* m_files;
     CFCPOPUPMENU m_fileMenu;
     std::vector<std::unique_ptr<CFCMENUITEM>> m_fileItems; // destroyed before their menu
     std::unique_ptr<CFCMENUMANAGER> m_menuManager; // goes first, while its menu still lives

@@ -99,6 +99,7 @@ bool QUILVO::FILEDIALOG(vrt::FileDialogArgs& args)
     Replacing r;
     const bool ok = def ? def(a) : vrt::builtin::fileDialog(a);
     args.file = a.file;
+    args.files = a.files;
     return ok;
 }
 

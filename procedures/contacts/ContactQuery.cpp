@@ -1,4 +1,5 @@
 #include "procedures/contacts/ContactQuery.h"
+#include "procedures/common/TranslationRefresh.h"
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
@@ -147,6 +148,8 @@ private:
 
 std::optional<long> findContactByForm(QWidget* parent, int* windowX, int* windowY)
 {
+    // The language may have changed since the library last set its texts.
+    VelmoraDll::refreshTranslationIfChanged();
     for (Tbl t : {Tbl::CON_Contacts, Tbl::CON_Group})
         if (!Access(t).Opened())
             Access(t).Open();
@@ -194,6 +197,7 @@ void ContactQuery::clear()
 
 bool ContactQuery::run(QWidget* parent)
 {
+    VelmoraDll::refreshTranslationIfChanged();
     if (m_search.RUNWIZARD(parent) != 0)
         return false;
     m_search.CLEANALLCRITERIA();

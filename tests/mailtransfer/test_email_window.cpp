@@ -6,6 +6,7 @@
 #include "protocols/MimeMessage.h"
 #include "corvalde/Corvalde.h"
 #include "data/Dictionary.h"
+#include "data/Globals.h"
 #include "services/Quilvo.h"
 #include "data/TableManagers.h"
 #include "mailtransfer/EmailWindow.h"
@@ -14,7 +15,9 @@
 #include "chrome/Menus.h"
 #include "chrome/MenuWidgets.h"
 #include "chrome/MenuLooks.h"
+#include "procedures/common/TranslationRefresh.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/ListLayout.h"
 #include "procedures/common/OpenFiles.h"
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/contacts/ContactGroups.h"
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
@@ -40,7 +44,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -519,8 +523,8 @@ TEST_F(EmailSendTest, PosaljiSendsStoresTheCopyAndCloses)
     p.to = QStringLiteral("ivo@velmora.test");
     auto w = window(p);
     // The list names the file as it travels, not where the program keeps it.
-    ASSERT_EQ(w->attachments()->count(), 1);
-    EXPECT_EQ(w->attachments()->item(0)->text(), QStringLiteral("Ponuda.pdf"));
+    ASSERT_EQ(w->attachments()->topLevelItemCount(), 1);
+    EXPECT_EQ(w->attachments()->topLevelItem(0)->text(0), QStringLiteral("Ponuda.pdf"));
     EXPECT_EQ(w->attachmentPath(0), kept);
     EXPECT_TRUE(w->zip()->isChecked());
     w->editor()->textEdit()->moveCursor(QTextCursor::Start);
@@ -1146,15 +1150,134 @@ TEST_F(EmailWindowTest, TheAttachmentListRemovesTheChosenFileFromItsMenu)
     EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
                   EmailPrompts::messageBoxes());
     w.addAttachments({QStringLiteral("/a/prvi.pdf"), QStringLiteral("/b/drugi.pdf"), QString()});
-    ASSERT_EQ(w.attachments()->count(), 2);
+    ASSERT_EQ(w.attachments()->topLevelItemCount(), 2);
     EXPECT_EQ(w.tabs()->currentIndex(), 1);
     const QList<QAction*> menu = w.attachmentMenu()->actions();
     ASSERT_EQ(menu.size(), 3);
     EXPECT_TRUE(menu[1]->isSeparator());
     EXPECT_EQ(menu[2]->text(), QStringLiteral("Obriši datoteku (prilog)"));
-    w.attachments()->setCurrentRow(0);
+    w.attachments()->setCurrentItem(w.attachments()->topLevelItem(0));
     menu[2]->trigger();
-    ASSERT_EQ(w.attachments()->count(), 1);
-    EXPECT_EQ(w.attachments()->item(0)->text(), QStringLiteral("/b/drugi.pdf")) << "a picked file shows where it was picked";
+    ASSERT_EQ(w.attachments()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.attachments()->topLevelItem(0)->text(0), QStringLiteral("/b/drugi.pdf")) << "a picked file shows where it was picked";
     EXPECT_EQ(w.attachmentPath(0), QStringLiteral("/b/drugi.pdf"));
+}
+
+// The keyboard alone: Tab walks the buttons, then the entries from the sender down and into
+// the text, so an address, Tab and the next address each land in their own entry.
+TEST_F(EmailWindowTest, TabWalksTheButtonsThenTheEntriesAndTypedTextLandsInEach)
+{
+    PreparedMail p;
+    p.focusTo = true;
+    EmailWindow w(p, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; }, EmailPrompts::messageBoxes());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.to()->hasFocus(); }));
+    const struct {
+        QLineEdit* entry;
+        const char* typed;
+    } entries[] = {{w.to(), "ana@velmora.test"}, {w.cc(), "maja@velmora.test"}, {w.bcc(), "ivo@velmora.test"},
+                   {w.subject(), "Ponuda"}};
+    for (const auto& e : entries) {
+        ASSERT_EQ(QApplication::focusWidget(), e.entry) << e.typed;
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(e.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), w.editor()->textEdit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Postovani"));
+    for (const auto& e : entries)
+        EXPECT_EQ(e.entry->text(), QString::fromUtf8(e.typed));
+    EXPECT_TRUE(w.editor()->textEdit()->toPlainText().contains(QStringLiteral("Postovani")));
+
+    // From the send button: the other buttons first, then the entries.
+    QStringList walked;
+    w.sendButton()->setFocus();
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        const auto* button = qobject_cast<QPushButton*>(at);
+        walked << (button ? button->text() : at->objectName());
+    }
+    EXPECT_EQ(walked, (QStringList{"Zatvori", QStringLiteral("Šalje"), "Prima", "Cc", "Bcc", "?LC:SALJE", "?LC:PRIMA", "?LC:CC",
+                                   "?LC:BCC", "?LC:SUBJECT", w.editor()->textEdit()->objectName()}));
+}
+
+// Several files picked at once in the file dialog, through the translator's dialog hook as the
+// program has it installed: each is added.
+TEST_F(EmailWindowTest, EveryFilePickedAtOnceIsAdded)
+{
+    const auto installed = std::get<vrt::FileDialogFn>(vrt::currentHook(vrt::HOOK_FILEDIALOG));
+    ASSERT_STREQ(installed.target_type().name(), std::get<vrt::FileDialogFn>(HOOKFILEDIALOG(corvalde::translator())).target_type().name())
+        << "the translator's hook";
+    // The dialog's answer, below the hook: three files, as a pick of several gives them.
+    struct SeveralFiles : testsupport::ScriptedPresenter {
+        bool fileDialog(vrt::FileDialogArgs& a) override
+        {
+            ++asked;
+            multi = a.flags & vrt::FILE_MULTI;
+            a.file = picked.value(0);
+            a.files = picked;
+            return true;
+        }
+        QStringList picked;
+        int asked = 0;
+        bool multi = false;
+    };
+    const auto dialog = std::make_shared<SeveralFiles>();
+    dialog->picked = {kept, m_folder->file("Cjenik 2026.xlsx"), m_folder->file("Slika.png")};
+    vrt::setPresenter(dialog);
+    const testsupport::OnScopeExit scripted(&testsupport::installScriptedPresenter);
+    EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
+                  EmailPrompts::messageBoxes());
+    w.show();
+    auto* add = w.findChild<QPushButton*>(QStringLiteral("?BADDATTACH"));
+    ASSERT_NE(add, nullptr);
+    w.tabs()->setCurrentIndex(1);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(dialog->asked, 1);
+    EXPECT_TRUE(dialog->multi);
+    ASSERT_EQ(w.attachments()->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.attachmentPath(i), dialog->picked[i]);
+    EXPECT_EQ(w.attachments()->indexOfTopLevelItem(w.attachments()->currentItem()), 2) << "the last one chosen";
+}
+
+// The attachment list is headed "Prilozi" and opens with the column as the user left it.
+TEST_F(EmailWindowTest, TheAttachmentListIsHeadedAndKeepsItsColumnWidth)
+{
+    const testsupport::CwdGuard here(m_folder->path());
+    ASSERT_TRUE(VelmoraDll::writeListLayout(QStringLiteral("W_Email"), QStringLiteral("?L:DfQ"), VelmoraDll::encodeWidths({237})));
+    {
+        EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
+                      EmailPrompts::messageBoxes());
+        EXPECT_FALSE(w.attachments()->isHeaderHidden());
+        EXPECT_EQ(w.attachments()->headerItem()->text(0), QStringLiteral("Prilozi"));
+        EXPECT_EQ(w.attachments()->header()->sectionSize(0), 237);
+        w.show();
+        w.attachments()->header()->resizeSection(0, 311);
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_EQ(VelmoraDll::readListLayout(QStringLiteral("W_Email"), QStringLiteral("?L:DfQ")), VelmoraDll::encodeWidths({311}));
+}
+
+// The editor takes up a language changed since the library last set its texts.
+TEST_F(EmailWindowTest, TheEditorTakesUpALanguageChangedMeanwhile)
+{
+    if (!QFile::exists(testsupport::binDir() + QStringLiteral("/Velmora.qvl"))) {
+        GTEST_SKIP() << "the translation table is not built";
+    }
+    VelmoraDll::load(); // as the program's start has it
+    const int language = G::QVLang;
+    const std::string file = G::QVFile;
+    const testsupport::OnScopeExit restore([&] {
+        G::QVLang = language;
+        G::QVFile = file;
+        VelmoraDll::refreshTranslationIfChanged();
+    });
+    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
+                  EmailPrompts::messageBoxes());
+    EXPECT_EQ(VelmoraDll::LoadedLanguage, G::QVLang);
+    EXPECT_EQ(VelmoraDll::LoadedTranslationFile.toStdString(), G::QVFile);
 }

@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSet>
 #include <QTest>
@@ -25,6 +26,9 @@
 #include "procedures/common/TreeTableSources.h"
 #include "extensions/DragLink.h"
 #include "extensions/EditInPlaceView.h"
+#include "data/Globals.h"
+#include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/contacts/ContactQuery.h"
 #include "procedures/contacts/ContactGroups.h"
@@ -767,6 +771,31 @@ TEST_F(ContactsTest, TheContactFormSearchesEveryEntryInEveryLetterCase)
         EXPECT_TRUE(idHidden);
         EXPECT_TRUE(everyEntryOpen);
     }
+}
+
+// The contact query window takes up a language changed since the library last set its texts.
+TEST_F(ContactsTest, TheContactQueryWindowTakesUpALanguageChangedMeanwhile)
+{
+    if (!QFile::exists(testsupport::binDir() + QStringLiteral("/Velmora.qvl"))) {
+        GTEST_SKIP() << "the translation table is not built";
+    }
+    const int language = G::QVLang;
+    const std::string file = G::QVFile;
+    const testsupport::OnScopeExit restore([&] {
+        G::QVLang = language;
+        G::QVFile = file;
+        VelmoraDll::refreshTranslationIfChanged();
+    });
+    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    int seen = 0;
+    testsupport::ScopedDialogRunner r([&](QDialog& d) {
+        seen = VelmoraDll::LoadedLanguage;
+        d.reject();
+        return d.result();
+    });
+    EXPECT_FALSE(findContactByForm(nullptr));
+    EXPECT_EQ(seen, G::QVLang);
 }
 
 // The organiser window as the program builds it: its commands reach the real forms.
