@@ -41,6 +41,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "runtime/WindowManager.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
@@ -779,15 +780,7 @@ TEST_F(ContactsTest, TheContactQueryWindowTakesUpALanguageChangedMeanwhile)
     if (!QFile::exists(testsupport::binDir() + QStringLiteral("/Velmora.qvl"))) {
         GTEST_SKIP() << "the translation table is not built";
     }
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    const testsupport::OnScopeExit restore([&] {
-        G::QVLang = language;
-        G::QVFile = file;
-        VelmoraDll::refreshTranslationIfChanged();
-    });
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    const testsupport::ScopedLanguageChange changed;
     int seen = 0;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         seen = VelmoraDll::LoadedLanguage;
