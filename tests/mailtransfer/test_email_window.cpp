@@ -27,6 +27,7 @@
 #include "runtime/IniFile.h"
 #include "tests/mailtransfer/SendFakes.h"
 #include "tests/data/DataFixture.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/SmtpServer.h"
 #include "tests/support/TestSupport.h"
@@ -1267,15 +1268,7 @@ TEST_F(EmailWindowTest, TheEditorTakesUpALanguageChangedMeanwhile)
         GTEST_SKIP() << "the translation table is not built";
     }
     VelmoraDll::load(); // as the program's start has it
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    const testsupport::OnScopeExit restore([&] {
-        G::QVLang = language;
-        G::QVFile = file;
-        VelmoraDll::refreshTranslationIfChanged();
-    });
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    const testsupport::ScopedLanguageChange changed;
     EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; },
                   EmailPrompts::messageBoxes());
     EXPECT_EQ(VelmoraDll::LoadedLanguage, G::QVLang);

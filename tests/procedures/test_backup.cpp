@@ -12,6 +12,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QDir>
@@ -620,15 +621,7 @@ TEST_F(Backup, AWindowOpenedAfterALanguageChangeRefreshesTheLibrarysTexts)
     const int frameId = vrt::registerReceiver(new QObject(qApp));
     std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
     ASSERT_TRUE(window);
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    const testsupport::OnScopeExit restore([&] {
-        G::QVLang = language;
-        G::QVFile = file;
-        VelmoraDll::refreshTranslationIfChanged();
-    });
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    const testsupport::ScopedLanguageChange changed;
     int seen = 0;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         seen = VelmoraDll::LoadedLanguage;

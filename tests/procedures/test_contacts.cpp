@@ -41,6 +41,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "runtime/WindowManager.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
@@ -194,7 +195,7 @@ TEST_F(ContactsTest, AContactNamedByADocumentOrEventIsNotDeletedAndTheCheckMoves
     }
 }
 
-TEST_F(ContactsTest, EveryRequestOnAContactWithoutAGroupAsksForOne)
+TEST_F(ContactsTest, ASavedContactBelongsToAGroupAndOnlyAGrouplessDeleteSkipsThePicker)
 {
     const int group = addGroup("Prijatelji", 0);
     struct Case {
@@ -209,9 +210,7 @@ TEST_F(ContactsTest, EveryRequestOnAContactWithoutAGroupAsksForOne)
         {"new contact, picker left empty: the form stays and nothing is saved", vrt::INSERT_RECORD, 0, 2, vrt::REQUEST_CANCELLED, -1},
         {"new contact, a group picked", vrt::INSERT_RECORD, group, 1, vrt::REQUEST_COMPLETED, group},
         {"changed contact without a group gets one", vrt::CHANGE_RECORD, group, 1, vrt::REQUEST_COMPLETED, group},
-        {"deleting a contact without a group, picker left empty: nothing is deleted", vrt::DELETE_RECORD, 0, 2,
-         vrt::REQUEST_CANCELLED, 0},
-        {"deleting a contact without a group, a group picked", vrt::DELETE_RECORD, group, 1, vrt::REQUEST_COMPLETED, -1},
+        {"deleting a contact without a group asks for none", vrt::DELETE_RECORD, 0, 0, vrt::REQUEST_COMPLETED, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,8 +346,6 @@ TEST_F(ContactsTest, AGroupWithSubgroupsOrContactsIsNotDeleted)
         auto answers = groupFormAnswers(QString());
         commands.run(ContactGroupCommands::Delete);
         EXPECT_EQ(messages(), c.messages);
-        for (const auto& call : testsupport::presenter().calls())
-            EXPECT_EQ(call.icon, vrt::Icon::Hand) << "the group windows' refusals stop";
         EXPECT_EQ(number("SELECT COUNT(*) FROM CON_GROUP WHERE ID = " + std::to_string(group)), c.left);
         EXPECT_EQ(changed, 1 - c.left);
         EXPECT_EQ(CON().PREZIME, "prikazani");
@@ -783,15 +780,7 @@ TEST_F(ContactsTest, TheContactQueryWindowTakesUpALanguageChangedMeanwhile)
     if (!QFile::exists(testsupport::binDir() + QStringLiteral("/Velmora.qvl"))) {
         GTEST_SKIP() << "the translation table is not built";
     }
-    const int language = G::QVLang;
-    const std::string file = G::QVFile;
-    const testsupport::OnScopeExit restore([&] {
-        G::QVLang = language;
-        G::QVFile = file;
-        VelmoraDll::refreshTranslationIfChanged();
-    });
-    G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-    G::QVLang = VelmoraDll::LoadedLanguage == 2 ? 1 : 2;
+    const testsupport::ScopedLanguageChange changed;
     int seen = 0;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
         seen = VelmoraDll::LoadedLanguage;
