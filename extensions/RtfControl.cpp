@@ -750,9 +750,10 @@ int RTFCONTROLCLASS::EVENTCALLBACK(int type)
     // Any changed text, from a file or typed into a new document: closing never drops it unasked.
     if (type != 1 || !m_edit || !m_edit->document()->isModified())
         return 1;
-    const int answer = vrt::message(QStringLiteral("Text is changed. Do you want to save it?"),
-                                    QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
-                                    vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES);
+    const int answer = vrt::message(vrt::MessageArgs{QStringLiteral("Text is changed. Do you want to save it?"),
+                                                     QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
+                                                     vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES,
+                                                     vrt::MESSAGE_ANSWER_REQUIRED});
     if (answer == vrt::BUTTON_NO)
         return 0;
     return SAVE() ? 1 : 2;

@@ -34,8 +34,11 @@ struct MessageArgs {
     Icon icon = Icon::None;
     int buttons = BUTTON_OK;
     int defaultButton = 0;
-    int style = 0;
+    int style = 0; // MESSAGE_* flags
 };
+// A question whose every answer is a decision (a "No" that drops typed text): Esc and the
+// title bar's close leave it open instead of answering for the user.
+enum MessageStyle : int { MESSAGE_ANSWER_REQUIRED = 1 };
 
 struct FileDialogArgs {
     QString title;

@@ -171,7 +171,7 @@ const bool g_registered = [] {
 }();
 
 // Keeps a question open under Esc and the title bar's close: Qt would take them for the
-// box's No (or Abort), an answer the user never gave, and a "save it?" would drop the text.
+// box's No, an answer the user never gave, and a "save it?" would drop the text.
 class AnswerRequired final : public QObject {
 public:
     using QObject::QObject;
@@ -209,8 +209,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
                 box->setDefaultButton(static_cast<QPushButton*>(b));
         }
     }
-    // Esc answers Cancel, or the only button; a box that offers neither waits for a button.
-    if (!(mask & BUTTON_CANCEL) && box->buttons().size() > 1)
+    // Elsewhere Esc takes Qt's choice (Cancel, the only button, or No).
+    if ((a.style & MESSAGE_ANSWER_REQUIRED) && !(mask & BUTTON_CANCEL) && box->buttons().size() > 1)
         box->installEventFilter(new AnswerRequired(box.get()));
     return box;
 }

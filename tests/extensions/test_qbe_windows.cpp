@@ -20,10 +20,10 @@ namespace {
 struct Search {
     GLOBALCLASS global;
     SEARCHCLASS s;
-    explicit Search(int type)
+    explicit Search(int type, const QString& picture = {})
     {
         s.INIT(global, "Test");
-        s.ADDFIELD("F", "F", "X", "X", type);
+        s.ADDFIELD("F", "F", "X", "X", type, picture);
     }
 };
 
@@ -283,10 +283,8 @@ TEST(QbeWindows, DateEntriesReadThroughTheFieldsPicture)
     const int day = vrt::dayFromDate(date);
     for (const char* picture : {"", "@d6", "@d6.", "@d10", "@d10-", "@d2", "@d5.", "@d12", "@d17"}) {
         SCOPED_TRACE(picture);
-        GLOBALCLASS global;
-        SEARCHCLASS s;
-        s.INIT(global, "Test");
-        s.ADDFIELD("F", "F", "D", "D", FIELD_DATE, picture);
+        Search q(FIELD_DATE, picture);
+        SEARCHCLASS& s = q.s;
         const QString written = *picture ? vrt::picture::writeDate(date, picture) : QStringLiteral("15.03.2024");
         struct Step {
             QString typed; // null: the entry as the window opened it
@@ -345,10 +343,8 @@ TEST(QbeWindows, NumberEntriesReadThroughTheFieldsPicture)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.picture) + " " + k.typed);
-        GLOBALCLASS global;
-        SEARCHCLASS s;
-        s.INIT(global, "Test");
-        s.ADDFIELD("F", "F", "N", "N", k.type, k.picture);
+        Search q(k.type, k.picture);
+        SEARCHCLASS& s = q.s;
         for (const int match : {MATCHTYPE_EQUALS, MATCHTYPE_INSIDERANGE}) {
             SCOPED_TRACE(match);
             const bool ranged = match == MATCHTYPE_INSIDERANGE;
@@ -366,7 +362,7 @@ TEST(QbeWindows, NumberEntriesReadThroughTheFieldsPicture)
             EXPECT_EQ(w.isVisible(), !k.value);
             EXPECT_EQ(c.value, k.value ? QString(k.value) : QString(k.stored));
             if (k.value && !ranged) {
-                EXPECT_EQ(criterionFilter(s.currentField()->filterField(), c), QStringLiteral("F:N=") + k.value);
+                EXPECT_EQ(criterionFilter(s.currentField()->filterField(), c), QStringLiteral("F:X=") + k.value);
             }
         }
     }

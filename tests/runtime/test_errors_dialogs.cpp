@@ -197,27 +197,29 @@ TEST_F(RuntimeDialogs, TheWidgetPartsPresenterIsTheDefault)
     EXPECT_EQ(typeid(used), typeid(*qt));
 }
 
-// Esc and the title bar's close answer Cancel, or the only button; a question that offers
-// neither ("Text is changed. Do you want to save it?" with Yes and No) stays open until a
-// button is pressed, so no answer the user never gave drops what they typed.
-TEST_F(RuntimeDialogs, EscAnswersOnlyCancelOrTheOnlyButton)
+// A question whose every answer is a decision ("Text is changed. Do you want to save it?" with
+// Yes and No) stays open under Esc and the title bar's close until a button is pressed, so no
+// answer the user never gave drops what they typed; other boxes keep Esc as Cancel, the only
+// button, or No.
+TEST_F(RuntimeDialogs, EscLeavesAnAnswerRequiredQuestionOpen)
 {
     struct Case {
-        int buttons, defaultButton;
+        int buttons, defaultButton, style;
         QMessageBox::StandardButton escape; // NoButton: the box stays open
     };
+    const int required = vrt::MESSAGE_ANSWER_REQUIRED;
     const Case cases[] = {
-        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES, QMessageBox::NoButton},
-        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO, QMessageBox::NoButton},
-        {vrt::BUTTON_ABORT | vrt::BUTTON_RETRY | vrt::BUTTON_IGNORE, 0, QMessageBox::NoButton},
-        {vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES, QMessageBox::Cancel},
-        {vrt::BUTTON_OK | vrt::BUTTON_CANCEL, 0, QMessageBox::Cancel},
-        {vrt::BUTTON_OK, 0, QMessageBox::Ok},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES, required, QMessageBox::NoButton},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO, required, QMessageBox::NoButton},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES, required, QMessageBox::Cancel},
+        {vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES, 0, QMessageBox::No},
+        {vrt::BUTTON_OK | vrt::BUTTON_CANCEL, 0, 0, QMessageBox::Cancel},
+        {vrt::BUTTON_OK, 0, 0, QMessageBox::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buttons);
         const auto box = vrt::makeMessageBox({QStringLiteral("Text is changed. Do you want to save it?"), QStringLiteral("Text is changed"),
-                                              vrt::Icon::Exclamation, c.buttons, c.defaultButton, 0});
+                                              vrt::Icon::Exclamation, c.buttons, c.defaultButton, c.style});
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.get(), Qt::Key_Escape);
