@@ -7,6 +7,7 @@
 #include "runtime/DatabaseHealth.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Odbc.h"
 #include "runtime/Paths.h"
 #include "runtime/SqliteDialect.h"
@@ -29,8 +30,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace W_First {
@@ -121,6 +124,23 @@ QString refusalOf(const QString& folder, vrt::dialect::DatabaseLook& look)
         return t(QStringLiteral("Baza podataka je oštećena ili nije baza podataka")) + QLatin1Char('|') + db +
                QLatin1Char('|') + QString::fromStdString(why);
     return {};
+}
+
+// Room a database needs beside it to be opened at all: the log's index (32 KB) and the log's
+// first pages.
+constexpr unsigned long long kRoomToOpen = 64 * 1024;
+
+// A disk that cannot take the files SQLite keeps beside the database (the log and its index)
+// fails the opening with an I/O error or a failed connect: a full disk is named as such, the
+// driver's words after it.
+QString openFailure(const QString& driverText, const QString& folder)
+{
+    struct statvfs fs {};
+    const QByteArray files = QFile::encodeName(vrt::joinPath(folder, QStringLiteral("Files")));
+    if (::statvfs(files.constData(), &fs) != 0)
+        return driverText;
+    const bool noRoom = (unsigned long long)fs.f_bavail * fs.f_frsize < kRoomToOpen || (fs.f_files > 0 && fs.f_favail == 0);
+    return noRoom ? vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + driverText : driverText;
 }
 
 void tellOnWindowThread(const QString& text)
@@ -394,7 +414,7 @@ int OpenFilez()
             // would fail the same way, so it is said once and the opening ends.
             return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
                           QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
-                          QLatin1Char('|') + f.ErrorText());
+                          QLatin1Char('|') + openFailure(f.ErrorText(), folder));
         } else if (rc) {
             // A table that cannot be opened is reported, never passed over.
             if (vrt::ErrorClass* errors = f.Errors()) {

@@ -5,6 +5,7 @@
 
 #include "runtime/DateTime.h"
 #include "tests/support/DamagedPage.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -449,4 +450,37 @@ TEST_F(BadFiles, AStartOnAHeldDatabaseAsksAndEndsOnASessionEnd)
     const QStringList said = r.errors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^velmora: (?!frame open)")));
     EXPECT_EQ(said.size(), 1) << r.errors.toStdString();
     EXPECT_TRUE(holder.holding());
+}
+
+// A disk so full that SQLite cannot make the files it keeps beside the database is named as
+// a full disk by both programs.
+TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
+{
+    for (const QString& program : {kVelmora, kKorbelsteen}) {
+        SCOPED_TRACE(program.toStdString());
+        testsupport::SmallDisk disk(2048);
+        if (!disk.real()) {
+            GTEST_SKIP() << "no small disk can be mounted here";
+        }
+        Place place;
+        place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+        makeDatabase(place);
+        // The database on the small disk, its folder where the program looks for it.
+        const QString files = place.path(QStringLiteral("Files"));
+        ASSERT_TRUE(QFile::copy(files + QStringLiteral("/Database.db"), disk.file(QStringLiteral("Database.db"))));
+        ASSERT_TRUE(QDir(files).removeRecursively());
+        ASSERT_TRUE(QFile::link(disk.path(), files));
+        if (asRoot()) {
+            // The program's user reaches the disk through the folder it is mounted in.
+            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(disk.path()).absolutePath()).constData(), 0711), 0);
+            for (const QString& name : {disk.path(), disk.file(QStringLiteral("Database.db"))})
+                ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kUser, kUser), 0);
+        }
+        ASSERT_TRUE(disk.fill(0));
+        const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
+                                              : place.run(program, {QStringLiteral("/SR")});
+        ASSERT_TRUE(r.ended) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
+        EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
+    }
 }
