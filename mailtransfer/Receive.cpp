@@ -9,6 +9,8 @@
 #include "runtime/Paths.h"
 #include "chrome/WindowPainter.h"
 #include "corvalde/Corvalde.h"
+#include "data/Globals.h"
+#include "runtime/Odbc.h"
 #include "services/Quilvo.h"
 
 #include <QDir>
@@ -97,10 +99,16 @@ namespace korbelsteen {
 
 int receiveIntoDatabase(const QString& dataFolder)
 {
+    // The opening has told the damage as it found it; mail stays on the server until the
+    // database is restored.
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    if (vrt::odbc::isDamaged(database))
+        return ReceiveRefusedDamaged;
     ReceiveController::Options options;
     options.dataFolder = dataFolder;
     options.makeStore = [] { return std::make_unique<DatabaseStore>(); };
-    return receiveOnce(std::move(options));
+    const int code = receiveOnce(std::move(options));
+    return vrt::odbc::isDamaged(database) ? ReceiveRefusedDamaged : code;
 }
 
 } // namespace korbelsteen

@@ -1,5 +1,7 @@
 #include "runtime/Odbc.h"
 
+#include "runtime/DatabaseHealth.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -206,7 +208,9 @@ BusyPolicy& busyPolicy()
     return policy;
 }
 
-bool waitOn(const std::string& database, std::chrono::milliseconds waited)
+} // namespace
+
+bool waitsOnLock(const std::string& database, std::chrono::milliseconds waited)
 {
     BusyPolicy policy;
     {
@@ -215,8 +219,6 @@ bool waitOn(const std::string& database, std::chrono::milliseconds waited)
     }
     return policy && policy(database, waited);
 }
-
-} // namespace
 
 bool isLockWait(const Error& e)
 {
@@ -259,6 +261,26 @@ void Connection::checkNotedDamage()
     } else {
         noteDamage(m_database);
     }
+}
+
+bool lookForDamage(Connection& connection, const std::string& table)
+{
+    const std::string& database = connection.database();
+    if (isDamaged(database))
+        return false;
+    std::string sql = "PRAGMA quick_check";
+    if (!table.empty()) {
+        sql += "(\"";
+        for (char ch : table)
+            sql += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        sql += "\")";
+    }
+    Statement s(connection);
+    if (!s.execDirect(sql) || !s.fetch())
+        return !isDamaged(database); // a failure that is no damage (a lock, a full disk) says nothing
+    if (s.text(1).value_or("") != "ok")
+        noteDamage(database);
+    return !isDamaged(database);
 }
 
 // --- Connection ---
@@ -498,7 +520,7 @@ bool Statement::run(const std::function<SQLRETURN()>& call)
         // under a write of another): running it again cannot help.
         if (now - tried < std::chrono::milliseconds(200))
             break;
-        if (!waitOn(m_connection.database(), std::chrono::duration_cast<std::chrono::milliseconds>(now - began)))
+        if (!waitsOnLock(m_connection.database(), std::chrono::duration_cast<std::chrono::milliseconds>(now - began)))
             break;
         SQLFreeStmt(m_stmt, SQL_CLOSE);
     }

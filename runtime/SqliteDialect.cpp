@@ -1,8 +1,12 @@
 #include "runtime/SqliteDialect.h"
 
+#include "runtime/DatabaseHealth.h"
+
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -16,6 +20,23 @@ bool setError(odbc::Error* out, const odbc::Error& e)
     if (out)
         *out = e;
     return false;
+}
+
+// A look that finds the file locked waits as a statement would: the busy policy decides, and
+// is asked often enough that a session end stops the wait at once.
+struct LookWait {
+    std::string database;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+};
+
+int lookBusy(void* context, int)
+{
+    const auto* wait = static_cast<const LookWait*>(context);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wait->began);
+    if (!odbc::waitsOnLock(wait->database, waited))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 1;
 }
 
 std::string upper(std::string s)
@@ -88,10 +109,12 @@ bool DatabaseLook::readable(const std::string& path, std::string* why)
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    LookWait wait{path};
     if (rc == SQLITE_OK) {
         // The header and the catalogue are read here; a file that is not a database stops it.
-        sqlite3_busy_timeout(db, 10000);
+        sqlite3_busy_handler(db, lookBusy, &wait);
         rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_busy_handler(db, nullptr, nullptr);
     }
     // Only what the file holds makes it damaged: busy or locked says that another program is at
     // work on it, and a failing disk (full, gone, unreadable) is the disk's fault, which the
@@ -106,6 +129,21 @@ bool DatabaseLook::readable(const std::string& path, std::string* why)
     else
         sqlite3_close(db);
     return readable;
+}
+
+bool databaseHeld(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool held = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // No wait: a write begun and taken back at once tells whether another holds the file.
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        held = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+        if (rc == SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return held;
 }
 
 bool snapshotInto(odbc::Connection& c, const std::string& path, odbc::Error* error)

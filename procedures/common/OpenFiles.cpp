@@ -4,8 +4,10 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/DatabaseHealth.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Odbc.h"
 #include "runtime/Paths.h"
 #include "runtime/SqliteDialect.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -27,8 +30,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace W_First {
@@ -121,6 +126,23 @@ QString refusalOf(const QString& folder, vrt::dialect::DatabaseLook& look)
     return {};
 }
 
+// Room a database needs beside it to be opened at all: the log's index (32 KB) and the log's
+// first pages.
+constexpr unsigned long long kRoomToOpen = 64 * 1024;
+
+// A disk that cannot take the files SQLite keeps beside the database (the log and its index)
+// fails the opening with an I/O error or a failed connect: a full disk is named as such, the
+// driver's words after it.
+QString openFailure(const QString& driverText, const QString& folder)
+{
+    struct statvfs fs {};
+    const QByteArray files = QFile::encodeName(vrt::joinPath(folder, QStringLiteral("Files")));
+    if (::statvfs(files.constData(), &fs) != 0)
+        return driverText;
+    const bool noRoom = (unsigned long long)fs.f_bavail * fs.f_frsize < kRoomToOpen || (fs.f_files > 0 && fs.f_favail == 0);
+    return noRoom ? vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + driverText : driverText;
+}
+
 void tellOnWindowThread(const QString& text)
 {
     const auto tell = [text] { vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK); };
@@ -148,6 +170,10 @@ void tellDamage(const std::string& database)
 // session end stops every wait, so the program ends as asked.
 constexpr std::chrono::milliseconds kQuietLockWait{5000};
 constexpr std::chrono::milliseconds kWaitBeforeAskingAgain{30000};
+// How often an open question looks whether the other program let go or the session ends.
+constexpr std::chrono::milliseconds kLookForRelease{250};
+// Calls of one wait agree on its beginning within this.
+constexpr std::chrono::milliseconds kSameWait{200};
 
 bool waitForDatabase(const std::string& database, std::chrono::milliseconds waited)
 {
@@ -168,21 +194,33 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
                                    .arg(waited.count() / 1000));
         return false;
     }
-    // Asked once a statement; after "wait" it waits on quietly for a while before asking again.
+    // Asked once a wait; after "wait" it waits on quietly for a while before asking again. A
+    // wait is told from the next by when it began, not by how long it has lasted: the next may
+    // come to the policy first only after the last one was asked about.
+    thread_local std::chrono::steady_clock::time_point askedFor{};
     thread_local std::chrono::milliseconds askedAt{-1};
-    if (waited < askedAt)
+    const auto began = std::chrono::steady_clock::now() - waited;
+    if (began - askedFor > kSameWait || askedFor - began > kSameWait)
         askedAt = std::chrono::milliseconds(-1);
     if (askedAt.count() >= 0 && waited < askedAt + kWaitBeforeAskingAgain)
         return true;
     askedAt = waited;
+    askedFor = began;
     // A session end closes the question as it would close a window: this thread runs the
-    // question's loop only, and the window's close waits behind the statement.
-    QTimer sessionEnd;
-    QObject::connect(&sessionEnd, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget(); box && vrt::terminationRequested())
+    // question's loop only, and the window's close waits behind the statement. So does the
+    // other program letting go, and the work goes on as after "wait".
+    bool released = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&released, database] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && vrt::terminationRequested()) {
             box->close();
+        } else if (qobject_cast<QMessageBox*>(box) && !vrt::dialect::databaseHeld(database)) {
+            released = true;
+            box->close();
+        }
     });
-    sessionEnd.start(100);
+    watch.start(kLookForRelease.count());
     const int answer = vrt::message(t(QStringLiteral("Bazu podataka %1 koristi drugi program. "
                                                      "Čekati da je otpusti? Ne: izlaz iz programa."))
                                         .arg(name),
@@ -190,7 +228,7 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
                                     vrt::BUTTON_YES);
     if (vrt::terminationRequested())
         return false;
-    if (answer == vrt::BUTTON_YES)
+    if (released || answer == vrt::BUTTON_YES)
         return true;
     // Nothing of this process is half written: SQLite takes back an open transaction.
     ::_exit(1);
@@ -307,8 +345,9 @@ std::string connectionString(const QString& dataFolder, QString* why)
     // before the first row.
     s += ";StepAPI=1";
     // Velmora and Korbelsteen share the file: a writer waits for the other's lock this long
-    // (ms) at a time, and between the waits the busy policy says whether to wait on.
-    s += ";Timeout=2000";
+    // (ms) at a time, and between the waits the busy policy says whether to wait on; short, so
+    // that a session end stops a wait within a second.
+    s += ";Timeout=500";
     // Readers and the writer do not block each other, so a long list load on one thread does
     // not stall another thread's save.
     s += ";JournalMode=WAL";
@@ -337,13 +376,19 @@ int OpenFilez()
     const std::string owner = connectionString(folder, &why);
     if (owner.empty())
         return refuse(why);
+    // The first look at the file waits on another program's lock as every statement does.
+    vrt::odbc::setDamageHandler(tellDamage);
+    vrt::odbc::setBusyPolicy(waitForDatabase);
     vrt::dialect::DatabaseLook look;
     const QString refusal = refusalOf(folder, look);
+    // A session end that cut the wait short: the program ends, it has nothing to tell. One that
+    // came with no wait lets the opening end as it would (the frame closes in order).
+    const std::string database = QFile::encodeName(vrt::joinPath(folder, QStringLiteral("Files/Database.db"))).toStdString();
+    if (vrt::terminationRequested() && vrt::dialect::databaseHeld(database))
+        return 1;
     if (!refusal.isEmpty())
         return refuse(refusal);
     prepareDatabaseFile(folder);
-    vrt::odbc::setDamageHandler(tellDamage);
-    vrt::odbc::setBusyPolicy(waitForDatabase);
     GLO::OWNER = owner;
     corvalde::setTableNames();
 
@@ -361,12 +406,14 @@ int OpenFilez()
         } else if (rc == vrt::BadDeclarationError && e.table == Tbl::EMAIL) {
             if (const int r = UpgradeEmailTable())
                 return r;
+        } else if (rc == vrt::DriverError && vrt::terminationRequested()) {
+            return 1; // a wait the session end cut short: no fault of the database
         } else if (rc == vrt::DriverError) {
             // The database itself failed (its connection or its catalogue): every other table
             // would fail the same way, so it is said once and the opening ends.
             return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
                           QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
-                          QLatin1Char('|') + f.ErrorText());
+                          QLatin1Char('|') + openFailure(f.ErrorText(), folder));
         } else if (rc) {
             // A table that cannot be opened is reported, never passed over.
             if (vrt::ErrorClass* errors = f.Errors()) {

@@ -3,14 +3,24 @@
 #include "tests/support/LockHolder.h"
 #include "tests/support/WaitFor.h"
 
+#include "runtime/DatabaseHealth.h"
 #include "runtime/DateTime.h"
+#include "runtime/Dialogs.h"
 #include "runtime/SqliteDialect.h"
+#include "runtime/Termination.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 
+#include <csignal>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <sqlite3.h>
 #include <thread>
@@ -580,6 +590,35 @@ TEST_F(OpenFilesTest, ADamagedPageIsToldOnceAndNothingIsWrittenIntoTheDatabase)
 
 using testsupport::LockHolder;
 
+namespace {
+
+// Runs `act` on a thread of its own once `asked` holds, or at once when the guard is finished
+// first; finished when it goes.
+class OnceAsked {
+public:
+    OnceAsked(std::function<bool()> asked, std::function<void()> act)
+        : m_thread([this, asked = std::move(asked), act = std::move(act)] {
+              while (!m_finished && !asked())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              act();
+          })
+    {
+    }
+    ~OnceAsked() { finish(); }
+    void finish()
+    {
+        m_finished = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
 // The database held by another program: a window's save asks, after a short wait, whether to
 // wait on, and saves once the other lets go; work on a thread of its own (a receive) gives up
 // after a bound, writes nothing and says why. No wait is silent or endless.
@@ -595,17 +634,11 @@ TEST_F(OpenFilesTest, ADatabaseHeldByAnotherProgramIsToldAfterAShortWait)
         LockHolder holder(db, m_folder->file("release-1"));
         ASSERT_TRUE(holder.ready());
         // The answer "wait" is the message's default; the other program lets go once asked.
-        std::atomic<bool> saved{false};
-        std::thread releaser([&] {
-            while (!saved && asked() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            holder.release();
-        });
+        OnceAsked releaser([&] { return asked() > 0; }, [&] { holder.release(); });
         Access(Tbl::Accounts).clearBuffer();
         ACC().NAZIV = "Čekano";
         const int rc = Access(Tbl::Accounts).Insert();
-        saved = true;
-        releaser.join();
+        releaser.finish();
         EXPECT_EQ(rc, 0) << Access(Tbl::Accounts).ErrorText().toStdString();
         EXPECT_EQ(asked(), 1);
         EXPECT_TRUE(testsupport::presenter().texts().filter(QStringLiteral("koristi drugi program")).join(' ').contains(db));
@@ -628,4 +661,176 @@ TEST_F(OpenFilesTest, ADatabaseHeldByAnotherProgramIsToldAfterAShortWait)
     WAIT_TRUE(testsupport::presenter().texts().filter(QStringLiteral("nije upisano")).size() == 1);
     holder.release();
     EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Primanje'"), std::vector<std::string>{"0"});
+}
+
+namespace {
+
+// A database in WAL mode made as another program makes it, with none of this process's
+// connections open on it, so a holder can take it for itself.
+QString plainDatabase(const std::string& folder)
+{
+    const QString files = QString::fromStdString(folder) + QStringLiteral("/Files");
+    QDir().mkpath(files);
+    const QString db = files + QStringLiteral("/Database.db");
+    sqlite3* c = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &c), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "PRAGMA journal_mode=WAL; CREATE TABLE other(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(c);
+    return db;
+}
+
+// The busy policy while the guard lives, with every call it answered.
+class RecordingPolicy {
+public:
+    explicit RecordingPolicy(std::function<bool(std::chrono::milliseconds)> answer)
+        : m_previous(vrt::odbc::setBusyPolicy([this, answer](const std::string& database, std::chrono::milliseconds waited) {
+              std::lock_guard<std::mutex> lock(m_lock);
+              m_calls.emplace_back(database, waited);
+              return answer(waited);
+          }))
+    {
+    }
+    ~RecordingPolicy() { vrt::odbc::setBusyPolicy(m_previous); }
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> m_calls;
+    vrt::odbc::BusyPolicy m_previous;
+};
+
+// SIGTERM as a session end sends it, taken by the program's handler while the guard lives.
+class SessionEnd {
+public:
+    SessionEnd()
+    {
+        ::sigaction(SIGTERM, nullptr, &m_previous);
+        vrt::installTerminationHandler({});
+    }
+    ~SessionEnd()
+    {
+        // The signal's byte is taken by the loop first, or it would request the end again.
+        QCoreApplication::processEvents();
+        vrt::installTerminationHandler({});
+        ::sigaction(SIGTERM, &m_previous, nullptr);
+    }
+    static void send() { ::kill(::getpid(), SIGTERM); }
+
+private:
+    struct sigaction m_previous {};
+};
+
+int questionsAsked()
+{
+    return int(testsupport::presenter().texts().filter(QStringLiteral("koristi drugi program. Čekati da je otpusti?")).size());
+}
+
+} // namespace
+
+// The first look at the file, before any connection, waits on a program that holds it (even
+// against readers) as every statement does: the busy policy is asked all along and ends the
+// wait, and the file held is no damaged file.
+TEST_F(OpenFilesTest, TheFirstLookAtAHeldFileWaitsAsTheBusyPolicySays)
+{
+    const QString db = plainDatabase(THISPCPATH);
+    LockHolder holder(db, m_folder->file("release"), LockHolder::Everything);
+    ASSERT_TRUE(holder.ready());
+    RecordingPolicy policy([](std::chrono::milliseconds waited) { return waited < std::chrono::milliseconds(300); });
+    vrt::dialect::DatabaseLook look;
+    std::string why;
+    EXPECT_TRUE(look.readable(db.toStdString(), &why)) << why;
+    const auto calls = policy.calls();
+    ASSERT_GE(calls.size(), 2u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].first, db.toStdString());
+        if (i > 0) {
+            EXPECT_GE(calls[i].second, calls[i - 1].second);
+        }
+    }
+    EXPECT_GE(calls.back().second, std::chrono::milliseconds(300));
+}
+
+// The start on a database another program holds asks, as a save does, whether to wait; it
+// goes on once the other lets go, and a session end during the wait ends it without a word.
+TEST_F(OpenFilesTest, TheStartOnAHeldDatabaseAsksAndASessionEndStopsTheWait)
+{
+    const QString db = plainDatabase(THISPCPATH);
+    {
+        LockHolder holder(db, m_folder->file("release-1"), LockHolder::Everything);
+        ASSERT_TRUE(holder.ready());
+        OnceAsked releaser([] { return questionsAsked() > 0; }, [&] { holder.release(); });
+        const int rc = W_First::OpenFilez();
+        releaser.finish();
+        EXPECT_EQ(rc, 0) << testsupport::presenter().texts().join('\n').toStdString();
+        EXPECT_EQ(questionsAsked(), 1);
+        EXPECT_TRUE(testsupport::presenter().texts().filter(QStringLiteral("koristi drugi program")).join(' ').contains(db));
+    }
+    // Every table was opened: the start went on where it waited.
+    EXPECT_TRUE(exists(FILENAME::EMAIL.get()));
+}
+
+TEST_F(OpenFilesTest, ASessionEndDuringTheStartsWaitEndsTheStartWithoutAWord)
+{
+    const QString db = plainDatabase(THISPCPATH);
+    LockHolder holder(db, m_folder->file("release"), LockHolder::Everything);
+    ASSERT_TRUE(holder.ready());
+    SessionEnd sessionEnd;
+    OnceAsked ender([] { return questionsAsked() > 0; }, [] { SessionEnd::send(); });
+    const int rc = W_First::OpenFilez();
+    ender.finish();
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(questionsAsked(), 1);
+    // Nothing after the question: no refusal, no second question.
+    EXPECT_EQ(testsupport::presenter().texts().size(), 1) << testsupport::presenter().texts().join('\n').toStdString();
+    // The other program still holds the file: the wait ended for the session end alone.
+    EXPECT_TRUE(vrt::dialect::databaseHeld(db.toStdString()));
+}
+
+namespace {
+
+// Shows each question in a real message box, as the program does on a screen, and answers
+// nothing: only the program itself (or the bound here) closes it.
+class BoxPresenter : public testsupport::ScriptedPresenter {
+public:
+    int message(const vrt::MessageArgs& args) override
+    {
+        ScriptedPresenter::message(args);
+        QMessageBox box(QMessageBox::Question, args.caption, args.text, QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(60000, &box, [&] {
+            unanswered = true;
+            box.done(QMessageBox::Yes);
+        });
+        box.exec();
+        return vrt::BUTTON_NO;
+    }
+    std::atomic<bool> unanswered{false};
+};
+
+} // namespace
+
+// The question of a save stays up only while the other program holds the database: once it
+// lets go, the question closes by itself and the save goes on.
+TEST_F(OpenFilesTest, TheWaitQuestionClosesItselfWhenTheOtherProgramLetsGo)
+{
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const QString db = QString::fromStdString(THISPCPATH) + QStringLiteral("/Files/Database.db");
+    auto boxes = std::make_shared<BoxPresenter>();
+    vrt::setPresenter(boxes);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
+    LockHolder holder(db, m_folder->file("release"));
+    ASSERT_TRUE(holder.ready());
+    OnceAsked releaser([&] { return !boxes->texts().filter(QStringLiteral("koristi drugi program")).isEmpty(); },
+                       [&] { holder.release(); });
+    Access(Tbl::Accounts).clearBuffer();
+    ACC().NAZIV = "Nakon otpuštanja";
+    const int rc = Access(Tbl::Accounts).Insert();
+    releaser.finish();
+    EXPECT_FALSE(boxes->unanswered) << "the question stayed open";
+    EXPECT_EQ(rc, 0) << Access(Tbl::Accounts).ErrorText().toStdString();
+    EXPECT_EQ(boxes->texts().filter(QStringLiteral("koristi drugi program")).size(), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Nakon otpuštanja'"), std::vector<std::string>{"1"});
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/DateTime.h"
+#include "tests/support/DamagedPage.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -360,4 +362,125 @@ TEST_F(BadFiles, AnExistingFilesFolderKeepsItsMode)
     const Outcome made = fresh.run(kKorbelsteen, {QStringLiteral("nothing")});
     ASSERT_TRUE(made.ended && made.exitCode == 0) << made.errors.toStdString();
     EXPECT_EQ(fresh.filesState()[QStringLiteral("Files")], QStringLiteral("700"));
+}
+
+namespace {
+
+// Another program holding the database for itself (readers too) until the object goes.
+class Holder {
+public:
+    explicit Holder(const QString& database)
+    {
+        const char* script = "import sqlite3, sys\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+                             "c.execute('BEGIN EXCLUSIVE')\n"
+                             "print('ready', flush=True)\n"
+                             "sys.stdin.read()\n";
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database});
+        QByteArray out;
+        while (m_process.waitForReadyRead(30000) && !(out += m_process.readAllStandardOutput()).contains("ready")) {
+        }
+        m_ready = out.contains("ready");
+    }
+    ~Holder()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(30000);
+    }
+    bool ready() const { return m_ready; }
+    bool holding() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+const QString kDamaged = QStringLiteral("je oštećena: u nju se više ništa ne upisuje. Vratite je iz sigurnosne kopije.");
+
+} // namespace
+
+// A database the organiser found damaged (its mark beside it) takes no receive: the mail
+// program says why and exits with its own code, and changes nothing. Restored from a backup
+// (the mark still there), the file is checked and the receive goes on.
+TEST_F(BadFiles, AReceiveIntoADatabaseMarkedDamagedIsRefused)
+{
+    Place place;
+    place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+    const Outcome filled = place.run(QStringLiteral("sampledata"), {place.data(), QStringLiteral("--mails"), QStringLiteral("400"),
+                                                                     QStringLiteral("--contacts"), QStringLiteral("5"),
+                                                                     QStringLiteral("--tasks"), QStringLiteral("5")});
+    ASSERT_TRUE(filled.ended && filled.exitCode == 0) << filled.errors.toStdString();
+    QFile sound(place.path(QStringLiteral("Files/Database.db")));
+    place.sql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray backup = sound.readAll();
+    sound.close();
+    ASSERT_EQ(testsupport::damageMiddleLeafPage(place.path(QStringLiteral("Files/Database.db")), QStringLiteral("EMAIL")).toStdString(), "");
+    place.write(QStringLiteral("Files/Database.db.damaged"), {});
+    const auto before = place.filesState();
+    const Outcome refused = place.run(kKorbelsteen, {QStringLiteral("/SR")});
+    ASSERT_TRUE(refused.ended) << refused.errors.toStdString();
+    EXPECT_EQ(refused.exitCode, 5) << refused.errors.toStdString();
+    EXPECT_EQ(refused.count(kDamaged), 1) << refused.errors.toStdString();
+    EXPECT_EQ(place.filesState(), before);
+
+    // The sample accounts' servers are not there: the receive fails on them, not on the file.
+    place.write(QStringLiteral("Files/Database.db"), backup);
+    const Outcome received = place.run(kKorbelsteen, {QStringLiteral("/SR")});
+    ASSERT_TRUE(received.ended) << received.errors.toStdString();
+    EXPECT_NE(received.exitCode, 5) << received.errors.toStdString();
+    EXPECT_EQ(received.count(kDamaged), 0) << received.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(place.path(QStringLiteral("Files/Database.db.damaged"))));
+}
+
+// The organiser's start on a database another program holds for itself asks, as a save does,
+// whether to wait, and a session end during that wait ends it at once, without another word.
+TEST_F(BadFiles, AStartOnAHeldDatabaseAsksAndEndsOnASessionEnd)
+{
+    Place place;
+    place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+    makeDatabase(place);
+    Holder holder(place.path(QStringLiteral("Files/Database.db")));
+    ASSERT_TRUE(holder.ready());
+    const QString question = QStringLiteral("koristi drugi program. Čekati da je otpusti?");
+    const Outcome r = place.run(kVelmora, {}, question);
+    ASSERT_TRUE(r.ended) << r.errors.toStdString();
+    EXPECT_EQ(r.count(question), 1) << r.errors.toStdString();
+    const QStringList said = r.errors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^velmora: (?!frame open)")));
+    EXPECT_EQ(said.size(), 1) << r.errors.toStdString();
+    EXPECT_TRUE(holder.holding());
+}
+
+// A disk so full that SQLite cannot make the files it keeps beside the database is named as
+// a full disk by both programs.
+TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
+{
+    for (const QString& program : {kVelmora, kKorbelsteen}) {
+        SCOPED_TRACE(program.toStdString());
+        testsupport::SmallDisk disk(2048);
+        if (!disk.real()) {
+            GTEST_SKIP() << "no small disk can be mounted here";
+        }
+        Place place;
+        place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+        makeDatabase(place);
+        // The database on the small disk, its folder where the program looks for it.
+        const QString files = place.path(QStringLiteral("Files"));
+        ASSERT_TRUE(QFile::copy(files + QStringLiteral("/Database.db"), disk.file(QStringLiteral("Database.db"))));
+        ASSERT_TRUE(QDir(files).removeRecursively());
+        ASSERT_TRUE(QFile::link(disk.path(), files));
+        if (asRoot()) {
+            // The program's user reaches the disk through the folder it is mounted in.
+            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(disk.path()).absolutePath()).constData(), 0711), 0);
+            for (const QString& name : {disk.path(), disk.file(QStringLiteral("Database.db"))})
+                ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kUser, kUser), 0);
+        }
+        ASSERT_TRUE(disk.fill(0));
+        const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
+                                              : place.run(program, {QStringLiteral("/SR")});
+        ASSERT_TRUE(r.ended) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
+        EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
+    }
 }

@@ -7,19 +7,23 @@
 namespace testsupport {
 
 // Another program with a write transaction open on `database` (as a database tool left it),
-// until `release` is made.
+// until `release` is made. One that keeps readers out as well holds the file for itself.
 class LockHolder {
 public:
-    LockHolder(const QString& database, QString release) : m_release(std::move(release))
+    enum Hold { Writes, Everything };
+    LockHolder(const QString& database, QString release, Hold hold = Writes) : m_release(std::move(release))
     {
         const char* script = "import os, sqlite3, sys, time\n"
                              "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "if sys.argv[3] == 'all': c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
                              "c.execute('BEGIN EXCLUSIVE')\n"
                              "print('ready', flush=True)\n"
                              "while not os.path.exists(sys.argv[2]): time.sleep(0.02)\n"
                              "c.execute('ROLLBACK')\n"
+                             "c.close()\n"
                              "print('released', flush=True)\n";
-        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database, m_release});
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database, m_release,
+                                                             hold == Everything ? QStringLiteral("all") : QStringLiteral("writes")});
         QByteArray out;
         while (m_process.waitForReadyRead(30000) && !(out += m_process.readAllStandardOutput()).contains("ready")) {
         }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLocale>
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "procedures/common/PartnerName.h"
 #include "procedures/common/VelmoraDll.h"
 #include "services/Quilvo.h"
+#include "runtime/DatabaseHealth.h"
 #include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqliteDialect.h"
@@ -486,6 +488,35 @@ const QStringList& SqlListSource::cells(const vrt::BrowseModel& rows, int row) c
     return at < it->second.size() ? it->second[at] : none;
 }
 
+namespace {
+
+void lookForDamageBehindMissingRows(Tbl listed)
+{
+    // Rows listed a moment ago and missing now: mostly deleted meanwhile, but a damaged page
+    // hides its rows the same way without an error. The table is looked over once for every
+    // run of writes to it, not once a block.
+    static std::mutex lock;
+    static std::map<std::string, uint64_t> soundAfter; // file and table -> the writes when last found sound
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return;
+    const std::string table = Access(listed).SqlName();
+    const std::string key = c->database() + '|' + table;
+    const uint64_t writes = vrt::odbc::writesTo(table);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto known = soundAfter.find(key);
+        if (known != soundAfter.end() && known->second == writes)
+            return;
+    }
+    if (vrt::odbc::lookForDamage(*c, table)) {
+        std::lock_guard<std::mutex> guard(lock);
+        soundAfter[key] = writes;
+    }
+}
+
+} // namespace
+
 std::vector<QStringList> SqlListSource::readBlock(const std::vector<qint64>& ids, int block) const
 {
     const size_t first = size_t(block) * kBlockRows, last = std::min(ids.size(), first + kBlockRows);
@@ -498,11 +529,13 @@ std::vector<QStringList> SqlListSource::readBlock(const std::vector<qint64>& ids
     const vrt::TableDesc& d = corvalde::declaration(m_def.table);
     const std::string where = " WHERE " + vrt::quoteName(d.fields[size_t(primaryField(m_def.table))].name) + " IN (" + marks + ")";
     std::map<qlonglong, QStringList> byId;
-    run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, [&](vrt::odbc::Statement& s) {
+    const bool read = run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, [&](vrt::odbc::Statement& s) {
         QStringList c = readCells(s);
         byId[qlonglong(s.integer(int(m_def.columns.size()) + 1).value_or(0))] = std::move(c);
         return true;
     });
+    if (read && byId.size() < last - first)
+        lookForDamageBehindMissingRows(m_def.table);
     m_textsRead += last - first;
     std::vector<QStringList> out;
     out.reserve(last - first);

@@ -1,0 +1,100 @@
+// A damaged page of the mail table as a failing disk leaves it: the page's header and the
+// numbers of its rows stay in place, what they hold is overwritten. SQLite reads such a page
+// without an error; a row looked up by its number on it is simply not there.
+#include <gtest/gtest.h>
+
+#include "data/Globals.h"
+#include "data/TableManagers.h"
+#include "runtime/Odbc.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "tests/support/DamagedPage.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+using testsupport::presenter;
+using testsupport::waitFor;
+
+namespace {
+
+// Rows of `sql` on a plain SQLite connection of its own, first column only.
+QStringList plainRows(const std::string& database, const std::string& sql)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+class DamagedPages : public AssembledOrganiserTest {
+protected:
+    // Damages the table's middle leaf page with no connection of this process holding that
+    // page in its cache: the next ones read the file as it lies.
+    void damageMiddleLeafPage(const std::string& table)
+    {
+        query("PRAGMA wal_checkpoint(TRUNCATE)");
+        const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+        ASSERT_EQ(testsupport::damageMiddleLeafPage(QString::fromStdString(database), QString::fromStdString(table)).toStdString(), "");
+        ASSERT_NE(plainRows(database, "PRAGMA quick_check").value(0), QStringLiteral("ok"));
+        const std::string owner = GLO::OWNER;
+        GLO::OWNER += ";";
+        ASSERT_NE(corvalde::ThreadSession().connection(), nullptr);
+        GLO::OWNER = owner;
+    }
+    int toldDamaged() const
+    {
+        int n = 0;
+        for (const QString& text : presenter().texts())
+            n += text.contains(QStringLiteral("je oštećena")) && text.contains(QStringLiteral("sigurnosne kopije"));
+        return n;
+    }
+};
+
+} // namespace
+
+// The mail list meets the damaged page as the user scrolls through it: the damage is told
+// once, with the file named, the file is marked for the mail program, and nothing is written
+// into it any more.
+TEST_F(DamagedPages, TheMailListToldOfADamagedPageItReadsAndNothingIsWrittenAfter)
+{
+    query("UPDATE EMAIL SET INBOXID = " + std::to_string(sample.inboxId));
+    damageMiddleLeafPage(FILENAME::EMAIL.get());
+    if (HasFatalFailure())
+        return;
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    presenter().clear();
+    openWindow();
+    vrt::notify(window->receiverId(), 2, 2);
+    ASSERT_TRUE(waitFor([&] { return window->shownPage() == 2; }));
+    organiser::OrganiserList& mails = list(organiser::ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return vrt::Browse::pendingReads() == 0; }));
+    // Every row, as scrolling shows it.
+    for (int r = 0; r < mails.rowCount(); ++r)
+        mails.cell("EM:SUBJECT", r);
+    ASSERT_TRUE(waitFor([&] { return toldDamaged() > 0; })) << presenter().texts().join('\n').toStdString();
+    EXPECT_EQ(toldDamaged(), 1);
+    EXPECT_TRUE(presenter().texts().filter(QStringLiteral("je oštećena")).join(' ').contains(QString::fromStdString(database)));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(database) + QStringLiteral(".damaged")));
+
+    // Read again, and a save tried: told no more, written nothing.
+    for (int r = 0; r < mails.rowCount(); ++r)
+        mails.cell("EM:SUBJECT", r);
+    const QString before = plainRows(database, "SELECT COUNT(*) FROM ACCOUNTS").value(0);
+    Access(Tbl::Accounts).clearBuffer();
+    ACC().NAZIV = "Nakon oštećenja";
+    EXPECT_NE(Access(Tbl::Accounts).Insert(), 0);
+    EXPECT_EQ(plainRows(database, "SELECT COUNT(*) FROM ACCOUNTS").value(0), before);
+    EXPECT_EQ(toldDamaged(), 1);
+}
