@@ -85,6 +85,19 @@ std::map<QString, QByteArray> filesUnder(const QString& folder)
     return out;
 }
 
+// SQLite's own check of a database file, with the case-folding module its indexes are sorted
+// by. Read in this process: a build under the sanitizers makes a module no outside tool loads.
+QString integrityOf(const QString& database)
+{
+    vrt::odbc::Connection c;
+    if (!c.open("Driver=SQLite3 ODBC Driver;Database=" + database.toStdString()))
+        return QString::fromStdString(c.error().text);
+    vrt::odbc::Statement s(c);
+    if (!s.execDirect("PRAGMA integrity_check") || !s.fetch())
+        return QStringLiteral("no answer");
+    return QString::fromStdString(s.text(1).value_or(std::string()));
+}
+
 QStringList leftIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -225,7 +238,7 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", zip, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + name;
-    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(integrityOf(copy + "/Files/Database.db"), "ok");
     auto mailFiles = [](const QString& folder) { return filesUnder(folder + "/Email"); };
     const auto source = mailFiles(dataFolder), restoredMail = mailFiles(copy);
     EXPECT_EQ(source.size(), 400u + 8u);
@@ -344,7 +357,7 @@ TEST_F(Backup, AMissingFolderOrAVanishedFileIsNamedAndEverythingElseIsArchived)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", result.archive, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + QFileInfo(dataFolder).fileName();
-    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(integrityOf(copy + "/Files/Database.db"), "ok");
     auto expected = before;
     expected.erase("99/body.html");
     EXPECT_EQ(filesUnder(copy + "/Email").size(), expected.size());
