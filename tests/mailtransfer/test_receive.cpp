@@ -220,8 +220,11 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     testsupport::TempFolder data;
     testsupport::FakePop3 server;
     const QByteArray from = "=?utf-8?b?" + QStringLiteral("Željko Šarić <zeljko@primjer.hr>").toUtf8().toBase64() + "?=";
-    server.addMessage(QStringLiteral("encoded-from"), "From: " + from + "\r\nTo: ivo@primjer.hr\r\nSubject: Pozdrav\r\n"
-                                                      "Content-Type: text/plain; charset=utf-8\r\n\r\nPozdrav iz Čakovca.\r\n");
+    const auto encoded = [](const QString& list) { return "=?utf-8?b?" + list.toUtf8().toBase64() + "?="; };
+    server.addMessage(QStringLiteral("encoded-from"),
+                      "From: " + from + "\r\nTo: " + encoded(QStringLiteral("Ivo Ivić <ivo@primjer.hr>, Đurđa <durda@primjer.hr>"))
+                          + "\r\nCc: " + encoded(QStringLiteral("Ana <ana@primjer.hr>, Šime <sime@primjer.hr>"))
+                          + "\r\nSubject: Pozdrav\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nPozdrav iz Čakovca.\r\n");
     server.addMessage(QStringLiteral("8bit-boundary"),
                       "From: ana@primjer.hr\r\nSubject: Ra\xE8un\r\nContent-Type: multipart/mixed; boundary=\"=_\xE8\xE6\"\r\n\r\n"
                       "--=_\xE8\xE6\r\nContent-Type: text/plain; charset=windows-1250\r\n\r\nU privitku je ra\xE8un.\r\n"
@@ -237,6 +240,10 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     EXPECT_EQ(greeting->sender, QStringLiteral("Željko Šarić"));
     EXPECT_EQ(greeting->replyTo, QStringLiteral("zeljko@primjer.hr")) << "a reply has the address";
     EXPECT_EQ(greeting->body.trimmed(), QStringLiteral("Pozdrav iz Čakovca."));
+    // Recipient lists written as one encoded word keep every address.
+    EXPECT_EQ(greeting->toAddr, QStringLiteral("ivo@primjer.hr;durda@primjer.hr"));
+    EXPECT_EQ(greeting->toName, QStringLiteral("Ivo Ivić;Đurđa"));
+    EXPECT_EQ(greeting->cc, QStringLiteral("Ana <ana@primjer.hr>;Šime <sime@primjer.hr>"));
 
     const EmailRow* bill = bySubject(db.emails, QStringLiteral("Račun"));
     ASSERT_NE(bill, nullptr);
