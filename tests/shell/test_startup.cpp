@@ -321,6 +321,7 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
     EXPECT_EQ(testsupport::notPrivate(dir.file("Excel")), QStringList());
     ASSERT_TRUE(QFileInfo::exists(dir.file(document)));
     EXPECT_EQ(QFileInfo(dir.file(document)).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(dir.file("Standard.ini")).permissions() & 0x0077, 0) << "the settings name mail and accounts";
     EXPECT_EQ(QFileInfo(outside.file("tuđe.txt")).permissions() & QFile::ReadOther, QFile::ReadOther);
     EXPECT_EQ(QFileInfo(dir.file("Images/logo.png")).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
