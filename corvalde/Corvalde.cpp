@@ -11,6 +11,7 @@
 #include "services/Quilvo.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <memory>
@@ -75,11 +76,22 @@ void unload()
 
 bool loaded() { return g_loaded; }
 
+QString languageSetting()
+{
+    const QString value = vrt::IniFile(vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini")))
+                              .get(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"))
+                              .trimmed();
+    return value.isEmpty() ? QString::number(DefaultLanguage) : value;
+}
+
 void readLanguageSettings(int maxFileChars)
 {
     const vrt::IniFile ini(vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini")));
-    // The language is a byte.
-    G::QVLang = int(ini.getInt(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), 1) & 0xFF);
+    // The language is a byte; its leading digits count, as in any number setting.
+    static const QRegularExpression leading(QStringLiteral("^[+-]?\\d+"));
+    bool ok = false;
+    const long long number = leading.match(languageSetting()).captured().toLongLong(&ok);
+    G::QVLang = int((ok ? number : DefaultLanguage) & 0xFF);
     G::QVFile = vrt::clip(ini.get(QStringLiteral("QuilvoFile"), QStringLiteral("UseFile"),
                                   QStringLiteral("Velmora.qvl")), maxFileChars).toStdString();
 }
