@@ -60,6 +60,9 @@ struct ReceiveResult {
     // The disk had no room for a message: the receive stopped there, and what was not stored
     // whole waits on the server.
     bool diskFull = false;
+    // No thread or memory for the receive's stages: it stopped before storing anything more,
+    // and what was not stored waits on the server.
+    bool outOfMemory = false;
     // Messages the server gave the id of an earlier message: they cannot be fetched by it.
     struct Unfetchable {
         int number = 0; // on the server

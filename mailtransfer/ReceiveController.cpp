@@ -126,6 +126,12 @@ void ReceiveController::start()
     writeStart(1);
     m_timer.start();
     m_worker = vrt::startThread([this] { work(); });
+    if (!m_worker.joinable()) {
+        // Nothing was fetched: the mail waits on the server, and the notice says why.
+        m_problems.push_back({{}, QStringLiteral("Nema dovoljno memorije"), 0, 1, {}});
+        m_finished = true;
+        m_closeRequested = true;
+    }
 }
 
 void ReceiveController::cancel()
@@ -214,9 +220,10 @@ void ReceiveController::work()
         const ReceiveResult r = ReceiveAccountMail(mail, *store, a, context);
         m_stored += r.stored;
         noteProblems(a.name, r, mail);
-        if (r.diskFull) {
-            // The next accounts would meet the same full disk.
-            appendText(int(i), QStringLiteral(" primanje zaustavljeno: disk je pun!"));
+        if (r.diskFull || r.outOfMemory) {
+            // The next accounts would meet the same full disk or the same want of memory.
+            appendText(int(i), r.diskFull ? QStringLiteral(" primanje zaustavljeno: disk je pun!")
+                                          : QStringLiteral(" primanje zaustavljeno: nema dovoljno memorije!"));
             m_state = 2;
             break;
         }
@@ -259,6 +266,9 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     if (r.diskFull)
         m_problems.push_back({account, QStringLiteral("Na disku nema mjesta: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
                               0, 1, QDir::toNativeSeparators(m_options.dataFolder)});
+    if (r.outOfMemory)
+        m_problems.push_back({account, QStringLiteral("Nema dovoljno memorije: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
+                              0, 1, {}});
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
@@ -378,7 +388,7 @@ void ReceiveController::close()
         auto& t = corvalde::translator();
         for (const Problem& p : m_problems) {
             const QString text = p.text.contains(QLatin1String("%1")) ? t.QVSTR(p.text).arg(p.number) : t.QVSTR(p.text);
-            lines << p.account + QStringLiteral(": ") + text + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString())
+            lines << (p.account.isEmpty() ? QString() : p.account + QStringLiteral(": ")) + text + (p.count > 1 ? QStringLiteral(" (%1)").arg(p.count) : QString())
                          + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')'));
         }
         m_notice = t.QVSTR(QStringLiteral("Primanje pošte nije prošlo do kraja:")) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));

@@ -14,6 +14,7 @@
 #include "tests/support/Dovecot.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 
@@ -254,6 +255,33 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     EXPECT_EQ(db.attachments[0].naziv, QStringLiteral("racun.pdf"));
     EXPECT_EQ(readFile(controls::attachmentFile(data.path() + QStringLiteral("/Email/Files"), bill->id, QStringLiteral("racun.pdf"))),
               QByteArray("%PDF-1.4"));
+}
+
+// The receive's stages each run on a thread of their own. Without a thread to spare (a real
+// limit on the address space) nothing is fetched or stored, the result says why, and the next
+// receive gets every mail: it stayed on the server.
+TEST(ReceiveRow, WithoutAThreadToSpareNothingIsStoredAndEveryMailWaits)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    for (int i = 0; i < 3; ++i)
+        server.addMessage(QString::number(i), ms::sized(i, 2000));
+    ASSERT_TRUE(server.start());
+    MemoryDb db;
+    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    ReceiveResult starved;
+    {
+        const testsupport::ScopedAddressRoom noThread(6 << 20);
+        ASSERT_TRUE(noThread.set());
+        starved = receive(db, db.accounts[0], data.path());
+    }
+    EXPECT_TRUE(starved.outOfMemory);
+    EXPECT_EQ(starved.stored, 0);
+    EXPECT_FALSE(starved.complete);
+    EXPECT_TRUE(db.emails.empty());
+    EXPECT_EQ(receive(db, db.accounts[0], data.path()).stored, 3);
 }
 
 // ---- folder choice ---------------------------------------------------------------------

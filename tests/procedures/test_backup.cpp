@@ -12,6 +12,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <QLockFile>
+
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -514,13 +517,19 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
     ASSERT_TRUE(window);
     // Presses "Backup sada" once; true when the window stayed open after the message.
-    const auto backUp = [&](const QString& destination) {
+    const auto backUp = [&](const QString& destination, bool threadToSpare = true) {
         vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", destination);
         testsupport::presenter().clear();
         bool stayedOpen = false;
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             d.show();
-            QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
+            {
+                std::optional<testsupport::ScopedAddressRoom> noThread;
+                if (!threadToSpare) {
+                    EXPECT_TRUE(noThread.emplace(4 << 20).set());
+                }
+                QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
+            }
             EXPECT_TRUE(QTest::qWaitFor([] { return !testsupport::presenter().calls("message").empty(); }, 60000));
             EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0 || d.findChild<QPushButton*>("?ZIP")->isEnabled(); }, 60000));
             stayedOpen = d.isVisible() && d.result() == 0;
@@ -545,6 +554,14 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     EXPECT_TRUE(failOpen);
     EXPECT_TRUE(failure.startsWith("Backup nije uspio:")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("/proc")) << failure.toStdString();
+    // Without a thread to spare (a real limit on the address space) nothing is written, the
+    // cause is named and the window stays.
+    if (testsupport::addressLimitWorks()) {
+        const auto [noMemoryOpen, noMemory] = backUp(target.path(), false);
+        EXPECT_TRUE(noMemoryOpen);
+        EXPECT_EQ(noMemory, QStringLiteral("Backup nije uspio:\nNema dovoljno memorije")) << noMemory.toStdString();
+        EXPECT_EQ(leftIn(target.path()).size(), 1);
+    }
 }
 
 // "Backup sada" to a one-off folder: the archive goes there, nothing is stored, Prekid cannot

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/AddressLimit.h"
 #include "tests/support/WaitFor.h"
 
 
@@ -469,6 +470,26 @@ TEST_F(OrganiserListsTest, MailTextsReadByBlockMatchAWholeRead)
                 ASSERT_EQ(lazy.model().index(row, c).data(), eager.model().index(row, c).data()) << row << "," << c;
         }
     EXPECT_EQ(lazy.cell("EM:SUBJECT", 4000), eager.cell("EM:SUBJECT", 4000));
+}
+
+// A long list reads the ids past its first screen on a thread of its own; under a real limit
+// on the address space no thread can start, and the list reads them itself, every row there.
+TEST_F(OrganiserListsTest, ALongListWithoutAThreadToSpareReadsItsRestItself)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    SampleSizes n;
+    n.mails = 2000;
+    const SampleResult data = generateSampleData(n);
+    ASSERT_TRUE(data.error.isEmpty());
+    OrganiserList list(*listDef(ctl::Email));
+    {
+        const testsupport::ScopedAddressRoom noThread(4 << 20);
+        ASSERT_TRUE(noThread.set());
+        list.setRange(qlonglong(data.inboxId));
+    }
+    WAIT_EQ(list.rowCount(), data.inboxMails);
+    EXPECT_FALSE(list.cell("EM:SUBJECT", data.inboxMails - 1).isEmpty());
 }
 
 TEST_F(OrganiserListsTest, LazyMailListLocatesAsAWholeReadWithoutReadingRows)
