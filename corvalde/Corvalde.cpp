@@ -1,4 +1,5 @@
 #include "corvalde/Corvalde.h"
+#include "corvalde/MemoryLimits.h"
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/TooltipManager.h"
@@ -11,8 +12,16 @@
 #include "services/Quilvo.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 
@@ -75,11 +84,64 @@ void unload()
 
 bool loaded() { return g_loaded; }
 
+QString languageSetting()
+{
+    const QString value = vrt::IniFile(vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini")))
+                              .get(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"))
+                              .trimmed();
+    return value.isEmpty() ? QString::number(DefaultLanguage) : value;
+}
+
+namespace {
+
+std::string g_outOfMemoryLine;
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void endWhenMemoryRanOut()
+{
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            // Nothing that needs memory: the line was made at the start.
+            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, g_outOfMemoryLine.data(), g_outOfMemoryLine.size());
+            ::_exit(1);
+        } catch (...) {
+        }
+    }
+    g_previousTerminate ? g_previousTerminate() : std::abort();
+    std::abort();
+}
+
+} // namespace
+
+bool startWithEnoughMemory(const char* program)
+{
+    // What an empty data folder's start takes, with room to work: the address space holds the
+    // libraries, the fonts and the threads' stacks as well.
+    constexpr rlim_t kAddressSpace = rlim_t(640) << 20, kData = rlim_t(80) << 20;
+    const QString text = languageSetting() == QLatin1String("1") ? QStringLiteral("Nema dovoljno memorije")
+                                                                  : QStringLiteral("Not enough memory");
+    g_outOfMemoryLine = std::string(program) + ": " + text.toStdString() + "\n";
+    rlimit as{}, data{};
+    const bool tooLittle = (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY && as.rlim_cur < kAddressSpace)
+                           || (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY && data.rlim_cur < kData);
+    if (tooLittle) {
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, g_outOfMemoryLine.data(), g_outOfMemoryLine.size());
+        return false;
+    }
+    g_previousTerminate = std::set_terminate(endWhenMemoryRanOut);
+    return true;
+}
+
 void readLanguageSettings(int maxFileChars)
 {
     const vrt::IniFile ini(vrt::joinPath(QDir::currentPath(), QStringLiteral("Standard.ini")));
-    // The language is a byte.
-    G::QVLang = int(ini.getInt(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), 1) & 0xFF);
+    // The language is a byte; its leading digits count, as in any number setting.
+    static const QRegularExpression leading(QStringLiteral("^[+-]?\\d+"));
+    bool ok = false;
+    const long long number = leading.match(languageSetting()).captured().toLongLong(&ok);
+    G::QVLang = int((ok ? number : DefaultLanguage) & 0xFF);
     G::QVFile = vrt::clip(ini.get(QStringLiteral("QuilvoFile"), QStringLiteral("UseFile"),
                                   QStringLiteral("Velmora.qvl")), maxFileChars).toStdString();
 }

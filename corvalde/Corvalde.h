@@ -25,8 +25,15 @@ bool loaded();
 
 QUILVO& translator();
 
+// "UseLanguage" when Standard.ini has none: the number the library's start writes there, so
+// that a run reads one language before that write and after it, in every program.
+constexpr int DefaultLanguage = 2;
+// The text of "UseLanguage" in ".\Standard.ini" (the current folder), the default's when it is
+// missing or empty. Every program and library reads the language through this.
+QString languageSetting();
+
 // Reads the language number and translation file name from ".\Standard.ini" (the current
-// folder) into G::QVLang and G::QVFile; defaults 1 and "Velmora.qvl".
+// folder) into G::QVLang and G::QVFile; defaults DefaultLanguage and "Velmora.qvl".
 void readLanguageSettings(int maxFileChars);
 
 // Clears the once-flags of CORVALDE::INIT/KILL and restores the library's own error

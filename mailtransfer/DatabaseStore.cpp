@@ -2,6 +2,7 @@
 
 #include "data/Dictionary.h"
 #include "data/TableManagers.h"
+#include "runtime/Threads.h"
 #include "runtime/Odbc.h"
 #include "protocols/MailNames.h"
 #include "runtime/Paths.h"
@@ -138,8 +139,10 @@ void DatabaseStore::Checkpoints::request()
         m_requested = true;
         m_finishing = false;
     }
+    // Without a thread to spare the log waits for a later request or for the connection's
+    // close, where SQLite checkpoints it: nothing is lost, the log only grows meanwhile.
     if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+        m_thread = vrt::startPlainThread([this] { run(); });
     m_wake.notify_one();
 }
 

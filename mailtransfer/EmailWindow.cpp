@@ -696,6 +696,11 @@ void EmailWindow::whileSending(const std::function<void()>& work, const std::fun
         work();
         done = true;
     });
+    // Without a thread to spare the mail goes from here; the window waits as it would.
+    if (!worker.joinable()) {
+        work();
+        done = true;
+    }
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(100);
@@ -707,8 +712,10 @@ void EmailWindow::whileSending(const std::function<void()>& work, const std::fun
     });
     poll.start();
     // Every wait of the exchange has its own bound, so this loop ends.
-    loop.exec();
-    worker.join();
+    if (!done)
+        loop.exec();
+    if (worker.joinable())
+        worker.join();
     m_progress->hide();
     for (QWidget* w : disabled)
         w->setEnabled(true);

@@ -1,4 +1,5 @@
 #include "mailtransfer/ReceiveAccount.h"
+#include "runtime/Threads.h"
 
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
@@ -975,9 +976,9 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
     ParseStage parsing(account.id, folders, fetched, parsed);
     BodyStage writing(folders, parsed, written);
     StoreStage storing(store, account, folders, stop, context, result);
-    std::thread fetcher([&] { fetching.run(); });
-    std::thread parser([&] { parsing.run(); });
-    std::thread writer([&] { writing.run(); });
+    std::thread fetcher = vrt::startPlainThread([&] { fetching.run(); });
+    std::thread parser = vrt::startPlainThread([&] { parsing.run(); });
+    std::thread writer = vrt::startPlainThread([&] { writing.run(); });
     const auto finish = [&] {
         // Whatever was fetched or parsed but not stored is dropped with its body file; the
         // next receive fetches it again.
@@ -986,10 +987,18 @@ ReceiveResult ReceiveAccountMail(controls::MailManager& mail, MailStore& store, 
         parsed.abort();
         for (const InFlight& m : written.abort())
             discardBody(m);
-        fetcher.join();
-        parser.join();
-        writer.join();
+        for (std::thread* t : {&fetcher, &parser, &writer})
+            if (t->joinable())
+                t->join();
     };
+    if (!fetcher.joinable() || !parser.joinable() || !writer.joinable()) {
+        // The stages need one another: without all of them nothing is fetched, and every
+        // message stays on the server for the next receive.
+        finish();
+        result.outOfMemory = true;
+        mail.Pop3EndSession();
+        return result;
+    }
 
     QStringList refills;
     const MissingFiles missing(store, account.id, context.dataFolder);

@@ -67,6 +67,9 @@ struct ReceiveResult {
     // found damaged.
     bool databaseHeld = false;
     bool databaseDamaged = false;
+    // No thread or memory for the receive's stages: it stopped before storing anything more,
+    // and what was not stored waits on the server.
+    bool outOfMemory = false;
     // Messages the server gave the id of an earlier message: they cannot be fetched by it.
     struct Unfetchable {
         int number = 0; // on the server

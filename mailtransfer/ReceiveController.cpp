@@ -159,6 +159,13 @@ void ReceiveController::start()
     setBusyPolicy();
     m_timer.start();
     m_worker = vrt::startThread([this] { work(); });
+    if (!m_worker.joinable()) {
+        // Nothing was fetched: the mail waits on the server, and the notice says why.
+        m_problems.push_back({{}, QStringLiteral("Nema dovoljno memorije"), 0, 1, {}});
+        m_outcome.mailLeft = true;
+        m_finished = true;
+        m_closeRequested = true;
+    }
 }
 
 void ReceiveController::cancel()
@@ -253,10 +260,11 @@ void ReceiveController::work()
         const ReceiveResult r = ReceiveAccountMail(mail, *store, a, context);
         m_stored += r.stored;
         noteProblems(a.name, r, mail);
-        if (r.diskFull || r.databaseHeld || r.databaseDamaged) {
-            // The next accounts would meet the same full disk or database.
-            appendText(int(i), r.diskFull ? QStringLiteral(" primanje zaustavljeno: disk je pun!")
-                                          : QStringLiteral(" primanje zaustavljeno: u bazu podataka se ne može upisivati!"));
+        if (r.diskFull || r.databaseHeld || r.databaseDamaged || r.outOfMemory) {
+            // The next accounts would meet the same full disk, database or want of memory.
+            appendText(int(i), r.diskFull      ? QStringLiteral(" primanje zaustavljeno: disk je pun!")
+                               : r.outOfMemory ? QStringLiteral(" primanje zaustavljeno: nema dovoljno memorije!")
+                                               : QStringLiteral(" primanje zaustavljeno: u bazu podataka se ne može upisivati!"));
             m_state = 2;
             break;
         }
@@ -282,7 +290,7 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     Outcome& o = m_outcome;
     o.diskFull = o.diskFull || r.diskFull;
     o.databaseDamaged = o.databaseDamaged || r.databaseDamaged;
-    o.mailLeft = o.mailLeft || r.failed > 0 || !r.repeatedIds.empty() || r.unrefilled.count > 0 || r.unrefilledAttachments.count > 0;
+    o.mailLeft = o.mailLeft || r.outOfMemory || r.failed > 0 || !r.repeatedIds.empty() || r.unrefilled.count > 0 || r.unrefilledAttachments.count > 0;
     if (r.databaseHeld)
         noteHeld(account);
     // The damage has been told once already, with what to do.
@@ -317,6 +325,9 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     if (r.diskFull)
         m_problems.push_back({account, QStringLiteral("Na disku nema mjesta: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
                               0, 1, QDir::toNativeSeparators(m_options.dataFolder)});
+    if (r.outOfMemory)
+        m_problems.push_back({account, QStringLiteral("Nema dovoljno memorije: primanje je zaustavljeno. Poruke koje nisu spremljene stići će sljedećim primanjem."),
+                              0, 1, {}});
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
                               controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});

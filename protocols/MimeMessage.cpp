@@ -294,12 +294,28 @@ QString decodedWords(const QList<QRegularExpressionMatch>& words)
     return out;
 }
 
-// One entry of an address field written as encoded words alone, decoded: the name quoted
-// when an address in angle brackets follows it. Empty when it holds no address.
+// One mailbox of a decoded address list, written as the parser reads it: the name quoted when
+// an address in angle brackets follows it.
+QString quotedMailbox(const QString& text)
+{
+    static const QRegularExpression mailbox(QStringLiteral("^(.*)<([^<>\\s]+@[^<>\\s]+)>\\s*$"));
+    const QRegularExpressionMatch m = mailbox.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString display = m.captured(1).trimmed();
+    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
+        display = display.mid(1, display.size() - 2);
+    display.remove(u'\\').remove(u'"');
+    return display.isEmpty() ? u'<' + m.captured(2) + u'>' : u'"' + display + QStringLiteral("\" <") + m.captured(2) + u'>';
+}
+
+// One entry of an address field written as encoded words alone, decoded; the words may hold a
+// whole list ("Ana <a@x.hr>, Ivo <i@x.hr>"), each mailbox given on its own. A comma splits only
+// after an address, so one in a name ("Horvat, Ana <a@x.hr>") stays in it. Empty when it holds
+// no address.
 QString decodedAddressEntry(const QString& entry)
 {
     static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?="));
-    static const QRegularExpression mailbox(QStringLiteral("^(.*)<([^<>\\s]+@[^<>\\s]+)>\\s*$"));
     QList<QRegularExpressionMatch> words;
     for (auto it = word.globalMatch(entry); it.hasNext();)
         words << it.next();
@@ -307,17 +323,37 @@ QString decodedAddressEntry(const QString& entry)
     for (QChar& c : decoded)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u' ';
-    decoded = decoded.trimmed();
     if (!decoded.contains(u'@'))
         return {};
-    const QRegularExpressionMatch m = mailbox.match(decoded);
-    if (!m.hasMatch())
-        return decoded;
-    QString display = m.captured(1).trimmed();
-    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
-        display = display.mid(1, display.size() - 2);
-    display.remove(u'\\').remove(u'"');
-    return display.isEmpty() ? u'<' + m.captured(2) + u'>' : u'"' + display + QStringLiteral("\" <") + m.captured(2) + u'>';
+    QStringList mailboxes;
+    QString current;
+    bool quoted = false, bracketed = false;
+    const auto close = [&] {
+        if (const QString m = current.trimmed(); !m.isEmpty())
+            mailboxes << quotedMailbox(m);
+        current.clear();
+    };
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded[i];
+        if (c == u'\\' && quoted && i + 1 < decoded.size()) {
+            current += c;
+            current += decoded[++i];
+            continue;
+        }
+        if (c == u'"' && !bracketed)
+            quoted = !quoted;
+        else if (c == u'<' && !quoted)
+            bracketed = true;
+        else if (c == u'>' && !quoted)
+            bracketed = false;
+        else if (c == u',' && !quoted && !bracketed && current.contains(u'@')) {
+            close();
+            continue;
+        }
+        current += c;
+    }
+    close();
+    return mailboxes.join(QStringLiteral(", "));
 }
 
 // An address field written as encoded words alone, names and addresses inside them, as some

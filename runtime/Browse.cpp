@@ -4,10 +4,13 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "runtime/BrowseLocator.h"
+#include "runtime/Threads.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/WindowManager.h"
@@ -382,7 +385,7 @@ void Browse::startLoading(std::unique_ptr<IdReader> reader)
     const quint64 load = ++m_loads;
     // The model is the context of what the reader reports: it outlives the thread (stopLoading
     // joins it first), and what is still queued when it goes is dropped with it.
-    loader->thread = std::thread([this, loader, load, reader = std::move(reader)] {
+    const std::function<void()> read = [this, loader, load, reader = std::shared_ptr<IdReader>(std::move(reader))] {
         if (const std::optional<qint64> count = reader->count())
             QMetaObject::invokeMethod(
                 &m_model,
@@ -405,7 +408,11 @@ void Browse::startLoading(std::unique_ptr<IdReader> reader)
                     completeIds();
             },
             Qt::QueuedConnection);
-    });
+    };
+    // Without a thread to spare the rest is read here, before the window goes on.
+    loader->thread = startPlainThread(read);
+    if (!loader->thread.joinable())
+        read();
 }
 
 void Browse::stopLoading() { m_loader.reset(); }

@@ -133,10 +133,11 @@ bool FileReplacer::open(mode_t mode)
     const QFileInfo info(m_path);
     if (info.isDir() && !info.isSymLink())
         return fail(EISDIR);
-    // The existing file's permission carries over; a link's target is not ours to copy.
+    // The existing file's permission carries over, never wider than asked; a link's target is
+    // not ours to copy.
     struct stat st {};
     if (::lstat(native(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 07777 & ~(0066 & ~mode);
     else
         mode &= 0666;
     // The shared generator: a random device opened for each file costs more than the write.

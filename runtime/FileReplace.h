@@ -23,7 +23,9 @@ public:
     FileReplacer& operator=(const FileReplacer&) = delete;
 
     // `mode` is the new file's permission when there is no file yet (the umask applies);
-    // an existing file's permission is kept.
+    // an existing file's permission is kept, less the group's and others' reading and writing
+    // that `mode` does not give: a private file replaces a readable one privately. The mode is
+    // the temporary file's before anything is written into it.
     bool open(mode_t mode = 0666);
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -152,7 +153,7 @@ std::pair<int, int> findSection(const QStringList& lines, const QString& section
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
@@ -255,7 +256,7 @@ int lockWriteFailure(const QString& folder)
     return EIO;
 }
 
-bool rewrite(const QString& path, QString* error,
+bool rewrite(const QString& path, mode_t mode, QString* error,
              const std::function<bool(Lines&)>& change)
 {
     const QFileInfo info(path);
@@ -279,11 +280,24 @@ bool rewrite(const QString& path, QString* error,
     if (!change(l))
         return true; // nothing to change
     QString why;
-    if (!replaceFile(path, l.bytes(), &why)) {
+    if (!replaceFile(path, l.bytes(), &why, mode)) {
         *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;
+}
+
+// The permission a write gives the file. A private file that others may read is narrowed at
+// once, also by a write that finds its value already there and so replaces nothing.
+mode_t writeMode(const QString& path, IniFile::Access access)
+{
+    if (access == IniFile::Access::Shared)
+        return 0666;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0066))
+        ::chmod(name.constData(), st.st_mode & 07711);
+    return 0600;
 }
 
 bool hasLineBreak(const QString& s)
@@ -381,11 +395,12 @@ bool IniFile::put(const std::vector<Entry>& entries)
         return std::all_of(entries.begin(), entries.end(),
                            [&](const Entry& e) { return holds(l, e.section, e.key, e.value); });
     };
+    const mode_t mode = writeMode(m_path, m_access);
     // A value written again as it stands costs no lock and no sync (a start writes several).
     bool readable = true;
     if (allHeld(readLines(m_path, &readable)) && readable)
         return true;
-    return rewrite(m_path, &m_error, [&](Lines& l) {
+    return rewrite(m_path, mode, &m_error, [&](Lines& l) {
         bool changed = false;
         for (const Entry& e : entries)
             changed = setLine(l, e.section, e.key, e.value) || changed;
@@ -406,7 +421,7 @@ void IniFile::clearDeadLock(const QString& path)
 bool IniFile::remove(const QString& section, const QString& key)
 {
     m_error.clear();
-    return rewrite(m_path, &m_error, [&](Lines& l) {
+    return rewrite(m_path, writeMode(m_path, m_access), &m_error, [&](Lines& l) {
         auto [b, e] = findSection(l.lines, section);
         for (int i = b < 0 ? e : b; i < e; ++i) {
             QString k;

@@ -14,7 +14,11 @@ namespace vrt {
 // processes writing different keys lose nothing; a line not changed keeps its bytes.
 class IniFile {
 public:
-    explicit IniFile(QString path);
+    // Settings name the user's mail and accounts, so a file is written for its owner alone
+    // (0600, a readable one made private at its next write); a file that other users' programs
+    // read as well (a share's) is written `Shared`, keeping the permission it has.
+    enum class Access { Private, Shared };
+    explicit IniFile(QString path, Access access = Access::Private);
 
     const QString& path() const { return m_path; }
 
@@ -50,6 +54,7 @@ public:
 
 private:
     QString m_path;
+    Access m_access;
     mutable QString m_error;
 };
 

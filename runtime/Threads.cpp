@@ -1,8 +1,18 @@
 #include "runtime/Threads.h"
 
+#include "runtime/RegionalTexts.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace vrt {
@@ -58,13 +68,64 @@ void runThreadEndHooks()
         (*it)();
 }
 
-std::thread startThread(std::function<void()> body)
+// A thread is refused when the system has none to spare: its stack or its start failed
+// (std::system_error), or so did a copy of the body (std::bad_alloc).
+std::thread startPlainThread(const std::function<void()>& body)
 {
-    return std::thread([body = std::move(body)] {
-        runThreadStartHooks();
-        body();
-        runThreadEndHooks();
-    });
+    try {
+        return std::thread(body);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
+}
+
+std::thread startThread(const std::function<void()>& body)
+{
+    try {
+        return std::thread([body] {
+            runThreadStartHooks();
+            body();
+            runThreadEndHooks();
+        });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
+}
+
+QString notEnoughMemoryText() { return translated(QStringLiteral("Nema dovoljno memorije")); }
+
+namespace {
+std::atomic<int> g_failedStarts{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+// QThread says a start that failed only in its warning, on the starting thread, at once.
+void countFailedStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        ++g_failedStarts;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+} // namespace
+
+bool keepSharedPoolThreads()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count = std::max(1, pool->maxThreadCount());
+    // A piece of painting needs little stack; the default (8 MiB) is what fails first.
+    pool->setStackSize(512 * 1024);
+    pool->setExpiryTimeout(-1);
+    // Each held until all are started, so that each start makes a thread of its own.
+    auto go = std::make_shared<QSemaphore>();
+    g_failedStarts = 0;
+    g_previousHandler = qInstallMessageHandler(countFailedStarts);
+    for (int i = 0; i < count; ++i)
+        pool->start([go] { go->acquire(); });
+    qInstallMessageHandler(g_previousHandler);
+    go->release(count);
+    return g_failedStarts < count;
 }
 
 int threadNumber()

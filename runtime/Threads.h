@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -27,7 +29,21 @@ void removeThreadHook(int id);
 void runThreadStartHooks();
 void runThreadEndHooks();
 
-std::thread startThread(std::function<void()> body);
+// A thread running `body` between the start and end hooks (`startPlainThread`: without them).
+// When the system has no thread to spare (out of memory or threads) it is not joinable and
+// `body` has not run: the caller does the work itself or says so and ends cleanly.
+std::thread startThread(const std::function<void()>& body);
+std::thread startPlainThread(const std::function<void()>& body);
+
+// What a user is told when a piece of work could not get a thread or its memory.
+QString notEnoughMemoryText();
+
+// Qt paints large areas in pieces on its shared pool of threads and waits for every piece; a
+// piece handed to a thread that could not start is waited for for ever. A program calls this
+// before its first paint: the pool's threads are started now, with small stacks, and kept, so
+// the pool never starts another. False when not one could be started (the program cannot
+// paint and ends, saying so).
+bool keepSharedPoolThreads();
 
 // A small number naming the calling thread; the first thread that asks is 1.
 int threadNumber();

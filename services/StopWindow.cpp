@@ -121,7 +121,8 @@ void StopWindow::markServer(const QString& value)
     // Without a configured share there is nowhere to write (not the root folder).
     if (m_setup.server.trimmed().isEmpty())
         return;
-    vrt::IniFile(vrt::joinPath(m_setup.server, QStringLiteral("Global.ini")))
+    // Every machine's program reads the share's mark.
+    vrt::IniFile(vrt::joinPath(m_setup.server, QStringLiteral("Global.ini")), vrt::IniFile::Access::Shared)
         .put(kSection, QStringLiteral("FilesInit"), value);
 }
 

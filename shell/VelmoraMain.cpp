@@ -1,5 +1,8 @@
 #include "corvalde/Corvalde.h"
+#include "corvalde/MemoryLimits.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/PresenterSlot.h"
+#include "runtime/Threads.h"
 #include "runtime/SqliteDialect.h"
 #include "shell/Startup.h"
 #include "shell/StartMemory.h"
@@ -10,9 +13,18 @@
 
 int main(int argc, char** argv)
 {
+    if (!corvalde::startWithEnoughMemory("velmora"))
+        return 1;
     shell::reserveStartHeap();
     vrt::dialect::prepareSqliteForThreads();
     QApplication app(argc, argv);
+    if (!vrt::keepSharedPoolThreads()) {
+        // Not even a window can be painted: said where the program was started from.
+        corvalde::load();
+        VelmoraDll::load();
+        vrt::printInstead(vrt::notEnoughMemoryText());
+        return 1;
+    }
     const shell::WarmUp warmUp;
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));

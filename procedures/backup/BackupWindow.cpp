@@ -286,6 +286,13 @@ public:
                     self->finished(result);
             }, Qt::QueuedConnection);
         });
+        if (!m_worker.joinable()) {
+            // Nothing was written: the backup fails as any other would, with the cause.
+            BackupResult refused;
+            refused.reason = QStringLiteral("Nema dovoljno memorije");
+            refused.error = refused.reason;
+            finished(refused);
+        }
     }
 
     void reject() override

@@ -81,9 +81,8 @@ void InitDllGlobals()
 
     vrt::IniFile dataIni(corvalde::dataPath(kIniName));
     if (dataIni.get(kLangSection, kLangKey).trimmed().isEmpty())
-        dataIni.put(kLangSection, kLangKey, QStringLiteral("2"));
-    const vrt::IniFile workIni(vrt::joinPath(QDir::currentPath(), kIniName));
-    setUpLanguage(workIni.get(kLangSection, kLangKey, QStringLiteral("2")));
+        dataIni.put(kLangSection, kLangKey, QString::number(corvalde::DefaultLanguage));
+    setUpLanguage(corvalde::languageSetting());
 
     AlternateRowColor = QStringLiteral("16774378");
     g_translator->QVINIT(QString::fromStdString(G::QVFile), G::QVLang, QStringLiteral("Velmora.qvs"), 0, 1);

@@ -14,7 +14,8 @@ TEST(Corvalde, LanguageSettingsFromTheWorkingFolder)
     struct Case { const char* ini; int lang; QString file; };
     const QString longName = QString(300, 'q');
     const Case cases[] = {
-        {"", 1, "Velmora.qvl"},
+        {"", corvalde::DefaultLanguage, "Velmora.qvl"}, // what the library's start writes there
+        {"[QuilvoLang]\nUseLanguage=\n", corvalde::DefaultLanguage, "Velmora.qvl"},
         {"[QuilvoLang]\nUseLanguage=3\n", 3, "Velmora.qvl"},
         {"[quilvolang]\nuselanguage=2\n[QuilvoFile]\nUseFile=Moj.qvl\n", 2, "Moj.qvl"},
     };

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStyle>
 #include <QFile>
 #include <QLockFile>
@@ -240,5 +242,30 @@ TEST(Korbelsteen, StartsWithATranslatorOfItsOwnAndTheSkin)
         ASSERT_NE(skin, nullptr);
         EXPECT_FALSE(skin->styleSheet().isEmpty());
         EXPECT_EQ(qApp->styleSheet(), skin->styleSheet());
+    }
+}
+
+// A data folder with no settings: the mail program speaks one language from its first text to
+// its last, the one its start writes into Standard.ini, and so does every later start.
+TEST(Korbelsteen, ANewDataFolderHasOneLanguageFromTheFirstText)
+{
+    const QString program = testsupport::binDir() + QStringLiteral("/korbelsteen");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "korbelsteen is not built";
+    QString why;
+    if (!testsupport::registerOdbcDriver(&why))
+        GTEST_SKIP() << why.toStdString();
+    testsupport::TempFolder data;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        QProcess p;
+        p.setWorkingDirectory(data.path());
+        p.start(program, {}); // without a job: it says so and ends
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("korbelsteen: This program cannot be used this way!"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Ovaj program"))) << said.toStdString();
+        EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage")),
+                  QString::number(corvalde::DefaultLanguage));
     }
 }

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -187,6 +188,9 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempFolder data;
+        // Problem lines name mail: a settings file an older build left readable is made private.
+        data.write("Standard.ini", "[SR]\r\nSTART=0\r\n");
+        ASSERT_TRUE(QFile::setPermissions(data.file("Standard.ini"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         testsupport::FakePop3 bad, good;
         good.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
         ASSERT_TRUE(good.start());
@@ -216,6 +220,7 @@ TEST(HostileServers, AnAccountThatCannotBeReachedOrRefusesTheLoginIsNamed)
             EXPECT_EQ(korbelsteen::exitCodeOf(receive.outcome()), c.exit);
             const QString status = vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM"));
             EXPECT_TRUE(status.startsWith(says)) << status.toStdString();
+            EXPECT_EQ(QFileInfo(data.file("Standard.ini")).permissions() & 0x0077, 0);
             EXPECT_EQ(startFlag(data.path()), QStringLiteral("2"));
         }
         // A receive that reaches everything clears the line again.

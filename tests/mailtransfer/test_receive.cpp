@@ -14,6 +14,7 @@
 #include "tests/support/Dovecot.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 
@@ -220,8 +221,11 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     testsupport::TempFolder data;
     testsupport::FakePop3 server;
     const QByteArray from = "=?utf-8?b?" + QStringLiteral("Željko Šarić <zeljko@primjer.hr>").toUtf8().toBase64() + "?=";
-    server.addMessage(QStringLiteral("encoded-from"), "From: " + from + "\r\nTo: ivo@primjer.hr\r\nSubject: Pozdrav\r\n"
-                                                      "Content-Type: text/plain; charset=utf-8\r\n\r\nPozdrav iz Čakovca.\r\n");
+    const auto encoded = [](const QString& list) { return "=?utf-8?b?" + list.toUtf8().toBase64() + "?="; };
+    server.addMessage(QStringLiteral("encoded-from"),
+                      "From: " + from + "\r\nTo: " + encoded(QStringLiteral("Ivo Ivić <ivo@primjer.hr>, Đurđa <durda@primjer.hr>"))
+                          + "\r\nCc: " + encoded(QStringLiteral("Ana <ana@primjer.hr>, Šime <sime@primjer.hr>"))
+                          + "\r\nSubject: Pozdrav\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nPozdrav iz Čakovca.\r\n");
     server.addMessage(QStringLiteral("8bit-boundary"),
                       "From: ana@primjer.hr\r\nSubject: Ra\xE8un\r\nContent-Type: multipart/mixed; boundary=\"=_\xE8\xE6\"\r\n\r\n"
                       "--=_\xE8\xE6\r\nContent-Type: text/plain; charset=windows-1250\r\n\r\nU privitku je ra\xE8un.\r\n"
@@ -237,6 +241,10 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     EXPECT_EQ(greeting->sender, QStringLiteral("Željko Šarić"));
     EXPECT_EQ(greeting->replyTo, QStringLiteral("zeljko@primjer.hr")) << "a reply has the address";
     EXPECT_EQ(greeting->body.trimmed(), QStringLiteral("Pozdrav iz Čakovca."));
+    // Recipient lists written as one encoded word keep every address.
+    EXPECT_EQ(greeting->toAddr, QStringLiteral("ivo@primjer.hr;durda@primjer.hr"));
+    EXPECT_EQ(greeting->toName, QStringLiteral("Ivo Ivić;Đurđa"));
+    EXPECT_EQ(greeting->cc, QStringLiteral("Ana <ana@primjer.hr>;Šime <sime@primjer.hr>"));
 
     const EmailRow* bill = bySubject(db.emails, QStringLiteral("Račun"));
     ASSERT_NE(bill, nullptr);
@@ -247,6 +255,33 @@ TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
     EXPECT_EQ(db.attachments[0].naziv, QStringLiteral("racun.pdf"));
     EXPECT_EQ(readFile(controls::attachmentFile(data.path() + QStringLiteral("/Email/Files"), bill->id, QStringLiteral("racun.pdf"))),
               QByteArray("%PDF-1.4"));
+}
+
+// The receive's stages each run on a thread of their own. Without a thread to spare (a real
+// limit on the address space) nothing is fetched or stored, the result says why, and the next
+// receive gets every mail: it stayed on the server.
+TEST(ReceiveRow, WithoutAThreadToSpareNothingIsStoredAndEveryMailWaits)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    testsupport::TempFolder data;
+    testsupport::FakePop3 server;
+    for (int i = 0; i < 3; ++i)
+        server.addMessage(QString::number(i), ms::sized(i, 2000));
+    ASSERT_TRUE(server.start());
+    MemoryDb db;
+    db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
+    ReceiveResult starved;
+    {
+        const testsupport::ScopedAddressRoom noThread(6 << 20);
+        ASSERT_TRUE(noThread.set());
+        starved = receive(db, db.accounts[0], data.path());
+    }
+    EXPECT_TRUE(starved.outOfMemory);
+    EXPECT_EQ(starved.stored, 0);
+    EXPECT_FALSE(starved.complete);
+    EXPECT_TRUE(db.emails.empty());
+    EXPECT_EQ(receive(db, db.accounts[0], data.path()).stored, 3);
 }
 
 // ---- folder choice ---------------------------------------------------------------------

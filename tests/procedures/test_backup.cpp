@@ -12,6 +12,7 @@
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/SmallDisk.h"
 
@@ -27,6 +28,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <QLockFile>
+
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +87,19 @@ std::map<QString, QByteArray> filesUnder(const QString& folder)
         out[QDir(folder).relativeFilePath(path)] = f.readAll();
     }
     return out;
+}
+
+// SQLite's own check of a database file, with the case-folding module its indexes are sorted
+// by. Read in this process: a build under the sanitizers makes a module no outside tool loads.
+QString integrityOf(const QString& database)
+{
+    vrt::odbc::Connection c;
+    if (!c.open("Driver=SQLite3 ODBC Driver;Database=" + database.toStdString()))
+        return QString::fromStdString(c.error().text);
+    vrt::odbc::Statement s(c);
+    if (!s.execDirect("PRAGMA integrity_check") || !s.fetch())
+        return QStringLiteral("no answer");
+    return QString::fromStdString(s.text(1).value_or(std::string()));
 }
 
 QStringList leftIn(const QString& folder)
@@ -226,7 +242,7 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", zip, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + name;
-    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(integrityOf(copy + "/Files/Database.db"), "ok");
     auto mailFiles = [](const QString& folder) { return filesUnder(folder + "/Email"); };
     const auto source = mailFiles(dataFolder), restoredMail = mailFiles(copy);
     EXPECT_EQ(source.size(), 400u + 8u);
@@ -345,7 +361,7 @@ TEST_F(Backup, AMissingFolderOrAVanishedFileIsNamedAndEverythingElseIsArchived)
     testsupport::TempFolder restored;
     ASSERT_EQ(run("unzip", {"-q", result.archive, "-d", restored.path()}).code, 0);
     const QString copy = restored.path() + "/" + QFileInfo(dataFolder).fileName();
-    EXPECT_EQ(run("sqlite3", {"-cmd", ".load " + QString::fromStdString(vrt::odbc::caseFoldingExtension()), copy + "/Files/Database.db", "PRAGMA integrity_check"}).out.trimmed(), "ok");
+    EXPECT_EQ(integrityOf(copy + "/Files/Database.db"), "ok");
     auto expected = before;
     expected.erase("99/body.html");
     EXPECT_EQ(filesUnder(copy + "/Email").size(), expected.size());
@@ -502,13 +518,19 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
     ASSERT_TRUE(window);
     // Presses "Backup sada" once; true when the window stayed open after the message.
-    const auto backUp = [&](const QString& destination) {
+    const auto backUp = [&](const QString& destination, bool threadToSpare = true) {
         vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", destination);
         testsupport::presenter().clear();
         bool stayedOpen = false;
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             d.show();
-            QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
+            {
+                std::optional<testsupport::ScopedAddressRoom> noThread;
+                if (!threadToSpare) {
+                    EXPECT_TRUE(noThread.emplace(4 << 20).set());
+                }
+                QTest::mouseClick(d.findChild<QPushButton*>("?ZIP"), Qt::LeftButton);
+            }
             EXPECT_TRUE(QTest::qWaitFor([] { return !testsupport::presenter().calls("message").empty(); }, 60000));
             EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0 || d.findChild<QPushButton*>("?ZIP")->isEnabled(); }, 60000));
             stayedOpen = d.isVisible() && d.result() == 0;
@@ -533,6 +555,14 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     EXPECT_TRUE(failOpen);
     EXPECT_TRUE(failure.startsWith("Backup nije uspio:")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("/proc")) << failure.toStdString();
+    // Without a thread to spare (a real limit on the address space) nothing is written, the
+    // cause is named and the window stays.
+    if (testsupport::addressLimitWorks()) {
+        const auto [noMemoryOpen, noMemory] = backUp(target.path(), false);
+        EXPECT_TRUE(noMemoryOpen);
+        EXPECT_EQ(noMemory, QStringLiteral("Backup nije uspio:\nNema dovoljno memorije")) << noMemory.toStdString();
+        EXPECT_EQ(leftIn(target.path()).size(), 1);
+    }
 }
 
 // "Backup sada" to a one-off folder: the archive goes there, nothing is stored, Prekid cannot

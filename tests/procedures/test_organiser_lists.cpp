@@ -4,6 +4,7 @@
 #include <QLocale>
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/lists/ListWidgets.h"
+#include "procedures/calendar/CalendarRoutines.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/AddressLimit.h"
 #include "tests/support/WaitFor.h"
 
 
@@ -349,6 +351,48 @@ TEST_F(OrganiserListsTest, FinanceCategoryFilterHasNoLengthLimit)
 }
 
 // Made-up mails come with the body files the preview shows, their text on its lines.
+// Every name the sample data gives is one of a kind within its list, the program's standard
+// task categories included: no name twice, in another case, or in another form that differs
+// only in its last letter ("Putovanje" / "Putovanja").
+TEST_F(OrganiserListsTest, SampleNamesAreEachOneOfAKind)
+{
+    SampleSizes n;
+    n.mails = 1;
+    n.contacts = 5;
+    ASSERT_TRUE(generateSampleData(n).error.isEmpty());
+    const struct {
+        const char* sql;
+        bool withStandardCategories;
+    } lists[] = {
+        {"SELECT CATEGORIENAME FROM CAL_EVENTCATEGORIES", true},
+        {"SELECT NAZIV FROM PASSWORDSKATEGORIJA", false},
+        {"SELECT NAZIV FROM IDKATEGORIJA", false},
+        {"SELECT NAZIV FROM UDKATEGORIJA", false},
+        {"SELECT NAZIV FROM CON_GROUP", false},
+        {"SELECT NAZIV FROM ACCOUNTS", false},
+        {"SELECT NAZIV FROM PROIZVODUSLUGA", false},
+        {"SELECT NAZIV FROM PRIHODIRASHODIKATEGORIJA", false},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.sql);
+        QStringList names;
+        for (const std::string& name : query(list.sql))
+            names << QString::fromStdString(name).trimmed();
+        ASSERT_FALSE(names.isEmpty());
+        if (list.withStandardCategories)
+            for (const panes::StandardCategory& c : panes::standardCategories())
+                if (!names.contains(QString::fromUtf8(c.name)))
+                    names << QString::fromUtf8(c.name);
+        std::map<QString, QString> stems;
+        for (const QString& name : names) {
+            const QString folded = name.toCaseFolded();
+            const QString stem = folded.back().isLetter() ? folded.chopped(1) : folded;
+            const auto [at, added] = stems.emplace(stem, name);
+            EXPECT_TRUE(added) << name.toStdString() << " beside " << at->second.toStdString();
+        }
+    }
+}
+
 TEST_F(OrganiserListsTest, SampleMailsHaveBodiesThePreviewCanShow)
 {
     SampleSizes n;
@@ -426,6 +470,26 @@ TEST_F(OrganiserListsTest, MailTextsReadByBlockMatchAWholeRead)
                 ASSERT_EQ(lazy.model().index(row, c).data(), eager.model().index(row, c).data()) << row << "," << c;
         }
     EXPECT_EQ(lazy.cell("EM:SUBJECT", 4000), eager.cell("EM:SUBJECT", 4000));
+}
+
+// A long list reads the ids past its first screen on a thread of its own; under a real limit
+// on the address space no thread can start, and the list reads them itself, every row there.
+TEST_F(OrganiserListsTest, ALongListWithoutAThreadToSpareReadsItsRestItself)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    SampleSizes n;
+    n.mails = 2000;
+    const SampleResult data = generateSampleData(n);
+    ASSERT_TRUE(data.error.isEmpty());
+    OrganiserList list(*listDef(ctl::Email));
+    {
+        const testsupport::ScopedAddressRoom noThread(4 << 20);
+        ASSERT_TRUE(noThread.set());
+        list.setRange(qlonglong(data.inboxId));
+    }
+    WAIT_EQ(list.rowCount(), data.inboxMails);
+    EXPECT_FALSE(list.cell("EM:SUBJECT", data.inboxMails - 1).isEmpty());
 }
 
 TEST_F(OrganiserListsTest, LazyMailListLocatesAsAWholeReadWithoutReadingRows)

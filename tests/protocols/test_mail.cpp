@@ -255,6 +255,55 @@ TEST(MimeMessage, AddressFieldsWrittenAsEncodedWordsAloneAreDecodedBeforeTheAddr
     EXPECT_FALSE(nameOnly.FromAddress().contains(u'@'));
 }
 
+// Some mailers encode a whole address list, names and addresses, in encoded words: every
+// mailbox is kept, in order, whether the list is one word, is split across words anywhere, or
+// comes as one entry per word.
+TEST(MimeMessage, AnAddressListWrittenAsEncodedWordsKeepsEveryAddress)
+{
+    const struct {
+        QString name, address;
+    } people[] = {{QStringLiteral("Ivana Kovačić"), QStringLiteral("ivana@primjer.hr")},
+                  {QStringLiteral("Horvat, Željko"), QStringLiteral("zeljko@primjer.hr")},
+                  {QStringLiteral("Đurđa Šimić"), QStringLiteral("durda@primjer.hr")}};
+    const auto word = [](const QByteArray& bytes) { return "=?utf-8?B?" + bytes.toBase64() + "?="; };
+    const auto mailbox = [&](int i) {
+        return QString(u'"' + people[i].name + QStringLiteral("\" <") + people[i].address + u'>').toUtf8();
+    };
+    enum Layout { OneWord, SplitAcrossWords, WordPerEntry };
+    for (const char* field : {"To", "Cc", "Reply-To"})
+        for (int n = 1; n <= 3; ++n)
+            for (const Layout layout : {OneWord, SplitAcrossWords, WordPerEntry}) {
+                SCOPED_TRACE(std::string(field) + ", " + std::to_string(n) + " mailboxes, layout " + std::to_string(layout));
+                QByteArrayList boxes;
+                for (int i = 0; i < n; ++i)
+                    boxes << mailbox(i);
+                QByteArray value;
+                if (layout == WordPerEntry) {
+                    QByteArrayList words;
+                    for (const QByteArray& b : boxes)
+                        words << word(b);
+                    value = words.join(",\r\n ");
+                } else {
+                    const QByteArray list = boxes.join(", ");
+                    // Cut inside the first name's "č", so a letter is split across two words too.
+                    value = layout == OneWord ? word(list) : word(list.left(12)) + "\r\n " + word(list.mid(12));
+                }
+                const MimeMessage m = MimeMessage::fromBytes("From: Ana <ana@primjer.hr>\r\n" + QByteArray(field) + ": " + value
+                                                             + "\r\nSubject: s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTijelo.\r\n");
+                if (QByteArray(field) == "Reply-To") {
+                    // A reply goes to the list's first address, as the one address a mail keeps for it.
+                    EXPECT_EQ(m.ReplyTo(), people[0].address);
+                    continue;
+                }
+                const bool to = QByteArray(field) == "To";
+                ASSERT_EQ(to ? m.NumTo() : m.NumCc(), n);
+                for (int i = 0; i < n; ++i) {
+                    EXPECT_EQ(to ? m.GetToAddr(i) : m.GetCcAddr(i), people[i].address);
+                    EXPECT_EQ(to ? m.GetToName(i) : m.GetCcName(i), people[i].name);
+                }
+            }
+}
+
 TEST(MimeMessage, ABoundaryWithAnEightBitByteKeepsTheBodyAndTheAttachment)
 {
     const auto mail = [](const QByteArray& outer, const QByteArray& inner) {

@@ -3,11 +3,14 @@
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
 #include "runtime/Threads.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 TEST(Paths, JoinAcceptsBackslashesAndKeepsCase)
@@ -108,6 +111,29 @@ TEST(Threads, EachThreadHasItsOwnContextGoneWhenItEnds)
     EXPECT_EQ(vrt::perThread<Counted>().value, 1);
     EXPECT_EQ(startHooks, 1);
     EXPECT_EQ(endHooks, 1);
+}
+
+// Under a real limit on the address space no thread's stack fits: the start says so by a
+// thread that is not joinable, the body has not run, and nothing is thrown at the caller.
+TEST(Threads, AThreadThatCannotStartIsRefusedNotThrown)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    std::atomic<int> ran{0};
+    const std::function<void()> body = [&] { ++ran; };
+    {
+        const testsupport::ScopedAddressRoom noRoom(1 << 20);
+        ASSERT_TRUE(noRoom.set());
+        for (std::thread (*start)(const std::function<void()>&) : {&vrt::startThread, &vrt::startPlainThread}) {
+            std::thread t = start(body);
+            EXPECT_FALSE(t.joinable());
+        }
+    }
+    EXPECT_EQ(ran, 0);
+    std::thread t = vrt::startPlainThread(body);
+    ASSERT_TRUE(t.joinable());
+    t.join();
+    EXPECT_EQ(ran, 1);
 }
 
 namespace {

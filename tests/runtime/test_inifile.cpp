@@ -1,8 +1,11 @@
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -167,6 +170,67 @@ TEST(IniFile, SeveralKeysOfASectionGoInOneWrite)
         ASSERT_EQ(::stat(dir.file("Standard.ini").toLocal8Bit().constData(), &after), 0);
         EXPECT_EQ(after.st_ino != before.st_ino, c.written);
     }
+}
+
+// Settings name the user's mail (a receive's problem lines), so they are the user's alone
+// whatever the umask: a new file, a replaced one and one a write finds already holding its
+// value; a share's file that other users' programs read keeps its permission.
+TEST(IniFile, SettingsAreWrittenForTheirOwnerAlone)
+{
+    testsupport::ScopedUmask openToAll(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const struct {
+        const char* what;
+        int before; // -1: no file yet
+        vrt::IniFile::Access access;
+        const char* value;
+        mode_t after;
+    } cases[] = {
+        {"a new file", -1, vrt::IniFile::Access::Private, "1", 0600},
+        {"a readable file replaced", 0644, vrt::IniFile::Access::Private, "2", 0600},
+        {"a readable file whose value is already there", 0664, vrt::IniFile::Access::Private, "1", 0600},
+        {"a private file", 0600, vrt::IniFile::Access::Private, "2", 0600},
+        {"a file only its owner reads", 0400, vrt::IniFile::Access::Private, "1", 0400},
+        {"a share's new file", -1, vrt::IniFile::Access::Shared, "1", 0644},
+        {"a share's file keeps its permission", 0664, vrt::IniFile::Access::Shared, "2", 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const QString path = dir.file("Standard.ini");
+        if (c.before >= 0) {
+            dir.write("Standard.ini", "[SR]\r\nPROBLEM=1\r\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.before)), 0);
+        }
+        vrt::IniFile ini(path, c.access);
+        ASSERT_TRUE(ini.put("SR", "PROBLEM", c.value)) << ini.errorString().toStdString();
+        EXPECT_EQ(ini.get("SR", "PROBLEM"), QString::fromLatin1(c.value));
+        EXPECT_EQ(modeOf(path), c.after);
+        ASSERT_TRUE(ini.remove("SR", "PROBLEM")) << ini.errorString().toStdString();
+        EXPECT_EQ(modeOf(path), c.after);
+    }
+}
+
+// A replacement that narrows the permission does so before the first byte goes in: the
+// temporary file is never readable by others.
+TEST(FileReplacer, APrivateReplacementIsPrivateBeforeItsContent)
+{
+    testsupport::ScopedUmask openToAll(022);
+    TempFolder dir;
+    dir.write("Standard.ini", "[SR]\r\nPROBLEM=Ana: Ponuda\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file("Standard.ini")).constData(), 0644), 0);
+    vrt::FileReplacer out(dir.file("Standard.ini"));
+    ASSERT_TRUE(out.open(0600));
+    const QStringList temps = QDir(dir.path()).entryList({QStringLiteral(".Standard.ini.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temps.size(), 1);
+    QFile temp(dir.file(temps[0]));
+    EXPECT_EQ(temp.size(), 0);
+    EXPECT_EQ(temp.permissions() & 0x0077, 0);
+    ASSERT_TRUE(out.write("[SR]\r\n") && out.commit());
+    EXPECT_EQ(QFileInfo(dir.file("Standard.ini")).permissions() & 0x0077, 0);
 }
 
 TEST(IniFile, UnwritableFileIsReportedNotIgnored)

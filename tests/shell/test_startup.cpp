@@ -4,6 +4,7 @@
 #include "runtime/Termination.h"
 #include "shell/FrameWindow.h"
 #include "shell/Startup.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/Watchdog.h"
@@ -291,8 +292,46 @@ TEST(Program, ADatabaseHeldByAnotherProgramIsToldAndASessionEndEndsTheWait)
     EXPECT_EQ(p.state(), QProcess::NotRunning);
 }
 
-// Mail and exports an older build left open to every local user are made the user's alone at
-// start; a link is not followed out of the folder, and other folders keep their modes.
+// Started under a real limit on its memory (prlimit), the organiser either opens and ends in
+// order on a session end, or says that memory is short and ends by itself, writing nothing:
+// never an abort or a hang.
+TEST(Program, UnderAMemoryLimitItOpensOrSaysSoAndEndsCleanly)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    const struct {
+        const char* limit;
+        bool opens;
+    } cases[] = {{"--as=300000000", false}, {"--as=400000000", false}, {"--data=30000000", false},
+                 {"--data=90000000", true},  {"--as=4000000000", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        TempFolder dir;
+        dir.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("prlimit"), {QString::fromLatin1(c.limit), testsupport::binDir() + "/velmora"});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QByteArray out = untilFrameOpen(p);
+        if (c.opens) {
+            ASSERT_TRUE(out.contains("frame open")) << out.constData();
+            p.terminate();
+            ASSERT_TRUE(p.waitForFinished(20000)) << "a session end did not end it";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.constData();
+            EXPECT_EQ(p.exitCode(), 0) << out.constData();
+        } else {
+            ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000)) << "neither open nor ended: " << out.constData();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.constData();
+            EXPECT_EQ(p.exitCode(), 1) << out.constData();
+            EXPECT_TRUE(out.contains("velmora: Not enough memory")) << out.constData();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Standard.ini"});
+        }
+    }
+}
+
+// Mail, exports and settings an older build left open to every local user are made the user's
+// alone at start; a link is not followed out of the folder, and other folders keep their modes.
 TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
 {
     TempFolder dir, outside;
@@ -321,6 +360,7 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
     EXPECT_EQ(testsupport::notPrivate(dir.file("Excel")), QStringList());
     ASSERT_TRUE(QFileInfo::exists(dir.file(document)));
     EXPECT_EQ(QFileInfo(dir.file(document)).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(dir.file("Standard.ini")).permissions() & 0x0077, 0) << "the settings name mail and accounts";
     EXPECT_EQ(QFileInfo(outside.file("tuđe.txt")).permissions() & QFile::ReadOther, QFile::ReadOther);
     EXPECT_EQ(QFileInfo(dir.file("Images/logo.png")).permissions() & QFile::ReadOther, QFile::ReadOther);
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv)
     // Library start-up writes into the current folder's Standard.ini: keep it in the run's own.
     QDir().mkpath(testsupport::isolatedRoot() + QStringLiteral("/work"));
     QDir::setCurrent(testsupport::isolatedRoot() + QStringLiteral("/work"));
+    // The libraries speak their own texts (Croatian) unless a test sets another language.
+    QFile settings(QStringLiteral("Standard.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[QuilvoLang]\r\nUseLanguage=1\r\n");
+    settings.close();
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installScriptedPresenter();
     testsupport::installNonBlockingRunners();

@@ -161,7 +161,8 @@ SampleResult generateSampleData(const SampleSizes& n)
 
     // Task categories, tasks and appointments around today.
     std::vector<long> categories;
-    const char* const kCategoryNames[] = {"Posao", "Privatno", "Sastanci", "Putovanja", "Rokovi"};
+    // Beside the standard categories, none of them again in another form ("Putovanja").
+    const char* const kCategoryNames[] = {"Projekti", "Kupci", "Nabava", "Rokovi", "Obitelj"};
     const int kColours[] = {255, 65280, 16711680, 65535, 16776960};
     for (int i = 0; i < 5; ++i) {
         Access(Tbl::CAL_EventCategories).clearBuffer();
