@@ -139,8 +139,10 @@ bool isMailStoreName(const QString& name, bool parts)
 bool prepareMailStore(const QString& email)
 {
     for (const bool parts : {false, true}) {
+        // A store that is there keeps its mode here: making an older one private, with all it
+        // holds, is the start's own step.
         const QString store = parts ? joinPath(email, QStringLiteral("Files")) : email;
-        if (!makePrivateFolder(store))
+        if (!QFileInfo(store).isDir() && !makePrivateFolder(store))
             return false;
         const QString staging = joinPath(store, StagingFolderName);
         if (stagingFolder(store) == staging)
