@@ -1,3 +1,4 @@
+#include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "runtime/Dialogs.h"
 #include "services/Quilvo.h"
@@ -93,7 +94,7 @@ TEST_F(Startup, InitialisesAndShutsDownInOrder)
     EXPECT_EQ(shell::VelmoraMain(r), 0);
     EXPECT_EQ(r.calls, (QStringList{"C:init", "D:init", "U:init", "frame", "C:kill", "D:kill", "U:kill"}));
     EXPECT_TRUE(r.hooksBeforeInit);
-    EXPECT_EQ(shell::program().language, 1);
+    EXPECT_EQ(shell::program().language, corvalde::DefaultLanguage); // no setting yet
     EXPECT_EQ(shell::program().translationFile, "Velmora.qvl");
     EXPECT_EQ(shell::program().translator->EXTRACTTEXT(), "WINDOWS");
 }
@@ -116,6 +117,7 @@ TEST_F(Startup, OutOfRangeLanguageReachesTheTranslatorUnchanged)
 TEST_F(Startup, MessageHookTrimsAndCuts)
 {
     TempFolder dir;
+    dir.write("Standard.ini", "[QuilvoLang]\nUseLanguage=1\n"); // the captions as they are written
     CwdGuard cwd(dir.path());
     Recording r;
     r.inFrame = [] {
