@@ -392,8 +392,9 @@ TEST_F(BusinessTest, ANewContactPasswordOrNoteWhoseFormNeverEndedIsGoneAtTheNext
         case Personal::Password:
             window->dispatcher().InsertPassword();
             break;
-        case Personal::Note:
-            window->findChild<organiser::OrganiserPanes*>()->lists().ask(organiser::ctl::Notes, vrt::INSERT_RECORD);
+        case Personal::Note: // the notes list edits in place: the form opens for a caller that names it
+            Access(Tbl::Notes).clearBuffer();
+            window->manager().run(15, vrt::INSERT_RECORD);
             break;
         }
         ASSERT_TRUE(formRan);
