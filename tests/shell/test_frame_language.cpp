@@ -14,8 +14,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QToolButton>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -30,6 +32,29 @@ void collect(const std::vector<RibbonItemDef>& items, std::set<QString>& out)
         collect(i.items, out);
     }
 }
+
+// Calls `seen` at each paint of `widget`, before the widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> seen) : m_widget(widget), m_seen(std::move(seen)) { widget->installEventFilter(this); }
+    ~PaintWatch() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    std::function<void()> m_seen;
+};
 
 void settle()
 {
@@ -115,5 +140,30 @@ TEST(FrameLanguage, TheFrameComesUpInEnglishAndFollowsEachChangeOfLanguage)
             if (b->defaultAction()) {
                 EXPECT_EQ(b->text(), b->defaultAction()->text()) << b->objectName().toStdString();
             }
+    }
+}
+
+// The caption strip's first paint, in either language the program starts in, shows the
+// translated idle caption: no other language's words go by first.
+TEST(FrameLanguage, TheFirstPaintedCaptionIsInTheStartsLanguage)
+{
+    const QString table = testsupport::binDir() + QStringLiteral("/Velmora.qvl");
+    for (const auto& [language, caption] : {std::pair{1, "Tavrimo danas"}, std::pair{2, "Tavrimo today"}}) {
+        SCOPED_TRACE(language);
+        testsupport::TempFolder data;
+        QUILVO translator;
+        translator.INIT();
+        translator.QVINIT(table, language, testsupport::binDir() + QStringLiteral("/Velmora.qvs"), 0, 1);
+        FrameOptions o;
+        o.dataFolder = data.path();
+        o.translate = [&translator](const QString& s) { return translator.QVSTR(s); };
+        StandInHost host;
+        FrameWindow frame(o, host);
+        attachTranslator(frame, translator);
+        QStringList painted;
+        PaintWatch watch(frame.captionStrip(), [&] { painted << frame.captionStrip()->caption(); });
+        frame.open();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !painted.isEmpty(); })) << "never painted";
+        EXPECT_EQ(painted.front(), QString::fromUtf8(caption));
     }
 }
