@@ -103,12 +103,12 @@ int receiveIntoDatabase(const QString& dataFolder)
     // database is restored.
     const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
     if (vrt::odbc::isDamaged(database))
-        return ReceiveRefusedDamaged;
+        return DatabaseDamaged;
     ReceiveController::Options options;
     options.dataFolder = dataFolder;
     options.makeStore = [] { return std::make_unique<DatabaseStore>(); };
     const int code = receiveOnce(std::move(options));
-    return vrt::odbc::isDamaged(database) ? ReceiveRefusedDamaged : code;
+    return vrt::odbc::isDamaged(database) ? DatabaseDamaged : code;
 }
 
 } // namespace korbelsteen

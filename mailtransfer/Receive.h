@@ -33,10 +33,6 @@ ReceiveExit exitCodeOf(const ReceiveController::Outcome& outcome);
 // written says why in a message and returns DiskFull or, for any other cause, 3.
 int receiveOnce(ReceiveController::Options options);
 
-// The exit code of a receive refused because the database is damaged, as found at the start
-// (by this program or the organiser before it) or during the run: nothing is written into it.
-constexpr int ReceiveRefusedDamaged = 5;
-
 // The job of "/SR": the same over the data folder's database.
 int receiveIntoDatabase(const QString& dataFolder);
 

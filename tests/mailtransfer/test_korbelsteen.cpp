@@ -343,6 +343,8 @@ TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailCo
     next.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
     ASSERT_TRUE(next.start());
     addAccountAt("Sljedeći", next.port());
+    // The notice is checked as written in Croatian.
+    ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
     {
         const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")));
         ASSERT_TRUE(holder.ready());

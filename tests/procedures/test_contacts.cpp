@@ -195,7 +195,7 @@ TEST_F(ContactsTest, AContactNamedByADocumentOrEventIsNotDeletedAndTheCheckMoves
     }
 }
 
-TEST_F(ContactsTest, ASavedContactBelongsToAGroupAndOnlyAGrouplessDeleteSkipsThePicker)
+TEST_F(ContactsTest, EveryRequestOnAContactWithoutAGroupAsksForOne)
 {
     const int group = addGroup("Prijatelji", 0);
     struct Case {
@@ -210,7 +210,9 @@ TEST_F(ContactsTest, ASavedContactBelongsToAGroupAndOnlyAGrouplessDeleteSkipsThe
         {"new contact, picker left empty: the form stays and nothing is saved", vrt::INSERT_RECORD, 0, 2, vrt::REQUEST_CANCELLED, -1},
         {"new contact, a group picked", vrt::INSERT_RECORD, group, 1, vrt::REQUEST_COMPLETED, group},
         {"changed contact without a group gets one", vrt::CHANGE_RECORD, group, 1, vrt::REQUEST_COMPLETED, group},
-        {"deleting a contact without a group asks for none", vrt::DELETE_RECORD, 0, 0, vrt::REQUEST_COMPLETED, -1},
+        {"deleting a contact without a group, picker left empty: nothing is deleted", vrt::DELETE_RECORD, 0, 2,
+         vrt::REQUEST_CANCELLED, 0},
+        {"deleting a contact without a group, a group picked", vrt::DELETE_RECORD, group, 1, vrt::REQUEST_COMPLETED, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,6 +348,8 @@ TEST_F(ContactsTest, AGroupWithSubgroupsOrContactsIsNotDeleted)
         auto answers = groupFormAnswers(QString());
         commands.run(ContactGroupCommands::Delete);
         EXPECT_EQ(messages(), c.messages);
+        for (const auto& call : testsupport::presenter().calls())
+            EXPECT_EQ(call.icon, vrt::Icon::Hand) << "the group windows' refusals stop";
         EXPECT_EQ(number("SELECT COUNT(*) FROM CON_GROUP WHERE ID = " + std::to_string(group)), c.left);
         EXPECT_EQ(changed, 1 - c.left);
         EXPECT_EQ(CON().PREZIME, "prikazani");
