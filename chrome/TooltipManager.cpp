@@ -11,9 +11,11 @@ CFCTOOLTIPMANAGERCLASS& CFCTOOLTIPMANAGERCLASS::instance()
     if (!manager)
         manager = new CFCTOOLTIPMANAGERCLASS;
     // Asked for before the application existed, it starts watching at the next call after.
-    if (qApp && !manager->parent()) {
-        manager->setParent(qApp); // goes with the application
-        qApp->installEventFilter(manager);
+    // A program without widgets (sampledata) has a core application only.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && !manager->parent()) {
+        manager->setParent(app); // goes with the application
+        app->installEventFilter(manager);
     }
     return *manager;
 }
