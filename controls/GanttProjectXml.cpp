@@ -2,7 +2,6 @@
 
 #include "controls/GanttModel.h"
 
-#include <QFileInfo>
 
 namespace controls {
 
@@ -101,7 +100,7 @@ std::array<bool, 7> decodeNonworkingMask(int mask)
     return off;
 }
 
-QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask, const ProjectXmlInfo& info)
+QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask)
 {
     // Project dates: dates that are missing or unreadable take no part.
     QDate first, last;
@@ -116,21 +115,13 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
     const int k = int(std::count(off.begin(), off.end(), true));
     const QString now = at(today, "00:00:00");
     const std::vector<long> order = plan.treeOrder();
-    const QString firstRow = order.empty() ? QString() : plan.cellText(order.front(), CellName).trimmed();
-    QString name = info.name;
-    if (name.isEmpty() && !plan.fileName().isEmpty())
-        name = QFileInfo(plan.fileName()).completeBaseName();
-    if (name.isEmpty())
-        name = firstRow;
-    const QString title = info.title.isEmpty() ? firstRow : info.title;
 
     Lines l;
     l.out.reserve(200 + qsizetype(plan.ItemCount()) * 90 + qsizetype(plan.linkCount()) * 7);
     l.raw(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
     l.out << QStringLiteral("<Project xmlns=\"%1\">").arg(QLatin1String(kProjectNamespace));
-    l.el("Name", xmlText(name));
-    l.el("Title", xmlText(title));
-    l.el("Author", xmlText(info.author));
+    // The file's fixed project heading: the plan keeps no name, title or author of its own.
+    l.fixed({"Name", "ProjectName", "Title", "ProjectTitle", "Author", "Windows User"});
     l.el("CreationDate", now);
     l.el("LastSaved", now);
     l.el("ScheduleFromStart", "1");
@@ -264,9 +255,8 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
              "CostPerUse", "0", "ActualCost", "0", "ActualOvertimeCost", "0", "RemainingCost", "0",
              "RemainingOvertimeCost", "0", "WorkVariance", "0.00", "CostVariance", "0", "SV", "0.00", "CV", "0.00",
              "ACWP", "0.00", "CalendarUID", "1", "BCWS", "0.00", "BCWP", "0.00", "IsGeneric", "0", "IsInactive", "0",
-             "IsEnterprise", "0", "BookingType", "0"});
-    l.el("CreationDate", now);
-    l.fixed({"IsCostResource", "0", "IsBudget", "0"});
+             "IsEnterprise", "0", "BookingType", "0", "CreationDate", "2011-07-28T13:03:00", "IsCostResource", "0",
+             "IsBudget", "0"});
     l.raw("</Resource>");
     l.raw("</Resources>");
     l.raw("<Assignments>");
@@ -284,9 +274,8 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
              "ResponsePending", "0"});
     l.date("Start", dayStart(first));
     l.fixed({"StartVariance", "0", "Units", "1", "UpdateNeeded", "0", "VAC", "0.00", "Work", "PT0H0M0S", "WorkContour", "0",
-             "BCWS", "0.00", "BCWP", "0.00", "BookingType", "0"});
-    l.el("CreationDate", now);
-    l.fixed({"BudgetCost", "0", "BudgetWork", "PT0H0M0S"});
+             "BCWS", "0.00", "BCWP", "0.00", "BookingType", "0", "CreationDate", "2011-07-28T13:15:00", "BudgetCost", "0",
+             "BudgetWork", "PT0H0M0S"});
     l.raw("</Assignment>");
     l.raw("</Assignments>");
     l.raw("</Project>");

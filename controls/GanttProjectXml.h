@@ -17,17 +17,9 @@ inline constexpr const char* kProjectNamespace = "http://schemas.microsoft.com/p
 // Saturday are ignored.
 std::array<bool, 7> decodeNonworkingMask(int mask);
 
-// What the file says of the project itself. An empty name is taken from the plan's file
-// (its base name) or else its first row; an empty title from the first row.
-struct ProjectXmlInfo {
-    QString name;
-    QString title;
-    QString author;
-};
-
 // The lines of the file; the rows must have been numbered (row numbers, codes, levels).
 // Numbers are written with a decimal point and dates as XML Schema dateTime values, as the
 // format's schema types them; a date the plan does not have is left out.
-QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask, const ProjectXmlInfo& info = {});
+QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask);
 
 } // namespace controls

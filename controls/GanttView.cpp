@@ -85,6 +85,14 @@ protected:
         if (wasEditing && !editing() && m_told)
             m_told(false);
     }
+    // Rows read anew drop an open editor without closing it: it is closed all the same.
+    void reset() override
+    {
+        const bool wasEditing = editing();
+        QTreeView::reset();
+        if (wasEditing && !editing() && m_told)
+            m_told(false);
+    }
 
 private:
     CellDelegate* m_cells;
@@ -281,16 +289,37 @@ void GanttView::planChanged()
     // Not built yet, or going away: there is nothing to show it on.
     if (!m_chart || m_closing)
         return;
-    if (m_updates > 0) {
-        m_pendingRefresh = true;
-        return;
+    m_pendingRefresh = true;
+    if (m_updates == 0)
+        showChange();
+}
+
+std::vector<long> GanttView::shape() const
+{
+    std::vector<long> rows;
+    for (long h : m_plan.treeOrder()) {
+        rows.push_back(h);
+        rows.push_back(m_plan.ItemParent(h));
+        rows.push_back(m_plan.ExpandItem(h) ? 1 : 0);
     }
-    // A value taken from an open editor: the rows are read again once it has closed.
-    if (static_cast<RowsView*>(m_tree)->editing()) {
-        if (!m_pendingRefresh)
+    return rows;
+}
+
+void GanttView::showChange()
+{
+    if (editing()) {
+        if (shape() == m_shownShape) {
+            // The cells are read as they are painted: an open editor, and what is typed in
+            // it, stays while values change around it.
+            m_pendingRefresh = false;
+            m_tree->viewport()->update();
+            m_chart->invalidateRows();
+            m_chart->update();
+        } else {
+            // Rows came or went under the editor: once the change that asked is over, the
+            // edit ends and the rows are read again.
             QMetaObject::invokeMethod(this, [this] { if (m_pendingRefresh && !m_updates) refresh(); }, Qt::QueuedConnection);
-        m_pendingRefresh = true;
-        m_chart->update();
+        }
         return;
     }
     refresh();
@@ -309,12 +338,20 @@ void GanttView::BeginUpdate() { ++m_updates; }
 void GanttView::EndUpdate()
 {
     if (m_updates > 0 && --m_updates == 0 && m_pendingRefresh)
-        refresh();
+        showChange();
 }
 
 void GanttView::refresh()
 {
+    // An open editor is closed as the user would close it, keeping what was typed, so the plan
+    // hears of it; the changes that brings are shown below.
+    if (editing()) {
+        ++m_updates;
+        static_cast<RowsView*>(m_tree)->finishEdit();
+        --m_updates;
+    }
     m_pendingRefresh = false;
+    m_shownShape = shape();
     const int pos = scrollPos();
     m_rows->reset();
     m_syncing = true;

@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QWidget>
 #include <unordered_map>
+#include <vector>
 
 #include "controls/GanttEvents.h"
 #include "controls/GanttModel.h"
@@ -116,6 +117,10 @@ private:
     void cellEdited(long item);
     // Shows a change of the plan.
     void planChanged();
+    // The rows as last read: their order, parents and opened state.
+    std::vector<long> shape() const;
+    // Reads the rows again, or only paints the values when a cell is edited on the same rows.
+    void showChange();
 
     GanttModel m_plan{[this] { planChanged(); }};
     GanttTreeModel* m_rows = nullptr;
@@ -130,6 +135,7 @@ private:
     bool m_autoEdit = true;
     bool m_syncing = false;
     bool m_pendingRefresh = false;
+    std::vector<long> m_shownShape;
     GanttEvents* m_events = nullptr;
 };
 

@@ -51,4 +51,6 @@ void installTerminationHandler(std::function<void()> handler)
 
 bool terminationRequested() { return g_requested; }
 
+void terminationRefused() { g_requested = false; }
+
 } // namespace vrt

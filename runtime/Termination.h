@@ -9,4 +9,7 @@ void installTerminationHandler(std::function<void()> handler);
 // Whether a termination signal came since the handler was installed: what a program was
 // about to start or show when it came is not started or shown any more.
 bool terminationRequested();
+// The program did not end on the request (a window refused to close): it goes on as before,
+// asking and showing again, until the next request.
+void terminationRefused();
 } // namespace vrt

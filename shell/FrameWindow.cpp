@@ -493,7 +493,14 @@ void FrameWindow::endSession()
     // The session may end the process soon after asking: the position is safe before the
     // orderly close runs.
     savePosition();
-    closeDown();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Refused by a window that would not let go: the frame stays as it was, and usable.
+            if (!close())
+                vrt::terminationRefused();
+        },
+        Qt::QueuedConnection);
 }
 
 void FrameWindow::closeDown()

@@ -6,9 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "controls/GanttModel.h"
 #include "controls/GanttProjectXml.h"
 #include "controls/GanttView.h"
@@ -20,6 +17,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/Termination.h"
 
 namespace panes {
 
@@ -123,32 +121,23 @@ int GanttRoutines::MoveGanttActivityUp() { return outline([](GanttModel& m) { m.
 int GanttRoutines::MoveGanttActivityDown() { return outline([](GanttModel& m) { m.MoveFocusDown(); }); }
 int GanttRoutines::RebuildSummaryBars() { return outline([](GanttModel& m) { m.RebuildSummaryBars(); }); }
 
-namespace {
-
-// The user's full name from the account, else the login name: the exported plan's author.
-QString userName()
-{
-    const passwd* pw = ::getpwuid(::getuid());
-    if (!pw)
-        return QString();
-    QString gecos = QString::fromLocal8Bit(pw->pw_gecos ? pw->pw_gecos : "").section(QLatin1Char(','), 0, 0).trimmed();
-    return gecos.isEmpty() ? QString::fromLocal8Bit(pw->pw_name) : gecos;
-}
-
-} // namespace
-
 int GanttRoutines::ExportProjectXml()
 {
     GanttView* v = view();
     if (!v)
         return 0;
     GanttModel& m = v->model();
+    // Every row is written, so every row is shown opened, as the numbering shows them.
+    v->BeginUpdate();
+    for (long h : m.treeOrder())
+        m.setExpandItem(h, true);
     m.RenumberWbs();
+    v->EndUpdate();
+    v->refresh();
     const QDate today = m_side.today();
     // The export says nothing of itself; the writer says when the file cannot be written.
-    ExportResult = VelmoraDll::S_WriteUTF8File(
-        controls::buildProjectXmlLines(m, today, m.NonworkingDays(), {QString(), QString(), userName()}),
-        projectXmlPath(m_dataFolder));
+    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays()),
+                                               projectXmlPath(m_dataFolder));
     return 0;
 }
 
@@ -477,7 +466,9 @@ public:
     UnsavedPlanGuard(std::function<bool()> handled, QObject* parent) : QObject(parent), m_handled(std::move(handled)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && !m_handled()) {
+        // A session end asks nobody: no one is there to answer, and the session must end.
+        // What was not saved of the plan is not kept.
+        if (event->type() == QEvent::Close && !vrt::terminationRequested() && !m_handled()) {
             event->ignore();
             return true;
         }

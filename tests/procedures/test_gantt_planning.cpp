@@ -13,9 +13,9 @@
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "runtime/PopupMenu.h"
+#include "runtime/Termination.h"
 #include "runtime/WindowManager.h"
-#include "tests/data/DataFixture.h"
-#include "tests/procedures/TreeQueuesGuard.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/support/MenuChoice.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
@@ -25,9 +25,14 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QProcess>
 #include <QScrollBar>
@@ -38,6 +43,8 @@
 #include <QTreeView>
 
 #include <pugixml.hpp>
+#include <csignal>
+#include <optional>
 #include <set>
 
 using namespace organiser;
@@ -48,44 +55,55 @@ namespace {
 
 using testsupport::waitFor;
 
-class PlanningPage : public DataTest {
-    TreeQueuesGuard m_treeQueues; // first made, last gone
-
+// The planning page in the window as velmora assembles it: the organiser inside the frame,
+// its ribbon's tab chosen with the mouse.
+class PlanningPage : public AssembledOrganiserTest {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
+        AssembledOrganiserTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        controls::registerBuiltInControls();
         // Saturdays and Sundays off, as the settings window writes them.
-        m_folder->write("Standard.ini", "[Gantt]\r\nNonWorking6=64\r\nNonWorking7=1\r\n");
+        vrt::IniFile ini(m_folder->file("Standard.ini"));
+        ini.put("Gantt", "NonWorking6", "64");
+        ini.put("Gantt", "NonWorking7", "1");
         openWindow(true);
     }
     // `fresh`: the last page shown was not the plan's, so the chart is not made yet.
     void openWindow(bool fresh = false)
     {
-        const int frameId = vrt::registerReceiver(new QObject(qApp));
-        window.reset(W_First(frameId, nullptr));
-        ASSERT_TRUE(window);
-        window->resize(1300, 760);
-        window->show();
-        ASSERT_TRUE(waitFor([this] { return window->isVisible(); }));
+        AssembledOrganiserTest::openWindow();
+        if (HasFatalFailure())
+            return;
         if (fresh) {
             EXPECT_EQ(window->hosted().gantt, nullptr) << "the chart comes with its page";
         }
-        // The planning tab, as the frame passes the ribbon's choice on.
-        vrt::notify(window->receiverId(), 2, 5);
-        ASSERT_TRUE(waitFor([this] { return window->shownPage() == 5 && window->hosted().gantt != nullptr; }));
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        showPage(5);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([this] { return window->hosted().gantt != nullptr; }));
         view = qobject_cast<GanttView*>(window->hosted().gantt);
         ASSERT_NE(view, nullptr) << "the chart, not a stand-in";
+        ASSERT_TRUE(waitFor([this] { return view->isVisible(); }));
         QApplication::processEvents();
         testsupport::presenter().clear();
     }
-    void TearDown() override
+    // What the event loop has to do now is done, as it is before the user's next key.
+    static void settle()
     {
-        window.reset();
-        DataTest::TearDown();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    // The ribbon's button, clicked.
+    void clickRibbon(int code)
+    {
+        auto* b = frame->ribbon()->findChild<QToolButton*>(QStringLiteral("ribbonButton%1").arg(code));
+        ASSERT_NE(b, nullptr) << code;
+        ASSERT_TRUE(b->isVisible()) << code;
+        QTest::mouseClick(b, Qt::LeftButton);
     }
     GanttModel& plan() { return view->model(); }
     // The ribbon's command, as the frame posts it.
@@ -119,7 +137,6 @@ protected:
         QTest::mouseMove(chart, b);
         QTest::mouseRelease(chart, Qt::LeftButton, {}, b);
     }
-    std::unique_ptr<OrganiserWindow> window;
     GanttView* view = nullptr;
 };
 
@@ -326,8 +343,16 @@ TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
     EXPECT_FALSE(QFileInfo::exists(m_folder->file("plan")));
     EXPECT_FALSE(plan().isModified());
     testsupport::presenter().clear();
-    command(5013);
+    // The export opens every row, the one the user closed too.
+    auto* rows = static_cast<controls::GanttTreeModel*>(view->tree()->model());
+    plan().setFocusItem(wbs); // a row under the focused one would be shown, its parent opened
+    plan().setExpandItem(wbs, false);
+    ASSERT_FALSE(view->tree()->isExpanded(rows->indexOf(wbs)));
+    clickRibbon(5013);
     const QString exported = m_folder->file("MyXml.xml");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(exported); }));
+    EXPECT_TRUE(plan().ExpandItem(wbs));
+    EXPECT_TRUE(view->tree()->isExpanded(rows->indexOf(wbs)));
     // The export says nothing of itself.
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
     const QByteArray bytes = m_folder->read("MyXml.xml");
@@ -646,10 +671,10 @@ TEST_F(PlanningPage, ANewWbsRowScrollsDownNeverSideways)
 // after a click it does not.
 TEST_F(PlanningPage, AnAddedActivityTakesItsNameAtOnceAndLeavingItsEditorByClickKeepsTheKeys)
 {
-    QApplication::setActiveWindow(window.get());
     view->tree()->setFocus();
     QTest::keyClick(view->tree(), Qt::Key_Insert);
     WAIT_TRUE(view->editing());
+    settle(); // the window's own work after the add, before the user types
     const long first = plan().FocusItem();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Iskop"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -657,10 +682,12 @@ TEST_F(PlanningPage, AnAddedActivityTakesItsNameAtOnceAndLeavingItsEditorByClick
     WAIT_TRUE(view->editing()); // the last row's editor again: there is none below
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     WAIT_TRUE(!view->editing());
+    settle(); // Esc's own work is done before the next key
 
     view->tree()->setFocus();
     QTest::keyClick(view->tree(), Qt::Key_Insert);
     WAIT_TRUE(view->editing());
+    settle(); // the window's own work after the add, before the user types
     const long second = plan().FocusItem();
     ASSERT_NE(second, first);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Temelji"));
@@ -691,4 +718,203 @@ TEST_F(PlanningPage, AnAddedActivityTakesItsNameAtOnceAndLeavingItsEditorByClick
     WAIT_EQ(plan().FocusItem(), second);
     QTest::keyClick(view->tree(), Qt::Key_Delete, Qt::KeypadModifier);
     ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 0; }));
+}
+
+// "Dodaj aktivnost" on the ribbon and Insert in the rows open the new activity's name with
+// the keyboard in it, and it stays open while the window goes on: what is typed is the name.
+// Delete then deletes the chosen activity, the keypad's too; with a cell editor open it
+// deletes a letter, not the activity.
+TEST_F(PlanningPage, AnAddedActivityIsNamedAsTypedAndDeleteDeletesOnlyWithNoEditorOpen)
+{
+    auto* rows = static_cast<controls::GanttTreeModel*>(view->tree()->model());
+    const auto nameTyped = [&](const char* name) {
+        ASSERT_TRUE(waitFor([&] { return view->editing(); })) << "the new activity's name editor";
+        settle();
+        ASSERT_TRUE(view->editing()) << "the editor stays open";
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the keyboard is on "
+                                   << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(editor->text(), "Nova aktivnost");
+        // Letter by letter, as the keyboard gives them, Croatian letters too.
+        for (const QChar c : QString::fromUtf8(name)) {
+            QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(view->editing()) << "Return goes on editing the last row";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !view->editing(); }));
+        settle();
+    };
+    clickRibbon(5009);
+    nameTyped("Akt1");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(plan().ItemCount(), 1);
+    const long first = plan().ItemByIndex(0);
+    EXPECT_EQ(plan().cellText(first, controls::CellName), "Akt1");
+
+    ASSERT_EQ(QApplication::focusWidget(), view->tree()) << "Esc leaves the keyboard in the rows";
+    QTest::keyClick(view->tree(), Qt::Key_Insert);
+    nameTyped("Čvrsta Žica");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(plan().ItemCount(), 2);
+    const long second = plan().ItemByIndex(1);
+    EXPECT_EQ(plan().cellText(second, controls::CellName), "Čvrsta Žica");
+
+    const auto clickRow = [&](long item) {
+        QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {},
+                          view->tree()->visualRect(rows->indexOf(item, controls::CellName)).center());
+        settle();
+        ASSERT_EQ(plan().FocusItem(), item);
+    };
+    // Delete in an open editor takes a letter.
+    clickRow(second);
+    QTest::keyClick(view->tree(), Qt::Key_F2);
+    ASSERT_TRUE(waitFor([&] { return view->editing(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::KeypadModifier);
+    settle();
+    EXPECT_EQ(plan().ItemCount(), 2) << "nothing deleted while editing";
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), "rsta Žica");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !view->editing(); }));
+    settle();
+    EXPECT_EQ(plan().cellText(second, controls::CellName), "Čvrsta Žica") << "Esc keeps the name as it was";
+
+    // With no editor open, Delete deletes the row clicked.
+    clickRow(first);
+    QTest::keyClick(view->tree(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 1; }));
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(0), controls::CellName), "Čvrsta Žica");
+    settle();
+    clickRow(second);
+    QTest::keyClick(view->tree(), Qt::Key_Delete, Qt::KeypadModifier);
+    ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 0; }));
+}
+
+namespace {
+
+// The program's frame run as velmora runs it, its own loop and session-end handling
+// included, with the user's steps done from that loop once the organiser shows: the planning
+// tab, "Dodaj aktivnost", then what `ended` does with the unsaved plan. Answers the frame's
+// exit code, or none when the program was still running a minute on.
+struct ProgramRun {
+    QPointer<shell::FrameWindow> frame;
+    QPointer<OrganiserWindow> organiser;
+    int step = 0;
+    bool hung = false;
+    std::optional<int> run(const shell::FrameOptions& options, shell::FrameHost& host, const std::function<void(ProgramRun&)>& ended)
+    {
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<shell::FrameWindow*>(w))
+                    frame = f;
+            organiser = frame ? frame->findChild<OrganiserWindow*>() : nullptr;
+            if (!organiser || frame->centralPage() != organiser || !organiser->isVisible())
+                return;
+            auto* gantt = qobject_cast<GanttView*>(organiser->hosted().gantt);
+            if (step == 0) {
+                auto* tabs = frame->ribbon()->findChild<QTabBar*>();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frame->ribbon()->tabIndexOfId(500000)).center());
+                step = 1;
+            } else if (step == 1 && organiser->shownPage() == 5 && gantt && gantt->isVisible()) {
+                QTest::mouseClick(frame->ribbon()->findChild<QToolButton*>(QStringLiteral("ribbonButton5009")), Qt::LeftButton);
+                step = 2;
+            } else if (step == 2 && gantt && gantt->model().isModified() && gantt->editing()) {
+                step = 3;
+                user.stop();
+                ended(*this);
+            }
+        });
+        user.start();
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            hung = true;
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(60000);
+        // The frame's skin is the whole application's: the look in force before comes back.
+        const QString style = QApplication::style()->name(), sheet = qApp->styleSheet();
+        const int code = shell::runFrame(options, host);
+        qApp->setStyleSheet(sheet);
+        QApplication::setStyle(style);
+        vrt::installTerminationHandler({}); // the next test's signals are the test runner's
+        if (hung)
+            return std::nullopt;
+        return code;
+    }
+};
+
+} // namespace
+
+// A session end (SIGTERM) with an unsaved plan and its name editor open ends the program in
+// a few seconds, asking nothing.
+TEST_F(AssembledOrganiserTest, ASessionEndWithAnUnsavedPlanEndsTheProgram)
+{
+    frameOptions = shell::FrameOptions::standard();
+    frameOptions.dataFolder = m_folder->path();
+    frameOptions.settings = nullptr;
+    frameHost = shell::programHost(frameOptions);
+    testsupport::presenter().clear();
+    QElapsedTimer sinceEnd;
+    ProgramRun program;
+    const std::optional<int> code = program.run(frameOptions, *frameHost, [&](ProgramRun&) {
+        sinceEnd.start();
+        ::raise(SIGTERM);
+    });
+    ASSERT_TRUE(code.has_value()) << "still running a minute after the session end, at step " << program.step;
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(program.step, 3);
+    EXPECT_LT(sinceEnd.elapsed(), 4000);
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty()) << "nobody is asked";
+}
+
+// Refused by a window that would not close, the session end is over: the program goes on as
+// before, and its own close asks about the plan again.
+TEST_F(AssembledOrganiserTest, ARefusedSessionEndLeavesTheProgramAsItWas)
+{
+    frameOptions = shell::FrameOptions::standard();
+    frameOptions.dataFolder = m_folder->path();
+    frameOptions.settings = nullptr;
+    frameHost = shell::programHost(frameOptions);
+    testsupport::presenter().clear();
+    // Refuses the first close it sees.
+    struct Refusal : QObject {
+        bool refused = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != QEvent::Close || refused)
+                return false;
+            refused = true;
+            e->ignore();
+            return true;
+        }
+    } refusal;
+    bool goneOn = false;
+    ProgramRun program;
+    const std::optional<int> code = program.run(frameOptions, *frameHost, [&](ProgramRun& p) {
+        p.frame->installEventFilter(&refusal);
+        ::raise(SIGTERM);
+        ASSERT_TRUE(waitFor([&] { return refusal.refused; }));
+        QApplication::processEvents();
+        goneOn = p.frame && p.frame->isVisible() && !vrt::terminationRequested();
+        // The user's own close: "Ne" to the question about the plan, and the program ends.
+        testsupport::presenter().queueButton(vrt::BUTTON_NO);
+        p.frame->close();
+    });
+    ASSERT_TRUE(code.has_value()) << "still running at step " << program.step;
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(goneOn) << "the frame went on after the refused end";
+    const auto asked = testsupport::presenter().calls("message");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.contains("spremiti promjene")) << asked[0].text.toStdString();
 }
