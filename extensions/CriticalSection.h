@@ -5,12 +5,14 @@
 
 #include <concepts>
 #include <type_traits>
+#include <algorithm>
 #include <mutex>
 
 namespace ST {
 
 // Text variables of a declared size, as owners keep their hidden fields. Blank-padded
-// (`STRING`), terminated (`CSTRING`: the terminator takes one place) and counted (`PSTRING`).
+// (`STRING`), terminated (`CSTRING`: the terminator takes one place) and counted (`PSTRING`:
+// the length byte takes one place, and a byte counts at most 255).
 template <int N> struct STRING { QString value; };
 template <int N> struct CSTRING { QString value; };
 template <int N> struct PSTRING { QString value; };
@@ -77,7 +79,7 @@ public:
     }
     template <int N> void SET_HID(PSTRING<N>& v, const QString& value, bool lock = true)
     {
-        store(v.value, value.left(N), lock);
+        store(v.value, value.left(std::clamp(N - 1, 0, 255)), lock);
     }
 
 private:

@@ -161,9 +161,15 @@ QString CFILTERBASE::GENERATESET(const QString& values, int dataType, const QStr
         if (t.isEmpty())
             continue;
         // A value as the column's picture reads it, or as ISO text; the error names it.
+        // Without a column (a direct call) a date is read as the output picture writes it,
+        // or as a day.month.year.
         const auto date = [&](const QString& own) -> std::optional<QDate> {
             auto d = picture::readDate(t, own);
-            if (!d)
+            if (!d && !m_setColumn)
+                d = picture::readDate(t, out);
+            if ((!d || !d->isValid()) && !m_setColumn)
+                d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+            if (!d || !d->isValid())
                 d = QDate::fromString(t, Qt::ISODate);
             if (!d || !d->isValid()) {
                 m_error = QStringLiteral("\"%1\" is not a date.").arg(t);
@@ -232,6 +238,11 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
         return {};
     }
     m_setColumn = col;
+    // The column is only this condition's: a later direct GENERATESET has none.
+    const struct Forget {
+        const FilterColumn*& column;
+        ~Forget() { column = nullptr; }
+    } forget{m_setColumn};
     const int type = col->COLDATATYPE;
     const bool cs = col->CASESENSITIVE;
     const FilterOperatorEx* ex = opEx(type, cond.OPERATOR);
@@ -438,6 +449,19 @@ bool CFILTERBASE::GENERATEFILTER()
         SQLFILTERSTR = QStringLiteral(")");
         return failWith(QStringLiteral("Query is not terminated by 'DONE' or '...) DONE'"));
     }
+    // Every group a connector opens is closed by a later one, and none closes what is not open:
+    // an unbalanced text would be refused by the database or read as another condition.
+    int depth = 0;
+    for (const FilterCondition& c : FILTERQ) {
+        const QString connection = clip(c.CONNECTION);
+        const qsizetype dots = connection.indexOf(QLatin1String("..."));
+        depth += dots < 0 ? 0 : dots == 0 ? -1 : 1;
+        if (depth < 0)
+            break;
+    }
+    if (depth != 0)
+        return failWith(depth < 0 ? QStringLiteral("A group is closed that was never opened.")
+                                  : QStringLiteral("A group is opened and never closed."));
     QString s = QStringLiteral("(");
     for (int i = 0; i < int(FILTERQ.size()); ++i) {
         const QString text = PARSEANDREPLACE(i);

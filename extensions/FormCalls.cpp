@@ -315,7 +315,9 @@ bool BROWSECLASS::TAKEEVENT(QEvent* event)
     if (handled && call.request != REQUEST_INSERT)
         m_browse->resetFromView();
     m_browse->refresh();
-    emit resetWindow();
+    // Only the browse whose call came back here is reset as a window; the others refresh.
+    if (handled)
+        emit resetWindow();
     return handled;
 }
 

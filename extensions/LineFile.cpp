@@ -125,45 +125,42 @@ void ANYASCIIFILECLASS::followFile()
 
 namespace {
 
-// Whether `piece` is UTF-8, a character cut at either end of it aside.
-bool utf8Within(QByteArray piece, bool cutAtStart, bool cutAtEnd)
+// How many bytes at the end of `piece` begin a character that goes on past it.
+qsizetype unfinishedTail(const QByteArray& piece)
 {
-    if (cutAtStart) {
-        qsizetype from = 0;
-        while (from < piece.size() && from < 3 && (uchar(piece[from]) & 0xC0) == 0x80)
-            ++from;
-        piece.remove(0, from);
+    qsizetype cut = piece.size();
+    int continuation = 0;
+    while (continuation < 3 && cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
+        --cut, ++continuation;
+    if (cut > 0 && uchar(piece[cut - 1]) >= 0xC0) {
+        const uchar lead = uchar(piece[cut - 1]);
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (length > continuation + 1)
+            return continuation + 1;
     }
-    if (cutAtEnd) {
-        qsizetype cut = piece.size();
-        int continuation = 0;
-        while (continuation < 3 && cut > 0 && (uchar(piece[cut - 1]) & 0xC0) == 0x80)
-            --cut, ++continuation;
-        if (cut > 0 && uchar(piece[cut - 1]) >= 0xC0) {
-            const uchar lead = uchar(piece[cut - 1]);
-            const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (length > continuation + 1)
-                piece.truncate(cut - 1);
-        }
-    }
-    return vrt::isUtf8(piece);
+    return 0;
 }
 
 } // namespace
 
-// Decided from the file's first and last piece: a file of any size is judged at once, and
-// an older tool's lines show there (its header, or the lines it appended last).
+// Read through piece by piece, so a file of any size is judged within little memory, and an
+// older tool's lines are found wherever they stand; the first that is not UTF-8 decides.
 bool ANYASCIIFILECLASS::fileIsUtf8()
 {
     const qint64 at = m_file.pos();
-    const qint64 size = m_file.size();
-    bool utf8 = m_file.seek(0) && utf8Within(m_file.read(Piece), false, size > Piece);
-    if (utf8 && size > Piece) {
-        const qint64 tail = std::max(Piece, size - Piece);
-        utf8 = m_file.seek(tail) && utf8Within(m_file.read(Piece), true, false);
+    bool utf8 = m_file.seek(0);
+    QByteArray carry; // a character begun at the end of the piece before
+    while (utf8 && !m_file.atEnd()) {
+        const QByteArray read = m_file.read(Piece);
+        if (read.isEmpty())
+            break;
+        QByteArray piece = carry + read;
+        carry = piece.right(m_file.atEnd() ? 0 : unfinishedTail(piece));
+        piece.chop(carry.size());
+        utf8 = vrt::isUtf8(piece);
     }
     m_file.seek(at);
-    return utf8;
+    return utf8 && carry.isEmpty();
 }
 
 QByteArray ANYASCIIFILECLASS::encoded(const QString& line)

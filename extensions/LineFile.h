@@ -14,9 +14,8 @@ class FileReplacer;
 // line read last, find where the next line would be written. Positions are 1-based byte
 // offsets that count the line ends; lines end in CR LF as the runtime's text files do (the
 // line end of the file's first line when it has one), and both CR LF and LF are read. A line
-// is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file whose first or last
-// megabyte is not UTF-8 is written in Windows-1250, so the bytes of an older file stay what
-// they were.
+// is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file that is not UTF-8
+// throughout is written in Windows-1250, so the bytes of an older file stay what they were.
 // Each object has its own file. Results: 0 done, 3 no file, 5 the file failed (errorString()).
 namespace ext {
 

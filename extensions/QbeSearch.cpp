@@ -169,10 +169,19 @@ std::optional<QString> SEARCHCLASS::readEntry(const Field& field, const QString&
     if (vrt::picture::isTime(field.PICTURE))
         if (const auto time = vrt::picture::readTime(t, field.PICTURE))
             return QString::number(vrt::timeFromQTime(*time));
-    if (const auto n = vrt::picture::readNumber(t, field.PICTURE))
-        return n;
     static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
-    return plain.match(t).hasMatch() ? std::optional<QString>(t) : std::nullopt;
+    std::optional<QString> n = vrt::picture::readNumber(t, field.PICTURE);
+    if (!n && plain.match(t).hasMatch())
+        n = t;
+    // Places the picture does not show would be lost the next time the entry is read back
+    // from what it shows: a number with more of them is refused, not silently another.
+    if (const auto places = vrt::picture::numberDecimals(field.PICTURE); n && places) {
+        static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+        const qsizetype point = n->indexOf(QLatin1Char('.'));
+        if (point >= 0 && n->mid(point + 1 + *places).contains(nonZero))
+            return std::nullopt;
+    }
+    return n;
 }
 
 QString SEARCHCLASS::describe(const Field& field, const QbeCriterion& c) const

@@ -165,6 +165,9 @@ public:
     }
     void GETDESCFROMLISTBOX(bool on) { DESCFROMLISTBOX = on; }
     void SETVORNISET(bool on) { VORNISET = on; }
+    // The mouse pointer over the regions registered afterwards: an image the program names
+    // (a file, or "~name" for a built-in drawing); none set, a pointing hand.
+    void ADDCURSOR(const QString& name) { CURSOR = name.trimmed(); }
 
     // Keys. TAKEKEY: a key on the list with `column` current; true when handled as the Part's
     // cancel answers (no level to cancel) or a level changed.
@@ -240,6 +243,7 @@ public:
     QString INSTRINGSTRLOW, INSTRINGSTRHIGH;
     bool ENABLEGLOBALFILTER = true;
     bool VORNISET = false;
+    QString CURSOR;
     QString GLOBALFILTERSTRING, GLOBALFILTERSTRINGL;
     bool HIDESTATUS = true;
     QString STATUSTEXT; // what the status control shows

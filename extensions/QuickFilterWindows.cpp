@@ -1,5 +1,6 @@
 #include "extensions/QuickFilterWindows.h"
 
+#include "controls/Images.h"
 #include "extensions/PictureText.h"
 #include "runtime/BrowseView.h"
 #include "runtime/DateTime.h"
@@ -128,7 +129,11 @@ void QuickFilterWindows::addRegion(QWidget* entry, int control, QColor colour)
     QPalette palette = entry->palette();
     palette.setColor(QPalette::Base, colour);
     entry->setPalette(palette);
-    entry->setCursor(Qt::PointingHandCursor);
+    QCursor pointer = Qt::PointingHandCursor;
+    if (!m_filter.CURSOR.isEmpty())
+        if (const QPixmap image = controls::imageIcon(QString(), m_filter.CURSOR).pixmap(32, 32); !image.isNull())
+            pointer = QCursor(image, 0, 0);
+    entry->setCursor(pointer);
     entry->installEventFilter(this);
     m_regions[entry] = control;
 }
@@ -155,9 +160,11 @@ bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
         const auto region = m_regions.find(watched);
         if (region != m_regions.end() && !m_filter.VORNISET) {
             const XQUICKFILTERCLASS::Keys& k = m_filter.KEYS;
+            // The field's own key is one of the region's keys too: it reaches TAKEDOUBLE.
+            const XFILTERENTRY* own = m_filter.entryOfRegion(region->second);
             if (code == k.enable || code == k.enableInstring || code == k.enableInstringString ||
                 code == k.enableWildcard || code == k.global || code == m_filter.CANCELLOADEDKEY ||
-                code == m_filter.LOADFILTERKEY || code == m_filter.SAVEFILTERKEY)
+                code == m_filter.LOADFILTERKEY || code == m_filter.SAVEFILTERKEY || (own && own->FIELDDBLKEY && code == own->FIELDDBLKEY))
                 return m_filter.TAKEREGIONKEY(code, region->second);
         }
     } else if (event->type() == QEvent::MouseButtonPress) {

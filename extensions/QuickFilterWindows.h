@@ -27,7 +27,7 @@ public:
     ~QuickFilterWindows() override;
 
     // A window entry registered with ADDFIELD(control = `control`): its keys and clicks act on
-    // that field, it gets the region colour and `cursor`.
+    // that field, it gets the region colour and the filter's CURSOR.
     void addRegion(QWidget* entry, int control, QColor colour = QColor(255, 255, 225));
     // A drop list offering the saved filters ("none" first); choosing one loads it. Refilled
     // whenever a filter is saved, deleted or made the default.

@@ -537,6 +537,21 @@ HRESULT CWDSYNCCLTYPE::GetTypeInfoCount(std::uint32_t* count)
     return kSOk;
 }
 
+HRESULT CWDSYNCCLTYPE::GetTypeInfo(std::uint32_t, std::uint32_t, void** info)
+{
+    if (info)
+        *info = nullptr;
+    return controls::E_FAIL;
+}
+
+HRESULT CWDSYNCCLTYPE::GetIDsOfNames(const Guid&, const QString*, std::uint32_t count, std::uint32_t, std::int32_t* ids)
+{
+    // DISPID_UNKNOWN for every name asked.
+    for (std::uint32_t i = 0; ids && i < count; ++i)
+        ids[i] = -1;
+    return controls::E_FAIL;
+}
+
 HRESULT CWDSYNCCLTYPE::Invoke(std::int32_t dispid, const Variant* args, std::int32_t count)
 {
     TAKEEVENT(dispid, args, count);

@@ -31,6 +31,10 @@ public:
 class IDispatchLike : public IUnknownLike {
 public:
     virtual HRESULT GetTypeInfoCount(std::uint32_t* count) = 0;
+    // The type description and the numbers of named members, for callers that ask by name.
+    virtual HRESULT GetTypeInfo(std::uint32_t index, std::uint32_t locale, void** info) = 0;
+    virtual HRESULT GetIDsOfNames(const Guid& iid, const QString* names, std::uint32_t count, std::uint32_t locale,
+                                  std::int32_t* ids) = 0;
     virtual HRESULT Invoke(std::int32_t dispid, const Variant* args, std::int32_t count) = 0;
 };
 
@@ -167,6 +171,11 @@ public:
     std::int32_t AddRef() override;
     std::int32_t Release() override;
     HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    // A sink has no type description and no named members: both fail (E_FAIL), clearing what
+    // they would have given.
+    HRESULT GetTypeInfo(std::uint32_t index, std::uint32_t locale, void** info) override;
+    HRESULT GetIDsOfNames(const Guid& iid, const QString* names, std::uint32_t count, std::uint32_t locale,
+                          std::int32_t* ids) override;
     HRESULT Invoke(std::int32_t dispid, const Variant* args, std::int32_t count) override;
 
     EventBlock THEBLOCK;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <pugixml.hpp>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -226,6 +227,63 @@ QString paragraphText(pugi::xml_node p)
     return t;
 }
 
+// A paragraph's text as a search sees it: field results (a merge field's «Name») are no
+// text of the document's own, so they stand as object marks of the same length.
+QString searchText(pugi::xml_node p)
+{
+    QString out;
+    int depth = 0; // inside complex fields
+    for (pugi::xml_node n = p.first_child(); n;) {
+        bool skip = passedOver(n) || named(n, "w:p") || named(n, "w:txbxContent");
+        if (named(n, "w:fldChar")) {
+            const std::string type = n.attribute("w:fldCharType").value();
+            depth = type == "begin" ? depth + 1 : type == "end" ? std::max(0, depth - 1) : depth;
+        }
+        QString piece;
+        if (named(n, "w:t"))
+            piece = QString::fromUtf8(n.text().get()), skip = true;
+        else if (named(n, "w:tab") && n.parent() && named(n.parent(), "w:r"))
+            piece = QStringLiteral("\t");
+        else if (named(n, "w:br") && n.parent() && named(n.parent(), "w:r"))
+            piece = breakText(n);
+        if (!piece.isEmpty()) {
+            bool inField = depth > 0;
+            for (pugi::xml_node up = n.parent(); up && up != p && !inField; up = up.parent())
+                inField = named(up, "w:fldSimple");
+            out += inField ? QString(piece.size(), QChar(0xFFFC)) : piece;
+        }
+        n = nextInOrder(n, p, skip);
+    }
+    return out;
+}
+
+// Removes the text from..to of a paragraph (tabs and breaks included); runs stay.
+void deleteText(pugi::xml_node p, int from, int to)
+{
+    int at = 0;
+    for (Piece piece : piecesOf(p)) {
+        const int s0 = at, s1 = at + int(piece.text.size());
+        at = s1;
+        if (s1 <= from || s0 >= to)
+            continue;
+        if (!named(piece.node, "w:t")) {
+            piece.node.parent().remove_child(piece.node);
+            continue;
+        }
+        const int a = std::max(from, s0) - s0, b = std::min(to, s1) - s0;
+        piece.node.text().set(QString(piece.text).remove(a, b - a).toUtf8().constData());
+        if (!piece.node.attribute("xml:space"))
+            piece.node.append_attribute("xml:space") = "preserve";
+    }
+}
+
+// Text copied or cut, for pasting within the program.
+QString& ownClipboard()
+{
+    static QString text;
+    return text;
+}
+
 // The text of a story in one pass: paragraphs end with a carriage return, table cells with
 // their paragraphs; content given twice is read once.
 QString storyText(pugi::xml_node story)
@@ -377,6 +435,13 @@ struct Document {
 struct Cursor {
     int paragraph = -1; // among the story's paragraphs; -1: the end
     int offset = -1;    // in the paragraph's text; -1: its end
+    auto operator<=>(const Cursor&) const = default;
+};
+
+// A place found by a search where the cursor cannot stand (a table cell, a text box).
+struct Found {
+    pugi::xml_node paragraph;
+    int from = 0, to = 0;
 };
 
 class DocxWordObject : public AutomationObject {
@@ -408,6 +473,13 @@ private:
     Cursor& cursor() { return m_cursors[m_seek]; }
     pugi::xml_node cursorParagraph(int* offset);
     pugi::xml_node insertRun(const Run& r);
+    pugi::xml_node runAt(pugi::xml_node p, int offset, const Run& r);
+    std::pair<Cursor, Cursor> selection();
+    void collapse() { m_anchors.erase(m_seek), m_found = {}; }
+    QString selectedText();
+    bool deleteSelection();
+    std::optional<Found> find(const QRegularExpression& search, bool fromCursor);
+    bool addMergeField(const QString& name);
     void type(const QString& text);
     void newParagraph();
     bool convertToTable(int lines);
@@ -424,6 +496,8 @@ private:
     int m_active = 0;
     int m_seek = 0;
     std::map<int, Cursor> m_cursors;
+    std::map<int, Cursor> m_anchors; // the other end of a selection, by story, while there is one
+    Found m_found;
     Format m_format;
     int m_selectedLines = 0;
     bool m_tableMade = false;
@@ -642,13 +716,27 @@ pugi::xml_node DocxWordObject::cursorParagraph(int* offset)
     return ps[size_t(index)];
 }
 
-// A run at the cursor, splitting the run the cursor stands in; the cursor moves past it.
+// A run at the cursor, splitting the run the cursor stands in; the cursor moves past it and
+// nothing stays selected.
 pugi::xml_node DocxWordObject::insertRun(const Run& r)
 {
     int offset = 0;
     pugi::xml_node p = cursorParagraph(&offset);
     if (!p || !editable(rootElement(p), r.picture >= 0))
         return {};
+    collapse();
+    pugi::xml_node run = runAt(p, offset, r);
+    Cursor& c = cursor();
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    c.paragraph = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
+    c.offset = offset + int(r.pageBreak || r.picture >= 0 ? 1 : clean(r.text).size());
+    changed(storyPart(false));
+    return run;
+}
+
+// A run at `offset` in the text of `p`, splitting the run that stands there.
+pugi::xml_node DocxWordObject::runAt(pugi::xml_node p, int offset, const Run& r)
+{
     const std::vector<Piece> pieces = piecesOf(p);
     pugi::xml_node run;
     int at = 0;
@@ -699,12 +787,155 @@ pugi::xml_node DocxWordObject::insertRun(const Run& r)
     }
     if (!run)
         run = newRun(p, {}, r);
-    Cursor& c = cursor();
-    const std::vector<pugi::xml_node> ps = paragraphs(story());
-    c.paragraph = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
-    c.offset = offset + int(r.pageBreak || r.picture >= 0 ? 1 : clean(r.text).size());
-    changed(storyPart(false));
     return run;
+}
+
+// The selection's two ends, the earlier first; the cursor twice when nothing is selected.
+std::pair<Cursor, Cursor> DocxWordObject::selection()
+{
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    if (!p)
+        return {};
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    Cursor c{int(std::find(ps.begin(), ps.end(), p) - ps.begin()), offset};
+    const auto it = m_anchors.find(m_seek);
+    if (it == m_anchors.end())
+        return {c, c};
+    Cursor a = it->second;
+    if (a.paragraph < 0 || a.paragraph >= int(ps.size()))
+        a.paragraph = int(ps.size()) - 1;
+    const int length = int(paragraphText(ps[size_t(a.paragraph)]).size());
+    if (a.offset < 0 || a.offset > length)
+        a.offset = length;
+    return a < c ? std::pair{a, c} : std::pair{c, a};
+}
+
+QString DocxWordObject::selectedText()
+{
+    if (m_found.paragraph)
+        return paragraphText(m_found.paragraph).mid(m_found.from, m_found.to - m_found.from);
+    const auto [a, b] = selection();
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    QString out;
+    for (int i = a.paragraph; i <= b.paragraph && i >= 0 && i < int(ps.size()); ++i) {
+        const QString t = paragraphText(ps[size_t(i)]);
+        const int from = i == a.paragraph ? a.offset : 0, to = i == b.paragraph ? b.offset : int(t.size());
+        if (i > a.paragraph)
+            out += QLatin1Char('\n');
+        out += t.mid(from, to - from);
+    }
+    return out;
+}
+
+// What is selected goes; paragraphs it runs over become one. The cursor stands where it was.
+bool DocxWordObject::deleteSelection()
+{
+    if (m_found.paragraph) {
+        if (!editable(rootElement(m_found.paragraph)))
+            return false;
+        deleteText(m_found.paragraph, m_found.from, m_found.to);
+        m_found = {};
+        changed(storyPart(false));
+        return true;
+    }
+    const auto [a, b] = selection();
+    m_anchors.erase(m_seek);
+    if (a == b)
+        return true;
+    pugi::xml_node s = story();
+    const std::vector<pugi::xml_node> ps = paragraphs(s);
+    pugi::xml_node first = ps[size_t(a.paragraph)], last = ps[size_t(b.paragraph)];
+    if (!editable(rootElement(first)))
+        return false;
+    if (first == last) {
+        deleteText(first, a.offset, b.offset);
+    } else {
+        deleteText(first, a.offset, std::numeric_limits<int>::max());
+        deleteText(last, 0, b.offset);
+        for (pugi::xml_node n = first.next_sibling(); n && n != last;) {
+            pugi::xml_node next = n.next_sibling();
+            s.remove_child(n);
+            n = next;
+        }
+        for (pugi::xml_node k = last.first_child(); k;) {
+            pugi::xml_node next = k.next_sibling();
+            if (!named(k, "w:pPr"))
+                first.append_move(k);
+            k = next;
+        }
+        s.remove_child(last);
+    }
+    cursor() = a;
+    changed(storyPart(false));
+    return true;
+}
+
+// The first match after the cursor (or the selection's end), going on from the story's start;
+// a match does not run over a paragraph's end or into a field's result.
+std::optional<Found> DocxWordObject::find(const QRegularExpression& search, bool fromCursor)
+{
+    pugi::xml_node s = story(false);
+    if (!s)
+        return std::nullopt;
+    std::vector<pugi::xml_node> all; // every paragraph, in tables and text boxes too, in order
+    for (pugi::xml_node n = s.first_child(); n; n = nextInOrder(n, s, passedOver(n)))
+        if (named(n, "w:p"))
+            all.push_back(n);
+    int start = 0, startOffset = 0;
+    if (fromCursor) {
+        const Cursor end = selection().second;
+        const std::vector<pugi::xml_node> ps = paragraphs(s);
+        if (end.paragraph >= 0 && end.paragraph < int(ps.size())) {
+            start = int(std::find(all.begin(), all.end(), ps[size_t(end.paragraph)]) - all.begin());
+            startOffset = end.offset;
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = pass == 0 ? start : 0; i < int(all.size()) && (pass == 0 || i <= start); ++i) {
+            const QString text = searchText(all[size_t(i)]);
+            for (auto it = search.globalMatch(text, pass == 0 && i == start ? startOffset : 0); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.capturedLength() > 0)
+                    return Found{all[size_t(i)], int(m.capturedStart()), int(m.capturedEnd())};
+            }
+        }
+    return std::nullopt;
+}
+
+// The selection (or the place of the cursor) becomes a merge field named `name`.
+bool DocxWordObject::addMergeField(const QString& name)
+{
+    pugi::xml_node p;
+    int at = 0;
+    if (m_found.paragraph) {
+        p = m_found.paragraph;
+        at = m_found.from;
+        if (!deleteSelection())
+            return false;
+    } else {
+        if (!deleteSelection())
+            return false;
+        p = cursorParagraph(&at);
+        if (!p || !editable(rootElement(p)))
+            return false;
+    }
+    const QString shown = QStringLiteral("\u00AB") + name + QStringLiteral("\u00BB");
+    // A field as word processors write it: its code, then the result shown until a merge.
+    pugi::xml_node result = runAt(p, at, Run{shown, false, m_format, -1, {}, {}, {}, nullptr});
+    pugi::xml_node parent = result.parent();
+    const auto mark = [](pugi::xml_node run, const char* type) { run.append_child("w:fldChar").append_attribute("w:fldCharType") = type; };
+    mark(parent.insert_child_before("w:r", result), "begin");
+    pugi::xml_node code = parent.insert_child_before("w:r", result).append_child("w:instrText");
+    code.append_attribute("xml:space") = "preserve";
+    code.text().set((name.contains(QLatin1Char(' ')) ? QStringLiteral(" MERGEFIELD \"%1\" ").arg(name) : QStringLiteral(" MERGEFIELD %1 ").arg(name)).toUtf8().constData());
+    mark(parent.insert_child_before("w:r", result), "separate");
+    mark(parent.insert_child_after("w:r", result), "end");
+    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    if (const auto it = std::find(ps.begin(), ps.end(), p); it != ps.end())
+        cursor() = Cursor{int(it - ps.begin()), at + int(shown.size())};
+    changed(storyPart(false));
+    return true;
 }
 
 // Enter: what follows the cursor moves to a new paragraph of the same kind.
@@ -880,6 +1111,7 @@ bool DocxWordObject::gotoBookmark(const QString& name)
         else if ((named(n, "w:tab") || named(n, "w:br")) && named(n.parent(), "w:r"))
             ++offset;
     }
+    collapse();
     cursor() = Cursor{int(top - ps.begin()), offset};
     return true;
 }
@@ -898,27 +1130,39 @@ QString DocxWordObject::move(const PathMember& m, int direction)
     const std::vector<pugi::xml_node> ps = paragraphs(story());
     int index = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
     int moved = 0;
+    if ((direction == 2 || direction == -2) && unit != 5 && unit != 4)
+        return notAvailable(QStringLiteral("moving up or down by that unit")), QString();
+    if ((direction == 1 || direction == -1) && unit != 1)
+        return notAvailable(QStringLiteral("moving left or right by that unit")), QString();
+    // Extending keeps the selection's other end where it is; a plain move first drops the
+    // selection, at its start going left or up, at its end going right or down.
+    const bool selected = m_anchors.count(m_seek) && selection().first != selection().second;
+    if (extend) {
+        m_found = {};
+        if (!m_anchors.count(m_seek))
+            m_anchors[m_seek] = Cursor{index, offset};
+    } else if (selected) {
+        const auto [a, b] = selection();
+        collapse();
+        const Cursor to = direction < 0 ? a : b;
+        index = to.paragraph, offset = to.offset;
+        cursor() = to;
+    } else
+        collapse();
     if (direction == 2 || direction == -2) { // up and down
-        if (unit != 5 && unit != 4)
-            return notAvailable(QStringLiteral("moving up or down by that unit")), QString();
-        // Selecting lines upwards is how a table is marked.
-        if (extend && direction == -2) {
+        // Lines selected upwards are what a table is made of.
+        if (extend && direction == -2)
             m_selectedLines = count;
-            return QString::number(count);
-        }
-        if (extend)
-            return notAvailable(QStringLiteral("selecting text downwards")), QString();
         const int target = std::clamp(index + (direction > 0 ? count : -count), 0, int(ps.size()) - 1);
         moved = std::abs(target - index);
         const int length = int(paragraphText(ps[size_t(target)]).size());
         cursor() = Cursor{target, unit == 4 ? 0 : std::min(offset, length)};
         return QString::number(moved);
     }
-    if (unit != 1)
-        return notAvailable(QStringLiteral("moving left or right by that unit")), QString();
-    if (extend)
-        return notAvailable(QStringLiteral("selecting text")), QString();
-    for (int i = 0; i < count; ++i, ++moved) {
+    // Dropping the selection is the first step to the side.
+    const int steps = !extend && selected ? count - 1 : count;
+    moved = !extend && selected ? 1 : 0;
+    for (int i = 0; i < steps; ++i, ++moved) {
         if (direction > 0) {
             if (offset < int(paragraphText(ps[size_t(index)]).size()))
                 ++offset;
@@ -1013,7 +1257,7 @@ bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
                     o.attribute("ContentType") = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
                     m_docs.back()->changed.insert(QStringLiteral("[Content_Types].xml"));
                 }
-    m_seek = 0, m_cursors.clear(), m_format = {}, m_selectedLines = 0;
+    m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {}, m_format = {}, m_selectedLines = 0;
     return true;
 }
 
@@ -1104,8 +1348,24 @@ void DocxWordObject::setPage(const char* which, const QString& value)
     long w = size.attribute("w:w").as_int(11906), h = size.attribute("w:h").as_int(16838);
     bool landscape = w > h;
     if (member == QLatin1String("papersize")) {
-        const bool letter = n == 2;
-        w = letter ? 12240 : 11906, h = letter ? 15840 : 16838;
+        // The word processor's paper numbers, as width and height in twentieths of a point.
+        static const std::pair<int, int> papers[] = {
+            {14400, 20160}, {15840, 24480}, {12240, 15840}, {12240, 15840}, {12240, 20160}, // 10x14 in, 11x17 in, letter, small letter, legal
+            {10440, 15120}, {16838, 23811}, {11906, 16838}, {11906, 16838}, {8391, 11906},  // executive, A3, A4, small A4, A5
+            {14570, 20636}, {10318, 14570}, {24480, 31680}, {0, 0}, {0, 0},                 // B4 and B5 (JIS), C sheet; D and E sheets
+            {12240, 18720}, {12240, 17280}, {15840, 21420}, {12240, 18720}, {15840, 24480}, // German legal and standard fanfold, US fanfold, folio, ledger
+            {12240, 15840}, {12189, 15591}, {7920, 12240}, {15840, 24480},                  // note, quarto, statement, tabloid
+            {5580, 12780}, {5940, 13680}, {6480, 14940}, {6840, 15840}, {7200, 16560},      // envelopes 9, 10, 11, 12, 14
+            {14173, 20013}, {9978, 14173}, {7087, 9978}, {18368, 25965}, {12983, 18368},    // envelopes B4, B5, B6, C3, C4
+            {9184, 12983}, {6463, 9184}, {6463, 12983}, {6236, 12472}, {6236, 13039},       // envelopes C5, C6, C65, DL, Italy
+            {5580, 10800}, {5220, 9360}};                                                   // envelopes Monarch, Personal
+        if (n == 41)
+            return notAvailable(QStringLiteral("a custom paper size: set the page's width and height"));
+        if (n < 0 || n >= long(std::size(papers)))
+            return fail(QStringLiteral("not a paper size: ") + value);
+        if (papers[n].first == 0) // wider than a page of the document can be
+            return notAvailable(QStringLiteral("paper larger than 22 inches"));
+        w = papers[n].first, h = papers[n].second;
     } else if (member == QLatin1String("orientation"))
         landscape = n == 1;
     else
@@ -1151,7 +1411,7 @@ QString DocxWordObject::read(const QString& path)
         d->package.put(QStringLiteral("word/_rels/document.xml.rels"), QByteArray(SkeletonDocumentRels));
         m_docs.push_back(std::move(d));
         m_active = int(m_docs.size()) - 1;
-        m_seek = 0, m_cursors.clear(), m_format = {}, m_selectedLines = 0;
+        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {}, m_format = {}, m_selectedLines = 0;
         return QStringLiteral("Document%1").arg(m_docs.size());
     }
     if (is(m, {"Documents", "Open"})) {
@@ -1183,7 +1443,7 @@ QString DocxWordObject::read(const QString& path)
         if (n < 1 || n > int(m_docs.size()))
             return fail(QStringLiteral("no document %1").arg(n)), QString();
         m_active = n - 1;
-        m_seek = 0, m_cursors.clear();
+        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {};
         return True;
     }
     if (is(m, {"Documents", "Close"})) {
@@ -1199,7 +1459,7 @@ QString DocxWordObject::read(const QString& path)
         if (doc())
             m_docs.erase(m_docs.begin() + m_active);
         m_active = std::max(0, int(m_docs.size()) - 1);
-        m_seek = 0, m_cursors.clear();
+        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {};
         return True;
     }
     if (is(m, {"ActiveDocument", "SaveAs"})) {
@@ -1227,8 +1487,42 @@ QString DocxWordObject::read(const QString& path)
     if (!doc())
         return {};
     if (is(m, {"Selection", "TypeText"}) || is(m, {"WordBasic", "Insert"})) {
+        // Typed text takes the place of what is selected.
+        if (!deleteSelection())
+            return {};
         type(m[1].arg(0));
         return True;
+    }
+    if (is(m, {"Selection", "Copy"}) || is(m, {"Selection", "Cut"})) {
+        const QString text = selectedText();
+        if (text.isEmpty())
+            return fail(QStringLiteral("nothing is selected")), QString();
+        if (sameName(m[1].name, "Cut") && !deleteSelection())
+            return {};
+        ownClipboard() = text;
+        return True;
+    }
+    if (is(m, {"Selection", "Paste"})) {
+        if (ownClipboard().isEmpty())
+            return fail(QStringLiteral("nothing was copied to paste")), QString();
+        if (!deleteSelection())
+            return {};
+        type(ownClipboard());
+        return True;
+    }
+    if (is(m, {"Selection", "Text"}))
+        return selectedText();
+    if (is(m, {"Selection", "Range"}))
+        return QStringLiteral("SelectionRange");
+    if (is(m, {"ActiveDocument", "Fields", "Add"})) {
+        if (m[2].arg(0).compare(QLatin1String("SelectionRange"), Qt::CaseInsensitive) != 0)
+            return fail(QStringLiteral("not a range: ") + m[2].arg(0)), QString();
+        if (m[2].arg(1).toInt() != 59)
+            return notAvailable(QStringLiteral("fields other than merge fields")), QString();
+        const QString name = m[2].arg(2).trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char('"')))
+            return fail(QStringLiteral("not a merge field name: ") + m[2].arg(2)), QString();
+        return addMergeField(name) ? True : QString();
     }
     if (is(m, {"Selection", "InsertBreak"})) {
         const int kind = m[1].arg(0).isEmpty() ? 7 : m[1].arg(0).toInt();
@@ -1290,6 +1584,7 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Selection", "HomeKey"}) || is(m, {"Selection", "EndKey"})) {
         const bool home = m[1].name.compare(QLatin1String("HomeKey"), Qt::CaseInsensitive) == 0;
         const int unit = m[1].arg(0).isEmpty() ? 5 : m[1].arg(0).toInt();
+        collapse();
         if (unit == 6) {
             cursor() = home ? Cursor{0, 0} : Cursor{};
         } else if (unit == 5 || unit == 4) {
@@ -1320,6 +1615,10 @@ QString DocxWordObject::read(const QString& path)
     if (is(m, {"Selection", "ConvertToTable"})) {
         const int lines = m_selectedLines;
         m_selectedLines = 0;
+        // The lines counted from the selection's end up are the table's.
+        const Cursor end = selection().second;
+        collapse();
+        cursor() = end;
         if (!convertToTable(lines))
             return {};
         m_tableMade = true;
@@ -1353,7 +1652,23 @@ QString DocxWordObject::read(const QString& path)
             search.setPatternOptions(search.patternOptions() | QRegularExpression::CaseInsensitiveOption);
         if (!search.isValid())
             return fail(QStringLiteral("not a wildcard pattern: ") + m_findText), QString();
-        return search.match(storyText(story(false))).hasMatch() ? QStringLiteral("-1") : QStringLiteral("0");
+        // What is found is selected; where the cursor cannot stand it is held as found.
+        const std::optional<Found> found = find(search, true);
+        if (!found)
+            return QStringLiteral("0");
+        collapse();
+        const std::vector<pugi::xml_node> ps = paragraphs(story());
+        if (const auto it = std::find(ps.begin(), ps.end(), found->paragraph); it != ps.end()) {
+            m_anchors[m_seek] = Cursor{int(it - ps.begin()), found->from};
+            cursor() = Cursor{int(it - ps.begin()), found->to};
+        } else
+            m_found = *found;
+        return QStringLiteral("-1");
+    }
+    if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() == 1) {
+        // A look for the text alone: the selection stays.
+        const QRegularExpression search(QRegularExpression::escape(m[3].arg(0)), QRegularExpression::CaseInsensitiveOption);
+        return !m[3].arg(0).isEmpty() && find(search, false) ? QStringLiteral("-1") : QStringLiteral("0");
     }
     if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() >= 11) {
         const QString what = m[3].arg(0), with = m[3].arg(9);
@@ -1431,7 +1746,8 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
             return notAvailable(QStringLiteral("that view"));
         // A header or footer is entered at its end.
         if (n != m_seek && n != 0)
-            m_cursors[int(n)] = Cursor{};
+            m_cursors[int(n)] = Cursor{}, m_anchors.erase(int(n));
+        m_found = {};
         m_seek = int(n);
         return;
     }

@@ -26,31 +26,29 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 // and each it denies, and is refused while another open denies its access or has what it
 // denies. The bytes are checked and taken under a short exclusive lock of a gate byte, so two
 // opens never both pass. The lock file (the file itself may be open for reading or writing
-// only, which takes only one kind of lock) is named by the file's device and inode in a
-// folder only the user may use.
+// only, which takes only one kind of lock) is named by the file's device and inode in one
+// folder of the user's, whatever runtime or temporary folder a process is given, and the last
+// open to let go removes it.
 namespace share {
 
 constexpr off_t Gate = 0, Reading = 1, Writing = 2, DenyRead = 3, DenyWrite = 4;
+constexpr off_t Places[] = {Reading, Writing, DenyRead, DenyWrite};
 
-// The lock file of the file open on `fd`, open for reading and writing; -1 with errno set.
-int lockFileOf(int fd)
+// The lock file's name for the file open on `fd`; empty with errno set.
+QByteArray nameOf(int fd)
 {
     struct stat file{};
     if (::fstat(fd, &file) != 0)
-        return -1;
-    QByteArray base = qgetenv("XDG_RUNTIME_DIR");
-    if (base.isEmpty())
-        base = QFile::encodeName(QDir::tempPath());
-    const QByteArray folder = base + "/velmora-share-" + QByteArray::number(::getuid());
+        return {};
+    const QByteArray folder = "/tmp/velmora-share-" + QByteArray::number(::getuid());
     ::mkdir(folder.constData(), 0700);
     struct stat held{};
     if (::lstat(folder.constData(), &held) != 0 || !S_ISDIR(held.st_mode) || held.st_uid != ::getuid() ||
         (held.st_mode & 077) != 0) {
         errno = EACCES;
-        return -1;
+        return {};
     }
-    const QByteArray name = folder + '/' + QByteArray::number(quint64(file.st_dev)) + '-' + QByteArray::number(quint64(file.st_ino));
-    return ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return folder + '/' + QByteArray::number(quint64(file.st_dev)) + '-' + QByteArray::number(quint64(file.st_ino));
 }
 
 bool lockByte(int fd, off_t at, short type)
@@ -74,15 +72,46 @@ bool held(int fd, off_t at)
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
-// Takes the open's place beside the others; false (errno EACCES) when they exclude it.
-bool take(int fd, bool read, bool write, bool denyRead, bool denyWrite)
+// The gate is held only while the bytes are looked at (a process that dies lets it go): it
+// is waited for a second at most.
+bool takeGate(int fd)
 {
-    // The gate is held only while the bytes are looked at (a process that dies lets it go):
-    // it is waited for a second at most.
     for (int tries = 0; !lockByte(fd, Gate, F_WRLCK); ++tries) {
         if (tries == 1000 || (errno != EAGAIN && errno != EACCES))
             return false;
         ::usleep(1000);
+    }
+    return true;
+}
+
+// The name still stands for the lock file open on `fd` (a last open may have removed it).
+bool named(int fd, const QByteArray& name)
+{
+    struct stat open{}, now{};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &now) == 0 && open.st_dev == now.st_dev && open.st_ino == now.st_ino;
+}
+
+// Takes the open's place beside the others: the lock file's descriptor, which holds it, or -1
+// (errno EACCES when they exclude it).
+int take(const QByteArray& name, bool read, bool write, bool denyRead, bool denyWrite)
+{
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        if (attempt == 100) {
+            errno = EAGAIN;
+            return -1;
+        }
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return -1;
+        if (!takeGate(fd)) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (!named(fd, name))
+            ::close(std::exchange(fd, -1)); // removed meanwhile: the next open makes it anew
     }
     const bool refused = (read && held(fd, DenyRead)) || (write && held(fd, DenyWrite)) ||
                          (denyRead && held(fd, Reading)) || (denyWrite && held(fd, Writing));
@@ -92,8 +121,27 @@ bool take(int fd, bool read, bool write, bool denyRead, bool denyWrite)
         ok = ok && (!wanted || lockByte(fd, at, F_RDLCK));
     const int error = errno;
     lockByte(fd, Gate, F_UNLCK);
-    errno = refused ? EACCES : error;
-    return ok;
+    if (!ok) {
+        ::close(fd);
+        errno = refused ? EACCES : error;
+        return -1;
+    }
+    return fd;
+}
+
+// Lets go of the open's place; the last open removes the lock file.
+void release(int fd, const QByteArray& name)
+{
+    for (const off_t at : Places)
+        lockByte(fd, at, F_UNLCK);
+    if (takeGate(fd)) {
+        bool used = false;
+        for (const off_t at : Places)
+            used = used || held(fd, at);
+        if (!used && named(fd, name))
+            ::unlink(name.constData());
+    }
+    ::close(fd);
 }
 
 } // namespace share
@@ -252,11 +300,12 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
         ::close(fd);
         ok = false;
     }
-    const int shareLock = ok ? share::lockFileOf(fd) : -1;
-    if (ok && (shareLock < 0 || !share::take(shareLock, reads, writes, !shareAll && sharing != 0x20, !shareAll && sharing != 0x30))) {
+    const QByteArray shareName = ok ? share::nameOf(fd) : QByteArray();
+    const int shareLock = ok && !shareName.isEmpty()
+                              ? share::take(shareName, reads, writes, !shareAll && sharing != 0x20, !shareAll && sharing != 0x30)
+                              : -1;
+    if (ok && shareLock < 0) {
         error = errno;
-        if (shareLock >= 0)
-            ::close(shareLock);
         ::close(fd);
         ok = false;
     }
@@ -270,8 +319,9 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     }
     HFILE = fd;
     if (m_shareLock >= 0)
-        ::close(m_shareLock);
+        share::release(m_shareLock, m_shareName);
     m_shareLock = shareLock;
+    m_shareName = shareName;
     ::posix_fadvise(fd, 0, 0, randomAccess ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
     DOSFILESIZE();
     return 0;
@@ -327,7 +377,7 @@ void DOSFMTYPE::closeDescriptor()
         APIERRORCODE = errno;
     HFILE = -1;
     if (m_shareLock >= 0)
-        ::close(std::exchange(m_shareLock, -1));
+        share::release(std::exchange(m_shareLock, -1), m_shareName);
 }
 
 void DOSFMTYPE::DOSCLOSE()

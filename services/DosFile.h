@@ -104,6 +104,7 @@ private:
     void reportHglobal(const QString& message);
     QString m_staging; // the hidden file DOSCOMMIT renames, while one is being written
     int m_shareLock = -1; // holds this open's sharing locks while the file is open
+    QByteArray m_shareName; // the lock file's name
 };
 
 // Hexadecimal helpers. Digits are upper case.

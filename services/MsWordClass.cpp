@@ -268,6 +268,9 @@ uint8_t MSWORDCLASS::mergePass(const QString& text, const QString& fieldName, ui
         const QString range = trimmedRight(GETPROPERTY(QStringLiteral("Selection.Range")).left(19));
         SENDCOMMAND(QStringLiteral("ActiveDocument.Content.Find.Execute(") + quoted(text) + QLatin1Char(')'));
         SENDCOMMAND(QStringLiteral("ActiveDocument.Fields.Add(") + range + QStringLiteral(",59,") + quoted(trimmedRight(fieldName)) + QLatin1Char(')'));
+        // A field that did not go in leaves its text to be found again: the pass ends.
+        if (lastCallFailed())
+            return 0;
         SENDCOMMAND(QStringLiteral("Selection.Find.ClearFormatting"));
         prepareSearch(text, matchCase, wholeWord, wildcards, home);
     }

@@ -3,8 +3,11 @@
 
 // MSWORDCLASS: the word processor ("Word.Application") by automation paths. Velmora's own
 // object behind the name writes .docx documents: text, breaks, fonts, alignment, tables,
-// headers and footers, find and replace, page set-up. What needs a running word processor
-// (printing, mail merge, spelling, views) answers "not available".
+// headers and footers, find and replace, merge fields, a selection with copy, cut and paste
+// (on the program's own clipboard), page set-up with the word processor's paper numbers (2
+// letter, 4 legal, 6 A3, 7 A4, 9 A5 ...; custom paper and sheets over 22 inches are refused).
+// What needs a running word processor (printing, running a mail merge, spelling) answers
+// "not available".
 class MSWORDCLASS : public MSOFFICECLASS {
 public:
     uint8_t GETALIGNMENT() override;

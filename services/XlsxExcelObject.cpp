@@ -18,11 +18,34 @@ QString spanOf(const QString& a) { return a.contains(QLatin1Char(':')) ? a : a +
 // Cells written by one value write at most: a whole column would be a million.
 constexpr qint64 CellWriteLimit = 100000;
 
+// Alignments by the spreadsheet's numbers. The first entry of a name is what a read answers.
 const std::pair<int, const char*> HorizontalNames[] = {{-4131, "left"},  {-4108, "center"}, {-4152, "right"},
                                                        {-4130, "justify"}, {5, "fill"},      {7, "centerContinuous"},
                                                        {-4117, "distributed"}, {1, ""}};
 const std::pair<int, const char*> VerticalNames[] = {{-4160, "top"}, {-4108, "center"}, {-4107, "bottom"},
                                                      {-4130, "justify"}, {-4117, "distributed"}};
+
+// A one-byte alignment argument cannot carry the negative numbers, so a byte also names an
+// alignment: by its place in the spreadsheet's own short list (1 general, 2 left, 3 centre,
+// 4 right, 5 fill, 6 justify, 7 centre across, 8 distributed; vertically 1 top, 2 centre,
+// 3 bottom, 4 justify, 5 distributed), or as the low byte of the negative number, which is
+// what a one-byte read of the alignment hands back.
+std::optional<QString> alignmentName(bool horizontal, long n)
+{
+    static const char* const shortH[] = {"", "left", "center", "right", "fill", "justify", "centerContinuous", "distributed"};
+    static const char* const shortV[] = {"top", "center", "bottom", "justify", "distributed"};
+    if (horizontal && n >= 1 && n <= 8)
+        return QString::fromLatin1(shortH[n - 1]);
+    if (!horizontal && n >= 1 && n <= 5)
+        return QString::fromLatin1(shortV[n - 1]);
+    const auto find = [&](const auto& table) -> std::optional<QString> {
+        for (const auto& [k, v] : table)
+            if (k == n || (k < 0 && n >= 128 && n <= 255 && (k & 0xff) == n))
+                return QString::fromLatin1(v);
+        return std::nullopt;
+    };
+    return horizontal ? find(HorizontalNames) : find(VerticalNames);
+}
 // Border edges by number, and line style and weight to the file's border styles.
 const std::pair<int, const char*> EdgeNames[] = {{5, "diagonalDown"}, {6, "diagonalUp"}, {7, "left"},   {8, "top"},
                                                  {9, "bottom"},       {10, "right"},     {11, "insideV"}, {12, "insideH"}};
@@ -571,11 +594,7 @@ void XlsxExcelObject::writeTarget(const Target& t, const std::vector<PathMember>
         p.numberFormat = text;
     else if (rest({"HorizontalAlignment"}) || rest({"VerticalAlignment"})) {
         const bool h = sameName(m[i].name, "HorizontalAlignment");
-        std::optional<QString> name;
-        for (const auto& [k, v] : h ? std::vector(std::begin(HorizontalNames), std::end(HorizontalNames))
-                                    : std::vector(std::begin(VerticalNames), std::end(VerticalNames)))
-            if (k == n)
-                name = QString::fromLatin1(v);
+        const std::optional<QString> name = alignmentName(h, n);
         if (!name)
             return fail(QStringLiteral("not an alignment: ") + text);
         (h ? p.horizontal : p.vertical) = *name;

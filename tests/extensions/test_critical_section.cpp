@@ -24,7 +24,10 @@ TEST(CriticalSection, TextsAreStoredWithTheirDeclaredSize)
     sync.SET_HID(counted, kForty);
     EXPECT_EQ(sync.GET_HID(fixed), kForty.left(30));
     EXPECT_EQ(sync.GET_HID(terminated), kForty.left(29));
-    EXPECT_EQ(sync.GET_HID(counted), kForty.left(30));
+    EXPECT_EQ(sync.GET_HID(counted), kForty.left(29)) << "the length byte takes one place";
+    ST::PSTRING<300> longCounted;
+    sync.SET_HID(longCounted, kForty.repeated(8));
+    EXPECT_EQ(sync.GET_HID(longCounted).size(), 255) << "a length byte counts at most 255";
 
     sync.SET_HID(fixed, QStringLiteral("abc"));
     EXPECT_EQ(sync.GET_HID(fixed), QStringLiteral("abc").leftJustified(30, QLatin1Char(' ')));

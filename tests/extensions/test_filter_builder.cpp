@@ -44,6 +44,12 @@ TEST(FilterBuilder, ConnectorsOpenAndCloseGroups)
         {{"DONE"}, true, "( A = 1)"},
         {{"OR (...", "...) AND", "DONE"}, true, "( A = 1 OR ( A = 2 ) AND A = 3)"},
         {{"AND", "OR"}, false, ")"}, // the last one does not end the query
+        // Groups that do not close, or close what was never opened, are refused.
+        {{"AND (...", "DONE"}, false, ""},
+        {{"...) AND", "DONE"}, false, ""},
+        {{"AND", "...) DONE"}, false, ""},
+        {{"OR (...", "AND (...", "...) OR", "...) DONE"}, true, "( A = 1 OR ( A = 2 AND ( A = 3 ) OR A = 4 ))"},
+        {{"OR (...", "...) AND", "...) DONE"}, false, ""},
     };
     for (const Case& c : cases) {
         auto fp = builder(false);
@@ -122,6 +128,20 @@ TEST(FilterBuilder, ConditionTexts)
             EXPECT_TRUE(f.SQLFILTERSTR.isEmpty()); // never a broken or changed expression
         }
     }
+}
+
+TEST(FilterBuilder, ADirectSetOfServerDatesReadsTheDays)
+{
+    auto fp = builder(true);
+    CFILTERLIST& f = *fp;
+    EXPECT_EQ(f.GENERATESET("15.03.2024, 2024/03/16", 4), "'2024/03/15','2024/03/16'");
+    EXPECT_EQ(f.GENERATESET("(15.03.2024)", 4, "@d6."), "'15.03.2024'");
+    // Also after a condition was written with a column of its own.
+    f.FILTERQ.push_back({"Day", "Equal", "15.03.2024", "DONE"});
+    EXPECT_FALSE(f.PARSEANDREPLACE(0).isEmpty());
+    EXPECT_EQ(f.GENERATESET("1.4.2024", 4), "'2024/04/01'");
+    EXPECT_EQ(f.GENERATESET("32.4.2024", 4), "");
+    EXPECT_EQ(f.lastError(), "\"32.4.2024\" is not a date.");
 }
 
 TEST(FilterBuilder, ServerDatesUseTheConvertTables)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -64,7 +65,10 @@ TEST(QuickFilterWindowsTest, KeysAndTheSearchSaveAndLoadWindows)
     browse.resetFromView();
     vrt::BrowseView view(browse);
     BrowseQuickFilterAdapter adapter(browse);
-    XQUICKFILTERCLASS qf;
+    struct : XQUICKFILTERCLASS {
+        int doubles = 0; // TAKEDOUBLE(1) calls
+        void TAKEDOUBLE(int how) override { doubles += how == 1; }
+    } qf;
     XQUICKFILTERCLASS::Keys keys;
     keys.enable = QuickFilterWindows::keyCode(Qt::Key_F5, Qt::NoModifier);
     keys.enableInstringString = QuickFilterWindows::keyCode(Qt::Key_F6, Qt::NoModifier);
@@ -142,6 +146,28 @@ TEST(QuickFilterWindowsTest, KeysAndTheSearchSaveAndLoadWindows)
     QLineEdit city;
     qf.ADDFIELD([&] { return city.text(); }, 0, "CON:Mjesto", "Mjesto", "@s20", 40);
     windows->addRegion(&city, 40);
+    EXPECT_EQ(city.cursor().shape(), Qt::PointingHandCursor);
+    // A region registered after ADDCURSOR has that picture for its pointer; one the program
+    // cannot find keeps the hand.
+    QImage pointer(16, 16, QImage::Format_ARGB32);
+    pointer.fill(Qt::red);
+    ASSERT_TRUE(pointer.save(folder.file("pointer.png")));
+    QLineEdit street, postCode;
+    qf.ADDCURSOR(folder.file("pointer.png"));
+    qf.ADDFIELD([&] { return street.text(); }, 0, "CON:Ulica", "Ulica", "@s20", 41, {},
+                QuickFilterWindows::keyCode(Qt::Key_F9, Qt::NoModifier));
+    windows->addRegion(&street, 41);
+    // The field's own key on its region reaches the window's TAKEDOUBLE.
+    const int doublesBefore = qf.doubles;
+    QTest::keyClick(&street, Qt::Key_F9);
+    EXPECT_EQ(qf.doubles, doublesBefore + 1);
+    QTest::keyClick(&city, Qt::Key_F9); // not the key of the city's field
+    EXPECT_EQ(qf.doubles, doublesBefore + 1);
+    EXPECT_EQ(street.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(street.cursor().pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    qf.ADDCURSOR("nowhere.cur");
+    windows->addRegion(&postCode, 42);
+    EXPECT_EQ(postCode.cursor().shape(), Qt::PointingHandCursor);
     city.setText("Zadar");
     QTest::keyClick(&city, Qt::Key_F5);
     EXPECT_EQ(browse.filter(), "CON:Mjesto = 'Zadar' AND(CON:Prezime = 'Kovač' AND INRANGE(CON:Grad,10,20))");
@@ -155,10 +181,10 @@ TEST(QuickFilterWindowsTest, KeysAndTheSearchSaveAndLoadWindows)
             EXPECT_EQ(d.windowTitle(), "Show Filters");
             auto* table = d.findChild<QTableWidget*>();
             ASSERT_NE(table, nullptr);
-            ASSERT_EQ(table->rowCount(), 3);
+            ASSERT_EQ(table->rowCount(), 4);
             EXPECT_EQ(table->horizontalHeaderItem(8)->text(), "FilterToFilter");
             QStringList conditions;
-            for (int row = 0; row < 3; ++row)
+            for (int row = 0; row < 4; ++row)
                 conditions << table->item(row, 8)->text();
             EXPECT_TRUE(conditions.contains("CON:Mjesto = 'Zadar'"));
         }));

@@ -59,6 +59,9 @@ protected:
 
 TEST_F(FormCalls, CompletedChangeRefreshesEveryInstance)
 {
+    int resets[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        QObject::connect(&companions[i], &BROWSECLASS::resetWindow, [&resets, i] { ++resets[i]; });
     lists[0]->select(1);
     start(REQUEST_CHANGE);
     EXPECT_EQ(global.calls(), 1u);
@@ -75,6 +78,9 @@ TEST_F(FormCalls, CompletedChangeRefreshesEveryInstance)
     WAIT_EQ(shown(0), QStringList({"Horvat", "Kovačić", "Babić"}));
     WAIT_EQ(shown(1), QStringList({"Horvat", "Kovačić", "Babić"}));
     EXPECT_EQ(CON().PREZIME, "Kovačić"); // the final record is in the browse's buffer
+    // The window of the browse that started the call is reset, the other's is only refreshed.
+    EXPECT_EQ(resets[0], 1);
+    EXPECT_EQ(resets[1], 0);
     EXPECT_EQ(global.calls(), 0u);
     EXPECT_EQ(global.saved(), 0u);
     EXPECT_EQ(global.buffers(), 0u);

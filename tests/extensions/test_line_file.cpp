@@ -78,9 +78,9 @@ TEST(LineFile, AnOlderCentralEuropeanFileKeepsItsBytes)
     }
 }
 
-// A large file's code page shows at its ends: the letters an older tool appended last, or
-// wrote first, and a line appended keeps to it.
-TEST(LineFile, ALargeFilesCodePageShowsAtItsEnds)
+// A large file's code page shows wherever an older tool's letters stand: appended last,
+// written first or in the middle, and a line appended keeps to it.
+TEST(LineFile, ALargeFilesCodePageShowsWhereverItStands)
 {
     QByteArray ascii;
     for (int i = 0; ascii.size() < 3 * (1 << 20); ++i)
@@ -93,6 +93,8 @@ TEST(LineFile, ALargeFilesCodePageShowsAtItsEnds)
         {"Windows-1250 at the end", ascii + cp1250, "\xD0uro\r\n"},
         {"Windows-1250 at the start", cp1250 + ascii, "\xD0uro\r\n"},
         {"UTF-8 at both ends", utf8 + ascii + utf8, QStringLiteral("Đuro\r\n").toUtf8()},
+        {"Windows-1250 in the middle", utf8 + ascii + cp1250 + ascii + utf8, "\xD0uro\r\n"},
+        {"UTF-8 throughout", utf8 + ascii + utf8 + ascii + utf8, QStringLiteral("Đuro\r\n").toUtf8()},
         {"ASCII only", ascii, QStringLiteral("Đuro\r\n").toUtf8()},
     };
     for (const auto& c : cases) {

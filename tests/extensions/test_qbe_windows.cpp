@@ -337,6 +337,12 @@ TEST(QbeWindows, NumberEntriesReadThroughTheFieldsPicture)
         {FIELD_NUMBER, "@n(10.2)", "-5", "(5.00)", "(12.25)", "-12.25"},
         {FIELD_NUMBER, "@n10.2-", "-5", "5.00-", "3.10-", "-3.10"},
         {FIELD_OTHER, "@n~kn ~10`2", "3", "kn 3,00", "kn 4,5", "4.5"},
+        {FIELD_NUMBER, "@n9", "5", "5", "1.234", nullptr}, // shown back as "1", it would become 1
+        {FIELD_NUMBER, "@n9", "5", "5", "1,234", "1234"},
+        {FIELD_NUMBER, "@n9", "5", "5", "7.0", "7.0"},
+        {FIELD_NUMBER, "@n10.2", "7", "7.00", "12.345", nullptr},
+        {FIELD_NUMBER, "@n10.2", "7", "7.00", "12.340", "12.340"},
+        {FIELD_PICTURE, "@n-14.`2", "1234.5", "1.234,50", "12,125", nullptr},
         {FIELD_NUMBER, "", "42", "42", "42.25", "42.25"},
         {FIELD_NUMBER, "", "42", "42", "12,50", nullptr},
         {FIELD_OTHER, "", "42", "42", "Horvat", nullptr},

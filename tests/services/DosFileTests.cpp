@@ -247,6 +247,52 @@ TEST(DosFile, OneWaySharingHoldsBetweenProcesses)
     }
 }
 
+// Sharing holds between processes given other runtime and temporary folders, and the lock
+// file an open takes is gone once the last open of the file lets go.
+TEST(DosFile, SharingHoldsWhateverFoldersAProcessIsGivenAndLeavesNoLockFiles)
+{
+    testsupport::TempFolder dir;
+    dir.write("s.bin", "x");
+    struct stat file{};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("s.bin")).constData(), &file), 0);
+    const QString lockFile = QStringLiteral("/tmp/velmora-share-%1/%2-%3").arg(::getuid()).arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+    DOSFMTYPE first;
+    first.DEBUG = 0;
+    first.OPENMODE = 0x12;
+    first.SETDOSFILENAME(dir.file("s.bin"));
+    ASSERT_EQ(first.DOSOPEN(), 0);
+    EXPECT_TRUE(QFile::exists(lockFile));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()).constData(), 1);
+        ::setenv("TMPDIR", QFile::encodeName(dir.path()).constData(), 1);
+        DOSFMTYPE second;
+        second.DEBUG = 0;
+        second.OPENMODE = 0x40;
+        second.SETDOSFILENAME(dir.file("s.bin"));
+        ::_exit(second.DOSOPEN());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the open that shares nothing keeps the other process out";
+    // Two opens that share: the lock file stays until the second lets go.
+    first.DOSCLOSE();
+    EXPECT_FALSE(QFile::exists(lockFile));
+    DOSFMTYPE a, b;
+    for (DOSFMTYPE* f : {&a, &b}) {
+        f->DEBUG = 0;
+        f->OPENMODE = 0x42;
+        f->SETDOSFILENAME(dir.file("s.bin"));
+        ASSERT_EQ(f->DOSOPEN(), 0);
+    }
+    a.DOSCLOSE();
+    EXPECT_TRUE(QFile::exists(lockFile));
+    b.DOSCLOSE();
+    EXPECT_FALSE(QFile::exists(lockFile));
+}
+
 TEST(DosFile, FindFromEndFindsKeysAcrossBlocks)
 {
     testsupport::TempFolder dir;

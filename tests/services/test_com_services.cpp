@@ -154,6 +154,19 @@ TEST(ComSink, QueuesEventsInOrderAndDropsTooManyArguments)
     EXPECT_EQ(sink.QueryInterface(IID_IDispatch, &out), 0);
     EXPECT_EQ(out, static_cast<IDispatchLike*>(&sink));
     sink.Release();
+    // Asked as any IDispatch is: no type description, no member by name.
+    IDispatchLike& dispatch = sink;
+    std::uint32_t types = 7;
+    EXPECT_EQ(dispatch.GetTypeInfoCount(&types), 0);
+    EXPECT_EQ(types, 0u);
+    void* info = &sink;
+    EXPECT_EQ(dispatch.GetTypeInfo(0, 1033, &info), static_cast<HRESULT>(0x80004005u));
+    EXPECT_EQ(info, nullptr);
+    const QString names[] = {QStringLiteral("OnEvent"), QStringLiteral("Other")};
+    std::int32_t ids[] = {5, 6};
+    EXPECT_EQ(dispatch.GetIDsOfNames(Guid{}, names, 2, 1033, ids), static_cast<HRESULT>(0x80004005u));
+    EXPECT_EQ(ids[0], -1);
+    EXPECT_EQ(ids[1], -1);
 
     CONPTCLTYPE connection;
     ASSERT_EQ(connection.INIT(1, 0, QStringLiteral("VelmoraEvent"), &sink), 3) << "no receiver: queue only";

@@ -292,11 +292,8 @@ TEST_F(ExcelWorkbookTest, FormatsReachTheCells)
     excel.SETPROPERTY("Selection.Font.ColorIndex", QString("3"));
     excel.SETPROPERTY("Selection.Interior.ColorIndex", QString("6"));
     excel.SETNUMBERFORMAT("#,##0.00 \"kn\"");
-    excel.SETHALIGNMENT("B2", uint8_t(0xF4)); // -4108 as a byte is not an alignment
-    EXPECT_TRUE(excel.failed());
-    excel.clearError();
-    excel.SETPROPERTY("Range(\"B2\").HorizontalAlignment", QString("-4108"));
-    excel.SETPROPERTY("Range(\"C3\").VerticalAlignment", QString("-4160"));
+    excel.SETHALIGNMENT("B2", 3);
+    excel.SETVALIGNMENT("C3", 1);
     excel.SETWRAPTEXT(2, 3, 200);
     excel.SETPROPERTY("Range(\"D6\").Font.Color", QString::number(0x3366FF)); // red 0xFF, green 0x66, blue 0x33
     excel.SETBORDERS("B2:C3", 1, -4138, 5);
@@ -329,6 +326,77 @@ TEST_F(ExcelWorkbookTest, FormatsReachTheCells)
     EXPECT_EQ(c3["bottom"].toString(), "medium");
     EXPECT_FALSE(c3["locked"].toBool());
     EXPECT_TRUE(b2["locked"].toBool());
+}
+
+TEST_F(ExcelWorkbookTest, EveryAlignmentIsReachedThroughTheAlignmentOperations)
+{
+    // Each byte a caller passes, in the short list and as the low byte of the negative number.
+    struct Case {
+        uint8_t value;
+        const char* h; // the saved horizontal alignment, "" for general
+        const char* v; // the saved vertical alignment
+    };
+    const Case cases[] = {{1, "", "top"},          {2, "left", "center"},         {3, "center", "bottom"},
+                          {4, "right", "justify"}, {5, "fill", "distributed"},    {6, "justify", nullptr},
+                          {7, "centerContinuous", nullptr}, {8, "distributed", nullptr},
+                          {221, "left", nullptr},  {244, "center", "center"},     {200, "right", nullptr},
+                          {192, nullptr, "top"},   {245, nullptr, "bottom"}};
+    long row = 1;
+    for (const Case& c : cases) {
+        ++row;
+        if (c.h) {
+            excel.SETHALIGNMENT(row, 1, c.value);               // column A: by numbers
+            excel.SETALIGNMENT(QString("B%1").arg(row), c.value); // column B: by text
+            excel.SELECT(row, 3);
+            excel.SETALIGNMENT(c.value); // column C: the selection
+            excel.SELECT(row, 4);
+            excel.SETFORMAT("", 11, 0, 0, 0, c.value); // column D: with the format
+        }
+        if (c.v) {
+            excel.SETVALIGNMENT(row, 5, c.value);
+            excel.SETVALIGNMENT(QString("F%1").arg(row), c.value);
+            excel.SELECT(row, 7);
+            excel.SETVALIGNMENT(c.value);
+        }
+        EXPECT_FALSE(excel.failed()) << int(c.value) << ": " << excel.lastError().toStdString();
+        excel.clearError();
+    }
+    // What a one-byte read hands back sets the same alignment again.
+    excel.SETHALIGNMENT("H2", 4);
+    EXPECT_EQ(excel.GETHALIGNMENT("H2"), -4152);
+    excel.SETHALIGNMENT("H3", excel.GETALIGNMENT("H2"));
+    EXPECT_EQ(excel.GETHALIGNMENT("H3"), -4152);
+    EXPECT_EQ(excel.GETVALIGNMENT("E4"), -4107);
+    // A value that names no alignment is refused and changes nothing.
+    for (const uint8_t bad : {uint8_t(0), uint8_t(9), uint8_t(100)}) {
+        excel.SETHALIGNMENT("H4", bad);
+        EXPECT_EQ(excel.lastError(), QString("not an alignment: %1").arg(bad));
+        excel.clearError();
+    }
+    excel.SETVALIGNMENT("H4", 6);
+    EXPECT_EQ(excel.lastError(), "not an alignment: 6");
+    excel.clearError();
+
+    const QJsonObject s = saved()["Sheet1"].toObject();
+    row = 1;
+    for (const Case& c : cases) {
+        ++row;
+        const auto at = [&](const char* column) { return s[QString("%1%2").arg(column).arg(row)].toObject(); };
+        SCOPED_TRACE(int(c.value));
+        if (c.h) {
+            // openpyxl reads a general alignment as none
+            const QString want = *c.h ? QString(c.h) : QString();
+            for (const char* column : {"A", "B", "C", "D"}) {
+                EXPECT_EQ(at(column)["h"].toString(), want) << column;
+            }
+        }
+        if (c.v) {
+            for (const char* column : {"E", "F", "G"})
+                EXPECT_EQ(at(column)["v"].toString(), c.v) << column;
+        }
+    }
+    EXPECT_EQ(s["H3"]["h"].toString(), "right");
+    EXPECT_FALSE(s.contains("H4"));
 }
 
 TEST_F(ExcelWorkbookTest, LayoutMergeProtectionAndPageSetUp)

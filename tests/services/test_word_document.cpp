@@ -704,3 +704,142 @@ TEST(WordDocument, ADocumentOpenedByARelativeNameIsSavedWhereItWasOpened)
     EXPECT_FALSE(QFile::exists(folder.file("a/kopija.docx")));
     EXPECT_EQ(readBack(folder.file("b/kopija.docx"))["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj za dvoje!"));
 }
+
+namespace {
+
+// Page size and merge fields as a reader finds them: each paragraph's text, the field codes
+// of the body, the header and the table, the page in millimetres.
+const char* const DescribeFields = R"(
+import json, sys, docx
+d = docx.Document(sys.argv[1])
+s = d.sections[0]
+def codes(element):
+    out = [f.get("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}instr") for f in element.iter("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}fldSimple")]
+    out += [t.text for t in element.iter("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}instrText")]
+    return out
+print(json.dumps({"paragraphs": [p.text for p in d.paragraphs],
+    "body": codes(d.element.body), "header": codes(s.header._element),
+    "cells": [c.text for t in d.tables for row in t.rows for c in row.cells],
+    "width": round(s.page_width.mm), "height": round(s.page_height.mm), "landscape": s.orientation == 1}))
+)";
+
+QJsonObject describeFields(const QString& path)
+{
+    QString out;
+    EXPECT_TRUE(runDocxScript(DescribeFields, {path}, &out));
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+} // namespace
+
+TEST(WordDocument, EveryPaperTheWordProcessorNumbersIsWrittenOrRefused)
+{
+    testsupport::TempFolder folder;
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    struct Case {
+        uint8_t paper, orientation;
+        int width, height; // millimetres as saved; 0: refused
+    };
+    const Case cases[] = {{2, 0, 216, 279}, {4, 0, 216, 356}, {6, 0, 297, 420}, {7, 0, 210, 297},  {9, 1, 210, 148},
+                          {5, 0, 184, 267}, {10, 0, 257, 364}, {11, 0, 182, 257}, {37, 0, 110, 220}, {19, 0, 279, 432},
+                          {13, 0, 0, 0},    {41, 0, 0, 0},      {42, 0, 0, 0},      {200, 0, 0, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.paper));
+        word.CREATEDOC();
+        word.SENDTEXT("Stranica");
+        word.clearError();
+        word.PAGESETUP(c.paper, c.orientation);
+        EXPECT_EQ(word.failed(), c.width == 0) << word.lastError().toStdString();
+        word.clearError();
+        const QString path = folder.file(QString("paper%1.docx").arg(++n));
+        word.SAVE(path);
+        ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+        word.CLOSEDOC();
+        const QJsonObject d = describeFields(path);
+        // A refused paper leaves the page as it was.
+        EXPECT_EQ(d["width"].toInt(), c.width ? c.width : 210);
+        EXPECT_EQ(d["height"].toInt(), c.width ? c.height : 297);
+        EXPECT_EQ(d["landscape"].toBool(), c.orientation == 1);
+    }
+}
+
+// Every place of the text becomes a merge field, in the body, a table and the header, and
+// the field's own «Name» is never taken for the text again.
+TEST(WordDocument, MergeFieldsTakeThePlaceOfTheirText)
+{
+    testsupport::TempFolder folder;
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT("ime\tKupac\n");
+    word.CREATETABLE(0, 1, 0);
+    word.SENDTEXT(QString::fromUtf8("Poštovani IME PREZIME,\nzahvaljujemo, Ime.\nImenik ostaje."));
+    word.SETHEADER("Za: IME", 0, "", 0, 0, 0, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.ADDMERGEFIELD("ime", "Ime", 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(word.ADDMERGEFIELD("PREZIME", "Prezime kupca", 0, 1, 0, 0, 1), 0);
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.GETPROPERTY("ActiveWindow.ActivePane.View.SeekView"), "0") << "the view is where it was";
+    // Nothing is left to find: the fields' results are not the document's text.
+    EXPECT_EQ(word.SEARCH("ime", 1, 1, 1, 0, 1, 0, 0, 0), 0);
+    EXPECT_EQ(word.SEARCH("Imenik", 1, 1, 1, 0, 1, 0, 0, 0), 1);
+    const QString path = folder.file("pismo.docx");
+    word.SAVE(path);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+
+    const QJsonObject d = describeFields(path);
+    const QJsonArray paragraphs = d["paragraphs"].toArray();
+    EXPECT_TRUE(paragraphs.contains(QString::fromUtf8("Poštovani «Ime» «Prezime kupca»,"))) << QJsonDocument(paragraphs).toJson().toStdString();
+    EXPECT_TRUE(paragraphs.contains(QString::fromUtf8("zahvaljujemo, «Ime».")));
+    EXPECT_TRUE(paragraphs.contains(QString::fromUtf8("Imenik ostaje.")));
+    EXPECT_EQ(d["body"].toArray().size(), 4);
+    EXPECT_TRUE(d["body"].toArray().contains(" MERGEFIELD Ime "));
+    EXPECT_TRUE(d["body"].toArray().contains(" MERGEFIELD \"Prezime kupca\" "));
+    EXPECT_EQ(d["cells"][0].toString(), QString::fromUtf8("«Ime»"));
+    EXPECT_EQ(d["header"].toArray(), QJsonArray({" MERGEFIELD Ime "}));
+}
+
+// A selection built by moving with EXTEND is copied, cut, pasted and typed over on the
+// document itself.
+TEST(WordDocument, SelectionsAreCopiedCutPastedAndTypedOver)
+{
+    testsupport::TempFolder folder;
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.CREATEDOC();
+    word.SENDTEXT(QString::fromUtf8("Prvi red\nDrugi red\n"));
+    word.GOTOP();
+    word.clearError();
+    word.COPY();
+    EXPECT_EQ(word.lastError(), "nothing is selected");
+    word.clearError();
+    EXPECT_EQ(word.CURSORRIGHT(4, 1, 1), 4);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "Prvi");
+    word.COPY();
+    EXPECT_EQ(word.CURSORRIGHT(1, 1, 0), 1) << "a plain move first drops the selection, at its end";
+    word.SENDTEXT("!");
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 1), 1);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), " red\nDrugi");
+    word.CUT();
+    word.GOBOTTOM();
+    word.PASTE();
+    EXPECT_EQ(word.CURSORLEFT(5, 1, 1), 5);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "Drugi");
+    word.SENDTEXT(QString::fromUtf8("Treći"));
+    // Back over a paragraph's end, and up: the selection keeps its other end.
+    EXPECT_EQ(word.CURSORLEFT(6, 1, 1), 6);
+    EXPECT_EQ(word.CURSORUP(1, 5, 1), 1);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), QString::fromUtf8("! red\n red\nTreći"));
+    word.COPY();
+    word.GOBOTTOM();
+    word.SENDTEXT("\n");
+    word.PASTE();
+    EXPECT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QString path = folder.file("odabir.docx");
+    word.SAVE(path);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(describeFields(path)["paragraphs"].toArray(),
+              QJsonArray({"Prvi! red", " red", QString::fromUtf8("Treći"), "! red", " red", QString::fromUtf8("Treći")}));
+}
