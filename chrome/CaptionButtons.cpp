@@ -259,9 +259,13 @@ bool Merivox_WCB_Class::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
         // The window opening adds the buttons; showing it again adds none.
+        // An outside handler takes the place of ADDBUTTONS, even one a descendant overrides.
         if (!m_opened) {
             m_opened = true;
-            ADDBUTTONS();
+            if (WCB)
+                WCB->ADDBUTTONS();
+            else
+                ADDBUTTONS();
         }
         return false;
     case QEvent::Close:

@@ -120,6 +120,61 @@ QImage IconRegistry::loadFromModuleOrProgram(const QString& module, const QStrin
     return load(hasModule(module) ? module : QString(), resourceName, width, height);
 }
 
+namespace {
+
+// An image file of a module's or the program's icon folder whose name, with every "." as
+// "_", is the resource name in any case; else one of the same base name.
+QString folderIcon(const QString& folder, const QString& resource, const QString& stem)
+{
+    const QDir dir(folder);
+    QString byStem;
+    for (const QString& entry : dir.entryList(QDir::Files)) {
+        if (QString(entry).replace(u'.', u'_').compare(resource, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+        if (byStem.isEmpty() && !stem.isEmpty() && QFileInfo(entry).completeBaseName().compare(stem, Qt::CaseInsensitive) == 0)
+            byStem = dir.filePath(entry);
+    }
+    return byStem;
+}
+
+QImage imageOf(const QIcon& icon, int width, int height)
+{
+    return icon.isNull() ? QImage() : sized(icon.pixmap(width, height).toImage(), width, height);
+}
+
+} // namespace
+
+QImage IconRegistry::find(const QString& module, const QString& iconFile, int width, int height)
+{
+    QString name = iconFile;
+    while (!name.isEmpty() && name.back() == u' ')
+        name.chop(1);
+    if (width <= 0 || height <= 0 || name.trimmed().isEmpty())
+        return {};
+    const QString stem = QFileInfo(name).completeBaseName();
+    const bool hasSuffix = !QFileInfo(name).suffix().isEmpty();
+    // "Open.ico" is the resource "Open_ICO"; a name without one is taken as it stands.
+    const QString resource = hasSuffix ? CFCGDICLASS::resourceName(name) : name;
+    const QString named = module.trimmed();
+    if (!named.isEmpty() && moduleKey(named) != moduleKey({}) && hasModule(named)) {
+        if (QImage own = load(named, resource, width, height); !own.isNull())
+            return own;
+        if (const QString file = folderIcon(QStringLiteral(":/%1/icons").arg(named), QString(name).replace(u'.', u'_'), stem);
+            !file.isEmpty())
+            return imageOf(QIcon(file), width, height);
+    }
+    if (QImage program = load(QString(), resource, width, height); !program.isNull())
+        return program;
+    if (QImage drawn = imageOf(controls::imageIcon(corvalde::dataFolder(), name), width, height); !drawn.isNull())
+        return drawn;
+    if (const QString file = folderIcon(QStringLiteral(":/velmora/icons"), QString(name).replace(u'.', u'_'), stem);
+        !file.isEmpty())
+        return imageOf(QIcon(file), width, height);
+    if (QFileInfo(name).isFile())
+        return imageOf(QIcon(name), width, height);
+    return {};
+}
+
 QStringList IconRegistry::programImages()
 {
     QStringList names;
@@ -156,7 +211,7 @@ QString CFCGDICLASS::resourceName(const QString& iconFile)
 
 QImage CFCGDICLASS::LOADICONFROMDLL(const QString& iconFile, const QString& module, int width, int height) const
 {
-    return IconRegistry::load(module, resourceName(iconFile), width, height);
+    return IconRegistry::find(module, iconFile, width, height);
 }
 
 QImage CFCGDICLASS::CREATEDISABLEDICON(const QImage& icon)

@@ -24,6 +24,11 @@ public:
     // From the module when there is one of that name, else from the program's own icons.
     static QImage loadFromModuleOrProgram(const QString& module, const QString& resourceName, int width = 16,
                                           int height = 16);
+    // The one icon lookup of the chrome classes, for an icon file name ("Folder.ico"): the
+    // module the caller names (when there is one of that name), then the program's own icons
+    // (its data folder's images and built-in drawings, "~name" for a drawing), then the file
+    // the name gives. A null image when none has it.
+    static QImage find(const QString& module, const QString& iconFile, int width = 16, int height = 16);
     // The resource names of the program's own images ("SAVE_ICO", "LOGO_BMP"), sorted.
     static QStringList programImages();
     // The application's own module name: icons of an empty module name come from it.

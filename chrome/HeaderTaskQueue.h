@@ -37,7 +37,28 @@ public:
     }
     const Header* header(long id) const { return const_cast<HeaderTaskQueue*>(this)->header(id); }
 
+    // A task found by its id becomes the current task, its header the current header, so the
+    // id-less setters that follow act on it.
     Task* task(long headerId, long taskId)
+    {
+        Task* t = peekTask(headerId, taskId);
+        if (t) {
+            m_currentHeader = headerId;
+            NCURRTASK = taskId;
+        }
+        return t;
+    }
+    const Task* task(long headerId, long taskId) const
+    {
+        const Task* t = peekTask(headerId, taskId);
+        if (t) {
+            m_currentHeader = headerId;
+            NCURRTASK = taskId;
+        }
+        return t;
+    }
+    // The same look-up without moving the current task: for painting and hit tests.
+    Task* peekTask(long headerId, long taskId)
     {
         Header* h = header(headerId);
         if (!h)
@@ -45,16 +66,17 @@ public:
         const auto it = std::find_if(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [taskId](const Task& t) { return t.ID == taskId; });
         return it == h->TASKQUEUE.end() ? nullptr : &*it;
     }
-    const Task* task(long headerId, long taskId) const
+    const Task* peekTask(long headerId, long taskId) const
     {
-        return const_cast<HeaderTaskQueue*>(this)->task(headerId, taskId);
+        return const_cast<HeaderTaskQueue*>(this)->peekTask(headerId, taskId);
     }
 
-    // The header added last (the short ADDTASK adds to it) and the task added last (0: none).
+    // The header added last (the short ADDTASK adds to it) and the current task (0: none).
     long NCURRHEADER = 0;
-    long NCURRTASK = 0;
-    // The header made current by the last add: the new header, or the header the new task went
-    // to, which need not be the one added last. The id-less setters act on its task NCURRTASK.
+    mutable long NCURRTASK = 0;
+    // The header made current by the last add or task look-up: the new header, or the header
+    // of the task added or found, which need not be the one added last. The id-less setters
+    // act on its task NCURRTASK.
     long currentHeader() const { return m_currentHeader; }
 
 protected:
@@ -149,7 +171,7 @@ protected:
     std::vector<Header> HEADERS;
 
 private:
-    long m_currentHeader = 0;
+    mutable long m_currentHeader = 0;
 
     long newId(const std::function<bool(long)>& taken)
     {

@@ -213,8 +213,9 @@ void CFCMENUITEMDRAWCLASS_XP::drawFlat(CFCMENUITEM& item, QPainter& p, const QRe
     if (!item.FLAGTOPLEVEL) {
         if (withGradient)
             drawIconBar(p, QRect(R.left(), R.top(), int(ICONBARWIDTH), R.height()));
-        fill(p, cfcRect(R.left() + int(ICONBARWIDTH), R.top(), R.left() + R.width(), R.top() + R.height()),
-             COLOR_ITEMBACKGROUND);
+        // The menu's own colour, when it has one, stands behind the entries instead of the look's.
+        const pxp::COLORREF body = item.MENU && item.MENU->BKRCOLOR ? item.MENU->BKRCOLOR : COLOR_ITEMBACKGROUND;
+        fill(p, cfcRect(R.left() + int(ICONBARWIDTH), R.top(), R.left() + R.width(), R.top() + R.height()), body);
     }
     if (item.FLAGSEPARATOR)
         fill(p, cfcRect(R.left() + int(ICONBARWIDTH + MENUITEMTEXTOFFSET), R.top() + 1, R.left() + R.width(),
@@ -274,7 +275,7 @@ void CFCMENUITEMDRAWCLASS_XP::DRAWITEMTEXT(const CFCMENUITEM& item, QPainter& p,
     p.drawText(right, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, parts.shortcut);
 }
 
-std::vector<CfcFrameOp> CFCMENUITEMDRAWCLASS_XP::flatFrame(int W, int H) const
+std::vector<CfcFrameOp> CFCMENUITEMDRAWCLASS_XP::flatFrame(int W, int H, bool) const
 {
     const int bar = int(ICONBARWIDTH) + 3;
     const pxp::COLORREF menuBar = systemMenuColour();
@@ -339,10 +340,10 @@ void CFCMENUITEMDRAWCLASS_2003::drawIconBar(QPainter& p, const QRect& bar)
     gradient(p, bar, COLOR_ICONBARGRADIENTFROM, COLOR_ICONBARGRADIENTTO, false);
 }
 
-std::vector<CfcFrameOp> CFCMENUITEMDRAWCLASS_2003::flatFrame(int W, int H) const
+std::vector<CfcFrameOp> CFCMENUITEMDRAWCLASS_2003::flatFrame(int W, int H, bool gradientFill) const
 {
     std::vector<CfcFrameOp> ops = CFCMENUITEMDRAWCLASS_XP::flatFrame(W, H);
-    if (!gradients)
+    if (!gradients || !gradientFill)
         return ops;
     ops.resize(5); // the icon bar's edges come as gradients instead
     const int bar = int(ICONBARWIDTH) + 3;

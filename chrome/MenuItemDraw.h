@@ -70,7 +70,8 @@ public:
     virtual void DRAWTOPLEVELITEM(CFCMENUITEM& item) {}
     virtual void DRAWMENUBAR1PX(CFCMENUITEM& item);
     // The popup's frame; none for looks that leave it to the system.
-    virtual std::vector<CfcFrameOp> flatFrame(int width, int height) const { return {}; }
+    // `gradientFill` 0: the system has no gradient fill, so a look draws without gradients.
+    virtual std::vector<CfcFrameOp> flatFrame(int width, int height, bool gradientFill = true) const { return {}; }
     virtual int panelWidth() const { return -1; } // -1: the system's
     // The menu background: the menu's own colour when it has one and `useMenuColour`, else the
     // system's menu-bar colour.
@@ -109,7 +110,7 @@ public:
     void ONDRAWITEM(CFCMENUITEM& item, QPainter& painter, const QRect& rect, unsigned state) override;
     void SETOWNERDRAW(CFCMENUITEM& item) override;
     void DRAWTOPLEVELITEM(CFCMENUITEM& item) override;
-    std::vector<CfcFrameOp> flatFrame(int width, int height) const override;
+    std::vector<CfcFrameOp> flatFrame(int width, int height, bool gradientFill = true) const override;
     int panelWidth() const override { return 3; }
 
     void DRAWSHADOW(const QRect& rect, QPainter& painter) const;
@@ -139,7 +140,7 @@ public:
     bool gradients = true;
 
     void ONDRAWITEM(CFCMENUITEM& item, QPainter& painter, const QRect& rect, unsigned state) override;
-    std::vector<CfcFrameOp> flatFrame(int width, int height) const override;
+    std::vector<CfcFrameOp> flatFrame(int width, int height, bool gradientFill = true) const override;
 
 protected:
     // Item background, selection, disabled selection, item border, popup border, separator,

@@ -27,11 +27,25 @@ unsigned stateOf(const QStyleOption& option, const CFCMENUITEM& item)
     return s;
 }
 
+// The menu's own background colour (set with SETBACKGROUND), 0 when it has none.
+pxp::COLORREF menuColour(const QWidget* widget)
+{
+    const CFCMENUBASE* menu = CFCMENUBASE::fromWidget(widget);
+    return menu ? menu->BKRCOLOR : 0;
+}
+
+// Whether the system entry points given to the widget's menu include the gradient fill.
+bool gradientFill(const QWidget* widget)
+{
+    const CFCMENUBASE* menu = CFCMENUBASE::fromWidget(widget);
+    return !menu || !menu->COMCTRL || menu->COMCTRL->_CFC_GRADIENTFILL_;
+}
+
 // The bar's own colour when its menu has one, else the system's.
 pxp::COLORREF barColour(const QWidget* bar)
 {
-    const CFCMENUBASE* menu = CFCMENUBASE::fromWidget(bar);
-    return menu && menu->BKRCOLOR ? menu->BKRCOLOR : CFCMENUITEMDRAWCLASS::systemMenuColour();
+    const pxp::COLORREF own = menuColour(bar);
+    return own ? own : CFCMENUITEMDRAWCLASS::systemMenuColour();
 }
 
 } // namespace
@@ -114,16 +128,17 @@ QSize MenuLookStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
     return s;
 }
 
-void MenuLookStyle::paintPanel(QPainter* p, const QRect& rect) const
+void MenuLookStyle::paintPanel(QPainter* p, const QRect& rect, const QWidget* widget) const
 {
     auto* xp = dynamic_cast<CFCMENUITEMDRAWCLASS_XP*>(m_painter);
     if (!xp)
         return;
-    p->fillRect(rect, qc(xp->COLOR_ITEMBACKGROUND));
+    const pxp::COLORREF own = menuColour(widget);
+    p->fillRect(rect, qc(own ? own : xp->COLOR_ITEMBACKGROUND));
     const pxp::COLORREF bar = CFCMENUITEMDRAWCLASS::systemMenuColour();
     const int fw = xp->panelWidth();
     p->fillRect(QRect(rect.left(), rect.top(), fw + int(xp->ICONBARWIDTH), rect.height()), qc(bar));
-    if (auto* o3 = dynamic_cast<CFCMENUITEMDRAWCLASS_2003*>(xp); o3 && o3->gradients) {
+    if (auto* o3 = dynamic_cast<CFCMENUITEMDRAWCLASS_2003*>(xp); o3 && o3->gradients && gradientFill(widget)) {
         QLinearGradient g(QPointF(rect.left() + fw, 0), QPointF(rect.left() + fw + o3->ICONBARWIDTH, 0));
         g.setColorAt(0, qc(o3->COLOR_ICONBARGRADIENTFROM));
         g.setColorAt(1, qc(o3->COLOR_ICONBARGRADIENTTO));
@@ -136,13 +151,13 @@ void MenuLookStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
 {
     if (flat()) {
         if (element == PE_PanelMenu) {
-            paintPanel(painter, option->rect);
+            paintPanel(painter, option->rect, widget);
             return;
         }
         if (element == PE_FrameMenu) {
             painter->save();
             painter->translate(option->rect.topLeft());
-            paintFrameOps(*painter, m_painter->flatFrame(option->rect.width(), option->rect.height()));
+            paintFrameOps(*painter, m_painter->flatFrame(option->rect.width(), option->rect.height(), gradientFill(widget)));
             painter->restore();
             return;
         }
@@ -150,6 +165,10 @@ void MenuLookStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
             painter->fillRect(option->rect, qc(barColour(widget)));
             return;
         }
+    } else if (element == PE_PanelMenu && menuColour(widget)) {
+        // The system draws the entries over the menu's own colour.
+        painter->fillRect(option->rect, qc(menuColour(widget)));
+        return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
@@ -180,6 +199,11 @@ void MenuLookStyle::drawControl(ControlElement element, const QStyleOption* opti
         if (item && element == CE_MenuItem) {
             // The system draws the entry; the item's state and icons are what it shows.
             QStyleOptionMenuItem own(*mi);
+            if (const pxp::COLORREF colour = menuColour(widget)) {
+                own.palette.setColor(QPalette::Window, qc(colour));
+                own.palette.setColor(QPalette::Base, qc(colour));
+                own.palette.setColor(QPalette::Button, qc(colour));
+            }
             if (item->STATE & CFCMENUITEM::MFS_CHECKED) {
                 own.checkType = QStyleOptionMenuItem::NonExclusive;
                 own.checked = true;
@@ -189,7 +213,11 @@ void MenuLookStyle::drawControl(ControlElement element, const QStyleOption* opti
         }
     }
     if (flat() && element == CE_MenuEmptyArea) {
-        paintPanel(painter, option->rect);
+        paintPanel(painter, option->rect, widget);
+        return;
+    }
+    if (element == CE_MenuEmptyArea && menuColour(widget)) {
+        painter->fillRect(option->rect, qc(menuColour(widget)));
         return;
     }
     if (flat() && element == CE_MenuBarEmptyArea) {

@@ -30,7 +30,7 @@ public:
 
 private:
     bool flat() const;
-    void paintPanel(QPainter* painter, const QRect& rect) const;
+    void paintPanel(QPainter* painter, const QRect& rect, const QWidget* widget) const;
 
     CFCMENUITEMDRAWCLASS* m_painter;
 };

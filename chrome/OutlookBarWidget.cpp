@@ -141,15 +141,18 @@ void OutlookBarWidget::leaveEvent(QEvent*)
 
 // ---- painting -----------------------------------------------------------------------------------
 
-// The window's own icons when it gave some, else the module APPNAME names, else the program's.
+// The module APPNAME names when there is one (its icons only), else the window's own icons
+// when it gave some, else the program's.
 QIcon OutlookBarWidget::iconOf(const QString& name, QSize size) const
 {
     const QString resource = POOUTLOOKBARCLASS::GETICONNAME(name);
+    const auto toIcon = [](const QImage& image) { return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)); };
+    if (!m_bar.APPNAME.trimmed().isEmpty() && IconRegistry::hasModule(m_bar.APPNAME))
+        return toIcon(IconRegistry::load(m_bar.APPNAME, resource, size.width(), size.height()));
     if (m_icons)
         if (QIcon icon = m_icons->iconOf(resource); !icon.isNull())
             return icon;
-    const QImage image = IconRegistry::loadFromModuleOrProgram(m_bar.APPNAME, resource, size.width(), size.height());
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    return toIcon(IconRegistry::load(QString(), resource, size.width(), size.height()));
 }
 
 void OutlookBarWidget::paintEvent(QPaintEvent*)
@@ -205,7 +208,7 @@ void OutlookBarWidget::paintBar()
     p.setClipRect(m_layout.inner);
     for (const BarLayout::Row& row : m_layout.rows)
         if (const HEADERQ* h = m_bar.header(row.header))
-            if (const TASKQ* t = m_bar.task(row.header, row.task))
+            if (const TASKQ* t = m_bar.peekTask(row.header, row.task))
                 drawTask(p, *h, *t, row);
     for (const BarLayout::Band& band : m_layout.bands)
         if (const HEADERQ* h = m_bar.header(band.header))

@@ -21,9 +21,16 @@ public:
 
     // 2 radio button, 3 check box.
     long BUTTONTYPE = 2;
+    // 1: the box sits on the right of the caption (in the rightmost 16 pixels, the caption
+    // left of it); anything else leaves the control's own layout, box on the left.
+    long ALIGN = 0;
 
     bool stylePrimitive(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* p,
                         const QWidget* widget, const QStyle* base) override;
+    QRect styleSubElementRect(QStyle::SubElement element, const QStyleOption* option,
+                              const QWidget* widget) const override;
+    bool styleControl(QStyle::ControlElement element, const QStyleOption* option, QPainter* p, const QWidget* widget,
+                      const QStyle* base) override;
 
 private:
     QPointer<PXPSHEETCLASS> m_sheet;

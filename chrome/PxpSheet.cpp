@@ -96,7 +96,21 @@ bool PXPSHEETCLASS::INIT(QWidget* control)
     tabs->setFocusProxy(m_strip);
     placeStrip();
     m_strip->setVisible(!m_wizard);
+    m_selected = ACTIVETAB();
     connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        // Disabling the selected tab has already moved the sheet to the next enabled one; the
+        // selection goes instead to the last enabled tab from the one that was selected.
+        if (QTabWidget* t = sheet(); t && m_selected >= 1 && m_selected <= t->count()
+                                     && !t->isTabEnabled(int(m_selected - 1))) {
+            const long was = m_selected;
+            const long replacement = replaceDisabledSelection(this->tabs(), was);
+            m_selected = 0;
+            if (replacement != was && replacement >= 1 && replacement != ACTIVETAB()) {
+                t->setCurrentIndex(int(replacement - 1));
+                return; // the sheet's change to it comes back here
+            }
+        }
+        m_selected = ACTIVETAB();
         UPDATESTATESHEET();
         REFRESH();
         if (m_strip)

@@ -79,5 +79,6 @@ private:
     bool m_barWasHidden = false;
     QPointer<QWidget> m_oldFocusProxy;
     long m_hoveredArrow = 0;
+    long m_selected = 0; // the tab last seen selected
     QList<QPointer<PXPRADIOCLASS>> m_radios;
 };

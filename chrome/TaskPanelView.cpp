@@ -423,7 +423,7 @@ void TaskPanelView::paintEvent(QPaintEvent* event)
             continue;
         if (row.task == 0) {
             drawHeader(p, *h, row.rect);
-        } else if (const TASKQ* t = m_panel.task(row.header, row.task)) {
+        } else if (const TASKQ* t = m_panel.peekTask(row.header, row.task)) {
             drawTask(p, *h, *t, row);
         }
     }

@@ -22,6 +22,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/ControlStates.h"
+#include "chrome/GdiClass.h"
 #include "runtime/WindowManager.h"
 
 using namespace tbstate;
@@ -120,13 +121,13 @@ long CFCTBRBUTTON::SETTEXT(const QString& text)
     return 0;
 }
 
-long CFCTBRBUTTON::SETICON(const QString& name, int width, int height)
+long CFCTBRBUTTON::SETICON(const QString& name, const QString& module, int width, int height)
 {
     if (!TOOLBAR)
         return -1;
     long index = TOOLBAR->GETICONFROMIMAGEPOOL(name, width, height);
     if (index < 0)
-        index = TOOLBAR->ADDICONTOIMAGEPOOL(name, width, height);
+        index = TOOLBAR->ADDICONTOIMAGEPOOL(name, module, width, height);
     CFC_TBBUTTON* b = TOOLBAR->record(BUTTONID);
     if (index < 0 || !b)
         return -1;
@@ -228,11 +229,12 @@ long CFCTOOLBAR::GETICONFROMIMAGEPOOL(const QString& name, int width, int height
     return -1;
 }
 
-long CFCTOOLBAR::ADDICONTOIMAGEPOOL(const QString& name, int width, int height)
+long CFCTOOLBAR::ADDICONTOIMAGEPOOL(const QString& name, const QString& module, int width, int height)
 {
     width = width > 0 ? width : TBRIMAGEWIDTH;
     height = height > 0 ? height : TBRIMAGEHEIGHT;
-    QIcon icon = QFile::exists(name) ? QIcon(name) : QIcon::fromTheme(name);
+    const QImage loaded = CFCGDICLASS().LOADICONFROMDLL(name, module, width, height);
+    QIcon icon = loaded.isNull() ? QIcon::fromTheme(name) : QIcon(QPixmap::fromImage(loaded));
     if (icon.isNull() || icon.pixmap(width, height).isNull())
         return -1;
     // One picture of the asked size, so buttons of one size line up whatever the file holds.

@@ -62,7 +62,8 @@ public:
     bool ISINDETERMINATE() const { return GETSTATE() >= 0 && (GETSTATE() & 0x10); }
     long SETCX(long width);
     long SETTEXT(const QString& text);
-    long SETICON(const QString& name, int width = 0, int height = 0);
+    // The icon through the chrome's one lookup (the module named, the program, the file).
+    long SETICON(const QString& name, const QString& module = {}, int width = 0, int height = 0);
     void SETTOOLTIP(const QString& text);
     // The button's record as the toolbar holds it now (all zero when it is not on it).
     CFC_TBBUTTON GETTBBUTTON() const;
@@ -96,8 +97,9 @@ public:
     void SETCOMMANDCNT(CFCCOMMANDCNT& counter);
     void SETTBRIMAGESIZE(short width, short height);
     long GETICONFROMIMAGEPOOL(const QString& name, int width = 0, int height = 0) const;
-    // `name` is an icon file, or a theme icon name; -1 when neither gives a picture.
-    long ADDICONTOIMAGEPOOL(const QString& name, int width = 0, int height = 0);
+    // `name` is an icon of the module named, of the program or a file (the lookup of
+    // LOADICONFROMDLL), else a theme icon name; -1 when none gives a picture.
+    long ADDICONTOIMAGEPOOL(const QString& name, const QString& module = {}, int width = 0, int height = 0);
     // Image kinds: 0 a picture to come, 1 no picture, 2 a picture and no caption.
     long ADDBUTTON(CFCTBRBUTTON& button, const QString& text = {}, long position = -1, int imageKind = 0);
     long ADDCHECKBUTTON(CFCTBRBUTTON& button, const QString& text = {}, long position = -1, int imageKind = 0);

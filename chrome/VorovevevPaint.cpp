@@ -2,6 +2,7 @@
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/ControlStates.h"
+#include "chrome/GdiClass.h"
 #include "chrome/ThemeLibrary.h"
 #include "controls/Images.h"
 
@@ -114,47 +115,6 @@ LibraryIcon parseLibraryIcon(const QString& name, int width)
     return {true, m.captured(1), m.captured(3).toInt(), width <= 16};
 }
 
-namespace {
-
-// The program's icons by their name with every "." as "_", in lower case.
-// The named module's icons (":/<module>/icons") first, then the program's own.
-QString findResourceIcon(const QString& wanted, const QString& module)
-{
-    const QString key = GETICONNAME(wanted).toLower();
-    const QString stem = QFileInfo(wanted).completeBaseName().toLower();
-    QStringList folders;
-    if (!module.trimmed().isEmpty())
-        folders << QStringLiteral(":/%1/icons").arg(module.trimmed());
-    folders << QStringLiteral(":/velmora/icons");
-    for (const QString& folder : folders) {
-        QString byStem;
-        const QDir dir(folder);
-        for (const QString& entry : dir.entryList(QDir::Files)) {
-            if (GETICONNAME(entry).toLower() == key)
-                return dir.filePath(entry);
-            if (byStem.isEmpty() && !stem.isEmpty() && QFileInfo(entry).completeBaseName().toLower() == stem)
-                byStem = dir.filePath(entry);
-        }
-        if (!byStem.isEmpty())
-            return byStem;
-    }
-    return {};
-}
-
-QImage imageFrom(const QIcon& icon, int width, int height)
-{
-    if (icon.isNull())
-        return {};
-    QImage image = icon.pixmap(QSize(width, height)).toImage();
-    if (image.isNull())
-        return {};
-    if (image.size() != QSize(width, height))
-        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-} // namespace
-
 QImage LOADICON(const QString& name, int width, int height, const QString& module)
 {
     const QString trimmed = name.trimmed();
@@ -162,20 +122,11 @@ QImage LOADICON(const QString& name, int width, int height, const QString& modul
         return {};
     if (const LibraryIcon lib = parseLibraryIcon(trimmed, width); lib.valid) {
         // A library's icons are not on this system; the program may carry them as "<file>_<n>".
-        const QString path = findResourceIcon(QFileInfo(lib.file).fileName() + u'_' + QString::number(lib.index), module);
-        return path.isEmpty() ? QImage() : imageFrom(QIcon(path), width, height);
+        return IconRegistry::find(module, QFileInfo(lib.file).fileName().replace(u'.', u'_') + u'_' + QString::number(lib.index),
+                                  width, height);
     }
-    // The program's own images first ("~name", a file, a built-in drawing of that base name),
-    // then a drawing whose name matches with "." as "_" in any case.
-    const QImage own = imageFrom(controls::imageIcon(QString(), trimmed), width, height);
-    if (!own.isNull())
-        return own;
-    const QString resource = findResourceIcon(trimmed, module);
-    if (!resource.isEmpty())
-        return imageFrom(QIcon(resource), width, height);
-    if (QFile::exists(trimmed))
-        return imageFrom(QIcon(trimmed), width, height);
-    return {};
+    // The same lookup as every other chrome class: the named module, the program, the file.
+    return IconRegistry::find(module, trimmed, width, height);
 }
 
 QImage CREATEDISABLEDICON(const QImage& icon)

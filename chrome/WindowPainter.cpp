@@ -166,12 +166,13 @@ bool PXPWINDOWCLASS::ADDCONTROL(QWidget* control, bool autoCleanup, bool isEditI
     }
     default: return false;
     }
-    if (!ok) {
-        delete painter;
-        return false;
-    }
+    // A painter whose set-up failed (no theme data for its class) is recorded all the same:
+    // it draws nothing of its own, and the control is not offered to another painter. It
+    // goes with its control, so a later control at the same address is not taken for it.
+    if (!ok)
+        connect(control, &QObject::destroyed, painter, [painter] { delete painter; });
     ADDCLASS(painter, control, code);
-    return true;
+    return ok;
 }
 
 void PXPWINDOWCLASS::ADDCLASS(PXPCONTROLCLASS* painter, const QWidget* control, long typeCode)

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace controls {
@@ -47,8 +48,15 @@ bool SystemTrayIcon::remove()
 
 void SystemTrayIcon::setIcon(const QIcon& icon)
 {
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         m_icon->setIcon(icon);
+        return;
+    }
+    // No picture: the area shows an empty place rather than the program's own picture, and
+    // the icon still needs one to be shown at all.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    m_icon->setIcon(QIcon(blank));
 }
 
 void SystemTrayIcon::setToolTip(const QString& text) { m_icon->setToolTip(text); }

@@ -16,7 +16,8 @@ public:
     virtual bool add() = 0;
     virtual bool remove() = 0;
     virtual bool isShown() const = 0;
-    // The icon and its tooltip while shown; an icon that never gets them keeps its own.
+    // The icon and its tooltip while shown; an icon that never gets them keeps its own. A null
+    // icon given is no picture at all.
     virtual void setIcon(const QIcon& icon) { (void)icon; }
     virtual void setToolTip(const QString& text) { (void)text; }
 

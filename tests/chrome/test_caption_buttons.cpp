@@ -249,3 +249,37 @@ TEST(CaptionButtons, ProgramImagesOpeningOnceCentringAndResourceTypes)
         << traces.join('\n').toStdString();
     EXPECT_TRUE(traces.filter(QStringLiteral("] SBRWCB : EnumResName :      Name=SAVE_ICO")).size() == 1);
 }
+
+// An outside handler given with ADDITEM adds the buttons at the window's opening in place of
+// ADDBUTTONS, even one a descendant overrides.
+TEST(CaptionButtons, AnOutsideHandlerReplacesAnOverriddenAddButtons)
+{
+    struct Handler : WINDOWCAPTIONBUTTONS {
+        Merivox_WCB_Class* wcb = nullptr;
+        int added = 0;
+        void ADDBUTTONS() override
+        {
+            ++added;
+            wcb->ADDBUTTON(QStringLiteral("Save.ico"), 0);
+        }
+        void BUTTONCLICKEDON(long) override {}
+    };
+    struct Own : Merivox_WCB_Class {
+        int added = 0;
+        void ADDBUTTONS() override { ++added; }
+    };
+    QMdiArea area;
+    area.resize(500, 400);
+    auto* sub = area.addSubWindow(new QWidget);
+    sub->setWindowTitle(QStringLiteral("Dokument"));
+    Own wcb;
+    Handler handler;
+    handler.wcb = &wcb;
+    wcb.ADDITEM(sub, &handler);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    EXPECT_EQ(handler.added, 1);
+    EXPECT_EQ(wcb.added, 0);
+    EXPECT_EQ(wcb.BUTTONCNT, 1);
+    wcb.KILL();
+}

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 #include <set>
 #include <thread>
@@ -13,6 +16,9 @@
 #include "chrome/ChromeGlobals.h"
 #include "chrome/CommandIds.h"
 #include "chrome/GdiClass.h"
+#include "chrome/Menus.h"
+#include "chrome/Toolbar.h"
+#include "chrome/VorovevevPaint.h"
 #include "tests/support/TestSupport.h"
 
 TEST(CommandIds, CountFromTheStartAndStayDistinctAcrossThreads)
@@ -138,6 +144,78 @@ TEST(GdiHelpers, IconsComeFromTheirModuleByResourceName)
     EXPECT_EQ(save.pixelColor(8, 8), QColor(Qt::green));
     EXPECT_EQ(gdi.LOADICONFROMDLL("Save.ico", "velmoradll.dll", 24, 20).size(), QSize(24, 20)); // names ignore case
     EXPECT_TRUE(gdi.LOADICONFROMDLL("Missing.ico").isNull());
-    EXPECT_TRUE(gdi.LOADICONFROMDLL("Save.ico", "Other.dll").isNull());
-    EXPECT_EQ(asked, (QStringList{"Save_ICO 16x16", "Save_ICO 24x20", "Missing_ICO 16x16"}));
+    // A module that is not there leaves the icon to the program's own.
+    EXPECT_EQ(gdi.LOADICONFROMDLL("Save.ico", "Other.dll").pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_EQ(asked, (QStringList{"Save_ICO 16x16", "Save_ICO 24x20", "Missing_ICO 16x16", "Save_ICO 16x16"}));
+}
+
+// Every chrome class takes an icon through one lookup: the module the caller names (as it is
+// registered), then the program's own icons, then a file of that name. A menu entry, a toolbar
+// button, the toolbar's image pool and the self-drawn toolbar all show the same picture.
+TEST(GdiHelpers, EveryChromeClassFindsAnIconTheSameWay)
+{
+    const auto module = [](const char* wanted, QColor colour) {
+        return [wanted, colour](const QString& name, int w, int h) {
+            QImage image(w, h, QImage::Format_ARGB32);
+            image.fill(colour);
+            return name == QLatin1String(wanted) ? image : QImage();
+        };
+    };
+    const testsupport::ScopedHook<IconRegistry::Loader> foo(
+        [](IconRegistry::Loader l) { return IconRegistry::registerModule(QStringLiteral("Foo"), std::move(l)); },
+        module("Folder_ICO", Qt::red));
+    const testsupport::ScopedHook<IconRegistry::Loader> bar(
+        [](IconRegistry::Loader l) { return IconRegistry::registerModule(QStringLiteral("Bar.dll"), std::move(l)); },
+        module("blue_ICO", Qt::blue));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Folder.png"));
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(file));
+    const QImage programs = IconRegistry::find({}, QStringLiteral("Folder.ico"));
+    ASSERT_FALSE(programs.isNull()); // the program's own folder drawing
+    const auto middle = [](const QImage& image) { return image.isNull() ? QColor() : image.pixelColor(8, 8); };
+    ASSERT_NE(middle(programs), QColor(Qt::red));
+
+    struct Case {
+        const char* what;
+        QString name, module;
+        QColor expected; // invalid: no icon
+    };
+    const Case cases[] = {
+        {"the module's own before the program's", "Folder.ico", "Foo", Qt::red},
+        {"an icon only the module has", "blue.ico", "Bar.dll", Qt::blue},
+        {"not in the module: the program's", "Folder.ico", "Bar.dll", middle(programs)},
+        {"a module that is not there: the program's", "Folder.ico", "Nowhere.dll", middle(programs)},
+        {"no module: the program's", "Folder.ico", "", middle(programs)},
+        {"a file", file, "Foo", Qt::green},
+        {"nobody's", "Nowhere.ico", "Foo", QColor()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(middle(CFCGDICLASS().LOADICONFROMDLL(c.name, c.module)), c.expected) << c.what;
+        EXPECT_EQ(middle(ptb::LOADICON(c.name, 16, 16, c.module)), c.expected) << c.what;
+
+        CFCCOMMANDCNT counter;
+        counter.INIT(16000);
+        CFCPOPUPMENU menu;
+        menu.CREATEMENU();
+        CFCMENUITEM entry;
+        entry.ADDMENUITEM(menu, "Mapa", counter);
+        EXPECT_EQ(entry.SETICON(c.name, c.module), c.expected.isValid() ? 0 : -1) << c.what;
+        EXPECT_EQ(middle(entry.HICON), c.expected) << c.what;
+
+        QWidget window;
+        CFCTOOLBAR toolbar;
+        toolbar.SETCOMMANDCNT(counter);
+        toolbar.CREATETOOLBAR(&window);
+        CFCTBRBUTTON button;
+        toolbar.ADDBUTTON(button, QStringLiteral("Mapa"));
+        EXPECT_EQ(toolbar.ADDICONTOIMAGEPOOL(c.name, c.module), c.expected.isValid() ? 0 : -1) << c.what;
+        EXPECT_EQ(button.SETICON(c.name, c.module), c.expected.isValid() ? 0 : -1) << c.what;
+        if (c.expected.isValid()) {
+            EXPECT_EQ(button.TBBUTTON.iBitmap, 0) << c.what; // the pool's picture
+            const QImage shown = toolbar.toolOf(button.BUTTONID)->icon().pixmap(16, 16).toImage();
+            EXPECT_EQ(middle(shown), c.expected) << c.what;
+        }
+    }
 }

@@ -382,6 +382,83 @@ TEST(SheetPainter, TabsSkipHiddenAndDisabledAndTabKeyWraps)
     EXPECT_FALSE(sheet.tabBar()->isHidden());
 }
 
+// Disabling the selected tab moves the selection to the last enabled tab from it to the end,
+// else to the last enabled one before it; not to the next one the sheet itself would pick.
+TEST(SheetPainter, DisablingTheSelectedTabSelectsTheLastEnabledFromIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> enabled; // before the selected tab is disabled
+        int selected, expected;    // 0-based
+    };
+    const Case cases[] = {
+        {"the last enabled after it", {true, true, true, true, true}, 1, 4},
+        {"the last enabled after it, a disabled one at the end", {true, true, true, true, false}, 1, 3},
+        {"none after it: the last enabled before it", {true, true, true, false}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        QTabWidget sheet;
+        for (size_t i = 0; i < c.enabled.size(); ++i)
+            sheet.addTab(new QWidget, QStringLiteral("Tab %1").arg(i + 1));
+        for (size_t i = 0; i < c.enabled.size(); ++i)
+            sheet.setTabEnabled(int(i), c.enabled[i]);
+        sheet.setCurrentIndex(c.selected);
+        sheet.resize(400, 150);
+        PXPSHEETCLASS painter;
+        ASSERT_TRUE(painter.INIT(&sheet)) << c.what;
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet)) << c.what;
+        ASSERT_EQ(painter.ACTIVETAB(), c.selected + 1) << c.what;
+        sheet.setTabEnabled(c.selected, false);
+        EXPECT_EQ(sheet.currentIndex(), c.expected) << c.what;
+        EXPECT_EQ(painter.ACTIVETAB(), c.expected + 1) << c.what;
+        painter.KILL();
+    }
+}
+
+// A radio or check box whose box sits on the right: the theme's box in the rightmost 16
+// pixels, the caption from the left edge; by default the box stays on the left.
+TEST(RadioPainter, TheBoxOnTheRight)
+{
+    for (const bool isCheck : {true, false}) {
+        std::unique_ptr<QAbstractButton> button;
+        if (isCheck)
+            button = std::make_unique<QCheckBox>(QStringLiteral("Šifra"));
+        else
+            button = std::make_unique<QRadioButton>(QStringLiteral("Šifra"));
+        button->resize(140, 20);
+        PXPRADIOCLASS painter;
+        ASSERT_TRUE(painter.INIT(button.get()));
+        // Pixels unlike the background's in an area.
+        const auto ink = [](const QImage& image, const QRect& area) {
+            const QRgb back = image.pixel(image.width() / 2, 0);
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += image.pixel(x, y) != back;
+            return n;
+        };
+        const QRect leftmost(0, 0, 14, 20), rightmost(124, 0, 16, 20);
+        QImage image = button->grab().toImage();
+        EXPECT_GT(ink(image, leftmost), 20) << isCheck;
+        EXPECT_EQ(ink(image, rightmost), 0) << isCheck;
+        painter.ALIGN = 1;
+        image = button->grab().toImage();
+        EXPECT_GT(ink(image, rightmost), 20) << isCheck;
+        if (isCheck) {
+            EXPECT_TRUE(hasColour(image, rightmost, artOf("Button", BP_CHECKBOX, 1, &ThemeArt::border)));
+        }
+        // The caption's first dark pixels now lie within a few pixels of the left edge.
+        int first = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 124; ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 100)
+                    first = std::min(first, x);
+        EXPECT_LT(first, 8) << isCheck;
+        painter.KILL();
+    }
+}
+
 TEST(SheetPainter, WithoutScrollArrowsTheSheetKeepsItsOwnTabs)
 {
     ScopedThemeLoader loader([] { return std::make_unique<ThemeWithout>(QStringLiteral("Scrollbar")); });
@@ -469,6 +546,32 @@ TEST(WindowPainter, EveryControlGetsThePainterOfItsType)
     EXPECT_FALSE(check->property("PXPControlClassAddr").isValid());
     painter.SETSHEETWIZARD(sheet, true);
     EXPECT_TRUE(painter.ISSHEETWIZARD(sheet));
+}
+
+// A painter whose set-up fails (the theme has no "Edit" data) is kept for its control all the
+// same: the control draws itself, gets no second painter, and the record goes with the control.
+TEST(WindowPainter, APainterWhoseSetUpFailsIsKept)
+{
+    ScopedThemeLoader loader([] { return std::make_unique<ThemeWithout>(QStringLiteral("Edit")); });
+    PXPGLOBALCLASS global;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* entry = new QLineEdit;
+    auto* spin = new QSpinBox;
+    layout->addWidget(entry);
+    layout->addWidget(spin);
+    PXPWINDOWCLASS painter(&window);
+    painter.INIT(global, false);
+    PXPCONTROLCLASS* kept = painter.GETCONTROLCLASS(entry);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(painter.GETCONTROLCODE(entry), 8);
+    EXPECT_FALSE(entry->testAttribute(Qt::WA_SetStyle)); // it draws nothing of its own
+    EXPECT_FALSE(painter.ADDCONTROL(entry));
+    EXPECT_EQ(painter.GETCONTROLCLASS(entry), kept);
+    EXPECT_NE(painter.GETCONTROLCLASS(spin), nullptr);
+    const QPointer<PXPCONTROLCLASS> watch(kept);
+    delete entry;
+    EXPECT_TRUE(watch.isNull());
 }
 
 TEST(WindowSetUp, LibraryAndMailWindowsAndThemesOff)

@@ -284,6 +284,59 @@ TEST(MenuPainters, Office2003WithoutGradientsIsXpWithItsColours)
     EXPECT_EQ(at(plain, sep.left() + 24, sep.top() + 1), blue.COLOR_SEPARATOR);
 }
 
+// A menu's own background colour fills its background in every look, the system's included;
+// without one no pixel has it.
+TEST(MenuPainters, TheMenusBackgroundColourInEveryLook)
+{
+    const auto reds = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(255, 0, 0);
+        return n;
+    };
+    CFCMENUITEMDRAWCLASS_STD classic;
+    CFCMENUITEMDRAWCLASS_XP xp;
+    CFCMENUITEMDRAWCLASS_2003 office;
+    const std::pair<const char*, CFCMENUITEMDRAWCLASS*> looks[] = {
+        {"none", nullptr}, {"classic", &classic}, {"XP", &xp}, {"2003", &office}};
+    for (const auto& [name, look] : looks) {
+        SamplePopup s;
+        const auto grab = [&] {
+            if (look)
+                return s.grab(*look);
+            s.popup.menu()->adjustSize();
+            return s.popup.menu()->grab().toImage();
+        };
+        EXPECT_EQ(reds(grab()), 0) << name;
+        ASSERT_EQ(s.popup.SETBACKGROUND(pxp::rgb(255, 0, 0)), 0) << name;
+        const QImage image = grab();
+        // Most of the menu: at least the half of the entries right of any icon column.
+        EXPECT_GT(reds(image), image.width() * image.height() / 4) << name;
+    }
+}
+
+// Without the system's gradient fill the 2003 look draws as XP does in its colours: the frame's
+// left edge and the icon bar take no gradient.
+TEST(MenuPainters, Office2003WithoutTheSystemsGradientFill)
+{
+    CFCCOMCTRLCLASS noGradients;
+    noGradients._CFC_GRADIENTFILL_ = false;
+    SamplePopup s;
+    CFCMENUITEMDRAWCLASS_2003 blue;
+    const QImage gradient = s.grab(blue);
+    const QRect mail = s.rectOf(s.mail);
+    const int barY = mail.top() + 20;
+    EXPECT_EQ(at(gradient, 1, barY), blue.COLOR_ICONBARGRADIENTFROM);
+    s.popup.SETCOMCTRLCLASS(noGradients);
+    const QImage plain = s.grab(blue);
+    blue.gradients = false;
+    s.popup.SETCOMCTRLCLASS(GLO::CFC_Comctrl);
+    const QImage off = s.grab(blue);
+    EXPECT_EQ(at(plain, 1, barY), blue.COLOR_ITEMBACKGROUND);
+    EXPECT_EQ(plain, off);
+}
+
 TEST(MenuPainters, ClassicLookLeavesTheEntriesToTheSystem)
 {
     SamplePopup s;

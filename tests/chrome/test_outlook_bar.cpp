@@ -370,8 +370,24 @@ TEST(OutlookBarWidget, ScrollingHoversWhatIsNowUnderThePointer)
     EXPECT_FALSE(widget->scrollBar()->isVisible());
 }
 
-// With no icons of the window's own, a bar whose APPNAME names a module takes its icons from
-// that module only, and one without from the program's own; the hover box has no corner pixels.
+namespace {
+
+// A window whose own icons are all yellow.
+class YellowIcons : public IconSource {
+public:
+    QIcon iconOf(const QString&) override
+    {
+        QPixmap yellow(16, 16);
+        yellow.fill(Qt::yellow);
+        return QIcon(yellow);
+    }
+};
+
+} // namespace
+
+// A bar whose APPNAME names a module takes its icons from that module only, before any of the
+// window's own; one without a module from the window's, else the program's; the hover box has
+// no corner pixels.
 TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
 {
     const IconRegistry::Loader before = IconRegistry::registerModule(
@@ -385,9 +401,11 @@ TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
         const char* what;
         QString module, icon;
         bool drawn, red;
+        bool windowIcons = false;
     };
     const Case cases[] = {
         {"the module's icon", QStringLiteral("Outlook.dll"), QStringLiteral("Mail.ico"), true, true},
+        {"the module's icon before the window's", QStringLiteral("Outlook.dll"), QStringLiteral("Mail.ico"), true, true, true},
         {"not among the module's", QStringLiteral("Outlook.dll"), QStringLiteral("Save.ico"), false, false},
         {"the program's own", QString(), QStringLiteral("Save.ico"), true, false},
         {"nobody's", QString(), QStringLiteral("Nowhere.ico"), false, false},
@@ -402,6 +420,8 @@ TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
         auto* widget = new OutlookBarWidget(bar, &window);
         widget->setGeometry(0, 0, 160, 200);
         window.resize(200, 220);
+        if (c.windowIcons)
+            widget->setIcons(std::make_unique<YellowIcons>());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         widget->refresh();

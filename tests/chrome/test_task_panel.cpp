@@ -80,13 +80,13 @@ TEST(TaskPanelModel, BuildingAndSettings)
         EXPECT_EQ(two.task(first, shortOne), nullptr);
     }
 
-    // The id-less setters act on the task added last, whatever was looked up since.
+    // The id-less setters act on the task added last, or on the one looked up by id since.
     const long second = panel.ADDTASK(h, "Drugi", 0);
-    EXPECT_EQ(panel.GETTASKTITLE(h, t), "Novi");
     panel.SETTASKFONTWEIGHT(true);
+    EXPECT_EQ(panel.GETTASKTITLE(h, t), "Novi");
     panel.SETDISABLED(true);
-    EXPECT_TRUE(panel.task(h, second)->ISBOLD && panel.GETDISABLED(h, second));
-    EXPECT_FALSE(panel.task(h, t)->ISBOLD || panel.GETDISABLED(h, t));
+    EXPECT_TRUE(panel.peekTask(h, second)->ISBOLD && panel.peekTask(h, t)->ISDISABLED);
+    EXPECT_FALSE(panel.peekTask(h, t)->ISBOLD || panel.peekTask(h, second)->ISDISABLED);
 
     panel.SETCOLORGRP(4, 0xFFFFFF, 0, 0, 0xBC3139, 0);
     EXPECT_EQ(panel.COLORSCHEMA.TASKS.DISABLED, 0xBC3139);
@@ -117,6 +117,36 @@ TEST(TaskPanelModel, BuildingAndSettings)
     panel.DELETEHEADER(h);
     EXPECT_TRUE(panel.headers().empty());
     EXPECT_EQ(panel.mimicTask(12), nullptr);
+}
+
+// A task found by its id becomes the current one: the id-less setters that follow change it,
+// not the task added last; painting the panel moves nothing.
+TEST(TaskPanelModel, ATaskFoundByItsIdBecomesCurrent)
+{
+    POTASKPANELCLASS panel;
+    const long h = panel.ADDHEADER("Pošta", 0), other = panel.ADDHEADER("Kontakti", 0);
+    const long first = panel.ADDTASK(h, "Prvi", 1);
+    const long second = panel.ADDTASK(h, "Drugi", 2);
+    const long elsewhere = panel.ADDTASK(other, "Treći", 3);
+    panel.SETTASKTITLE(h, first, "Prvi zadatak");
+    panel.SETDISABLED(true);
+    panel.SETTASKFONTWEIGHT(true);
+    EXPECT_TRUE(panel.GETDISABLED(h, first));
+    EXPECT_FALSE(panel.GETDISABLED(h, second));
+    EXPECT_FALSE(panel.GETDISABLED(other, elsewhere));
+    EXPECT_FALSE(panel.GETTASKINFO(h, second).ISBOLD);
+
+    // A getter is a look-up by id too.
+    EXPECT_EQ(panel.GETTASKTITLE(other, elsewhere), "Treći");
+    panel.SETJUSTIFICATION(2);
+    EXPECT_EQ(panel.GETTASKINFO(other, elsewhere).JUSTIFICATION, 2);
+    EXPECT_EQ(panel.GETTASKINFO(h, first).JUSTIFICATION, 0);
+
+    // An unknown id leaves the current task where it was.
+    EXPECT_EQ(panel.GETTASKTITLE(h, 12345), QString());
+    EXPECT_EQ(panel.NCURRTASK, first); // GETTASKINFO(h, first) above
+    EXPECT_EQ(panel.peekTask(h, second)->ID, second);
+    EXPECT_EQ(panel.NCURRTASK, first);
 }
 
 TEST(TaskPanelModel, ContractAllAndIds)

@@ -650,7 +650,7 @@ TEST(ToolbarOperations, EachChangesWhatTheButtonsShowAndAnswer)
              EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon), 0);
              EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon), 0);
              EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 32, 32), -1); // another size is another picture
-             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon, 32, 32), 1);
+             EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.icon, {}, 32, 32), 1);
              EXPECT_EQ(s.toolbar.GETICONFROMIMAGEPOOL(s.icon, 32, 32), 1);
              EXPECT_EQ(s.toolbar.ADDICONTOIMAGEPOOL(s.dir.filePath(QStringLiteral("none.png"))), -1);
              // A button's picture comes from the pool: the same file twice is one picture.

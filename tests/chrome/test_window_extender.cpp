@@ -263,4 +263,21 @@ TEST(WindowExtender, TheProgramsIconAndTheSystemTrayByDefault)
     ext.RESTOREFROMTRAY();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(icon->isVisible());
+
+    // An icon name found nowhere: the desktop's icon shows no picture, not the program's own.
+    QWidget other;
+    other.show();
+    CountingExtender nowhere;
+    nowhere.INIT(&other, false, true, QStringLiteral("Nowhere.ico"));
+    EXPECT_EQ(nowhere.SENDTOTRAY(), desktopTray);
+    const auto* blank = nowhere.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(blank, nullptr);
+    ASSERT_FALSE(blank->icon().isNull());
+    const QImage shown = imageOf(blank->icon());
+    int opaque = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            opaque += qAlpha(shown.pixel(x, y)) != 0;
+    EXPECT_EQ(opaque, 0);
+    nowhere.RESTOREFROMTRAY();
 }
