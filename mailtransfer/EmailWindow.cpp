@@ -519,8 +519,8 @@ void EmailWindow::addAttachments(const QStringList& paths)
 void EmailWindow::addFiles()
 {
     vrt::FileDialogArgs args;
-    args.title = say(QStringLiteral("Odaberite jednu ili više datoteka"));
-    args.filter = say(QStringLiteral("Sve datoteke")) + QStringLiteral("|*");
+    args.title = say(QStringLiteral("Pick 1 or more files"));
+    args.filter = say(QStringLiteral("All Files")) + QStringLiteral("|*");
     args.flags = vrt::FILE_MULTI;
     if (!vrt::fileDialog(args))
         return;
