@@ -643,12 +643,16 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
                 editor->close();
             }
     });
-    // Should the editor not be found, it is closed anyway so the test fails instead of hanging.
-    QTimer::singleShot(20000, [] {
+    // Should the editor not be found, it is closed anyway so the test fails instead of hanging;
+    // the guard ends with the test, so it never closes a later test's editor.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<EmailWindow*>(w))
                 w->close();
     });
+    guard.start(20000);
     const int code = runEditor({QLatin1Char('/') + body, QStringLiteral("/2"), QLatin1Char('/') + QString::number(original),
                                 QStringLiteral("/")},
                                m_folder->path());
@@ -689,12 +693,16 @@ TEST_F(EmailSendTest, ASessionEndKeepsWhatWasTypedAsADraft)
                     ::kill(::getpid(), SIGTERM);
                 }
         });
-        // Should the editor not be found, it is closed anyway so the test fails instead of hanging.
-        QTimer::singleShot(20000, [] {
+        // Should the editor not be found, it is closed anyway so the test fails instead of hanging;
+        // the guard ends with the run, so it never closes a later test's editor.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<EmailWindow*>(w))
                     w->close();
         });
+        guard.start(20000);
         EXPECT_EQ(runEditor({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")}, m_folder->path()), 2);
         EXPECT_TRUE(found);
         if (!typed) {
@@ -1040,11 +1048,14 @@ TEST_F(EmailSendTest, AMessageTheServerMayHaveIsNeverSentAgainAndTheEditorStaysR
         });
         // Should the editor not be found, it is closed; should the send block the GUI thread,
         // a watchdog of its own ends the server, so the test fails instead of hanging.
-        QTimer::singleShot(60000, [] {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<EmailWindow*>(w))
                     w->close();
         });
+        guard.start(60000);
         std::mutex m;
         std::condition_variable over;
         bool finished = false;

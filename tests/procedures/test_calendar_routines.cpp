@@ -745,6 +745,8 @@ TEST_F(CalendarData, CategoryListRefusesThePseudoCategory)
 TEST_F(CalendarData, CategoryListKeepsItsColumnWidthsAndLocatesByOrder)
 {
     ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    // The widths are kept in the working folder: this test's own, whatever ran before.
+    const testsupport::CwdGuard here(m_folder->path());
     std::vector<int> widths;
     QString located;
     for (int run = 1; run <= 2; ++run) {
