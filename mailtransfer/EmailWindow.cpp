@@ -519,8 +519,8 @@ void EmailWindow::addAttachments(const QStringList& paths)
 void EmailWindow::addFiles()
 {
     vrt::FileDialogArgs args;
-    args.title = say(QStringLiteral("Odaberite jednu ili više datoteka"));
-    args.filter = say(QStringLiteral("Sve datoteke")) + QStringLiteral("|*");
+    args.title = say(QStringLiteral("Pick 1 or more files"));
+    args.filter = say(QStringLiteral("All Files")) + QStringLiteral("|*");
     args.flags = vrt::FILE_MULTI;
     if (!vrt::fileDialog(args))
         return;
@@ -607,6 +607,12 @@ bool EmailWindow::sendNow()
         return r.sent;
     }
     if (!r.sent) {
+        // Back from the task bar: the mail is still here to be sent or kept.
+        if (isMinimized()) {
+            showNormal();
+            activateWindow();
+        }
+        m_placeKept = false;
         m_prompts.tell(r.error);
         return false;
     }
@@ -683,6 +689,13 @@ bool EmailWindow::leave()
 void EmailWindow::whileSending(const std::function<void()>& work, const std::function<std::pair<qint64, qint64>()>& progress)
 {
     m_sending = true;
+    if (isVisible()) {
+        if (m_keepPlace && !m_placeKept) {
+            m_keepPlace(normalGeometry());
+            m_placeKept = true;
+        }
+        showMinimized();
+    }
     QList<QWidget*> disabled;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != m_progress && w->isEnabled()) {
@@ -797,6 +810,11 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     // Where the user left the window last time, as long as it is still on a screen.
     vrt::IniFile ini(QDir(dataFolder).filePath(QStringLiteral("Standard.ini")));
     const QString section = QStringLiteral("W_Email");
+    const auto keepPlace = [&ini, &section](const QRect& g) {
+        for (const auto& [key, value] : {std::pair{"X", g.x()}, std::pair{"Y", g.y()}, std::pair{"W", g.width()}, std::pair{"H", g.height()}})
+            ini.put(section, QLatin1String(key), QString::number(value));
+    };
+    window.setPlaceKeeper(keepPlace);
     const QRect saved(int(ini.getInt(section, QStringLiteral("X"), 0)), int(ini.getInt(section, QStringLiteral("Y"), 0)),
                       int(ini.getInt(section, QStringLiteral("W"), 0)), int(ini.getInt(section, QStringLiteral("H"), 0)));
     if (saved.width() >= 200 && saved.height() >= 150 && QGuiApplication::screenAt(saved.center()))
@@ -815,9 +833,8 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     while (window.isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     vrt::installTerminationHandler({});
-    const QRect g = window.normalGeometry();
-    for (const auto& [key, value] : {std::pair{"X", g.x()}, std::pair{"Y", g.y()}, std::pair{"W", g.width()}, std::pair{"H", g.height()}})
-        ini.put(section, QLatin1String(key), QString::number(value));
+    if (!window.placeKept())
+        keepPlace(window.normalGeometry());
     // The organiser's copy of the answered body lies in the data folder under the message's
     // name; the path comes from a command line, so nothing else is ever removed.
     if (original && !args.bodyPath.isEmpty()) {

@@ -138,6 +138,13 @@ public:
     // message's size) and takes no second send, no edit and no close.
     void whileSending(const std::function<void()>& work, const std::function<std::pair<qint64, qint64>()>& progress);
     bool isSending() const { return m_sending; }
+
+    // Where the window's place is kept. A send keeps it before the window goes to the task
+    // bar for the exchange, so the close after a send does not keep it again; a send that
+    // fails brings the window back, and its close keeps the place as usual.
+    using PlaceKeeper = std::function<void(const QRect&)>;
+    void setPlaceKeeper(PlaceKeeper keep) { m_keepPlace = std::move(keep); }
+    bool placeKept() const { return m_placeKept; }
     QProgressBar* progressBar() const { return m_progress; }
 
 
@@ -174,6 +181,8 @@ private:
     bool m_sending = false;
     bool m_ending = false;
     Keeper m_keepAtEnd;
+    PlaceKeeper m_keepPlace;
+    bool m_placeKept = false;
 };
 
 // The file the editor saves its document to before sending: in the data folder, one per

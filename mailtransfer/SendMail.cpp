@@ -238,13 +238,14 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
             const QString address = entry.trimmed();
             if (address.isEmpty())
                 continue;
-            // The name earlier mail from the address carried, else the one typed with it; a
-            // stored sender that holds its address as well gives its name alone.
+            // The name earlier mail from the address carried, else the address itself: a name
+            // typed with it goes no further than the Sent copy. A stored sender that holds its
+            // address as well gives its name alone.
             QString name = deps.store->senderNameFor(address).value_or(QString());
             if (name.contains(QLatin1Char('<')))
                 name = controls::parseMailbox(name).name;
             if (name.trimmed().isEmpty())
-                name = controls::parseMailbox(typed).name;
+                name = address;
             (*message.*add)(name.remove(QLatin1Char('"')).trimmed(), address);
         }
     };

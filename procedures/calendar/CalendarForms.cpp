@@ -369,31 +369,6 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
         if (request == vrt::DELETE_RECORD) {
             rc = f.DeleteRecord();
         } else {
-            const long id = r.ID;
-            if (request == vrt::INSERT_RECORD) {
-                // Renumbered on OK only, in the same transaction as the new row.
-                std::vector<CategoryOrder> current;
-                vrt::FileManager& all = Access(Tbl::ACAL_EventCategories);
-                all.clearBuffer();
-                if (all.Set(ACALC.CategorieIDKey) == 0)
-                    while (all.Next() == 0)
-                        if (ACALC().ID != id)
-                            current.push_back({ACALC().ID, ACALC().ORDER});
-                long newOrder = 1;
-                for (const CategoryOrder& c : renumberedOrders(current, &newOrder)) {
-                    all.clearBuffer();
-                    ACALC().ID = int32_t(c.id);
-                    if (all.TryFetch(ACALC.CategorieIDKey) != 0 || ACALC().ORDER == c.order)
-                        continue;
-                    ACALC().ORDER = int32_t(c.order);
-                    if (const int w = all.TryUpdate()) {
-                        vrt::stop(QStringLiteral("F_TaskCategorie WriteRedoslijed :") + failure(all, w) +
-                                  QStringLiteral(" : ") + all.ErrorText());
-                        return;
-                    }
-                }
-                r.ORDER = int32_t(newOrder);
-            }
             r.CATEGORIENAME = newName.toStdString();
             r.CATEGORIECOLOR = int32_t(colour);
             rc = request == vrt::INSERT_RECORD && !primed ? f.TryInsert() : f.TryUpdate();
@@ -411,6 +386,35 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
         GLOBALRESPONSE = vrt::REQUEST_COMPLETED;
         dialog.accept();
     });
+    // A new category comes last: the others are numbered 1, 2, ... in the order they were
+    // made as the form opens, and stay so numbered whether or not the new one is kept.
+    if (request == vrt::INSERT_RECORD) {
+        const long id = r.ID;
+        std::vector<CategoryOrder> current;
+        vrt::FileManager& all = Access(Tbl::ACAL_EventCategories);
+        all.clearBuffer();
+        if (all.Set(ACALC.CategorieIDKey) == 0)
+            while (all.Next() == 0)
+                if (ACALC().ID != id)
+                    current.push_back({ACALC().ID, ACALC().ORDER});
+        all.EndSequence();
+        long newOrder = 1;
+        for (const CategoryOrder& c : renumberedOrders(current, &newOrder)) {
+            all.clearBuffer();
+            ACALC().ID = int32_t(c.id);
+            if (all.TryFetch(ACALC.CategorieIDKey) != 0 || ACALC().ORDER == c.order)
+                continue;
+            ACALC().ORDER = int32_t(c.order);
+            if (const int w = all.TryUpdate()) {
+                vrt::stop(QStringLiteral("F_TaskCategorie WriteRedoslijed :") + failure(all, w) + QStringLiteral(" : ") +
+                          all.ErrorText());
+                if (primed)
+                    f.CancelAutoInc();
+                return;
+            }
+        }
+        r.ORDER = int32_t(newOrder);
+    }
     pxp::themeLibraryWindow(&dialog);
     vrt::runModal(dialog);
     if (GLOBALRESPONSE != vrt::REQUEST_COMPLETED && request == vrt::INSERT_RECORD && primed)

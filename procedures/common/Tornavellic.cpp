@@ -404,8 +404,13 @@ void Tornavellic::RunURL(QWidget* control, int limit)
     QString command;
     if (links::kindOf(text, 0, URLISNOTANEMAIL) == links::Kind::Mail
         && !text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
-        command = links::mailCommand(ENCODEEMAILS ? links::MakeEmailURLSafe(text) : text, limit,
-                                     static_cast<int>(HYPEREMAIL.size()));
+        QString address = text;
+        if (ENCODEEMAILS) {
+            Debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address);
+            address = links::MakeEmailURLSafe(address);
+            Debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address);
+        }
+        command = links::mailCommand(address, limit, static_cast<int>(HYPEREMAIL.size()));
         Debug(QStringLiteral("Command to run: ") + command);
         if (!m_opener->start(opener, {command}))
             code = 31;

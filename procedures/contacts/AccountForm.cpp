@@ -7,9 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "controls/Controls.h"
@@ -20,6 +21,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/ReservedRows.h"
+#include "procedures/common/ListLayoutView.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/Accounts.h"
 #include "procedures/contacts/MailPeople.h"
@@ -125,10 +127,19 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
     auto* signature = new QHBoxLayout;
     auto* kinds = new QVBoxLayout;
     kinds->addWidget(new QLabel(tx(QStringLiteral("Potpis:")), this));
-    m_kinds = new QListWidget(this);
+    m_kinds = new QTreeWidget(this);
     m_kinds->setObjectName(QStringLiteral("?L:POTPIS"));
-    m_kinds->addItems({tx(QStringLiteral("Novi email")), tx(QStringLiteral("Odgovor/proslijeđivanje"))});
+    m_kinds->setColumnCount(1);
+    m_kinds->setHeaderHidden(true);
+    m_kinds->setRootIsDecorated(false);
+    m_kinds->setUniformRowHeights(true);
+    for (const QString& kind : {tx(QStringLiteral("Novi email")), tx(QStringLiteral("Odgovor/proslijeđivanje"))})
+        m_kinds->addTopLevelItem(new QTreeWidgetItem(QStringList{kind}));
     m_kinds->setMaximumWidth(190);
+    // Its one column keeps the width it was left at, like every list's.
+    m_kinds->header()->setStretchLastSection(false);
+    m_kinds->header()->resizeSection(0, 180);
+    VelmoraDll::restoreListLayout(m_kinds->header(), QStringLiteral("F_Accounts"), QStringLiteral("?L:Potpis"));
     kinds->addWidget(m_kinds);
     m_saveSignature = new QPushButton(tx(QStringLiteral("Spremi")), this);
     m_saveSignature->setObjectName(QStringLiteral("?BSAVESIGNATURE"));
@@ -175,7 +186,8 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
         b->setDefault(false);
     }
 
-    connect(m_kinds, &QListWidget::currentRowChanged, this, &AccountForm::loadSignature);
+    connect(m_kinds, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { loadSignature(m_kinds->indexOfTopLevelItem(item)); });
     connect(m_saveSignature, &QPushButton::clicked, this, &AccountForm::saveSignature);
 
     std::vector<vrt::FormField> fields;
@@ -232,12 +244,13 @@ int AccountForm::run()
     fromRecord();
     const int request = m_controller.request();
     if (request == vrt::CHANGE_RECORD || request == vrt::DELETE_RECORD) {
-        m_kinds->setCurrentRow(0); // the new-message signature shows at once
+        chooseSignatureKind(0); // the new-message signature shows at once
         entry(QStringLiteral("NAZIV"))->setFocus();
     }
     pxp::themeLibraryWindow(this);
     vrt::runModal(*this);
     savePlace(*this, QStringLiteral("F_Accounts"));
+    VelmoraDll::saveListLayout(m_kinds->header(), QStringLiteral("F_Accounts"), QStringLiteral("?L:Potpis"));
     if (m_controller.response() == vrt::RESPONSE_NONE)
         m_controller.cancel();
     return m_controller.response();
@@ -251,10 +264,20 @@ void AccountForm::loadSignature(int row)
     m_editor->openDocument(signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail));
 }
 
+void AccountForm::chooseSignatureKind(int row)
+{
+    m_kinds->setCurrentItem(m_kinds->topLevelItem(row));
+}
+
+int AccountForm::signatureKind() const
+{
+    return m_kinds->indexOfTopLevelItem(m_kinds->currentItem());
+}
+
 bool AccountForm::saveSignature()
 {
     toRecord();
-    const int row = m_kinds->currentRow();
+    const int row = signatureKind();
     if (row != 0 && row != 1)
         return false;
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);

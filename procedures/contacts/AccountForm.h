@@ -8,9 +8,9 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
 namespace controls {
 class HtmlEditor;
 }
@@ -35,7 +35,10 @@ public:
     QCheckBox* popSsl() const { return m_popSsl; }
     QCheckBox* smtpSsl() const { return m_smtpSsl; }
     QTabWidget* sheet() const { return m_sheet; }
-    QListWidget* signatureKinds() const { return m_kinds; }
+    // The signature kinds: row 0 the new message's, row 1 the reply's (-1: none chosen).
+    QTreeWidget* signatureKinds() const { return m_kinds; }
+    void chooseSignatureKind(int row);
+    int signatureKind() const;
     controls::HtmlEditor* editor() const { return m_editor; }
     QPushButton* saveSignatureButton() const { return m_saveSignature; }
     QPushButton* okButton() const { return m_ok; }
@@ -63,7 +66,7 @@ private:
     QCheckBox* m_popSsl;
     QCheckBox* m_smtpSsl;
     QTabWidget* m_sheet;
-    QListWidget* m_kinds;
+    QTreeWidget* m_kinds;
     controls::HtmlEditor* m_editor;
     QPushButton* m_saveSignature;
     QPushButton* m_ok;

@@ -181,9 +181,11 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     leftLayout->setContentsMargins(0, 0, 0, 0);
     m_groups = new GroupTree(left);
     leftLayout->addWidget(m_groups, 1);
-    auto* groupButtons = new QGridLayout;
+    auto* groupBar = new QWidget(left);
+    auto* groupButtons = new QGridLayout(groupBar);
+    groupButtons->setContentsMargins(0, 0, 0, 0);
     addGroupButtons(this, groupButtons, m_groups, 2);
-    leftLayout->addLayout(groupButtons);
+    leftLayout->addWidget(groupBar, 0);
 
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);
@@ -245,20 +247,23 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     m_querySign->hide();
     rightLayout->addWidget(m_querySign, 0);
     rightLayout->addWidget(m_list, 1);
-    auto* contactButtons = new QHBoxLayout;
+    auto* contactBar = new QWidget(right);
+    auto* contactButtons = new QHBoxLayout(contactBar);
+    contactButtons->setContentsMargins(0, 0, 0, 0);
+    contactButtons->setAlignment(Qt::AlignTop);
     const struct {
         const char* name;
         const char* text;
         const char* icon;
     } contactDefs[] = {{"?INSERT", "Unos", "i.ico"}, {"?CHANGE", "Izmjena", "c.ico"}, {"?DELETE", "Brisanje", "d.ico"}, {"?QUERY", "Upit", "search.ico"}, {"?FIND", "Traži", "search.ico"}};
     for (const auto& b : contactDefs) {
-        auto* p = new QPushButton(controls::imageIcon(folder, QString::fromLatin1(b.icon)), tx(QString::fromUtf8(b.text)), right);
+        auto* p = new QPushButton(controls::imageIcon(folder, QString::fromLatin1(b.icon)), tx(QString::fromUtf8(b.text)), contactBar);
         p->setObjectName(QLatin1String(b.name));
         p->setAutoDefault(false);
         contactButtons->addWidget(p);
     }
     contactButtons->addStretch(1);
-    rightLayout->addLayout(contactButtons);
+    rightLayout->addWidget(contactBar, 0);
     splitter->addWidget(left);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
@@ -344,8 +349,24 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     connect(m_list, &QAbstractItemView::doubleClicked, this, &ContactsBrowse::activated);
     m_list->installEventFilter(this);
 
-    // Pick mode: no recipients; the contact list as tall as the tree, OK where it always is.
+    // Pick mode: no recipients; the contact list as tall as the tree (its buttons take the
+    // room the tree's two rows of buttons take), OK where it always is.
     const bool picking = pick == 1;
+    if (picking) {
+        // Whatever the look makes of the buttons, the two bars end level.
+        struct FollowHeight : QObject {
+            QWidget* follower;
+            explicit FollowHeight(QWidget* leader, QWidget* f) : QObject(leader), follower(f) {}
+            bool eventFilter(QObject* leader, QEvent* event) override
+            {
+                if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+                    follower->setFixedHeight(static_cast<QWidget*>(leader)->sizeHint().height());
+                return false;
+            }
+        };
+        groupBar->installEventFilter(new FollowHeight(groupBar, contactBar));
+        contactBar->setFixedHeight(groupBar->sizeHint().height());
+    }
     ok->setVisible(!picking);
     select->setVisible(picking);
     for (int k = 0; k < 3; ++k) {

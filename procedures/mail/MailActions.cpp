@@ -239,8 +239,11 @@ std::optional<int> editTask(FormLauncher& forms, long eventId)
 
 long addMailToTasks(FormLauncher& forms, const QString& text, const QString& replyTo)
 {
-    // A message shown empty still makes its task; the user is not shown a variable's name.
-    // A sender who is no contact gives the task no partner (0).
+    // A message shown empty still makes its task, once the user has been told that it brings
+    // no text along. A sender who is no contact gives the task no partner (0).
+    if (text.trimmed().isEmpty())
+        vrt::message(VelmoraDll::translator().QVSTR(QStringLiteral("Poruka nema teksta koji bi prešao u zadatak.")), {},
+                     vrt::Icon::Question);
     const long partner = contactByAddress(replyTo);
     GLOBALREQUEST = 1;
     forms.F_Zadaci(0, 0, partner, 0, text);

@@ -89,8 +89,10 @@ void R_Email(long emailId, const std::function<QString(const QString&)>& tr)
         return;
     }
     if (!built) {
-        // An empty preview would only look like a failure.
-        vrt::message(t(QStringLiteral("Odaberite email koji želite ispisati.")), {}, vrt::Icon::Information);
+        // With no mail chosen there is nothing to print and nothing to say; a mail gone since
+        // it was chosen is said, as an empty preview would only look like a failure.
+        if (emailId != 0)
+            vrt::message(t(QStringLiteral("Odaberite email koji želite ispisati.")), {}, vrt::Icon::Information);
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
         return;
     }

@@ -280,8 +280,8 @@ int F_PASS_Password(const FormEnv& env)
         {QStringLiteral("PAS:KATEGORIJAID"), env.tr(QStringLiteral("Kategorija:")), [] { return QString::number(PAS().KATEGORIJAID); },
          [](const QString& v) { PAS().KATEGORIJAID = v.trimmed().toInt(); }},
         {QStringLiteral("PAS:NAZIV"), env.tr(QStringLiteral("Naziv:")), text(&Passwords_Rec::NAZIV), setText(&Passwords_Rec::NAZIV, 254)},
-        {QStringLiteral("PAS:LOGIN"), env.tr(QStringLiteral("Korisničko ime:")), text(&Passwords_Rec::LOGIN), setText(&Passwords_Rec::LOGIN, 254)},
-        {QStringLiteral("PAS:PASSWORD"), env.tr(QStringLiteral("Lozinka:")), text(&Passwords_Rec::PASSWORD), setText(&Passwords_Rec::PASSWORD, 254)},
+        {QStringLiteral("PAS:LOGIN"), env.tr(QStringLiteral("Login:")), text(&Passwords_Rec::LOGIN), setText(&Passwords_Rec::LOGIN, 254)},
+        {QStringLiteral("PAS:PASSWORD"), env.tr(QStringLiteral("Password:")), text(&Passwords_Rec::PASSWORD), setText(&Passwords_Rec::PASSWORD, 254)},
         {QStringLiteral("PAS:LOKACIJA"), env.tr(QStringLiteral("Lokacija/datoteka:")), text(&Passwords_Rec::LOKACIJA), setText(&Passwords_Rec::LOKACIJA, 254)},
         {QStringLiteral("PAS:NAPOMENA"), env.tr(QStringLiteral("Napomena:")), text(&Passwords_Rec::NAPOMENA), setText(&Passwords_Rec::NAPOMENA, 7999)},
     });

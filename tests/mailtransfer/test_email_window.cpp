@@ -31,6 +31,7 @@
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/SmtpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QAction>
@@ -642,12 +643,16 @@ TEST_F(EmailSendTest, TheProgramsEditorJobOpensTheReplyOnceAndRemovesTheBodyCopy
                 editor->close();
             }
     });
-    // Should the editor not be found, it is closed anyway so the test fails instead of hanging.
-    QTimer::singleShot(20000, [] {
+    // Should the editor not be found, it is closed anyway so the test fails instead of hanging;
+    // the guard ends with the test, so it never closes a later test's editor.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<EmailWindow*>(w))
                 w->close();
     });
+    guard.start(20000);
     const int code = runEditor({QLatin1Char('/') + body, QStringLiteral("/2"), QLatin1Char('/') + QString::number(original),
                                 QStringLiteral("/")},
                                m_folder->path());
@@ -688,12 +693,16 @@ TEST_F(EmailSendTest, ASessionEndKeepsWhatWasTypedAsADraft)
                     ::kill(::getpid(), SIGTERM);
                 }
         });
-        // Should the editor not be found, it is closed anyway so the test fails instead of hanging.
-        QTimer::singleShot(20000, [] {
+        // Should the editor not be found, it is closed anyway so the test fails instead of hanging;
+        // the guard ends with the run, so it never closes a later test's editor.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<EmailWindow*>(w))
                     w->close();
         });
+        guard.start(20000);
         EXPECT_EQ(runEditor({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")}, m_folder->path()), 2);
         EXPECT_TRUE(found);
         if (!typed) {
@@ -1039,11 +1048,14 @@ TEST_F(EmailSendTest, AMessageTheServerMayHaveIsNeverSentAgainAndTheEditorStaysR
         });
         // Should the editor not be found, it is closed; should the send block the GUI thread,
         // a watchdog of its own ends the server, so the test fails instead of hanging.
-        QTimer::singleShot(60000, [] {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<EmailWindow*>(w))
                     w->close();
         });
+        guard.start(60000);
         std::mutex m;
         std::condition_variable over;
         bool finished = false;
@@ -1097,6 +1109,52 @@ TEST_F(EmailSendTest, TheEditorOpensWhereItWasLeft)
     ini.put(QStringLiteral("W_Email"), QStringLiteral("X"), QStringLiteral("90000"));
     openAndClose([&](EmailWindow& w) { seen = w.geometry(); });
     EXPECT_LT(seen.x(), 10000);
+}
+
+// A send keeps the window's place, then takes the window to the task bar for the exchange; a
+// send that fails brings it back, and its close keeps the place again.
+TEST_F(EmailWindowTest, ASendKeepsThePlaceAndMinimisesWhileTheMailGoesOut)
+{
+    struct Recorded : EmailPrompts {
+        bool ask(const QString&) override { return true; }
+        void tell(const QString& text) override { told << text; }
+        QStringList told;
+    } prompts;
+    EmailWindow* shown = nullptr;
+    bool minimisedWhileSending = false;
+    bool goesOut = false;
+    EmailWindow w(PreparedMail{}, 7, m_folder->path(), [&](const OutgoingMail&) {
+        shown->whileSending([] {}, [] { return std::pair<qint64, qint64>{0, 0}; });
+        minimisedWhileSending = shown->isMinimized();
+        SendResult r;
+        r.sent = goesOut;
+        r.error = goesOut ? QString() : QStringLiteral("Email nije poslan !");
+        return r;
+    }, prompts);
+    shown = &w;
+    std::vector<QRect> kept;
+    w.setPlaceKeeper([&](const QRect& g) { kept.push_back(g); });
+    w.setGeometry(60, 70, 640, 480);
+    w.show();
+    WAIT_TRUE(w.isVisible());
+    w.to()->setText(QStringLiteral("ivo@velmora.test"));
+    w.subject()->setText(QStringLiteral("Ponuda"));
+    w.editor()->textEdit()->setPlainText(QStringLiteral("Tekst"));
+
+    EXPECT_FALSE(w.sendNow());
+    EXPECT_TRUE(minimisedWhileSending);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].size(), QSize(640, 480));
+    EXPECT_FALSE(w.isMinimized()) << "a failed send brings the window back";
+    EXPECT_FALSE(w.placeKept());
+    EXPECT_EQ(prompts.told, QStringList{"Email nije poslan !"});
+
+    goesOut = true;
+    EXPECT_TRUE(w.sendNow());
+    EXPECT_TRUE(minimisedWhileSending);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(w.placeKept()) << "the close after the send keeps no other place";
+    EXPECT_FALSE(w.isVisible());
 }
 
 // The list's menu is a chrome popup: shown by a right click in the classic look, its entries

@@ -191,6 +191,23 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT e.MESSAGEID)" + where), 2);
 }
 
+// A recipient no earlier mail names goes out under the address itself, whatever name was typed.
+TEST_F(SendMailTest, ARecipientNoEarlierMailNamesGoesOutUnderItsAddress)
+{
+    OutgoingMail m = mail();
+    m.to = QStringLiteral("Novi Netko <novi@velmora.test>");
+    const SendResult r = send(m);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    const auto got = m_smtp.messages();
+    ASSERT_EQ(got.size(), 1u);
+    const controls::MimeMessage sent = controls::MimeMessage::fromBytes(got[0].bytes);
+    ASSERT_EQ(sent.NumTo(), 1);
+    EXPECT_EQ(sent.GetToAddr(0), QStringLiteral("novi@velmora.test"));
+    EXPECT_TRUE(sent.GetToName(0).isEmpty() || sent.GetToName(0) == QStringLiteral("novi@velmora.test"))
+        << sent.GetToName(0).toStdString();
+    EXPECT_FALSE(QString::fromUtf8(got[0].bytes).contains(QStringLiteral("Netko")));
+}
+
 TEST_F(SendMailTest, ZippedAttachmentsTravelUnderTheirOwnNamesInAZipNumberedByTheDayAndTheClock)
 {
     const QString second = m_folder->file("Cjenik.xlsx");

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,10 +236,10 @@ TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
         id = ACC().ID;
         EXPECT_EQ(f.heading()->text(), "Unos novog zapisa");
         fillForm(f, {"Novi", "smtp.novi.hr", false, {}, {}, {}, {}});
-        f.signatureKinds()->setCurrentRow(1);
+        f.chooseSignatureKind(1);
         f.editor()->textEdit()->setPlainText("Odgovor potpis");
         ASSERT_TRUE(f.saveSignature());
-        f.signatureKinds()->setCurrentRow(0);
+        f.chooseSignatureKind(0);
         f.editor()->textEdit()->setPlainText("Lijep pozdrav, Novi");
         f.okButton()->click(); // saves the signature shown
     });
@@ -252,15 +253,30 @@ TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
 
     // An edit not saved with "Spremi" goes when another kind is chosen.
     runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
-        EXPECT_EQ(f.signatureKinds()->currentRow(), 0);
+        EXPECT_EQ(f.signatureKind(), 0);
         EXPECT_TRUE(f.editor()->textEdit()->toPlainText().contains("Lijep pozdrav, Novi")) << "loaded at opening";
         f.editor()->textEdit()->setPlainText("nespremljeno");
-        f.signatureKinds()->setCurrentRow(1);
+        f.chooseSignatureKind(1);
         EXPECT_EQ(f.editor()->textEdit()->toPlainText(), "Odgovor potpis");
-        f.signatureKinds()->setCurrentRow(0);
+        f.chooseSignatureKind(0);
         EXPECT_TRUE(f.editor()->textEdit()->toPlainText().contains("Lijep pozdrav, Novi"));
         f.cancelButton()->click();
     });
+}
+
+// The signature kinds keep their column as the user left it, in the form's section.
+TEST_F(AccountsTest, TheSignatureKindListKeepsItsColumnWidth)
+{
+    const int id = addAccount("Posao", 1);
+    const testsupport::CwdGuard here(m_folder->path());
+    ASSERT_TRUE(VelmoraDll::writeListLayout(QStringLiteral("F_Accounts"), QStringLiteral("?L:Potpis"), VelmoraDll::encodeWidths({123})));
+    runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+        EXPECT_EQ(f.signatureKinds()->header()->sectionSize(0), 123);
+        EXPECT_EQ(f.signatureKinds()->topLevelItemCount(), 2);
+        f.signatureKinds()->header()->resizeSection(0, 150);
+        f.cancelButton()->click();
+    });
+    EXPECT_EQ(VelmoraDll::readListLayout(QStringLiteral("F_Accounts"), QStringLiteral("?L:Potpis")), VelmoraDll::encodeWidths({150}));
 }
 
 TEST_F(AccountsTest, ACancelledNewAccountLeavesNoRowAndNoSignature)
@@ -269,7 +285,7 @@ TEST_F(AccountsTest, ACancelledNewAccountLeavesNoRowAndNoSignature)
     QString signature;
     const int response = runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
         fillForm(f, {"Odustao", "smtp.x.hr", false, {}, {}, {}, {}});
-        f.signatureKinds()->setCurrentRow(0);
+        f.chooseSignatureKind(0);
         f.editor()->textEdit()->setPlainText("Pozdrav");
         ASSERT_TRUE(f.saveSignature());
         signature = signaturePath(m_folder->path(), ACC().ID, Signature::NewEmail);

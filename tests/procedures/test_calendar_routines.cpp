@@ -599,8 +599,8 @@ TEST_F(CalendarData, TaskFormFieldHistoryAndListLayouts)
     EXPECT_EQ(width, 123) << "the layout the form closed with";
 }
 
-// Category form: refusals close it without a change; an insert renumbers on OK only.
-TEST_F(CalendarData, CategoryFormProtectsStandardCategoriesAndRenumbersOnOk)
+// Category form: refusals close it without a change; an insert renumbers as the form opens.
+TEST_F(CalendarData, CategoryFormProtectsStandardCategoriesAndRenumbersAsAnInsertOpens)
 {
     ASSERT_EQ(routines->T_CategoriesColor(), 0);
     addCategory(13, "Korištena", 1, 12);
@@ -646,9 +646,12 @@ TEST_F(CalendarData, CategoryFormProtectsStandardCategoriesAndRenumbersOnOk)
     EXPECT_EQ(count("CAL_EventCategories"), 13);
     EXPECT_EQ(query("SELECT \"ORDER\" FROM \"CAL_EventCategories\" WHERE \"ID\" = 2").at(0), "50");
 
-    // A cancelled insert changes no order; a completed one renumbers and takes the next.
+    // The orders are renumbered while the insert form is open, cancelled or not; a completed
+    // insert takes the next number.
     int answer = QDialog::Rejected;
+    std::string whileOpen;
     testsupport::ScopedDialogRunner insert([&](QDialog& dialog) {
+        whileOpen = query("SELECT \"ORDER\" FROM \"CAL_EventCategories\" WHERE \"ID\" = 2").at(0);
         dialog.findChild<QLineEdit*>("CATEGORIENAME")->setText(QStringLiteral("Nova"));
         if (answer == QDialog::Accepted)
             dialog.findChild<QPushButton*>("OK")->click();
@@ -660,7 +663,10 @@ TEST_F(CalendarData, CategoryFormProtectsStandardCategoriesAndRenumbersOnOk)
     GLOBALREQUEST = 1;
     mailpeople::F_TaskCategorie(nullptr, {});
     EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
-    EXPECT_EQ(query("SELECT \"ORDER\" FROM \"CAL_EventCategories\" WHERE \"ID\" = 2").at(0), "50");
+    EXPECT_EQ(whileOpen, "2");
+    EXPECT_EQ(query("SELECT \"ORDER\" FROM \"CAL_EventCategories\" WHERE \"ID\" = 2").at(0), "2");
+    EXPECT_EQ(count("CAL_EventCategories"), 13) << "the cancelled category is not kept";
+    ASSERT_EQ(Access(Tbl::CAL_EventCategories).ExecSql("UPDATE \"CAL_EventCategories\" SET \"ORDER\" = 50 WHERE \"ID\" = 2"), 0);
     answer = QDialog::Accepted;
     Access(Tbl::CAL_EventCategories).clearBuffer();
     GLOBALREQUEST = 1;
@@ -739,6 +745,8 @@ TEST_F(CalendarData, CategoryListRefusesThePseudoCategory)
 TEST_F(CalendarData, CategoryListKeepsItsColumnWidthsAndLocatesByOrder)
 {
     ASSERT_EQ(routines->T_CategoriesColor(), 0);
+    // The widths are kept in the working folder: this test's own, whatever ran before.
+    const testsupport::CwdGuard here(m_folder->path());
     std::vector<int> widths;
     QString located;
     for (int run = 1; run <= 2; ++run) {

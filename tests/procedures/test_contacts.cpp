@@ -21,6 +21,7 @@
 #include <QPushButton>
 
 #include "controls/Controls.h"
+#include "tests/support/WaitFor.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
@@ -533,6 +534,14 @@ TEST_F(ContactsTest, PickModeHandsBackOneContactAndTheListFollowsTheExactGroup)
         EXPECT_FALSE(w->button("?BPRIMA")->isVisibleTo(w));
         EXPECT_TRUE(w->button("?SELECT")->isVisibleTo(w));
         EXPECT_FALSE(w->button("?OK")->isVisibleTo(w));
+        // The contact list stands level with the group tree, top and bottom.
+        w->show();
+        const auto place = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return w->isVisible() && place(w->list()).top() == place(w->groups()).top()
+                   && place(w->list()).bottom() == place(w->groups()).bottom();
+        })) << place(w->list()).top() << "," << place(w->list()).bottom() << " / " << place(w->groups()).top() << ","
+            << place(w->groups()).bottom();
         EXPECT_TRUE(w->groups()->selectGroup(top));
         EXPECT_EQ(w->browse().model().rowCount(), 0) << "contacts of subgroups are not listed";
         EXPECT_TRUE(w->groups()->selectGroup(sub));

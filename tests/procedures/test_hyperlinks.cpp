@@ -449,3 +449,38 @@ TEST(Hyperlinks, ListEventsAreWrittenWithTheListSwitch)
             EXPECT_TRUE(f.links.written.isEmpty());
     }
 }
+
+namespace {
+QStringList* g_debugLines = nullptr;
+void keepDebugLine(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg && g_debugLines)
+        *g_debugLines << text;
+}
+} // namespace
+
+// A mail link encoded on its way out is written before and after, with "/TNDebug" only.
+TEST(Hyperlinks, TheMailLinkEncodingIsWrittenUnderTheDebugSwitch)
+{
+    for (const bool on : {true, false}) {
+        QStringList lines;
+        g_debugLines = &lines;
+        const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+        {
+            Tornavellic links(std::make_unique<FakeLookup>(), std::make_unique<FakeOpener>());
+            links.COMMANDLINE = on ? QStringList{"velmora", "/TNDebug"} : QStringList{"velmora"};
+            links.ENCODEEMAILS = 1;
+            links.URLTORUN = "ana@velmora.hr?subject=Dva dana";
+            links.RunURL(nullptr, 0);
+        }
+        qInstallMessageHandler(previous);
+        g_debugLines = nullptr;
+        if (!on) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], "Tornavellic: b4 MakeEmailURLSafe self.URLToRun:\r\nana@velmora.hr?subject=Dva dana");
+        EXPECT_EQ(lines[1], "Tornavellic: b4 MakeEmailURLSafe self.URLToRun:\r\nana@velmora.hr?subject=Dva%20dana");
+    }
+}

@@ -396,12 +396,17 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
     EXPECT_TRUE(report.pageTexts(0).contains(QStringLiteral("Bez teksta")));
     EXPECT_FALSE(buildEmailReport(report, 0, {}));
     EXPECT_EQ(report.pageCount(), 0);
-    // Asked with no mail, the report opens no empty preview and says why.
+    // Asked with no mail, the report opens no preview and says nothing; asked for a mail gone
+    // since it was chosen, it says why nothing shows.
     {
         testsupport::presenter().clear();
         int previews = 0;
         testsupport::ScopedDialogRunner none([&](QDialog&) { return ++previews, int(QDialog::Rejected); });
         R_Email(0, {});
+        EXPECT_EQ(previews, 0);
+        EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
+        R_Email(999999, {});
         EXPECT_EQ(previews, 0);
         const auto said = testsupport::presenter().calls("message");
         ASSERT_EQ(said.size(), 1u);

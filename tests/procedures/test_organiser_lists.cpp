@@ -393,6 +393,19 @@ TEST_F(OrganiserListsTest, SampleNamesAreEachOneOfAKind)
     }
 }
 
+// The sample contacts never share a surname and name, and every sample account is one the
+// account form would save: the default one has an outgoing server.
+TEST_F(OrganiserListsTest, SampleContactsAreDistinctAndSampleAccountsCanSend)
+{
+    SampleSizes n;
+    n.mails = 1;
+    ASSERT_TRUE(generateSampleData(n).error.isEmpty());
+    EXPECT_EQ(query("SELECT COUNT(*) FROM CON_CONTACTS")[0], "500");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM (SELECT DISTINCT PREZIME, IME FROM CON_CONTACTS)")[0], "500");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE \"DEFAULT\" = 1 AND TRIM(SMTPHOST) <> ''")[0], "1");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE TRIM(SMTPHOST) = ''")[0], "0");
+}
+
 TEST_F(OrganiserListsTest, SampleMailsHaveBodiesThePreviewCanShow)
 {
     SampleSizes n;

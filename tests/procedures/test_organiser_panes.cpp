@@ -310,7 +310,8 @@ TEST_F(OrganiserListsTest, MailMenuAddToTasksAndReadMarks)
     EXPECT_EQ(addMailToTasks(forms, "Tekst", "nepoznat@x.hr"), 0);
     EXPECT_TRUE(messages().isEmpty());
     addMailToTasks(forms, "", "nepoznat@x.hr");
-    EXPECT_TRUE(messages().isEmpty()) << "no internal name reaches the user";
+    // A mail shown empty is told before its task opens, in words and not by a variable's name.
+    EXPECT_EQ(messages(), QStringList{"Poruka nema teksta koji bi prešao u zadatak."});
     EXPECT_EQ(log.take(), (QStringList{"F_Zadaci(0,0,3,0,\"Tekst\")", "F_Zadaci(0,0,0,0,\"Tekst\")",
                                        "F_Zadaci(0,0,0,0,\"\")"}));
     testsupport::presenter().clear();

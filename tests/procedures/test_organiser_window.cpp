@@ -337,14 +337,21 @@ TEST(OrganiserWindow, StaysOpenUntilTheProgramEnds)
     WAIT_EQ(keys.ctrlAltA, 2);
     rig.window->removeEventFilter(&keys);
     EXPECT_TRUE(rig.window->isVisible());
-    // Minimising saves the layout without a word.
+    // Minimised on its own, the window saves its layout and says so; the frame's minimise
+    // (notification 4) saves it without a word.
     rig.window->setWindowState(Qt::WindowMinimized);
     rig.settle();
     EXPECT_EQ(saves, 1);
+    WAIT_EQ(presenter().texts(), QStringList{"saved"});
+    presenter().clear();
+    rig.window->setWindowState(Qt::WindowNoState);
+    vrt::notify(rig.window->receiverId(), 4, 1);
+    rig.settle();
+    EXPECT_EQ(saves, 2);
     EXPECT_TRUE(presenter().calls().empty());
     rig.window->shutDown();
     EXPECT_FALSE(rig.window->isVisible());
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(saves, 3);
 }
 
 TEST(OrganiserWindow, TimerRunsTheHeartbeatOnItsClock)

@@ -138,7 +138,8 @@ void collect(QWidget& window, const QString& name, std::vector<Shown>& out, cons
             continue;
         const QString id = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         add(id + QStringLiteral(" tip"), w->toolTip());
-        if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText)
+        // A label that shows a record's value (the task's partner) is data as well.
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText && id != QLatin1String("KONTAKT"))
             add(id, l->text());
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             add(id, b->text());

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QTime>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "data/TableManagers.h"
@@ -24,6 +25,15 @@ const char* const kSurnames[] = {"Horvat", "Kovačević", "Babić", "Marić", "J
                                  "Marković", "Petrović", "Matić", "Tomić", "Pavlović", "Božić", "Blažević", "Grgić"};
 const char* const kNames[] = {"Ivan", "Ana", "Marko", "Petra", "Luka", "Maja", "Josip", "Ivana", "Tomislav",
                               "Katarina", "Davor", "Lucija", "Nikola", "Martina", "Ante", "Sara"};
+// Contacts draw from the lists above and, once a pair is taken, from these as well: 768
+// pairs, so the default 500 contacts never repeat a name.
+const char* const kContactSurnames[] = {
+    "Horvat",  "Kovačević", "Babić",  "Marić",    "Jurić",  "Novak",   "Knežević", "Vuković", "Marković", "Petrović", "Matić",
+    "Tomić",   "Pavlović",  "Božić",  "Blažević", "Grgić",  "Šarić",   "Lovrić",   "Kovač",   "Radić",    "Perić",    "Vidović",
+    "Jukić",   "Šimić",     "Mandić", "Barišić",  "Đurić",  "Čačić",   "Žganec",   "Filipović", "Lončar",  "Bošnjak"};
+const char* const kContactNames[] = {"Ivan",  "Ana",   "Marko", "Petra",  "Luka",  "Maja",   "Josip",    "Ivana",
+                                     "Tomislav", "Katarina", "Davor", "Lucija", "Nikola", "Martina", "Ante", "Sara",
+                                     "Goran", "Nina",  "Hrvoje", "Mirela", "Dario", "Jelena", "Krešimir", "Lana"};
 const char* const kCompanies[] = {"Adriatik d.o.o.", "Sjever Trade", "Kvarner Soft", "Dalmacija Plus", "Slavonija Agro",
                                   "Zagorje Metal", "Istra Vino", "Lika Drvo"};
 const char* const kSubjects[] = {"Ponuda za suradnju", "Račun za prosinac", "Sastanak u utorak", "Re: Narudžba",
@@ -46,6 +56,24 @@ private:
 };
 
 std::string s(const char* text) { return text; }
+
+// Hands out surname and name pairs, each once, until every pair has been given.
+class ContactNames {
+public:
+    std::pair<const char*, const char*> next(int surname, int name)
+    {
+        constexpr size_t names = std::size(kContactNames), pairs = std::size(kContactSurnames) * names;
+        if (m_used.size() == pairs)
+            m_used.clear(); // more contacts than pairs: the names start over
+        size_t at = size_t(surname) * names + size_t(name);
+        while (!m_used.insert(at).second)
+            at = (at + 1) % pairs;
+        return {kContactSurnames[at / names], kContactNames[at % names]};
+    }
+
+private:
+    std::set<size_t> m_used;
+};
 
 } // namespace
 
@@ -81,6 +109,13 @@ SampleResult generateSampleData(const SampleSizes& n)
         ACC().IMEPREZIME = s(g.pick(kNames)) + " " + g.pick(kSurnames);
         ACC().EMAIL = "korisnik" + std::to_string(a) + "@primjer.hr";
         ACC().DEFAULT = a == 1;
+        // Every account can send, as the account form asks of the default one. The host is a
+        // name that never resolves, so a trial send fails at once and reaches nobody.
+        ACC().SMTPHOST = "smtp.primjer.invalid";
+        ACC().SMTPUSERNAME = ACC().EMAIL;
+        ACC().SMTPPORT = "587";
+        ACC().POPSSL = "0";
+        ACC().SMTPSSL = "0";
         const long account = insert(Tbl::Accounts);
         Access(Tbl::Inbox).clearBuffer();
         INB().ACCOUNTID = int32_t(account);
@@ -110,11 +145,14 @@ SampleResult generateSampleData(const SampleSizes& n)
     }
     out.firstGroupId = groups.empty() ? 0 : groups.front();
     std::vector<long> contacts;
+    ContactNames names;
     for (int i = 0; i < n.contacts; ++i) {
         Access(Tbl::CON_Contacts).clearBuffer();
         CON().GRUPAID = groups.empty() ? 0 : int32_t(groups[size_t(i) % groups.size()]);
-        CON().PREZIME = g.pick(kSurnames);
-        CON().IME = g.pick(kNames);
+        // The pair drawn, else the next free one: no two contacts share surname and name.
+        const auto [surname, name] = names.next(g.between(0, 15), g.between(0, 15));
+        CON().PREZIME = surname;
+        CON().IME = name;
         if (i % 7 == 0)
             CON().SREDNJEIME = g.pick(kNames);
         CON().EMAIL = "kontakt" + std::to_string(i + 1) + "@primjer.hr";

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -188,9 +189,12 @@ int MainWindowManager::takeWindowEvent(QEvent* event)
         return vrt::LEVEL_NOTIFY;
     }
     case QEvent::WindowStateChange:
-        // Saved silently: a box on every minimise only interrupted the user.
-        if (m_w.isMinimized())
+        // The window minimised on its own says that its layout was saved; the frame's
+        // minimise saves it without a word (its notification).
+        if (m_w.isMinimized()) {
             m_w.saveLayout();
+            QTimer::singleShot(0, &m_w, [this] { vrt::message(m_w.translated(QStringLiteral("saved"))); });
+        }
         return vrt::LEVEL_BENIGN;
     case QEvent::Resize:
         if (m_w.m_skipNextSized) {
