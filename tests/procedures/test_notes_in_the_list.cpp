@@ -147,6 +147,8 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     QTest::keyClicks(e, "vidljivo");
     QTest::keyClick(e, Qt::Key_Return);
     WAIT_EQ(stored(first, "NAPOMENA"), "vidljivo");
+    // The window keeps its layout: the remark goes out of sight again for the tests after.
+    view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 0);
 }
 
 // The pane's Unos, Izmjena and Brisanje edit the list itself: a new note stands before the
