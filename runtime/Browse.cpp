@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "runtime/BrowseLocator.h"
 #include "runtime/Threads.h"
@@ -57,6 +58,45 @@ bool BrowseModel::moveRow(int from, int to)
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, std::move(row));
     endMoveRows();
+    return true;
+}
+
+bool BrowseModel::arrange(const std::vector<QVariant>& order)
+{
+    if (m_holdsIds)
+        return false;
+    std::unordered_map<qlonglong, int> rowOfId;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        rowOfId.emplace(m_rows[i].id.toLongLong(), int(i));
+    std::vector<char> named(m_rows.size(), 0);
+    std::vector<int> from; // the named rows, in the order wanted
+    for (const QVariant& id : order)
+        if (const auto it = rowOfId.find(id.toLongLong()); id.isValid() && it != rowOfId.end() && !named[size_t(it->second)]) {
+            named[size_t(it->second)] = 1;
+            from.push_back(it->second);
+        }
+    std::vector<int> places; // where named rows stand now
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (named[i])
+            places.push_back(int(i));
+    if (from == places)
+        return true;
+    emit layoutAboutToBeChanged();
+    std::vector<int> moved(m_rows.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+        moved[i] = int(i);
+    for (size_t k = 0; k < from.size(); ++k)
+        moved[size_t(from[k])] = places[k];
+    std::vector<BrowseRow> rows(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        rows[size_t(moved[i])] = std::move(m_rows[i]);
+    m_rows = std::move(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& i : before)
+        after << index(moved[size_t(i.row())], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
     return true;
 }
 
@@ -152,7 +192,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
     const auto& row = m_rows[size_t(index.row())];
     if (role == Qt::DisplayRole)
         return index.column() < row.cells.size() ? row.cells[index.column()] : QString();
-    if (role == Qt::BackgroundRole && m_alternate.isValid() && index.row() % 2 == 1)
+    if (role == Qt::BackgroundRole && m_alternate.isValid() && index.row() % 2 == 0) // the 1st, 3rd … rows
         return m_alternate;
     if (role == Qt::UserRole)
         return row.id;
@@ -466,6 +506,12 @@ bool Browse::select(int row)
     return true;
 }
 
+void Browse::selectNone()
+{
+    flush();
+    m_selected = -1;
+}
+
 bool Browse::selectId(const QVariant& id)
 {
     flush();
@@ -543,7 +589,8 @@ int Browse::ask(int request)
     if (hasForm) {
         response = m_window->run(m_updateNumber, request);
     } else if (request == DELETE_RECORD) {
-        const bool yes = m_errors ? m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN
+        const bool yes = m_deleteQuestion ? m_deleteQuestion()
+                         : m_errors       ? m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN
                                   : vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
                                                  QStringLiteral("Confirm Delete"), Icon::Question,
                                                  BUTTON_YES | BUTTON_NO, BUTTON_NO) == BUTTON_YES;

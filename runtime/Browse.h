@@ -102,6 +102,10 @@ public:
     // Shows whole row `from` at `to` until the next read (a row inserted where the user
     // stood, not where its order puts it); false while the model holds ids only.
     bool moveRow(int from, int to);
+    // The whole rows of the records `order` names take the places those rows hold, in the
+    // order given; the others stay where they are. Until the next read; false while the model
+    // holds ids only.
+    bool arrange(const std::vector<QVariant>& order);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -110,7 +114,8 @@ public:
     // A horizontal header's text (a sort mark added to it).
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Odd rows are painted in this colour (invalid: none).
+    // The 1st, 3rd, 5th … rows are painted in this colour (invalid: none), as the organiser's
+    // lists band theirs.
     void setAlternateColour(QVariant colour) { m_alternate = std::move(colour); }
 
 signals:
@@ -218,6 +223,9 @@ public:
     QVariant selectedId() const;
     bool select(int row);
     bool selectId(const QVariant& id);
+    // No record is selected (its view stands on a row that is no record, a totals row): a
+    // change, a delete or a double click has nothing to act on until a record is selected.
+    void selectNone();
 
     // Typing in the list: selects the first row, in the list's order, whose locator column
     // starts with the text (case-insensitive); a text nothing matches leaves the selection.
@@ -235,6 +243,8 @@ public:
     // A list edited in place: insert and change call `edit` with the request instead of a
     // form (true: done); delete asks and deletes as a list without a form does.
     void setEditInPlace(std::function<bool(int request)> edit) { m_editInPlace = std::move(edit); }
+    // The question a delete without a form asks (true: delete) in place of the stock one.
+    void setDeleteQuestion(std::function<bool()> ask) { m_deleteQuestion = std::move(ask); }
     // Picking mode (request 4): a choice answers completed with the record in the buffer.
     void setSelectMode(bool on) { m_selectMode = on; }
     bool selectMode() const { return m_selectMode; }
@@ -278,6 +288,7 @@ private:
     QString m_locator;
     int m_updateNumber = 0;
     std::function<bool(int)> m_editInPlace;
+    std::function<bool()> m_deleteQuestion;
     bool m_selectMode = false;
     bool m_readOnly = false;
     ErrorClass* m_errors = nullptr;

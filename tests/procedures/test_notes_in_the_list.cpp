@@ -147,6 +147,8 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     QTest::keyClicks(e, "vidljivo");
     QTest::keyClick(e, Qt::Key_Return);
     WAIT_EQ(stored(first, "NAPOMENA"), "vidljivo");
+    // The window keeps its layout: the remark goes out of sight again for the tests after.
+    view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 0);
 }
 
 // The pane's Unos, Izmjena and Brisanje edit the list itself: a new note stands before the
@@ -201,6 +203,54 @@ TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
     const vrt::PopupMenu& menu = notes().browse().popup();
     for (const vrt::PopupMenu::Item& item : menu.items())
         EXPECT_TRUE(item.enabled) << item.text.toStdString();
+}
+
+// A new note stands before the note chosen, also when a note inserted earlier stands out of
+// date order above it: the notes shown keep their places, Esc takes the new one back to the
+// note chosen, and the delete question names the note in the user's language.
+TEST_F(NotesInTheList, ANewNoteStandsBeforeTheNoteChosenAcrossReads)
+{
+    const auto shownIds = [&] {
+        QStringList ids;
+        for (int r = 0; r < notes().rowCount(); ++r)
+            ids << notes().cell("NOTE:ID", r);
+        return ids;
+    };
+    click(3, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), 3);
+    QTest::mouseClick(button("Button16"), Qt::LeftButton);
+    QLineEdit* e = editing(3, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    const QString a1 = notes().cell("NOTE:ID", 3);
+    QTest::keyClicks(e, "A1");
+    QTest::keyClick(e, Qt::Key_Return);
+    WAIT_EQ(stored(a1, "NASLOV"), "A1");
+    const QStringList shown = shownIds();
+    ASSERT_EQ(shown.indexOf(a1), 3);
+
+    click(2, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), 2);
+    const QString chosen = notes().cell("NOTE:ID", 2);
+    QTest::mouseClick(button("Button16"), Qt::LeftButton);
+    e = editing(2, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    const QString added = notes().cell("NOTE:ID", 2);
+    QStringList expected = shown;
+    expected.insert(2, added);
+    EXPECT_EQ(shownIds(), expected) << "the new note before the chosen one, A1 where it stood";
+
+    QTest::keyClick(e, Qt::Key_Escape);
+    WAIT_EQ(notes().rowCount(), int(shown.size()));
+    EXPECT_EQ(shownIds(), shown);
+    EXPECT_EQ(notes().cell("NOTE:ID").toStdString(), chosen.toStdString());
+    EXPECT_EQ(view->currentIndex().row(), 2);
+
+    presenter().queueButton(vrt::BUTTON_NO);
+    QTest::mouseClick(button("Button17"), Qt::LeftButton);
+    WAIT_EQ(presenter().calls("message").size(), 1u);
+    EXPECT_EQ(presenter().calls("message")[0].text.toStdString(),
+              "Obrisati bilješku \"" + notes().cell("NOTE:NASLOV").toStdString() + "\"?");
+    EXPECT_EQ(stored(chosen, "ID"), chosen.toStdString());
 }
 
 // Shift+F10 opens the menu a right click opens, for the mail selected now: "Dodaj u kontakte"

@@ -543,7 +543,8 @@ TEST_F(NotesPasswordsForms, TheCategoryListSortsByItsHeadersAndFindsANumberTyped
         view->setFocus();
         QTest::keyClicks(view, QString::fromStdString(lastId));
         typedFinds = view->browse().selectedId().toString();
-        band = view->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>().name();
+        band = view->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>().name() + " "
+               + (view->model()->index(1, 0).data(Qt::BackgroundRole).isValid() ? "banded" : "plain");
         d.reject();
         return d.result();
     });
@@ -551,7 +552,7 @@ TEST_F(NotesPasswordsForms, TheCategoryListSortsByItsHeadersAndFindsANumberTyped
     EXPECT_EQ(seen, (QStringList{"zadnja,Alfa,beta Naziv", "Alfa,beta,zadnja Naziv[+]", "zadnja,beta,Alfa Naziv[-]",
                                  "zadnja,Alfa,beta Naziv"}));
     EXPECT_EQ(typedFinds.toStdString(), lastId);
-    EXPECT_EQ(band, "#eaf4ff") << "every other row carries the band colour";
+    EXPECT_EQ(band, "#eaf4ff plain") << "the 1st, 3rd ... rows carry the band colour";
 }
 
 // The note form opens in its first field that can be written, the contact's number; a letter

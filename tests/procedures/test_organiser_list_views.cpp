@@ -265,6 +265,46 @@ TEST_F(OrganiserListsTest, HeadersStandWhereTheirColumnsTextsBegin)
         }
 }
 
+// A column the list keeps at its width does not follow a drag of its header's edge; its
+// neighbours do.
+TEST_F(OrganiserListsTest, ColumnsKeptAtTheirWidthDoNotFollowADrag)
+{
+    fill();
+    ListSet lists;
+    struct Case {
+        int control;
+        const char* field;
+        bool resizable;
+    };
+    for (const Case& c : {Case{ctl::Pr, "PR:NAPOMENA", false}, Case{ctl::Pr, "PR:NAZIV", true},
+                          Case{ctl::Kontakti, "CON:NAPOMENA", false}, Case{ctl::Kontakti, "CON:EMAIL", true},
+                          Case{ctl::Zadaci, "CAL:STARTDATETIME_DATE", false}, Case{ctl::Zadaci, "CAL:SUBJECT", true},
+                          Case{ctl::PZadaci, "CAL:IMPORTANCELEVEL", false}, Case{ctl::ID, "CON:ID", false},
+                          Case{ctl::UDK, "UDK:NAZIV", false}, Case{ctl::PKat, "PASK:NAZIV", false},
+                          Case{ctl::PID, "ID:NAPOMENA", false}, Case{ctl::PID, "ID:BROJDOKUMENTA", true}}) {
+        SCOPED_TRACE(std::string(c.field) + " of list " + std::to_string(c.control));
+        OrganiserListView view(lists.list(c.control));
+        view.resize(3000, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QHeaderView* header = view.horizontalHeader();
+        const int column = view.list().def().columnOf(QLatin1String(c.field));
+        ASSERT_GE(column, 0);
+        header->setStretchLastSection(false);
+        const int before = header->sectionSize(column);
+        const int edge = header->sectionViewportPosition(column) + before - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(header->viewport(), QPoint(edge + 10 * step, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+        if (c.resizable)
+            EXPECT_GT(header->sectionSize(column), before);
+        else
+            EXPECT_EQ(header->sectionSize(column), before);
+    }
+}
+
 // The mail list as wide as its pane on a 1600-pixel screen, and wider: every column's header
 // and the whole date and time and size of each mail show, in the bold of unread mail too; the subject
 // gives way where the room is short and has its own width back where it is not.

@@ -32,6 +32,11 @@ ListColumn icon(ListColumn c)
     c.icon = true;
     return c;
 }
+ListColumn fixed(ListColumn c)
+{
+    c.resizable = false;
+    return c;
+}
 ListColumn chars(ListColumn c, int n)
 {
     c.chars = n;
@@ -60,7 +65,7 @@ std::vector<ListDef> makeLists()
                   col("Država", 0, "CON:DRZAVA"), col("Email", 111, "CON:EMAIL"), col("Email 2", 0, "CON:EMAIL2"),
                   col("Web", 111, "CON:WEB"), col("Telefon1", 100, "CON:PHONE1"), col("Telefon2", 100, "CON:PHONE2"),
                   col("Tvrtka", 111, "CON:TVRTKA"), col("Tvrtka telefon", 100, "CON:TPHONE1"),
-                  col("Napomena", 150, "CON:NAPOMENA"), col("ID", 0, "CON:ID", S::Integer),
+                  fixed(col("Napomena", 150, "CON:NAPOMENA")), col("ID", 0, "CON:ID", S::Integer),
                   col("Grupa ID", 0, "CON:GRUPAID", S::Integer), col("Prezime", 0, "CON:PREZIME"),
                   col("Srednje Ime", 0, "CON:SREDNJEIME"), col("Ime", 0, "CON:IME"), col("TE mail", 0, "CON:TEMAIL")}});
     // Task categories: the colour column shows only its colour.
@@ -72,14 +77,14 @@ std::vector<ListDef> makeLists()
     v.push_back({"W_First.TasksBrowse", ctl::Zadaci, "?L:Zadaci", Tbl::CAL_CalendarEvents, "CAL",
                  {{Tbl::ACON_ContactsAlias, "ACON", "ID=PARTNERID"}}, "-CAL:STARTDATETIME_DATE,+CAL:EVENTID", "",
                  "CAL:STARTDATETIME_DATE", 3, RowFill::Tasks, false, "CAL:EVENTID",
-                 {icon(col("", 14, "CAL:STATUS", S::Integer)), icon(col("", 14, "CAL:IMPORTANCELEVEL", S::Integer)),
-                  styled(col("Početak", 52, "CAL:STARTDATETIME_DATE", S::Date)),
-                  styled(col("", 40, "CAL:STARTDATETIME_TIME", S::Time)),
-                  styled(col("Završetak", 52, "CAL:ENDDATETIME_DATE", S::Date)),
-                  styled(col("", 40, "CAL:ENDDATETIME_TIME", S::Time)), styled(col("Naslov", 130, "CAL:SUBJECT")),
+                 {fixed(icon(col("", 14, "CAL:STATUS", S::Integer))), icon(col("", 14, "CAL:IMPORTANCELEVEL", S::Integer)),
+                  fixed(styled(col("Početak", 52, "CAL:STARTDATETIME_DATE", S::Date))),
+                  fixed(styled(col("", 40, "CAL:STARTDATETIME_TIME", S::Time))),
+                  fixed(styled(col("Završetak", 52, "CAL:ENDDATETIME_DATE", S::Date))),
+                  fixed(styled(col("", 40, "CAL:ENDDATETIME_TIME", S::Time))), styled(col("Naslov", 130, "CAL:SUBJECT")),
                   styled(col("Lokacija", 130, "CAL:LOCATION")), styled(chars(col("Opis", 160, "CAL:BODY"), 255)),
                   styled(col("Tvrtka", 121, "ACON:TVRTKA")), styled(col("Prezime", 80, "ACON:PREZIME")),
-                  styled(col("Ime", 100, "ACON:IME")), plain(col("EventID", 99, "CAL:EVENTID", S::Integer)),
+                  styled(col("Ime", 100, "ACON:IME")), fixed(plain(col("EventID", 99, "CAL:EVENTID", S::Integer))),
                   plain(col("BusyStatus", 0, "CAL:BUSYSTATUS", S::Integer)), plain(col("LabelID", 0, "CAL:LABELID", S::Integer)),
                   plain(col("ScheduleID", 0, "CAL:SCHEDULEID", S::Integer)),
                   plain(col("RecurrencePatternID", 0, "CAL:RECURRENCEPATTERNID", S::Integer)),
@@ -91,13 +96,13 @@ std::vector<ListDef> makeLists()
     v.push_back({"W_First.IncomeExpensesBrowse", ctl::Pr, "?L:Pr", Tbl::PrihodiRashodi, "PR", {}, "-PR:DATUM,+PR:ID", "",
                  "PR:DATUM", 4, RowFill::Plain, true, "PR:ID",
                  {col("Datum", 52, "PR:DATUM", S::Date, true), col("Naziv", 300, "PR:NAZIV"),
-                  col("Iznos", 54, "PR:IZNOS_DECIMAL", S::Amount, true), col("Napomena", 250, "PR:NAPOMENA"),
+                  col("Iznos", 54, "PR:IZNOS_DECIMAL", S::Amount, true), fixed(col("Napomena", 250, "PR:NAPOMENA")),
                   col("ID", 0, "PR:ID", S::Integer), col("Kategorija ID", 0, "PR:KATEGORIJAID", S::Integer),
                   col("Tip ID", 0, "PR:TIPID", S::Integer)}});
     // Outgoing categories and documents, items.
     v.push_back({"W_First.OutgoingCategoriesBrowse", ctl::IDK, "?L:IDK", Tbl::IDKategorija, "IDK", {}, "+IDK:ID", "",
                  "IDK:ID", 5, RowFill::Plain, true, "IDK:ID",
-                 {col("Tata ID", 0, "IDK:TATAID", S::Integer), col("Tip dokumenta", 250, "IDK:NAZIV"),
+                 {col("Tata ID", 0, "IDK:TATAID", S::Integer), fixed(col("Tip dokumenta", 250, "IDK:NAZIV")),
                   col("Redoslijed", 0, "IDK:REDOSLIJED", S::Integer), col("ID", 0, "IDK:ID", S::Integer),
                   col("Napomena", 0, "IDK:NAPOMENA")}});
     v.push_back({"W_First.OutgoingDocumentsBrowse", ctl::ID, "?L:ID", Tbl::IDokumenti, "ID",
@@ -107,10 +112,10 @@ std::vector<ListDef> makeLists()
                   chars(col("Oznaka dokumenta", 80, "ID:BROJDOKUMENTA"), 49),
                   col("Iznos", 66, "ID:IZNOS_DECIMAL", S::Amount, true), col("Napomena", 1020, "ID:NAPOMENA"),
                   col("ID", 0, "ID:ID", S::Integer), col("Kategorija ID", 0, "ID:KATEGORIJAID", S::Integer),
-                  col("Kupac ID", 0, "ID:KUPACID", S::Integer), col("ID", 60, "CON:ID", S::Integer)}});
+                  col("Kupac ID", 0, "ID:KUPACID", S::Integer), fixed(col("ID", 60, "CON:ID", S::Integer))}});
     v.push_back({"W_First.IncomingCategoriesBrowse", ctl::UDK, "?L:UDK", Tbl::UDKategorija, "UDK", {}, "+UDK:ID", "",
                  "UDK:ID", 9, RowFill::Plain, true, "UDK:ID",
-                 {col("Kategorije", 1016, "UDK:NAZIV"), col("Redoslijed", 0, "UDK:REDOSLIJED", S::Integer),
+                 {fixed(col("Kategorije", 1016, "UDK:NAZIV")), col("Redoslijed", 0, "UDK:REDOSLIJED", S::Integer),
                   col("Napomena", 0, "UDK:NAPOMENA"), col("ID", 0, "UDK:ID", S::Integer),
                   col("Tata ID", 0, "UDK:TATAID", S::Integer)}});
     v.push_back({"W_First.IncomingDocumentsBrowse", ctl::UD, "?L:UD", Tbl::UDokumenti, "UD",
@@ -120,7 +125,7 @@ std::vector<ListDef> makeLists()
                   col("Oznaka dokumenta", 80, "UD:BROJDOKUMENTA"), col("Iznos", 57, "UD:IZNOS_DECIMAL", S::Amount, true),
                   col("Napomena", 1020, "UD:NAPOMENA"), col("ID", 0, "UD:ID", S::Integer),
                   col("Kategorija ID", 0, "UD:KATEGORIJAID", S::Integer),
-                  col("Dobavljac ID", 0, "UD:DOBAVLJACID", S::Integer), col("ID", 60, "CON:ID", S::Integer)}});
+                  col("Dobavljac ID", 0, "UD:DOBAVLJACID", S::Integer), fixed(col("ID", 60, "CON:ID", S::Integer))}});
     v.push_back({"W_First.DocumentItemsBrowse", ctl::Stavke, "?L:Stavke", Tbl::IDStavke, "IDS",
                  {{Tbl::ProizvodUsluga, "PRU", "ID=PROIZVODUSLUGAID"}}, "+IDS:KATEGORIJAID,+IDS:DOKUMENTID,+IDS:RBR,+IDS:ID",
                  "IDS:DOKUMENTID", "IDS:RBR", 7, RowFill::Plain, true, "IDS:ID",
@@ -138,9 +143,9 @@ std::vector<ListDef> makeLists()
     v.push_back({"W_First.ContactTasksBrowse", ctl::PZadaci, "?L:P:Zadaci", Tbl::CAL_CalendarEvents, "CAL", {},
                  "+CAL:PARTNERID,+CAL:EVENTID", "CAL:PARTNERID", "CAL:PARTNERID", 10, RowFill::ContactTasks, true,
                  "CAL:EVENTID",
-                 {icon(col("", 14, "CAL:STATUS", S::Integer)), icon(col("", 14, "CAL:IMPORTANCELEVEL", S::Integer)),
-                  col("Početak", 52, "CAL:STARTDATETIME_DATE", S::Date), col("", 40, "CAL:STARTDATETIME_TIME", S::Time),
-                  col("Završetak", 52, "CAL:ENDDATETIME_DATE", S::Date), col("", 40, "CAL:ENDDATETIME_TIME", S::Time),
+                 {fixed(icon(col("", 14, "CAL:STATUS", S::Integer))), fixed(icon(col("", 14, "CAL:IMPORTANCELEVEL", S::Integer))),
+                  fixed(col("Početak", 52, "CAL:STARTDATETIME_DATE", S::Date)), col("", 40, "CAL:STARTDATETIME_TIME", S::Time),
+                  fixed(col("Završetak", 52, "CAL:ENDDATETIME_DATE", S::Date)), col("", 40, "CAL:ENDDATETIME_TIME", S::Time),
                   col("Naslov", 111, "CAL:SUBJECT"), col("Lokacija", 111, "CAL:LOCATION"), col("Opis", 800, "CAL:BODY"),
                   col("EventID", 0, "CAL:EVENTID", S::Integer), col("Partner ID", 0, "CAL:PARTNERID", S::Integer)}});
     v.push_back({"W_First.ContactIncomingDocumentsBrowse", ctl::PUD, "?L:P:UD", Tbl::UDokumenti, "UD", {},
@@ -154,13 +159,13 @@ std::vector<ListDef> makeLists()
                  {col("Datum", 52, "ID:DATUM", S::Date), col("Oznaka dokumenta", 100, "ID:BROJDOKUMENTA"),
                   col("Rok plaćanja", 59, "ID:ROKPLACANJA", S::Integer, true),
                   col("Način otpreme", 100, "ID:NACINOTPREME"), col("Nacin Placanja", 0, "ID:NACINPLACANJA"),
-                  col("Iznos", 70, "ID:IZNOS_DECIMAL", S::Amount, true), col("Napomena", 1020, "ID:NAPOMENA"),
+                  col("Iznos", 70, "ID:IZNOS_DECIMAL", S::Amount, true), fixed(col("Napomena", 1020, "ID:NAPOMENA")),
                   col("ID", 0, "ID:ID", S::Integer), col("Kategorija ID", 0, "ID:KATEGORIJAID", S::Integer),
                   col("Rbr", 0, "ID:RBR", S::Integer), col("Kupac ID", 0, "ID:KUPACID", S::Integer)}});
     // Passwords.
     v.push_back({"W_First.PasswordCategoriesBrowse", ctl::PKat, "?L:PKat", Tbl::PasswordsKategorija, "PASK", {},
                  "+PASK:ID", "", "PASK:ID", 13, RowFill::Plain, true, "PASK:ID",
-                 {col("Naziv kategorije", 1016, "PASK:NAZIV"), col("ID", 0, "PASK:ID", S::Integer)}});
+                 {fixed(col("Naziv kategorije", 1016, "PASK:NAZIV")), col("ID", 0, "PASK:ID", S::Integer)}});
     v.push_back({"W_First.PasswordsBrowse", ctl::Pass, "?L:Pass", Tbl::Passwords, "PAS", {},
                  "+PAS:KATEGORIJAID,+PAS:ID", "PAS:KATEGORIJAID", "PAS:KATEGORIJAID", 14, RowFill::Plain, true, "PAS:ID",
                  {col("Naziv", 250, "PAS:NAZIV"), col("Login", 120, "PAS:LOGIN"), col("Password", 120, "PAS:PASSWORD"),

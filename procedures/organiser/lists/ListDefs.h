@@ -23,6 +23,7 @@ struct ListColumn {
     bool styled = false;
     bool right = false;
     int chars = 0;      // text cut to this many characters; 0: as stored
+    bool resizable = true; // false: the user cannot drag its width
 };
 
 // How a list computes the look of its rows.

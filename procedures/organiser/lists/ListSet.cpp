@@ -236,18 +236,33 @@ std::vector<int> ListSet::noteEditableColumns()
 bool ListSet::insertNote()
 {
     OrganiserList& notes = list(ctl::Notes);
-    const int at = notes.selected();
+    // The note the user chose, not its row: the read below puts the rows back in date order,
+    // and a row inserted earlier may have stood out of that order.
+    const QVariant chosen = notes.selectedId();
     const auto id = notes.source().primeRecord();
     if (!id)
         return false;
-    notes.browse().readNow();
+    // The new note stands before the chosen one until the list is read again in its order.
+    rereadNotes(*id, chosen);
     notes.selectId(*id);
-    // The new note stands where the user was, before the selected row, until the list is
-    // read again in its order.
-    if (at >= 0 && at != notes.selected() && notes.browse().model().moveRow(notes.selected(), at))
-        notes.select(at);
     m_untouchedNote = *id;
+    m_noteBeforeInsert = chosen;
     return true;
+}
+
+void ListSet::rereadNotes(const QVariant& added, const QVariant& before)
+{
+    // The rows keep the order the user saw (notes inserted earlier stay where they were put),
+    // with what the read brings; `added` goes before `before`.
+    OrganiserList& notes = list(ctl::Notes);
+    std::vector<QVariant> order;
+    for (const vrt::BrowseRow& row : notes.browse().model().rows()) {
+        if (added.isValid() && row.id == before)
+            order.push_back(added);
+        order.push_back(row.id);
+    }
+    notes.browse().readNow();
+    notes.browse().model().arrange(order);
 }
 
 bool ListSet::dropUntouchedNote()
@@ -259,8 +274,9 @@ bool ListSet::dropUntouchedNote()
     const int row = notes.selected();
     if (!notes.source().deleteRecord(id))
         return false;
-    notes.browse().readNow();
-    if (notes.rowCount() > 0)
+    rereadNotes({}, {});
+    // Back to the note chosen before the insert, wherever the read put it.
+    if (const QVariant chosen = std::exchange(m_noteBeforeInsert, QVariant()); !notes.selectId(chosen) && notes.rowCount() > 0)
         notes.select(std::min(row, notes.rowCount() - 1));
     return true;
 }

@@ -74,6 +74,8 @@ private:
     bool editCell(OrganiserList& list, int row, int column, const QString& text) override;
     QIcon icon(const QString& name) override;
     void wire();
+    // Reads the notes again in the order shown, `added` placed before `before`.
+    void rereadNotes(const QVariant& added, const QVariant& before);
 
     ListSetSide* m_side;
     bool m_wired = false;
@@ -81,6 +83,7 @@ private:
     bool m_mailSortRestored = false;
     long m_financeCategory = 0;
     QVariant m_untouchedNote; // the note inserted last, while nothing is written to it
+    QVariant m_noteBeforeInsert; // the note selected when it was inserted
 };
 
 // The id a range takes when nothing is selected: no record has it.

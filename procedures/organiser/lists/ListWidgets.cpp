@@ -88,6 +88,9 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     for (size_t c = 0; c < list.def().columns.size(); ++c)
         if (const ListColumn& col = list.def().columns[c]; col.show == Show::Date && col.width > 0)
             header->resizeSection(int(c), std::max(header->sectionSize(int(c)), dateWidth));
+    for (size_t c = 0; c < list.def().columns.size(); ++c)
+        if (!list.def().columns[c].resizable)
+            header->setSectionResizeMode(int(c), QHeaderView::Fixed);
     list.setWidths(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_list.sorter())

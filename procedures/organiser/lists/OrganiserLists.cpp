@@ -979,6 +979,10 @@ OrganiserList::OrganiserList(const ListDef& def, vrt::WindowManager* window, Lis
             viewFields << QString::fromLatin1(c.field);
         m_sorter->Init(this, def.control, {{QString::fromLatin1(def.sortKey), true}}, viewFields, true);
     }
+    // Rows going (a read, new totals) take the selection off a row after the records.
+    const auto leaveExtra = [this] { m_extraSelected = -1; };
+    QObject::connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, &m_model, leaveExtra);
+    QObject::connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, &m_model, leaveExtra);
 }
 
 OrganiserList::~OrganiserList()
@@ -1034,10 +1038,29 @@ void OrganiserList::setCondition(vrt::SqlPart condition)
 
 bool OrganiserList::select(int row)
 {
+    m_browse->flush(); // a read waiting now would drop the rows after the records
+    const int records = m_model.recordRows();
+    if (!m_model.extraRows().empty() && row >= records && row < m_model.rowCount()) {
+        m_browse->selectNone();
+        m_extraSelected = row - records;
+        selectionChanged();
+        return true;
+    }
     if (!m_browse->select(row))
         return false;
+    m_extraSelected = -1;
     selectionChanged();
     return true;
+}
+
+int OrganiserList::selected() const
+{
+    const int record = m_browse->selected();
+    // A select on the browse itself (a re-selection after a form) leaves the row after the
+    // records.
+    if (m_extraSelected >= 0 && record < 0 && size_t(m_extraSelected) < m_model.extraRows().size())
+        return m_model.recordRows() + m_extraSelected;
+    return record;
 }
 
 int OrganiserList::locate(const QString& text)

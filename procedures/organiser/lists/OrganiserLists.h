@@ -240,13 +240,14 @@ public:
         return m_browse->model().rowCount();
     }
 
-    // Selects a row as the user would: the owner hears of the new selection.
+    // Selects a row as the user would: the owner hears of the new selection. A row after the
+    // records (a totals row) is selected with no record: selectedId() answers none.
     bool select(int row);
     // Typing in the list (see vrt::Browse::locate); the locator searches the column the list
     // is sorted by, or the list's own locator field while it has no header sort.
     int locate(const QString& text);
     bool selectId(const QVariant& id);
-    int selected() const { return m_browse->selected(); }
+    int selected() const;
     QVariant selectedId() const { return m_browse->selectedId(); }
     // The raw value of a field in a row (the selected one by default).
     QString cell(const QString& field, int row = -1) const;
@@ -282,6 +283,9 @@ private:
     std::unique_ptr<vrt::Browse> m_browse;
     ListModel m_model;
     std::unique_ptr<ListSortManager> m_sorter;
+    // The row after the records the selection stands on (from 0), while the browse has no
+    // record selected; -1: none.
+    int m_extraSelected = -1;
 };
 
 // The condition of the income/expense list for a category and every category below it, with

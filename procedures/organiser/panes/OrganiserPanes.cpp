@@ -206,7 +206,17 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
         view.editCell(title);
         return true;
     });
-    QObject::connect(&view, &QObject::destroyed, [&list] { list.browse().setEditInPlace(nullptr); });
+    // The delete question in the user's language, naming the note.
+    list.browse().setDeleteQuestion([&list] {
+        const QString question = VelmoraDll::translator().QVSTR(QString::fromUtf8("Obrisati bilješku \"%1\"?"));
+        return vrt::message(QString(question).replace(QStringLiteral("%1"), list.cell(QStringLiteral("NOTE:NASLOV"))),
+                            QStringLiteral("Velmora"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO)
+               == vrt::BUTTON_YES;
+    });
+    QObject::connect(&view, &QObject::destroyed, [&list] {
+        list.browse().setEditInPlace(nullptr);
+        list.browse().setDeleteQuestion(nullptr);
+    });
     QObject::connect(&view, &OrganiserListView::insertRequested, &view, [&list] { list.browse().insertRecord(); });
     // Insert and Esc at once leave no empty note behind.
     QObject::connect(&view, &OrganiserListView::editCancelled, &view, [&lists, &view] {
