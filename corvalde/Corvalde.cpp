@@ -21,6 +21,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <memory>
 #include <mutex>
@@ -117,9 +118,7 @@ std::terminate_handler g_previousTerminate = nullptr;
 
 bool startWithEnoughMemory(const char* program)
 {
-    // What an empty data folder's start takes, with room to work: the address space holds the
-    // libraries, the fonts and the threads' stacks as well.
-    constexpr rlim_t kAddressSpace = rlim_t(640) << 20, kData = rlim_t(80) << 20;
+    constexpr rlim_t kAddressSpace = AddressSpaceFloor, kData = DataFloor;
     const QString text = languageSetting() == QLatin1String("1") ? QStringLiteral("Nema dovoljno memorije")
                                                                   : QStringLiteral("Not enough memory");
     g_outOfMemoryLine = std::string(program) + ": " + text.toStdString() + "\n";
@@ -130,6 +129,10 @@ bool startWithEnoughMemory(const char* program)
         [[maybe_unused]] const auto n = ::write(STDERR_FILENO, g_outOfMemoryLine.data(), g_outOfMemoryLine.size());
         return false;
     }
+    // Each thread that allocates would reserve an arena of 64 MiB of address space of its own:
+    // a dozen threads took more of a bounded address space than everything else together.
+    if (as.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 2);
     g_previousTerminate = std::set_terminate(endWhenMemoryRanOut);
     return true;
 }

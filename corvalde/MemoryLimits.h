@@ -5,6 +5,12 @@
 // then on memory that runs out where nothing catches it ends the program with the same words
 // and exit code 1 instead of an abort; nothing is half-written, as every file is replaced
 // whole and every write to the database is a transaction.
+#include <sys/resource.h>
+
 namespace corvalde {
+// The least either program starts with: what a start on a million mails maps, twice over for
+// the work after it (forms, a receive, a backup each take threads and buffers of their own).
+inline constexpr rlim_t AddressSpaceFloor = rlim_t(512) << 20;
+inline constexpr rlim_t DataFloor = rlim_t(160) << 20;
 bool startWithEnoughMemory(const char* program);
 } // namespace corvalde

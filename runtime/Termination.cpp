@@ -28,18 +28,19 @@ void installTerminationHandler(std::function<void()> handler)
 {
     g_handler = std::move(handler);
     g_requested = false;
-    if (g_fds[0] >= 0)
-        return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char c;
-        [[maybe_unused]] auto n = ::read(g_fds[1], &c, 1);
-        g_requested = true;
-        if (g_handler)
-            g_handler();
-    });
+    if (g_fds[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0)
+            return;
+        auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            char c;
+            [[maybe_unused]] auto n = ::read(g_fds[1], &c, 1);
+            g_requested = true;
+            if (g_handler)
+                g_handler();
+        });
+    }
+    // Again on every call: whoever set other actions since, the signals come here.
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

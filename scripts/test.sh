@@ -2,14 +2,18 @@
 # Installs, builds and runs every test.
 #   --sanitize  builds into build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer
 #               (no benchmarks) and runs the suite there; any report fails its test.
+#   --shuffle   runs every test program twice over, each time in a shuffled order (two fixed
+#               seeds) and repeated once, so a test that leans on one left behind fails.
 # $VELMORA_JOBS bounds the build's and the tests' parallel jobs (every core when unset).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=0
+shuffle=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
-    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    --shuffle) shuffle=1 ;;
+    *) echo "usage: $0 [--sanitize] [--shuffle]" >&2; exit 2 ;;
   esac
 done
 bash "$root/scripts/setup.sh"
@@ -22,4 +26,13 @@ fi
 bash "$root/scripts/build.sh"
 build=${VELMORA_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure -j "${VELMORA_JOBS:-$(nproc)}"
+jobs=${VELMORA_JOBS:-$(nproc)}
+if [ "$shuffle" -eq 0 ]; then
+  ctest --output-on-failure -j "$jobs"
+  exit 0
+fi
+# GoogleTest reads these from the environment; the seeds stay fixed so a failure can be rerun.
+for seed in 2 47852; do
+  echo "== shuffled, seed $seed, repeated once"
+  GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed GTEST_REPEAT=2 ctest --output-on-failure -j "$jobs"
+done

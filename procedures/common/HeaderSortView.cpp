@@ -1,12 +1,45 @@
 #include "procedures/common/HeaderSortView.h"
 
 #include <QAbstractItemModel>
-#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 
 namespace VelmoraDll {
+
+namespace {
+
+class ClickModifiers : public QObject {
+public:
+    explicit ClickModifiers(QHeaderView* header) : QObject(header)
+    {
+        setObjectName(QStringLiteral("clickModifiers"));
+        header->viewport()->installEventFilter(this);
+    }
+    Qt::KeyboardModifiers modifiers;
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            modifiers = static_cast<QMouseEvent*>(event)->modifiers();
+            seen = true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+Qt::KeyboardModifiers headerClickModifiers(QHeaderView* header)
+{
+    auto* watch = header->findChild<ClickModifiers*>(QStringLiteral("clickModifiers"), Qt::FindDirectChildrenOnly);
+    if (!watch)
+        watch = new ClickModifiers(header); // watches from the next click on
+    return watch->seen ? watch->modifiers : Qt::NoModifier;
+}
 
 HeaderSortBinding::HeaderSortBinding(QHeaderView* header, QStringList fieldNames, QStringList pictures)
     : QObject(header), m_header(header), m_fields(std::move(fieldNames)), m_pictures(std::move(pictures))
@@ -14,6 +47,7 @@ HeaderSortBinding::HeaderSortBinding(QHeaderView* header, QStringList fieldNames
     // The marks in the header texts show the order; Qt's own indicator would show only one column.
     m_header->setSortIndicatorShown(false);
     m_header->setSectionsClickable(true);
+    headerClickModifiers(m_header); // starts watching the clicks' own keys
     connect(m_header, &QHeaderView::sectionClicked, this, &HeaderSortBinding::onSectionClicked);
 }
 
@@ -61,7 +95,7 @@ void HeaderSortBinding::onSectionClicked(int section)
 {
     if (!m_manager)
         return;
-    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    const Qt::KeyboardModifiers mods = headerClickModifiers(m_header);
     const int code = (mods & Qt::ControlModifier) ? HeaderSortManager::ClickCtrl
                      : (mods & Qt::ShiftModifier) ? HeaderSortManager::ClickShift
                                                   : HeaderSortManager::ClickPlain;

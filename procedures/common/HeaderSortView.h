@@ -11,6 +11,10 @@ class QHeaderView;
 
 namespace VelmoraDll {
 
+// The keys held at the last mouse press or release on the header (none before the first): a
+// section click counts as the user made it, whatever keys the application saw last.
+Qt::KeyboardModifiers headerClickModifiers(QHeaderView* header);
+
 // Binds a HeaderSortManager to a horizontal header: clicks (with Ctrl or Shift held) go to the
 // manager, the marks go into the model's header texts. The manager's column n is section n-1.
 class HeaderSortBinding : public QObject, public SortableList {

@@ -143,9 +143,13 @@ QString openFailure(const QString& driverText, const QString& folder)
     return noRoom ? vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + driverText : driverText;
 }
 
-void tellOnWindowThread(const QString& text)
+void tellOnWindowThread(const QString& text, std::function<void()> afterwards = {})
 {
-    const auto tell = [text] { vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK); };
+    const auto tell = [text, afterwards] {
+        vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK);
+        if (afterwards)
+            afterwards();
+    };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         tell();
@@ -187,11 +191,14 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
     if (!app || QThread::currentThread() != app->thread()) {
         if (waited < BackgroundLockWait)
             return true;
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true))
+        // One notice at a time: work that gives up while it is read adds no second box, and
+        // a hold after the user closed it is told again.
+        static std::atomic<bool> showing{false};
+        if (!showing.exchange(true))
             tellOnWindowThread(t(QStringLiteral("Bazu podataka %1 koristi drugi program: nakon %2 s čekanja ništa nije upisano."))
                                    .arg(name)
-                                   .arg(waited.count() / 1000));
+                                   .arg(waited.count() / 1000),
+                               [] { showing = false; });
         return false;
     }
     // Asked once a wait; after "wait" it waits on quietly for a while before asking again. A

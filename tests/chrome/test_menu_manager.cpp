@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -52,13 +53,14 @@ public:
 void whenPopupShows(std::function<void(QMenu*)> step)
 {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, step] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu && menu->isVisible()) {
             timer->deleteLater();
             step(menu);
-        } else if (++*tries > 500) {
+        } else if (waited->elapsed() > 30000) {
             timer->deleteLater();
             if (QWidget* popup = QApplication::activePopupWidget())
                 popup->close();
@@ -273,7 +275,7 @@ TEST(MenuManager, APopupOpensHoversAndChooses)
     QAction* hovered = nullptr;
     whenPopupShows([&](QMenu* menu) {
         QTest::mouseMove(menu, centreOf(menu, forward.action()));
-        testsupport::waitFor([&] { return menu->activeAction() == forward.action(); }, 2000);
+        testsupport::waitFor([&] { return menu->activeAction() == forward.action(); });
         hovered = menu->activeAction();
         QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(menu, greyed.action())); // refused
         QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(menu, forward.action()));
@@ -338,7 +340,7 @@ TEST(MenuManager, RuntimePopupsShowThroughTheChrome)
     whenPopupShows([&](QMenu* menu) {
         QAction* links = menu->actions().last();
         QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(menu, links));
-        testsupport::waitFor([&] { return links->menu() && links->menu()->isVisible(); }, 2000);
+        testsupport::waitFor([&] { return links->menu() && links->menu()->isVisible(); });
         QMenu* inner = links->menu();
         QTest::mouseClick(inner, Qt::LeftButton, {}, centreOf(inner, inner->actions().front()));
     });

@@ -101,8 +101,10 @@ TEST_F(BusinessTest, ADuplicateProductNameKeepsTheFormOpen)
         // A click on a heading orders the list by that column, a second one the other way.
         auto* view = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
         firstRows << view->browse().model().rows().front().cells.front();
+        QHeaderView* header = view->horizontalHeader();
         for (int i = 0; i < 2; ++i) {
-            emit view->horizontalHeader()->sectionClicked(0);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
             firstRows << view->browse().model().rows().front().cells.front();
         }
         return click(d, "?CLOSE");

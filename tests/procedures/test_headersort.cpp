@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace VelmoraDll;
@@ -321,4 +323,15 @@ TEST(HeaderSort, HeaderClicksWithModifiersOnAView)
     click(1, Qt::ShiftModifier);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Prezime"));
     EXPECT_EQ(s.applied.last(), QString());
+
+    // A click counts with the keys held at that click, not with those the application saw
+    // last (the Shift of the click before).
+    const QPoint at(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent plain(type, at, h->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(h->viewport(), &plain);
+    }
+    EXPECT_EQ(s.applied.last(), QStringLiteral("+CON:Iznos"));
+    click(2, Qt::NoModifier); // the application's keys as they were
 }

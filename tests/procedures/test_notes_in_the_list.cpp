@@ -115,20 +115,20 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     QTest::keyClick(e, Qt::Key_Down);
     e = editing(row + 1, "NOTE:OPIS");
     ASSERT_TRUE(e);
-    EXPECT_EQ(stored(first, "OPIS"), "gore");
+    WAIT_EQ(stored(first, "OPIS"), "gore");
     e->selectAll();
     QTest::keyClicks(e, "dolje");
     QTest::keyClick(e, Qt::Key_Up);
     e = editing(row, "NOTE:OPIS");
     ASSERT_TRUE(e);
-    EXPECT_EQ(stored(second, "OPIS"), "dolje");
+    WAIT_EQ(stored(second, "OPIS"), "dolje");
 
     // Tab from the description, the last column shown: written, and nothing more is edited.
     e->selectAll();
     QTest::keyClicks(e, "opis");
     QTest::keyClick(e, Qt::Key_Tab);
     WAIT_TRUE(!editor());
-    EXPECT_EQ(stored(first, "OPIS"), "opis");
+    WAIT_EQ(stored(first, "OPIS"), "opis");
     QTest::keyClicks(QApplication::focusWidget(), "SKRIVENO");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(stored(first, "NAPOMENA"), remark);

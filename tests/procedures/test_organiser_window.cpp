@@ -7,6 +7,7 @@
 #include "tests/procedures/TreeQueuesGuard.h"
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
+#include "tests/support/ProgramLanguage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -64,6 +65,7 @@ struct Launches : ProcessLauncher {
 
 struct Rig {
     TreeQueuesGuard treeQueues; // first made, last gone
+    testsupport::ScopedProgramLanguage language;
     testsupport::TempFolder data;
     FrameSpy frame;
     NotifyFrameLink link{frame.id};
@@ -253,7 +255,8 @@ TEST(OrganiserWindow, ListLayoutsComeBackAndAreSaved)
 {
     Rig rig;
     testsupport::CwdGuard cwd(rig.data.path()); // the layouts live in the working folder
-    rig.data.write("Standard.ini", "[W_First]\r\n?L:Email=001200003400056\r\n?L:Pass=00077\r\n");
+    // The language too: a library loaded here would otherwise take the default, English, for the whole process.
+    rig.data.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=1\r\n[W_First]\r\n?L:Email=001200003400056\r\n?L:Pass=00077\r\n");
     QStandardItemModel mails(2, 3), passwords(2, 2);
     auto* mailList = new QTableView(rig.window.get());
     auto* passwordList = new QTreeView(rig.window.get());

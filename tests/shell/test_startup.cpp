@@ -1,6 +1,8 @@
 #include "corvalde/Corvalde.h"
+#include "corvalde/MemoryLimits.h"
 #include "data/Globals.h"
 #include "runtime/Dialogs.h"
+#include "runtime/IniFile.h"
 #include "services/Quilvo.h"
 #include "runtime/Termination.h"
 #include "shell/FrameWindow.h"
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -305,7 +309,7 @@ TEST(Program, UnderAMemoryLimitItOpensOrSaysSoAndEndsCleanly)
         const char* limit;
         bool opens;
     } cases[] = {{"--as=300000000", false}, {"--as=400000000", false}, {"--data=30000000", false},
-                 {"--data=90000000", true},  {"--as=4000000000", true}};
+                 {"--data=90000000", false}, {"--data=200000000", true}, {"--as=4000000000", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
         TempFolder dir;
@@ -330,6 +334,122 @@ TEST(Program, UnderAMemoryLimitItOpensOrSaysSoAndEndsCleanly)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Standard.ini"});
         }
     }
+}
+
+namespace {
+
+// An X display of the test's own (Xvfb picks a free number), so the program runs as on a
+// screen: fonts, shared-memory images and the accessibility bus included.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
+            number += m_server.readAllStandardOutput();
+        if (number.trimmed().isEmpty())
+            return;
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+struct LimitCase {
+    QString limit; // prlimit's option
+    bool starts;
+};
+
+// Starts velmora under each limit, `folders.size()` at a time (one data folder each), until
+// its first idle moment after the first paint, and checks each start: it shows its window
+// with every letter drawn, or says that memory is short; never an abort, a crash or a hang.
+void startUnderEachLimit(const std::vector<LimitCase>& cases, const std::vector<QString>& folders, const QString& display)
+{
+    for (size_t first = 0; first < cases.size(); first += folders.size()) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (size_t i = first; i < std::min(cases.size(), first + folders.size()); ++i) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE"), QStringLiteral("1"));
+            p->setProcessEnvironment(env);
+            p->setWorkingDirectory(folders[i - first]);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QStringLiteral("prlimit"), {cases[i].limit, testsupport::binDir() + "/velmora"});
+            running.push_back(std::move(p));
+        }
+        for (size_t k = 0; k < running.size(); ++k) {
+            QProcess& p = *running[k];
+            const LimitCase& c = cases[first + k];
+            const bool ended = p.waitForFinished(120000);
+            if (!ended) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+            const QByteArray out = p.readAll();
+            SCOPED_TRACE(c.limit.toStdString() + ": " + out.toStdString());
+            ASSERT_TRUE(ended) << "neither started nor ended";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            if (c.starts) {
+                EXPECT_EQ(p.exitCode(), 0);
+                EXPECT_TRUE(out.contains("letters drawn"));
+            } else {
+                EXPECT_EQ(p.exitCode(), 1);
+                EXPECT_TRUE(out.contains("velmora: Not enough memory"));
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Every limit on the address space from the floor up to 1 GiB, and on the data from its floor
+// up, leaves room for a start that shows the window whole on a filled data folder; one below
+// a floor is refused with its message.
+TEST(Program, FromTheMemoryFloorUpItStartsWithEveryLetterDrawn)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    const OwnDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    std::vector<TempFolder> dirs(4);
+    std::vector<QString> folders;
+    for (TempFolder& dir : dirs) {
+        QProcess fill;
+        fill.start(testsupport::binDir() + "/sampledata",
+                   {dir.path(), "--mails", "2000", "--contacts", "100", "--tasks", "100"});
+        ASSERT_TRUE(fill.waitForFinished(120000) && fill.exitCode() == 0) << fill.readAllStandardError().constData();
+        ASSERT_TRUE(vrt::IniFile(dir.file("Standard.ini")).put("QuilvoLang", "UseLanguage", "2"));
+        folders.push_back(dir.path());
+    }
+    const auto mib = [](rlim_t bytes) { return qulonglong(bytes >> 20); };
+    const auto as = [](qulonglong m) { return QStringLiteral("--as=%1").arg(m << 20); };
+    const auto data = [](qulonglong m) { return QStringLiteral("--data=%1").arg(m << 20); };
+    std::vector<LimitCase> cases{{as(300), false}, {as(mib(corvalde::AddressSpaceFloor) - 10), false},
+                                 {data(mib(corvalde::DataFloor) - 10), false}};
+    for (qulonglong m = mib(corvalde::AddressSpaceFloor); m <= 1024; m += 10)
+        cases.push_back({as(m), true});
+    for (qulonglong m = mib(corvalde::DataFloor); m <= mib(corvalde::DataFloor) + 120; m += 20)
+        cases.push_back({data(m), true});
+    startUnderEachLimit(cases, folders, display.name());
 }
 
 // Mail, exports and settings an older build left open to every local user are made the user's

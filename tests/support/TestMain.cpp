@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -8,8 +10,46 @@
 #include "runtime/IniFile.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// The run's working folder holds the settings every library reads (Standard.ini and the
+// like): what one test writes there (a list's widths, a language) is put back after it, so
+// no test finds what another left.
+class WorkingFolderKeeper : public ::testing::EmptyTestEventListener {
+public:
+    explicit WorkingFolderKeeper(QString folder) : m_folder(std::move(folder)) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_kept.clear();
+        for (const QFileInfo& f : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() <= MaxKept)
+                if (QFile file(f.filePath()); file.open(QIODevice::ReadOnly))
+                    m_kept.insert(f.filePath(), file.readAll());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
+            QFile file(it.key());
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == it.value())
+                continue;
+            file.close();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(it.value()) != it.value().size())
+                std::fprintf(stderr, "could not put back %s\n", qPrintable(it.key()));
+        }
+    }
+
+private:
+    static constexpr qint64 MaxKept = 1 << 20;
+    QString m_folder;
+    QHash<QString, QByteArray> m_kept;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,6 +103,7 @@ int main(int argc, char** argv)
         settings.write("[QuilvoLang]\r\nUseLanguage=1\r\n");
     settings.close();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WorkingFolderKeeper(QDir::currentPath()));
     testsupport::installScriptedPresenter();
     testsupport::installNonBlockingRunners();
     return RUN_ALL_TESTS();

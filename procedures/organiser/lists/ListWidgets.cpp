@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 
+#include "procedures/common/HeaderSortView.h"
 #include "procedures/common/ListLayoutView.h"
 
 namespace organiser {
@@ -92,10 +93,11 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
         if (!list.def().columns[c].resizable)
             header->setSectionResizeMode(int(c), QHeaderView::Fixed);
     list.setWidths(this);
+    VelmoraDll::headerClickModifiers(header); // starts watching the clicks' own keys
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_list.sorter())
             return;
-        const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+        const Qt::KeyboardModifiers m = VelmoraDll::headerClickModifiers(horizontalHeader());
         const int code = m & Qt::ShiftModifier ? VelmoraDll::HeaderSortManager::ClickShift
                          : m & Qt::ControlModifier ? VelmoraDll::HeaderSortManager::ClickCtrl
                                                    : VelmoraDll::HeaderSortManager::ClickPlain;
