@@ -30,7 +30,8 @@ inline QToolButton* ribbonButton(shell::FrameWindow& frame, int id)
 }
 
 // Clicks the ribbon button `id`; for a popup, `entry` is then clicked in the bar it opens
-// (the bar runs its own loop, so the entry's click waits for it to show).
+// (the bar runs its own loop, so the entry's click waits for it to show). True once the
+// window has taken the command.
 inline bool clickRibbon(shell::FrameWindow& frame, int id, int entry = 0)
 {
     QToolButton* button = ribbonButton(frame, id);
@@ -60,7 +61,13 @@ inline bool clickRibbon(shell::FrameWindow& frame, int id, int entry = 0)
     if (entry != 0)
         poll.start();
     QTest::mouseClick(button, Qt::LeftButton);
-    return testsupport::waitFor([&] { return chosen && !QApplication::activePopupWidget(); });
+    if (!testsupport::waitFor([&] { return chosen && !QApplication::activePopupWidget(); }))
+        return false;
+    // The frame posts the command to the window: once a call posted after it has run, the
+    // window has taken it and shows it pending until it has run.
+    bool taken = false;
+    QMetaObject::invokeMethod(qApp, [&taken] { taken = true; }, Qt::QueuedConnection);
+    return testsupport::waitFor([&] { return taken; });
 }
 
 // Selects the ribbon's tab of organiser page `page` with the mouse.
