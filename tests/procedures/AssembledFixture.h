@@ -38,8 +38,8 @@ protected:
     }
 public: // tables of cases drive the window through these
     // As velmora opens it: the frame shown maximised, the organiser started from its event loop
-    // inside it.
-    void openWindow()
+    // inside it. The first display waits for whatever the start runs first (a backup at start).
+    void openWindow(int firstDisplayMs = 10000)
     {
         closeWindow();
         lookBefore = {QApplication::style()->name(), qApp->styleSheet()};
@@ -54,7 +54,7 @@ public: // tables of cases drive the window through these
             << "the organiser window did not open";
         window.reset(frame->findChild<organiser::OrganiserWindow*>());
         // It has reported in once the frame shows it in place of the waiting text.
-        ASSERT_TRUE(testsupport::waitFor([this] { return frame->centralPage() == window.get() && window->isVisible(); }))
+        ASSERT_TRUE(testsupport::waitFor([this] { return frame->centralPage() == window.get() && window->isVisible(); }, firstDisplayMs))
             << "the first display";
         panes = window->findChild<organiser::OrganiserPanes*>();
         ASSERT_NE(panes, nullptr);

@@ -11,7 +11,10 @@
 #include "runtime/Odbc.h"
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
+#include "procedures/organiser/window/Commands.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/RibbonClicks.h"
 #include "tests/support/AddressLimit.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/SmallDisk.h"
@@ -107,13 +110,16 @@ QStringList leftIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-class Backup : public OrganiserListsTest {
+// The window tests open the organiser inside the frame, as velmora does; the data stays the
+// test's own (no sample), as the archives' contents are counted.
+class Backup : public AssembledOrganiserTest {
 protected:
     void SetUp() override
     {
         OrganiserListsTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
+        clearTreeQueues();
         controls::registerBuiltInControls(); // the frame does this at start
         dataFolder = m_folder->path();
         ASSERT_TRUE(QFileInfo::exists(dataFolder + "/Files/Database.db"));
@@ -132,6 +138,21 @@ protected:
                 m_folder->write(QStringLiteral("Email/%1/račun %1.pdf").arg(i), attachment);
             }
         }
+    }
+    // "Arhiviranje" clicked on the ribbon; back when the window it opens has closed (the
+    // frame passes the command on through the event loop).
+    void archiveCommand()
+    {
+        const vrt::DialogRunner inner = vrt::setDialogRunner({});
+        vrt::setDialogRunner(inner);
+        bool closed = false;
+        const testsupport::ScopedDialogRunner watch([&](QDialog& d) {
+            const int result = inner ? inner(d) : d.exec();
+            closed = closed || d.objectName() == "W_Backup";
+            return result;
+        });
+        ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::Archive));
+        ASSERT_TRUE(testsupport::waitFor([&] { return closed && window->pendingCommand() == 0; }));
     }
     BackupPlan plan(const QString& destination)
     {
@@ -201,7 +222,6 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
     testsupport::presenter().clear();
     int lastProgress = -1;
     bool closed = false;
-    std::unique_ptr<organiser::OrganiserWindow> window;
     {
         testsupport::ScopedDialogRunner r([&](QDialog& d) {
             auto* bar = d.findChild<QProgressBar*>("?MN:PROGRESS");
@@ -212,11 +232,17 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
             return d.result();
         });
         // The start-up hand-off: the first fill of the task panel runs the backup at once.
-        const int frameId = vrt::registerReceiver(new QObject(qApp));
-        window.reset(organiser::W_First(frameId, nullptr));
-        ASSERT_TRUE(window);
-        window->paneRoutines().FillTaskPanel();
-        window->paneRoutines().FillTaskPanel(); // a refill backs up no more
+        openWindow(240000);
+    }
+    {
+        testsupport::ScopedDialogRunner again([&](QDialog& d) {
+            ADD_FAILURE() << "a refill backs up no more: " << d.objectName().toStdString();
+            d.reject();
+            return d.result();
+        });
+        ASSERT_TRUE(testsupport::clickRibbonTab(*frame, 1));
+        ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::Refresh)); // "Osvježi prikaz"
+        ASSERT_TRUE(testsupport::waitFor([&] { return window->pendingCommand() == 0; }));
     }
     EXPECT_TRUE(closed);
     EXPECT_TRUE(testsupport::presenter().calls("message").empty()) << "a backup at start closes without a box";
@@ -250,8 +276,7 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
     std::map<std::string, int> before;
     for (const auto& t : query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
         before[t] = count(t);
-    window->shutDown();
-    window.reset();
+    closeWindow();
 
     // The program's data layer opens the copy and finds every record.
     THISPCPATH = copy.toStdString();
@@ -408,12 +433,8 @@ TEST_F(Backup, WorkFoldersOfInterruptedBackupsAreRemovedAndALiveOneStays)
     leftover(".Velmora_backup-Mn78Op");
     vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", target.path());
     vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "OnStart", "0");
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
-    window->paneRoutines().FillTaskPanel();
+    openWindow(); // its first fill of the task panel cleans
     EXPECT_EQ(leftIn(target.path()), (QStringList{".Velmora_backup-Ij56Kl", QFileInfo(result.archive).fileName()}));
-    window->shutDown();
 }
 
 TEST_F(Backup, TwoRunsInOneSecondKeepBothArchives)
@@ -451,9 +472,7 @@ TEST_F(Backup, ADestinationInsideTheListedFolderIsNotArchivedIntoItself)
 
 TEST_F(Backup, WindowMessagesAndSettings)
 {
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
     testsupport::presenter().clear();
     // Empty destination: "Backup sada" and OK both say so; the window stays.
     {
@@ -472,7 +491,7 @@ TEST_F(Backup, WindowMessagesAndSettings)
             QTest::mouseClick(d.findChild<QPushButton*>("?OK"), Qt::LeftButton);
             return d.result();
         });
-        window->forms()->W_Backup(QString());
+        archiveCommand();
     }
     const auto said = testsupport::presenter().calls("message");
     ASSERT_EQ(said.size(), 2u);
@@ -502,7 +521,7 @@ TEST_F(Backup, WindowMessagesAndSettings)
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
             return d.result();
         });
-        window->forms()->W_Backup(QString());
+        archiveCommand();
     }
     EXPECT_EQ(query("SELECT PUTANJA FROM Backup ORDER BY ID")[1], target.path().toStdString());
     EXPECT_EQ(testsupport::presenter().calls("message").back().text, "Putanja nije upisana !");
@@ -514,9 +533,7 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     Access(Tbl::Backup).clearBuffer();
     BKP().PUTANJA = (dataFolder + "/uklonjeno").toStdString(); // a listed folder that is gone
     ASSERT_EQ(Access(Tbl::Backup).Insert(), 0);
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
     // Presses "Backup sada" once; true when the window stayed open after the message.
     const auto backUp = [&](const QString& destination, bool threadToSpare = true) {
         vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", destination);
@@ -538,7 +555,7 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
                 d.reject();
             return d.result();
         });
-        window->dispatcher().dispatch(1012); // the ribbon's backup command
+        archiveCommand();
         const auto said = testsupport::presenter().calls("message");
         EXPECT_EQ(said.size(), 1u);
         return std::make_pair(stayedOpen, said.empty() ? QString() : said[0].text);
@@ -572,9 +589,7 @@ TEST_F(Backup, BackupSadaStoresNothingAndOnlyOkStores)
     testsupport::TempFolder stick;
     vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "Destination", target.path());
     vrt::IniFile(dataFolder + "/Standard.ini").put("Backup", "OnStart", "1");
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
     testsupport::presenter().clear();
     bool cancelDisabled = false;
     {
@@ -588,7 +603,7 @@ TEST_F(Backup, BackupSadaStoresNothingAndOnlyOkStores)
             EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() != 0; }, 60000));
             return d.result();
         });
-        window->forms()->W_Backup(QString());
+        archiveCommand();
     }
     EXPECT_TRUE(cancelDisabled);
     ASSERT_EQ(leftIn(stick.path()).size(), 1) << "the run was not stopped";
@@ -608,7 +623,7 @@ TEST_F(Backup, BackupSadaStoresNothingAndOnlyOkStores)
             QTest::mouseClick(d.findChild<QPushButton*>(ok ? "?OK" : "?CANCEL"), Qt::LeftButton);
             return d.result();
         });
-        window->forms()->W_Backup(QString());
+        archiveCommand();
         EXPECT_EQ(shown, target.path());
         vrt::IniFile ini(dataFolder + "/Standard.ini");
         EXPECT_EQ(ini.get("Backup", "Destination"), ok ? stick.path() : target.path());
@@ -620,9 +635,7 @@ TEST_F(Backup, BackupSadaStoresNothingAndOnlyOkStores)
 TEST_F(Backup, ACancelledRowPickerKeepsNoPath)
 {
     ASSERT_TRUE(ensureDataFolderRow(dataFolder));
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
     testsupport::presenter().clear();
     testsupport::presenter().queueFile("");
     QString after = "unset";
@@ -639,7 +652,7 @@ TEST_F(Backup, ACancelledRowPickerKeepsNoPath)
         d.reject();
         return d.result();
     });
-    window->forms()->W_Backup(QString());
+    archiveCommand();
     EXPECT_EQ(after, "");
     EXPECT_EQ(query("SELECT PUTANJA FROM Backup")[0], dataFolder.toStdString()) << "Prekid stores nothing";
 }
@@ -648,9 +661,7 @@ TEST_F(Backup, ACancelledRowPickerKeepsNoPath)
 // it opens, not only the organiser window.
 TEST_F(Backup, AWindowOpenedAfterALanguageChangeRefreshesTheLibrarysTexts)
 {
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<organiser::OrganiserWindow> window(organiser::W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
     const testsupport::ScopedLanguageChange changed;
     int seen = 0;
     testsupport::ScopedDialogRunner r([&](QDialog& d) {
@@ -658,7 +669,7 @@ TEST_F(Backup, AWindowOpenedAfterALanguageChangeRefreshesTheLibrarysTexts)
         d.reject();
         return d.result();
     });
-    window->forms()->W_Backup(QString());
+    archiveCommand();
     EXPECT_EQ(seen, G::QVLang);
     EXPECT_EQ(VelmoraDll::LoadedTranslationFile.toStdString(), G::QVFile);
 }

@@ -44,7 +44,10 @@
 #include "runtime/WindowManager.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
+#include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/RibbonClicks.h"
+#include "procedures/organiser/window/Commands.h"
 #include "tests/support/ShippedTranslations.h"
 #include "procedures/contacts/AccountForm.h"
 
@@ -804,30 +807,18 @@ TEST_F(ContactsTest, TheContactQueryWindowTakesUpALanguageChangedMeanwhile)
     EXPECT_EQ(seen, G::QVLang);
 }
 
-// The organiser window as the program builds it: its commands reach the real forms.
-class ContactsInTheProgram : public DataTest {
-    TreeQueuesGuard m_treeQueues; // first made, last gone
-
+// The organiser window as the program builds it, inside the frame: the ribbon's commands,
+// clicked, reach the real forms.
+class ContactsInTheProgram : public AssembledOrganiserTest {
 protected:
     void SetUp() override
     {
-        DataTest::SetUp();
+        AssembledOrganiserTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        controls::registerBuiltInControls();
-        const int frameId = vrt::registerReceiver(new QObject(qApp));
-        window.reset(organiser::W_First(frameId, nullptr));
-        ASSERT_TRUE(window);
-        window->resize(1100, 700);
-        window->show();
+        openWindow();
         testsupport::presenter().clear();
     }
-    void TearDown() override
-    {
-        window.reset();
-        DataTest::TearDown();
-    }
-    std::unique_ptr<organiser::OrganiserWindow> window;
 };
 
 TEST_F(ContactsInTheProgram, RibbonCommandsOpenTheAccountsWindowAndTheContactAndGroupForms)
@@ -856,13 +847,18 @@ TEST_F(ContactsInTheProgram, RibbonCommandsOpenTheAccountsWindowAndTheContactAnd
         }
         return d.result();
     });
-    window->dispatcher().dispatch(1011);
-    window->dispatcher().dispatch(8001); // new group, posted to the window
-    ASSERT_TRUE(waitFor([&] { return opened.contains("F_Grupa_Kontakti"); }));
+    // Podešavanje > Email računa, on the tab the window opened on.
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::SettingsMenu, organiser::cmd::MailAccounts));
+    ASSERT_TRUE(waitFor([&] { return opened.contains("T_Accounti") && window->pendingCommand() == 0; }));
+    ASSERT_TRUE(testsupport::clickRibbonTab(*frame, 8));
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::ContactGroupInsert)); // new group
+    ASSERT_TRUE(waitFor([&] { return opened.contains("F_Grupa_Kontakti") && window->pendingCommand() == 0; }));
     const auto groups = query("SELECT ID FROM CON_GROUP WHERE NAZIV = 'Suradnici'");
     ASSERT_EQ(groups.size(), 1u);
     pickedGroup = std::stol(groups[0]);
-    window->dispatcher().dispatch(1015);
+    ASSERT_TRUE(testsupport::clickRibbonTab(*frame, 1));
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::NewMenu, organiser::cmd::NewContact)); // Izradi novi > Kontakt
+    ASSERT_TRUE(waitFor([&] { return opened.contains("F_Contact") && window->pendingCommand() == 0; }));
     EXPECT_EQ(opened, (QStringList{"T_Accounti", "F_Accounts", "F_Grupa_Kontakti", "F_Contact"}));
     EXPECT_EQ(query("SELECT I.ENNAZIV FROM INBOX I JOIN ACCOUNTS A ON A.ID = I.ACCOUNTID WHERE A.NAZIV = 'Ured' ORDER BY I.REDOSLIJED"),
               (std::vector<std::string>{"xInbox", "xInbox_1", "xSent_1", "xDraft_1", "xDeleted_1", "xJunk_1"}))

@@ -1,6 +1,9 @@
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/RibbonClicks.h"
+#include "procedures/organiser/window/Commands.h"
 #include "tests/procedures/StandInServices.h"
 #include "tests/procedures/TreeQueuesGuard.h"
 #include "runtime/Notify.h"
@@ -113,19 +116,19 @@ TEST_F(OrganiserOnData, TheMailTableIsCountedOnlyWhenItMayHaveChanged)
     EXPECT_EQ(window->heartbeat().emailRowCount(), 2);
 }
 
-namespace {
-class OrganiserProgram : public DataTest {};
-} // namespace
+// The window as velmora assembles it, inside the frame: the command is the ribbon's button,
+// clicked on its tab.
+class OrganiserProgram : public AssembledOrganiserTest {};
 
 TEST_F(OrganiserProgram, CommandsWhoseFormsAreNotBuiltTellTheUser)
 {
-    const int frameId = vrt::registerReceiver(new QObject(qApp));
-    std::unique_ptr<OrganiserWindow> window(W_First(frameId, nullptr));
-    ASSERT_TRUE(window);
+    openWindow();
+    showPage(2);
     testsupport::presenter().clear();
     // Every command's form is built by now: one taken away stands for the next one missing.
     window->formTable()->attach(Form::R_Email, {});
-    window->dispatcher().dispatch(2007); // the e-mail report
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, cmd::MailPrint)); // the e-mail report
+    ASSERT_TRUE(testsupport::waitFor([&] { return !testsupport::presenter().calls("message").empty() && window->pendingCommand() == 0; }));
     const auto shown = testsupport::presenter().calls("message");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Ovaj dio programa još nije dostupan.") << "no internal name reaches the user";
