@@ -830,6 +830,10 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
             });
     });
     window.show();
+    // Asked for: without a window manager a new window gets no keyboard by itself, and the
+    // user's keys would still go to the organiser it was opened from.
+    window.raise();
+    window.activateWindow();
     while (window.isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     vrt::installTerminationHandler({});

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <charconv>
@@ -610,6 +611,17 @@ std::optional<Decimal> parseAmount(QStringView typed)
         return Decimal::parse(QStringView(text), m.decimal, m.thousands);
     const QChar other = m.decimal == u'.' ? QChar(u',') : QChar(u'.');
     return Decimal::parse(QStringView(text), other);
+}
+
+QValidator* amountCharacters(QObject* parent)
+{
+    const AmountMarks m = amountMarks();
+    QString marks = QStringLiteral(".,' \u00A0\u202F");
+    for (const QChar c : {m.decimal, m.thousands})
+        if (!c.isNull() && !marks.contains(c))
+            marks += c;
+    return new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[-+\\x{2212}]?[0-9%1]*").arg(QRegularExpression::escape(marks))), parent);
 }
 
 } // namespace vrt

@@ -14,6 +14,9 @@
 
 class QLocale;
 
+class QObject;
+class QValidator;
+
 namespace vrt {
 
 // Money must never change silently, so every result that cannot be held exactly (more than
@@ -122,6 +125,9 @@ struct AmountMarks {
 AmountMarks amountMarks();
 // `value` with `scale` places, grouped, a leading '-' for negatives.
 QString amountText(const Decimal& value, int scale = 2);
+// Refuses, as they are typed, characters no amount holds: the field keeps digits, a sign, the
+// decimal and grouping marks and spaces (the whole is checked when the form is stored).
+QValidator* amountCharacters(QObject* parent);
 // `value` with every place it holds (trailing zeros dropped), at least `minScale`: a unit
 // price worked out to more than cents shows what it is.
 QString amountTextAsHeld(const Decimal& value, int minScale = 2);

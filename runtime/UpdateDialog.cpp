@@ -41,6 +41,48 @@ UpdateDialog::UpdateDialog(UpdateFormController& controller, const QString& desi
     layout->addWidget(buttons);
 }
 
+namespace {
+
+void collectInOrder(QLayout* layout, QList<QWidget*>& out);
+
+void collectItem(QLayoutItem* item, QList<QWidget*>& out)
+{
+    if (!item)
+        return;
+    if (QLayout* inner = item->layout()) {
+        collectInOrder(inner, out);
+    } else if (QWidget* w = item->widget(); w && !w->isHidden()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            out << w;
+        else if (w->layout()) // a button box and other containers: their own children in order
+            collectInOrder(w->layout(), out);
+    }
+}
+
+void collectInOrder(QLayout* layout, QList<QWidget*>& out)
+{
+    // A form layout's items are kept in the order they were added, not in its rows'.
+    if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                collectItem(form->itemAt(row, role), out);
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        collectItem(layout->itemAt(i), out);
+}
+
+} // namespace
+
+void UpdateDialog::tabInLayoutOrder()
+{
+    QList<QWidget*> order;
+    if (layout())
+        collectInOrder(layout(), order);
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 void UpdateDialog::setCancelText(const QString& text) { m_cancel->setText(text); }
 
 QLineEdit* UpdateDialog::entry(const QString& field) const

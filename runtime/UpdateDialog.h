@@ -31,6 +31,10 @@ public:
     void accept() override; // OK
     void reject() override; // Cancel, Esc, the close box
 
+    // Tab walks the controls as the layout shows them, top to bottom and left to right, for a
+    // form that added controls of its own after the fields and buttons.
+    void tabInLayoutOrder();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -252,6 +252,7 @@ int runModal(QDialog& dialog)
     QPointer<QWidget> below = QApplication::activeWindow();
     if (!below && dialog.parentWidget())
         below = dialog.parentWidget()->window();
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     int result = QDialog::Rejected;
     {
         OpeningModal opening(dialog);
@@ -261,8 +262,14 @@ int runModal(QDialog& dialog)
     QWidget* back = QApplication::activeModalWidget();
     if (!back || back == &dialog || !back->isVisible())
         back = below;
-    if (back && back->isVisible() && back != &dialog)
+    if (back && back->isVisible() && back != &dialog) {
         back->activateWindow();
+        // And to the control that had it there: a window given the keyboard with no control
+        // remembered puts it on its first one (the frame's ribbon tabs).
+        if (focusBefore && focusBefore != &dialog && focusBefore->window() == back && focusBefore->isVisible()
+            && focusBefore->isEnabled())
+            focusBefore->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return result;
 }
 

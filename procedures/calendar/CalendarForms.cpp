@@ -73,7 +73,12 @@ QString contactName(long id, QString* company = nullptr)
         return {};
     if (company)
         *company = QString::fromStdString(ACON().TVRTKA);
-    return (QString::fromStdString(ACON().PREZIME) + QLatin1Char(' ') + QString::fromStdString(ACON().IME)).trimmed();
+    // Surname, middle name where there is one, first name: as the address book lists them.
+    QStringList parts;
+    for (const std::string* part : {&ACON().PREZIME, &ACON().SREDNJEIME, &ACON().IME})
+        if (const QString p = QString::fromStdString(*part).trimmed(); !p.isEmpty())
+            parts << p;
+    return parts.join(QLatin1Char(' '));
 }
 
 bool contactExists(long id)

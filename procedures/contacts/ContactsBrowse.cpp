@@ -373,6 +373,19 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         m_recipients[k]->setVisible(!picking);
         button(QLatin1String(recipientDefs[k].name))->setVisible(!picking);
     }
+    // Tab goes from the groups to their contacts, then to what acts on them: the list's own
+    // buttons, the groups' buttons, the recipients, OK and Prekid.
+    QList<QWidget*> order{m_groups, m_list, showAll};
+    for (const auto& b : contactDefs)
+        order << button(QLatin1String(b.name));
+    for (const char* name : {"?INSG", "?INSPODG", "?CHG", "?DELG"})
+        order << button(QLatin1String(name));
+    for (int k = 0; k < 3; ++k)
+        order << button(QLatin1String(recipientDefs[k].name)) << m_recipients[k];
+    order << ok << select << close;
+    order.removeAll(nullptr);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     showRecipients();
     showGroup(m_groups->currentGroup());
     resize(900, 540);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,8 +73,13 @@ struct FormFrame {
         ok->setObjectName(QStringLiteral("?OK"));
         ok->setAutoDefault(false);
         ok->setVisible(!view);
-        row->addWidget(cancel);
-        row->addWidget(ok);
+        // In the order every other form's button box takes on this desktop (OK first, but
+        // for a GNOME or macOS layout).
+        const int order = dialog.style()->styleHint(QStyle::SH_DialogButtonLayout, nullptr, &dialog);
+        const bool cancelFirst = order == QDialogButtonBox::GnomeLayout || order == QDialogButtonBox::MacLayout;
+        row->addWidget(cancelFirst ? cancel : ok);
+        row->addWidget(cancelFirst ? ok : cancel);
+        QWidget::setTabOrder(cancelFirst ? cancel : ok, cancelFirst ? ok : cancel);
         layout->addLayout(row);
         // The form's fields are in place: its dates answer the one-key date commands.
         auto* dateKeys = new MH::QUICKENDATECLASS(&dialog);
@@ -172,6 +178,7 @@ QLineEdit* amountEdit(QWidget* parent, const QString& control)
     auto* e = new QLineEdit(parent);
     e->setObjectName(control);
     e->setAlignment(Qt::AlignRight);
+    e->setValidator(vrt::amountCharacters(e));
     return e;
 }
 

@@ -151,6 +151,8 @@ public:
                     name->setText(typedCategory(typed) ? categoryName(typed.toLong(), m_translate) : QString());
             });
         }
+        if (QLineEdit* amount = entry(QStringLiteral("IZNOS_DECIMAL")); amount && !amount->isReadOnly())
+            amount->setValidator(vrt::amountCharacters(amount));
         if (QLineEdit* date = entry(QStringLiteral("DATUM"))) {
             QAction* pick = date->addAction(controls::imageIcon({}, QStringLiteral("down.ico")), QLineEdit::TrailingPosition);
             pick->setObjectName(QStringLiteral("CALENDAR"));

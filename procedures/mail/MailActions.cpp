@@ -2,16 +2,23 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
+#include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
+#include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/mail/MailDelete.h"
@@ -150,6 +157,19 @@ void attachMailActions(FeatureHost& host)
         if (done == MailMove::Moved)
             mails.reset();
         return done == MailMove::Failed ? 1 : 0;
+    });
+    host.routines.attach(Routine::MoveMailToFolder, [&window, &panes] {
+        OrganiserList& mails = panes.lists().list(ctl::Email);
+        const long id = long(mails.selectedId().toLongLong());
+        if (id == 0)
+            return 0;
+        const std::optional<long> folder = pickMailFolder(&window, id);
+        if (!folder)
+            return 0;
+        const int moved = dropEmails({id}, *folder);
+        if (moved > 0)
+            mails.reset();
+        return moved < 0 ? 1 : 0;
     });
     host.routines.attach(Routine::DeleteEmail, [&window, &panes] {
         OrganiserList& mails = panes.lists().list(ctl::Email);
@@ -336,6 +356,50 @@ int dropEmails(const QList<long>& ids, long folderId)
         ++moved;
     }
     return moved;
+}
+
+std::optional<long> pickMailFolder(QWidget* parent, long emailId)
+{
+    vrt::FileManager& f = Access(Tbl::AEMAIL);
+    f.clearBuffer();
+    EMA().ID = int32_t(emailId);
+    if (emailId == 0 || f.TryFetch(EMA.IDKey) != 0)
+        return std::nullopt;
+    const long current = EMA().INBOXID;
+    const std::optional<long> account = folderAccount(Tbl::AInbox, current);
+    if (!account)
+        return std::nullopt;
+    const auto tr = [](const char* text) { return VelmoraDll::translator().QVSTR(QString::fromUtf8(text)); };
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("MoveMailToFolder"));
+    dialog.setWindowTitle(tr("Premjesti u direktorij"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* folders = new QListWidget(&dialog);
+    folders->setObjectName(QStringLiteral("?FOLDERS"));
+    // In the tree's order and indentation, by the names the tree shows.
+    for (const VelmoraDll::TreeRow& row : VelmoraDll::InboxQ()) {
+        bool root = true;
+        if (row.ID == current || folderAccount(Tbl::AInbox, row.ID, &root) != account || root)
+            continue;
+        auto* item = new QListWidgetItem(QString(std::max(0, row.LEVEL - 2) * 4, QLatin1Char(' ')) + row.NAZIV.trimmed(), folders);
+        item->setData(Qt::UserRole, qlonglong(row.ID));
+        if (row.ENNAZIV == QLatin1String("xInbox_1") || folders->count() == 1)
+            folders->setCurrentItem(item);
+    }
+    if (folders->count() == 0)
+        return std::nullopt;
+    layout->addWidget(folders);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("?OK"));
+    buttons->addButton(tr("Prekid"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("?CANCEL"));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(folders, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    folders->setFocus();
+    if (vrt::runModal(dialog) != QDialog::Accepted || !folders->currentItem())
+        return std::nullopt;
+    return long(folders->currentItem()->data(Qt::UserRole).toLongLong());
 }
 
 MailDropTarget::MailDropTarget(QAbstractItemView* tree, std::function<long(const QModelIndex&)> folderAt,

@@ -58,6 +58,11 @@ int emptyFolderToDeleted(long folderId, long deletedFolderId);
 // "Isprazni direktorij" run these.
 void attachMailActions(FeatureHost& host);
 
+// "Premjesti u direktorij...": the user picks, by the keyboard as well as the mouse, a folder of
+// the mail's own account (its root and the folder it is in left out; the inbox chosen first);
+// nothing when the choice is cancelled or the account has no other folder.
+std::optional<long> pickMailFolder(QWidget* parent, long emailId);
+
 // Moves dragged mails into a folder. An account's root row, an unknown folder and a folder
 // of another account than the mail's take nothing. Answers how many mails moved; -1 after a
 // failed read or write (reported).

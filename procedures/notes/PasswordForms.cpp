@@ -154,6 +154,7 @@ public:
                 numberAccepted();
         });
         setMinimumWidth(520);
+        tabInLayoutOrder();
     }
 
     QLineEdit* number() const { return entry(QStringLiteral("PAS:KATEGORIJAID")); }

@@ -39,6 +39,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <optional>
 #include <set>
 #include <QDir>
@@ -671,6 +672,71 @@ TEST_F(AssembledWindow, AMailDraggedOntoAFolderMovesThere)
     EXPECT_TRUE(waitFor([&] { return row(mails, "EM:SUBJECT", QStringLiteral("Tjedni bilten")) < 0; })) << "still listed in Deleted";
     EXPECT_EQ(panes->treeRowId(tree::MailFolders), deleted) << "the tree stays on the folder the mail left";
     EXPECT_TRUE(presenter().calls().empty());
+}
+
+// By the keyboard alone: Delete (or the keypad's) on a mail moves it to Deleted, and there
+// Shift+F10's "Premjesti u direktorij..." offers the account's other folders, the inbox
+// chosen first, and Return takes the mail back.
+TEST_F(AssembledWindow, AMailIsDeletedAndRestoredByTheKeyboard)
+{
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    OrganiserListView* view = panes->view(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 2; }));
+    const std::string inbox = std::to_string(sample.inboxId);
+    const std::string deleted = one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = "
+                                    "(SELECT ACCOUNTID FROM Inbox WHERE ID = " + inbox + ")");
+    std::vector<std::string> gone;
+    for (const Qt::KeyboardModifiers keypad : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        clickRow(ctl::Email, 1);
+        ASSERT_TRUE(waitFor([&] { return mails.selected() == 1; }));
+        gone.push_back(mails.cell("EM:ID").toStdString());
+        QTest::keyClick(view, Qt::Key_Delete, keypad);
+        EXPECT_TRUE(waitFor([&] { return one("SELECT INBOXID FROM EMAIL WHERE ID = " + gone.back()) == deleted; }));
+        EXPECT_TRUE(waitFor([&] { return row(mails, "EM:ID", QString::fromStdString(gone.back())) < 0; }));
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+
+    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+    for (size_t p = 0; p < folders.size(); ++p)
+        if (std::to_string(folders[p].ID) == deleted)
+            panes->selectTreeRow(tree::MailFolders, int(p) + 1);
+    ASSERT_TRUE(waitFor([&] { return row(mails, "EM:ID", QString::fromStdString(gone[0])) >= 0; }));
+    clickRow(ctl::Email, row(mails, "EM:ID", QString::fromStdString(gone[0])));
+    ASSERT_TRUE(waitFor([&] { return mails.cell("EM:ID").toStdString() == gone[0]; }));
+    QStringList offered;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("?FOLDERS"));
+        EXPECT_NE(list, nullptr);
+        if (!list || !list->currentItem())
+            return int(QDialog::Rejected);
+        for (int r = 0; r < list->count(); ++r)
+            offered << list->item(r)->text().trimmed();
+        EXPECT_EQ(std::to_string(list->currentItem()->data(Qt::UserRole).toLongLong()), inbox) << "the inbox first";
+        d.show();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !d.isVisible(); }));
+        return d.result();
+    });
+    struct Menus {
+        explicit Menus(vrt::PopupMenu::Runner r) : old(vrt::PopupMenu::setRunner(std::move(r))) {}
+        ~Menus() { vrt::PopupMenu::setRunner(old); }
+        vrt::PopupMenu::Runner old;
+    } menus([](const vrt::PopupMenu& menu, QPoint, QWidget*) {
+        for (const vrt::PopupMenu::Item& item : menu.items())
+            if (item.text == QStringLiteral("Premjesti u direktorij..."))
+                return item.id;
+        return 0;
+    });
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return one("SELECT INBOXID FROM EMAIL WHERE ID = " + gone[0]) == inbox; }));
+    EXPECT_TRUE(waitFor([&] { return row(mails, "EM:ID", QString::fromStdString(gone[0])) < 0; })) << "still listed in Deleted";
+    EXPECT_EQ(one("SELECT INBOXID FROM EMAIL WHERE ID = " + gone[1]), deleted) << "only the mail chosen";
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_FALSE(offered.contains(QStringLiteral("Obrisano"))) << "not the folder it is in";
 }
 
 // A contact dragged in the address book onto another group moves into it; the groups take no

@@ -75,10 +75,11 @@ protected:
         EXPECT_EQ(Access(Tbl::CAL_EventCategories).TryInsert(), 0);
         return CALC().ID;
     }
-    long addContact(const char* surname, const char* name, const char* company)
+    long addContact(const char* surname, const char* name, const char* company, const char* middle = "")
     {
         Access(Tbl::CON_Contacts).clearBuffer();
         CON().PREZIME = surname;
+        CON().SREDNJEIME = middle;
         CON().IME = name;
         CON().TVRTKA = company;
         EXPECT_EQ(Access(Tbl::CON_Contacts).TryInsert(), 0);
@@ -457,7 +458,7 @@ TEST(TaskTimes, NewTaskTimesFromTheSelectionOrNow)
 // The task form, run as its callers run it; a test hand fills it in and presses its buttons.
 TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeTheStart)
 {
-    const long partner = addContact("Babić", "Maja", "Obrt Maja");
+    const long partner = addContact("Babić", "Maja", "Obrt Maja", "Šima"); // the middle name shows too
     addCategory(5, "Obavezno", 33023, 5);
     calendarSelection().start = QDateTime(kDay, QTime(14, 0));
     calendarSelection().end = QDateTime(kDay, QTime(15, 0));
@@ -493,7 +494,7 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
     EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], "2026-03-10 14:00-15:00");
-    EXPECT_EQ(seen[1], "Babić Maja");
+    EXPECT_EQ(seen[1], "Babić Šima Maja");
     EXPECT_EQ(seen[2], "Obavezno");
     EXPECT_EQ(seen[3], "Iz pošte");
     const auto messages = testsupport::presenter().calls("message");

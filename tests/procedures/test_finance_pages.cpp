@@ -10,6 +10,8 @@
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/WaitFor.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -139,6 +141,21 @@ TEST_F(FinanceTest, TheEntryFormRefusesBadInputAndACategoryOfZero)
     int presses = 0;
     testsupport::ScopedDialogRunner runner([&](QDialog& d) {
         auto& dialog = dynamic_cast<vrt::UpdateDialog&>(d);
+        // Typed, a letter is refused at once with a sign; what an amount holds is taken.
+        dialog.show();
+        QLineEdit* amount = dialog.entry("IZNOS_DECIMAL");
+        amount->clear();
+        amount->setFocus();
+        QTest::keyClicks(amount, QStringLiteral("-1.234,5"));
+        EXPECT_EQ(amount->text(), QStringLiteral("-1.234,5"));
+        EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("?REFUSED")), nullptr);
+        QTest::keyClicks(amount, QStringLiteral("x"));
+        EXPECT_EQ(amount->text(), QStringLiteral("-1.234,5"));
+        QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("č"));
+        QApplication::sendEvent(amount, &letter);
+        EXPECT_EQ(amount->text(), QStringLiteral("-1.234,5"));
+        auto* sign = dialog.findChild<QWidget*>(QStringLiteral("?REFUSED"));
+        EXPECT_TRUE(sign && sign->isVisible()) << "no sign of the refused letter";
         dialog.entry("IZNOS_DECIMAL")->setText("12x");
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         ++presses;

@@ -496,3 +496,100 @@ TEST_F(KeyboardForms, AnAccountTypedThroughBothPagesIsSavedAsTyped)
     EXPECT_EQ(query("SELECT " + columns + " FROM Accounts WHERE NAZIV = 'Tipkovnica'"),
               std::vector<std::string>{"Tipkovnica|Ana Horvat|ana@primjer.hr|1|pop.primjer.hr|ana|tajna|995|1|smtp.primjer.hr|ana.s|21161|587|0"});
 }
+
+namespace {
+
+// Where `w` stands in `d`.
+QRect placeIn(const QWidget* w, const QDialog& d) { return QRect(w->mapTo(&d, QPoint(0, 0)), w->size()); }
+
+// Whether `b` comes after `a` as the window reads: on a lower line, or on the same line further
+// right.
+bool readsAfter(const QWidget* a, const QWidget* b, const QDialog& d)
+{
+    const QRect ra = placeIn(a, d), rb = placeIn(b, d);
+    const bool sameLine = rb.top() < ra.bottom() && ra.top() < rb.bottom();
+    return sameLine ? rb.left() > ra.left() : rb.top() > ra.top();
+}
+
+} // namespace
+
+// Tab walks a form as it reads, line by line and each line left to right, and OK stands left
+// of "Prekid" in the invoice form as in the others. The contact picker goes from its groups to
+// their contacts before any button.
+TEST_F(KeyboardForms, TabFollowsTheScreenAndOkStandsLeftOfPrekid)
+{
+    struct Case {
+        const char* form;
+        bool readingOrder; // the whole round follows the screen
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"F_PASS_Password", true, [this] {
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_PASS_Password();
+         }},
+        {"F_ID_Dokumenti", false, [this] {
+             GLOBALREQUEST = vrt::INSERT_RECORD;
+             forms().F_ID_Dokumenti(std::nullopt);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        bool driven = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            if (d.objectName() != QLatin1String(c.form))
+                return pickFirst(d);
+            driven = true;
+            showActive(d);
+            QApplication::processEvents();
+            QWidget* first = focused();
+            if (!first)
+                return QDialog::Rejected;
+            QStringList out;
+            QWidget* from = first;
+            for (int i = 0; i < 200; ++i) {
+                press(Qt::Key_Tab);
+                QWidget* to = focused();
+                if (!to || to == first)
+                    break;
+                if (c.readingOrder && !readsAfter(from, to, d))
+                    out << nameOf(from) + QStringLiteral(" -> ") + nameOf(to);
+                from = to;
+            }
+            // Once round: the one step back up is from the last control to the first.
+            EXPECT_LE(out.size(), 1) << "Tab went against the screen: " << out.join(QStringLiteral(", ")).toStdString();
+            QAbstractButton* ok = vrt::FormKeys::okButton(d);
+            QAbstractButton* cancel = nullptr;
+            for (auto* b : d.findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QLatin1String("Prekid"))
+                    cancel = b;
+            EXPECT_TRUE(ok && cancel);
+            if (!ok || !cancel)
+                return QDialog::Rejected;
+            EXPECT_LT(placeIn(ok, d).left(), placeIn(cancel, d).left()) << "OK left of Prekid";
+            ok->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Tab);
+            EXPECT_EQ(focused(), cancel) << nameOf(focused()).toStdString();
+            d.reject();
+            return QDialog::Rejected;
+        });
+        c.open();
+        QApplication::processEvents();
+        EXPECT_TRUE(driven);
+    }
+
+    // The partner picker opens on its groups; Tab then goes to the contacts.
+    bool picked = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        picked = true;
+        showActive(d);
+        QApplication::processEvents();
+        EXPECT_TRUE(qobject_cast<QAbstractItemView*>(focused())) << nameOf(focused()).toStdString();
+        press(Qt::Key_Tab);
+        EXPECT_EQ(nameOf(focused()).section(QLatin1Char('/'), 0, 0), QStringLiteral("?LIST"));
+        d.reject();
+        return QDialog::Rejected;
+    });
+    mailpeople::pickContact(window.get(), 0);
+    EXPECT_TRUE(picked);
+}

@@ -151,6 +151,34 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 0);
 }
 
+// Shift+Tab from the title, the first column edited, writes it and ends the editing with
+// the keyboard still in the list, as Tab past the last column does; Shift+Tab from the
+// description goes back to the title.
+TEST_F(NotesInTheList, ShiftTabFromTheTitleKeepsTheKeyboardInTheList)
+{
+    const int row = 1;
+    const QString id = notes().cell("NOTE:ID", row);
+    click(row, "NOTE:OPIS");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(row, "NOTE:OPIS"));
+    QLineEdit* e = editing(row, "NOTE:OPIS");
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+    e = editing(row, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "Sifra ");
+    e->insert(QStringLiteral("ŽČĆ"));
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+    WAIT_TRUE(!editor());
+    WAIT_EQ(stored(id, "NASLOV"), "Sifra ŽČĆ");
+    QApplication::processEvents();
+    EXPECT_TRUE(view->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    // Keys go on in the list: Delete asks about a note.
+    presenter().queueButton(vrt::BUTTON_NO);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(presenter().calls("message").size(), 1u);
+}
+
 // The pane's Unos, Izmjena and Brisanje edit the list itself: a new note stands before the
 // selected one with its title in an editor, a change opens the title's editor, a delete asks.
 // No form opens.

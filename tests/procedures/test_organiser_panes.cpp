@@ -75,6 +75,7 @@ TEST(OrganiserMenus, InventoryAndActions)
           {},
           {"Označi kao nepročitano", "", "MarkUnread"},
           {"Označi kao smeće", "", "MoveMailToJunk"},
+          {"Premjesti u direktorij...", "", "MoveMailToFolder"},
           {},
           {"Obriši email", "1309365145_onebit_33.ico", "DeleteEmail"}}},
         {Popup::MailFolders,
@@ -119,7 +120,7 @@ TEST(OrganiserMenus, InventoryAndActions)
             EXPECT_EQ(spy.calls, QStringList{list[i].call}) << list[i].text.toStdString();
         }
     }
-    EXPECT_EQ(entries, 42);
+    EXPECT_EQ(entries, 43);
     EXPECT_EQ(separators, 10);
 
     // The link menu ticks the pending link's type only.

@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,25 @@ TEST(QtTexts, FileDialogDatesFollowTheProgramsLanguage)
         }));
         const QString expected = QLocale().toString(QDate(2026, 12, 12), QLocale::ShortFormat);
         EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+        // The size, type and date read whole, and all of them are in sight.
+        const auto needed = [&](int c) {
+            int widest = 0;
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                widest = std::max(widest, view->fontMetrics().horizontalAdvance(
+                                              view->model()->index(r, c, view->rootIndex()).data().toString()));
+            return widest + 4;
+        };
+        const auto whole = [&] {
+            for (int c = 1; c <= 3; ++c)
+                if (view->header()->sectionSize(c) < needed(c))
+                    return false;
+            // In sight, or the window as wide as the screen lets it be.
+            return view->header()->sectionPosition(3) + needed(3) <= view->viewport()->width()
+                   || dialog->width() >= dialog->screen()->availableGeometry().width() * 9 / 10;
+        };
+        EXPECT_TRUE(testsupport::waitFor(whole)) << view->header()->sectionSize(1) << "/" << needed(1) << " "
+                                                 << view->header()->sectionSize(2) << "/" << needed(2) << " "
+                                                 << view->header()->sectionPosition(3) + needed(3) << "/" << view->viewport()->width();
         if (language == 1) {
             EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
         }

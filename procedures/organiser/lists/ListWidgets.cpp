@@ -200,6 +200,12 @@ void OrganiserListView::keyPressEvent(QKeyEvent* event)
             emit deleteRequested();
         return;
     }
+    // Delete on a mail does what "Obriši email" does.
+    if (m_list.def().control == ctl::Email && event->key() == Qt::Key_Delete
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit deleteRequested();
+        return;
+    }
     if (m_list.model().editableColumns.empty() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         emit rowActivated(m_list.selected());
         return;

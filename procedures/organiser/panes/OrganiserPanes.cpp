@@ -709,6 +709,10 @@ OrganiserListView* OrganiserPanes::makeView(const ListDef& def)
         });
         connect(view, &OrganiserListView::rowActivated, this,
                 [this, &list](int) { m_events->mailDoubleClicked(long(list.selectedId().toLongLong())); });
+        connect(view, &OrganiserListView::deleteRequested, this, [this, view] {
+            m_menuSide->run(Routine::DeleteEmail);
+            view->syncSelection();
+        });
     } else if (def.control == ctl::Notes) {
         bindNotesView(*m_lists, *view);
     } else {

@@ -35,6 +35,7 @@ OrganiserMenus::OrganiserMenus(MenuActions& actions, const QString& dataFolder)
     separator(P::Mail);
     add(P::Mail, "Označi kao nepročitano", {}, routine(Routine::MarkUnread));
     add(P::Mail, "Označi kao smeće", {}, routine(Routine::MoveMailToJunk));
+    add(P::Mail, "Premjesti u direktorij...", {}, routine(Routine::MoveMailToFolder));
     separator(P::Mail);
     add(P::Mail, "Obriši email", "1309365145_onebit_33.ico", routine(Routine::DeleteEmail));
 

@@ -29,7 +29,7 @@ constexpr std::array<RoutineEntry, routineCount> routines = {{
     VELMORA_ROUTINE(PrintInvoice, false), VELMORA_ROUTINE(PrintState, false),
     VELMORA_ROUTINE(ShowEmail, false), VELMORA_ROUTINE(MarkUnread, false),
     VELMORA_ROUTINE(MarkFolderRead, false), VELMORA_ROUTINE(InsertContact, false),
-    VELMORA_ROUTINE(AddToTasks, false), VELMORA_ROUTINE(MoveMailToJunk, false),
+    VELMORA_ROUTINE(AddToTasks, false), VELMORA_ROUTINE(MoveMailToJunk, false), VELMORA_ROUTINE(MoveMailToFolder, false),
     VELMORA_ROUTINE(EmptyMailFolder, false), VELMORA_ROUTINE(InsertMailFolder, false),
     VELMORA_ROUTINE(ChangeMailFolder, false), VELMORA_ROUTINE(DeleteMailFolder, false),
     VELMORA_ROUTINE(RenumberMailFolderTree, false),

@@ -16,7 +16,7 @@ enum class Routine {
     DrawFinanceChart, ShowStateChart, ExportExcelIncomeExpenses, ExportExcelInputDocument, ExportExcelInvoice,
     ExportExcelState, PrintIncomeExpenses, PrintInputDocument, PrintInvoice, PrintState,
     // The mail page.
-    ShowEmail, MarkUnread, MarkFolderRead, InsertContact, AddToTasks, MoveMailToJunk, EmptyMailFolder,
+    ShowEmail, MarkUnread, MarkFolderRead, InsertContact, AddToTasks, MoveMailToJunk, MoveMailToFolder, EmptyMailFolder,
     InsertMailFolder, ChangeMailFolder, DeleteMailFolder, RenumberMailFolderTree,
     // The trees' arrow buttons: mail folders (E), finance categories (PRK), contact groups.
     MoveUpVrE, MoveDownVrE, MoveLeftVrE, MoveRightVrE,

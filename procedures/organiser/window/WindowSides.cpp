@@ -90,7 +90,13 @@ bool OrganiserWindow::TabSide::categoryQueueEmpty() { return m_w.m_dispatcherSid
 
 void OrganiserWindow::TabSide::selectCategoryRow(int row) { m_w.parts().selectTreeRow(ctl::CategoryTree, row); }
 
-void OrganiserWindow::TabSide::showFinancePage(int page) { m_w.m_dispatcherSide->showFinancePage(page); }
+// The page opens with the keyboard on its categories, not on the first button beside them.
+void OrganiserWindow::TabSide::showFinancePage(int page)
+{
+    m_w.m_dispatcherSide->showFinancePage(page);
+    if (QWidget* tree = m_w.m_manager->control(ctl::CategoryTree); tree && tree->isVisible())
+        tree->setFocus(Qt::OtherFocusReason);
+}
 
 bool OrganiserWindow::TabSide::contactGroupQueueEmpty() { return VelmoraDll::KontaktiGrupaQ().empty(); }
 
