@@ -414,14 +414,18 @@ protected:
 
 } // namespace
 
+namespace {
+QPointer<ButtonKeys> g_buttonKeys;
+}
+
 void installButtonKeys()
 {
-    static QPointer<ButtonKeys> keys;
-    if (keys || !QCoreApplication::instance())
+    if (g_buttonKeys || !QCoreApplication::instance())
         return;
-    keys = new ButtonKeys;
-    keys->setParent(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(keys);
+    g_buttonKeys = new ButtonKeys;
+    g_buttonKeys->setObjectName(QStringLiteral("vrtButtonKeys")); // a test that installed them removes them by it
+    g_buttonKeys->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(g_buttonKeys);
 }
 
 bool FormKeys::tabToNext(QWidget* from, bool back)

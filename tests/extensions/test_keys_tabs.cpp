@@ -109,7 +109,11 @@ TEST(EnterIsTab, SkippedButtonsStillPress)
 // force; Space still presses it.
 TEST(EnterIsTab, AButtonWhoseEnterMovesOnIsNotPressedByIt)
 {
+    // The application's keys, which this program has nowhere else, go again after the test.
     vrt::installButtonKeys();
+    struct Remove {
+        ~Remove() { delete QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("vrtButtonKeys"), Qt::FindDirectChildrenOnly); }
+    } remove;
     Form f;
     SSTF::ENTERISTABCLASS keys;
     keys.INIT(true, true, false, false);
