@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "runtime/WindowManager.h"
+
 namespace SSTF {
 
 namespace {
@@ -62,8 +64,10 @@ void ENTERISTABCLASS::INITCONTROL(QWidget* control)
         ALERTIT(control, Qt::Key_Return, true);
         return;
     }
-    if (ENTTABBUTTONS)
+    if (ENTTABBUTTONS) {
         ALERTIT(control, Qt::Key_Return, true);
+        control->setProperty(vrt::kEnterMovesOn, true); // not pressed by Enter
+    }
     if (SKIPBUTTONS)
         control->setFocusPolicy(Qt::ClickFocus);
 }

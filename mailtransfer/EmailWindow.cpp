@@ -330,6 +330,7 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     QIcon icon = controls::imageIcon(dataFolder, QStringLiteral("Mail.ico"));
     setWindowIcon(icon.isNull() ? controls::imageIcon(dataFolder, QStringLiteral("~mail.ico")) : icon);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    vrt::installButtonKeys(); // Send and Close press on Enter as on Space
 
     auto* grid = new QGridLayout;
     m_send = new QPushButton(say(QStringLiteral("Pošalji")));

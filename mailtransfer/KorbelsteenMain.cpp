@@ -4,6 +4,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/PresenterSlot.h"
 #include "runtime/Threads.h"
+#include "runtime/WindowManager.h"
 #include "runtime/SqliteDialect.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Korbelsteen"));
     corvalde::load();
     VelmoraDll::load();
+    vrt::installButtonKeys();
     QStringList args = QApplication::arguments();
     args.removeFirst();
     const int code = korbelsteen::run(korbelsteen::commandArguments(args));

@@ -201,6 +201,9 @@ public:
     // The rows shown already hold the data as it stands (a change written and shown in
     // place): the next refresh reads again only for later writes.
     void markCurrent() { m_stamp = m_source.dataStamp(); }
+    // The rows may no longer hold the data (another program wrote to the database, which the
+    // source's stamp does not see): the next refresh reads them again.
+    void markStale() { m_stamp.reset(); }
     // Does a read requested and not yet done; the master's first, as its selection sets this
     // list's range.
     void flush();

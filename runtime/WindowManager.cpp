@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -376,23 +377,29 @@ void turnPage(QTabWidget& tabs, bool back)
 }
 
 // Takes an Enter meant for `button`: the shortcut check lets the key through, so that it comes
-// back as a key press, and the key press clicks the button when it is enabled.
+// back as a key press, and the key press presses the button as Space does: a button with a
+// menu opens it, any other clicks once, and a key held down does not click again.
 bool pressWithEnter(QAbstractButton* button, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
-    if (button->isEnabled())
-        button->click();
+    if (!button->isEnabled() || static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        return true;
+    const QPointer<QAbstractButton> alive(button);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    if (alive) { // the press may have run a menu that closed the window
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &release);
+    }
     return true;
 }
 
-// Enter on a focused button within `window` presses it, also on one kept from being the window's
-// default (so that Enter in a field does not press it); true when the key was taken. A button
-// that is the default already answers Enter itself. A main window may sit inside another
-// (the organiser in the frame): its buttons are those it holds, not those of its top level.
-bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
+// Return or keypad Enter on a focused push or tool button presses it; true when the key was
+// taken. Check boxes and options keep the form's Enter.
+bool enterPressesButton(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
@@ -400,28 +407,33 @@ bool enterPressesButton(QObject* watched, QEvent* event, const QWidget* window)
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
-    auto* button = qobject_cast<QPushButton*>(watched);
-    if (!button || !window->isAncestorOf(button) || button->autoDefault() || button->isDefault())
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !(qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+        || button->property(kEnterMovesOn).toBool())
         return false;
     return pressWithEnter(button, event);
 }
 
-// Enter on the buttons of a main window, which has no FormKeys.
-class ButtonEnterKeys : public QObject {
-public:
-    ButtonEnterKeys(QWidget* window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
-
+class ButtonKeys : public QObject {
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return m_window && enterPressesButton(watched, event, m_window);
-    }
-
-private:
-    QPointer<QWidget> m_window;
+    bool eventFilter(QObject* watched, QEvent* event) override { return enterPressesButton(watched, event); }
 };
 
 } // namespace
+
+namespace {
+QPointer<ButtonKeys> g_buttonKeys;
+}
+
+void installButtonKeys()
+{
+    if (g_buttonKeys || !QCoreApplication::instance())
+        return;
+    g_buttonKeys = new ButtonKeys;
+    g_buttonKeys->setObjectName(QStringLiteral("vrtButtonKeys")); // a test that installed them removes them by it
+    g_buttonKeys->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(g_buttonKeys);
+}
 
 bool FormKeys::tabToNext(QWidget* from, bool back)
 {
@@ -462,6 +474,7 @@ FormKeys::FormKeys(QDialog& dialog) : m_dialog(dialog)
         if (QWidget* first = firstField(dialog))
             first->setFocus(Qt::OtherFocusReason);
     QCoreApplication::instance()->installEventFilter(this);
+    installButtonKeys();
 }
 
 FormKeys::~FormKeys() { QCoreApplication::instance()->removeEventFilter(this); }
@@ -546,7 +559,7 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event)
     if (!widget || widget->window() != &m_dialog)
         return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (enterPressesButton(watched, event, &m_dialog))
+    if (enterPressesButton(watched, event))
         return true;
     // Ctrl+Enter saves from any field, a multi-line one too, where Enter alone adds a line.
     if (modifiers != Qt::ControlModifier)
@@ -589,10 +602,7 @@ void WindowManager::setWindow(QWidget* window)
     m_window = window;
     if (m_window)
         m_window->installEventFilter(this);
-    // A main window's buttons take Enter as a form's do; a modal form has its own FormKeys.
-    m_buttonKeys.reset();
-    if (m_window && !qobject_cast<QDialog*>(m_window.data()))
-        m_buttonKeys = std::make_unique<ButtonEnterKeys>(m_window);
+    installButtonKeys();
 }
 
 int WindowManager::init()

@@ -48,6 +48,13 @@ DialogRunner setDialogRunner(DialogRunner runner); // returns the previous one (
 // Every modal window runs with the keys of formKeys while it is open.
 int runModal(QDialog& dialog);
 
+// Return and keypad Enter press a focused push or tool button as Space does, in every window of
+// the program: the frame's ribbon, the organiser, the forms, the mail program's windows. A
+// button whose Enter moves the focus on instead carries the property kEnterMovesOn. Installed
+// once for the application; later calls do nothing.
+void installButtonKeys();
+inline constexpr char kEnterMovesOn[] = "vrtEnterMovesOn";
+
 // The keys every modal window answers alike, so a form can be filled and saved without the
 // mouse: Tab and Shift+Tab walk every field and button (a multi-line field or a list passes
 // Tab on instead of keeping it; the page tabs are left to Ctrl+Tab), a window that gave no
@@ -184,7 +191,6 @@ private:
     void receiveNotify(const NotifyEvent& n);
 
     QPointer<QWidget> m_window;
-    std::unique_ptr<QObject> m_buttonKeys; // Enter on the window's buttons
     mutable std::map<int, QPointer<QWidget>> m_controls;
     mutable std::map<int, std::function<QWidget*()>> m_makers;
     std::map<int, std::function<void()>> m_targets;

@@ -19,6 +19,7 @@
 #include "runtime/Notify.h"
 #include "runtime/Paths.h"
 #include "runtime/Termination.h"
+#include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
 #include "shell/OdbcDriverSetup.h"
 #include "shell/PainterOverlay.h"
@@ -161,6 +162,7 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
           return vrt::IniFile(standardIni()).get(QStringLiteral("License"), QStringLiteral("CompanyName"));
       })
 {
+    vrt::installButtonKeys(); // the ribbon's buttons press on Enter too
     m_host.prepare();
     // A transfer that crashed must not leave the frame busy for ever.
     if (vrt::IniFile ini(standardIni()); !ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("0"))

@@ -3,6 +3,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/PresenterSlot.h"
 #include "runtime/Threads.h"
+#include "runtime/WindowManager.h"
 #include "runtime/SqliteDialect.h"
 #include "shell/Startup.h"
 #include "shell/StartMemory.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     corvalde::load();
     VelmoraDll::load();
+    vrt::installButtonKeys();
     shell::installStartupProbe();
     const int code = shell::VelmoraMain(shell::defaultEntries());
     VelmoraDll::unload();

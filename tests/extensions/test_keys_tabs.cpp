@@ -5,6 +5,7 @@
 #include "extensions/EnterIsTab.h"
 #include "extensions/TabPopup.h"
 #include "runtime/DateTime.h"
+#include "runtime/WindowManager.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -101,6 +102,28 @@ TEST(EnterIsTab, SkippedButtonsStillPress)
     f.ok->setFocus();
     WAIT_TRUE(f.ok->hasFocus());
     QTest::keyClick(f.ok, Qt::Key_Return);
+    EXPECT_EQ(f.clicks, 1);
+}
+
+// A button whose Enter moves on keeps that with the program's Enter-presses-buttons keys in
+// force; Space still presses it.
+TEST(EnterIsTab, AButtonWhoseEnterMovesOnIsNotPressedByIt)
+{
+    // The application's keys, which this program has nowhere else, go again after the test.
+    vrt::installButtonKeys();
+    struct Remove {
+        ~Remove() { delete QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("vrtButtonKeys"), Qt::FindDirectChildrenOnly); }
+    } remove;
+    Form f;
+    SSTF::ENTERISTABCLASS keys;
+    keys.INIT(true, true, false, false);
+    f.wire(keys);
+    f.ok->setFocus();
+    WAIT_TRUE(f.ok->hasFocus());
+    QTest::keyClick(f.ok, Qt::Key_Return);
+    WAIT_TRUE(f.a->hasFocus());
+    EXPECT_EQ(f.clicks, 0);
+    QTest::keyClick(f.ok, Qt::Key_Space);
     EXPECT_EQ(f.clicks, 1);
 }
 

@@ -371,6 +371,51 @@ TEST_F(EmailWindowTest, EscOrCloseLeavesWithoutSendingAndAsksWhenSomethingWasWri
     }
 }
 
+// With the keyboard on "Pošalji" or "Zatvori", Return, the keypad's Enter and Space each press it.
+TEST_F(EmailWindowTest, EnterAndSpacePressSendAndClose)
+{
+    struct Prompts : EmailPrompts {
+        bool ask(const QString&) override { return true; }
+        void tell(const QString& text) override { told << text; }
+        QStringList told;
+    };
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {{"Return", Qt::Key_Return, {}}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                   {"Space", Qt::Key_Space, {}}};
+    for (const auto& p : presses) {
+        for (bool send : {true, false}) {
+            SCOPED_TRACE(std::string(p.name) + (send ? " on Send" : " on Close"));
+            Prompts prompts;
+            int sent = 0;
+            PreparedMail mail;
+            mail.to = QStringLiteral("ivo@velmora.test");
+            mail.subject = QStringLiteral("Ponuda");
+            mail.html = QStringLiteral("<html><body><p>Poštovani</p></body></html>");
+            const auto sender = [&](const OutgoingMail&) {
+                ++sent;
+                SendResult r;
+                r.sent = true;
+                return r;
+            };
+            EmailWindow w(mail, 7, m_folder->path(), sender, prompts);
+            w.show();
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            QPushButton* button = send ? w.sendButton() : w.closeButton();
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key(p.key), p.modifiers);
+            if (send) {
+                EXPECT_EQ(sent, 1) << prompts.told.join(QLatin1Char('\n')).toStdString();
+            }
+            EXPECT_FALSE(w.isVisible()); // sent, or closed untouched
+        }
+    }
+}
+
 // The editor as the user sees it, in Croatian and in English: every text it shows has its
 // English row and the English window shows them. With VELMORA_SCREENSHOT_DIR set, the
 // pictures are written there (docs/screenshots keeps the current ones).

@@ -78,6 +78,7 @@ struct RecordedParts : WindowParts {
     std::function<void()> onSetupSplitters;
     std::function<void(int, int)> onSelectTreeRow;
     std::function<void(long)> onShowTasksOf;
+    std::function<void()> onFreeChartQueues;
     std::function<void()> onAfterEvent;
     std::function<int(int)> onPaneButton;
     std::function<void()> onFirstShown;
@@ -87,6 +88,7 @@ struct RecordedParts : WindowParts {
     void setupSplitters() override { onSetupSplitters ? onSetupSplitters() : next ? next->setupSplitters() : void(); }
     void selectTreeRow(int c, int r) override { onSelectTreeRow ? onSelectTreeRow(c, r) : next ? next->selectTreeRow(c, r) : void(); }
     void showTasksOf(long id) override { onShowTasksOf ? onShowTasksOf(id) : next ? next->showTasksOf(id) : void(); }
+    void freeChartQueues() override { onFreeChartQueues ? onFreeChartQueues() : next ? next->freeChartQueues() : void(); }
     void afterEvent() override { onAfterEvent ? onAfterEvent() : next ? next->afterEvent() : void(); }
     int paneButton(int c) override { return onPaneButton ? onPaneButton(c) : next ? next->paneButton(c) : 0; }
     void firstShown() override { onFirstShown ? onFirstShown() : next ? next->firstShown() : void(); }

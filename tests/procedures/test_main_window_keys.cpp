@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "controls/OrganiserControls.h"
+#include "controls/RibbonBar.h"
+#include "procedures/organiser/window/Commands.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace organiser;
 
@@ -97,6 +101,51 @@ TEST_F(MainWindowKeys, ShiftEnterOnAButtonIsNotAPress)
     key(Qt::Key_Return, Qt::ShiftModifier);
     QApplication::processEvents();
     EXPECT_EQ(opened, 0);
+}
+
+// The frame's ribbon buttons, with the keyboard on them: Return, the keypad's Enter and Space
+// each press the button once, as a click does: a command runs, a menu button opens its menu.
+TEST_F(MainWindowKeys, EnterAndSpacePressTheRibbonsButtons)
+{
+    openWindow();
+    std::vector<int> executed;
+    QObject::connect(frame->ribbon(), &controls::RibbonBar::executed, [&](int id) { executed.push_back(id); });
+    struct Press {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Press presses[] = {{"Return", Qt::Key_Return, {}}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                             {"Space", Qt::Key_Space, {}}};
+    struct Button {
+        int page, id;
+        bool form; // opens a form
+    };
+    for (const Button& b : {Button{8, cmd::ContactInsert, true}, Button{8, cmd::ContactSubgroupInsert, true},
+                            Button{7, cmd::PasswordCategoryInsert, true}, Button{1, cmd::SettingsMenu, false}}) {
+        showPage(b.page);
+        auto* button = frame->ribbon()->findChild<QToolButton*>(QStringLiteral("ribbonButton%1").arg(b.id));
+        ASSERT_NE(button, nullptr) << b.id;
+        for (const Press& p : presses) {
+            SCOPED_TRACE(std::to_string(b.id) + " " + p.name);
+            executed.clear();
+            opened = 0;
+            bool menuShown = false;
+            if (!b.form) // the menu, open, is closed as Esc would
+                QTimer::singleShot(0, [&] {
+                    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+                    menuShown = true;
+                    QApplication::activePopupWidget()->close();
+                });
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key(p.key), p.modifiers);
+            EXPECT_TRUE(waitFor([&] { return !executed.empty() && (!b.form || opened == 1); }));
+            EXPECT_EQ(executed, std::vector<int>{b.id});
+            if (!b.form) {
+                EXPECT_TRUE(menuShown);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "tests/procedures/StandInServices.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
 #include "data/Globals.h"
 #include "procedures/organiser/window/Heartbeat.h"
 #include "procedures/organiser/window/KorbelsteenStart.h"
@@ -13,6 +16,8 @@
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QThread>
+#include <QTreeView>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace organiser;
@@ -319,7 +324,10 @@ TEST(UpdateRunner, NumbersOpenTheirForms)
     EXPECT_TRUE(log.calls().isEmpty());
 }
 
-TEST(TabSwitcher, EachPageDoesItsWork)
+// The order of each page's steps, and a failing routine ending the switch where it failed,
+// which the assembled window cannot be made to show; PageSwitch.EachPageDoesItsWork tests what
+// the steps do on the window as velmora assembles it.
+TEST(TabSwitcher, EachPageTakesItsStepsInOrder)
 {
     struct Rig : TabSwitcher::Side {
         CallLog log;
@@ -413,6 +421,78 @@ TEST(TabSwitcher, EachPageDoesItsWork)
     r.panes.failing = {"PopulateCalendar"};
     EXPECT_EQ(r.tabs->tabChanged(4), 1);
     EXPECT_EQ(r.log.take(), expect(4, {"PopulateCalendar"}, {}));
+}
+
+// The page switch on the window as velmora assembles it, each page chosen on the ribbon.
+using testsupport::waitFor;
+
+class PageSwitch : public AssembledOrganiserTest {};
+
+TEST_F(PageSwitch, EachPageDoesItsWork)
+{
+    openWindow();
+    const auto lastTab = [this] {
+        return vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).get(QStringLiteral("LastTab"), QStringLiteral("Last"));
+    };
+    QWidget* chart = window->manager().control(ctl::Chart);
+    ASSERT_NE(chart, nullptr);
+    for (int page : {2, 3, 4, 5, 6, 7, 8, 1, 2}) {
+        SCOPED_TRACE(page);
+        showPage(page);
+        EXPECT_EQ(lastTab(), QString::number(page));
+        EXPECT_EQ(chart->isHidden(), page != 1);
+        switch (page) {
+        case 2: { // the folder tree filled on the first visit; the mail list takes the keyboard after
+            QTreeView* folders = panes->tree(tree::MailFolders);
+            EXPECT_TRUE(waitFor([&] { return folders->model()->rowCount() > 0 && folders->currentIndex().isValid(); }));
+            EXPECT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+            break;
+        }
+        case 6:
+            EXPECT_TRUE(waitFor([&] { return panes->tree(tree::Categories)->currentIndex().isValid(); }));
+            EXPECT_EQ(window->financePage(), 1);
+            break;
+        case 8:
+            EXPECT_TRUE(waitFor([&] {
+                return panes->tree(tree::ContactGroups)->currentIndex().isValid() && list(ctl::Kontakti).rowCount() > 0;
+            }));
+            break;
+        }
+    }
+    EXPECT_TRUE(waitFor([&] { return window->focusWidget() == panes->view(ctl::Email); }));
+
+    // The lists that follow the pages' selections: a switch reads none of them again while
+    // nothing was written ...
+    showPage(8);
+    OrganiserList& contacts = list(ctl::Kontakti);
+    ASSERT_TRUE(waitFor([&] { return contacts.rowCount() > 0 && contacts.selected() >= 0; }));
+    const std::string group = contacts.cell(QStringLiteral("CON:GRUPAID")).toStdString();
+    const int chartLists[] = {ctl::Pr, ctl::Zadaci, ctl::UD, ctl::ID, ctl::Kontakti, ctl::PZadaci, ctl::PUD, ctl::PID};
+    std::map<int, int> reads;
+    for (int l : chartLists)
+        reads[l] = list(l).browse().reads();
+    showPage(4);
+    showPage(8);
+    for (int l : chartLists)
+        EXPECT_EQ(list(l).browse().reads(), reads[l]) << "list " << l << " read again with nothing written";
+    // ... and every one of them again once another program wrote: a contact the mail program
+    // adds, on its own connection, shows after the switch.
+    vrt::odbc::Connection other;
+    ASSERT_TRUE(other.open(GLO::OWNER));
+    vrt::odbc::Statement insert(other);
+    ASSERT_TRUE(insert.execDirect("INSERT INTO CON_Contacts (GRUPAID, PREZIME, IME) VALUES (" + group
+                                  + ", 'Žužić', 'Đurđa')"))
+        << insert.error().text;
+    showPage(4);
+    showPage(8);
+    for (int l : chartLists)
+        if (reads[l] > 0) {
+            EXPECT_TRUE(waitFor([&] { return list(l).browse().reads() > reads[l]; })) << "list " << l << " not read again";
+        }
+    OrganiserListView* view = panes->view(ctl::Kontakti);
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return contacts.cell(QStringLiteral("CON:PREZIME")) == QStringLiteral("Žužić"); }));
 }
 
 TEST(MoneyPicture, FromTheLocalSeparators)

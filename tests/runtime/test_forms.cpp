@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QDialog>
+#include <map>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -421,4 +425,39 @@ TEST_F(Framework, ARowTheFormPrimedItselfGoesAgainOnCancel)
     form.cancel();
     EXPECT_EQ(table.rows.size(), 5u) << "a cancelled insert leaves no empty row behind";
     EXPECT_EQ(form.response(), vrt::REQUEST_CANCELLED);
+}
+
+// In a form, Return and the keypad's Enter on a focused tool button (a field's lookup) or a
+// push button press that button, not the form's default OK; on a field they still press OK.
+TEST(FormButtonKeys, EnterPressesTheFocusedButtonNotTheDefault)
+{
+    QDialog form;
+    auto* field = new QLineEdit(&form);
+    auto* lookup = new QToolButton(&form);
+    auto* other = new QPushButton(QStringLiteral("Partner"), &form);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(lookup), static_cast<QWidget*>(other),
+                       static_cast<QWidget*>(ok)})
+        layout->addWidget(w);
+    ok->setDefault(true);
+    std::map<QString, int> pressed;
+    QObject::connect(lookup, &QToolButton::clicked, [&] { ++pressed[QStringLiteral("lookup")]; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++pressed[QStringLiteral("other")]; });
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed[QStringLiteral("ok")]; });
+    vrt::FormKeys keys(form);
+    form.show();
+    for (const auto& [key, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Return, {}},
+                                         std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        pressed.clear();
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(lookup), static_cast<QAbstractButton*>(other)}) {
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key(key), modifiers);
+        }
+        EXPECT_EQ(pressed, (std::map<QString, int>{{QStringLiteral("lookup"), 1}, {QStringLiteral("other"), 1}}));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key(key), modifiers);
+        EXPECT_EQ(pressed[QStringLiteral("ok")], 1);
+        form.show();
+    }
 }

@@ -185,6 +185,18 @@ void ListSet::resetAll()
         else if (!b.readDeferred())
             b.readNow();
     }
+    if (!m_dataVersion)
+        m_dataVersion = databaseVersion();
+}
+
+void ListSet::freeChartQueues()
+{
+    const std::optional<long long> version = databaseVersion();
+    if (version && version == m_dataVersion)
+        return;
+    m_dataVersion = version;
+    for (int control : {ctl::Pr, ctl::Zadaci, ctl::UD, ctl::ID, ctl::Kontakti, ctl::PZadaci, ctl::PUD, ctl::PID})
+        list(control).browse().markStale();
 }
 
 bool ListSet::clickNote(int row, int column)

@@ -44,6 +44,11 @@ public:
     void setFinanceCategory(long categoryId);
     // The window's reset: every list whose data changed since it was read reads it again.
     void resetAll();
+    // A page switch: the lists that follow the pages' selections (finance, tasks, documents,
+    // contacts and the contact's own) are read again at the window's next reset when another
+    // connection wrote to the database since the last switch. This process's own writes the
+    // lists' stamps count already.
+    void freeChartQueues();
 
     // A click on a row of the notes list; a click on the tag column toggles the tag and
     // writes NOTE:STATUS. False when the write failed (the tag stays as it was).
@@ -84,6 +89,7 @@ private:
     long m_financeCategory = 0;
     QVariant m_untouchedNote; // the note inserted last, while nothing is written to it
     QVariant m_noteBeforeInsert; // the note selected when it was inserted
+    std::optional<long long> m_dataVersion; // at the first reset, then at every page switch
 };
 
 // The id a range takes when nothing is selected: no record has it.

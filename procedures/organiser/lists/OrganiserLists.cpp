@@ -452,6 +452,17 @@ std::optional<bool> SqlListSource::lists(const vrt::BrowseQuery& query, const QV
     return found;
 }
 
+std::optional<long long> databaseVersion()
+{
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return std::nullopt;
+    vrt::odbc::Statement s(*c);
+    if (!s.execDirect("PRAGMA data_version") || !s.fetch())
+        return std::nullopt;
+    return s.integer(1);
+}
+
 std::optional<quint64> SqlListSource::dataStamp() const
 {
     quint64 stamp = vrt::odbc::writesTo(Access(m_def.table).SqlName());

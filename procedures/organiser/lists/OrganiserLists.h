@@ -292,4 +292,9 @@ private:
 // the category as a bound value: no length limit however deep or wide the tree is.
 vrt::SqlPart categorySubtreeCondition(long categoryId);
 
+// The database's version as this thread's connection sees it: it moves when another
+// connection (another program, the mail program) commits a write, not for this one's own.
+// Nothing: it cannot be read.
+std::optional<long long> databaseVersion();
+
 } // namespace organiser

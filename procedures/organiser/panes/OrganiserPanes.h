@@ -65,6 +65,7 @@ public:
     // `row` (from 1), which drives the lists; 0 keeps the selected row, wherever it now stands.
     void selectTreeRow(int control, int row) override;
     void showTasksOf(long categoryId) override;
+    void freeChartQueues() override { m_lists->freeChartQueues(); }
     // The contact groups are one list for the whole program: groups made elsewhere (in the
     // contact form's group picker) show, the chosen group staying chosen. True when the tree
     // changed.

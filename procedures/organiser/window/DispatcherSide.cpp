@@ -40,7 +40,11 @@ void OrganiserWindow::DispatcherSide::showFinancePage(int page) { m_w.m_finance-
 
 int OrganiserWindow::DispatcherSide::shownFinancePage() { return m_w.financePage(); }
 
-void OrganiserWindow::DispatcherSide::freeChartQueues() { m_w.m_selectedContactId = 0; }
+void OrganiserWindow::DispatcherSide::freeChartQueues()
+{
+    m_w.parts().freeChartQueues();
+    m_w.m_selectedContactId = 0;
+}
 
 void OrganiserWindow::DispatcherSide::resetForce() { m_w.m_manager->reset(true); }
 

@@ -67,6 +67,9 @@ public:
     virtual void selectTreeRow(int control, int row) = 0;
     // The task list shows the tasks of one category (a tab switch with no category chosen).
     virtual void showTasksOf(long categoryId) = 0;
+    // A page switch: the lists that follow the pages' selections are read again at the next
+    // reset when the database changed under them.
+    virtual void freeChartQueues() = 0;
     // After every selection change, command and heartbeat.
     virtual void afterEvent() = 0;
     // An accepted control without a target of its own (the panes' buttons): a level.
