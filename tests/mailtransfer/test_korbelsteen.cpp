@@ -345,14 +345,20 @@ TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailCo
     addAccountAt("Sljedeći", next.port());
     // The notice is checked as written in Croatian.
     ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
-    {
-        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")));
+    // A write lock, and a file the other program keeps for itself (readers shut out too): the
+    // receive's own bound from its first statement either way, never the organiser's question.
+    for (const auto hold : {testsupport::LockHolder::Writes, testsupport::LockHolder::Everything}) {
+        SCOPED_TRACE(hold == testsupport::LockHolder::Writes ? "writes held" : "everything held");
+        const QString release = m_folder->file(hold == testsupport::LockHolder::Writes ? QStringLiteral("pusti") : QStringLiteral("pusti-sve"));
+        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), release, hold);
         ASSERT_TRUE(holder.ready());
         std::unique_ptr<QProcess> p(start());
+        // Ended while the other program still holds the file: it lets go only after this.
         ASSERT_TRUE(p->waitForFinished(240000));
         const QString said = QString::fromLocal8Bit(p->readAll());
         EXPECT_EQ(p->exitCode(), korbelsteen::DatabaseHeld) << said.toStdString();
         EXPECT_EQ(said.count(QStringLiteral("koristi drugi program")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Čekati"))) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("W_Korbelsteen"))) << said.toStdString();
         EXPECT_TRUE(next.commands().isEmpty()) << "no account after it is received";
     }

@@ -453,7 +453,7 @@ TEST_F(BadFiles, AStartOnAHeldDatabaseAsksAndEndsOnASessionEnd)
 }
 
 // A disk so full that SQLite cannot make the files it keeps beside the database is named as
-// a full disk by both programs.
+// a full disk by both programs, and a receive exits with the full disk's code.
 TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
 {
     for (const QString& program : {kVelmora, kKorbelsteen}) {
@@ -480,7 +480,7 @@ TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
         const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
                                               : place.run(program, {QStringLiteral("/SR")});
         ASSERT_TRUE(r.ended) << r.errors.toStdString();
-        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 6) << r.errors.toStdString();
         EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
     }
 }
