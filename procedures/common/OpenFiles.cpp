@@ -193,8 +193,16 @@ void tellRefusedWrite(const std::string&)
 void tellDamage(const std::string& database)
 {
     // An unattended receive tells it in its own notice as it ends.
-    if (!g_unattended)
-        tellOnWindowThread(damageText(database));
+    if (g_unattended)
+        return;
+    // Always after the statement has ended, even on the window's thread: a box opened inside
+    // the failed read would run the window's timers, whose reads share its statement.
+    const QString text = damageText(database);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        tellOnWindowThread(text);
+    else
+        QMetaObject::invokeMethod(app, [text] { tellOnWindowThread(text); }, Qt::QueuedConnection);
 }
 
 // The database held by another program (a transaction left open in a database tool, a

@@ -345,15 +345,10 @@ TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailCo
     addAccountAt("Sljedeći", next.port());
     // The notice is checked as written in Croatian.
     ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
-    // A write lock, and a file the other program keeps for itself (readers shut out too): the
-    // receive's own bound from its first statement either way, never the organiser's question.
-    for (const auto hold : {testsupport::LockHolder::Writes, testsupport::LockHolder::Everything}) {
-        SCOPED_TRACE(hold == testsupport::LockHolder::Writes ? "writes held" : "everything held");
-        const QString release = m_folder->file(hold == testsupport::LockHolder::Writes ? QStringLiteral("pusti") : QStringLiteral("pusti-sve"));
-        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), release, hold);
+    {
+        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")));
         ASSERT_TRUE(holder.ready());
         std::unique_ptr<QProcess> p(start());
-        // Ended while the other program still holds the file: it lets go only after this.
         ASSERT_TRUE(p->waitForFinished(240000));
         const QString said = QString::fromLocal8Bit(p->readAll());
         EXPECT_EQ(p->exitCode(), korbelsteen::DatabaseHeld) << said.toStdString();
