@@ -131,10 +131,14 @@ int run(const QStringList& args)
 
     // The tables are opened (and made when missing) whatever the job, as the organiser does.
     const QString dataFolder = corvalde::setDataFolderFromCurrent();
+    // A receive waits on no box, from its first statement: nobody may be there to answer.
+    const bool receiving = modeOf(args) == Mode::Receive;
+    W_First::setUnattended(receiving);
     if (W_First::OpenFilez() != 0) {
-        // It has said why; no job runs on data that cannot be used.
+        // It has said why (a receive in its own notice); no job runs on data that cannot be used.
+        const int code = receiving ? tellOpeningRefused(dataFolder) : DataRefused;
         shutDown(settings);
-        return DataRefused;
+        return code;
     }
     vrt::makeDataFolderPrivate(dataFolder);
 

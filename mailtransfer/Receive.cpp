@@ -11,9 +11,11 @@
 #include "corvalde/Corvalde.h"
 #include "data/Globals.h"
 #include "runtime/Odbc.h"
+#include "procedures/common/OpenFiles.h"
 #include "services/Quilvo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 #include <cerrno>
@@ -97,13 +99,59 @@ ReceiveExit exitCodeOf(const ReceiveController::Outcome& o)
 
 namespace korbelsteen {
 
+namespace {
+
+QString notReceivedNotice(const QString& line)
+{
+    return corvalde::translator().QVSTR(QStringLiteral("Primanje pošte nije prošlo do kraja:")) + QLatin1Char('\n') + line;
+}
+
+// The damage told once, in the notice: mail stays on the server until the database is restored.
+int tellDamaged(const std::string& database, int tickMs)
+{
+    auto& t = corvalde::translator();
+    ReceiveController::showNotice(
+        notReceivedNotice(t.QVSTR(QStringLiteral("Baza podataka je oštećena: primanje je prekinuto. Pošta koja nije spremljena ostala je na poslužitelju.")))
+            + QLatin1Char('\n') + W_First::damageText(database),
+        tickMs);
+    return DatabaseDamaged;
+}
+
+} // namespace
+
+int tellOpeningRefused(const QString& dataFolder, int tickMs)
+{
+    const std::string database = QFile::encodeName(vrt::joinPath(dataFolder, QStringLiteral("Files/Database.db"))).toStdString();
+    if (vrt::odbc::isDamaged(database))
+        return tellDamaged(database, tickMs);
+    QString words;
+    long long heldMs = -1;
+    const W_First::Refusal why = W_First::lastRefusal(&words, &heldMs);
+    words.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    auto& t = corvalde::translator();
+    if (why == W_First::Refusal::Held) {
+        ReceiveController::showNotice(
+            notReceivedNotice(t.QVSTR(QStringLiteral("Bazu podataka koristi drugi program: primanje je prekinuto nakon %1 s čekanja. "
+                                                     "Pošta koja nije spremljena ostala je na poslužitelju i stići će sljedećim primanjem."))
+                                  .arg(heldMs / 1000)
+                              + QStringLiteral(" (") + QDir::toNativeSeparators(QString::fromStdString(database)) + QLatin1Char(')')),
+            tickMs);
+        return DatabaseHeld;
+    }
+    if (why == W_First::Refusal::DiskFull) {
+        ReceiveController::showNotice(t.QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena.")) + QLatin1Char('\n') + words, tickMs);
+        return DiskFull;
+    }
+    if (!words.isEmpty())
+        ReceiveController::showNotice(words, tickMs);
+    return DataRefused;
+}
+
 int receiveIntoDatabase(const QString& dataFolder)
 {
-    // The opening has told the damage as it found it; mail stays on the server until the
-    // database is restored.
     const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
     if (vrt::odbc::isDamaged(database))
-        return DatabaseDamaged;
+        return tellDamaged(database, ReceiveController::Options().tickMs);
     ReceiveController::Options options;
     options.dataFolder = dataFolder;
     options.makeStore = [] { return std::make_unique<DatabaseStore>(); };

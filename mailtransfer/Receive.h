@@ -33,7 +33,12 @@ ReceiveExit exitCodeOf(const ReceiveController::Outcome& outcome);
 // written says why in a message and returns DiskFull or, for any other cause, 3.
 int receiveOnce(ReceiveController::Options options);
 
-// The job of "/SR": the same over the data folder's database.
+// The job of "/SR": the same over the data folder's database. A database found damaged (at
+// the opening or before) is told in the receive's notice and nothing is received.
 int receiveIntoDatabase(const QString& dataFolder);
+
+// A receive whose opening of the data folder failed: says why in the receive's self-closing
+// notice and returns DatabaseDamaged, DatabaseHeld, DiskFull or 3.
+int tellOpeningRefused(const QString& dataFolder, int tickMs = ReceiveController::Options().tickMs);
 
 } // namespace korbelsteen

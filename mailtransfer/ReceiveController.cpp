@@ -8,6 +8,7 @@
 #include "procedures/common/MailTransferProtocol.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
 #include "runtime/Paths.h"
 #include "runtime/Termination.h"
 #include "runtime/Threads.h"
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <future>
+#include <utility>
 
 namespace korbelsteen {
 namespace {
@@ -290,13 +292,17 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
     Outcome& o = m_outcome;
     o.diskFull = o.diskFull || r.diskFull;
     o.databaseDamaged = o.databaseDamaged || r.databaseDamaged;
-    o.mailLeft = o.mailLeft || r.outOfMemory || r.failed > 0 || !r.repeatedIds.empty() || r.unrefilled.count > 0 || r.unrefilledAttachments.count > 0;
+    // A stored mail that lost its text or attachment, which the server no longer has, is mail
+    // the receive could not bring in whole, as one it could not store.
+    o.mailLeft = o.mailLeft || r.outOfMemory || r.failed > 0 || !r.repeatedIds.empty() || r.unrefilled.count > 0 || r.unrefilledAttachments.count > 0
+                 || r.gone.count > 0 || r.goneAttachments.count > 0;
     if (r.databaseHeld)
         noteHeld(account);
     // The damage has been told once already, with what to do.
-    if (r.databaseDamaged)
+    // The receive waits on no box: the damage is told here once, with what to do.
+    if (r.databaseDamaged && !std::exchange(m_damageTold, true))
         m_problems.push_back({account, QStringLiteral("Baza podataka je oštećena: primanje je prekinuto. Pošta koja nije spremljena ostala je na poslužitelju."),
-                              0, 1, {}});
+                              0, 1, {}, W_First::damageText(vrt::odbc::databaseOf(GLO::OWNER))});
     if (r.tooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka je veća od %1 KB i nije primljena; ostala je na poslužitelju."),
                               mail.MaxMessageBytes >> 10, r.tooLarge, {}});

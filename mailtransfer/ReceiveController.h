@@ -167,6 +167,7 @@ private:
     std::atomic<qint64> m_heldMs{0};
     vrt::odbc::BusyPolicy m_previousPolicy;
     bool m_policySet = false;
+    bool m_damageTold = false; // the notice names the damage once, whichever accounts met it
 };
 
 } // namespace korbelsteen

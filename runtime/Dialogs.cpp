@@ -1,4 +1,5 @@
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
 
 #include "runtime/PresenterSlot.h"
 
@@ -204,6 +205,11 @@ int message(const QString& text, const QString& caption, Icon icon, int buttons,
 
 void stop(const QString& text)
 {
+    // A save refused because the database is damaged: the damage was told once, with what to
+    // do, and the program goes on reading; a stop window would end it over a write it cannot
+    // make anyway.
+    if (odbc::anyDamaged() && odbc::isDamageText(text.toStdString()))
+        return;
     if (auto fn = hookOf<StopFn>(HOOK_STOP))
         return fn(text);
     builtin::stop(text);

@@ -1,5 +1,6 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
 #include "runtime/RegionalTexts.h"
 
 namespace vrt {
@@ -124,6 +125,13 @@ QString ErrorClass::substitute(const QString& text, const QString& message) cons
     return out;
 }
 
+namespace {
+bool isSave(int id)
+{
+    return id == Msg_PutFailed || id == Msg_AddFailed || id == Msg_InsertFailed || id == Msg_DeleteFailed;
+}
+} // namespace
+
 int ErrorClass::throwMessage(int id, const QString& message)
 {
     ErrorEntry entry;
@@ -134,11 +142,17 @@ int ErrorClass::throwMessage(int id, const QString& message)
                            QStringLiteral("Unknown error %1. %Message").arg(id)};
     const QString title = substitute(entry.title, message);
     QString text = substitute(entry.text, message);
+    bool refusedForDamage = false;
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
         m_lastId = id;
         m_lastText = text;
+        refusedForDamage = isSave(id) && odbc::isDamageText(m_errorText.toStdString());
     }
+    // A save into a damaged database: the damage was told once and the refused write is
+    // noted by the data layer; a box of its own would tell it again in the driver's words.
+    if (refusedForDamage && odbc::anyDamaged())
+        return entry.category;
     return present(entry, title, text);
 }
 

@@ -132,6 +132,22 @@ DamageHandler& damageHandler()
     static DamageHandler handler;
     return handler;
 }
+RefusedWriteHandler& refusedWriteHandler()
+{
+    static RefusedWriteHandler handler;
+    return handler;
+}
+
+void tellRefusedWrite(const std::string& database)
+{
+    RefusedWriteHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        handler = refusedWriteHandler();
+    }
+    if (handler)
+        handler(database);
+}
 
 std::string damageMark(const std::string& database) { return database + ".damaged"; }
 
@@ -167,7 +183,25 @@ void forgetDamage(const std::string& database)
 bool isDamage(const Error& e)
 {
     const int code = e.native & 0xFF;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || e.text.find("disk image is malformed") != std::string::npos;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || isDamageText(e.text);
+}
+
+bool isDamageText(const std::string& text)
+{
+    return text.find("disk image is malformed") != std::string::npos || text.find("file is not a database") != std::string::npos;
+}
+
+bool anyDamaged()
+{
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    return !damaged().empty();
+}
+
+RefusedWriteHandler setRefusedWriteHandler(RefusedWriteHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    std::swap(refusedWriteHandler(), handler);
+    return handler;
 }
 
 DamageHandler setDamageHandler(DamageHandler handler)
@@ -503,6 +537,7 @@ bool Statement::run(const std::function<SQLRETURN()>& call)
         SQLFreeStmt(m_stmt, SQL_CLOSE);
     if (!m_writes.empty() && isDamaged(m_connection.database())) {
         m_error = damageError();
+        tellRefusedWrite(m_connection.database());
         return false;
     }
     if (!bindAll())

@@ -172,6 +172,15 @@ using DamageHandler = std::function<void(const std::string& database)>;
 // Returns the handler that was set.
 DamageHandler setDamageHandler(DamageHandler handler);
 bool isDamaged(const std::string& database);
+// Whether any database of this process is known damaged, and whether a text is the words a
+// refused or failed statement gives for such a file: what the program says of a failed save
+// once the damage has been told.
+bool anyDamaged();
+bool isDamageText(const std::string& text);
+// Told (on the statement's thread) of each write refused because its database is damaged; the
+// damage itself was told once by the damage handler. Returns the handler that was set.
+using RefusedWriteHandler = std::function<void(const std::string& database)>;
+RefusedWriteHandler setRefusedWriteHandler(RefusedWriteHandler handler);
 // The database file a connection string names ("" for none).
 std::string databaseOf(const std::string& connectionString);
 

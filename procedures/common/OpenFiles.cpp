@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -133,39 +136,77 @@ constexpr unsigned long long kRoomToOpen = 64 * 1024;
 // A disk that cannot take the files SQLite keeps beside the database (the log and its index)
 // fails the opening with an I/O error or a failed connect: a full disk is named as such, the
 // driver's words after it.
-QString openFailure(const QString& driverText, const QString& folder)
+bool noRoomToOpen(const QString& folder)
 {
     struct statvfs fs {};
     const QByteArray files = QFile::encodeName(vrt::joinPath(folder, QStringLiteral("Files")));
     if (::statvfs(files.constData(), &fs) != 0)
-        return driverText;
-    const bool noRoom = (unsigned long long)fs.f_bavail * fs.f_frsize < kRoomToOpen || (fs.f_files > 0 && fs.f_favail == 0);
-    return noRoom ? vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + driverText : driverText;
+        return false;
+    return (unsigned long long)fs.f_bavail * fs.f_frsize < kRoomToOpen || (fs.f_files > 0 && fs.f_favail == 0);
+}
+
+QString openFailure(const QString& driverText, const QString& folder)
+{
+    return noRoomToOpen(folder) ? vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + driverText : driverText;
+}
+
+void onWindowThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, work, Qt::QueuedConnection);
 }
 
 void tellOnWindowThread(const QString& text, std::function<void()> afterwards = {})
 {
-    const auto tell = [text, afterwards] {
+    onWindowThread([text, afterwards] {
         vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK);
         if (afterwards)
             afterwards();
-    };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        tell();
-    else
-        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+    });
+}
+
+// An opening nobody watches (a receive) keeps what it would have said for its caller.
+std::atomic<bool> g_unattended{false};
+// How long an unattended opening waited before it gave up on a held database; -1 while it
+// has not.
+std::atomic<long long> g_heldGaveUpMs{-1};
+std::mutex g_refusalLock;
+Refusal g_refusal = Refusal::None;
+QString g_refusalText;
+
+// A save refused because the database is damaged: one short line in the window's status
+// bar, never a box; the damage itself was told once.
+void tellRefusedWrite(const std::string&)
+{
+    onWindowThread([] {
+        const QString text = VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka je oštećena: promjena nije spremljena."));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QMainWindow*>(w); window && window->isVisible() && window->statusBar()) {
+                if (window->statusBar()->currentMessage() != text)
+                    window->statusBar()->showMessage(text);
+                return;
+            }
+    });
 }
 
 // Told once a process, on the window's thread: the damage may show first on a list's own
 // thread.
 void tellDamage(const std::string& database)
 {
-    const QString text =
-        VelmoraDll::translator()
-            .QVSTR(QStringLiteral("Baza podataka %1 je oštećena: u nju se više ništa ne upisuje. Vratite je iz sigurnosne kopije."))
-            .arg(QString::fromStdString(database));
-    tellOnWindowThread(text);
+    // An unattended receive tells it in its own notice as it ends.
+    if (g_unattended)
+        return;
+    // Always after the statement has ended, even on the window's thread: a box opened inside
+    // the failed read would run the window's timers, whose reads share its statement.
+    const QString text = damageText(database);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        tellOnWindowThread(text);
+    else
+        QMetaObject::invokeMethod(app, [text] { tellOnWindowThread(text); }, Qt::QueuedConnection);
 }
 
 // The database held by another program (a transaction left open in a database tool, a
@@ -183,6 +224,16 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
 {
     if (vrt::terminationRequested())
         return false;
+    // Nobody to ask: the receive's bound from its first statement, and once it gave up it
+    // waits for nothing more (the receive ends).
+    if (g_unattended) {
+        if (g_heldGaveUpMs >= 0)
+            return false;
+        if (waited < BackgroundLockWait)
+            return true;
+        g_heldGaveUpMs = waited.count();
+        return false;
+    }
     if (waited < kQuietLockWait)
         return true;
     const auto t = [](const QString& text) { return VelmoraDll::translator().QVSTR(text); };
@@ -270,8 +321,14 @@ void tellKeyClashes()
                  QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 }
 
-int refuse(const QString& text)
+int refuse(const QString& text, Refusal kind = Refusal::Other)
 {
+    if (g_unattended) {
+        std::lock_guard<std::mutex> lock(g_refusalLock);
+        g_refusal = g_heldGaveUpMs >= 0 ? Refusal::Held : kind;
+        g_refusalText = text;
+        return 1;
+    }
     vrt::message(text, QStringLiteral("Velmora"), vrt::Icon::Hand, vrt::BUTTON_OK);
     return 1;
 }
@@ -336,6 +393,32 @@ void CopyEmailRow(vrt::odbc::Statement& from, const std::vector<int>& sourceOf, 
 
 } // namespace
 
+QString damageText(const std::string& database)
+{
+    return VelmoraDll::translator()
+        .QVSTR(QStringLiteral("Baza podataka %1 je oštećena: u nju se više ništa ne upisuje. Vratite je iz sigurnosne kopije."))
+        .arg(QString::fromStdString(database));
+}
+
+void setUnattended(bool unattended)
+{
+    g_unattended = unattended;
+    g_heldGaveUpMs = -1;
+    std::lock_guard<std::mutex> lock(g_refusalLock);
+    g_refusal = Refusal::None;
+    g_refusalText.clear();
+}
+
+Refusal lastRefusal(QString* text, long long* heldMs)
+{
+    std::lock_guard<std::mutex> lock(g_refusalLock);
+    if (text)
+        *text = g_refusalText;
+    if (heldMs)
+        *heldMs = g_heldGaveUpMs;
+    return g_refusal;
+}
+
 std::string connectionString(const QString& dataFolder, QString* why)
 {
     // The driver reads ';' and braces as syntax: a folder holding them would open another file.
@@ -385,6 +468,7 @@ int OpenFilez()
         return refuse(why);
     // The first look at the file waits on another program's lock as every statement does.
     vrt::odbc::setDamageHandler(tellDamage);
+    vrt::odbc::setRefusedWriteHandler(tellRefusedWrite);
     vrt::odbc::setBusyPolicy(waitForDatabase);
     vrt::dialect::DatabaseLook look;
     const QString refusal = refusalOf(folder, look);
@@ -419,8 +503,15 @@ int OpenFilez()
             // The database itself failed (its connection or its catalogue): every other table
             // would fail the same way, so it is said once and the opening ends.
             return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
-                          QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
-                          QLatin1Char('|') + openFailure(f.ErrorText(), folder));
+                              QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
+                              QLatin1Char('|') + openFailure(f.ErrorText(), folder),
+                          noRoomToOpen(folder) ? Refusal::DiskFull : Refusal::Other);
+        } else if (rc && g_unattended) {
+            // Nobody to press OK: the receive says it in its notice and ends.
+            return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
+                              QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
+                              QLatin1Char('|') + openFailure(f.ErrorText(), folder),
+                          noRoomToOpen(folder) ? Refusal::DiskFull : Refusal::Other);
         } else if (rc) {
             // A table that cannot be opened is reported, never passed over.
             if (vrt::ErrorClass* errors = f.Errors()) {

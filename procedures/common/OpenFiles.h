@@ -14,6 +14,20 @@ namespace W_First {
 // window's opening).
 int OpenFilez();
 
+// An opening nobody watches (a receive, started by the organiser's timer or by a click, with
+// no one to answer a box) never waits on one: what it finds is kept for the caller's own
+// self-closing notice. A database another program holds is waited for as long as a receive
+// waits (BackgroundLockWait) from the first statement on, whatever lock the other program
+// has; then every later wait gives up at once. The damage it finds is not shown either. Set
+// before OpenFilez; it also clears what the last opening kept.
+void setUnattended(bool unattended);
+enum class Refusal { None, Held, DiskFull, Other };
+// Why the last unattended OpenFilez refused the data, with the words it would have shown and
+// how long it waited for a held database (-1 when it did not give up on one).
+Refusal lastRefusal(QString* text = nullptr, long long* heldMs = nullptr);
+// The words that tell the user that `database` is damaged and what to do.
+QString damageText(const std::string& database);
+
 // Copies EMAIL into the current layout inside one transaction and swaps it in only after a
 // clean copy; on any failure the old table stays as it was. Returns 0.
 int UpgradeEmailTable();

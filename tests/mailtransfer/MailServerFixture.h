@@ -2,6 +2,7 @@
 // A database test beside one real Dovecot for the suite, with the organiser's files open, as
 // korbelsteen finds them when the organiser starts it.
 #include "mailtransfer/DatabaseStore.h"
+#include "mailtransfer/Receive.h"
 #include "mailtransfer/ReceiveController.h"
 #include "procedures/common/OpenFiles.h"
 #include "tests/data/DataFixture.h"
@@ -62,7 +63,8 @@ protected:
 
     // One receive as korbelsteen runs it, into the database of the data folder; its notice.
     // With `batches` the receive commits in batches however little room the disk has.
-    static QString receiveMail(const QString& dataFolder, bool batches = false)
+    // The receive's notice; `exitCode`, when given, gets what `korbelsteen /SR` would exit with.
+    static QString receiveMail(const QString& dataFolder, bool batches = false, int* exitCode = nullptr)
     {
         korbelsteen::ReceiveController::Options o;
         o.dataFolder = dataFolder;
@@ -72,6 +74,8 @@ protected:
             o.batchRoom = 0;
         korbelsteen::ReceiveController c(o);
         c.exec();
+        if (exitCode)
+            *exitCode = korbelsteen::exitCodeOf(c.outcome());
         return c.notice();
     }
 

@@ -353,6 +353,7 @@ TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailCo
         const QString said = QString::fromLocal8Bit(p->readAll());
         EXPECT_EQ(p->exitCode(), korbelsteen::DatabaseHeld) << said.toStdString();
         EXPECT_EQ(said.count(QStringLiteral("koristi drugi program")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Čekati"))) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("W_Korbelsteen"))) << said.toStdString();
         EXPECT_TRUE(next.commands().isEmpty()) << "no account after it is received";
     }

@@ -88,7 +88,7 @@ protected:
         expectWhole();
     }
 
-    QString receive() { return receiveMail(m_folder->path()); }
+    QString receive(int* exitCode = nullptr) { return receiveMail(m_folder->path(), false, exitCode); }
 
     int number(const std::string& sql)
     {
@@ -239,7 +239,9 @@ TEST_F(RefillFromServer, AMailTheServerNoLongerHasOrThatCannotBeReceivedKeepsIts
     // The large mail's copy is now above the size a message may have.
     ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("Email"), QStringLiteral("MaxMessageKB"), QStringLiteral("256")));
 
-    const QString notice = receive();
+    int exitCode = -1;
+    const QString notice = receive(&exitCode);
+    EXPECT_EQ(exitCode, korbelsteen::MailLeft);
     EXPECT_EQ(rows(), before) << "no row goes";
     EXPECT_TRUE(QFileInfo::exists(bodyOf(8))) << "the server still has it";
     EXPECT_FALSE(QFileInfo::exists(bodyOf(3)));
@@ -276,7 +278,10 @@ TEST_F(RefillFromServer, AMailWhoseAttachmentFileWentMissingGetsItBackInItsOwnRo
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        const QString notice = receive();
+        int exitCode = -1;
+        const QString notice = receive(&exitCode);
+        // Only the mail the server lost fell short, and it is what /SR's code says.
+        EXPECT_EQ(exitCode, korbelsteen::MailLeft);
         EXPECT_EQ(rows(), before) << "the same rows, each once";
         for (int i : {1, 5})
             EXPECT_TRUE(QFileInfo(attachmentOf(i)).isFile()) << i;

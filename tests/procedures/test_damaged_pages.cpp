@@ -5,6 +5,8 @@
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/organiser/window/OrganiserData.h"
+#include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/DamagedPage.h"
@@ -13,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStatusBar>
 
 #include <sqlite3.h>
 
@@ -97,4 +100,47 @@ TEST_F(DamagedPages, TheMailListToldOfADamagedPageItReadsAndNothingIsWrittenAfte
     EXPECT_NE(Access(Tbl::Accounts).Insert(), 0);
     EXPECT_EQ(plainRows(database, "SELECT COUNT(*) FROM ACCOUNTS").value(0), before);
     EXPECT_EQ(toldDamaged(), 1);
+}
+
+// Once the damage is told, every save is refused quietly: the read mark of the mail shown, a
+// save through the file layer and its failure told as the program would end on it. Neither
+// a box of the file layer nor the stop window comes; one line in the status bar says the
+// change was not saved, and the window goes on reading.
+TEST_F(DamagedPages, ASaveIntoTheDamagedDatabaseIsRefusedWithAStatusLineAndTheWindowGoesOn)
+{
+    query("UPDATE EMAIL SET READ = 0");
+    damageMiddleLeafPage(FILENAME::EMAIL.get());
+    if (HasFatalFailure())
+        return;
+    presenter().clear();
+    openWindow();
+    vrt::notify(window->receiverId(), 2, 2);
+    ASSERT_TRUE(waitFor([&] { return window->shownPage() == 2; }));
+    organiser::OrganiserList& mails = list(organiser::ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0 && vrt::Browse::pendingReads() == 0; }));
+    for (int r = 0; r < mails.rowCount(); ++r)
+        mails.cell("EM:SUBJECT", r);
+    ASSERT_TRUE(waitFor([&] { return toldDamaged() > 0; })) << presenter().texts().join('\n').toStdString();
+    const qsizetype told = presenter().texts().size();
+
+    // An unread mail whose row still reads, in the buffer as the preview shows it.
+    vrt::FileManager& f = Access(Tbl::EMAIL);
+    bool shown = false;
+    for (const std::string& id : query("SELECT ID FROM EMAIL ORDER BY ID")) {
+        f.clearBuffer();
+        EM().ID = std::stoi(id);
+        if ((shown = f.TryFetch(EM.IDKey) == 0))
+            break;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(organiser::markShownMailRead());
+    EXPECT_EQ(EM().READ, 0) << "shown as it is stored";
+    EM().PRIORITYLEVEL = 1;
+    EXPECT_NE(f.Update(), 0);
+    vrt::stop(QStringLiteral("W_First Mail PUT :") + f.ErrorText());
+    EXPECT_EQ(presenter().texts().size(), told) << presenter().texts().join('\n').toStdString();
+    EXPECT_EQ(toldDamaged(), 1);
+    ASSERT_TRUE(waitFor([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("promjena nije spremljena")); }))
+        << frame->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->isVisible());
 }

@@ -550,6 +550,8 @@ TEST_F(OpenFilesTest, ADamagedPageIsToldOnceAndNothingIsWrittenIntoTheDatabase)
             EXPECT_TRUE(vrt::odbc::isDamage(s.error())) << s.error().text;
         }
     }
+    // Told once the failed statement has ended.
+    ASSERT_TRUE(testsupport::waitFor([&] { return told() > 0; }));
     EXPECT_EQ(told(), 1);
     ASSERT_FALSE(testsupport::presenter().calls().empty());
     EXPECT_TRUE(testsupport::presenter().calls().back().text.contains(path)) << testsupport::presenter().calls().back().text.toStdString();

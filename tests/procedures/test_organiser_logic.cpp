@@ -36,6 +36,7 @@ struct World : Heartbeat::Side {
     long long tick = 0;
     bool childRunning = false;
     bool startFails = false;
+    bool damaged = false;
     int startFailedReports = 0;
     std::vector<std::pair<int, int>> notes;
     bool writeFails = false;
@@ -75,6 +76,7 @@ struct World : Heartbeat::Side {
         return true;
     }
     void receiveStartFailed() override { ++startFailedReports; }
+    bool databaseDamaged() override { return damaged; }
     int readStartFlag() override { return startFlag; }
     void writeStartFlag(int v) override
     {
@@ -242,8 +244,12 @@ TEST(Heartbeat, OneReceiveAtATime)
     w.run(hb, 6000);
     EXPECT_TRUE(w.receivesAt.empty());
     w.childRunning = false;
+    w.damaged = true; // a database found damaged takes no receive
     w.run(hb, 6000);
-    EXPECT_EQ(w.receivesAt, std::vector<long long>{18000});
+    EXPECT_TRUE(w.receivesAt.empty());
+    w.damaged = false;
+    w.run(hb, 6000);
+    EXPECT_EQ(w.receivesAt, std::vector<long long>{24000});
 
     // A receive from the ribbon resets the count: the next automatic one a full interval later.
     w.run(hb, 3000);
@@ -251,7 +257,7 @@ TEST(Heartbeat, OneReceiveAtATime)
     w.run(hb, 5999);
     EXPECT_EQ(w.receivesAt.size(), 1u);
     w.run(hb, 1);
-    EXPECT_EQ(w.receivesAt.back(), 27000);
+    EXPECT_EQ(w.receivesAt.back(), 33000);
 
     // A program that cannot be started is reported once, not every interval.
     w.startFails = true;

@@ -452,8 +452,26 @@ TEST_F(BadFiles, AStartOnAHeldDatabaseAsksAndEndsOnASessionEnd)
     EXPECT_TRUE(holder.holding());
 }
 
+// A receive on a database another program holds for itself (readers shut out too) keeps its
+// own bound from its first statement: no question, one line in its notice, nothing written,
+// the held database's code, while the other program still holds the file.
+TEST_F(BadFiles, AReceiveOnADatabaseHeldForItselfGivesUpWithoutAsking)
+{
+    Place place;
+    place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+    makeDatabase(place);
+    Holder holder(place.path(QStringLiteral("Files/Database.db")));
+    ASSERT_TRUE(holder.ready());
+    const Outcome r = place.run(kKorbelsteen, {QStringLiteral("/SR")});
+    ASSERT_TRUE(r.ended) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 4) << r.errors.toStdString();
+    EXPECT_EQ(r.count(QStringLiteral("koristi drugi program")), 1) << r.errors.toStdString();
+    EXPECT_EQ(r.count(QStringLiteral("Čekati")), 0) << r.errors.toStdString();
+    EXPECT_TRUE(holder.holding());
+}
+
 // A disk so full that SQLite cannot make the files it keeps beside the database is named as
-// a full disk by both programs.
+// a full disk by both programs, and a receive exits with the full disk's code.
 TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
 {
     for (const QString& program : {kVelmora, kKorbelsteen}) {
@@ -480,7 +498,7 @@ TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
         const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
                                               : place.run(program, {QStringLiteral("/SR")});
         ASSERT_TRUE(r.ended) << r.errors.toStdString();
-        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 6) << r.errors.toStdString();
         EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
     }
 }

@@ -50,7 +50,7 @@ void Heartbeat::receiveDue()
 {
     m_receiveTicks = 0;
     // One receive at a time: two would write the same mailbox and the same flag.
-    if (m_side.readStartFlag() == 1 || m_side.receiveRunning())
+    if (m_side.readStartFlag() == 1 || m_side.receiveRunning() || m_side.databaseDamaged())
         return;
     if (m_side.startReceive()) {
         m_startFailing = false;

@@ -29,6 +29,9 @@ public:
         virtual void emailsChanged() = 0;       // the list reloads, ReadEmailsSQL
         virtual bool receiveRunning() = 0;      // the last receive we started still runs
         virtual bool startReceive() = 0;        // false: could not start
+        // The database was found damaged: a receive could store nothing, and the damage has
+        // been told, so none is started.
+        virtual bool databaseDamaged() { return false; }
         virtual void receiveStartFailed() = 0;  // told once per run of failures
         virtual int readStartFlag() = 0;        // "SR"/"START"
         virtual void writeStartFlag(int value) = 0;

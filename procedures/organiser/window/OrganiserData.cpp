@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "data/Dictionary.h"
+#include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/OpenFiles.h"
@@ -112,8 +113,14 @@ bool markShownMailRead()
     if (EM().READ != 0)
         return true;
     EM().READ = 1;
-    if (mails.Update() == 0)
+    if (mails.TryUpdate() == 0)
         return true;
+    // A damaged database refuses every save: the damage was told once, the mail stays shown
+    // unread and reading goes on.
+    if (vrt::odbc::isDamaged(vrt::odbc::databaseOf(GLO::OWNER))) {
+        EM().READ = 0;
+        return true;
+    }
     vrt::stop(QStringLiteral("W_First Email readed :") + QString::number(mails.ErrorCode()) + QStringLiteral(" : ") +
               mails.ErrorText());
     return false;

@@ -9,6 +9,8 @@
 #include "procedures/organiser/window/KorbelsteenStart.h"
 #include "procedures/organiser/window/SettingsWrites.h"
 #include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
+#include "data/Globals.h"
 
 namespace organiser {
 
@@ -142,6 +144,11 @@ void OrganiserWindow::HeartbeatSide::emailsChanged()
 bool OrganiserWindow::HeartbeatSide::receiveRunning() { return m_w.m_deps.launcher->lastStillRunning(); }
 
 bool OrganiserWindow::HeartbeatSide::startReceive() { return m_w.startReceive(); }
+
+bool OrganiserWindow::HeartbeatSide::databaseDamaged()
+{
+    return !GLO::OWNER.empty() && vrt::odbc::isDamaged(vrt::odbc::databaseOf(GLO::OWNER));
+}
 
 void OrganiserWindow::HeartbeatSide::receiveStartFailed() { korbelsteen::reportStartFailure(m_w.m_deps.translate); }
 

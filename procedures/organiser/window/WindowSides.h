@@ -45,6 +45,7 @@ public:
     bool receiveRunning() override;
     bool startReceive() override;
     void receiveStartFailed() override;
+    bool databaseDamaged() override;
     int readStartFlag() override;
     void writeStartFlag(int value) override;
     void notifyFrame(int code, int number) override;
