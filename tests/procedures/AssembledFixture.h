@@ -59,6 +59,15 @@ public: // tables of cases drive the window through these
         panes = window->findChild<organiser::OrganiserPanes*>();
         ASSERT_NE(panes, nullptr);
     }
+    // Opened as above, with the keyboard's window active, for tests that type.
+    void openActiveWindow()
+    {
+        openWindow();
+        if (HasFatalFailure())
+            return;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
     // The organiser goes first, as the frame's close has it save its own layout before the
     // frame goes.
     void closeWindow()

@@ -27,9 +27,9 @@ protected:
         AssembledOrganiserTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        openWindow();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        openActiveWindow();
+        if (HasFatalFailure())
+            return;
         showPage(6);
         tree = panes->tree(organiser::tree::Categories);
         view = panes->view(ctl::Pr);

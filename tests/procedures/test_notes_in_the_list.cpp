@@ -28,9 +28,9 @@ protected:
         AssembledOrganiserTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        openWindow();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        openActiveWindow();
+        if (HasFatalFailure())
+            return;
         showPage(1);
         view = panes->view(ctl::Notes);
         ASSERT_NE(view, nullptr);
