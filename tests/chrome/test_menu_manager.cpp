@@ -274,8 +274,15 @@ TEST(MenuManager, APopupOpensHoversAndChooses)
 
     QAction* hovered = nullptr;
     whenPopupShows([&](QMenu* menu) {
-        QTest::mouseMove(menu, centreOf(menu, forward.action()));
-        testsupport::waitFor([&] { return menu->activeAction() == forward.action(); });
+        // The pointer moves over the entry until the menu takes it: a menu lets the first moves
+        // after it opens, and a pointer already resting there, go by.
+        int step = 0;
+        testsupport::waitFor([&] {
+            if (menu->activeAction() == forward.action())
+                return true;
+            QTest::mouseMove(menu, centreOf(menu, forward.action()) + QPoint(step++ % 3, 0));
+            return false;
+        });
         hovered = menu->activeAction();
         QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(menu, greyed.action())); // refused
         QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(menu, forward.action()));

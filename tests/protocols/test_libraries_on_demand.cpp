@@ -21,12 +21,23 @@ bool loaded(const char* name)
 
 bool curlLoaded() { return loaded("libcurl.so.4"); }
 
+// Which were in the process at its start, before any test used one (a test repeated in the
+// same process finds them opened by its first run).
+struct AtStart {
+    bool curl = curlLoaded();
+    bool zip = loaded("libzip.so.4");
+    bool gmime = loaded("libgmime-3.0.so.0");
+    bool gobject = loaded("libgobject-2.0.so.0");
+    bool gumbo = loaded("libgumbo.so.1");
+};
+const AtStart atStart;
+
 } // namespace
 
 // The programs start without libcurl and what it brings along; the first transfer opens it.
 TEST(CurlLibrary, OpenedByTheFirstTransferNotAtTheStart)
 {
-    EXPECT_FALSE(curlLoaded()) << "a library the programs link brings libcurl in at the start";
+    EXPECT_FALSE(atStart.curl) << "a library the programs link brings libcurl in at the start";
     controls::CurlEasyHolder handle;
     ASSERT_TRUE(handle.make());
     EXPECT_TRUE(curlLoaded());
@@ -39,7 +50,7 @@ TEST(CurlLibrary, OpenedByTheFirstTransferNotAtTheStart)
 
 TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
 {
-    EXPECT_FALSE(loaded("libzip.so.4")) << "a library the programs link brings libzip in at the start";
+    EXPECT_FALSE(atStart.zip) << "a library the programs link brings libzip in at the start";
     testsupport::TempFolder dir;
     int error = 0;
     zip_t* archive = controls::libzip::api().zip_open(dir.file("a.zip").toLocal8Bit().constData(), ZIP_CREATE, &error);
@@ -51,8 +62,8 @@ TEST(ZipLibrary, OpenedByTheFirstArchiveNotAtTheStart)
 
 TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
 {
-    EXPECT_FALSE(loaded("libgmime-3.0.so.0")) << "a library the programs link brings GMime in at the start";
-    EXPECT_FALSE(loaded("libgobject-2.0.so.0")) << "a library the programs link brings GObject in at the start";
+    EXPECT_FALSE(atStart.gmime) << "a library the programs link brings GMime in at the start";
+    EXPECT_FALSE(atStart.gobject) << "a library the programs link brings GObject in at the start";
     const controls::MimeMessage m = controls::MimeMessage::fromBytes("From: a@example.com\r\nSubject: Hi\r\n\r\nBody\r\n");
     EXPECT_TRUE(loaded("libgmime-3.0.so.0"));
     EXPECT_EQ(m.subject(), "Hi");
@@ -60,7 +71,7 @@ TEST(GMimeLibrary, OpenedByTheFirstMessageNotAtTheStart)
 
 TEST(GumboLibrary, OpenedByTheFirstMailHtmlNotAtTheStart)
 {
-    EXPECT_FALSE(loaded("libgumbo.so.1")) << "a library the programs link brings Gumbo in at the start";
+    EXPECT_FALSE(atStart.gumbo) << "a library the programs link brings Gumbo in at the start";
     const QString safe = controls::safeMailHtml(QStringLiteral("<p onclick=\"x()\">Čćžšđ <b>ŽĐ</b></p><script>y()</script>"));
     EXPECT_TRUE(loaded("libgumbo.so.1"));
     EXPECT_TRUE(safe.contains(QStringLiteral("Čćžšđ"))) << safe.toStdString();

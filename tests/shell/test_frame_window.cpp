@@ -15,6 +15,7 @@
 #include "shell/Startup.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/SmallDisk.h"
+#include "runtime/Termination.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -527,6 +528,9 @@ TEST(FrameProgram, SigtermClosesTheFrameInOrderAndTheProgramEndsNormally)
     // this one start without.
     const testsupport::OnScopeExit hooks(&vrt::resetHooks);
     const testsupport::ScopedProgramLanguage programLanguage;
+    // The session end it sends stays requested for the process: none before it, none after.
+    vrt::installTerminationHandler({});
+    const testsupport::OnScopeExit noSessionEnd([] { vrt::installTerminationHandler({}); });
     vrt::IniClass& settings = program().settings;
     if (!settings.isInitialised())
         settings.init(QStringLiteral("Velmora"));
