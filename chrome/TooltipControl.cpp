@@ -359,12 +359,12 @@ long CFCTOOLTIPSCLASS::SETDELAYTIME(long which, long time)
 
 long CFCTOOLTIPSCLASS::GETDELAYTIME(long which) const
 {
-    const long initial =
-        m_initial >= 0 ? m_initial : long(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+    // A delay not set keeps the desktop's: setting one of them leaves the others as they were.
+    const long desktop = long(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
     switch (which) {
-    case TTDT_INITIAL: return initial;
-    case TTDT_RESHOW: return m_reshow >= 0 ? m_reshow : initial / 5;
-    case TTDT_AUTOPOP: return m_autopop >= 0 ? m_autopop : initial * 10;
+    case TTDT_INITIAL: return m_initial >= 0 ? m_initial : desktop;
+    case TTDT_RESHOW: return m_reshow >= 0 ? m_reshow : desktop / 5;
+    case TTDT_AUTOPOP: return m_autopop >= 0 ? m_autopop : desktop * 10;
     default: return -1;
     }
 }

@@ -102,6 +102,27 @@ TEST(TooltipControl, ToolsTheirIdsAndTexts)
     EXPECT_EQ(tips.GETMAXTIPWIDTH(), 200);
 }
 
+TEST_F(OnParent, EachDelayKindSetsItselfOnly)
+{
+    // Defaults, then each kind set over defaults and over set values: the other two stay.
+    const long initial = tips.GETINITIALTIME(), reshow = tips.GETRESHOWTIME(), autopop = tips.GETAUTOPOPTIME();
+    tips.SETINITIALTIME(20);
+    EXPECT_EQ(tips.GETINITIALTIME(), 20);
+    EXPECT_EQ(tips.GETRESHOWTIME(), reshow);
+    EXPECT_EQ(tips.GETAUTOPOPTIME(), autopop);
+    tips.SETRESHOWTIME(7);
+    EXPECT_EQ(tips.GETINITIALTIME(), 20);
+    EXPECT_EQ(tips.GETAUTOPOPTIME(), autopop);
+    tips.SETAUTOPOPTIME(5000);
+    tips.SETINITIALTIME(3000);
+    EXPECT_EQ(tips.GETRESHOWTIME(), 7);
+    EXPECT_EQ(tips.GETAUTOPOPTIME(), 5000);
+    tips.SETINITIALTIME(-1);
+    EXPECT_EQ(tips.GETINITIALTIME(), initial);
+    EXPECT_EQ(tips.GETRESHOWTIME(), 7);
+    EXPECT_EQ(tips.GETAUTOPOPTIME(), 5000);
+}
+
 TEST_F(OnParent, ShowsTheTextOfTheToolUnderTheMouse)
 {
     const long left = tips.ADDTOOL(QStringLiteral("Lijevo"), QRect(0, 0, 50, 50));
