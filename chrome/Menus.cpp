@@ -32,6 +32,8 @@ CFCMENUITEM::~CFCMENUITEM()
 {
     if (MENU)
         std::erase(MENU->MIQ, this);
+    if (SUBMENU)
+        std::erase(SUBMENU->m_attachedTo, this);
     delete m_action.data();
 }
 
@@ -225,8 +227,13 @@ long CFCMENUITEM::ATTACHSUBMENU(CFCMENUBASE& submenu)
     auto* popup = qobject_cast<QMenu*>(submenu.HMENU());
     if (!m_action || !popup)
         return CFC_ERROR_INVALID_MENU_HANDLE;
+    if (MENU && submenu.holds(*MENU))
+        return CFC_ERROR_INVALID_PARAMETER;
     m_action->setMenu(popup);
+    if (SUBMENU)
+        std::erase(SUBMENU->m_attachedTo, this);
     SUBMENU = &submenu;
+    submenu.m_attachedTo.push_back(this);
     return 0;
 }
 
@@ -235,6 +242,8 @@ long CFCMENUITEM::DETACHSUBMENU()
     if (!m_action)
         return CFC_ERROR_MENU_ITEM_NOT_FOUND;
     m_action->setMenu(static_cast<QMenu*>(nullptr));
+    if (SUBMENU)
+        std::erase(SUBMENU->m_attachedTo, this);
     SUBMENU = nullptr;
     return 0;
 }
@@ -315,6 +324,9 @@ CFCMENUBASE::~CFCMENUBASE()
     for (CFCMENUITEM* item : std::vector(MIQ))
         item->forget();
     MIQ.clear();
+    for (CFCMENUITEM* item : m_attachedTo)
+        item->SUBMENU = nullptr;
+    m_attachedTo.clear();
     KILL();
 }
 
@@ -370,19 +382,40 @@ void CFCMENUBASE::SETDRAWINGCLASS(CFCMENUITEMDRAWCLASS& painter, bool thisMenuOn
 
 void CFCMENUBASE::SETDRAWINGCLASS(CFCMENUITEMDRAWCLASS& painter, bool thisMenuOnly, CFCMENUBASE& walk)
 {
-    walk.m_painter = &painter;
-    if (walk.m_style)
-        walk.m_style->setPainter(&painter);
-    for (CFCMENUITEM* item : std::vector(walk.MIQ)) {
+    for (CFCMENUBASE* menu : walk.withSubMenus(thisMenuOnly))
+        paint(painter, *menu);
+}
+
+void CFCMENUBASE::paint(CFCMENUITEMDRAWCLASS& painter, CFCMENUBASE& menu)
+{
+    menu.m_painter = &painter;
+    if (menu.m_style)
+        menu.m_style->setPainter(&painter);
+    for (CFCMENUITEM* item : std::vector(menu.MIQ))
         item->SETDRAWINGCLASS(painter);
-        if (!thisMenuOnly && item->SUBMENU && item->SUBMENU != &walk)
-            SETDRAWINGCLASS(painter, false, *item->SUBMENU);
-    }
-    if (walk.m_widget) {
+    if (menu.m_widget) {
         // Sizes depend on the look: the widget measures afresh.
-        walk.m_widget->setStyle(nullptr);
-        walk.m_widget->setStyle(walk.m_style.get());
+        menu.m_widget->setStyle(nullptr);
+        menu.m_widget->setStyle(menu.m_style.get());
     }
+}
+
+std::vector<CFCMENUBASE*> CFCMENUBASE::withSubMenus(bool thisMenuOnly)
+{
+    // Breadth first with a list of the menus seen, so that no arrangement of sub-menus
+    // makes the walk endless.
+    std::vector<CFCMENUBASE*> seen{this};
+    for (size_t i = 0; i < seen.size() && !thisMenuOnly; ++i)
+        for (const CFCMENUITEM* item : seen[i]->MIQ)
+            if (item->SUBMENU && std::find(seen.begin(), seen.end(), item->SUBMENU) == seen.end())
+                seen.push_back(item->SUBMENU);
+    return seen;
+}
+
+bool CFCMENUBASE::holds(const CFCMENUBASE& menu) const
+{
+    const std::vector<CFCMENUBASE*> all = const_cast<CFCMENUBASE*>(this)->withSubMenus(false);
+    return std::find(all.begin(), all.end(), &menu) != all.end();
 }
 
 bool CFCMENUBASE::ISSUBMENUSEXISTS() const

@@ -25,6 +25,7 @@ class MenuLookStyle;
 
 // Results of the menu operations: 0 done, -1 impossible, or one of these errors.
 enum CfcMenuError : long {
+    CFC_ERROR_INVALID_PARAMETER = 87,     // a sub-menu that would hold its own menu
     CFC_ERROR_INVALID_MENU_HANDLE = 1401, // the menu has no widget (CREATEMENU not called)
     CFC_ERROR_MENU_ITEM_NOT_FOUND = 1456,
 };
@@ -101,6 +102,8 @@ public:
     long SETMENUITEMUNCHECKED();
     long SETMENUITEMCHECKED();
 
+    // Refused (CFC_ERROR_INVALID_PARAMETER) when the entry's menu is `submenu` or one of its
+    // sub-menus at any depth: menus never hold themselves.
     long ATTACHSUBMENU(CFCMENUBASE& submenu);
     long DETACHSUBMENU();
     CFCMENUBASE* GETSUBMENU() const { return SUBMENU; }
@@ -148,9 +151,12 @@ public:
     long KILL();
     void SETCOMCTRLCLASS(CFCCOMCTRLCLASS& comctrl) { COMCTRL = &comctrl; }
     long SETBACKGROUND(pxp::COLORREF colour);
-    // Every entry gets the painter, and so do the sub-menus' entries unless `thisMenuOnly`.
+    // Every entry gets the painter, and so do the sub-menus' entries unless `thisMenuOnly`;
+    // a sub-menu reached along several ways is done once.
     void SETDRAWINGCLASS(CFCMENUITEMDRAWCLASS& painter, bool thisMenuOnly = false);
     static void SETDRAWINGCLASS(CFCMENUITEMDRAWCLASS& painter, bool thisMenuOnly, CFCMENUBASE& walk);
+    // Whether `menu` is this menu or one of its sub-menus at any depth.
+    bool holds(const CFCMENUBASE& menu) const;
     CFCMENUITEMDRAWCLASS* drawingClass() const { return m_painter; }
     bool ISSUBMENUSEXISTS() const;
     long GETMENUITEMCOUNT() const;
@@ -168,9 +174,16 @@ protected:
     void adopt(QWidget* widget);
 
 private:
+    friend class CFCMENUITEM;
+    // This menu and its sub-menus at every depth, each once, this menu first.
+    std::vector<CFCMENUBASE*> withSubMenus(bool thisMenuOnly);
+    static void paint(CFCMENUITEMDRAWCLASS& painter, CFCMENUBASE& menu);
+
     QPointer<QWidget> m_widget;
     std::unique_ptr<MenuLookStyle> m_style;
     CFCMENUITEMDRAWCLASS* m_painter = nullptr;
+    // Entries that have this menu as their sub-menu: they lose it when it goes.
+    std::vector<CFCMENUITEM*> m_attachedTo;
 };
 
 // A context menu shown at the mouse.

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QMenuBar>
 #include <functional>
+#include <map>
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/Menus.h"
@@ -226,6 +227,76 @@ TEST(Menus, SubMenusLooksAndLookups)
     CFCPOPUPMENU bare;
     bare.CREATEMENU();
     EXPECT_EQ(bare.SETBACKGROUND(0x123456), -1); // no system entry points given
+}
+
+namespace {
+// Counts how often each entry is given the look.
+struct CountingLook : CFCMENUITEMDRAWCLASS_XP {
+    std::map<const CFCMENUITEM*, int> given;
+    void UPDATEMENUITEM(CFCMENUITEM& item) override
+    {
+        ++given[&item];
+        CFCMENUITEMDRAWCLASS_XP::UPDATEMENUITEM(item);
+    }
+};
+} // namespace
+
+TEST(Menus, SubMenusNeverHoldTheirOwnMenu)
+{
+    Popup a;
+    CFCPOPUPMENU b, c;
+    b.CREATEMENU();
+    c.CREATEMENU();
+    CFCMENUITEM toB, toC, self, back, bToC, cBack, deep;
+    toB.ADDMENUITEM(a.menu, "B", a.counter);
+    toC.ADDMENUITEM(a.menu, "C", a.counter);
+    self.ADDMENUITEM(a.menu, "A", a.counter);
+    back.ADDMENUITEM(b, "natrag", a.counter);
+    bToC.ADDMENUITEM(b, "C", a.counter);
+    cBack.ADDMENUITEM(c, "natrag", a.counter);
+    deep.ADDMENUITEM(c, "dno", a.counter);
+
+    EXPECT_EQ(toB.ATTACHSUBMENU(b), 0);
+    EXPECT_EQ(bToC.ATTACHSUBMENU(c), 0);
+    EXPECT_EQ(toC.ATTACHSUBMENU(c), 0); // one sub-menu reached two ways is no loop
+    // Each of these would make a menu hold itself: refused, and the entry stays as it was.
+    const std::vector<std::pair<CFCMENUITEM*, CFCMENUBASE*>> loops{{&back, &a.menu}, {&cBack, &a.menu}, {&cBack, &b}, {&self, &a.menu}};
+    for (const auto& [item, menu] : loops) {
+        EXPECT_EQ(item->ATTACHSUBMENU(*menu), CFC_ERROR_INVALID_PARAMETER) << item->TEXT.toStdString();
+        EXPECT_EQ(item->GETSUBMENU(), nullptr);
+        EXPECT_EQ(item->action()->menu(), nullptr);
+    }
+    // Detached, the way back is no loop any more.
+    EXPECT_EQ(toB.DETACHSUBMENU(), 0);
+    EXPECT_EQ(toC.DETACHSUBMENU(), 0);
+    EXPECT_EQ(cBack.ATTACHSUBMENU(a.menu), 0);
+    EXPECT_EQ(toB.ATTACHSUBMENU(b), CFC_ERROR_INVALID_PARAMETER); // a -> b -> c -> a
+
+    // A loop made through the fields themselves: the look still reaches every entry once.
+    toB.SUBMENU = &b;
+    CountingLook look;
+    a.menu.SETDRAWINGCLASS(look);
+    for (const CFCMENUITEM* item : {&toB, &toC, &self, &back, &bToC, &cBack, &deep})
+        EXPECT_EQ(look.given[item], 1) << item->TEXT.toStdString();
+    EXPECT_EQ(deep.DRAWINGCLASS, &look);
+    toB.SUBMENU = nullptr;
+}
+
+TEST(Menus, AMenuGoingAwayLeavesNoEntryPointingAtIt)
+{
+    Popup a;
+    CFCMENUITEM parent;
+    parent.ADDMENUITEM(a.menu, "Više", a.counter);
+    {
+        CFCPOPUPMENU sub;
+        sub.CREATEMENU();
+        ASSERT_EQ(parent.ATTACHSUBMENU(sub), 0);
+    }
+    EXPECT_EQ(parent.GETSUBMENU(), nullptr);
+    EXPECT_FALSE(a.menu.ISSUBMENUSEXISTS());
+    CFCMENUITEMDRAWCLASS_XP xp;
+    a.menu.SETDRAWINGCLASS(xp);
+    EXPECT_EQ(parent.DRAWINGCLASS, &xp);
 }
 
 TEST(Menus, MenuBarInAWindow)
