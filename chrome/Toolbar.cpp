@@ -1,6 +1,7 @@
 #include "chrome/Toolbar.h"
 
 #include <algorithm>
+#include <utility>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
@@ -27,12 +28,23 @@
 
 using namespace tbstate;
 
+namespace {
+// The drop-down menu whose ONDROPDOWN runs now.
+QMenu* menuOpening = nullptr;
+} // namespace
+
 // ---- button ------------------------------------------------------------------------------
 
 CFCTBRBUTTON::~CFCTBRBUTTON()
 {
     if (TOOLBAR)
         TOOLBAR->forget(*this);
+    // A button may go while its menu is opening (in its own ONDROPDOWN) or shown: the menu
+    // then goes once that is over.
+    if (m_menu && (m_menu.get() == menuOpening || m_menu->isVisible())) {
+        m_menu->hide();
+        m_menu.release()->deleteLater();
+    }
 }
 
 long CFCTBRBUTTON::GETBUTTONINDEX() const { return TOOLBAR ? TOOLBAR->indexOf(BUTTONID) : -1; }
@@ -270,7 +282,7 @@ long CFCTOOLBAR::insert(CFCTBRBUTTON& button, const QString& text, uint8_t style
     button.TBBUTTON = b;
     const size_t at = position < 0 || size_t(position) > m_layout.size() ? m_layout.size() : size_t(position);
     m_layout.insert(m_layout.begin() + qsizetype(at), b);
-    sync();
+    placeAt(at);
     return id;
 }
 
@@ -290,7 +302,7 @@ long CFCTOOLBAR::ADDSEPARATOR(long position)
     b.iString = 0;
     const size_t at = position < 0 || size_t(position) > m_layout.size() ? m_layout.size() : size_t(position);
     m_layout.insert(m_layout.begin() + qsizetype(at), b);
-    sync();
+    placeAt(at);
     return 1;
 }
 
@@ -589,11 +601,26 @@ QString CFCTOOLBAR::labelOf(const CFC_TBBUTTON& b) const
 
 void CFCTOOLBAR::deliver(long id)
 {
+    // Nothing of the toolbar is touched once the command is done unless the toolbar is still
+    // there.
+    const QPointer<CFCTOOLBAR> alive(this);
     if (manager)
         manager->TAKECOMMAND(*this, id);
     else if (CFCTBRBUTTON* button = GETBUTTONBYID(id))
         button->ONCOMMAND();
-    emit command(id);
+    if (alive)
+        emit command(id);
+}
+
+void CFCTOOLBAR::dropDown(long id)
+{
+    CFCTBRBUTTON* button = GETBUTTONBYID(id);
+    QMenu* const before = std::exchange(menuOpening, button ? button->m_menu.get() : nullptr);
+    if (manager)
+        manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_DROPDOWN, id);
+    else if (button && button->m_menu)
+        button->ONDROPDOWN(*button->m_menu);
+    menuOpening = before;
 }
 
 void CFCTOOLBAR::sync()
@@ -612,7 +639,7 @@ void CFCTOOLBAR::sync()
     m_tools.clear();
     // More than one row: the buttons stand in a grid of their own on the toolbar.
     const long n = long(m_layout.size());
-    const bool rows = m_rows > 1 && n > 1 && m_toolbar->orientation() == Qt::Horizontal;
+    const bool rows = inRows(n);
     const long perRow = rows ? (n + m_rows - 1) / m_rows : std::max(1L, n);
     QWidget* grid = nullptr;
     QGridLayout* cells = nullptr;
@@ -657,35 +684,9 @@ void CFCTOOLBAR::sync()
             group = nullptr;
             continue;
         }
-        const long id = b.idCommand;
-        CFCTBRBUTTON* button = GETBUTTONBYID(id);
-        QAction*& action = m_actions[id];
-        if (!action) {
-            action = new QAction(this);
-            connect(action, &QAction::triggered, this, [this, id] { deliver(id); });
-            connect(action, &QAction::toggled, this, [this, id](bool on) {
-                if (CFC_TBBUTTON* r = record(id); r && !m_syncing)
-                    r->fsState = on ? uint8_t(r->fsState | TBSTATE_CHECKED) : uint8_t(r->fsState & ~TBSTATE_CHECKED);
-            });
-        }
-        QString label = labelOf(b);
-        if (label.isEmpty() && button)
-            label = button->TEXT;
-        // Without prefixes an ampersand is shown as written.
-        if (m_textFlags & DT_NOPREFIX)
-            label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        if ((m_textFlags & DT_END_ELLIPSIS) && m_maxWidth > 0)
-            label = m_toolbar->fontMetrics().elidedText(label, Qt::ElideRight, m_maxWidth - m_padding.width());
-        const bool image = b.iBitmap >= 0 && size_t(b.iBitmap) < m_images.size();
-        action->setText(label);
-        action->setIcon(image ? m_images[size_t(b.iBitmap)] : QIcon());
-        const bool checkable = (b.fsStyle & BTNS_CHECK) != 0;
-        action->setCheckable(checkable);
-        action->setChecked(checkable && (b.fsState & TBSTATE_CHECKED));
-        action->setEnabled(b.fsState & TBSTATE_ENABLED);
-        action->setVisible(!(b.fsState & TBSTATE_HIDDEN));
+        QAction* action = prepareAction(b);
         // Neighbouring radio buttons form one group.
-        if ((b.fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
+        if (isRadio(b)) {
             if (!group) {
                 group = new QActionGroup(this);
                 group->setExclusive(true);
@@ -694,22 +695,6 @@ void CFCTOOLBAR::sync()
             group->addAction(action);
         } else {
             group = nullptr;
-        }
-        const bool dropDown = b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN);
-        if (dropDown && button) {
-            if (!button->m_menu) {
-                button->m_menu = std::make_unique<QMenu>();
-                QMenu* menu = button->m_menu.get();
-                connect(menu, &QMenu::aboutToShow, this, [this, id] {
-                    if (manager)
-                        manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_DROPDOWN, id);
-                    else if (CFCTBRBUTTON* bt = GETBUTTONBYID(id); bt && bt->m_menu)
-                        bt->ONDROPDOWN(*bt->m_menu);
-                });
-            }
-            action->setMenu(button->m_menu.get());
-        } else {
-            action->setMenu(nullptr);
         }
         QToolButton* tool = nullptr;
         if (rows) {
@@ -722,35 +707,7 @@ void CFCTOOLBAR::sync()
             m_toolbar->addAction(action);
             tool = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action));
         }
-        if (tool) {
-            m_tools.insert(id, tool);
-            // Flat buttons show their edges only under the mouse; the others always.
-            tool->setAutoRaise(STYLE & TBSTYLE_FLAT);
-            if (dropDown)
-                tool->setPopupMode((b.fsStyle & BTNS_WHOLEDROPDOWN) ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
-            const bool text = m_textRows > 0 && !action->text().isEmpty();
-            tool->setToolButtonStyle(image && text ? ((STYLE & TBSTYLE_LIST) ? Qt::ToolButtonTextBesideIcon
-                                                                             : Qt::ToolButtonTextUnderIcon)
-                                     : text        ? Qt::ToolButtonTextOnly
-                                                   : Qt::ToolButtonIconOnly);
-            tool->setDown(b.fsState & TBSTATE_PRESSED);
-            // The button's own tip would cover the toolbar's.
-            tool->setToolTip(QStringLiteral(" "));
-            tool->installEventFilter(this);
-            // Padding beyond the usual 7 × 6 makes the button that much larger.
-            const QSize extra(std::max(0, m_padding.width() - 7), std::max(0, m_padding.height() - 6));
-            QSize least = m_buttonSize.isValid() ? m_buttonSize : QSize(0, 0);
-            if (!extra.isNull())
-                least = least.expandedTo(tool->sizeHint() + extra);
-            if (!least.isNull())
-                tool->setMinimumSize(least);
-            if (m_minWidth > 0)
-                tool->setMinimumWidth(m_minWidth);
-            if (m_maxWidth > 0)
-                tool->setMaximumWidth(m_maxWidth);
-            if (const auto cx = m_cx.constFind(id); cx != m_cx.constEnd())
-                tool->setFixedWidth(*cx);
-        }
+        prepareTool(tool, b, action);
     }
     if (rows) {
         auto* holder = new QWidgetAction(m_toolbar);
@@ -761,6 +718,136 @@ void CFCTOOLBAR::sync()
     applyScheme();
     m_syncing = false;
     REFRESHTOOLTIPS();
+}
+
+bool CFCTOOLBAR::inRows(long count) const
+{
+    return m_toolbar && m_rows > 1 && count > 1 && m_toolbar->orientation() == Qt::Horizontal;
+}
+
+bool CFCTOOLBAR::isRadio(const CFC_TBBUTTON& b)
+{
+    return !(b.fsStyle & BTNS_SEP) && (b.fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP;
+}
+
+QAction* CFCTOOLBAR::prepareAction(const CFC_TBBUTTON& b)
+{
+    const long id = b.idCommand;
+    CFCTBRBUTTON* button = GETBUTTONBYID(id);
+    QAction*& action = m_actions[id];
+    if (!action) {
+        action = new QAction(this);
+        connect(action, &QAction::triggered, this, [this, id] { deliver(id); });
+        connect(action, &QAction::toggled, this, [this, id](bool on) {
+            if (CFC_TBBUTTON* r = record(id); r && !m_syncing)
+                r->fsState = on ? uint8_t(r->fsState | TBSTATE_CHECKED) : uint8_t(r->fsState & ~TBSTATE_CHECKED);
+        });
+    }
+    QString label = labelOf(b);
+    if (label.isEmpty() && button)
+        label = button->TEXT;
+    // Without prefixes an ampersand is shown as written.
+    if (m_textFlags & DT_NOPREFIX)
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if ((m_textFlags & DT_END_ELLIPSIS) && m_maxWidth > 0)
+        label = m_toolbar->fontMetrics().elidedText(label, Qt::ElideRight, m_maxWidth - m_padding.width());
+    const bool image = b.iBitmap >= 0 && size_t(b.iBitmap) < m_images.size();
+    action->setText(label);
+    action->setIcon(image ? m_images[size_t(b.iBitmap)] : QIcon());
+    const bool checkable = (b.fsStyle & BTNS_CHECK) != 0;
+    action->setCheckable(checkable);
+    action->setChecked(checkable && (b.fsState & TBSTATE_CHECKED));
+    action->setEnabled(b.fsState & TBSTATE_ENABLED);
+    action->setVisible(!(b.fsState & TBSTATE_HIDDEN));
+    const bool hasMenu = b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN);
+    if (hasMenu && button) {
+        if (!button->m_menu) {
+            button->m_menu = std::make_unique<QMenu>();
+            connect(button->m_menu.get(), &QMenu::aboutToShow, this, [this, id] { dropDown(id); });
+        }
+        action->setMenu(button->m_menu.get());
+    } else {
+        action->setMenu(nullptr);
+    }
+    return action;
+}
+
+void CFCTOOLBAR::prepareTool(QToolButton* tool, const CFC_TBBUTTON& b, QAction* action)
+{
+    if (!tool)
+        return;
+    m_tools.insert(b.idCommand, tool);
+    // Flat buttons show their edges only under the mouse; the others always.
+    tool->setAutoRaise(STYLE & TBSTYLE_FLAT);
+    if (b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN))
+        tool->setPopupMode((b.fsStyle & BTNS_WHOLEDROPDOWN) ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
+    const bool image = b.iBitmap >= 0 && size_t(b.iBitmap) < m_images.size();
+    const bool text = m_textRows > 0 && !action->text().isEmpty();
+    tool->setToolButtonStyle(image && text ? ((STYLE & TBSTYLE_LIST) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon)
+                             : text        ? Qt::ToolButtonTextOnly
+                                           : Qt::ToolButtonIconOnly);
+    tool->setDown(b.fsState & TBSTATE_PRESSED);
+    // The button's own tip would cover the toolbar's.
+    tool->setToolTip(QStringLiteral(" "));
+    tool->installEventFilter(this);
+    // Padding beyond the usual 7 × 6 makes the button that much larger.
+    const QSize extra(std::max(0, m_padding.width() - 7), std::max(0, m_padding.height() - 6));
+    QSize least = m_buttonSize.isValid() ? m_buttonSize : QSize(0, 0);
+    if (!extra.isNull())
+        least = least.expandedTo(tool->sizeHint() + extra);
+    if (!least.isNull())
+        tool->setMinimumSize(least);
+    if (m_minWidth > 0)
+        tool->setMinimumWidth(m_minWidth);
+    if (m_maxWidth > 0)
+        tool->setMaximumWidth(m_maxWidth);
+    if (const auto cx = m_cx.constFind(b.idCommand); cx != m_cx.constEnd())
+        tool->setFixedWidth(*cx);
+}
+
+void CFCTOOLBAR::placeAt(size_t at)
+{
+    // One button or separator joins the toolbar as it stands, so that adding many costs each
+    // no more than its own; what changes its neighbours (rows, radio groups joined or split)
+    // lays the toolbar out afresh.
+    if (!m_toolbar || m_syncing)
+        return;
+    const long n = long(m_layout.size());
+    const QList<QAction*> shown = m_toolbar->actions();
+    const qsizetype offset = m_indentAction ? 1 : 0;
+    const bool asLaidOut = !m_grid && !inRows(n) && shown.size() == offset + n - 1 && (!m_indentAction || shown.value(0) == m_indentAction);
+    const CFC_TBBUTTON& b = m_layout[at];
+    const CFC_TBBUTTON* prev = at > 0 ? &m_layout[at - 1] : nullptr;
+    const CFC_TBBUTTON* next = at + 1 < m_layout.size() ? &m_layout[at + 1] : nullptr;
+    const auto groupOf = [this](const CFC_TBBUTTON* r) {
+        const QAction* a = r && isRadio(*r) ? m_actions.value(r->idCommand) : nullptr;
+        return a ? a->actionGroup() : nullptr;
+    };
+    QActionGroup* before = groupOf(prev);
+    QActionGroup* after = groupOf(next);
+    const bool splits = !isRadio(b) && before && before == after;
+    const bool joins = isRadio(b) && before && after && before != after;
+    if (!asLaidOut || splits || joins || (isRadio(b) && ((prev && isRadio(*prev) && !before) || (next && isRadio(*next) && !after)))) {
+        sync();
+        return;
+    }
+    QAction* place = next ? shown[offset + qsizetype(at)] : nullptr;
+    if (b.fsStyle & BTNS_SEP) {
+        m_separators.push_back(m_toolbar->insertSeparator(place));
+        return;
+    }
+    QAction* action = prepareAction(b);
+    if (isRadio(b)) {
+        QActionGroup* group = before ? before : after;
+        if (!group) {
+            group = new QActionGroup(this);
+            group->setExclusive(true);
+            m_groups.push_back(group);
+        }
+        group->addAction(action);
+    }
+    m_toolbar->insertAction(place, action);
+    prepareTool(qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action)), b, action);
 }
 
 void CFCTOOLBAR::wrapToWidth()

@@ -188,7 +188,7 @@ public:
     const QStringList& strings() const { return m_strings; }
     QAction* actionOf(long id) const { return m_actions.value(id); }
     // The manager that routes this toolbar's commands (set by CFCTOOLBARMANAGER::ADDTOOLBAR).
-    CFCTOOLBARMANAGER* manager = nullptr;
+    QPointer<CFCTOOLBARMANAGER> manager;
 
 signals:
     void command(long id);
@@ -204,11 +204,21 @@ private:
     // A button going away takes its place on the toolbar with it.
     void forget(CFCTBRBUTTON& button);
     std::vector<CFC_TBBUTTON> savedLayout() const;
+    // Lays every button out afresh.
     void sync();
+    // The record at `at`, just inserted, joins the buttons shown.
+    void placeAt(size_t at);
+    bool inRows(long count) const;
+    static bool isRadio(const CFC_TBBUTTON& b);
+    QAction* prepareAction(const CFC_TBBUTTON& b);
+    void prepareTool(QToolButton* tool, const CFC_TBBUTTON& b, QAction* action);
     CFC_TBBUTTON* record(long id);
     const CFC_TBBUTTON* record(long id) const;
     long indexOf(long id) const;
+    // Runs a button's command; the command may delete the button, this toolbar, its manager
+    // or its window.
     void deliver(long id);
+    void dropDown(long id);
     QString labelOf(const CFC_TBBUTTON& b) const;
 
     struct PoolImage {

@@ -16,6 +16,10 @@
 #include <QToolButton>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <functional>
+#include <memory>
 
 #include "chrome/ChromeGlobals.h"
 #include "chrome/Toolbar.h"
@@ -307,6 +311,166 @@ TEST_F(Bar, AButtonGoingAwayLeavesTheToolbar)
     toolbar.ONRESET();
     ASSERT_EQ(toolbar.BUTTONCOUNT(), 1);
     EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(0), save.BUTTONID);
+}
+
+namespace {
+// A button whose command and drop-down run `act`.
+struct Acting : CFCTBRBUTTON {
+    const std::function<void()>* act = nullptr;
+    int* ran = nullptr;
+    void ONCOMMAND() override { run(); }
+    void ONDROPDOWN(QMenu&) override { run(); }
+    void run()
+    {
+        ++*ran;
+        (*act)();
+    }
+};
+} // namespace
+
+TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
+{
+    enum Way { Trigger, Click, Managed, DropDown };
+    enum Goes { TheButton, TheToolbar, TheManager, TheWindow };
+    const auto attempt = [](Way way, Goes goes) {
+        QPointer<QWidget> window = new QWidget;
+        window->resize(400, 80);
+        QPointer<CFCTOOLBAR> toolbar = new CFCTOOLBAR;
+        QPointer<CFCTOOLBARMANAGER> manager = new CFCTOOLBARMANAGER;
+        CFCCOMMANDCNT counter;
+        counter.INIT(16000);
+        toolbar->SETCOMMANDCNT(counter);
+        toolbar->CREATETOOLBAR(window);
+        if (way == Managed || goes == TheManager)
+            manager->ADDTOOLBAR(*toolbar);
+        Button first, last;
+        auto middle = std::make_unique<Acting>();
+        int ran = 0;
+        const std::function<void()> act = [&] {
+            switch (goes) {
+            case TheButton: middle.reset(); break;
+            case TheToolbar: delete toolbar.data(); break;
+            case TheManager: delete manager.data(); break;
+            case TheWindow: delete window.data(); break;
+            }
+        };
+        middle->act = &act;
+        middle->ran = &ran;
+        toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
+        const long id = way == DropDown ? toolbar->ADDWHOLEDROPDOWNBUTTON(*middle, QStringLiteral("Srednji"))
+                                        : toolbar->ADDBUTTON(*middle, QStringLiteral("Srednji"));
+        toolbar->ADDBUTTON(last, QStringLiteral("Zadnji"));
+        long signalled = 0;
+        QObject::connect(toolbar.data(), &CFCTOOLBAR::command, toolbar.data(), [&](long c) { signalled = c; });
+        const QPointer<QMenu> menu = middle->menu();
+        switch (way) {
+        case Trigger:
+        case Managed: toolbar->actionOf(id)->trigger(); break;
+        case Click: {
+            window->show();
+            const QPointer<QToolButton> tool = toolbar->toolOf(id);
+            WAIT_TRUE(tool && tool->isVisible() && !tool->rect().isEmpty());
+            QTest::mouseClick(tool, Qt::LeftButton);
+            break;
+        }
+        case DropDown:
+            ASSERT_TRUE(menu);
+            menu->popup(QPoint(0, 0));
+            break;
+        }
+        EXPECT_EQ(ran, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bool(toolbar), goes != TheToolbar);
+        if (toolbar) {
+            if (way != DropDown) {
+                EXPECT_EQ(signalled, id);
+            }
+            EXPECT_EQ(toolbar->BUTTONCOUNT(), goes == TheButton ? 2 : 3);
+            // The toolbar goes on working, without what went.
+            toolbar->actionOf(last.BUTTONID)->trigger();
+            EXPECT_EQ(last.pressed, 1);
+        } else {
+            EXPECT_EQ(first.TOOLBAR, nullptr);
+        }
+        if (menu)
+            menu->hide();
+        delete toolbar.data();
+        delete manager.data();
+        delete window.data();
+    };
+    for (const Way way : {Trigger, Click, Managed, DropDown})
+        for (const Goes goes : {TheButton, TheToolbar, TheManager, TheWindow}) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", gone " << int(goes));
+            attempt(way, goes);
+        }
+}
+
+namespace {
+// What the toolbar shows, in order: each entry's caption ("|" a separator, "indent" the room
+// before the first button), the first shown member of its radio group and its button's look.
+QStringList shownAs(CFCTOOLBAR& toolbar)
+{
+    QStringList out;
+    QHash<const QActionGroup*, QString> groups;
+    for (QAction* a : toolbar.HWNDTB()->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("|");
+        } else if (qobject_cast<QWidgetAction*>(a)) {
+            out << QStringLiteral("indent");
+        } else {
+            const auto* tool = qobject_cast<QToolButton*>(toolbar.HWNDTB()->widgetForAction(a));
+            QString entry = a->text();
+            if (const QActionGroup* g = a->actionGroup()) {
+                if (!groups.contains(g))
+                    groups.insert(g, a->text());
+                entry += QStringLiteral(" in ") + groups.value(g);
+            }
+            out << entry + QStringLiteral(" style %1 popup %2").arg(tool ? int(tool->toolButtonStyle()) : -1).arg(tool ? int(tool->popupMode()) : -1);
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(Bar, AddingPlacesTheNewButtonAmongTheShownOnes)
+{
+    toolbar.SETINDENT(12);
+    window.show();
+    Button b[10];
+    const auto text = [](int i) { return QStringLiteral("B%1").arg(i); };
+    toolbar.ADDBUTTON(b[0], text(0));
+    QPointer<QToolButton> kept = toolbar.toolOf(b[0].BUTTONID);
+    toolbar.ADDRADIOBUTTON(b[1], text(1));
+    toolbar.ADDRADIOBUTTON(b[2], text(2));    // joins the radio before it
+    toolbar.ADDRADIOBUTTON(b[3], text(3), 1); // joins the group after it
+    // Adding laid out only what was added: the first button kept its widget.
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(toolbar.toolOf(b[0].BUTTONID), kept.data());
+    toolbar.ADDSEPARATOR(2); // splits the group: all laid out afresh
+    kept = toolbar.toolOf(b[0].BUTTONID);
+    toolbar.ADDCHECKBUTTON(b[4], text(4), 0);
+    toolbar.ADDDROPDOWNBUTTON(b[5], text(5));
+    toolbar.ADDRADIOBUTTON(b[6], text(6));
+    toolbar.ADDRADIOBUTTON(b[7], text(7), 3); // joins the single radio before it
+    toolbar.ADDBUTTON(b[8], text(8), 8);      // before the last radio
+    toolbar.ADDRADIOBUTTON(b[9], text(9), 5); // joins the group after the separator
+    toolbar.ADDSEPARATOR();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(toolbar.toolOf(b[0].BUTTONID), kept.data());
+
+    const QStringList added = shownAs(toolbar);
+    ASSERT_EQ(added.size(), 13) << added.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(added[0], QStringLiteral("indent"));
+    EXPECT_EQ(added[12], QStringLiteral("|"));
+    const QStringList groups{QStringLiteral("B3 in B3"), QStringLiteral("B7 in B3"), QStringLiteral("B9 in B9"),
+                             QStringLiteral("B1 in B9"), QStringLiteral("B2 in B9"), QStringLiteral("B6 in B6")};
+    for (const QString& g : groups)
+        EXPECT_EQ(added.filter(g).size(), 1) << g.toStdString();
+    toolbar.SETMAXTEXTROWS(1); // lays every button out afresh: the same
+    EXPECT_EQ(shownAs(toolbar), added);
+    for (const Button& button : b)
+        EXPECT_EQ(toolbar.toolOf(button.BUTTONID), toolbar.HWNDTB()->widgetForAction(toolbar.actionOf(button.BUTTONID)));
 }
 
 TEST(ToolbarStyles, TheCreationStyleSetsTheButtonsLook)
