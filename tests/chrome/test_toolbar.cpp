@@ -330,7 +330,7 @@ struct Acting : CFCTBRBUTTON {
 
 TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
 {
-    enum Way { Trigger, Click, Managed, DropDown };
+    enum Way { Trigger, Click, Managed, DropDown, Radio };
     enum Goes { TheButton, TheToolbar, TheManager, TheWindow };
     const auto attempt = [](Way way, Goes goes) {
         QPointer<QWidget> window = new QWidget;
@@ -358,6 +358,7 @@ TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
         middle->ran = &ran;
         toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
         const long id = way == DropDown ? toolbar->ADDWHOLEDROPDOWNBUTTON(*middle, QStringLiteral("Srednji"))
+                        : way == Radio  ? toolbar->ADDRADIOBUTTON(*middle, QStringLiteral("Srednji"))
                                         : toolbar->ADDBUTTON(*middle, QStringLiteral("Srednji"));
         toolbar->ADDBUTTON(last, QStringLiteral("Zadnji"));
         long signalled = 0;
@@ -365,7 +366,8 @@ TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
         const QPointer<QMenu> menu = middle->menu();
         switch (way) {
         case Trigger:
-        case Managed: toolbar->actionOf(id)->trigger(); break;
+        case Managed:
+        case Radio: toolbar->actionOf(id)->trigger(); break;
         case Click: {
             window->show();
             const QPointer<QToolButton> tool = toolbar->toolOf(id);
@@ -399,7 +401,7 @@ TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
         delete manager.data();
         delete window.data();
     };
-    for (const Way way : {Trigger, Click, Managed, DropDown})
+    for (const Way way : {Trigger, Click, Managed, DropDown, Radio})
         for (const Goes goes : {TheButton, TheToolbar, TheManager, TheWindow}) {
             SCOPED_TRACE(testing::Message() << "way " << int(way) << ", gone " << int(goes));
             attempt(way, goes);
