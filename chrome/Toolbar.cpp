@@ -601,6 +601,16 @@ QString CFCTOOLBAR::labelOf(const CFC_TBBUTTON& b) const
 
 void CFCTOOLBAR::deliver(long id)
 {
+    if (m_clicking) {
+        m_clicking = nullptr;
+        QMetaObject::invokeMethod(this, [this, id] { runCommand(id); }, Qt::QueuedConnection);
+        return;
+    }
+    runCommand(id);
+}
+
+void CFCTOOLBAR::runCommand(long id)
+{
     // Nothing of the toolbar is touched once the command is done unless the toolbar is still
     // there.
     const QPointer<CFCTOOLBAR> alive(this);
@@ -946,6 +956,13 @@ bool CFCTOOLBAR::paintButton(QToolButton* tool) const
 
 bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
 {
+    // A button clicked (by the mouse or the space key) runs its command once the button's own
+    // handling of the click is over: the command may delete the window, and the button with it.
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) && watched != m_toolbar)
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
+            m_clicking = w;
+            QMetaObject::invokeMethod(this, [this] { m_clicking = nullptr; }, Qt::QueuedConnection);
+        }
     if (event->type() == QEvent::Paint && !m_paintingMarked)
         if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
             const CFC_TBBUTTON* r = record(m_tools.key(w));

@@ -218,6 +218,7 @@ private:
     // Runs a button's command; the command may delete the button, this toolbar, its manager
     // or its window.
     void deliver(long id);
+    void runCommand(long id);
     void dropDown(long id);
     QString labelOf(const CFC_TBBUTTON& b) const;
 
@@ -243,6 +244,8 @@ private:
     QSize m_buttonSize;
     int m_minWidth = 0, m_maxWidth = 0;
     bool m_syncing = false;
+    // The button whose click is being handled: its command waits for the handling to end.
+    QPointer<QToolButton> m_clicking;
     bool m_paintingMarked = false;
     QHash<long, QPointer<QToolButton>> m_tools;
     QPointer<QWidgetAction> m_grid; // the buttons in rows, when more than one

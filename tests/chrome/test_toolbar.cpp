@@ -92,7 +92,7 @@ TEST_F(Bar, ButtonsOfEveryKind)
     // Push: the button's command. Radio: one of the group at a time.
     window.show();
     QTest::mouseClick(widget(save), Qt::LeftButton);
-    EXPECT_EQ(save.pressed, 1);
+    WAIT_EQ(save.pressed, 1);
     QTest::mouseClick(widget(left), Qt::LeftButton);
     EXPECT_TRUE(left.ISCHECKED());
     QTest::mouseClick(widget(right), Qt::LeftButton);
@@ -330,7 +330,7 @@ struct Acting : CFCTBRBUTTON {
 
 TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
 {
-    enum Way { Trigger, Click, Managed, DropDown, Radio };
+    enum Way { Trigger, Click, Key, Managed, DropDown, Radio };
     enum Goes { TheButton, TheToolbar, TheManager, TheWindow };
     const auto attempt = [](Way way, Goes goes) {
         QPointer<QWidget> window = new QWidget;
@@ -368,11 +368,16 @@ TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
         case Trigger:
         case Managed:
         case Radio: toolbar->actionOf(id)->trigger(); break;
-        case Click: {
+        case Click:
+        case Key: {
             window->show();
             const QPointer<QToolButton> tool = toolbar->toolOf(id);
             WAIT_TRUE(tool && tool->isVisible() && !tool->rect().isEmpty());
-            QTest::mouseClick(tool, Qt::LeftButton);
+            if (way == Click)
+                QTest::mouseClick(tool, Qt::LeftButton);
+            else
+                QTest::keyClick(tool, Qt::Key_Space);
+            WAIT_EQ(ran, 1); // once the click is over
             break;
         }
         case DropDown:
@@ -401,7 +406,7 @@ TEST(ToolbarCommands, ACommandMayDeleteItsButtonToolbarManagerOrWindow)
         delete manager.data();
         delete window.data();
     };
-    for (const Way way : {Trigger, Click, Managed, DropDown, Radio})
+    for (const Way way : {Trigger, Click, Key, Managed, DropDown, Radio})
         for (const Goes goes : {TheButton, TheToolbar, TheManager, TheWindow}) {
             SCOPED_TRACE(testing::Message() << "way " << int(way) << ", gone " << int(goes));
             attempt(way, goes);
