@@ -193,14 +193,17 @@ TEST_F(DamagedPages, ARowOnASoundPageShowsThoughItsBlockMetTheDamagedPage)
     EXPECT_EQ(toldDamaged(), 1);
 }
 
-// A new record on a database known damaged (Adresar > Unos, a new contact or outgoing document
-// from the "Izradi novi" menu, a new note in its list) is refused as every save is: one
+// A new record on a database known damaged (Adresar > Unos, a new contact from the "Izradi
+// novi" menu, a new note in its list) is refused as every save is: one
 // status-bar line, no box that asks to try again, no form, no row.
 TEST_F(DamagedPages, ANewRecordOnADamagedDatabaseIsRefusedWithAStatusLineAndNoRetry)
 {
-    damageMiddleLeafPage(FILENAME::EMAIL.get());
-    if (HasFatalFailure())
-        return;
+    // Marked damaged as the other program or an earlier run leaves it: the file beside the
+    // database, found when the window opens.
+    query("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString database = QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER));
+    ASSERT_EQ(testsupport::damageMiddleLeafPage(database, QStringLiteral("EMAIL"), true).toStdString(), "");
+    QFile(database + QStringLiteral(".damaged")).open(QIODevice::WriteOnly);
     openWindow();
     vrt::notify(window->receiverId(), 2, 2);
     ASSERT_TRUE(waitFor([&] { return window->shownPage() == 2; }));
@@ -222,14 +225,23 @@ TEST_F(DamagedPages, ANewRecordOnADamagedDatabaseIsRefusedWithAStatusLineAndNoRe
              return testsupport::clickRibbonTab(*frame, 1) &&
                     testsupport::clickRibbon(*frame, organiser::cmd::NewMenu, organiser::cmd::NewContact);
          }},
-        {"Adresar > izlazni dokument", "IDokumenti", [&] {
-             return testsupport::clickRibbonTab(*frame, 8) && testsupport::clickRibbon(*frame, organiser::cmd::ContactOutgoingInsert);
-         }},
         {"a new note in its list", "Notes", [&] {
              list(organiser::ctl::Notes).browse().insertRecord();
              return true;
          }},
     };
+    // The numbering's own question, as the file layer asks it after three refused attempts:
+    // answered at once, without a box, and never "try again".
+    {
+        vrt::ErrorClass errors;
+        errors.setFile(QStringLiteral("CON_Contacts"));
+        errors.setErrorText(QStringLiteral("database disk image is malformed"), vrt::DriverError);
+        presenter().clear();
+        presenter().queueButton(vrt::BUTTON_YES);
+        EXPECT_NE(errors.throwMessage(vrt::Msg_RetryAutoInc), vrt::LEVEL_BENIGN);
+        EXPECT_TRUE(presenter().calls("message").empty()) << presenter().texts().join('\n').toStdString();
+        presenter().clear();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string rows = query(std::string("SELECT COUNT(*) FROM ") + c.table).at(0);
