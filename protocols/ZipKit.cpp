@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <dlfcn.h>
+#include <set>
+#include <sys/stat.h>
 #include <malloc.h>
 #include "protocols/ZipLibrary.h"
 
@@ -173,7 +175,7 @@ bool ZipKit::fail(const QString& description, bool cancelled)
     return false;
 }
 
-bool ZipKit::add(const QString& fileSpec, const QString& exclude)
+bool ZipKit::add(const QString& fileSpec, const QString& exclude, const QString& folderAs)
 {
     begin();
     const QString pattern = vrt::normalizePath(fileSpec.trimmed());
@@ -192,8 +194,10 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude)
 
     // Names are relative to the listed folder, or to its parent so they carry its name.
     QDir base(folder);
-    if ((m_storeOptions & StoreFolderName) && !base.isRoot())
+    if ((m_storeOptions & StoreFolderName) && !base.isRoot() && folderAs.isEmpty())
         base.cdUp();
+    if (!folderAs.isEmpty() && (!isSafeEntryName(folderAs) || folderAs.endsWith(QLatin1Char('/'))))
+        return fail(folderAs + QStringLiteral(": Name outside the archive's root"));
     const bool recurse = (m_storeOptions & StoreRecurse) && !literalFile;
 
     // The walk descends into no linked folder and takes no linked file, so below the folder
@@ -228,7 +232,7 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude)
             continue;
         if (it.fileInfo().isSymLink() || excluded(path, it.fileInfo()))
             continue;
-        const QString name = base.relativeFilePath(path);
+        const QString name = folderAs.isEmpty() ? base.relativeFilePath(path) : folderAs + QLatin1Char('/') + base.relativeFilePath(path);
         if (!isSafeEntryName(name))
             return fail(path + QStringLiteral(": Name outside the archive's root"));
         found.push_back({path, name, false});
@@ -349,6 +353,27 @@ bool ZipKit::writePending()
     zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_CREATE, &err);
     if (!za)
         return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+    const bool makePrivate = m_storeOptions & StorePrivate;
+    if (makePrivate) {
+        // Every folder on the way gets an entry of its own: without one an unpacking tool makes
+        // it by its umask, readable by all.
+        std::set<QString> folders;
+        for (const auto& [name, p] : m_pending)
+            for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash > 0; slash = name.indexOf(QLatin1Char('/'), slash + 1))
+                folders.insert(name.left(slash));
+        for (const QString& folder : folders) {
+            const QByteArray utf8 = (folder + QLatin1Char('/')).toUtf8();
+            if (controls::libzip::api().zip_name_locate(za, utf8.constData(), ZIP_FL_ENC_UTF_8) >= 0)
+                continue;
+            const zip_int64_t idx = controls::libzip::api().zip_dir_add(za, utf8.constData(), ZIP_FL_ENC_UTF_8);
+            if (idx < 0 || controls::libzip::api().zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                                                                    zip_uint32_t(S_IFDIR | 0700) << 16) < 0) {
+                const QString d = folder + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+                controls::libzip::api().zip_discard(za);
+                return fail(d);
+            }
+        }
+    }
     for (const auto& [name, p] : m_pending) {
         zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
         if (!src) {
@@ -367,6 +392,9 @@ bool ZipKit::writePending()
         // libzip's default is zlib's best (level 9): much slower for little gain. Level 6 is
         // what zip and zlib themselves default to.
         controls::libzip::api().zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        if (makePrivate)
+            controls::libzip::api().zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                                                     zip_uint32_t(S_IFREG | 0600) << 16);
         controls::libzip::api().zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx),
                            QFileInfo(p.source).lastModified().toSecsSinceEpoch(), 0);
     }

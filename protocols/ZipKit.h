@@ -44,6 +44,7 @@ public:
     enum StoreOption : int32_t {
         StoreRecurse = 8,     // take the files of subfolders too
         StoreFolderName = 16, // names start with the listed folder's own name
+        StorePrivate = 32,    // entries unpack as the user's alone: files 0600, folders 0700
     };
     // What setExtractOptions selects.
     enum ExtractOption : int32_t {
@@ -57,8 +58,9 @@ public:
     int32_t Release() override;
 
     // Adds the files a pattern names ("folder\*.*", "folder/*.txt", one file); names
-    // matching `exclude` (a wildcard, empty for none) are left out.
-    bool add(const QString& fileSpec, const QString& exclude = {});
+    // matching `exclude` (a wildcard, empty for none) are left out. With `folderAs` the names
+    // start with it instead of the folder's own name.
+    bool add(const QString& fileSpec, const QString& exclude = {}, const QString& folderAs = {});
     // Adds one file under the entry name given (replacing an entry of that name).
     bool addFileAs(const QString& file, const QString& entryName);
     // Files waiting for save().

@@ -4,10 +4,10 @@
 // libzip, opened the first time an archive is read or written: the programs do not load it and
 // the cryptography library it brings along at their start.
 #define VELMORA_ZIP_FUNCTIONS(X)                                                                                      \
-    X(zip_close) X(zip_discard) X(zip_error_code_system) X(zip_error_code_zip) X(zip_error_fini)                         \
+    X(zip_close) X(zip_dir_add) X(zip_discard) X(zip_error_code_system) X(zip_error_code_zip) X(zip_error_fini)                         \
     X(zip_error_init_with_code) X(zip_error_system_type)                                                          \
-    X(zip_error_strerror) X(zip_fclose) X(zip_file_add) X(zip_file_set_mtime) X(zip_file_strerror) X(zip_fopen)       \
-    X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_open)               \
+    X(zip_error_strerror) X(zip_fclose) X(zip_file_add) X(zip_file_set_external_attributes) X(zip_file_set_mtime) X(zip_file_strerror) X(zip_fopen)       \
+    X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_name_locate) X(zip_open)               \
     X(zip_register_cancel_callback_with_state) X(zip_register_progress_callback_with_state)                          \
     X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_file) X(zip_source_free) X(zip_stat)              \
     X(zip_strerror)

@@ -126,9 +126,12 @@ QString ErrorClass::substitute(const QString& text, const QString& message) cons
 }
 
 namespace {
+// A new record's number is a reserved row: its insert is a save like any other, and asking to
+// try it again on a damaged database would ask for ever.
 bool isSave(int id)
 {
-    return id == Msg_PutFailed || id == Msg_AddFailed || id == Msg_InsertFailed || id == Msg_DeleteFailed;
+    return id == Msg_PutFailed || id == Msg_AddFailed || id == Msg_InsertFailed || id == Msg_DeleteFailed ||
+           id == Msg_RetryAutoInc;
 }
 } // namespace
 

@@ -53,6 +53,17 @@ bool makePrivateFolder(const QString& folder)
 
 bool makePrivate(const QString& path) { return setPrivateMode(path); }
 
+bool keepFromOthers(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(name.constData(), st.st_mode & 07700) == 0;
+}
+
 void makePrivateTree(const QString& folder)
 {
     if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())

@@ -9,6 +9,9 @@ namespace vrt {
 bool makePrivateFolder(const QString& folder);
 // An existing file (or folder) made 0600 (0700); false when it cannot be.
 bool makePrivate(const QString& path);
+// An existing file or folder no longer open to the group or others; what its owner may do is
+// kept (a read-only file stays read-only). False when it cannot be.
+bool keepFromOthers(const QString& path);
 // A folder and everything below it.
 void makePrivateTree(const QString& folder);
 // The data folder's private parts (Email/, Excel/, the editor's HtmlFile_*.html) as an older

@@ -1,6 +1,7 @@
 #include "procedures/backup/BackupRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -10,7 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
+#include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -139,6 +144,116 @@ bool inside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+
+// A listed folder and the name its files are stored under in the archive.
+struct Listed {
+    QString path;      // as listed, absolute
+    QString canonical; // links resolved
+    QString name;      // first part of its entries' names; empty for the root, whose entries start below it
+};
+
+QString entryName(const Listed& l, const QString& relative)
+{
+    return l.name.isEmpty() ? relative : l.name + QLatin1Char('/') + relative;
+}
+
+// Each listed folder under a name of its own, so that two folders of one last name are not
+// merged into one: the plain last name when it is free, otherwise with " (2)", " (3)" ... in
+// the order of the list. The data folder comes first and keeps its plain name, as a restore
+// looks for it. A folder listed twice is archived once. Names differing only in case count as
+// the same: the archive may be unpacked where case is not told apart.
+std::vector<Listed> namesInArchive(const QStringList& folders, const QString& dataFolder)
+{
+    std::vector<Listed> out;
+    std::set<QString> canonicals;
+    for (const QString& f : folders) {
+        const QString canonical = QFileInfo(f).canonicalFilePath();
+        if (canonicals.insert(canonical).second)
+            out.push_back({f, canonical, {}});
+    }
+    std::stable_partition(out.begin(), out.end(), [&](const Listed& l) { return l.canonical == dataFolder; });
+    std::set<QString> taken;
+    for (Listed& l : out) {
+        const QString last = QDir(l.path).isRoot() ? QString() : QFileInfo(l.path).fileName();
+        if (last.isEmpty())
+            continue;
+        QString name = last;
+        for (int n = 2; !taken.insert(name.toCaseFolded()).second; ++n)
+            name = QStringLiteral("%1 (%2)").arg(last).arg(n);
+        l.name = name;
+    }
+    // Back to the order of the list, which is the order the archive is written in.
+    std::stable_sort(out.begin(), out.end(), [&](const Listed& a, const Listed& b) {
+        return folders.indexOf(a.path) < folders.indexOf(b.path);
+    });
+    return out;
+}
+
+// An SQLite database file in a listed folder and the names it is stored under.
+struct FoundDatabase {
+    QString path; // canonical
+    QStringList entries;
+};
+
+bool isSqliteFile(const QString& path)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    QFile f(path);
+    return f.size() >= 512 && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && f.read(16) == magic;
+}
+
+// The SQLite databases the listed folders hold besides the data folder's own one, with every
+// name each gets in the archive; the work folder is passed over.
+std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, const QString& work, const QString& database)
+{
+    std::vector<FoundDatabase> out;
+    std::map<QString, size_t> at;
+    for (const Listed& l : listed) {
+        QDirIterator it(l.path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileInfo().isSymLink() || !isSqliteFile(path))
+                continue;
+            const QString canonical = it.fileInfo().canonicalFilePath();
+            if (canonical.isEmpty() || canonical == database || (!work.isEmpty() && inside(canonical, work)))
+                continue;
+            const auto [found, added] = at.emplace(canonical, out.size());
+            if (added)
+                out.push_back({canonical, {}});
+            out[found->second].entries << entryName(l, QDir(l.path).relativeFilePath(path));
+        }
+    }
+    return out;
+}
+
+// A consistent copy of the SQLite file `source`, made through SQLite's backup, into the new
+// file `target`. Another program's transaction is waited for a bounded time.
+bool snapshotSqliteFile(const QString& source, const QString& target, QString* why)
+{
+    constexpr int kWaitMs = 10000;
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(from, kWaitMs);
+        rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+        if (!b) {
+            rc = sqlite3_errcode(to);
+        } else {
+            rc = sqlite3_backup_step(b, -1);
+            const int finished = sqlite3_backup_finish(b);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    if (rc != SQLITE_OK && why)
+        *why = QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close(to);
+    sqlite3_close(from);
+    return rc == SQLITE_OK && vrt::makePrivate(target);
+}
 } // namespace
 
 void removeStaleWork(const QString& destination)
@@ -205,20 +320,21 @@ BackupResult BackupRun::run(const BackupPlan& plan)
 
     const QString database = vrt::joinPath(vrt::normalizePath(plan.dataFolder), QStringLiteral("Files/Database.db"));
     const QString databaseCanonical = QFileInfo(database).canonicalFilePath();
+    const std::vector<Listed> listed = namesInArchive(folders, QFileInfo(vrt::normalizePath(plan.dataFolder)).canonicalFilePath());
     // The database goes in as a snapshot wherever a listed folder holds it.
     QStringList databaseEntries;
-    for (const QString& folder : folders) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (databaseCanonical.isEmpty() || !inside(databaseCanonical, canonical))
-            continue;
-        QDir base(canonical);
-        if (!base.isRoot())
-            base.cdUp();
-        databaseEntries << base.relativeFilePath(databaseCanonical);
-    }
+    for (const Listed& l : listed)
+        if (!databaseCanonical.isEmpty() && inside(databaseCanonical, l.canonical))
+            databaseEntries << entryName(l, QDir(l.canonical).relativeFilePath(databaseCanonical));
+    QStringList excluded{work->path(), database + QStringLiteral("-journal"), database + QStringLiteral("-wal"),
+                         database + QStringLiteral("-shm"), database,
+                         // the running organiser's lock: it means nothing in a copy
+                         vrt::joinPath(vrt::normalizePath(plan.dataFolder), QStringLiteral(".velmora.lock"))};
+    const std::vector<FoundDatabase> others = otherDatabases(listed, QFileInfo(work->path()).canonicalFilePath(), databaseCanonical);
+    if (!databaseEntries.isEmpty() || !others.empty())
+        m_side.progress(-1);
     QString snapshotFile;
     if (!databaseEntries.isEmpty()) {
-        m_side.progress(-1);
         snapshotFile = work->filePath(QStringLiteral("Database.db"));
         QString why;
         if (!m_side.snapshot(snapshotFile, &why)) {
@@ -228,6 +344,25 @@ BackupResult BackupRun::run(const BackupPlan& plan)
             if (lacksRoom(work->path(), std::max<qint64>(size, 1)))
                 return destinationFull(r, destination);
             return failed(r, QStringLiteral("Kopiju baze podataka nije moguće napraviti:"), database + QStringLiteral(": ") + why);
+        }
+    }
+    // Other databases in the listed folders: each a snapshot of its own, as one read sees it;
+    // one that cannot be read so goes in with its logs as they lie, never without them.
+    std::vector<std::pair<QString, QString>> snapshots; // file in the work folder, entry name
+    for (size_t i = 0; i < others.size() && !cancel; ++i) {
+        const FoundDatabase& found = others[i];
+        const QString copy = work->filePath(QStringLiteral("db-%1").arg(i));
+        QString why;
+        if (snapshotSqliteFile(found.path, copy, &why)) {
+            for (const QString& entry : found.entries)
+                snapshots.emplace_back(copy, entry);
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                excluded << found.path + QLatin1String(suffix);
+        } else {
+            QFile::remove(copy);
+            if (lacksRoom(work->path(), std::max<qint64>(QFileInfo(found.path).size(), 1)))
+                return destinationFull(r, destination);
+            excluded << found.path + QStringLiteral("-shm"); // rebuilt from the log when opened
         }
     }
     if (cancel) {
@@ -242,19 +377,20 @@ BackupResult BackupRun::run(const BackupPlan& plan)
     }
     ProgressSink sink(*this, m_side);
     sink.Connect(zip.GetInterface());
-    // Store options 24: subfolders too, names starting with the listed folder's own name.
-    // Extract options do not matter to writing; they are set as every caller sets them.
-    const QStringList excluded{work->path(), database + QStringLiteral("-journal"), database + QStringLiteral("-wal"),
-                               database + QStringLiteral("-shm"), database,
-                               // the running organiser's lock: it means nothing in a copy
-                               vrt::joinPath(vrt::normalizePath(plan.dataFolder), QStringLiteral(".velmora.lock"))};
+    // Subfolders too, each listed folder under its own name in the archive, every entry the
+    // user's alone when unpacked. Extract options do not matter to writing; they are set as
+    // every caller sets them.
     bool ok = zip.SetFileName(partial) >= 0 && zip.SetAutoSave(0) >= 0
-              && zip.SetStoreOptions(controls::ZipKit::StoreRecurse | controls::ZipKit::StoreFolderName) >= 0
+              && zip.SetStoreOptions(controls::ZipKit::StoreRecurse | controls::ZipKit::StoreFolderName |
+                                     controls::ZipKit::StorePrivate) >= 0
               && zip.SetExtractOptions(controls::ZipKit::ExtractOverwrite) >= 0 && zip.SetExcludedPaths(excluded) >= 0;
-    for (int i = 0; ok && i < folders.size(); ++i)
-        ok = zip.ADD_COM(folders[i] + QStringLiteral("/*.*"), QString(), 0) >= 0;
+    for (size_t i = 0; ok && i < listed.size(); ++i)
+        ok = (listed[i].name.isEmpty() ? zip.ADD_COM(listed[i].path + QStringLiteral("/*.*"), QString(), 0)
+                                       : zip.AddFolderAs(listed[i].path, listed[i].name)) >= 0;
     for (int i = 0; ok && i < databaseEntries.size(); ++i)
         ok = zip.AddFileAs(snapshotFile, databaseEntries[i]) >= 0;
+    for (size_t i = 0; ok && i < snapshots.size(); ++i)
+        ok = zip.AddFileAs(snapshots[i].first, snapshots[i].second) >= 0;
     controls::HRESULT saved = controls::E_FAIL;
     if (ok)
         saved = zip.Save();

@@ -10,6 +10,7 @@
 #include "runtime/FileReplace.h"
 #include "runtime/Odbc.h"
 #include "runtime/Paths.h"
+#include "runtime/PrivateFiles.h"
 #include "runtime/SqliteDialect.h"
 #include "runtime/Termination.h"
 #include "runtime/Text.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -81,22 +83,34 @@ QString codeText(const vrt::FileManager& f)
     return QString::number(f.ErrorCode()) + QStringLiteral(" : ") + f.ErrorText();
 }
 
-// The database holds account passwords: a folder and a file made here are the user's alone.
-// A Files/ that exists keeps the mode its owner gave it.
+// The database holds the password store and the mail accounts' passwords: a folder and a file
+// made here are the user's alone, and ones that are there (a restore, a copy) are made so,
+// with the logs beside the database. What the owner may do stays as it is.
 void prepareDatabaseFile(const QString& dataFolder)
 {
     const QString files = vrt::joinPath(dataFolder, QStringLiteral("Files"));
     if (!QFileInfo::exists(files) && QDir().mkpath(files))
         ::chmod(QFile::encodeName(files).constData(), 0700);
-    const QByteArray db = QFile::encodeName(vrt::joinPath(files, QStringLiteral("Database.db")));
-    const int fd = ::open(db.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const QString database = vrt::joinPath(files, QStringLiteral("Database.db"));
+    const int fd = ::open(QFile::encodeName(database).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0)
         ::close(fd); // an empty file is a new, empty database to SQLite
+    vrt::keepFromOthers(files);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        vrt::keepFromOthers(database + QLatin1String(suffix));
 }
 
 bool writable(const QString& path, int mode)
 {
     return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Whether the data folder's mail store holds any file: stops at the first one found.
+bool holdsMail(const QString& folder)
+{
+    QDirIterator it(vrt::joinPath(folder, QStringLiteral("Email")), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    return it.hasNext();
 }
 
 // Why the data folder cannot be used, looked at before anything in it is made or changed:
@@ -122,6 +136,11 @@ QString refusalOf(const QString& folder, vrt::dialect::DatabaseLook& look)
         return t(QStringLiteral("Baza podataka je oštećena ili nije baza podataka")) + QLatin1Char('|') + db;
     if (!writable(db, R_OK | W_OK))
         return t(QStringLiteral("Baza podataka je samo za čitanje")) + QLatin1Char('|') + db;
+    // An empty file is a new database to SQLite; beside stored mail it is a copy or a restore
+    // that failed, and a fresh database started there would lose the mail's records for good.
+    if (info.size() == 0 && holdsMail(folder))
+        return t(QStringLiteral("Baza podataka je oštećena ili nije baza podataka")) + QLatin1Char('|') + db +
+               QLatin1Char('|') + t(QStringLiteral("Datoteka je prazna, a u mapi Email je spremljena pošta."));
     std::string why;
     if (info.size() > 0 && !look.readable(QFile::encodeName(db).toStdString(), &why))
         return t(QStringLiteral("Baza podataka je oštećena ili nije baza podataka")) + QLatin1Char('|') + db +

@@ -152,6 +152,11 @@ HRESULT IZipKitClass::AddFileAs(const QString& file, const QString& entryName)
     return wrap("AddFileAs", [&](ZipKit& k) { return answer(k, k.addFileAs(file, entryName)); });
 }
 
+HRESULT IZipKitClass::AddFolderAs(const QString& folder, const QString& entryFolder)
+{
+    return wrap("AddFolderAs", [&](ZipKit& k) { return answer(k, k.add(folder, QString(), entryFolder)); });
+}
+
 IZipKitEvents::~IZipKitEvents()
 {
     // The component must not call a sink that is gone.

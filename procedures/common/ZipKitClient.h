@@ -30,6 +30,9 @@ public:
     HRESULT SetStoreOptions(int32_t value);
     HRESULT SetExcludedPaths(const QStringList& paths);
     HRESULT AddFileAs(const QString& file, const QString& entryName);
+    // The files of `folder` (and, with the store options' recursion, of its subfolders) under
+    // names starting with `entryFolder`.
+    HRESULT AddFolderAs(const QString& folder, const QString& entryFolder);
 
     controls::ZipKit* IZIPKITOBJ = nullptr;
 

@@ -16,6 +16,7 @@
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/procedures/RibbonClicks.h"
 #include "tests/support/AddressLimit.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/SmallDisk.h"
 
@@ -33,6 +34,8 @@
 #include <QLockFile>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,6 +394,71 @@ TEST_F(Backup, AMissingFolderOrAVanishedFileIsNamedAndEverythingElseIsArchived)
     expected.erase("99/body.html");
     EXPECT_EQ(filesUnder(copy + "/Email").size(), expected.size());
     EXPECT_TRUE(filesUnder(copy + "/Email") == expected);
+}
+
+// Two listed folders of one last name, and an older data folder of the data folder's own name
+// whose database another program has open with its log not yet written back: each folder is
+// unpacked under a name of its own, the data folder under its plain name, and each database
+// as a whole one (never a file beside another database's log). Every file and folder unpacks
+// as the user's alone, whatever the umask.
+TEST_F(Backup, FoldersOfOneNameAndTheirDatabasesComeBackEachWhole)
+{
+    const QString name = QFileInfo(dataFolder).fileName();
+    testsupport::TempFolder others;
+    for (const char* side : {"a", "b"}) {
+        QDir().mkpath(others.file(QStringLiteral("%1/Docs/sub").arg(side)));
+        others.write(QStringLiteral("%1/Docs/racun.txt").arg(side), QByteArray("račun iz ") + side);
+        others.write(QStringLiteral("%1/Docs/sub/popis.txt").arg(side), side);
+    }
+    const QString old = others.file("stari/" + name);
+    QDir().mkpath(old + "/Files");
+    others.write("stari/" + name + "/Standard.ini", "stari");
+    sqlite3* live = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(old + "/Files/Database.db").constData(), &live), SQLITE_OK);
+    const testsupport::OnScopeExit closeLive([&] { sqlite3_close(live); });
+    ASSERT_EQ(sqlite3_exec(live,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE T(X TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                           "INSERT INTO T SELECT printf('red %d', i) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo(old + "/Files/Database.db-wal").size() > 0) << "the rows are in the log only";
+
+    BackupPlan p = plan(target.path());
+    p.folders = {old, others.file("a/Docs"), others.file("b/Docs"), dataFolder, others.file("a/Docs/")};
+    DatabaseSide plain;
+    const BackupResult result = BackupRun(plain).run(p);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    for (const QString& e : entries(result.archive))
+        EXPECT_FALSE(e.endsWith("-wal") || e.endsWith("-shm") || e.endsWith("-journal")) << e.toStdString();
+
+    testsupport::TempFolder restored;
+    {
+        const testsupport::ScopedUmask openToAll(022);
+        ASSERT_EQ(run("unzip", {"-q", result.archive, "-d", restored.path()}).code, 0);
+    }
+    QStringList tops = leftIn(restored.path()), expected{"Docs", "Docs (2)", name, name + " (2)"};
+    tops.sort();
+    expected.sort();
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(restored.read("Docs/racun.txt"), QByteArray("račun iz a"));
+    EXPECT_EQ(restored.read("Docs (2)/racun.txt"), QByteArray("račun iz b"));
+    EXPECT_EQ(restored.read("Docs (2)/sub/popis.txt"), QByteArray("b"));
+    EXPECT_EQ(integrityOf(restored.file(name + "/Files/Database.db")), "ok");
+    EXPECT_EQ(restored.read(name + " (2)/Standard.ini"), QByteArray("stari"));
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(restored.file(name + " (2)/Files/Database.db")).constData(), &copy,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    int rows = -1;
+    if (sqlite3_prepare_v2(copy, "SELECT COUNT(*) FROM T", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        rows = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(copy);
+    EXPECT_EQ(rows, 500);
+    for (const QString& top : leftIn(restored.path()))
+        EXPECT_EQ(testsupport::notPrivate(restored.file(top)), QStringList()) << top.toStdString();
 }
 
 // A backup killed while it writes leaves its work folder (a database copy, a partial

@@ -8,7 +8,9 @@
 #include "procedures/organiser/window/OrganiserData.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
+#include "procedures/organiser/window/Commands.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/RibbonClicks.h"
 #include "tests/support/DamagedPage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -142,5 +144,121 @@ TEST_F(DamagedPages, ASaveIntoTheDamagedDatabaseIsRefusedWithAStatusLineAndTheWi
     EXPECT_EQ(toldDamaged(), 1);
     ASSERT_TRUE(waitFor([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("promjena nije spremljena")); }))
         << frame->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A page zeroed whole fails every statement that reads it, the read of a block of the mail
+// list too: the block's other rows are read one at a time and show their texts; only the
+// rows on the damaged page stay blank.
+TEST_F(DamagedPages, ARowOnASoundPageShowsThoughItsBlockMetTheDamagedPage)
+{
+    query("UPDATE EMAIL SET INBOXID = " + std::to_string(sample.inboxId) + ", SUBJECT = 'Pošta ' || ID");
+    const std::vector<std::string> ids = query("SELECT ID FROM EMAIL");
+    query("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    ASSERT_EQ(testsupport::damageMiddleLeafPage(QString::fromStdString(database), QStringLiteral("EMAIL"), true).toStdString(), "");
+    // What a plain SQLite reads of each row on its own: the rows on sound pages.
+    QStringList sound;
+    for (const std::string& id : ids)
+        sound << plainRows(database, "SELECT SUBJECT FROM EMAIL WHERE ID = " + id);
+    ASSERT_GT(sound.size(), 256) << "rows of both blocks read";
+    ASSERT_LT(sound.size(), qsizetype(ids.size()));
+    {
+        const std::string owner = GLO::OWNER;
+        GLO::OWNER += ";";
+        ASSERT_NE(corvalde::ThreadSession().connection(), nullptr);
+        GLO::OWNER = owner;
+    }
+    presenter().clear();
+    openWindow();
+    vrt::notify(window->receiverId(), 2, 2);
+    ASSERT_TRUE(waitFor([&] { return window->shownPage() == 2; }));
+    organiser::OrganiserList& mails = list(organiser::ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0 && vrt::Browse::pendingReads() == 0; }));
+    QStringList shown;
+    int blank = 0;
+    for (int r = 0; r < mails.rowCount(); ++r) {
+        const QString subject = mails.cell("EM:SUBJECT", r);
+        if (subject.isEmpty())
+            ++blank;
+        else
+            shown << subject;
+    }
+    shown.sort();
+    sound.sort();
+    EXPECT_EQ(shown, sound);
+    EXPECT_EQ(blank, mails.rowCount() - int(sound.size()));
+    EXPECT_GT(blank, 0) << "the rows of the damaged page";
+    ASSERT_TRUE(waitFor([&] { return toldDamaged() > 0; })) << presenter().texts().join('\n').toStdString();
+    EXPECT_EQ(toldDamaged(), 1);
+}
+
+// A new record on a database known damaged (Adresar > Unos, a new contact from the "Izradi
+// novi" menu, a new note in its list) is refused as every save is: one
+// status-bar line, no box that asks to try again, no form, no row.
+TEST_F(DamagedPages, ANewRecordOnADamagedDatabaseIsRefusedWithAStatusLineAndNoRetry)
+{
+    // Marked damaged as the other program or an earlier run leaves it: the file beside the
+    // database, found when the window opens.
+    query("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString database = QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER));
+    ASSERT_EQ(testsupport::damageMiddleLeafPage(database, QStringLiteral("EMAIL"), true).toStdString(), "");
+    QFile(database + QStringLiteral(".damaged")).open(QIODevice::WriteOnly);
+    openWindow();
+    vrt::notify(window->receiverId(), 2, 2);
+    ASSERT_TRUE(waitFor([&] { return window->shownPage() == 2; }));
+    organiser::OrganiserList& mails = list(organiser::ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0 && vrt::Browse::pendingReads() == 0; }));
+    for (int r = 0; r < mails.rowCount(); ++r)
+        mails.cell("EM:SUBJECT", r);
+    ASSERT_TRUE(waitFor([&] { return toldDamaged() > 0; })) << presenter().texts().join('\n').toStdString();
+
+    const struct {
+        const char* what;
+        const char* table;
+        std::function<bool()> press;
+    } cases[] = {
+        {"Adresar > Unos", "CON_Contacts", [&] {
+             return testsupport::clickRibbonTab(*frame, 8) && testsupport::clickRibbon(*frame, organiser::cmd::ContactInsert);
+         }},
+        {"Izradi novi > Kontakt", "CON_Contacts", [&] {
+             return testsupport::clickRibbonTab(*frame, 1) &&
+                    testsupport::clickRibbon(*frame, organiser::cmd::NewMenu, organiser::cmd::NewContact);
+         }},
+        {"a new note in its list", "Notes", [&] {
+             list(organiser::ctl::Notes).browse().insertRecord();
+             return true;
+         }},
+    };
+    // The numbering's own question, as the file layer asks it after three refused attempts:
+    // answered at once, without a box, and never "try again".
+    {
+        vrt::ErrorClass errors;
+        errors.setFile(QStringLiteral("CON_Contacts"));
+        errors.setErrorText(QStringLiteral("database disk image is malformed"), vrt::DriverError);
+        presenter().clear();
+        presenter().queueButton(vrt::BUTTON_YES);
+        EXPECT_NE(errors.throwMessage(vrt::Msg_RetryAutoInc), vrt::LEVEL_BENIGN);
+        EXPECT_TRUE(presenter().calls("message").empty()) << presenter().texts().join('\n').toStdString();
+        presenter().clear();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string rows = query(std::string("SELECT COUNT(*) FROM ") + c.table).at(0);
+        frame->statusBar()->clearMessage();
+        presenter().clear();
+        testsupport::clearModalLog();
+        // A box that asks again is answered "no", so that the fault ends the case.
+        for (int i = 0; i < 3; ++i)
+            presenter().queueButton(vrt::BUTTON_NO);
+        ASSERT_TRUE(c.press());
+        ASSERT_TRUE(waitFor([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("promjena nije spremljena")); }))
+            << frame->statusBar()->currentMessage().toStdString() << presenter().texts().join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return window->pendingCommand() == 0; }));
+        EXPECT_TRUE(presenter().calls("message").empty()) << presenter().texts().join('\n').toStdString();
+        EXPECT_TRUE(testsupport::modalLog().isEmpty()) << testsupport::modalLog().join(",").toStdString();
+        EXPECT_EQ(query(std::string("SELECT COUNT(*) FROM ") + c.table).at(0), rows);
+        presenter().clear();
+    }
     EXPECT_TRUE(window->isVisible());
 }

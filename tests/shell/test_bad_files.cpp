@@ -264,6 +264,16 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
              QDir().mkpath(p.path(QStringLiteral("Files")));
              ASSERT_EQ(::mkfifo(QFile::encodeName(p.path(QStringLiteral("Files/Database.db"))).constData(), 0600), 0);
          }, notADatabase},
+        {"a folder in place of the database", [](Place& p) {
+             QDir().mkpath(p.path(QStringLiteral("Files/Database.db")));
+         }, notADatabase},
+        // A copy or a restore that failed: the mail it leaves would lose its records in a fresh
+        // database.
+        {"an empty database beside stored mail", [](Place& p) {
+             p.write(QStringLiteral("Files/Database.db"), QByteArray());
+             p.write(QStringLiteral("Email/1.html"), "<p>Pošta</p>");
+             p.write(QStringLiteral("Email/Files/1_racun.pdf"), "%PDF");
+         }, notADatabase},
         {"a read-only database", [](Place& p) {
              makeDatabase(p);
              p.setMode(QStringLiteral("Files/Database.db"), 0400);
@@ -347,16 +357,29 @@ TEST_F(BadFiles, ABrokenTranslationTableIsSaidOnce)
     EXPECT_EQ(r.count(QStringLiteral("velmora: No Translation Will Be Done")), 1) << r.errors.toStdString();
 }
 
-// A Files folder that exists keeps its mode; one made at the start is the user's alone.
-TEST_F(BadFiles, AnExistingFilesFolderKeepsItsMode)
+// The database holds the passwords: a Files folder and a database open to others (as a restore
+// or a copy leaves them) are the user's alone after either program's start, the logs beside
+// the database too, and one made at the start is so from the first.
+TEST_F(BadFiles, AnExistingFilesFolderAndDatabaseAreMadePrivate)
 {
-    Place place;
-    QDir().mkpath(place.path(QStringLiteral("Files")));
-    place.setMode(QStringLiteral("Files"), 0750);
-    const Outcome r = place.run(kKorbelsteen, {QStringLiteral("nothing")});
-    ASSERT_TRUE(r.ended && r.exitCode == 0) << r.errors.toStdString();
-    EXPECT_EQ(place.filesState()[QStringLiteral("Files")], QStringLiteral("750"));
-    EXPECT_EQ(place.filesState()[QStringLiteral("Files/Database.db")].left(3), QStringLiteral("600"));
+    for (const QString& program : {kKorbelsteen, kVelmora}) {
+        SCOPED_TRACE(program.toStdString());
+        Place place;
+        makeDatabase(place);
+        place.write(QStringLiteral("Files/Database.db-journal"), QByteArray());
+        place.setMode(QStringLiteral("Files"), 0755);
+        place.setMode(QStringLiteral("Files/Database.db"), 0644);
+        place.setMode(QStringLiteral("Files/Database.db-journal"), 0664);
+        const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen) : place.run(program, {QStringLiteral("nothing")});
+        ASSERT_TRUE(r.ended && r.exitCode == 0) << r.errors.toStdString();
+        const auto state = place.filesState();
+        EXPECT_EQ(state.at(QStringLiteral("Files")), QStringLiteral("700"));
+        for (const auto& [name, mode] : state) {
+            if (name != QStringLiteral("Files")) {
+                EXPECT_EQ(mode.left(3), QStringLiteral("600")) << name.toStdString();
+            }
+        }
+    }
 
     Place fresh;
     const Outcome made = fresh.run(kKorbelsteen, {QStringLiteral("nothing")});

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-QString damageMiddleLeafPage(const QString& database, const QString& table)
+QString damageMiddleLeafPage(const QString& database, const QString& table, bool whole)
 {
     sqlite3* db = nullptr;
     std::vector<sqlite3_int64> leaves;
@@ -37,8 +37,9 @@ QString damageMiddleLeafPage(const QString& database, const QString& table)
     if (leaves.size() < 5 || pageSize <= 96)
         return QStringLiteral("%1 has %2 leaf pages of %3 bytes").arg(table).arg(leaves.size()).arg(pageSize);
     QFile file(database);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek((leaves[leaves.size() / 2] - 1) * pageSize + 96) ||
-        file.write(QByteArray(pageSize - 96, '\0')) != pageSize - 96)
+    const qint64 kept = whole ? 0 : 96;
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((leaves[leaves.size() / 2] - 1) * pageSize + kept) ||
+        file.write(QByteArray(pageSize - kept, '\0')) != pageSize - kept)
         return file.errorString();
     return {};
 }

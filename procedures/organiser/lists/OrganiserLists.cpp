@@ -540,13 +540,23 @@ std::vector<QStringList> SqlListSource::readBlock(const std::vector<qint64>& ids
     const vrt::TableDesc& d = corvalde::declaration(m_def.table);
     const std::string where = " WHERE " + vrt::quoteName(d.fields[size_t(primaryField(m_def.table))].name) + " IN (" + marks + ")";
     std::map<qlonglong, QStringList> byId;
-    const bool read = run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, [&](vrt::odbc::Statement& s) {
+    const auto keep = [&](vrt::odbc::Statement& s) {
         QStringList c = readCells(s);
         byId[qlonglong(s.integer(int(m_def.columns.size()) + 1).value_or(0))] = std::move(c);
         return true;
-    });
+    };
+    const bool read = run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, keep);
     if (read && byId.size() < last - first)
         lookForDamageBehindMissingRows(m_def.table);
+    // A damaged page fails the whole statement, rows on sound pages too: those are read one
+    // at a time, and only the rows on the damaged page stay blank.
+    if (!read && vrt::odbc::isDamageText(m_error.toStdString())) {
+        const std::string one = "SELECT " + columnsSql() + ", " + idSql() +
+                                fromSql(" WHERE " + vrt::quoteName(d.fields[size_t(primaryField(m_def.table))].name) + " = ?");
+        for (size_t i = first; i < last; ++i)
+            if (!byId.count(ids[i]))
+                run(one, {{true, ids[i], {}}}, keep);
+    }
     m_textsRead += last - first;
     std::vector<QStringList> out;
     out.reserve(last - first);
