@@ -496,6 +496,7 @@ private:
     int replaceAll(pugi::xml_node story, const QString& what, const QString& with);
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
+    int lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step);
     bool save(const QString& path);
     bool readyToClose(const QString& mode, int index);
     bool open(const QString& path, bool asTemplate, bool readOnly = false);
@@ -1158,6 +1159,85 @@ bool DocxWordObject::gotoBookmark(const QString& name)
     return true;
 }
 
+namespace {
+
+// Whether `box` holds `n`.
+bool within(pugi::xml_node n, pugi::xml_node box)
+{
+    for (; n; n = n.parent())
+        if (n == box)
+            return true;
+    return false;
+}
+
+// The first grid column of a table cell, counting the columns the cells before it span.
+int gridColumn(pugi::xml_node cell)
+{
+    int column = 0;
+    for (pugi::xml_node c = cell.previous_sibling("w:tc"); c; c = c.previous_sibling("w:tc"))
+        column += std::max(1, c.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+    return column;
+}
+
+// The cell of `row` over grid column `column`; its last cell when the row is shorter.
+pugi::xml_node cellOverColumn(pugi::xml_node row, int column)
+{
+    pugi::xml_node last;
+    int at = 0;
+    for (pugi::xml_node c = row.child("w:tc"); c; c = c.next_sibling("w:tc")) {
+        at += std::max(1, c.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+        last = c;
+        if (column < at)
+            return c;
+    }
+    return last;
+}
+
+} // namespace
+
+// One line down (`step` 1) or up (-1) from place `at` of `lane`: the next paragraph of the
+// text, except that from a cell's last (first) paragraph the cell below (above) comes next,
+// as the table stands on the page, and from its last (first) row the text after (before) it.
+// A table is entered at its first column, from above into its first row, from below into its
+// last. `at` itself when there is no line to go to.
+int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step)
+{
+    const int next = at + step;
+    if (next < 0 || next >= int(lane.size()))
+        return at;
+    pugi::xml_node cell;
+    for (pugi::xml_node up = ps[size_t(lane[size_t(at)])].parent(); up && up != frame && !cell; up = up.parent())
+        if (named(up, "w:tc"))
+            cell = up;
+    const pugi::xml_node to = ps[size_t(lane[size_t(next)])];
+    if (step < 0 && !cell) {
+        // Up into a table from below: its last row's first cell, not the row's last.
+        pugi::xml_node entered;
+        for (pugi::xml_node up = to.parent(); up && up != frame; up = up.parent())
+            if (named(up, "w:tbl"))
+                entered = up;
+        pugi::xml_node lastRow;
+        for (pugi::xml_node row : entered.children("w:tr"))
+            lastRow = row;
+        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
+        for (int i = next; first && i >= 0; --i)
+            if (within(ps[size_t(lane[size_t(i)])], first))
+                return i;
+        return next;
+    }
+    if (!cell || within(to, cell))
+        return next;
+    const pugi::xml_node row = cell.parent(), table = row.parent();
+    const pugi::xml_node other = step > 0 ? row.next_sibling("w:tr") : row.previous_sibling("w:tr");
+    const pugi::xml_node target = other ? cellOverColumn(other, gridColumn(cell)) : pugi::xml_node();
+    for (int i = next; i >= 0 && i < int(lane.size()); i += step) {
+        const pugi::xml_node p = ps[size_t(lane[size_t(i)])];
+        if (target ? within(p, target) : !within(p, table))
+            return i;
+    }
+    return at;
+}
+
 // Moves the cursor: by lines (paragraphs) up and down, by characters left and right, through
 // table cells as through the text around them. A text box is a text of its own: a move stays
 // inside the one the cursor is in, and the text around it passes it by. The answer is how far
@@ -1203,10 +1283,13 @@ QString DocxWordObject::move(const PathMember& m, int direction)
         // Lines selected upwards are what a table is made of.
         if (extend && direction == -2)
             m_selectedLines = count;
-        const int target = std::clamp(at + (direction > 0 ? count : -count), 0, int(lane.size()) - 1);
-        const int length = int(paragraphText(ps[size_t(lane[size_t(target)])]).size());
-        cursor() = Cursor{lane[size_t(target)], unit == 4 ? 0 : std::min(offset, length)};
-        return QString::number(std::abs(target - at));
+        int moved = 0;
+        for (int target = at; moved < count; ++moved, at = target)
+            if ((target = lineStep(ps, lane, frame, at, direction > 0 ? 1 : -1)) == at)
+                break;
+        const int length = int(paragraphText(ps[size_t(lane[size_t(at)])]).size());
+        cursor() = Cursor{lane[size_t(at)], unit == 4 ? 0 : std::min(offset, length)};
+        return QString::number(moved);
     }
     // Dropping the selection is the first step to the side.
     const int steps = !extend && selected ? count - 1 : count;

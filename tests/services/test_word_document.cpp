@@ -893,10 +893,18 @@ d.save(sys.argv[1])
     EXPECT_EQ(word.CURSORRIGHT(3, 1, 1), 3);
     EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "Ana Ho");
     word.SENDTEXT("W");
-    // Down from the line above the table is into its first cell.
+    // Down from the line above the table is into its first cell, down again into the cell
+    // below it, and from the last row to the line below the table, where the text ends.
     word.GOTOP();
     EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 1);
     word.SENDTEXT("[");
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 1);
+    word.SENDTEXT("|");
+    EXPECT_EQ(word.CURSORDOWN(5, 5, 0), 1);
+    // Up from below the table is into its last row's first cell, then the first row's.
+    EXPECT_EQ(word.CURSORUP(2, 5, 0), 2);
+    EXPECT_EQ(word.CURSORRIGHT(1, 1, 1), 1);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "m");
     // Text copied from the body is pasted over a match in a cell; the cell's bookmark stays
     // after it.
     word.GOTOP();
@@ -905,7 +913,6 @@ d.save(sys.argv[1])
     EXPECT_EQ(word.SEARCH("Zagreb", 1, 1, 0, 0, 0, 0, 0, 0), 1);
     word.PASTE();
     EXPECT_EQ(word.REPLACE("Grad", " 10000", 1, 0), 1);
-    // Up from the line below the table is into its last cell.
     word.GOBOTTOM();
     EXPECT_EQ(word.CURSORUP(1, 5, 0), 1);
     word.SENDTEXT("!");
@@ -934,7 +941,7 @@ print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "tables": [cells
     const QJsonObject d = QJsonDocument::fromJson(out.toUtf8()).object();
     EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Ponuda", "Dragi Kupac, hvala."})) << "the body is as it was";
     EXPECT_EQ(d["tables"].toArray(),
-              QJsonArray({QJsonArray{QJsonArray{QString::fromUtf8("[«Naslov»"), "Y"}, QJsonArray{"Wrvat", "Ponuda 10000!"}}}));
+              QJsonArray({QJsonArray{QJsonArray{QString::fromUtf8("[«Naslov»"), "Y"}, QJsonArray{"W|rvat!", "Ponuda 10000"}}}));
     EXPECT_EQ(d["codes"].toArray(), QJsonArray({" MERGEFIELD Naslov "}));
     EXPECT_EQ(d["header"].toArray(), QJsonArray({"Zaglavlje", ""}));
     EXPECT_EQ(d["headerTables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Tvrtka", "Faks"}}}));
