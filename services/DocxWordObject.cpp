@@ -416,6 +416,15 @@ pugi::xml_node topLevel(pugi::xml_node n, pugi::xml_node top)
     return n;
 }
 
+// The text a paragraph belongs to: the text box it stands in, or the story.
+pugi::xml_node frameOf(pugi::xml_node p, pugi::xml_node story)
+{
+    for (pugi::xml_node up = p.parent(); up && up != story; up = up.parent())
+        if (named(up, "w:txbxContent"))
+            return up;
+    return story;
+}
+
 // A new w:r before `before` in `parent` (at the end when `before` is null).
 pugi::xml_node newRun(pugi::xml_node parent, pugi::xml_node before, const Run& r)
 {
@@ -438,7 +447,7 @@ struct Cursor {
     auto operator<=>(const Cursor&) const = default;
 };
 
-// A place found by a search where the cursor cannot stand (a table cell, a text box).
+// A place found by a search: a paragraph and the match's ends in its text.
 struct Found {
     pugi::xml_node paragraph;
     int from = 0, to = 0;
@@ -463,6 +472,7 @@ private:
     QString storyPart(bool make);
     pugi::xml_node story(bool make = true);
     std::vector<pugi::xml_node> paragraphs(pugi::xml_node story);
+    pugi::xml_node lastParagraph(pugi::xml_node story);
     pugi::xml_node sectPr();
     QString relsOf(const QString& partName) const;
     std::string addRelationship(const QString& partName, const QString& type, const QString& target, bool external = false);
@@ -475,7 +485,7 @@ private:
     pugi::xml_node insertRun(const Run& r);
     pugi::xml_node runAt(pugi::xml_node p, int offset, const Run& r);
     std::pair<Cursor, Cursor> selection();
-    void collapse() { m_anchors.erase(m_seek), m_found = {}; }
+    void collapse() { m_anchors.erase(m_seek); }
     QString selectedText();
     bool deleteSelection();
     std::optional<Found> find(const QRegularExpression& search, bool fromCursor);
@@ -486,6 +496,7 @@ private:
     int replaceAll(pugi::xml_node story, const QString& what, const QString& with);
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
+    int lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step);
     bool save(const QString& path);
     bool readyToClose(const QString& mode, int index);
     bool open(const QString& path, bool asTemplate, bool readOnly = false);
@@ -497,7 +508,6 @@ private:
     int m_seek = 0;
     std::map<int, Cursor> m_cursors;
     std::map<int, Cursor> m_anchors; // the other end of a selection, by story, while there is one
-    Found m_found;
     Format m_format;
     int m_selectedLines = 0;
     bool m_tableMade = false;
@@ -680,12 +690,31 @@ pugi::xml_node DocxWordObject::story(bool make)
     return m_seek == 0 ? root.child("w:body") : root;
 }
 
+// Every paragraph of the story in the order of its text, those in table cells and text boxes
+// included: the cursor stands in any of them.
 std::vector<pugi::xml_node> DocxWordObject::paragraphs(pugi::xml_node story)
 {
     std::vector<pugi::xml_node> out;
-    for (pugi::xml_node n : story.children("w:p"))
-        out.push_back(n);
+    for (pugi::xml_node n = story.first_child(); n; n = nextInOrder(n, story, passedOver(n)))
+        if (named(n, "w:p"))
+            out.push_back(n);
     return out;
+}
+
+// The paragraph at the end of the story's own text; a story that ends in a table gets one
+// after it, as word processors keep.
+pugi::xml_node DocxWordObject::lastParagraph(pugi::xml_node s)
+{
+    pugi::xml_node last = s.last_child();
+    while (last && (named(last, "w:sectPr") || last.type() != pugi::node_element))
+        last = last.previous_sibling();
+    while (last && !named(last, "w:p") && !named(last, "w:tbl") && !named(last, "w:sdt"))
+        last = last.previous_sibling();
+    if (last && named(last, "w:p"))
+        return last;
+    pugi::xml_node p = last ? s.insert_child_after("w:p", last) : s.prepend_child("w:p");
+    changed(storyPart(false));
+    return p;
 }
 
 // The paragraph the cursor stands in, made when the story has none; `offset` within its text.
@@ -700,20 +729,14 @@ pugi::xml_node DocxWordObject::cursorParagraph(int* offset)
         ps.push_back(named(last, "w:sectPr") ? s.insert_child_before("w:p", last) : s.append_child("w:p"));
     }
     Cursor& c = cursor();
-    // The end of a story that ends in a table is a paragraph after it.
-    if (c.paragraph < 0) {
-        pugi::xml_node last = s.last_child();
-        while (last && (named(last, "w:sectPr") || last.type() != pugi::node_element))
-            last = last.previous_sibling();
-        if (last && !named(last, "w:p")) {
-            ps.push_back(s.insert_child_after("w:p", last));
-            changed(storyPart(false));
-        }
-    }
-    const int index = c.paragraph < 0 || c.paragraph >= int(ps.size()) ? int(ps.size()) - 1 : c.paragraph;
-    const int length = int(paragraphText(ps[size_t(index)]).size());
+    pugi::xml_node p;
+    if (c.paragraph < 0 || c.paragraph >= int(ps.size()))
+        p = lastParagraph(s);
+    else
+        p = ps[size_t(c.paragraph)];
+    const int length = int(paragraphText(p).size());
     *offset = c.offset < 0 || c.offset > length ? length : c.offset;
-    return ps[size_t(index)];
+    return p;
 }
 
 // A run at the cursor, splitting the run the cursor stands in; the cursor moves past it and
@@ -785,6 +808,17 @@ pugi::xml_node DocxWordObject::runAt(pugi::xml_node p, int offset, const Run& r)
         }
         break;
     }
+    // At the end of the text: right after its last run, so what stands after the text (a
+    // bookmark, an anchored text box) stays after it.
+    // A field that ends the text is passed as a whole.
+    if (!run && !pieces.empty()) {
+        pugi::xml_node after = pieces.back().node.parent();
+        while (after.parent() != p && named(after.parent(), "w:fldSimple"))
+            after = after.parent();
+        for (pugi::xml_node k = after.next_sibling(); k && named(k, "w:r") && (k.child("w:fldChar") || k.child("w:instrText")); k = k.next_sibling())
+            after = k;
+        run = newRun(after.parent(), after.next_sibling(), r);
+    }
     if (!run)
         run = newRun(p, {}, r);
     return run;
@@ -813,12 +847,17 @@ std::pair<Cursor, Cursor> DocxWordObject::selection()
 
 QString DocxWordObject::selectedText()
 {
-    if (m_found.paragraph)
-        return paragraphText(m_found.paragraph).mid(m_found.from, m_found.to - m_found.from);
     const auto [a, b] = selection();
-    const std::vector<pugi::xml_node> ps = paragraphs(story());
+    const pugi::xml_node s = story();
+    const std::vector<pugi::xml_node> ps = paragraphs(s);
+    if (a.paragraph < 0 || b.paragraph >= int(ps.size()))
+        return {};
+    // A text box inside the selected text is no part of it.
+    const pugi::xml_node frame = frameOf(ps[size_t(a.paragraph)], s);
     QString out;
-    for (int i = a.paragraph; i <= b.paragraph && i >= 0 && i < int(ps.size()); ++i) {
+    for (int i = a.paragraph; i <= b.paragraph; ++i) {
+        if (frameOf(ps[size_t(i)], s) != frame)
+            continue;
         const QString t = paragraphText(ps[size_t(i)]);
         const int from = i == a.paragraph ? a.offset : 0, to = i == b.paragraph ? b.offset : int(t.size());
         if (i > a.paragraph)
@@ -829,16 +868,10 @@ QString DocxWordObject::selectedText()
 }
 
 // What is selected goes; paragraphs it runs over become one. The cursor stands where it was.
+// A selection that runs into or out of a table takes the text and leaves the cells: every
+// cell keeps its paragraph.
 bool DocxWordObject::deleteSelection()
 {
-    if (m_found.paragraph) {
-        if (!editable(rootElement(m_found.paragraph)))
-            return false;
-        deleteText(m_found.paragraph, m_found.from, m_found.to);
-        m_found = {};
-        changed(storyPart(false));
-        return true;
-    }
     const auto [a, b] = selection();
     m_anchors.erase(m_seek);
     if (a == b)
@@ -850,12 +883,13 @@ bool DocxWordObject::deleteSelection()
         return false;
     if (first == last) {
         deleteText(first, a.offset, b.offset);
-    } else {
+    } else if (first.parent() == last.parent()) {
+        pugi::xml_node parent = first.parent();
         deleteText(first, a.offset, std::numeric_limits<int>::max());
         deleteText(last, 0, b.offset);
         for (pugi::xml_node n = first.next_sibling(); n && n != last;) {
             pugi::xml_node next = n.next_sibling();
-            s.remove_child(n);
+            parent.remove_child(n);
             n = next;
         }
         for (pugi::xml_node k = last.first_child(); k;) {
@@ -864,7 +898,24 @@ bool DocxWordObject::deleteSelection()
                 first.append_move(k);
             k = next;
         }
-        s.remove_child(last);
+        parent.remove_child(last);
+    } else {
+        const pugi::xml_node frame = frameOf(first, s);
+        deleteText(first, a.offset, std::numeric_limits<int>::max());
+        deleteText(last, 0, b.offset);
+        for (int i = a.paragraph + 1; i < b.paragraph; ++i) {
+            pugi::xml_node p = ps[size_t(i)];
+            if (frameOf(p, s) != frame)
+                continue;
+            deleteText(p, 0, std::numeric_limits<int>::max());
+            // A paragraph goes when another stays beside it; a cell's last one, one that ends a
+            // section and one that holds more than text stay.
+            const bool needed = !p.next_sibling("w:p") && (named(p.parent(), "w:tc") || !p.previous_sibling("w:p"));
+            const bool more = p.child("w:pPr").child("w:sectPr")
+                              || p.find_child([](pugi::xml_node k) { return !named(k, "w:pPr") && !named(k, "w:r"); });
+            if (!needed && !more)
+                p.parent().remove_child(p);
+        }
     }
     cursor() = a;
     changed(storyPart(false));
@@ -878,19 +929,11 @@ std::optional<Found> DocxWordObject::find(const QRegularExpression& search, bool
     pugi::xml_node s = story(false);
     if (!s)
         return std::nullopt;
-    std::vector<pugi::xml_node> all; // every paragraph, in tables and text boxes too, in order
-    for (pugi::xml_node n = s.first_child(); n; n = nextInOrder(n, s, passedOver(n)))
-        if (named(n, "w:p"))
-            all.push_back(n);
+    const Cursor end = fromCursor ? selection().second : Cursor{};
+    const std::vector<pugi::xml_node> all = paragraphs(s); // in tables and text boxes too
     int start = 0, startOffset = 0;
-    if (fromCursor) {
-        const Cursor end = selection().second;
-        const std::vector<pugi::xml_node> ps = paragraphs(s);
-        if (end.paragraph >= 0 && end.paragraph < int(ps.size())) {
-            start = int(std::find(all.begin(), all.end(), ps[size_t(end.paragraph)]) - all.begin());
-            startOffset = end.offset;
-        }
-    }
+    if (end.paragraph >= 0 && end.paragraph < int(all.size()))
+        start = end.paragraph, startOffset = end.offset;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = pass == 0 ? start : 0; i < int(all.size()) && (pass == 0 || i <= start); ++i) {
             const QString text = searchText(all[size_t(i)]);
@@ -906,20 +949,12 @@ std::optional<Found> DocxWordObject::find(const QRegularExpression& search, bool
 // The selection (or the place of the cursor) becomes a merge field named `name`.
 bool DocxWordObject::addMergeField(const QString& name)
 {
-    pugi::xml_node p;
     int at = 0;
-    if (m_found.paragraph) {
-        p = m_found.paragraph;
-        at = m_found.from;
-        if (!deleteSelection())
-            return false;
-    } else {
-        if (!deleteSelection())
-            return false;
-        p = cursorParagraph(&at);
-        if (!p || !editable(rootElement(p)))
-            return false;
-    }
+    if (!deleteSelection())
+        return false;
+    pugi::xml_node p = cursorParagraph(&at);
+    if (!p || !editable(rootElement(p)))
+        return false;
     const QString shown = QStringLiteral("\u00AB") + name + QStringLiteral("\u00BB");
     // A field as word processors write it: its code, then the result shown until a merge.
     pugi::xml_node result = runAt(p, at, Run{shown, false, m_format, -1, {}, {}, {}, nullptr});
@@ -975,24 +1010,30 @@ void DocxWordObject::type(const QString& text)
 }
 
 // The `lines` paragraphs above the cursor (with the cursor's own when it stands inside text)
-// become a table, their tabs separating the cells.
+// become a table, their tabs separating the cells. The lines are those of the text around the
+// cursor (a table cell's, inside a table): a table or text box above ends them.
 bool DocxWordObject::convertToTable(int lines)
 {
     int offset = 0;
     pugi::xml_node at = cursorParagraph(&offset);
-    pugi::xml_node s = story();
     if (!at || !editable(rootElement(at)))
         return false;
-    const std::vector<pugi::xml_node> ps = paragraphs(s);
-    const int index = int(std::find(ps.begin(), ps.end(), at) - ps.begin());
-    const int last = offset == 0 ? index - 1 : index;
-    const int first = std::max(0, last - lines + 1);
-    if (lines <= 0 || last < 0)
+    pugi::xml_node parent = at.parent();
+    std::vector<pugi::xml_node> taken; // from the last line up
+    auto above = [](pugi::xml_node n) {
+        for (n = n.previous_sibling(); n && !named(n, "w:p") && !named(n, "w:tbl") && !named(n, "w:sdt"); n = n.previous_sibling()) {
+        }
+        return n;
+    };
+    for (pugi::xml_node p = offset == 0 ? above(at) : at; p && named(p, "w:p") && int(taken.size()) < lines; p = above(p))
+        taken.push_back(p);
+    if (lines <= 0 || taken.empty())
         return fail(QStringLiteral("no lines selected for a table")), false;
+    std::reverse(taken.begin(), taken.end());
     std::vector<QStringList> rows;
-    for (int i = first; i <= last; ++i)
-        rows.push_back(paragraphText(ps[size_t(i)]).split(QLatin1Char('\t')));
-    pugi::xml_node tbl = s.insert_child_before("w:tbl", ps[size_t(first)]);
+    for (pugi::xml_node p : taken)
+        rows.push_back(paragraphText(p).split(QLatin1Char('\t')));
+    pugi::xml_node tbl = parent.insert_child_before("w:tbl", taken.front());
     pugi::xml_node pr = tbl.append_child("w:tblPr");
     pugi::xml_node w = pr.append_child("w:tblW");
     w.append_attribute("w:w") = 0;
@@ -1017,13 +1058,13 @@ bool DocxWordObject::convertToTable(int lines)
                 newRun(p, {}, Run{row[c], false, {}, -1, {}, {}, {}, nullptr});
         }
     }
-    for (int i = first; i <= last; ++i)
-        s.remove_child(ps[size_t(i)]);
+    for (pugi::xml_node p : taken)
+        parent.remove_child(p);
     // The cursor goes below the table, to a paragraph of its own.
     pugi::xml_node after = tbl.next_sibling();
     if (!named(after, "w:p"))
-        after = s.insert_child_after("w:p", tbl);
-    const std::vector<pugi::xml_node> now = paragraphs(s);
+        after = parent.insert_child_after("w:p", tbl);
+    const std::vector<pugi::xml_node> now = paragraphs(story());
     cursor() = Cursor{int(std::find(now.begin(), now.end(), after) - now.begin()), offset == 0 ? 0 : -1};
     changed(storyPart(false));
     return true;
@@ -1082,7 +1123,7 @@ bool DocxWordObject::gotoBookmark(const QString& name)
     pugi::xml_node s = story(false);
     const std::string wanted = name.toStdString();
     pugi::xml_node mark;
-    for (pugi::xml_node n = s.first_child(); n && !mark; n = nextInOrder(n, s))
+    for (pugi::xml_node n = s.first_child(); n && !mark; n = nextInOrder(n, s, passedOver(n)))
         if (named(n, "w:bookmarkStart") && wanted == n.attribute("w:name").value())
             mark = n;
     if (!mark)
@@ -1090,55 +1131,137 @@ bool DocxWordObject::gotoBookmark(const QString& name)
     pugi::xml_node p = mark.parent();
     while (p && !named(p, "w:p"))
         p = p.parent();
-    // A bookmark between paragraphs marks the start of the next one.
+    // A bookmark between paragraphs (or cells) marks the start of the next one.
     if (!p) {
-        p = topLevel(mark, s);
+        p = mark;
         while (p && !named(p, "w:p"))
-            p = p.next_sibling();
+            p = nextInOrder(p, s, passedOver(p));
         if (!p)
             return fail(QStringLiteral("no text at the bookmark ") + name), false;
         mark = p.first_child();
     }
     const std::vector<pugi::xml_node> ps = paragraphs(s);
-    const auto top = std::find(ps.begin(), ps.end(), topLevel(p, s) == p ? p : pugi::xml_node());
+    const auto top = std::find(ps.begin(), ps.end(), p);
     if (top == ps.end())
-        return notAvailable(QStringLiteral("bookmarks inside tables and text boxes")), false;
-    // The text before the bookmark within its paragraph.
+        return fail(QStringLiteral("no text at the bookmark ") + name), false;
+    // The paragraph's own text before the bookmark.
     int offset = 0;
-    for (pugi::xml_node n = p.first_child(); n && n != mark; n = nextInOrder(n, p, passedOver(n))) {
+    for (pugi::xml_node n = p.first_child(); n && n != mark;) {
+        const bool skip = passedOver(n) || named(n, "w:p") || named(n, "w:txbxContent");
         if (named(n, "w:t"))
             offset += int(QString::fromUtf8(n.text().get()).size());
         else if ((named(n, "w:tab") || named(n, "w:br")) && named(n.parent(), "w:r"))
             ++offset;
+        n = nextInOrder(n, p, skip);
     }
     collapse();
     cursor() = Cursor{int(top - ps.begin()), offset};
     return true;
 }
 
-// Moves the cursor: by lines (paragraphs) up and down, by characters left and right. The
-// answer is how far it went.
+namespace {
+
+// Whether `box` holds `n`.
+bool within(pugi::xml_node n, pugi::xml_node box)
+{
+    for (; n; n = n.parent())
+        if (n == box)
+            return true;
+    return false;
+}
+
+// The first grid column of a table cell, counting the columns the cells before it span.
+int gridColumn(pugi::xml_node cell)
+{
+    int column = 0;
+    for (pugi::xml_node c = cell.previous_sibling("w:tc"); c; c = c.previous_sibling("w:tc"))
+        column += std::max(1, c.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+    return column;
+}
+
+// The cell of `row` over grid column `column`; its last cell when the row is shorter.
+pugi::xml_node cellOverColumn(pugi::xml_node row, int column)
+{
+    pugi::xml_node last;
+    int at = 0;
+    for (pugi::xml_node c = row.child("w:tc"); c; c = c.next_sibling("w:tc")) {
+        at += std::max(1, c.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+        last = c;
+        if (column < at)
+            return c;
+    }
+    return last;
+}
+
+} // namespace
+
+// One line down (`step` 1) or up (-1) from place `at` of `lane`: the next paragraph of the
+// text, except that from a cell's last (first) paragraph the cell below (above) comes next,
+// as the table stands on the page, and from its last (first) row the text after (before) it.
+// A table is entered at its first column, from above into its first row, from below into its
+// last. `at` itself when there is no line to go to.
+int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step)
+{
+    const int next = at + step;
+    if (next < 0 || next >= int(lane.size()))
+        return at;
+    pugi::xml_node cell;
+    for (pugi::xml_node up = ps[size_t(lane[size_t(at)])].parent(); up && up != frame && !cell; up = up.parent())
+        if (named(up, "w:tc"))
+            cell = up;
+    const pugi::xml_node to = ps[size_t(lane[size_t(next)])];
+    if (step < 0 && !cell) {
+        // Up into a table from below: its last row's first cell, not the row's last.
+        pugi::xml_node entered;
+        for (pugi::xml_node up = to.parent(); up && up != frame; up = up.parent())
+            if (named(up, "w:tbl"))
+                entered = up;
+        pugi::xml_node lastRow;
+        for (pugi::xml_node row : entered.children("w:tr"))
+            lastRow = row;
+        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
+        for (int i = next; first && i >= 0; --i)
+            if (within(ps[size_t(lane[size_t(i)])], first))
+                return i;
+        return next;
+    }
+    if (!cell || within(to, cell))
+        return next;
+    const pugi::xml_node row = cell.parent(), table = row.parent();
+    const pugi::xml_node other = step > 0 ? row.next_sibling("w:tr") : row.previous_sibling("w:tr");
+    const pugi::xml_node target = other ? cellOverColumn(other, gridColumn(cell)) : pugi::xml_node();
+    for (int i = next; i >= 0 && i < int(lane.size()); i += step) {
+        const pugi::xml_node p = ps[size_t(lane[size_t(i)])];
+        if (target ? within(p, target) : !within(p, table))
+            return i;
+    }
+    return at;
+}
+
+// Moves the cursor: by lines (paragraphs) up and down, by characters left and right, through
+// table cells as through the text around them. A text box is a text of its own: a move stays
+// inside the one the cursor is in, and the text around it passes it by. The answer is how far
+// it went.
 QString DocxWordObject::move(const PathMember& m, int direction)
 {
     const int unit = m.arg(0).isEmpty() ? (direction == 1 || direction == -1 ? 1 : 5) : m.arg(0).toInt();
     const int count = m.arg(1).isEmpty() ? 1 : m.arg(1).toInt();
     const bool extend = toFlag(m.arg(2));
-    int offset = 0;
-    pugi::xml_node p = cursorParagraph(&offset);
-    if (!p)
-        return {};
-    const std::vector<pugi::xml_node> ps = paragraphs(story());
-    int index = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
-    int moved = 0;
     if ((direction == 2 || direction == -2) && unit != 5 && unit != 4)
         return notAvailable(QStringLiteral("moving up or down by that unit")), QString();
     if ((direction == 1 || direction == -1) && unit != 1)
         return notAvailable(QStringLiteral("moving left or right by that unit")), QString();
+    int offset = 0;
+    pugi::xml_node p = cursorParagraph(&offset);
+    if (!p)
+        return {};
+    const pugi::xml_node s = story();
+    const std::vector<pugi::xml_node> ps = paragraphs(s);
+    int index = int(std::find(ps.begin(), ps.end(), p) - ps.begin());
     // Extending keeps the selection's other end where it is; a plain move first drops the
     // selection, at its start going left or up, at its end going right or down.
     const bool selected = m_anchors.count(m_seek) && selection().first != selection().second;
     if (extend) {
-        m_found = {};
         if (!m_anchors.count(m_seek))
             m_anchors[m_seek] = Cursor{index, offset};
     } else if (selected) {
@@ -1149,37 +1272,46 @@ QString DocxWordObject::move(const PathMember& m, int direction)
         cursor() = to;
     } else
         collapse();
+    // The paragraphs of the text the cursor is in, and its place among them.
+    const pugi::xml_node frame = frameOf(ps[size_t(index)], s);
+    std::vector<int> lane;
+    for (int i = 0; i < int(ps.size()); ++i)
+        if (frameOf(ps[size_t(i)], s) == frame)
+            lane.push_back(i);
+    int at = int(std::find(lane.begin(), lane.end(), index) - lane.begin());
     if (direction == 2 || direction == -2) { // up and down
         // Lines selected upwards are what a table is made of.
         if (extend && direction == -2)
             m_selectedLines = count;
-        const int target = std::clamp(index + (direction > 0 ? count : -count), 0, int(ps.size()) - 1);
-        moved = std::abs(target - index);
-        const int length = int(paragraphText(ps[size_t(target)]).size());
-        cursor() = Cursor{target, unit == 4 ? 0 : std::min(offset, length)};
+        int moved = 0;
+        for (int target = at; moved < count; ++moved, at = target)
+            if ((target = lineStep(ps, lane, frame, at, direction > 0 ? 1 : -1)) == at)
+                break;
+        const int length = int(paragraphText(ps[size_t(lane[size_t(at)])]).size());
+        cursor() = Cursor{lane[size_t(at)], unit == 4 ? 0 : std::min(offset, length)};
         return QString::number(moved);
     }
     // Dropping the selection is the first step to the side.
     const int steps = !extend && selected ? count - 1 : count;
-    moved = !extend && selected ? 1 : 0;
+    int moved = !extend && selected ? 1 : 0;
     for (int i = 0; i < steps; ++i, ++moved) {
         if (direction > 0) {
-            if (offset < int(paragraphText(ps[size_t(index)]).size()))
+            if (offset < int(paragraphText(ps[size_t(lane[size_t(at)])]).size()))
                 ++offset;
-            else if (index + 1 < int(ps.size()))
-                ++index, offset = 0;
+            else if (at + 1 < int(lane.size()))
+                ++at, offset = 0;
             else
                 break;
         } else {
             if (offset > 0)
                 --offset;
-            else if (index > 0)
-                --index, offset = int(paragraphText(ps[size_t(index)]).size());
+            else if (at > 0)
+                --at, offset = int(paragraphText(ps[size_t(lane[size_t(at)])]).size());
             else
                 break;
         }
     }
-    cursor() = Cursor{index, offset};
+    cursor() = Cursor{lane[size_t(at)], offset};
     return QString::number(moved);
 }
 
@@ -1194,6 +1326,8 @@ bool DocxWordObject::sectionBreak(const char* type)
         return false;
     int offset = 0;
     pugi::xml_node p = cursorParagraph(&offset);
+    if (!p || p.parent() != body.parent())
+        return notAvailable(QStringLiteral("section breaks inside tables and text boxes")), false;
     newParagraph();
     // The section properties that follow the break describe the section it starts.
     pugi::xml_node next = body;
@@ -1257,7 +1391,7 @@ bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
                     o.attribute("ContentType") = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
                     m_docs.back()->changed.insert(QStringLiteral("[Content_Types].xml"));
                 }
-    m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {}, m_format = {}, m_selectedLines = 0;
+    m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_format = {}, m_selectedLines = 0;
     return true;
 }
 
@@ -1411,7 +1545,7 @@ QString DocxWordObject::read(const QString& path)
         d->package.put(QStringLiteral("word/_rels/document.xml.rels"), QByteArray(SkeletonDocumentRels));
         m_docs.push_back(std::move(d));
         m_active = int(m_docs.size()) - 1;
-        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {}, m_format = {}, m_selectedLines = 0;
+        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_format = {}, m_selectedLines = 0;
         return QStringLiteral("Document%1").arg(m_docs.size());
     }
     if (is(m, {"Documents", "Open"})) {
@@ -1443,7 +1577,7 @@ QString DocxWordObject::read(const QString& path)
         if (n < 1 || n > int(m_docs.size()))
             return fail(QStringLiteral("no document %1").arg(n)), QString();
         m_active = n - 1;
-        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {};
+        m_seek = 0, m_cursors.clear(), m_anchors.clear();
         return True;
     }
     if (is(m, {"Documents", "Close"})) {
@@ -1459,7 +1593,7 @@ QString DocxWordObject::read(const QString& path)
         if (doc())
             m_docs.erase(m_docs.begin() + m_active);
         m_active = std::max(0, int(m_docs.size()) - 1);
-        m_seek = 0, m_cursors.clear(), m_anchors.clear(), m_found = {};
+        m_seek = 0, m_cursors.clear(), m_anchors.clear();
         return True;
     }
     if (is(m, {"ActiveDocument", "SaveAs"})) {
@@ -1652,17 +1786,15 @@ QString DocxWordObject::read(const QString& path)
             search.setPatternOptions(search.patternOptions() | QRegularExpression::CaseInsensitiveOption);
         if (!search.isValid())
             return fail(QStringLiteral("not a wildcard pattern: ") + m_findText), QString();
-        // What is found is selected; where the cursor cannot stand it is held as found.
+        // What is found is selected, in a table cell or a text box as anywhere else.
         const std::optional<Found> found = find(search, true);
         if (!found)
             return QStringLiteral("0");
         collapse();
         const std::vector<pugi::xml_node> ps = paragraphs(story());
-        if (const auto it = std::find(ps.begin(), ps.end(), found->paragraph); it != ps.end()) {
-            m_anchors[m_seek] = Cursor{int(it - ps.begin()), found->from};
-            cursor() = Cursor{int(it - ps.begin()), found->to};
-        } else
-            m_found = *found;
+        const int at = int(std::find(ps.begin(), ps.end(), found->paragraph) - ps.begin());
+        m_anchors[m_seek] = Cursor{at, found->from};
+        cursor() = Cursor{at, found->to};
         return QStringLiteral("-1");
     }
     if (is(m, {"ActiveDocument", "Content", "Find", "Execute"}) && m[3].args.size() == 1) {
@@ -1747,7 +1879,6 @@ void DocxWordObject::write(const QString& path, const QVariant& value)
         // A header or footer is entered at its end.
         if (n != m_seek && n != 0)
             m_cursors[int(n)] = Cursor{}, m_anchors.erase(int(n));
-        m_found = {};
         m_seek = int(n);
         return;
     }

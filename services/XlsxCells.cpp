@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "runtime/Decimal.h"
+#include "runtime/RegionalTexts.h"
 
 namespace office {
 
@@ -32,8 +33,6 @@ void refChars(int row, int column, char* out)
         *out++ = digits[--n];
     *out = '\0';
 }
-
-constexpr int MaxRows = 1048576, MaxColumns = 16384;
 
 // Empties a cell for a new value, keeping its style.
 void clearValue(pugi::xml_node c)
@@ -164,6 +163,8 @@ pugi::xml_node XlsxWorkbook::cellAt(int r, int c, bool make) const
         // A new cell takes the style of its row or column, as a spreadsheet program would.
         if (row.attribute("customFormat").as_bool() && row.attribute("s"))
             n.append_attribute("s") = row.attribute("s").value();
+        else if (const int style = columnStyle(c))
+            n.append_attribute("s") = style;
         return n;
     };
     pugi::xml_node last = row.last_child();
@@ -215,13 +216,20 @@ bool XlsxWorkbook::setText(const QString& ref, const QString& text)
 bool XlsxWorkbook::setText(int row, int column, const QString& text)
 {
     ++m_cellsSet;
+    m_modified = true;
+    const QString clean = cleanText(text);
+    // Spreadsheet programs cut a longer text or refuse the file: it is refused here, whole.
+    if (clean.size() > MaxCellText)
+        return fail(vrt::translated(QStringLiteral("Tekst za ćeliju %1 ima %2 znakova, a ćelija prima najviše %3."))
+                        .arg(refName(row, column))
+                        .arg(clean.size())
+                        .arg(MaxCellText));
     pugi::xml_node c = madeCell(row, column);
     if (!c)
         return false;
     clearValue(c);
     c.append_attribute("t") = "inlineStr";
     pugi::xml_node t = c.append_child("is").append_child("t");
-    const QString clean = cleanText(text);
     if (needsPreserve(clean))
         t.append_attribute("xml:space") = "preserve";
     t.text().set(clean.toUtf8().constData());
@@ -243,6 +251,7 @@ bool XlsxWorkbook::setNumber(const QString& ref, const QString& decimalText)
 bool XlsxWorkbook::setNumber(int row, int column, const QString& decimalText)
 {
     ++m_cellsSet;
+    m_modified = true;
     const auto d = vrt::Decimal::parse(QStringView(decimalText).trimmed());
     if (!d)
         return fail(QStringLiteral("not a number: ") + decimalText);
@@ -267,6 +276,7 @@ bool XlsxWorkbook::setDate(const QString& ref, const QDate& date)
 bool XlsxWorkbook::setDate(int row, int column, const QDate& date)
 {
     ++m_cellsSet;
+    m_modified = true;
     if (!date.isValid())
         return setText(row, column, QString());
     // Spreadsheet serials count days from 1899-12-30.
@@ -303,6 +313,7 @@ bool XlsxWorkbook::setFormula(const QString& ref, const QString& formula)
 bool XlsxWorkbook::setFormula(int row, int column, const QString& formula)
 {
     ++m_cellsSet;
+    m_modified = true;
     pugi::xml_node c = madeCell(row, column);
     if (!c)
         return false;
@@ -316,6 +327,7 @@ bool XlsxWorkbook::setFormula(int row, int column, const QString& formula)
 
 void XlsxWorkbook::clearCells(const CellRect& rect)
 {
+    m_modified = true;
     for (pugi::xml_node row : worksheet().child("sheetData").children("row")) {
         const int r = row.attribute("r").as_int();
         if (r < rect.top || r > rect.bottom)
@@ -395,6 +407,7 @@ CellRect XlsxWorkbook::usedRange() const
 
 void XlsxWorkbook::insertRows(int at, int count)
 {
+    m_modified = true;
     pugi::xml_node data = worksheet().child("sheetData");
     for (pugi::xml_node row : data.children("row")) {
         const int r = row.attribute("r").as_int();
@@ -418,6 +431,7 @@ void XlsxWorkbook::insertRows(int at, int count)
 
 void XlsxWorkbook::insertColumns(int at, int count)
 {
+    m_modified = true;
     for (pugi::xml_node row : worksheet().child("sheetData").children("row"))
         for (pugi::xml_node c : row.children("c")) {
             int cr = 0, cc = 0;
@@ -442,6 +456,7 @@ void XlsxWorkbook::insertColumns(int at, int count)
 
 int XlsxWorkbook::replaceText(const QString& what, const QString& with)
 {
+    m_error.clear(); // a cell the replacement would overfill leaves its reason here
     if (what.isEmpty())
         return 0;
     int changed = 0;
@@ -496,6 +511,7 @@ std::shared_ptr<XlsxWorkbook::Clip> XlsxWorkbook::copy(const CellRect& rect) con
 
 void XlsxWorkbook::paste(const Clip& clip, int row, int column)
 {
+    m_modified = true;
     for (pugi::xml_node c : clip.cells.child("clip").children("c")) {
         pugi::xml_node target = cellAt(row + c.attribute("dr").as_int(), column + c.attribute("dc").as_int(), true);
         if (!target)

@@ -298,6 +298,7 @@ int XlsxWorkbook::addChart(const CellRect& source)
 {
     if (!isOpen())
         return fail(QStringLiteral("no active workbook")), -1;
+    m_modified = true;
     const CellRect used = usedRange();
     CellRect r = source;
     r.bottom = std::min(r.bottom, std::max(used.bottom, r.top));

@@ -5,8 +5,12 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+
+#include "runtime/Dialogs.h"
+#include "runtime/RegionalTexts.h"
 
 namespace office {
 
@@ -258,6 +262,8 @@ private:
         m_chartPart = ChartPart::None;
     }
     void paste();
+    bool saveTo(XlsxWorkbook* b, const QString& path);
+    bool readyToClose(XlsxWorkbook* b, const PathMember& close);
 
     // The chart the chart paths act on, and the part of it "Selection" stands for once selected.
     enum class ChartPart { None, Area, Plot, Legend };
@@ -489,6 +495,8 @@ QString XlsxExcelObject::readTarget(const Target& t, const std::vector<PathMembe
     }
     if (rest({"Replace"}) && m[i].args.size() >= 2) {
         b->replaceText(m[i].args[0], m[i].args[1]);
+        if (!b->error().isEmpty())
+            fail(b->error());
         return QStringLiteral("True");
     }
     if (rest({"AutoFormat"})) {
@@ -882,7 +890,7 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         auto b = std::make_unique<XlsxWorkbook>();
         if (m.back().args.isEmpty())
             b->create();
-        else if (!b->open(m.back().arg(0))) {
+        else if (!b->open(m.back().arg(0), true)) {
             fail(b->error());
             return {};
         }
@@ -922,11 +930,23 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
             notAvailable(QStringLiteral("password-protected workbooks"));
             return {};
         }
-        if (!b->saveAs(a.arg(0)))
-            fail(b->error());
+        return saveTo(b, a.arg(0)) ? QStringLiteral("True") : QString();
+    }
+    if (app({"ActiveWorkbook", "Save"})) {
+        XlsxWorkbook* b = book();
+        if (!b)
+            return {};
+        if (b->path().isEmpty())
+            return fail(QStringLiteral("the workbook has no file yet: save it under a name first")), QString();
+        if (!b->saveAs(b->path(), true))
+            return fail(b->error()), QString();
         return QStringLiteral("True");
     }
+    if (app({"ActiveWorkbook", "Saved"}))
+        return book() ? flagText(!book()->isModified()) : QString();
     if (app({"ActiveWindow", "Close"}) || app({"ActiveWorkbook", "Close"})) {
+        if (!m_books.empty() && !readyToClose(m_books.back().get(), m.back()))
+            return {};
         if (!m_books.empty())
             m_books.pop_back();
         m_chart = -1;
@@ -969,6 +989,55 @@ QString XlsxExcelObject::command(const std::vector<PathMember>& m, const QString
         return readTarget(t, m, path);
     unsupported(path);
     return {};
+}
+
+// A save under `path`. An existing file is replaced when alerts are off; with alerts on the
+// user is asked first, and a file kept is a save refused.
+bool XlsxExcelObject::saveTo(XlsxWorkbook* b, const QString& path)
+{
+    bool replace = false;
+    if (QFileInfo::exists(path)) {
+        const QString name = QFileInfo(path).absoluteFilePath();
+        if (m_alerts) {
+            vrt::MessageArgs ask;
+            ask.text = vrt::translated(QStringLiteral("Datoteka %1 već postoji. Želite li je zamijeniti?")).arg(name);
+            ask.caption = vrt::translated(QStringLiteral("Pitanje"));
+            ask.icon = vrt::Icon::Question;
+            ask.buttons = vrt::BUTTON_YES | vrt::BUTTON_NO;
+            ask.defaultButton = vrt::BUTTON_NO;
+            if (vrt::message(ask) != vrt::BUTTON_YES)
+                return fail(vrt::translated(QStringLiteral("Datoteka %1 već postoji i nije zamijenjena.")).arg(name)), false;
+        }
+        replace = true;
+    }
+    if (!b->saveAs(path, replace))
+        return fail(b->error()), false;
+    return true;
+}
+
+// What a close asks first: true saves the changes (under the name given after it, or the
+// workbook's own), false drops them. Without either the user would have to be asked, which
+// needs a spreadsheet program, unless there is nothing to ask about. A workbook whose changes
+// cannot be saved stays open.
+bool XlsxExcelObject::readyToClose(XlsxWorkbook* b, const PathMember& close)
+{
+    const QString how = close.arg(0).trimmed();
+    if (how.isEmpty()) {
+        if (b->isModified() && m_alerts)
+            return notAvailable(QStringLiteral("asking whether to save the changes: close with True or False")), false;
+        return true;
+    }
+    if (!toFlag(how))
+        return true;
+    if (const QString other = close.arg(1).trimmed(); !other.isEmpty())
+        return saveTo(b, other);
+    if (!b->isModified())
+        return true;
+    if (b->path().isEmpty())
+        return fail(QStringLiteral("the workbook has no file yet: save it under a name first")), false;
+    if (!b->saveAs(b->path(), true))
+        return fail(b->error()), false;
+    return true;
 }
 
 QString XlsxExcelObject::read(const QString& path)

@@ -15,6 +15,8 @@ namespace office {
 
 namespace xlsx {
 
+constexpr int MaxRows = 1048576, MaxColumns = 16384;
+
 const char* const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // The order the schema gives the parts of a worksheet; spreadsheet programs insist on it.

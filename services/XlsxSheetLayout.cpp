@@ -49,37 +49,62 @@ QStringList splitSections(const QString& text)
 
 } // namespace
 
-void XlsxWorkbook::setColumnWidth(int first, int last, double width)
+std::vector<pugi::xml_node> XlsxWorkbook::columnSpans(int first, int last)
 {
     pugi::xml_node cols = part("cols");
-    // Ranges that overlap the new one are cut around it.
-    for (pugi::xml_node c = cols.child("col"); c;) {
-        pugi::xml_node next = c.next_sibling("col");
+    // Ranges that run over either end are cut there; what they set stays on both pieces.
+    for (pugi::xml_node c = cols.child("col"); c; c = c.next_sibling("col")) {
         const int lo = c.attribute("min").as_int(), hi = c.attribute("max").as_int();
-        if (hi >= first && lo <= last) {
-            if (lo < first) {
-                pugi::xml_node left = cols.insert_copy_before(c, c);
-                left.attribute("max") = first - 1;
-            }
-            if (hi > last) {
-                pugi::xml_node right = cols.insert_copy_after(c, c);
-                right.attribute("min") = last + 1;
-            }
-            cols.remove_child(c);
+        if (lo < first && hi >= first) {
+            cols.insert_copy_before(c, c).attribute("max") = first - 1;
+            c.attribute("min") = first;
         }
-        c = next;
+        if (c.attribute("min").as_int() <= last && hi > last) {
+            cols.insert_copy_after(c, c).attribute("min") = last + 1;
+            c.attribute("max") = last;
+        }
     }
-    pugi::xml_node before;
-    for (pugi::xml_node c : cols.children("col"))
-        if (c.attribute("min").as_int() > last) {
-            before = c;
+    // The columns no range covers get ranges of their own, in order.
+    std::vector<pugi::xml_node> out;
+    int next = first;
+    auto gap = [&](pugi::xml_node before, int to) {
+        pugi::xml_node col = before ? cols.insert_child_before("col", before) : cols.append_child("col");
+        col.append_attribute("min") = next;
+        col.append_attribute("max") = to;
+        out.push_back(col);
+    };
+    pugi::xml_node c = cols.child("col");
+    for (; c && next <= last; c = c.next_sibling("col")) {
+        const int lo = c.attribute("min").as_int(), hi = c.attribute("max").as_int();
+        if (hi < next)
+            continue;
+        if (lo > last)
             break;
-        }
-    pugi::xml_node col = before ? cols.insert_child_before("col", before) : cols.append_child("col");
-    col.append_attribute("min") = first;
-    col.append_attribute("max") = last;
-    col.append_attribute("width") = width;
-    col.append_attribute("customWidth") = 1;
+        if (lo > next)
+            gap(c, lo - 1);
+        out.push_back(c);
+        next = hi + 1;
+    }
+    if (next <= last)
+        gap(c, last);
+    return out;
+}
+
+int XlsxWorkbook::columnStyle(int column) const
+{
+    for (pugi::xml_node c : worksheet().child("cols").children("col"))
+        if (column >= c.attribute("min").as_int() && column <= c.attribute("max").as_int())
+            return c.attribute("style").as_int();
+    return 0;
+}
+
+void XlsxWorkbook::setColumnWidth(int first, int last, double width)
+{
+    m_modified = true;
+    for (pugi::xml_node col : columnSpans(first, last)) {
+        setAttr(col, "width", QString::number(width));
+        setAttr(col, "customWidth", QStringLiteral("1"));
+    }
 }
 
 double XlsxWorkbook::columnWidth(int column) const
@@ -92,6 +117,7 @@ double XlsxWorkbook::columnWidth(int column) const
 
 void XlsxWorkbook::autoFitColumns(int first, int last)
 {
+    m_modified = true;
     const CellRect used = usedRange();
     last = std::min(last, used.right);
     for (int col = first; col <= last; ++col) {
@@ -104,6 +130,7 @@ void XlsxWorkbook::autoFitColumns(int first, int last)
 
 void XlsxWorkbook::setRowHeight(int first, int last, double height)
 {
+    m_modified = true;
     last = std::min(last, std::max(first, usedRange().bottom));
     for (int r = first; r <= last; ++r) {
         pugi::xml_node row = rowNode(r, true);
@@ -120,6 +147,7 @@ double XlsxWorkbook::rowHeight(int row) const
 
 void XlsxWorkbook::autoFitRows(int first, int last)
 {
+    m_modified = true;
     for (pugi::xml_node row : worksheet().child("sheetData").children("row")) {
         const int r = row.attribute("r").as_int();
         if (r >= first && r <= last) {
@@ -131,6 +159,7 @@ void XlsxWorkbook::autoFitRows(int first, int last)
 
 void XlsxWorkbook::merge(const CellRect& rect, bool on)
 {
+    m_modified = true;
     pugi::xml_node merges = part("mergeCells");
     const std::string name = rectName(rect).toStdString();
     for (pugi::xml_node m = merges.child("mergeCell"); m;) {
@@ -165,12 +194,14 @@ bool XlsxWorkbook::isMerged(const CellRect& rect) const
 
 void XlsxWorkbook::setAutoFilter(const CellRect& rect)
 {
+    m_modified = true;
     pugi::xml_node f = part("autoFilter");
     setAttr(f, "ref", rectName(rect));
 }
 
 void XlsxWorkbook::protect(const QString& password)
 {
+    m_modified = true;
     pugi::xml_node p = part("sheetProtection");
     for (const char* a : {"sheet", "objects", "scenarios"})
         setAttr(p, a, QStringLiteral("1"));
@@ -179,15 +210,21 @@ void XlsxWorkbook::protect(const QString& password)
         setAttr(p, "password", passwordHash(password));
 }
 
-void XlsxWorkbook::setPaper(int paperSize) { setAttr(part("pageSetup"), "paperSize", QString::number(paperSize)); }
+void XlsxWorkbook::setPaper(int paperSize)
+{
+    m_modified = true;
+    setAttr(part("pageSetup"), "paperSize", QString::number(paperSize));
+}
 
 void XlsxWorkbook::setOrientation(int orientation)
 {
+    m_modified = true;
     setAttr(part("pageSetup"), "orientation", orientation == 2 ? QStringLiteral("landscape") : QStringLiteral("portrait"));
 }
 
 void XlsxWorkbook::setMargin(const QString& which, double points)
 {
+    m_modified = true;
     const bool made = !worksheet().child("pageMargins");
     pugi::xml_node m = part("pageMargins");
     if (made) // the schema wants all six
@@ -198,6 +235,7 @@ void XlsxWorkbook::setMargin(const QString& which, double points)
 
 void XlsxWorkbook::setHeaderFooter(const QString& which, const QString& text)
 {
+    m_modified = true;
     const bool footer = which.endsWith(QLatin1String("Footer"), Qt::CaseInsensitive);
     const int section = which.startsWith(QLatin1String("Left"), Qt::CaseInsensitive)     ? 0
                         : which.startsWith(QLatin1String("Center"), Qt::CaseInsensitive) ? 1

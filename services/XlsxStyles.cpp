@@ -252,40 +252,82 @@ bool XlsxWorkbook::applyStyle(const CellRect& rect, const StylePatch& patch)
 {
     if (!isOpen())
         return fail(QStringLiteral("no active workbook"));
-    // Whole columns or rows reach the cells in use; the rest would be a million empty cells.
+    const bool wholeColumns = rect.top == 1 && rect.bottom == MaxRows;
+    const bool wholeRows = rect.left == 1 && rect.right == MaxColumns && !wholeColumns;
+    // Rows are kept one by one: a block of more than this many is refused, never cut.
+    constexpr int RowStyleLimit = 100000;
+    if (wholeRows && rect.bottom - rect.top >= RowStyleLimit)
+        return fail(QStringLiteral("too many rows for one format: %1").arg(rect.bottom - rect.top + 1));
+    m_modified = true;
+    // The patch as one cell of the block `r` takes it: outer edges go to the block's outer
+    // cells, inner lines to the cells inside.
+    auto cellPatch = [&patch](const CellRect& r, int row, int col) {
+        StylePatch own = patch;
+        own.edges.clear();
+        for (const auto& e : patch.edges) {
+            auto add = [&](const char* edge) { own.edges.push_back({QString::fromLatin1(edge), e.style, e.colour}); };
+            if (e.edge == QLatin1String("left") && col == r.left)
+                add("left");
+            else if (e.edge == QLatin1String("right") && col == r.right)
+                add("right");
+            else if (e.edge == QLatin1String("top") && row == r.top)
+                add("top");
+            else if (e.edge == QLatin1String("bottom") && row == r.bottom)
+                add("bottom");
+            else if (e.edge == QLatin1String("insideV")) {
+                if (col > r.left)
+                    add("left");
+                if (col < r.right)
+                    add("right");
+            } else if (e.edge == QLatin1String("insideH")) {
+                if (row > r.top)
+                    add("top");
+                if (row < r.bottom)
+                    add("bottom");
+            } else if (e.edge.startsWith(QLatin1String("diagonal")))
+                own.edges.push_back(e);
+        }
+        return own;
+    };
+    const QString none = StylePatch().key();
+    // Whole columns or rows keep the format themselves, so cells written there later take it;
+    // the cells in use get it now. The rest would be a million empty cells.
+    if (wholeColumns) {
+        // The first and last columns have their own outer edges; those between share one patch.
+        std::vector<std::pair<int, int>> spans{{rect.left, rect.left}};
+        if (rect.right > rect.left + 1)
+            spans.emplace_back(rect.left + 1, rect.right - 1);
+        if (rect.right > rect.left)
+            spans.emplace_back(rect.right, rect.right);
+        for (const auto& [first, last] : spans) {
+            const StylePatch own = cellPatch(rect, 2, first); // a row inside the block
+            if (own.key() == none)
+                continue;
+            for (pugi::xml_node col : columnSpans(first, last)) {
+                setAttr(col, "style", QString::number(styleFor(col.attribute("style").as_int(), own)));
+                // A range made for its format alone gets the width it shows with.
+                if (!col.attribute("width"))
+                    setAttr(col, "width", QString::number(worksheet().child("sheetFormatPr").attribute("defaultColWidth").as_double(8.43)));
+            }
+        }
+    }
+    if (wholeRows)
+        for (int row = rect.top; row <= rect.bottom; ++row) {
+            const StylePatch own = cellPatch(rect, row, 2); // a column inside the block
+            if (own.key() == none)
+                continue;
+            pugi::xml_node r = rowNode(row, true);
+            setAttr(r, "s", QString::number(styleFor(r.attribute("customFormat").as_bool() ? r.attribute("s").as_int() : 0, own)));
+            setAttr(r, "customFormat", QStringLiteral("1"));
+        }
     CellRect r = rect;
     const CellRect used = usedRange();
     r.bottom = std::min(r.bottom, std::max(used.bottom, r.top));
     r.right = std::min(r.right, std::max(used.right, r.left));
     for (int row = r.top; row <= r.bottom; ++row)
         for (int col = r.left; col <= r.right; ++col) {
-            StylePatch own = patch;
-            own.edges.clear();
-            // Outer edges go to the block's outer cells, inner lines to the cells inside.
-            for (const auto& e : patch.edges) {
-                auto add = [&](const char* edge) { own.edges.push_back({QString::fromLatin1(edge), e.style, e.colour}); };
-                if (e.edge == QLatin1String("left") && col == r.left)
-                    add("left");
-                else if (e.edge == QLatin1String("right") && col == r.right)
-                    add("right");
-                else if (e.edge == QLatin1String("top") && row == r.top)
-                    add("top");
-                else if (e.edge == QLatin1String("bottom") && row == r.bottom)
-                    add("bottom");
-                else if (e.edge == QLatin1String("insideV")) {
-                    if (col > r.left)
-                        add("left");
-                    if (col < r.right)
-                        add("right");
-                } else if (e.edge == QLatin1String("insideH")) {
-                    if (row > r.top)
-                        add("top");
-                    if (row < r.bottom)
-                        add("bottom");
-                } else if (e.edge.startsWith(QLatin1String("diagonal")))
-                    own.edges.push_back(e);
-            }
-            if (own.key() == StylePatch().key())
+            const StylePatch own = cellPatch(r, row, col);
+            if (own.key() == none)
                 continue;
             pugi::xml_node c = cellAt(row, col, true);
             const int xf = c.attribute("s").as_int();
@@ -300,7 +342,11 @@ CellStyle XlsxWorkbook::styleAt(int row, int column) const
     CellStyle s;
     pugi::xml_node sheet = m_styles ? m_styles->child("styleSheet") : pugi::xml_node();
     pugi::xml_node c = cellAt(row, column, false);
-    pugi::xml_node x = nth(sheet.child("cellXfs"), c ? c.attribute("s").as_int() : 0);
+    // A cell not yet written shows the format of its row or column.
+    int xf = c ? c.attribute("s").as_int() : columnStyle(column);
+    if (pugi::xml_node r = c ? pugi::xml_node() : rowNode(row, false); r && r.attribute("customFormat").as_bool())
+        xf = r.attribute("s").as_int();
+    pugi::xml_node x = nth(sheet.child("cellXfs"), xf);
     pugi::xml_node font = nth(sheet.child("fonts"), x.attribute("fontId").as_int());
     s.fontName = attr(font.child("name"), "val");
     s.fontSize = font.child("sz").attribute("val").as_double(11);

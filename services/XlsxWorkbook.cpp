@@ -83,10 +83,14 @@ void XlsxWorkbook::create()
         m_entries[QString::fromLatin1(e[0])] = QByteArray(e[1]);
     }
     load();
+    m_path.clear();
+    m_modified = false;
 }
 
-bool XlsxWorkbook::open(const QString& path)
+bool XlsxWorkbook::open(const QString& path, bool asTemplate)
 {
+    m_path.clear();
+    m_modified = false;
     m_entries.clear();
     m_order.clear();
     m_sheets.clear();
@@ -104,6 +108,9 @@ bool XlsxWorkbook::open(const QString& path)
         m_order.clear();
         return fail(m_error.isEmpty() ? QStringLiteral("no worksheet in ") + path : QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + m_error);
     }
+    // The name is fixed now: a later change of the current folder must not send a save elsewhere.
+    if (!asTemplate)
+        m_path = QFileInfo(path).absoluteFilePath();
     return true;
 }
 
@@ -212,6 +219,7 @@ bool XlsxWorkbook::setSheetName(int index, const QString& name)
     const QString clean = QString(name).replace(refused, QStringLiteral("_")).trimmed().left(31);
     if (index < 0 || index >= sheetCount())
         return fail(QStringLiteral("no sheet %1").arg(index + 1));
+    m_modified = true;
     if (clean.isEmpty())
         return fail(QStringLiteral("a sheet needs a name"));
     const int other = sheetIndex(clean);
@@ -228,6 +236,7 @@ bool XlsxWorkbook::addSheet()
 {
     if (!isOpen())
         return fail(QStringLiteral("no active workbook"));
+    m_modified = true;
     int n = 1;
     while (m_entries.count(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n)))
         ++n;
@@ -252,6 +261,7 @@ bool XlsxWorkbook::deleteSheet(int index)
         return fail(QStringLiteral("no sheet %1").arg(index + 1));
     if (sheetCount() == 1)
         return fail(QStringLiteral("a workbook keeps at least one sheet"));
+    m_modified = true;
     m_entries.erase(m_sheets[size_t(index)]->entry);
     m_sheets.erase(m_sheets.begin() + index);
     m_active = std::min(m_active, sheetCount() - 1);
@@ -299,7 +309,7 @@ void XlsxWorkbook::addOverride(const QString& entry, const char* contentType)
     o.append_attribute("ContentType") = contentType;
 }
 
-bool XlsxWorkbook::saveAs(const QString& path)
+bool XlsxWorkbook::saveAs(const QString& path, bool replace)
 {
     if (!isOpen())
         return fail(QStringLiteral("no active workbook"));
@@ -413,10 +423,12 @@ bool XlsxWorkbook::saveAs(const QString& path)
     Package package;
     package.order = m_order;
     package.entries = std::move(out);
-    // Never over an existing file: the caller chose a new name.
+    // An existing file only when the caller said so; it is replaced whole or not at all.
     QString error;
-    if (!writePackage(path, package, false, &error))
+    if (!writePackage(path, package, replace, &error))
         return fail(error);
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_modified = false;
     return true;
 }
 

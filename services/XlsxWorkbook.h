@@ -12,7 +12,8 @@
 // An .xlsx workbook edited in place: every entry of the file is kept, the sheets, styles and
 // workbook parts that change are rewritten, and the result goes to a new file. Texts go in as
 // inline strings (never formulas), numbers as numbers, dates as date serials, formulas only
-// through setFormula; a cell keeps its style unless a style patch changes it.
+// through setFormula; a cell keeps its style unless a style patch changes it. A style given
+// to whole columns or rows is kept with them, so cells written there later take it.
 namespace office {
 
 // A block of cells, 1-based and inclusive.
@@ -94,11 +95,16 @@ public:
     XlsxWorkbook();
     ~XlsxWorkbook();
 
-    // A workbook file; false with error() when it cannot be read as one.
-    bool open(const QString& path);
+    // A workbook file; false with error() when it cannot be read as one. As a template, the
+    // workbook is a new one with the file's content and no file of its own.
+    bool open(const QString& path, bool asTemplate = false);
     // A workbook of one empty sheet, made here.
     void create();
     bool isOpen() const { return !m_sheets.empty(); }
+    // The file the workbook was opened from or last saved to (absolute); empty for a new one.
+    QString path() const { return m_path; }
+    // Changed since it was opened, made or saved.
+    bool isModified() const { return m_modified; }
 
     // Sheets, counted from 0. The active sheet is the one the cell operations act on.
     int sheetCount() const { return int(m_sheets.size()); }
@@ -113,7 +119,8 @@ public:
     bool addSheet();
     bool deleteSheet(int index);
 
-    // Values on the active sheet; `ref` is an A1 reference. False for a reference that is none.
+    // Values on the active sheet; `ref` is an A1 reference. False for a reference that is none,
+    // and for a text longer than a cell holds (MaxCellText).
     bool setText(const QString& ref, const QString& text);
     bool setNumber(const QString& ref, const QString& decimalText); // "-1234.5"
     bool setDate(const QString& ref, const QDate& date);
@@ -166,14 +173,25 @@ public:
     // the series and categories when they hold texts); it is placed on the sheet named
     // `name` (the active one when empty) or on a new sheet of that name. Counted from 0.
     int addChart(const CellRect& source);
-    ChartModel* chart(int index) { return index >= 0 && index < int(m_charts.size()) ? &m_charts[size_t(index)] : nullptr; }
+    // What is reached through the chart may be changed: the workbook counts as changed.
+    ChartModel* chart(int index)
+    {
+        if (index < 0 || index >= int(m_charts.size()))
+            return nullptr;
+        m_modified = true;
+        return &m_charts[size_t(index)];
+    }
     int chartCount() const { return int(m_charts.size()); }
     bool placeChart(int index, bool newSheet, const QString& name);
 
-    // Writes every entry to `path` through a temporary file beside it; an existing file is
-    // not replaced. The calculation chain goes and the workbook recalculates when opened.
-    bool saveAs(const QString& path);
+    // Writes every entry to `path` through a temporary file beside it, which then takes the
+    // file's name; an existing file is replaced only with `replace`. The calculation chain goes
+    // and the workbook recalculates when opened. The file becomes the workbook's own.
+    bool saveAs(const QString& path, bool replace = false);
     QString error() const { return m_error; }
+
+    // The most characters a cell's text holds.
+    static constexpr int MaxCellText = 32767;
 
     // "B12" -> (12, 2); false for anything else.
     static bool parseRef(const QString& ref, int* row, int* column);
@@ -189,6 +207,10 @@ private:
     pugi::xml_node worksheet() const;
     pugi::xml_node part(const char* name) const; // child of the worksheet, made in schema order
     pugi::xml_node rowNode(int row, bool make) const;
+    // The <col> elements covering columns first..last, split and added so that they cover
+    // exactly those columns.
+    std::vector<pugi::xml_node> columnSpans(int first, int last);
+    int columnStyle(int column) const; // the style of a column's <col>, 0 when it has none
     int styleFor(int xf, const StylePatch& patch);
     QString sharedString(int index) const;
     bool fail(const QString& text);
@@ -209,6 +231,8 @@ private:
     std::map<QString, int> m_styleCache; // "xf|patch" -> xf
     qsizetype m_cellsSet = 0;            // how much the sheets grew, roughly
     QString m_error;
+    QString m_path;
+    bool m_modified = false;
 };
 
 } // namespace office

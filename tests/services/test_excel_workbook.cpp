@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +58,54 @@ print(json.dumps(out))
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The first sheet as LibreOffice shows it, converted to CSV (values as shown); a null text when
+// LibreOffice is not installed.
+QString libreOfficeCsv(const QString& path, const testsupport::TempFolder& folder)
+{
+    const QString office = "/usr/bin/libreoffice";
+    if (!QFile::exists(office))
+        return {};
+    // A profile of its own, so runs in parallel never share one.
+    const QString out = folder.file("csv");
+    QProcess p;
+    // Comma-separated UTF-8, every cell as it is shown (its number format applied).
+    p.start(office, {"-env:UserInstallation=file://" + folder.file("profile"), "--headless", "--convert-to",
+                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir", out, path});
+    EXPECT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile csv(QDir(out).filePath(QFileInfo(path).completeBaseName() + ".csv"));
+    EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardOutput().toStdString();
+    return QString::fromUtf8(csv.readAll());
+}
+
+// Every entry of a package with its bytes' digest.
+QJsonObject entryDigests(const QString& path)
+{
+    const char* script = R"(
+import hashlib, json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({n: hashlib.sha1(z.read(n)).hexdigest() for n in z.namelist()}))
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// A cell's value on the first sheet of a saved workbook, as an independent reader finds it.
+QString cellValue(const QString& path, const char* ref)
+{
+    const QJsonObject o = readBack(path);
+    return o["Sheet1"][QString::fromLatin1(ref)]["value"].toString();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class ExcelWorkbookTest : public ::testing::Test {
@@ -774,4 +823,205 @@ TEST(ExcelWorkbookFullDisk, AWorkbookThatDoesNotFitSaysTheDiskIsFull)
     QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll(".filler");
     EXPECT_EQ(left, QStringList());
+}
+
+// A workbook another program wrote, with parts Velmora does not edit (a comment, document
+// properties, a defined name, a second sheet). False when it could not be made.
+bool madeElsewhere(const QString& path)
+{
+    const char* script = R"(
+import sys, openpyxl
+from openpyxl.comments import Comment
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Prva"
+ws["A1"] = "naslov"
+ws["A1"].comment = Comment("napomena", "autor")
+ws["B2"] = 12.5
+wb.create_sheet("Druga")["C3"] = 7
+wb.properties.creator = "drugi program"
+wb.defined_names.append(DefinedName("Iznos", attr_text="Prva!$B$2"))
+wb.save(sys.argv[1])
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.exitCode() == 0 && QFile::exists(path);
+}
+
+// A workbook opened from its file is closed with its changes written back when told to, and
+// without them when told not to; everything it did not change is kept.
+TEST(ExcelWorkbookFromElsewhere, ClosingSavesTheChangesToTheWorkbooksOwnFileOnlyWhenTold)
+{
+    testsupport::TempFolder folder;
+    const QString kept = folder.file("kept.xlsx"), saved = folder.file("saved.xlsx");
+    ASSERT_TRUE(madeElsewhere(kept));
+    ASSERT_TRUE(QFile::copy(kept, saved));
+    const QByteArray original = fileBytes(kept);
+    const QJsonObject before = entryDigests(saved);
+
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE(kept);
+    excel.ASSIGN("A10", "bez spremanja");
+    excel.CLOSE(0);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(fileBytes(kept), original) << "closed without its changes";
+
+    excel.OPENFILE(saved);
+    excel.ASSIGN("A10", "spremljeno");
+    excel.CLOSE(1);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(excel.GETPROPERTY("Workbooks.Count"), "0");
+    const QJsonObject o = readBack(saved);
+    EXPECT_EQ(o["Prva"]["A10"]["value"].toString(), "spremljeno");
+    EXPECT_EQ(o["Prva"]["A1"]["value"].toString(), "naslov");
+    EXPECT_DOUBLE_EQ(o["Prva"]["B2"]["value"].toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(o["Druga"]["C3"]["value"].toDouble(), 7);
+    // Every entry is still there; those the workbook's own bookkeeping does not rewrite are
+    // byte for byte the same.
+    const QJsonObject after = entryDigests(saved);
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const QString& name : before.keys()) {
+        const bool rewritten = name == "[Content_Types].xml" || name == "xl/workbook.xml" || name == "xl/_rels/workbook.xml.rels"
+                               || name == "xl/styles.xml" || name.startsWith("xl/worksheets/sheet");
+        if (!rewritten) {
+            EXPECT_EQ(after[name], before[name]) << name.toStdString();
+        }
+    }
+    const QString csv = libreOfficeCsv(saved, folder);
+    if (!csv.isNull()) {
+        EXPECT_TRUE(csv.contains("spremljeno")) << csv.toStdString();
+    }
+
+    // Reopened, unchanged and closed with its changes: nothing to write, nothing written.
+    const QByteArray written = fileBytes(saved);
+    excel.OPENFILE(saved);
+    excel.READ("A10");
+    excel.CLOSE(1);
+    EXPECT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(fileBytes(saved), written);
+}
+
+// A save over an existing file replaces it when alerts are off; with them on the user is
+// asked, and a "No" leaves the file and says so. The workbook's own save writes its own file,
+// and a new workbook, which has none, is not closed with changes it cannot save.
+TEST(ExcelWorkbookFromElsewhere, ASaveOverAnExistingFileReplacesItOnlyWhenAllowed)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file("postoji.xlsx");
+    ASSERT_TRUE(madeElsewhere(path));
+    const QByteArray original = fileBytes(path);
+    testsupport::presenter().clear();
+
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE("");
+    excel.ASSIGN("A1", "prva");
+    excel.CLOSE(1);
+    EXPECT_TRUE(excel.failed()) << "a new workbook has no file to save its changes to";
+    EXPECT_EQ(excel.GETPROPERTY("Workbooks.Count"), "1") << "and stays open";
+    excel.clearError();
+    excel.SENDCOMMAND("ActiveWorkbook.Save");
+    EXPECT_TRUE(excel.failed());
+    excel.clearError();
+
+    // Alerts on: asked, and "No" keeps the file.
+    testsupport::presenter().queueButton(vrt::BUTTON_NO);
+    excel.SAVE(path);
+    EXPECT_TRUE(excel.failed());
+    EXPECT_TRUE(excel.lastError().contains(QString::fromUtf8("nije zamijenjena"))) << excel.lastError().toStdString();
+    EXPECT_EQ(fileBytes(path), original);
+    auto asked = testsupport::presenter().calls("message");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.contains(QFileInfo(path).absoluteFilePath())) << asked[0].text.toStdString();
+    EXPECT_EQ(asked[0].buttons, vrt::BUTTON_YES | vrt::BUTTON_NO);
+    excel.clearError();
+
+    // "Yes" replaces it.
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(cellValue(path, "A1"), "prva");
+
+    // Alerts off: replaced without a question, also by the workbook's own save.
+    testsupport::presenter().clear();
+    excel.SETDISPLAYALERTS(0);
+    excel.ASSIGN("A1", "druga");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(cellValue(path, "A1"), "druga");
+    excel.ASSIGN("A1", QString::fromUtf8("treća"));
+    excel.SENDCOMMAND("ActiveWorkbook.Save");
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(cellValue(path, "A1"), QString::fromUtf8("treća"));
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{"postoji.xlsx"}) << "no temporary file is left";
+}
+
+// A format given to whole columns or rows reaches the cells written there afterwards too,
+// as spreadsheet programs show them.
+TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
+{
+    excel.ASSIGN("A2", QVariant::fromValue(office::CellNumber{"1.5"}));
+    excel.SETNUMBERFORMAT("A:A", "0.00");
+    excel.SELECTCOLUMN("B");
+    excel.SETBOLD(1);
+    excel.SELECTROW(4);
+    excel.SETITALIC(1);
+    // A width set afterwards keeps the column's format.
+    excel.SETCOLUMNWIDTH("A", 20);
+    excel.ASSIGN("A9", QVariant::fromValue(office::CellNumber{"3.14159"}));
+    excel.ASSIGN("B7", "kasnije");
+    excel.ASSIGN("D4", "red");
+    excel.ASSIGN("C9", "bez formata");
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    EXPECT_EQ(excel.GETPROPERTY("Range(\"A100\").NumberFormat"), "0.00") << "an empty cell shows its column's format";
+
+    const QString path = folder.file("stupci.xlsx");
+    excel.SAVE(path);
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    const QJsonObject s = readBack(path)["Sheet1"].toObject();
+    EXPECT_EQ(s["A2"]["format"].toString(), "0.00");
+    EXPECT_EQ(s["A9"]["format"].toString(), "0.00");
+    EXPECT_TRUE(s["B7"]["bold"].toBool());
+    EXPECT_TRUE(s["D4"]["italic"].toBool());
+    EXPECT_FALSE(s["C9"]["bold"].toBool());
+    EXPECT_EQ(s["C9"]["format"].toString(), "General");
+    EXPECT_DOUBLE_EQ(s["_widths"].toObject()["A"].toDouble(), 20);
+    const QString csv = libreOfficeCsv(path, folder);
+    if (!csv.isNull()) {
+        const QStringList lines = csv.split('\n');
+        ASSERT_GE(lines.size(), 9) << csv.toStdString();
+        EXPECT_TRUE(lines[8].startsWith("3.14,")) << csv.toStdString();
+        EXPECT_TRUE(lines[1].startsWith("1.50,")) << csv.toStdString();
+    }
+}
+
+// A cell holds at most 32,767 characters: a longer text is refused and said to be, and the
+// cell keeps what it had.
+TEST_F(ExcelWorkbookTest, ATextLongerThanACellHoldsIsRefused)
+{
+    excel.ASSIGN("A1", QString(32767, 'x'));
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    excel.ASSIGN("A2", "prije");
+    excel.ASSIGN("A2", QString(32768, 'y'));
+    EXPECT_TRUE(excel.failed());
+    EXPECT_TRUE(excel.lastError().contains("A2") && excel.lastError().contains("32768") && excel.lastError().contains("32767"))
+        << excel.lastError().toStdString();
+    EXPECT_EQ(excel.READ("A2"), "prije");
+    excel.clearError();
+    // A replacement that would overfill a cell is refused the same way.
+    excel.ASSIGN("A3", QString(20000, 'z'));
+    excel.REPLACE("z", "zz", 0, 0);
+    EXPECT_TRUE(excel.failed());
+    EXPECT_TRUE(excel.lastError().contains("A3")) << excel.lastError().toStdString();
+    excel.clearError();
+    const QJsonObject s = saved()["Sheet1"].toObject();
+    EXPECT_EQ(s["A1"]["value"].toString().size(), 32767);
+    EXPECT_EQ(s["A2"]["value"].toString(), "prije");
+    EXPECT_EQ(s["A3"]["value"].toString(), QString(20000, 'z'));
 }

@@ -843,3 +843,132 @@ TEST(WordDocument, SelectionsAreCopiedCutPastedAndTypedOver)
     EXPECT_EQ(describeFields(path)["paragraphs"].toArray(),
               QJsonArray({"Prvi! red", " red", QString::fromUtf8("Treći"), "! red", " red", QString::fromUtf8("Treći")}));
 }
+
+// The cursor stands in table cells, in the body's and in the header's, as in the text around
+// them: a match found there is selected there, and typing, pasting, bookmarks, moves and merge
+// fields act in the cell, never in the body.
+TEST(WordDocument, TheCursorStandsInTableCellsAsInTheText)
+{
+    testsupport::TempFolder folder;
+    const QString source = folder.file("kupac.docx");
+    const char* make = R"py(
+import sys
+try:
+    import docx
+except ImportError:
+    sys.exit(42)
+from docx.shared import Inches
+from docx.oxml import parse_xml
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+d = docx.Document()
+d.add_paragraph("Ponuda")
+t = d.add_table(rows=2, cols=2)
+for i, row in enumerate([["Ime", "Adresa"], ["Ana Horvat", "Zagreb"]]):
+    for j, v in enumerate(row):
+        t.cell(i, j).text = v
+city = t.cell(1, 1).paragraphs[0]._p
+city.append(parse_xml('<w:bookmarkStart %s w:id="3" w:name="Grad"/>' % W))
+city.append(parse_xml('<w:bookmarkEnd %s w:id="3"/>' % W))
+d.add_paragraph("Dragi Kupac, hvala.")
+h = d.sections[0].header
+h.paragraphs[0].text = "Zaglavlje"
+ht = h.add_table(rows=1, cols=2, width=Inches(6))
+ht.cell(0, 0).text = "Tvrtka"
+ht.cell(0, 1).text = "Telefon"
+h.add_paragraph("")
+d.save(sys.argv[1])
+)py";
+    if (!runDocxScript(make, {source}))
+        GTEST_SKIP() << "python3-docx is not installed";
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+
+    // A match in a cell is typed over in the cell.
+    EXPECT_EQ(word.SEARCH("Adresa", 1, 1, 1, 0, 0, 0, 0, 0), 1);
+    word.SENDTEXT("Y");
+    // Selected from the match on, and typed over.
+    EXPECT_EQ(word.SEARCH("Ana", 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(word.CURSORRIGHT(3, 1, 1), 3);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "Ana Ho");
+    word.SENDTEXT("W");
+    // Down from the line above the table is into its first cell, down again into the cell
+    // below it, and from the last row to the line below the table, where the text ends.
+    word.GOTOP();
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 1);
+    word.SENDTEXT("[");
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 1);
+    word.SENDTEXT("|");
+    EXPECT_EQ(word.CURSORDOWN(5, 5, 0), 1);
+    // Up from below the table is into its last row's first cell, then the first row's.
+    EXPECT_EQ(word.CURSORUP(2, 5, 0), 2);
+    EXPECT_EQ(word.CURSORRIGHT(1, 1, 1), 1);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "m");
+    // Text copied from the body is pasted over a match in a cell; the cell's bookmark stays
+    // after it.
+    word.GOTOP();
+    EXPECT_EQ(word.CURSORRIGHT(6, 1, 1), 6);
+    word.COPY();
+    EXPECT_EQ(word.SEARCH("Zagreb", 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    word.PASTE();
+    EXPECT_EQ(word.REPLACE("Grad", " 10000", 1, 0), 1);
+    word.GOBOTTOM();
+    EXPECT_EQ(word.CURSORUP(1, 5, 0), 1);
+    word.SENDTEXT("!");
+    EXPECT_EQ(word.ADDMERGEFIELD("Ime", "Naslov", 0, 1, 1, 0, 1), 0);
+    // The header's table, the same way.
+    word.SETPROPERTY(QStringLiteral("ActiveWindow.ActivePane.View.SeekView"), QStringLiteral("9"));
+    EXPECT_EQ(word.SEARCH("Telefon", 1, 1, 1, 0, 0, 0, 0, 0), 1);
+    word.SENDTEXT("Faks");
+    word.SETPROPERTY(QStringLiteral("ActiveWindow.ActivePane.View.SeekView"), QStringLiteral("0"));
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+
+    const char* describe = R"py(
+import json, sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+h = d.sections[0].header
+cells = lambda t: [[c.text for c in row.cells] for row in t.rows]
+print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "tables": [cells(t) for t in d.tables],
+    "codes": [x.text for t in d.tables for x in t._tbl.iter(qn("w:instrText"))],
+    "header": [p.text for p in h.paragraphs], "headerTables": [cells(t) for t in h.tables]}))
+)py";
+    QString out;
+    ASSERT_TRUE(runDocxScript(describe, {source}, &out));
+    const QJsonObject d = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(d["paragraphs"].toArray(), QJsonArray({"Ponuda", "Dragi Kupac, hvala."})) << "the body is as it was";
+    EXPECT_EQ(d["tables"].toArray(),
+              QJsonArray({QJsonArray{QJsonArray{QString::fromUtf8("[«Naslov»"), "Y"}, QJsonArray{"W|rvat!", "Ponuda 10000"}}}));
+    EXPECT_EQ(d["codes"].toArray(), QJsonArray({" MERGEFIELD Naslov "}));
+    EXPECT_EQ(d["header"].toArray(), QJsonArray({"Zaglavlje", ""}));
+    EXPECT_EQ(d["headerTables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Tvrtka", "Faks"}}}));
+}
+
+// A text box is a text of its own: a match there is typed over there, moves stay inside it,
+// and the end of the document is still the end of its own text.
+TEST(WordDocument, ATextBoxIsTypedInWhereItsMatchIs)
+{
+    testsupport::TempFolder folder;
+    const QString source = sampleDocument(folder);
+    if (source.isEmpty())
+        GTEST_SKIP() << "python3-docx is not installed";
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.SEARCH("okvira", 1, 1, 1, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(word.GETPROPERTY("Selection.Text"), "okvira");
+    EXPECT_EQ(word.SEARCH("okvira", 1, 1, 0, 0, 1, 0, 0, 0), 1) << "the text box's own, past the body's";
+    word.SENDTEXT("u okviru");
+    EXPECT_EQ(word.CURSORDOWN(1, 5, 0), 0) << "the text box has one line";
+    word.GOBOTTOM();
+    word.SENDTEXT(" KRAJ");
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const QString text = word.READTEXT(0, 0);
+    EXPECT_TRUE(text.contains("Tekst u okviru")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Prije okvira  KRAJ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Tekst okvira")) << text.toStdString();
+}
