@@ -513,6 +513,14 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Escape)
             QMetaObject::invokeMethod(this, [this] { raise(QStringLiteral("KeyPress"), {27}); }, Qt::QueuedConnection);
     }
+    if (event->type() == QEvent::KeyPress && watched == static_cast<RowsView*>(m_tree)->cellEditor()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) {
+        // Insert adds an activity whatever is being edited: the name typed so far is kept for
+        // its own row first, never carried over to the new one.
+        static_cast<RowsView*>(m_tree)->finishEdit();
+        raise(QStringLiteral("KeyDown"), {45, shiftState(static_cast<QKeyEvent*>(event)->modifiers())});
+        return true;
+    }
     if (m_events && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         raise(QStringLiteral("DblClick"), {QString()});
         return true;
@@ -547,10 +555,15 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
             m_plan.Redo();
             return true;
         }
-        if (k->key() == Qt::Key_Insert || k->key() == Qt::Key_Delete) {
+        if (k->key() == Qt::Key_Insert) {
+            static_cast<RowsView*>(m_tree)->finishEdit();
+            raise(QStringLiteral("KeyDown"), {45, shiftState(k->modifiers())});
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete) {
             // Delete while a cell is edited belongs to the editor.
             if (!editing())
-                raise(QStringLiteral("KeyDown"), {k->key() == Qt::Key_Insert ? 45 : 46, shiftState(k->modifiers())});
+                raise(QStringLiteral("KeyDown"), {46, shiftState(k->modifiers())});
             return !editing();
         }
     }

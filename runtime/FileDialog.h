@@ -12,5 +12,9 @@ namespace vrt {
 // `directory` may name a file, which the dialog then selects; `filter` is in Qt's ";;" form.
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const QString& title, const QString& directory,
                                             const QString& filter = {});
+// The runtime's file dialog (`fileDialog`) shown and waited for: true with the file (or files)
+// chosen; false when cancelled, also by a session end.
+struct FileDialogArgs;
+bool runFileDialog(FileDialogArgs& args);
 
 } // namespace vrt

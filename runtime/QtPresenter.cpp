@@ -4,6 +4,7 @@
 #include "runtime/PresenterSlot.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/Termination.h"
+#include "runtime/WindowManager.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -67,22 +68,26 @@ bool windowsCanBeShown()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// The answer to a question the session end leaves nobody to answer: the one that commits to
+// least, whatever the default.
+int sessionEndAnswer(const MessageArgs& a)
+{
+    const int mask = a.buttons ? a.buttons : BUTTON_OK;
+    for (int b : {BUTTON_CANCEL, BUTTON_NO, BUTTON_ABORT, BUTTON_OK, BUTTON_IGNORE})
+        if (mask & b)
+            return b;
+    return unansweredButton(a);
+}
+
 class QtPresenter final : public Presenter {
 public:
     int message(const MessageArgs& a) override
     {
         if (!windowsCanBeShown()) {
             printInstead(a.text);
-            return unansweredButton(a);
+            return terminationRequested() ? sessionEndAnswer(a) : unansweredButton(a);
         }
-        const std::unique_ptr<QMessageBox> shown = makeMessageBox(a);
-        QMessageBox& box = *shown;
-        box.exec();
-        const auto clicked = box.standardButton(box.clickedButton());
-        for (auto [ours, qt] : kButtonMap)
-            if (qt == clicked)
-                return ours;
-        return a.defaultButton ? a.defaultButton : BUTTON_CANCEL;
+        return runMessageBox(a);
     }
     bool stop(const QString& text) override
     {
@@ -94,7 +99,10 @@ public:
         QPushButton* end = box.addButton(QCoreApplication::translate("QtPresenter", "End program"), QMessageBox::DestructiveRole);
         QPushButton* goOn = box.addButton(QCoreApplication::translate("QtPresenter", "Go on"), QMessageBox::AcceptRole);
         box.setDefaultButton(goOn);
-        box.exec();
+        {
+            const KeyboardReturns back(&box);
+            box.exec();
+        }
         return box.clickedButton() != end;
     }
     bool stopWindow(const QString& text, const std::function<bool()>& run) override
@@ -120,27 +128,7 @@ public:
     }
     bool fileDialog(FileDialogArgs& a) override
     {
-        if (!windowsCanBeShown())
-            return false;
-        const std::unique_ptr<QFileDialog> d = makeFileDialog(nullptr, a.title, a.file, qtFilter(a.filter));
-        if (a.flags & FILE_DIRECTORY) {
-            d->setFileMode(QFileDialog::Directory);
-            d->setOption(QFileDialog::ShowDirsOnly);
-        } else if (a.flags & FILE_SAVE) {
-            d->setAcceptMode(QFileDialog::AcceptSave);
-        } else {
-            d->setFileMode(a.flags & FILE_MULTI ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        }
-        if (d->exec() != QDialog::Accepted)
-            return false;
-        const QStringList files = d->selectedFiles();
-        if (a.flags & FILE_MULTI)
-            a.files = files;
-        const QString chosen = files.value(0);
-        if (chosen.isEmpty())
-            return false;
-        a.file = chosen;
-        return true;
+        return windowsCanBeShown() && runFileDialog(a);
     }
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
     bool fontDialog(const QString& title, QFont& font) override
@@ -190,6 +178,53 @@ protected:
 };
 
 } // namespace
+
+int runMessageBox(const MessageArgs& a)
+{
+    const std::unique_ptr<QMessageBox> shown = makeMessageBox(a);
+    QMessageBox& box = *shown;
+    {
+        const KeyboardReturns back(&box);
+        box.exec();
+    }
+    // Closed by a session end: the answer that commits to least, whatever the default.
+    if (terminationRequested())
+        return sessionEndAnswer(a);
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (auto [ours, qt] : kButtonMap)
+        if (qt == clicked)
+            return ours;
+    return a.defaultButton ? a.defaultButton : BUTTON_CANCEL;
+}
+
+bool runFileDialog(FileDialogArgs& a)
+{
+    const std::unique_ptr<QFileDialog> d = makeFileDialog(nullptr, a.title, a.file, qtFilter(a.filter));
+    if (a.flags & FILE_DIRECTORY) {
+        d->setFileMode(QFileDialog::Directory);
+        d->setOption(QFileDialog::ShowDirsOnly);
+    } else if (a.flags & FILE_SAVE) {
+        d->setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        d->setFileMode(a.flags & FILE_MULTI ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    int result = QDialog::Rejected;
+    {
+        const KeyboardReturns back(d.get());
+        result = d->exec();
+    }
+    // A session end that closed it chose nothing, whatever was picked before.
+    if (result != QDialog::Accepted || terminationRequested())
+        return false;
+    const QStringList files = d->selectedFiles();
+    if (a.flags & FILE_MULTI)
+        a.files = files;
+    const QString chosen = files.value(0);
+    if (chosen.isEmpty())
+        return false;
+    a.file = chosen;
+    return true;
+}
 
 std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
 {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QApplication>
 #include <QTextEdit>
 #include <QThread>
@@ -25,6 +27,7 @@
 
 #include "runtime/Notify.h"
 #include "runtime/RegionalTexts.h"
+#include "runtime/Termination.h"
 
 namespace vrt {
 
@@ -86,6 +89,75 @@ void whenModalDepthAtMost(int depth, QObject* context, std::function<void()> fn)
         return;
     }
     g_waiting.push_back({depth, context, std::move(fn)});
+}
+
+namespace {
+// A window that runs a loop of its own until it is answered: a modal window, or a popup menu.
+bool holdsALoop(const QWidget* w)
+{
+    return w && w->isWindow() && w->isVisible()
+           && (w->isModal() || w->testAttribute(Qt::WA_ShowModal) || w->windowType() == Qt::Popup);
+}
+
+void endWindow(QWidget* w, bool insist)
+{
+    if (!holdsALoop(w))
+        return;
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog)
+        w->close();
+    else if (insist)
+        dialog->done(QDialog::Rejected); // past a cancel that asks again
+    else
+        dialog->reject(); // the form's own cancel, which puts back what it primed
+}
+
+void endOpenWindows(bool insist)
+{
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (holdsALoop(w))
+            open << w;
+    for (const QPointer<QWidget>& w : open)
+        endWindow(w, insist);
+}
+
+QElapsedTimer g_sessionEnd;
+constexpr int kAskingWindowMs = 1000; // after this a window's cancel is not asked any more
+
+bool insisting() { return g_sessionEnd.isValid() && g_sessionEnd.elapsed() >= kAskingWindowMs; }
+
+// Windows that open while the session ends are ended as soon as their loop runs.
+class SessionEndWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && terminationRequested() && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow())
+                QMetaObject::invokeMethod(w, [w] { endWindow(w, insisting()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void endModalWindows()
+{
+    static QPointer<SessionEndWatch> watch;
+    if (!watch) {
+        watch = new SessionEndWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+    g_sessionEnd.start();
+    endOpenWindows(false);
+    QTimer::singleShot(kAskingWindowMs, qApp, [] {
+        if (terminationRequested())
+            endOpenWindows(true);
+    });
 }
 
 DialogRunner setDialogRunner(DialogRunner runner)
@@ -248,30 +320,31 @@ int runModal(QDialog& dialog)
     FormKeys keys(dialog);
     if (g_dialogRunner)
         return g_dialogRunner(dialog);
-    // The keyboard goes back when the window closes: a window system that does not hand it
-    // over by itself would leave the keys going nowhere.
-    QPointer<QWidget> below = QApplication::activeWindow();
-    if (!below && dialog.parentWidget())
-        below = dialog.parentWidget()->window();
-    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
-    int result = QDialog::Rejected;
-    {
-        OpeningModal opening(dialog);
-        result = dialog.exec();
-    }
+    const KeyboardReturns back(&dialog);
+    OpeningModal opening(dialog);
+    return dialog.exec();
+}
+
+KeyboardReturns::KeyboardReturns(QWidget* window)
+    : m_window(window), m_below(QApplication::activeWindow()), m_focus(QApplication::focusWidget())
+{
+    if (!m_below && window && window->parentWidget())
+        m_below = window->parentWidget()->window();
+}
+
+KeyboardReturns::~KeyboardReturns()
+{
     // To the modal window it opened over (a form under its picker), else to the window below.
     QWidget* back = QApplication::activeModalWidget();
-    if (!back || back == &dialog || !back->isVisible())
-        back = below;
-    if (back && back->isVisible() && back != &dialog) {
-        back->activateWindow();
-        // And to the control that had it there: a window given the keyboard with no control
-        // remembered puts it on its first one (the frame's ribbon tabs).
-        if (focusBefore && focusBefore != &dialog && focusBefore->window() == back && focusBefore->isVisible()
-            && focusBefore->isEnabled())
-            focusBefore->setFocus(Qt::ActiveWindowFocusReason);
-    }
-    return result;
+    if (!back || back == m_window || !back->isVisible())
+        back = m_below;
+    if (!back || !back->isVisible() || back == m_window)
+        return;
+    back->activateWindow();
+    // And to the control that had it there: a window given the keyboard with no control
+    // remembered puts it on its first one (the frame's ribbon tabs).
+    if (m_focus && m_focus != m_window && m_focus->window() == back && m_focus->isVisible() && m_focus->isEnabled())
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 namespace {
@@ -414,9 +487,32 @@ bool enterPressesButton(QObject* watched, QEvent* event)
     return pressWithEnter(button, event);
 }
 
+// Home and End in a table that chooses whole rows go to its first and last row, as Ctrl+Home
+// and Ctrl+End do: Qt's go to the row's first and last column, which leaves the row chosen as
+// it was, and a Delete meant for the last row would take the first.
+bool homeEndMovesRows(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End)
+        || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    auto* table = qobject_cast<QTableView*>(watched);
+    if (!table || table->selectionBehavior() != QAbstractItemView::SelectRows)
+        return false;
+    QKeyEvent toRow(QEvent::KeyPress, key->key(), key->modifiers() | Qt::ControlModifier, key->text(), key->isAutoRepeat(),
+                    quint16(key->count()));
+    QCoreApplication::sendEvent(table, &toRow);
+    return true;
+}
+
 class ButtonKeys : public QObject {
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override { return enterPressesButton(watched, event); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return enterPressesButton(watched, event) || homeEndMovesRows(watched, event);
+    }
 };
 
 } // namespace

@@ -34,6 +34,12 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// A session end: every modal window and popup menu open now is cancelled as Esc would cancel
+// it (a question answers as nobody pressing would answer it), and so is each one that opens
+// while the end lasts, so that no window's loop holds the program up. A window that will not
+// go (its cancel asks again) is closed without asking a moment later.
+void endModalWindows();
+
 // Ctrl+H, which puts back the value a form's field had in the last record the form saved.
 bool isHistoryKey(const QEvent* event);
 
@@ -48,10 +54,28 @@ DialogRunner setDialogRunner(DialogRunner runner); // returns the previous one (
 // Every modal window runs with the keys of formKeys while it is open.
 int runModal(QDialog& dialog);
 
+// While it lives, a window of its own (a form, a message box, a file dialog) runs over the
+// others; when it ends, the keyboard goes back to the window below and to the control that had
+// it there: a window system that does not hand it over by itself (none at all, without a
+// window manager) would leave the keys going nowhere.
+class KeyboardReturns {
+public:
+    explicit KeyboardReturns(QWidget* window);
+    ~KeyboardReturns();
+    KeyboardReturns(const KeyboardReturns&) = delete;
+    KeyboardReturns& operator=(const KeyboardReturns&) = delete;
+
+private:
+    QWidget* m_window;
+    QPointer<QWidget> m_below;
+    QPointer<QWidget> m_focus;
+};
+
 // Return and keypad Enter press a focused push or tool button as Space does, in every window of
 // the program: the frame's ribbon, the organiser, the forms, the mail program's windows. A
-// button whose Enter moves the focus on instead carries the property kEnterMovesOn. Installed
-// once for the application; later calls do nothing.
+// button whose Enter moves the focus on instead carries the property kEnterMovesOn. Home and
+// End in a table that chooses whole rows go to its first and last row, as Ctrl+Home and
+// Ctrl+End do. Installed once for the application; later calls do nothing.
 void installButtonKeys();
 inline constexpr char kEnterMovesOn[] = "vrtEnterMovesOn";
 

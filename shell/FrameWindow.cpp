@@ -39,6 +39,7 @@
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -335,6 +336,7 @@ void FrameWindow::open()
 
 void FrameWindow::startOrganiser()
 {
+    m_loopLevel = QThread::currentThread()->loopLevel();
     // Widths count from here: the maximised size has been applied by now.
     m_width.opened(width());
     // The waiting text is on screen before the organiser window takes its time to open.
@@ -495,14 +497,33 @@ void FrameWindow::endSession()
     // The session may end the process soon after asking: the position is safe before the
     // orderly close runs.
     savePosition();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Refused by a window that would not let go: the frame stays as it was, and usable.
-            if (!close())
-                vrt::terminationRefused();
-        },
-        Qt::QueuedConnection);
+    // A question, form or file dialog open now (the frame's own close may be waiting on one)
+    // is cancelled, so that its loop returns and the close below can run.
+    const bool signalled = vrt::terminationRequested();
+    if (signalled)
+        vrt::endModalWindows();
+    QMetaObject::invokeMethod(this, [this, signalled] { closeAtSessionEnd(signalled ? 150 : 0); }, Qt::QueuedConnection);
+}
+
+void FrameWindow::closeAtSessionEnd(int triesLeft)
+{
+    // While the loop of a window just ended has yet to return, a close would find the frame
+    // still inside the close that window was asked from, and do nothing.
+    const bool unwinding = m_loopLevel >= 0 && QThread::currentThread()->loopLevel() > m_loopLevel;
+    if (unwinding && triesLeft > 0) {
+        QTimer::singleShot(20, this, [this, triesLeft] { closeAtSessionEnd(triesLeft - 1); });
+        return;
+    }
+    if (close())
+        return;
+    if (unwinding) {
+        // A loop that did not return in time: the program ends all the same, never hangs.
+        qWarning("velmora: a window did not close at the session end");
+        QCoreApplication::exit(m_exitCode);
+        return;
+    }
+    // Refused by a window that would not let go: the frame stays as it was, and usable.
+    vrt::terminationRefused();
 }
 
 void FrameWindow::closeDown()

@@ -125,6 +125,8 @@ private:
     void restorePosition();
     void savePosition();
     void startOrganiser();
+    // A session end's close, tried again until the loops of the windows it ended have returned.
+    void closeAtSessionEnd(int triesLeft);
     controls::TrayIcon* tray();
     // Acts on the window state the desktop has settled on.
     void windowStateSettled();
@@ -164,6 +166,7 @@ private:
     bool m_opened = false;
     bool m_closing = false;
     int m_exitCode = 0;
+    int m_loopLevel = -1; // the event loop the frame runs in, once known
     QTimer* m_poll = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
 };

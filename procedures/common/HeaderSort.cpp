@@ -153,6 +153,12 @@ void HeaderSortManager::TakeHeaderClick(int column, int keyCode)
                     return;
     }
     LASTKEYCODE = keyCode;
+    if (keyCode == ClickShift) {
+        // The list's own order (notes by date), not its key alone; and no column is current,
+        // so the next plain click sorts ascending.
+        ResetSort();
+        return;
+    }
     SORTORDER = column;
     FORCECHANGESIGNORDER = true;
     UpdateSortQueue();

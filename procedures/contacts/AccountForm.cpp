@@ -205,7 +205,10 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
     std::vector<QWidget*> entries;
     for (const auto& [name, e] : m_entries)
         entries.push_back(e);
-    SSTF::enterMovesOn(this, entries);
+    SSTF::ENTERISTABCLASS* enterKeys = SSTF::enterMovesOn(this, entries);
+    // On a check box too: Enter there would otherwise save and close the form.
+    for (QCheckBox* box : {m_default, m_popSsl, m_smtpSsl})
+        enterKeys->ALERTIT(box, Qt::Key_Return, true);
     SBRW::tabMenu(this, {m_sheet});
     resize(620, 560);
     restorePlace(*this, QStringLiteral("F_Accounts"));

@@ -798,6 +798,41 @@ TEST_F(PlanningPage, AnAddedActivityIsNamedAsTypedAndDeleteDeletesOnlyWithNoEdit
     ASSERT_TRUE(waitFor([&] { return plan().ItemCount() == 0; }));
 }
 
+// Insert while a name is being edited adds an activity all the same: the name being typed is
+// kept for its own row, after Return reopened the editor and before it, and the new row opens
+// its own editor.
+TEST_F(PlanningPage, InsertWhileANameIsEditedKeepsTheNameAndAddsAnActivity)
+{
+    const auto typeInto = [&](const QString& text) {
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }))
+            << "the keyboard is in a name editor";
+        settle();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    clickRibbon(5009);
+    WAIT_TRUE(view->editing());
+    typeInto(QStringLiteral("Akt1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    WAIT_TRUE(view->editing()); // Return reopens the last row's name, its text chosen
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    WAIT_EQ(plan().ItemCount(), 2);
+    WAIT_TRUE(view->editing());
+    EXPECT_EQ(plan().FocusItem(), plan().ItemByIndex(1)) << "the new row is the one edited";
+    typeInto(QStringLiteral("Akt2"));
+    // Insert again before Return: what was typed stays on the second row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    WAIT_EQ(plan().ItemCount(), 3);
+    WAIT_TRUE(view->editing());
+    typeInto(QStringLiteral("Akt3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(plan().ItemCount(), 3);
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(0), controls::CellName), "Akt1");
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(1), controls::CellName), "Akt2");
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(2), controls::CellName), "Akt3");
+}
+
 namespace {
 
 // The program's frame run as velmora runs it, its own loop and session-end handling

@@ -122,9 +122,20 @@ TEST(HeaderSort, ShiftReturnsToTheListsOwnOrder)
     s.TakeHeaderClick(2, HeaderSortManager::ClickCtrl);
     s.applied.clear();
     s.TakeHeaderClick(2, HeaderSortManager::ClickShift);
-    EXPECT_EQ(s.applied, (QStringList{QString(), QStringLiteral("+CON:ID")}));
+    EXPECT_EQ(s.applied, QStringList{QString()}) << "the list's own order, not its key's";
     EXPECT_EQ(list.headers().mid(0, 3), (QStringList{"Prezime", "Ime", "Rođen"}));
     EXPECT_TRUE(s.sortQueue().empty());
+    EXPECT_TRUE(s.SortStateText().isEmpty());
+
+    // A plain click after it sorts ascending, on the column Shift was clicked on or another.
+    for (const int column : {2, 1}) {
+        s.TakeHeaderClick(column, HeaderSortManager::ClickShift);
+        s.applied.clear();
+        s.TakeHeaderClick(column, HeaderSortManager::ClickPlain);
+        ASSERT_EQ(s.sortQueue().size(), 1u);
+        EXPECT_FALSE(s.sortQueue()[0].descending()) << column;
+        EXPECT_TRUE(s.applied.value(0).startsWith(QLatin1Char('+'))) << s.applied.value(0).toStdString();
+    }
 
     // Hidden and refused columns sort nothing.
     s.applied.clear();

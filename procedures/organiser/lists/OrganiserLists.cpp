@@ -1,5 +1,6 @@
 #include "procedures/organiser/lists/OrganiserLists.h"
 
+#include <QRegularExpression>
 #include <QFont>
 
 #include <QColor>
@@ -765,11 +766,13 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
         QString text = m_headers[section];
         if (text.isEmpty())
             return QString();
-        // The sort mark follows the translated text: "Naslov[+]" is "Subject[+]".
+        // The sort mark follows the translated text: "Naslov[+]" is "Subject[+]", and a column
+        // of a several-column order "Prezime i ime[-2]" is "Surname and name[-2]".
+        static const QRegularExpression sortMark(QStringLiteral("\\[[+-][0-9]*\\]$"));
         QString mark;
-        if (text.endsWith(QLatin1String("[+]")) || text.endsWith(QLatin1String("[-]"))) {
-            mark = text.right(3);
-            text.chop(3);
+        if (const QRegularExpressionMatch m = sortMark.match(text); m.hasMatch()) {
+            mark = m.captured();
+            text.chop(mark.size());
         }
         return VelmoraDll::translator().QVSTR(text) + mark;
     }
