@@ -1,5 +1,7 @@
 #include "extensions/EditInPlaceView.h"
 
+#include <utility>
+
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Pictures.h"
@@ -262,13 +264,29 @@ int EditInPlace::nextColumn(int from, int step) const
     return std::prev(it)->first;
 }
 
+void EditInPlace::abandon()
+{
+    if (m_taking) { // inside `set`: the edit ends once it returns
+        m_abandoned = true;
+        return;
+    }
+    if (m_control)
+        take(EDIT_CANCEL);
+}
+
 bool EditInPlace::take(int action)
 {
     m_lastAction = action;
     if (action != EDIT_CANCEL) {
         const EditColumn& c = m_columns[m_column];
         const auto v = c.stored(value());
-        if (!v || !fits(c) || !c.set(m_row, *v)) {
+        m_abandoned = false;
+        m_taking = true;
+        const bool taken = v && fits(c) && c.set(m_row, *v);
+        m_taking = false;
+        if (std::exchange(m_abandoned, false))
+            return take(EDIT_CANCEL);
+        if (!taken) {
             m_lastAction = EDIT_NONE; // the value is refused: the edit stays here
             return false;
         }

@@ -111,6 +111,9 @@ public:
     // Opens the control over (row, column); false when the column is not editable.
     bool edit(int row, int column);
     bool editing() const { return m_control != nullptr; }
+    // Ends the edit with nothing stored, as Esc does; a column's `set` may call it when there
+    // is nothing left to store the value in (the row is gone).
+    void abandon();
     QWidget* control() const { return m_control; }
     int row() const { return m_row; }
     int column() const { return m_column; }
@@ -145,6 +148,7 @@ private:
     QPointer<QWidget> m_control;
     int m_row = -1, m_column = -1;
     int m_lastAction = EDIT_NONE;
+    bool m_taking = false, m_abandoned = false;
 };
 
 } // namespace SBRW

@@ -617,6 +617,8 @@ int Browse::ask(int request)
         }
     } else if (request == INSERT_RECORD) {
         resetFromView(); // the form took its primed row back
+    } else if (!m_source.load(id)) {
+        resetFromView(); // another program removed the record while its form was open
     }
     return response;
 }

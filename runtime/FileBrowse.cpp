@@ -1,5 +1,6 @@
 #include "runtime/FileBrowse.h"
 
+#include "runtime/ErrorClass.h"
 #include "runtime/ViewManagerLoop.h"
 
 #include <memory>
@@ -101,7 +102,19 @@ QString FileBrowseSource::lastError() const { return m_file.ErrorText(); }
 
 bool FileBrowseSource::primed() const { return m_file.HasReservedRow(); }
 bool FileBrowseSource::prime() { return m_file.PrimeRecord() == NoError; }
-bool FileBrowseSource::save() { return m_file.Update() == NoError; }
+bool FileBrowseSource::save()
+{
+    // A row another program deleted is said gone by the form, in the user's words; any other
+    // failure the file reports as its own.
+    const int rc = m_file.TryUpdate();
+    m_gone = rc == RecordNotAvailable;
+    if (rc != NoError && !m_gone && m_file.Errors()) {
+        m_file.Errors()->setFile(QString::fromStdString(m_file.FILENAMEVALUE));
+        m_file.Errors()->setErrorText(m_file.ErrorText(), rc);
+        m_file.Errors()->throwMessage(rc == DupKeyError ? Msg_DuplicateKey : Msg_PutFailed);
+    }
+    return rc == NoError;
+}
 bool FileBrowseSource::remove() { return m_relate.Delete(false) == NoError; }
 bool FileBrowseSource::cancelAutoInc() { return m_file.CancelAutoInc(&m_relate) == NoError; }
 

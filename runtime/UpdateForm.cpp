@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/WindowManager.h"
 
@@ -24,6 +25,12 @@ LookupField::LookupField(QString name, std::function<bool()> hasValue, std::func
     : name(std::move(name)), m_hasValue(std::move(hasValue)), m_pick(std::move(pick))
 {
     Q_ASSERT(m_hasValue && m_pick);
+}
+
+void sayRecordGone(const Translate& translate)
+{
+    const QString text = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
+    message(translate ? translate(text) : text, {}, Icon::Exclamation);
 }
 
 UpdateFormController::UpdateFormController(FormTarget& target, int request, QString procedure, Translate translate)
@@ -131,6 +138,14 @@ bool UpdateFormController::ok()
         if (!checkLookups())
             return false;
         if (!m_target.save()) {
+            if (m_target.gone()) {
+                // Nothing is left to save or to take back: the form ends, and the list it came
+                // from is read again by its caller.
+                sayRecordGone(m_translate);
+                m_primed = false;
+                m_response = REQUEST_CANCELLED;
+                return true;
+            }
             fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed);
             // The user starts over from the top: the refused value is usually the first one.
             for (const auto& f : m_fields)

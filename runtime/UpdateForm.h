@@ -25,11 +25,17 @@ public:
     // not yet saved.
     virtual void openedNew() {}
     virtual QString lastError() const { return {}; }
+    // The last save found the record no longer stored (another program deleted it).
+    virtual bool gone() const { return false; }
     // The table the record goes to, as its errors name it.
     virtual QString fileName() const { return {}; }
 };
 
 using Translate = std::function<QString(const QString&)>;
+
+// The one message for a change that finds its record deleted meanwhile by another program:
+// in the user's language through `translate`, naming no table.
+void sayRecordGone(const Translate& translate);
 
 // An entry of the form bound to a field of the record buffer: it is read and written through
 // the two functions it is made with.

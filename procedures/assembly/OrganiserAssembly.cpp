@@ -44,6 +44,8 @@ public:
         const long id = m_panes ? m_panes->lists().SelectedContactID : 0L;
         return id > 0 ? id : 0L; // "no contact" has several values
     }
+    // A new task takes the category chosen beside the task list.
+    long taskCategoryId() override { return m_panes ? m_panes->lists().taskCategoryId() : DataLayerRecords::taskCategoryId(); }
     long outgoingDocumentsRow() override { return m_panes ? long(m_panes->lists().list(ctl::ID).selected() + 1) : 0L; }
     // The mail just marked read loses its bold at once.
     bool markShownRead() override

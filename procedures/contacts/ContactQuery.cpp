@@ -7,6 +7,7 @@
 #include "procedures/contacts/Contacts.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/Browse.h"
+#include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/ViewManager.h"
 #include "runtime/WindowManager.h"
@@ -184,7 +185,19 @@ std::optional<long> findContactByForm(QWidget* parent, int* windowX, int* window
     view.Close();
     if (response != 10)
         return std::nullopt;
-    return long(CON().ID);
+    // The record found is read again as it is stored now: another program may have removed
+    // it while it was shown, and then there is nothing to change.
+    const long found = long(CON().ID);
+    vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
+    contacts.clearBuffer();
+    CON().ID = int32_t(found);
+    if (contacts.TryFetch(CON.IDKey) != 0) {
+        contacts.clearBuffer();
+        vrt::message(tx(QStringLiteral("Pronađeni kontakt više ne postoji: u međuvremenu ga je obrisao drugi program ili korisnik.")),
+                     {}, vrt::Icon::Exclamation);
+        return std::nullopt;
+    }
+    return found;
 }
 
 bool ContactQuery::active() const { return !m_browse.filter().isEmpty(); }

@@ -28,6 +28,7 @@
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/BrowseLocator.h"
 #include "runtime/BrowseView.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
@@ -209,11 +210,28 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
                                                std::tuple{2, &CON_Contacts_Rec::EMAIL, "EMAIL", "Email"}}) {
         const auto get = [this, column](int row) { return m_browse->model().data(m_browse->model().index(row, column)).toString(); };
         const auto set = [this, column, member](int row, const QString& value) {
+            // A contact another program deleted meanwhile: said so, the edit ends and the list
+            // shows what is stored now.
+            const auto gone = [this] {
+                vrt::sayRecordGone(tx);
+                m_cells->abandon();
+                m_browse->resetFromView();
+                m_list->syncSelection();
+                return false;
+            };
+            vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
             if (!m_source->load(m_browse->model().idAt(row)))
-                return false;
+                return contacts.ErrorCode() == vrt::RecordNotFound || contacts.ErrorCode() == vrt::RecordNotAvailable ? gone() : false;
             CON().*member = value.toStdString();
-            if (Access(Tbl::CON_Contacts).Update() != vrt::NoError)
+            if (const int rc = contacts.TryUpdate(); rc == vrt::RecordNotAvailable) {
+                return gone();
+            } else if (rc != vrt::NoError) {
+                if (contacts.Errors()) {
+                    contacts.Errors()->setErrorText(contacts.ErrorText(), rc);
+                    contacts.Errors()->throwMessage(rc == vrt::DupKeyError ? vrt::Msg_DuplicateKey : vrt::Msg_PutFailed);
+                }
                 return false;
+            }
             m_browse->model().setCellText(row, column, value);
             m_browse->markCurrent();
             return true;
@@ -325,8 +343,9 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     connect(button(QStringLiteral("?FIND")), &QPushButton::clicked, this, [this] {
         // The contact found is shown in its group and opened for a change.
         auto* manager = static_cast<ContactsManager*>(m_manager.get());
-        if (const auto id = findContactByForm(this, &manager->windowX, &manager->windowY)) {
-            showContact(*id);
+        // A contact another program removed meanwhile is said gone there: the form opens
+        // only on the contact found, never on whatever row the list had chosen.
+        if (const auto id = findContactByForm(this, &manager->windowX, &manager->windowY); id && showContact(*id)) {
             m_browse->changeRecord();
             m_list->syncSelection();
         }
@@ -424,18 +443,19 @@ void ContactsBrowse::showQuerySign()
     query->setFont(font);
 }
 
-void ContactsBrowse::showContact(long contactId)
+bool ContactsBrowse::showContact(long contactId)
 {
     if (contactId <= 0)
-        return;
+        return false;
     vrt::FileManager& f = Access(Tbl::ACON_ContactsAlias);
     f.clearBuffer();
     ACON().ID = int32_t(contactId);
     if (f.TryFetch(ACON.IDKey) != 0 || !m_groups->selectGroup(ACON().GRUPAID))
-        return;
+        return false;
     showGroup(m_groups->currentGroup());
-    m_browse->selectId(QVariant(qlonglong(contactId)));
+    const bool shown = m_browse->selectId(QVariant(qlonglong(contactId)));
     m_list->syncSelection();
+    return shown && m_browse->selectedId().toLongLong() == contactId;
 }
 
 void ContactsBrowse::showRecipients()

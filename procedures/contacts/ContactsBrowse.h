@@ -59,8 +59,9 @@ public:
     // F2 on the list: the company and e-mail cells edited in place.
     SBRW::EditInPlace& cells() { return *m_cells; }
 
-    // Shows `contactId`'s group with the contact highlighted (nothing when it is no contact).
-    void showContact(long contactId);
+    // Shows `contactId`'s group with the contact highlighted; false (nothing chosen anew) when
+    // it is no contact stored.
+    bool showContact(long contactId);
 
     // "Prima", "CC", "BCC": the highlighted contact's address joins the list.
     void addRecipient(RecipientBuffer::Kind kind);

@@ -215,6 +215,10 @@ void attachFinance(organiser::FeatureHost& host)
         });
         host.routines.attach(organiser::Routine::FillFinanceCategoryTree, [routines] { return routines->FillFinanceCategoryTree(); });
         host.routines.attach(organiser::Routine::CategorySelected, [routines] { return routines->CategorySelected(); });
+        // Whatever reads the entries again (a form, a header sort, another program's write)
+        // drops the totals row: it comes back once the read is done.
+        QObject::connect(&panes.lists().list(organiser::ctl::Pr).model(), &QAbstractItemModel::modelReset, &window,
+                         [routines] { routines->TotalsAfterRead(); }, Qt::QueuedConnection);
     }
     host.forms.attach(organiser::Form::F_PrihodiRashodi, [translate](const organiser::FormArgs& a) {
         F_PrihodiRashodi(a.categoryId.value_or(0), a.type, translate);

@@ -64,8 +64,16 @@ public:
     bool save() override
     {
         m_error.clear();
-        return m_new.save([this] { return Access(m_table).TryUpdate() == 0; }, &m_error);
+        m_gone = false;
+        return m_new.save(
+            [this] {
+                const int rc = Access(m_table).TryUpdate();
+                m_gone = rc == vrt::RecordNotAvailable;
+                return rc == 0;
+            },
+            &m_error);
     }
+    bool gone() const override { return m_gone; }
     bool remove() override { return Relate(m_table).Delete(false) == 0; }
     bool cancelAutoInc() override
     {
@@ -86,6 +94,7 @@ public:
 private:
     Tbl m_table;
     QString m_error;
+    bool m_gone = false;
     reserved::NewRow m_new;
 };
 

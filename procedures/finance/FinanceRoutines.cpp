@@ -116,13 +116,33 @@ void FinanceRoutines::ProvjeriDjecu()
     organiser::OrganiserList* list = m_side.entries();
     if (!list)
         return;
+    if (m_selected == BalanceRowId)
+        list->setCondition({});
+    else if (!m_subtreeShown) // the tree's selection has given the list this category's subtree already
+        list->setCondition(organiser::categorySubtreeCondition(m_selected));
+    ShowTotals(*list);
+    // The last row is selected, so the totals (or the latest entry) is in view.
+    const int last = list->model().rowCount() - 1;
+    m_side.selectListRow(last);
+}
+
+void FinanceRoutines::TotalsAfterRead()
+{
+    organiser::OrganiserList* list = m_side.entries();
+    if (!list || !list->model().extraRows().empty())
+        return;
+    if (m_selected == BalanceRowId || m_selected == IncomeRootId || m_selected == ExpenseRootId)
+        ShowTotals(*list);
+}
+
+void FinanceRoutines::ShowTotals(organiser::OrganiserList& list)
+{
     totalsName.clear();
     totalsAmount = vrt::Decimal();
     // One rule for every balance: an entry counts by its own type, so an entry whose
     // category has gone still counts, and the page agrees with the charts and the print.
     if (m_selected == BalanceRowId) {
-        list->setCondition({});
-        const vrt::Decimal total = sumAmounts(listedAmounts(*list), true);
+        const vrt::Decimal total = sumAmounts(listedAmounts(list), true);
         if (!total.isZero()) {
             setBalanceText(balanceTreeText(tr(QStringLiteral("STANJE")), total));
             PaintTotalsRow(tr(QStringLiteral("STANJE")), total);
@@ -130,22 +150,16 @@ void FinanceRoutines::ProvjeriDjecu()
             setBalanceText(tr(QStringLiteral("***KLIK ZA STANJE***")));
         }
     } else {
-        // The tree's selection has given the list this category's subtree already.
-        if (!m_subtreeShown)
-            list->setCondition(organiser::categorySubtreeCondition(m_selected));
         setBalanceText(tr(QStringLiteral("***KLIK ZA STANJE***")));
         // Only the two standard roots get a total: a category moved to the top level is
         // summed by its own root.
         if (m_selected == IncomeRootId || m_selected == ExpenseRootId) {
-            const vrt::Decimal total = sumAmounts(listedAmounts(*list), false);
+            const vrt::Decimal total = sumAmounts(listedAmounts(list), false);
             if (!total.isZero())
                 PaintTotalsRow(tr(m_selected == IncomeRootId ? QStringLiteral("PRIHOD UKUPNO") : QString::fromUtf8("TROŠAK UKUPNO")),
                                total);
         }
     }
-    // The last row is selected, so the totals (or the latest entry) is in view.
-    const int last = list->model().rowCount() - 1;
-    m_side.selectListRow(last);
 }
 
 void FinanceRoutines::PaintTotalsRow(const QString& name, const vrt::Decimal& total)

@@ -63,6 +63,10 @@ public:
     int ChangeFinanceCategory();
     int DeleteFinanceCategory();
 
+    // The entry list was read again (a form, a header sort, another program's write): a
+    // read drops the totals row, which comes back with the totals as they now are.
+    void TotalsAfterRead();
+
     long selectedCategory() const { return m_selected; }
     // The last totals row's name and amount (empty name: none was added).
     QString totalsName;
@@ -71,6 +75,7 @@ public:
 private:
     QString tr(const QString& t) const { return m_side.translate(t); }
     void ProvjeriDjecu();
+    void ShowTotals(organiser::OrganiserList& list);
     void PaintTotalsRow(const QString& name, const vrt::Decimal& total);
     void setBalanceText(const QString& text);
     // The selected tree row's category read into PRK:, or false (nothing selected, the

@@ -7,9 +7,16 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/finance/FinanceRoutines.h"
+#include "runtime/Decimal.h"
+#include "runtime/UpdateDialog.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -58,6 +65,29 @@ protected:
         return !entries().model().extraRows().empty() && view->currentIndex().row() == entries().model().recordRows();
     }
     std::string stored() { return query("SELECT COUNT(*) FROM PrihodiRashodi")[0]; }
+    // The amount of the totals row as the list holds it; none while there is no totals row.
+    std::optional<vrt::Decimal> shownTotal()
+    {
+        const auto& extra = entries().model().extraRows();
+        if (extra.empty())
+            return std::nullopt;
+        return vrt::Decimal::parse(QStringView(extra[0].cells.value(entries().def().columnOf(QStringLiteral("PR:IZNOS_DECIMAL")))));
+    }
+    bool totalIs(const vrt::Decimal& expected)
+    {
+        const auto shown = shownTotal();
+        return shown && shown->round(2).toString(2) == expected.round(2).toString(2);
+    }
+    // A click on the row of entry `id`.
+    void clickEntry(const QVariant& id)
+    {
+        const int row = entries().browse().model().rowOf(id);
+        ASSERT_GE(row, 0) << "entry " << id.toLongLong() << " is not listed";
+        const QModelIndex at = view->model()->index(row, 1);
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        ASSERT_TRUE(waitFor([&] { return entries().selectedId() == id; }));
+    }
 
     QTreeView* tree = nullptr;
     OrganiserListView* view = nullptr;
@@ -106,4 +136,98 @@ TEST_F(FinanceTotalsRow, ChangeAndDeleteActOnlyOnARecordTheUserChose)
     EXPECT_TRUE(entries().selectedId().isValid());
     QTest::mouseClick(button(61), Qt::LeftButton);
     WAIT_TRUE(!testsupport::modalLog().isEmpty());
+}
+
+// Whatever reads the entries again, a form ended with OK or a header click, leaves the chosen
+// root's totals row in place, with the totals as they now are.
+TEST_F(FinanceTotalsRow, TheTotalsFollowEveryFormAndSort)
+{
+    clickCategory(finance::IncomeRootId);
+    WAIT_TRUE(onTotals());
+    const vrt::Decimal before = *shownTotal();
+    QString amount; // what the next form's OK stores
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        auto* form = qobject_cast<vrt::UpdateDialog*>(&d);
+        EXPECT_TRUE(form) << d.objectName().toStdString();
+        if (!form)
+            return QDialog::Rejected;
+        if (!amount.isEmpty()) {
+            QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
+            QLineEdit* sum = form->entry(QStringLiteral("IZNOS_DECIMAL"));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Ukupno prati"));
+            sum->selectAll();
+            QTest::keyClicks(sum, amount);
+        }
+        QTest::mouseClick(form->okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    const auto plus = [&](int n) { return before + vrt::Decimal::fromUnscaled(n, 0); };
+
+    amount = QStringLiteral("100");
+    QTest::mouseClick(button(59), Qt::LeftButton); // Unos
+    WAIT_TRUE(totalIs(plus(100)));
+    const QVariant added = QString::fromStdString(query("SELECT MAX(ID) FROM PrihodiRashodi")[0]).toLongLong();
+
+    clickEntry(added);
+    amount = QStringLiteral("250");
+    QTest::mouseClick(button(60), Qt::LeftButton); // Izmjena
+    WAIT_TRUE(totalIs(plus(250)));
+
+    // A header click sorts the entries anew: the same totals stay below them.
+    const auto reads = entries().browse().reads();
+    const int section = view->horizontalHeader()->sectionViewportPosition(entries().def().columnOf(QStringLiteral("PR:NAZIV")));
+    QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(section + 20, view->horizontalHeader()->height() / 2));
+    WAIT_TRUE(entries().browse().reads() > reads);
+    WAIT_TRUE(totalIs(plus(250)));
+
+    clickEntry(added);
+    amount.clear();
+    QTest::mouseClick(button(61), Qt::LeftButton); // Brisanje
+    WAIT_TRUE(totalIs(before));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = " + std::to_string(added.toLongLong()))[0], "0");
+}
+
+// An entry another program deleted while its form was open: OK says so once, in the user's
+// words, the form ends and the list shows what is stored, with its totals.
+TEST_F(FinanceTotalsRow, AnEntryDeletedMeanwhileEndsItsFormAndLeavesTheList)
+{
+    clickCategory(finance::IncomeRootId);
+    WAIT_TRUE(onTotals());
+    const vrt::Decimal before = *shownTotal();
+    view->scrollToTop();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+    WAIT_EQ(entries().selected(), 0);
+    const QVariant id = entries().selectedId();
+    ASSERT_TRUE(id.isValid());
+    const auto amount = vrt::Decimal::parse(QStringView(entries().cell(QStringLiteral("PR:IZNOS_DECIMAL"))));
+    ASSERT_TRUE(amount);
+    bool ran = false, ended = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        ran = true;
+        auto* form = qobject_cast<vrt::UpdateDialog*>(&d);
+        EXPECT_TRUE(form);
+        if (!form)
+            return QDialog::Rejected;
+        EXPECT_EQ(otherProgramRuns("DELETE FROM PrihodiRashodi WHERE ID = " + std::to_string(id.toLongLong())), "");
+        QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral(" izmijenjeno"));
+        form->okButton()->setFocus();
+        QTest::keyClick(form->okButton(), Qt::Key_Return);
+        ended = waitFor([&] { return d.result() == QDialog::Accepted; }, 2000);
+        if (!ended)
+            form->reject(); // only Cancel would have left
+        return d.result();
+    });
+    QTest::mouseClick(button(60), Qt::LeftButton);
+    WAIT_TRUE(ran);
+    EXPECT_TRUE(ended) << "OK ended the form";
+    EXPECT_EQ(testsupport::presenter().texts(),
+              QStringList{QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.")});
+    WAIT_EQ(entries().browse().model().rowOf(id), -1);
+    WAIT_TRUE(totalIs(before - *amount));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = " + std::to_string(id.toLongLong()))[0], "0")
+        << "nothing was written back";
 }

@@ -6,7 +6,10 @@
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/ErrorClass.h"
+#include "runtime/UpdateForm.h"
 #include "runtime/WindowManager.h"
+#include "services/Quilvo.h"
 
 namespace organiser {
 
@@ -138,6 +141,23 @@ void ListSet::primeFields(OrganiserList& l)
 bool ListSet::editCell(OrganiserList& l, int row, int column, const QString& text)
 {
     return l.def().control == ctl::Notes && editNote(row, column, text);
+}
+
+long ListSet::taskCategoryId()
+{
+    // What the user sees chosen counts, not what the category record last held: the category
+    // form, its picker and a cancelled new category all leave other rows there.
+    const QVariant chosen = list(ctl::TaskCategory).selectedId();
+    vrt::FileManager& f = Access(Tbl::CAL_EventCategories);
+    f.clearBuffer();
+    if (!chosen.isValid())
+        return 0;
+    CALC().ID = int32_t(chosen.toLongLong());
+    if (f.TryFetch(CALC.CategorieIDKey) != 0) {
+        f.clearBuffer();
+        return 0;
+    }
+    return long(CALC().ID);
 }
 
 QIcon ListSet::icon(const QString& name) { return m_side ? m_side->icon(name) : QIcon(); }
@@ -315,6 +335,12 @@ bool ListSet::editNote(int row, int column, const QString& text)
         else
             NOTE().NAPOMENA = value;
         rc = f.TryUpdate();
+    }
+    if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable) {
+        // Another program deleted the note: the list shows what is stored now.
+        vrt::sayRecordGone([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
+        notes.reset();
+        return false;
     }
     if (rc != 0) {
         if (f.Errors()) {

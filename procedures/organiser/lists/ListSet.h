@@ -69,6 +69,10 @@ public:
     // mouse is over that column (from 0), else nothing.
     QString passwordLink(int mouseColumn);
 
+    // The task category chosen in its list, read into CALC:; 0 when none is chosen or the one
+    // chosen is no longer stored.
+    long taskCategoryId();
+
     // The update procedure of a list with its re-selection afterwards; answers the response.
     int ask(int control, int request);
 

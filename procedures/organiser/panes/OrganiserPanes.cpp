@@ -9,6 +9,7 @@
 #include "data/TableManagers.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
@@ -178,11 +179,18 @@ bool OrganiserPanes::runOwnRoutine(OrganiserWindow& window, Routine routine)
         window.dispatcher().InsertContact();
         return true;
     case Routine::AddToTasks: {
-        // The task takes the text the preview shows of the message.
+        // The task takes the text the preview shows of the message; when the message's text
+        // is not on disk the preview shows a notice of ours instead, which is no text of the
+        // mail's: the task then takes what the mail has stored of its text, if anything.
         auto* preview = qobject_cast<QTextEdit*>(window.hostedOn(page::Mail).preview);
-        const QString text = preview ? preview->toPlainText().left(20055) : QString();
-        if (desk && mail != 0 && mails.source().load(mails.selectedId()))
-            desk->addMailToTasks(*window.forms(), text, QString::fromStdString(EM().REPLYTO));
+        auto* browser = qobject_cast<controls::PreviewBrowser*>(preview);
+        const bool bodyShown = preview && (!browser || QFileInfo(browser->location()).isFile());
+        QString text = bodyShown ? preview->toPlainText() : QString();
+        if (desk && mail != 0 && mails.source().load(mails.selectedId())) {
+            if (!bodyShown)
+                text = QString::fromStdString(EM().BODY);
+            desk->addMailToTasks(*window.forms(), text.left(20055), QString::fromStdString(EM().REPLYTO));
+        }
         return true;
     }
     default: return false;

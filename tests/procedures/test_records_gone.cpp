@@ -1,0 +1,225 @@
+// The organiser window as velmora assembles it, while another program deletes the record the
+// user is finding or editing: one message in the user's words, no form on another record,
+// nothing written, and the list shows what is stored.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "data/Globals.h"
+#include "extensions/EditInPlaceView.h"
+#include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/VelmoraDll.h"
+#include "procedures/contacts/Contacts.h"
+#include "procedures/contacts/ContactsBrowse.h"
+#include "runtime/BrowseView.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/OtherProgram.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
+
+using organiser::OrganiserList;
+using organiser::OrganiserListView;
+namespace ctl = organiser::ctl;
+using testsupport::presenter;
+using testsupport::waitFor;
+
+namespace {
+
+const QString kGone = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
+
+// The program's language for the guard's life, with the shipped table.
+class ProgramLanguage {
+public:
+    explicit ProgramLanguage(int language) : m_language(G::QVLang), m_file(G::QVFile)
+    {
+        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
+        G::QVLang = language;
+        VelmoraDll::refreshTranslationIfChanged();
+    }
+    ~ProgramLanguage()
+    {
+        G::QVLang = m_language;
+        G::QVFile = m_file;
+        VelmoraDll::refreshTranslationIfChanged();
+    }
+    ProgramLanguage(const ProgramLanguage&) = delete;
+    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
+
+private:
+    int m_language;
+    std::string m_file;
+};
+
+class RecordsGone : public AssembledOrganiserTest {
+protected:
+    void SetUp() override
+    {
+        AssembledOrganiserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openActiveWindow();
+        presenter().clear();
+        testsupport::clearModalLog();
+    }
+    std::string one(const std::string& sql)
+    {
+        const auto r = query(sql);
+        return r.empty() ? std::string("(none)") : r[0];
+    }
+    // A row of a contact browse chosen with the mouse; its contact's id.
+    static long chooseRow(mailpeople::ContactsBrowse& w, int row)
+    {
+        vrt::BrowseView* view = w.list();
+        const QModelIndex at = view->model()->index(row, 1);
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        EXPECT_TRUE(waitFor([&] { return view->browse().selected() == row; }));
+        return long(view->browse().selectedId().toLongLong());
+    }
+    static QPushButton* buttonShowing(QWidget& w, const QString& text)
+    {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == text)
+                return b;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The customer picker's search finds a contact; another program deletes it while it is shown;
+// "Izmijeni ovaj" says so and opens no form, least of all on the contact chosen in the list.
+TEST_F(RecordsGone, EditThisOnAContactDeletedMeanwhileOpensNoForm)
+{
+    long chosen = 0, found = 0;
+    std::string chosenRow;
+    int searches = 0, changeForms = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d)) {
+            browse->show();
+            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
+            chosen = chooseRow(*browse, 0);
+            chosenRow = one("SELECT PREZIME || '|' || IME || '|' || EMAIL FROM CON_Contacts WHERE ID = " + std::to_string(chosen));
+            // A contact of another surname than the chosen one's, found by its surname (typed
+            // letters, so plain ones).
+            found = std::stol(one("SELECT ID FROM CON_Contacts WHERE ID <> " + std::to_string(chosen) +
+                                  " AND PREZIME <> '' AND PREZIME NOT GLOB '*[^A-Za-z]*' AND PREZIME NOT IN "
+                                  "(SELECT PREZIME FROM CON_Contacts WHERE ID = " + std::to_string(chosen) + ") ORDER BY ID LIMIT 1"));
+            QTest::mouseClick(browse->button(QStringLiteral("?FIND")), Qt::LeftButton);
+            QTest::keyClick(browse, Qt::Key_Escape);
+            return QDialog::Rejected;
+        }
+        auto* form = qobject_cast<mailpeople::ContactForm*>(&d);
+        EXPECT_TRUE(form) << d.metaObject()->className();
+        if (!form)
+            return QDialog::Rejected;
+        if (searches++ > 0) { // a form opened for a change
+            ++changeForms;
+            form->cancelButton()->click();
+            return d.result();
+        }
+        form->show();
+        QPushButton* search = buttonShowing(*form, QStringLiteral("Traži"));
+        QPushButton* help = buttonShowing(*form, QStringLiteral("Usporedba"));
+        EXPECT_TRUE(search && help);
+        if (!search || !help)
+            return QDialog::Rejected;
+        QLineEdit* surname = form->entry(QStringLiteral("PREZIME"));
+        surname->setFocus();
+        QTest::keyClicks(surname, QString::fromStdString(one("SELECT PREZIME FROM CON_Contacts WHERE ID = " + std::to_string(found))));
+        QTest::mouseClick(search, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return help->text().remove(QLatin1Char('&')) == QStringLiteral("Izmijeni ovaj"); }));
+        // Whichever contact of that surname the preview shows goes.
+        EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE PREZIME = (SELECT PREZIME FROM CON_Contacts WHERE ID = " +
+                                   std::to_string(found) + ")"),
+                  "");
+        QTest::mouseClick(help, Qt::LeftButton); // Izmijeni ovaj
+        return d.result();
+    });
+    mailpeople::pickContact(window.get(), 0);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(changeForms, 0) << "no form opened on the contact chosen in the list";
+    EXPECT_EQ(presenter().texts(),
+              QStringList{QStringLiteral("Pronađeni kontakt više ne postoji: u međuvremenu ga je obrisao drugi program ili korisnik.")});
+    EXPECT_EQ(one("SELECT PREZIME || '|' || IME || '|' || EMAIL FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), chosenRow);
+}
+
+// F2 in the contact browse, another program deletes the contact, Enter: said once, the edit
+// ends and the row goes from the list.
+TEST_F(RecordsGone, AContactEditedInTheListAndDeletedMeanwhileLeavesIt)
+{
+    long edited = 0;
+    bool editing = true, listed = true;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+        EXPECT_TRUE(browse);
+        if (!browse)
+            return QDialog::Rejected;
+        browse->show();
+        browse->activateWindow();
+        EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
+        edited = chooseRow(*browse, 1);
+        browse->list()->setFocus();
+        QTest::keyClick(browse->list(), Qt::Key_F2);
+        EXPECT_TRUE(browse->cells().editing());
+        if (!browse->cells().editing())
+            return QDialog::Rejected;
+        EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(edited)), "");
+        QTest::keyClicks(browse->cells().control(), QStringLiteral("Nova tvrtka"));
+        QTest::keyClick(browse->cells().control(), Qt::Key_Return);
+        editing = browse->cells().editing();
+        listed = !waitFor([&] { return browse->list()->browse().model().rowOf(QVariant(qlonglong(edited))) < 0; });
+        browse->reject();
+        return d.result();
+    });
+    mailpeople::T_Kontakti(0, window.get());
+    EXPECT_FALSE(editing) << "Enter ended the edit";
+    EXPECT_FALSE(listed) << "the deleted contact's row went";
+    EXPECT_EQ(presenter().texts(), QStringList{kGone});
+    EXPECT_EQ(one("SELECT COUNT(*) FROM CON_Contacts WHERE ID = " + std::to_string(edited)), "0");
+}
+
+// A note edited in its list while another program deletes it: said once in the program's
+// language, and the list reads the notes again without it.
+TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
+{
+    showPage(1);
+    OrganiserList& notes = list(ctl::Notes);
+    OrganiserListView* view = panes->view(ctl::Notes);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return notes.rowCount() > 3 && view->isVisible(); }));
+    const struct {
+        int language;
+        QString said;
+    } cases[] = {{1, kGone}, {2, QStringLiteral("Another program or user deleted this record meanwhile, so the change was not saved.")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ProgramLanguage language(c.language);
+        presenter().clear();
+        const int row = 1, column = notes.def().columnOf(QStringLiteral("NOTE:OPIS"));
+        const QModelIndex cell = view->model()->index(row, column);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        WAIT_EQ(notes.selected(), row);
+        const QVariant id = notes.selectedId();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            return editor != nullptr;
+        }));
+        ASSERT_EQ(otherProgramRuns("DELETE FROM Notes WHERE ID = " + std::to_string(id.toLongLong())), "");
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("izmjena"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        WAIT_EQ(notes.browse().model().rowOf(id), -1);
+        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+        EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE ID = " + std::to_string(id.toLongLong())), "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE OPIS = 'izmjena'"), "0");
+    }
+}
