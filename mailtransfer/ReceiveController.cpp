@@ -168,8 +168,11 @@ void ReceiveController::writeStart(int value)
     // receive goes on: its lock keeps a second one out, and the organiser clears a flag whose
     // receive has ended.
     QString why = ini.errorString();
-    if (const QString named = ini.path() + QStringLiteral(": "); why.startsWith(named))
+    // The path has a line of its own; the reason that named it reads as a sentence.
+    if (const QString named = ini.path() + QStringLiteral(": "); why.startsWith(named) && why.size() > named.size()) {
         why.remove(0, named.size());
+        why[0] = why[0].toUpper();
+    }
     m_startWriteText = corvalde::translator().QVSTR(QStringLiteral("Oznaka primanja pošte ne može se zapisati:"))
                        + QLatin1Char('\n') + ini.path() + QLatin1Char('\n') + why;
 }
