@@ -15,6 +15,7 @@
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/Termination.h"
 #include "services/Quilvo.h"
 
 #include <QRegularExpression>
@@ -121,6 +122,15 @@ ProgramLook::~ProgramLook()
 
 int run(const QStringList& args)
 {
+    // A receive waits on no box, from its first statement: nobody may be there to answer.
+    const bool receiving = modeOf(args) == Mode::Receive;
+    std::unique_ptr<UnattendedBoxes> unattended;
+    if (receiving) {
+        unattended = std::make_unique<UnattendedBoxes>(ReceiveController::Options().tickMs, ReceiveController::NoticeTicks);
+        // A session end is looked for by the receive, which then ends in order with its code
+        // and its flag; until it runs, a wait on the database gives up at once.
+        vrt::installTerminationHandler([] {});
+    }
     vrt::ErrorClass errors;
     vrt::IniClass settings;
     // Its own translator and velmora's skin, so its windows read and look like velmora's.
@@ -131,8 +141,6 @@ int run(const QStringList& args)
 
     // The tables are opened (and made when missing) whatever the job, as the organiser does.
     const QString dataFolder = corvalde::setDataFolderFromCurrent();
-    // A receive waits on no box, from its first statement: nobody may be there to answer.
-    const bool receiving = modeOf(args) == Mode::Receive;
     W_First::setUnattended(receiving);
     if (W_First::OpenFilez() != 0) {
         // It has said why (a receive in its own notice); no job runs on data that cannot be used.

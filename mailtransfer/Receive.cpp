@@ -7,6 +7,7 @@
 #include "procedures/common/MailTransferProtocol.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
+#include "runtime/Termination.h"
 #include "chrome/WindowPainter.h"
 #include "corvalde/Corvalde.h"
 #include "data/Globals.h"
@@ -149,6 +150,9 @@ int tellOpeningRefused(const QString& dataFolder, int tickMs)
 
 int receiveIntoDatabase(const QString& dataFolder)
 {
+    // The session ended while the data folder was opened: nothing is started any more.
+    if (vrt::terminationRequested())
+        return Cancelled;
     const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
     if (vrt::odbc::isDamaged(database))
         return tellDamaged(database, ReceiveController::Options().tickMs);

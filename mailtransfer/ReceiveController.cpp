@@ -18,7 +18,10 @@
 #include "procedures/common/OpenFiles.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QThread>
 
@@ -65,8 +68,41 @@ QString namedMail(const QString& subject, const QString& sender)
 constexpr size_t RepeatedNamed = 3; // messages with a repeated id named one by one
 constexpr int QuestionTicks = 20; // ten seconds at the usual tick
 constexpr int CloseTicks = 6;     // three seconds after the last account
-constexpr int NoticeTicks = 60;   // the end-of-receive notice stays half a minute
+constexpr int NoticeTicks = ReceiveController::NoticeTicks; // half a minute
+// Any other window closes itself a little after a notice would: the receive's own windows
+// close themselves first, each with the meaning it gives that.
+constexpr int OtherBoxTicks = NoticeTicks + 4;
 } // namespace
+
+UnattendedBoxes::UnattendedBoxes(int tickMs, int limitTicks) : m_limit(limitTicks)
+{
+    m_timer.setInterval(tickMs);
+    connect(&m_timer, &QTimer::timeout, this, &UnattendedBoxes::tick);
+    m_timer.start();
+}
+
+void UnattendedBoxes::answer(QWidget* box)
+{
+    // Closing is a box's escape; a box without one (a stop window) takes its default.
+    box->close();
+    if (!box->isVisible())
+        return;
+    if (auto* message = qobject_cast<QMessageBox*>(box); message && message->defaultButton())
+        message->defaultButton()->click();
+    else if (auto* dialog = qobject_cast<QDialog*>(box))
+        dialog->reject();
+}
+
+void UnattendedBoxes::tick()
+{
+    QWidget* box = QApplication::activeModalWidget();
+    if (box != m_box) {
+        m_box = box;
+        m_ticks = 0;
+    }
+    if (box && (vrt::terminationRequested() || ++m_ticks >= m_limit))
+        answer(box);
+}
 
 ReceiveController::ReceiveController(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -128,15 +164,17 @@ void ReceiveController::writeStart(int value)
     vrt::IniFile ini(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")));
     if (ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QString::number(value)) || m_startWriteFailed.exchange(true))
         return;
-    // Said once a run. The receive goes on: its lock keeps a second one out, and the
-    // organiser clears a flag whose receive has ended.
-    const QString text = corvalde::translator().QVSTR(QStringLiteral("Oznaka primanja pošte ne može se zapisati:"))
-                         + QLatin1Char('\n') + ini.path() + QLatin1Char('\n') + ini.errorString();
-    const auto tell = [text] { vrt::message(text, QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_OK); };
-    if (QThread::currentThread() == thread())
-        tell();
-    else
-        QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+    // Said once a run, as the receive ends: nobody may be there to answer at its start. The
+    // receive goes on: its lock keeps a second one out, and the organiser clears a flag whose
+    // receive has ended.
+    QString why = ini.errorString();
+    // The path has a line of its own; the reason that named it reads as a sentence.
+    if (const QString named = ini.path() + QStringLiteral(": "); why.startsWith(named) && why.size() > named.size()) {
+        why.remove(0, named.size());
+        why[0] = why[0].toUpper();
+    }
+    m_startWriteText = corvalde::translator().QVSTR(QStringLiteral("Oznaka primanja pošte ne može se zapisati:"))
+                       + QLatin1Char('\n') + ini.path() + QLatin1Char('\n') + why;
 }
 
 void ReceiveController::exec()
@@ -157,6 +195,7 @@ void ReceiveController::exec()
 
 void ReceiveController::start()
 {
+    m_boxes = std::make_unique<UnattendedBoxes>(m_options.tickMs, OtherBoxTicks);
     writeStart(1);
     setBusyPolicy();
     m_timer.start();
@@ -416,8 +455,11 @@ void ReceiveController::watchOpenMessage()
     if (!m_openBox)
         m_openBox = QApplication::activeModalWidget();
     const bool moot = m_openMoot && m_openMoot();
-    if ((!moot && ++m_openTicks < m_openLimit) || !m_openBox)
+    const bool ending = vrt::terminationRequested();
+    if ((!moot && !ending && ++m_openTicks < m_openLimit) || !m_openBox)
         return;
+    if (ending && !m_cancel)
+        cancel();
     // Closing is the window's escape: No where there is a No.
     m_openClosed = moot ? Closed::Moot : Closed::Unanswered;
     m_openBox->close();
@@ -425,6 +467,9 @@ void ReceiveController::watchOpenMessage()
 
 void ReceiveController::tick()
 {
+    // A session end stops the receive as Prekid does; it ends in order, with its flag.
+    if (vrt::terminationRequested() && !m_cancel)
+        cancel();
     if (m_asking || m_closed)
         return;
     if (m_finished) {
@@ -486,6 +531,9 @@ void ReceiveController::close()
     vrt::IniFile(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")))
         .put(mailtransfer::startSection(), mailtransfer::problemKey(), lines.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     writeStart(2);
+    if (m_startWriteFailed && !m_abandoned)
+        boundedMessage(m_startWriteText, vrt::Icon::Exclamation, vrt::BUTTON_OK, vrt::BUTTON_OK, NoticeTicks, {}, nullptr);
+    m_boxes.reset();
     GLO::EMAILADDED = 999999;
     emit closed();
 }

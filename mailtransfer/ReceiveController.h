@@ -19,6 +19,24 @@ namespace controls { class MailManager; }
 
 namespace korbelsteen {
 
+// While it lives, a modal window left open for `limitTicks` ticks of `tickMs` closes itself as
+// nobody pressing would close it (its escape: OK, No; a stop window goes on), and at once when
+// the session ends: an unattended receive never waits on a box, whoever opened it.
+class UnattendedBoxes : public QObject {
+public:
+    UnattendedBoxes(int tickMs, int limitTicks);
+    // Closes `box` as described above.
+    static void answer(QWidget* box);
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    QPointer<QWidget> m_box;
+    int m_ticks = 0;
+    const int m_limit;
+};
+
 // The receive of every account (the hidden window W_Korbelsteen): loads the accounts,
 // receives each in turn on a worker thread, counts timer ticks on this (the GUI) thread to
 // ask whether to keep trying a server that has been silent for ten seconds, and ends three
@@ -26,8 +44,12 @@ namespace korbelsteen {
 // program's own work; a question nobody answers within another ten seconds gives the receive
 // up, and one that the server's return or the end of the receive makes moot closes by itself.
 // What a server did wrong (silence, a message above a cap) is told once at the end, in a
-// notice that closes by itself too, so an unattended receive always ends. Writes [SR] START = 1 when it starts and 2 when it ends
-// (a failed write is told once and the receive goes on).
+// notice that closes by itself too, so an unattended receive always ends; any other window
+// opened while it runs closes itself as well (`UnattendedBoxes`). Writes [SR] START = 1 when it
+// starts and 2 when it ends (a failed write is told once, in a notice of its own when the
+// receive ends, and the receive goes on). A session end (SIGTERM, once the program routes it)
+// stops the receive as Prekid does.
+
 //
 // The worker opens its own store, so every database write happens on that one thread with
 // its own connection; this thread only sees texts and counters.
@@ -85,6 +107,9 @@ public:
         return o;
     }
 
+    // The ticks a notice of the receive stays open.
+    static constexpr int NoticeTicks = 60;
+
 public slots:
     void cancel(); // Prekid
 
@@ -126,6 +151,8 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_startWriteFailed{false};
+    QString m_startWriteText; // written once, by whoever set m_startWriteFailed
+    std::unique_ptr<UnattendedBoxes> m_boxes;
     std::atomic<int> m_state{0}; // 1 while an account is received, 2 when it is done
     std::atomic<int> m_ticks{0};
     std::atomic<int> m_stored{0};

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <mutex>
@@ -264,6 +265,9 @@ std::optional<QStringList> MailManager::GetUidls()
         return std::nullopt;
     m_numbers.clear();
     m_repeated.clear();
+    // A listing may come on a new connection, whose sizes are listed anew.
+    m_sizes.clear();
+    m_sizesListed = false;
     QStringList uidls;
     for (const QByteArray& line : listing.split('\n')) {
         const QList<QByteArray> f = line.trimmed().split(' ');
@@ -303,24 +307,104 @@ std::optional<int> MailManager::numberOf(const QString& uidl)
     return *it;
 }
 
+bool MailManager::listedSize(int number, std::optional<qint64>* size, bool* reconnected)
+{
+    *reconnected = false;
+    if (!m_sizesListed) {
+        QByteArray listing;
+        if (!perform(QString(), "LIST", false, &listing, reconnected)) {
+            // A server that refuses the listing still has its messages fetched, by their end
+            // line alone.
+            if (m_failure != Failure::Other && m_failure != Failure::TooLarge && m_failure != Failure::LineTooLong)
+                return false;
+            listing.clear();
+        }
+        m_sizes.clear();
+        for (const QByteArray& line : listing.split('\n')) {
+            const QList<QByteArray> f = line.trimmed().split(' ');
+            bool numberOk = false, sizeOk = false;
+            const int n = f.size() >= 2 ? f[0].toInt(&numberOk) : 0;
+            const qint64 octets = numberOk ? f[1].toLongLong(&sizeOk) : 0;
+            if (numberOk && sizeOk && n > 0 && octets >= 0)
+                m_sizes.insert(n, octets);
+        }
+        m_sizesListed = true;
+    }
+    const auto it = m_sizes.constFind(number);
+    *size = it == m_sizes.cend() ? std::nullopt : std::optional<qint64>(*it);
+    return true;
+}
+
+bool MailManager::serverClosed()
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (!m_curl || curl::api().easy_getinfo(handle(m_curl.get()), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK
+        || socket == CURL_SOCKET_BAD)
+        return false; // not known: the end line and the listed size decide
+    char byte = 0;
+    const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 std::optional<QByteArray> MailManager::fetchRaw(const QString& uidl)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool askedAgain = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const std::optional<int> n = numberOf(uidl);
         if (!n)
             return std::nullopt;
-        QByteArray raw;
+        std::optional<qint64> listed;
         bool reconnected = false;
+        if (!listedSize(*n, &listed, &reconnected))
+            return std::nullopt;
+        if (reconnected) {
+            // A new session may number its messages otherwise: they are listed anew.
+            m_numbers.clear();
+            continue;
+        }
+        QByteArray raw;
         if (!perform(QString::number(*n), nullptr, false, &raw, &reconnected))
             return std::nullopt;
-        if (!reconnected)
+        if (reconnected) {
+            // A new connection is a new POP3 session whose message numbers may differ: check
+            // that the number still names the same message before trusting what came back,
+            // against that session's listing.
+            if (!GetUidls())
+                return std::nullopt;
+            if (m_numbers.value(uidl) != *n)
+                continue;
+            if (!listedSize(*n, &listed, &reconnected))
+                return std::nullopt;
+            if (reconnected) {
+                m_numbers.clear();
+                continue;
+            }
+        }
+        // libcurl ends a message at a closed connection as it ends one at its end line, and
+        // hands over the line end before the end line only when that came: a message cut off
+        // lacks it, or the server has closed the connection, or it is shorter than listed.
+        const bool endLine = raw.endsWith("\r\n");
+        const bool closed = serverClosed();
+        const bool shortOfListing = listed && raw.size() < *listed;
+        if (endLine && !closed && !shortOfListing)
             return raw;
-        // A new connection is a new POP3 session whose message numbers may differ: check
-        // that the number still names the same message before trusting what came back.
-        if (!GetUidls())
-            return std::nullopt;
-        if (m_numbers.value(uidl) == *n)
-            return raw;
+        if (endLine && !closed && !askedAgain) {
+            // Whole by its end line on an open connection, yet shorter than listed: asked once
+            // more, and the same length again is the listing's error, not a cut.
+            askedAgain = true;
+            QByteArray again;
+            if (!perform(QString::number(*n), nullptr, false, &again, &reconnected))
+                return std::nullopt;
+            if (!reconnected && again.size() == raw.size() && again.endsWith("\r\n") && !serverClosed())
+                return again;
+        }
+        m_failure = Failure::ConnectionLost;
+        m_error = QStringLiteral("Message %1 broke off after %2 bytes%3")
+                      .arg(*n)
+                      .arg(raw.size())
+                      .arg(listed ? QStringLiteral(" of the %1 the server listed").arg(*listed) : QString());
+        Pop3EndSession();
+        return std::nullopt;
     }
     m_error = QStringLiteral("The server renumbered its messages during the transfer");
     return std::nullopt;
@@ -526,6 +610,8 @@ void MailManager::Pop3EndSession()
     m_curl.reset();
     m_sessionKey.clear();
     m_numbers.clear();
+    m_sizes.clear();
+    m_sizesListed = false;
 }
 
 } // namespace controls

@@ -77,7 +77,10 @@ public:
     // The header block of the message with this number on the server (TOP n 0); nothing when
     // the server does not give it.
     std::optional<QByteArray> fetchHeaders(int number);
-    // The message with this unique id; nothing when it cannot be fetched.
+    // The message with this unique id; nothing when it cannot be fetched. A message counts as
+    // fetched only when its end line came on a connection the server still holds open and it
+    // is not shorter than the server's listing said: one the connection cut off is a
+    // ConnectionLost failure, never a message.
     std::optional<MimeMessage> FetchEmail(const QString& uidl);
     std::optional<QByteArray> fetchRaw(const QString& uidl);
     // True when the server accepted the deletion; it takes effect when the session ends.
@@ -131,6 +134,11 @@ private:
     bool perform(const QString& path, const char* command, bool noBody, QByteArray* out,
                  bool* reconnected = nullptr);
     std::optional<int> numberOf(const QString& uidl);
+    // The size the server lists for message `number` in this session (LIST, asked once a
+    // session); nothing when it lists none. False when the listing failed for the connection.
+    bool listedSize(int number, std::optional<qint64>* size, bool* reconnected);
+    // Whether the server has closed the session's connection (it sent its end of the stream).
+    bool serverClosed();
     static int xferInfo(void* self, long long, long long, long long, long long);
     static size_t write(char* data, size_t size, size_t n, void* self);
     // The server's answer lines; a refusal is kept for the error text.
@@ -153,6 +161,8 @@ private:
     int m_waited = 0;
     QString m_sessionKey;
     QHash<QString, int> m_numbers;
+    QHash<int, qint64> m_sizes; // LIST of this session: message number -> octets
+    bool m_sizesListed = false;
     QList<int> m_repeated;
     QString m_error;
     QString m_refusal; // the server's "-ERR" answer to the last command, without the "-ERR"

@@ -1,6 +1,7 @@
 #include "runtime/IniFile.h"
 
 #include "runtime/FileReplace.h"
+#include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 
 #include <QFile>
@@ -265,7 +266,7 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(10000)) {
         if (lock.error() == QLockFile::LockFailedError)
-            *error = QStringLiteral("%1: datoteku drži drugi program.").arg(path);
+            *error = translated(QStringLiteral("%1: datoteku drži drugi program.")).arg(path);
         else
             *error = QStringLiteral("%1: %2").arg(path, fileErrorText(lockWriteFailure(info.absolutePath())));
         return false;
@@ -274,7 +275,7 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
     Lines l = readLines(path, &readable);
     if (!readable) {
         // Writing now would replace every other setting with this one key.
-        *error = QStringLiteral("%1: datoteka se ne može pročitati.").arg(path);
+        *error = translated(QStringLiteral("%1: datoteka se ne može pročitati.")).arg(path);
         return false;
     }
     if (!change(l))

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace ms = mailsamples;
@@ -403,6 +404,133 @@ TEST_F(KorbelsteenProgram, EachKindOfFailureEndsTheReceiveWithItsOwnCode)
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitCode(), c.code) << p->readAll().toStdString();
     }
+}
+
+// A server that closes the connection in the middle of a mail: the cut mail is not stored
+// (libcurl ends the transfer as if it were whole), the receive says the connection was lost
+// and exits with the code for a dropped server, and the next receive fetches the mail whole.
+TEST_F(KorbelsteenProgram, AMailTheConnectionCutsOffIsNotStoredAndComesWholeWithTheNextReceive)
+{
+    QByteArray lines = "From: Ana <ana@primjer.hr>\r\nTo: marko@primjer.hr\r\nSubject: Redovi\r\n"
+                       "Message-ID: <redovi@primjer.hr>\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n";
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + QByteArray::number(i).rightJustified(4, '0') + "\r\n";
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    server.addMessage(QStringLiteral("2"), lines);
+    server.addMessage(QStringLiteral("3"), ms::sized(3, 2000));
+    server.setBehaviour(testsupport::FakePop3::Behaviour::CutMidRetrieve);
+    server.setHostileMessage(2);
+    server.setCutAt(100000);
+    ASSERT_TRUE(server.start());
+    addAccountAt("Prekinuta", server.port());
+    ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
+    {
+        std::unique_ptr<QProcess> p(start());
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(p->readAll());
+        EXPECT_EQ(p->exitCode(), korbelsteen::ServerFailed) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Prekinuta: The connection to the server was lost"))) << said.toStdString();
+    }
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE SUBJECT = 'Redovi'"), 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 1);
+
+    server.setBehaviour(testsupport::FakePop3::Behaviour::Normal);
+    runToEnd();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+    EXPECT_EQ(server.commands().count(QStringLiteral("RETR 2")), 2) << "cut once, then fetched whole once";
+    const auto id = query("SELECT MESSAGEID FROM EMAIL WHERE SUBJECT = 'Redovi'");
+    ASSERT_EQ(id.size(), 1u);
+    const QString body = controls::bodyFilePath(m_folder->path(), QString::fromStdString(id[0]));
+    const QByteArray text = m_folder->read(QDir(m_folder->path()).relativeFilePath(body));
+    EXPECT_TRUE(text.contains("line 19999<br/>")) << text.right(200).toStdString();
+    EXPECT_EQ(number("SELECT SIZE_DECIMAL FROM EMAIL WHERE SUBJECT = 'Redovi'"), text.size());
+    EXPECT_EQ(server.held().size(), 3) << "the receive deletes nothing on the server";
+}
+
+// A session end (SIGTERM) while a receive waits on a server ends korbelsteen in order: with the
+// code of a stopped receive and the flag the organiser clears.
+TEST_F(KorbelsteenProgram, ASessionEndStopsTheReceiveInOrder)
+{
+    testsupport::FakePop3 silent;
+    silent.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    silent.setBehaviour(testsupport::FakePop3::Behaviour::SilentOnRetrieve);
+    ASSERT_TRUE(silent.start());
+    addAccountAt("Tiha", silent.port());
+    std::unique_ptr<QProcess> p(start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return silent.commands().contains(QStringLiteral("RETR 1")); }, 60000))
+        << p->readAll().toStdString();
+    EXPECT_EQ(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
+              QStringLiteral("1"));
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << p->readAll().toStdString();
+    EXPECT_EQ(p->exitCode(), korbelsteen::Cancelled) << p->readAll().toStdString();
+    EXPECT_EQ(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
+              QStringLiteral("2"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+}
+
+namespace {
+
+// An X display of the test's own (Xvfb picks a free number): korbelsteen shows its windows there.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
+            number += m_server.readAllStandardOutput();
+        if (!number.trimmed().isEmpty())
+            m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+} // namespace
+
+// On a screen nobody watches, a settings file that cannot be written is told in a notice that
+// closes by itself: the receive takes the mail and ends.
+TEST_F(KorbelsteenProgram, AnUnwritableFlagOnAScreenIsToldInANoticeThatClosesItself)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    const OwnDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    // A folder where the settings file should be: root, who runs the tests, may write any file.
+    QFile::remove(m_folder->file(QStringLiteral("Standard.ini")));
+    ASSERT_TRUE(QDir(m_folder->path()).mkdir(QStringLiteral("Standard.ini")));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(m_folder->path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(testsupport::binDir() + QStringLiteral("/korbelsteen"), {QStringLiteral("/SR")});
+    const bool ended = p.waitForFinished(120000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << "a box waits for a click";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
 }
 
 // A data folder velmora has never started: its first receive makes the mail store's folders for

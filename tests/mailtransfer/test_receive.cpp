@@ -6,6 +6,7 @@
 #include "protocols/MailNames.h"
 #include "mailtransfer/BoundedQueue.h"
 #include "mailtransfer/ReceiveAccount.h"
+#include "mailtransfer/Receive.h"
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/DateTime.h"
 #include "runtime/IniFile.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 using namespace korbelsteen;
 namespace ms = mailsamples;
@@ -205,15 +207,41 @@ TEST(ReceiveRow, HeadersMapToTheEmailColumns)
     const EmailRow bare = emailRowOf(controls::MimeMessage::fromBytes(ms::withReplyTo(QStringLiteral("x@y.hr"), {}, QStringLiteral("s"))), {});
     EXPECT_EQ(bare.sender, QStringLiteral("x@y.hr")) << "no name: the address";
 
-    QByteArray many = "From: a@b.hr\r\nTo: ";
-    for (int i = 0; i < 300; ++i)
-        many += (i ? ", " : "") + QByteArray("Primatelj ") + QByteArray::number(i) + " <p" + QByteArray::number(i) + "@primjer.hr>";
-    many += "\r\nSubject: mnogo\r\n\r\nx\r\n";
-    const EmailRow crowd = emailRowOf(controls::MimeMessage::fromBytes(many), {});
-    EXPECT_EQ(crowd.too.size(), 254);
-    EXPECT_EQ(crowd.toAddr.size(), 254);
-    EXPECT_EQ(crowd.toName.size(), 254);
-    EXPECT_TRUE(crowd.toAddr.startsWith(QStringLiteral("p0@primjer.hr;p1@primjer.hr;")));
+}
+
+// A list longer than its column keeps as many whole recipients as fit, never half an address
+// that Reply to all would write to.
+TEST(ReceiveRow, ACrowdOfRecipientsKeepsTheWholeOnesThatFit)
+{
+    for (const int count : {300, 10000}) {
+        SCOPED_TRACE(count);
+        QByteArray many = "From: a@b.hr\r\nTo: ";
+        QByteArray cc = "\r\nCc: ";
+        for (int i = 0; i < count; ++i) {
+            many += (i ? ", " : "") + QByteArray("Primatelj ") + QByteArray::number(i) + " <p" + QByteArray::number(i) + "@primjer.hr>";
+            cc += (i ? ", " : "") + QByteArray("r") + QByteArray::number(i) + "@example.com";
+        }
+        many += cc + "\r\nSubject: mnogo\r\n\r\nx\r\n";
+        const EmailRow crowd = emailRowOf(controls::MimeMessage::fromBytes(many), {});
+        const struct {
+            const char* column;
+            QString value;
+            std::function<QString(int)> entry;
+        } lists[] = {
+            {"TOO", crowd.too, [](int i) { return QStringLiteral("Primatelj %1 <p%1@primjer.hr>").arg(i); }},
+            {"TOADDR", crowd.toAddr, [](int i) { return QStringLiteral("p%1@primjer.hr").arg(i); }},
+            {"TONAME", crowd.toName, [](int i) { return QStringLiteral("Primatelj %1").arg(i); }},
+            {"CCADDR", crowd.ccAddr, [](int i) { return QStringLiteral("r%1@example.com").arg(i); }},
+        };
+        for (const auto& l : lists) {
+            SCOPED_TRACE(l.column);
+            const QStringList kept = l.value.split(QLatin1Char(';'));
+            ASSERT_LE(l.value.size(), 254);
+            for (int i = 0; i < kept.size(); ++i)
+                ASSERT_EQ(kept[i], l.entry(i)) << "whole entries in order";
+            EXPECT_GT(l.value.size() + 1 + l.entry(int(kept.size())).size(), 254) << "as many as fit";
+        }
+    }
 }
 
 TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
@@ -858,6 +886,7 @@ TEST(ReceiveController, ASilentServerAsksEveryTenSecondsUntilNo)
                 EXPECT_EQ(call.buttons, vrt::BUTTON_YES | vrt::BUTTON_NO);
             }
         EXPECT_EQ(questions, 2);
+        EXPECT_EQ(exitCodeOf(c.outcome()), Cancelled) << "No stops the receive";
         EXPECT_TRUE(db->emails.empty());
         EXPECT_EQ(c.displayTexts().value(1), QStringLiteral("Druga")) << "No ends the receive before the next account";
         EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),

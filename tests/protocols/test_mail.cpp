@@ -577,6 +577,72 @@ TEST(MailManagerFake, ARefusedDeleteNamesTheServersReasonAndTheOthersAreDeleted)
     EXPECT_EQ(server.held(), (QStringList{QStringLiteral("b"), QStringLiteral("d")})) << server.commands().join('|').toStdString();
 }
 
+// A connection that closes in the middle of a message never gives a message, wherever it
+// cuts (libcurl ends such a transfer as it ends a whole one); the next session fetches it whole.
+TEST(MailManagerFake, AMessageTheConnectionCutsOffIsNoMessageAndComesWholeNextTime)
+{
+    // 20,000 numbered lines; line 40 is empty and line 41 starts with a dot, which the server
+    // doubles, so from there on the message as sent is one byte longer.
+    QByteArray message = "From: a@primjer.hr\r\nSubject: Redovi\r\n\r\n";
+    for (int i = 0; i < 20000; ++i)
+        message += (i == 40 ? QByteArray() : i == 41 ? QByteArray(".tocka") : "line " + QByteArray::number(i).rightJustified(4, '0')) + "\r\n";
+    const qsizetype dotLine = message.indexOf("\r\n.tocka") + 2;
+    const auto sentAt = [&](qsizetype at) { return qint64(at + (at > dotLine ? 1 : 0)); };
+    const qint64 sentSize = sentAt(message.size()) + 2; // the fake ends every message with a line end
+    const struct {
+        const char* where;
+        qint64 at;
+    } cuts[] = {
+        {"in the middle of a line", 100000},
+        {"right after a line end", sentAt(message.indexOf("line 0076\r\n") + 11)},
+        {"after the header's empty line", message.indexOf("\r\n\r\n") + 4},
+        {"right after an empty body line", dotLine},
+        {"after the doubled dot", dotLine + 1},
+        {"before the end line", sentSize},
+        {"after the end line's dot", sentSize + 1},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        testsupport::FakePop3 server;
+        server.addMessage(QStringLiteral("prva"), ms::sized(1, 500));
+        server.addMessage(QStringLiteral("druga"), message);
+        server.addMessage(QStringLiteral("treca"), ms::sized(3, 500));
+        server.setBehaviour(testsupport::FakePop3::Behaviour::CutMidRetrieve);
+        server.setHostileMessage(2);
+        server.setCutAt(c.at);
+        ASSERT_TRUE(server.start());
+        MailManager mm;
+        pointAt(mm, server);
+        const auto first = mm.fetchRaw(QStringLiteral("prva"));
+        ASSERT_TRUE(first) << mm.LastErrorText().toStdString();
+        EXPECT_EQ(*first, ms::sized(1, 500) + "\r\n");
+        EXPECT_FALSE(mm.fetchRaw(QStringLiteral("druga")));
+        EXPECT_EQ(mm.LastFailure(), MailManager::Failure::ConnectionLost) << mm.LastErrorText().toStdString();
+        EXPECT_TRUE(mm.LastErrorText().startsWith(QStringLiteral("Message 2 broke off"))) << mm.LastErrorText().toStdString();
+
+        server.setBehaviour(testsupport::FakePop3::Behaviour::Normal);
+        const auto whole = mm.fetchRaw(QStringLiteral("druga"));
+        ASSERT_TRUE(whole) << mm.LastErrorText().toStdString();
+        EXPECT_EQ(*whole, message + "\r\n");
+        EXPECT_TRUE(mm.fetchRaw(QStringLiteral("treca"))) << mm.LastErrorText().toStdString();
+    }
+}
+
+// A server that lists its messages larger than it sends them still has them fetched: a
+// message that came with its end line on an open connection, the same twice, is whole.
+TEST(MailManagerFake, AListingThatOverstatesASizeDoesNotKeepTheMessageFromComing)
+{
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("a"), ms::sized(1, 5000));
+    server.setListedExtra(100);
+    ASSERT_TRUE(server.start());
+    MailManager mm;
+    pointAt(mm, server);
+    const auto raw = mm.fetchRaw(QStringLiteral("a"));
+    ASSERT_TRUE(raw) << mm.LastErrorText().toStdString();
+    EXPECT_TRUE(raw->endsWith("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.\r\n\r\n"));
+}
+
 TEST(MailManagerFake, AServerThatGoesQuietIsAbandonedOnRequest)
 {
     testsupport::FakePop3 server;

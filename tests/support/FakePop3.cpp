@@ -156,9 +156,19 @@ void FakePop3::session(int fd)
                     reply += QByteArray::number(qulonglong(i + 1)) + ' ' + messages[i].first.toLatin1() + "\r\n";
                 reply += ".\r\n";
             } else if (verb == QLatin1String("LIST") || verb == QLatin1String("STAT")) {
-                reply = "+OK " + QByteArray::number(qulonglong(messages.size())) + " 0\r\n";
+                // A message's size is what the client gets of it: the lines as sent, without
+                // the dots that stuffing added.
+                QByteArray lines;
+                qint64 total = 0;
+                for (size_t i = 0; i < messages.size(); ++i) {
+                    const QByteArray sent = dotStuffed(messages[i].second);
+                    const qint64 size = sent.size() - sent.count("\r\n..") - (sent.startsWith("..") ? 1 : 0) + m_listedExtra;
+                    lines += QByteArray::number(qulonglong(i + 1)) + ' ' + QByteArray::number(size) + "\r\n";
+                    total += size;
+                }
+                reply = "+OK " + QByteArray::number(qulonglong(messages.size())) + ' ' + QByteArray::number(total) + "\r\n";
                 if (verb == QLatin1String("LIST"))
-                    reply += ".\r\n";
+                    reply += lines + ".\r\n";
             } else if (verb == QLatin1String("RETR") && arg >= 1 && size_t(arg) <= messages.size()) {
                 const Behaviour b = m_hostile == 0 || arg == m_hostile ? m_behaviour.load() : Behaviour::Normal;
                 if (b == Behaviour::SilentOnRetrieve)
@@ -166,6 +176,10 @@ void FakePop3::session(int fd)
                 if (b == Behaviour::HangUpOnRetrieve)
                     return;
                 const QByteArray whole = dotStuffed(messages[size_t(arg - 1)].second);
+                if (b == Behaviour::CutMidRetrieve) {
+                    sendAll(fd, "+OK\r\n" + whole.left(m_cutAt > 0 ? m_cutAt.load() : whole.size() / 2));
+                    return;
+                }
                 if (b == Behaviour::StallMidRetrieve) {
                     sendAll(fd, "+OK\r\n" + whole.left(whole.size() / 2));
                     return silent();

@@ -13,7 +13,7 @@ namespace testsupport {
 // A small POP3 server on 127.0.0.1 for protocol edge cases a real server will not produce
 // (hostile unique ids, a server that goes quiet, sends without end or will not end the
 // session, or refuses to delete a message). Serves one connection at a time on its own
-// thread; accepts any USER/PASS. DELE takes effect when QUIT is answered "+OK", as on a real
+// thread; accepts any USER/PASS. LIST gives each message's size, as a real server does. DELE takes effect when QUIT is answered "+OK", as on a real
 // server.
 class FakePop3 {
 public:
@@ -26,6 +26,7 @@ public:
         RefuseQuit,       // answers QUIT with -ERR and deletes nothing
         RefusePassword,   // answers PASS with -ERR, as for a wrong password
         HangUpOnRetrieve, // closes the connection on RETR without a word
+        CutMidRetrieve,   // sends the first bytes of the message (`setCutAt`), then closes the connection
         HangUpOnDelete,   // closes the connection on DELE without a word
     };
 
@@ -36,6 +37,10 @@ public:
     void setBehaviour(Behaviour b) { m_behaviour = b; }
     // The RETR behaviours apply to this message number only (0: every message).
     void setHostileMessage(int number) { m_hostile = number; }
+    // Where CutMidRetrieve cuts the message as sent (dot-stuffed), in bytes after "+OK"; 0: half.
+    void setCutAt(qint64 bytes) { m_cutAt = bytes; }
+    // LIST gives every size this many bytes above what is sent, as a server that miscounts.
+    void setListedExtra(qint64 bytes) { m_listedExtra = bytes; }
     // DELE of the message with this unique id is answered "-ERR " and `reason`; the message stays.
     void refuseDelete(const QString& uidl, const QByteArray& reason);
     bool start();
@@ -57,6 +62,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_endless{0};
     std::atomic<int> m_hostile{0};
+    std::atomic<qint64> m_cutAt{0};
+    std::atomic<qint64> m_listedExtra{0};
     int m_listen = -1;
     quint16 m_port = 0;
     std::thread m_thread;
