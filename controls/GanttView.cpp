@@ -731,6 +731,27 @@ QString GanttChartPane::linkAt(const QPoint& pt) const
     return {};
 }
 
+namespace {
+
+// A month's scale label, longest form first.
+QStringList monthLabels(const QString& name, const QDate& d)
+{
+    const QString year = QString::number(d.year());
+    return {name + QLatin1Char(' ') + year, name.left(3) + QLatin1Char(' ') + year.right(2), name.left(3),
+            QString::number(d.month())};
+}
+
+// The first form that fits `room` pixels; none when none does.
+QString fittingLabel(const QFontMetrics& metrics, int room, const QStringList& forms)
+{
+    for (const QString& f : forms)
+        if (!f.isEmpty() && metrics.horizontalAdvance(f) <= room)
+            return f;
+    return {};
+}
+
+} // namespace
+
 void GanttChartPane::paintEvent(QPaintEvent*)
 {
     indexRows();
@@ -751,9 +772,14 @@ void GanttChartPane::paintEvent(QPaintEvent*)
         if (monthStart) {
             p.setPen(palette().color(QPalette::Mid));
             p.drawLine(x, 0, x, head);
+            // The month's label has the room up to the next month, and the first month on screen
+            // only its days still shown: a shorter form where the whole does not fit, none where
+            // no form does, never one over the next.
+            const int room = xOf(QDate(d.year(), d.month(), 1).addMonths(1)) - x - 6;
+            const QString label = fittingLabel(p.fontMetrics(), room, monthLabels(m_months.value(d.month() - 1), d));
             p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(QRect(x + 3, 0, int(d.daysInMonth() * dw), half), Qt::AlignVCenter | Qt::AlignLeft,
-                       m_months.value(d.month() - 1) + QLatin1Char(' ') + QString::number(d.year()));
+            if (!label.isEmpty())
+                p.drawText(QRect(x + 3, 0, room, half), Qt::AlignVCenter | Qt::AlignLeft, label);
         }
         const bool tick = m_zoom == GanttView::Zoom::Day   ? true
                           : m_zoom == GanttView::Zoom::Week ? d.dayOfWeek() == 1
@@ -761,11 +787,17 @@ void GanttChartPane::paintEvent(QPaintEvent*)
         if (tick) {
             p.setPen(palette().color(QPalette::Mid));
             p.drawLine(x, half, x, head);
-            const QString label = m_zoom == GanttView::Zoom::Day    ? QString::number(d.day())
-                                  : m_zoom == GanttView::Zoom::Week ? QString::number(d.weekNumber())
-                                                                    : QString::number(d.month());
+            const QDate next = m_zoom == GanttView::Zoom::Day    ? d.addDays(1)
+                               : m_zoom == GanttView::Zoom::Week ? d.addDays(7)
+                                                                 : QDate(d.year(), d.month(), 1).addMonths(1);
+            const int room = xOf(next) - x;
+            const QString label = fittingLabel(p.fontMetrics(), room - 2,
+                                               {m_zoom == GanttView::Zoom::Day    ? QString::number(d.day())
+                                                : m_zoom == GanttView::Zoom::Week ? QString::number(d.weekNumber())
+                                                                                  : QString::number(d.month())});
             p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(QRect(x, half, int(m_zoom == GanttView::Zoom::Day ? dw : 7 * dw), head - half), Qt::AlignCenter, label);
+            if (!label.isEmpty())
+                p.drawText(QRect(x, half, room, head - half), Qt::AlignCenter, label);
         }
     }
     p.setPen(palette().color(QPalette::Mid));

@@ -138,6 +138,7 @@ void CFILTERBASE::SETCASESENSITIVE(bool on)
 
 QString CFILTERBASE::GENERATESET(const QString& values, int dataType, const QString& picture)
 {
+    m_error.clear(); // a success leaves no error of an earlier call behind
     const QString out = picture.trimmed().isEmpty() ? QStringLiteral("@d10") : picture.trimmed();
     const bool keepBlanks = USESQL && (dataType == 4 || dataType == 5);
     QStringList tokens;
@@ -179,6 +180,12 @@ QString CFILTERBASE::GENERATESET(const QString& values, int dataType, const QStr
         };
         const auto time = [&](const QString& own) -> std::optional<QTime> {
             auto tm = picture::readTime(t, own);
+            // Without a column a time is read as the condition's time picture reads it
+            // ("8:30:15"), or as the picture given when it is a time picture.
+            if (!tm && !m_setColumn && picture::isTime(out))
+                tm = picture::readTime(t, out);
+            if (!tm && !m_setColumn)
+                tm = picture::readTime(t, QStringLiteral("@t04"));
             if (!tm)
                 tm = QTime::fromString(t, Qt::ISODate);
             if (!tm || !tm->isValid()) {

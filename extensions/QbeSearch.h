@@ -108,6 +108,8 @@ public:
     virtual int LOAD(int which = 0);
     virtual int SAVE(int which = 0);
     virtual bool canLoadSave() const { return false; }
+    // A stored criteria set is there to load; only a class that stores them has one.
+    virtual bool hasSavedCriteria() const { return false; }
     // Marking hooks for derived classes.
     virtual QString FSTTAG() { return {}; }
     virtual void NEWTAG() {}

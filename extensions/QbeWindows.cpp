@@ -443,6 +443,7 @@ const PageText kPages[5] = {
     {"Save Criteria to Disk", "Press [Save] to memorize the current criteria.  Otherwise, press [Next] to proceed."},
     {"Conclusion", "If you are happy with your entries, then press [Finish] to search the database for matching records."},
 };
+const char* const kNothingToLoad = "There is no saved criteria set to load.  Press [Next] to proceed.";
 
 } // namespace
 
@@ -491,13 +492,19 @@ QueryWizard::QueryWizard(SEARCHCLASS& search, QWidget* parent) : QDialog(parent)
             connect(m_criteria, &QTreeWidget::itemDoubleClicked, this, [this] { change(); });
             connect(m_buttons[QStringLiteral("Change")], &QPushButton::clicked, this, [this] { change(); });
         } else {
-            auto* text = new QLabel(qbeText(search, QString::fromUtf8(kPages[i].text)), page);
+            // With no criteria set to load, the page says so and offers no Load that cannot work.
+            const bool loadable = search.canLoadSave() && search.hasSavedCriteria();
+            const char* said = i == 1 && !loadable ? kNothingToLoad : kPages[i].text;
+            auto* text = new QLabel(qbeText(search, QString::fromUtf8(said)), page);
+            text->setObjectName(QStringLiteral("pageText%1").arg(i + 1));
             text->setWordWrap(true);
             v->addWidget(text);
             if (i == 1 || i == 3) {
                 const QString key = i == 1 ? QStringLiteral("Load") : QStringLiteral("Save");
                 auto* b = button(key, page);
                 b->setEnabled(search.canLoadSave());
+                if (i == 1)
+                    b->setVisible(loadable);
                 v->addWidget(b, 0, Qt::AlignLeft);
                 connect(b, &QPushButton::clicked, this, [this, i] {
                     if ((i == 1 ? m_search.LOAD() : m_search.SAVE()) == 0) {

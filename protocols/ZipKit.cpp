@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTextStream>
 
 #include <dlfcn.h>
 #include <set>
@@ -175,10 +177,33 @@ bool ZipKit::fail(const QString& description, bool cancelled)
     return false;
 }
 
+QString ZipKit::resolved(const QString& path) const
+{
+    const QString p = vrt::normalizePath(path.trimmed());
+    if (p.isEmpty() || m_baseDirectory.isEmpty() || QDir::isAbsolutePath(p))
+        return p;
+    return QDir(m_baseDirectory).filePath(p);
+}
+
 bool ZipKit::add(const QString& fileSpec, const QString& exclude, const QString& folderAs)
 {
     begin();
-    const QString pattern = vrt::normalizePath(fileSpec.trimmed());
+    std::vector<Pending> found;
+    if (!scan(fileSpec, exclude, found, folderAs))
+        return false;
+    return queue(std::move(found));
+}
+
+bool ZipKit::queue(std::vector<Pending> found)
+{
+    for (Pending& p : found)
+        m_pending[p.entryName] = std::move(p);
+    return m_autoSave ? save() : true;
+}
+
+bool ZipKit::scan(const QString& fileSpec, const QString& exclude, std::vector<Pending>& found, const QString& folderAs)
+{
+    const QString pattern = resolved(fileSpec);
     if (pattern.isEmpty())
         return fail(QStringLiteral("No file pattern"));
 
@@ -222,7 +247,6 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude, const QString&
                 return true;
         return false;
     };
-    std::vector<Pending> found;
     // Links are left out: one inside a listed folder could lead the archive to any file.
     QDirIterator it(folder, {wildcard}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
@@ -235,11 +259,9 @@ bool ZipKit::add(const QString& fileSpec, const QString& exclude, const QString&
         const QString name = folderAs.isEmpty() ? base.relativeFilePath(path) : folderAs + QLatin1Char('/') + base.relativeFilePath(path);
         if (!isSafeEntryName(name))
             return fail(path + QStringLiteral(": Name outside the archive's root"));
-        found.push_back({path, name, false});
+        found.push_back({path, name, false, std::nullopt});
     }
-    for (Pending& p : found)
-        m_pending[p.entryName] = std::move(p);
-    return m_autoSave ? save() : true;
+    return true;
 }
 
 void ZipKit::setExcludedPaths(const QStringList& paths)
@@ -261,7 +283,7 @@ bool ZipKit::addFileAs(const QString& file, const QString& entryName)
         return fail(file + QStringLiteral(": No such file"));
     if (!isSafeEntryName(entryName) || entryName.endsWith(QLatin1Char('/')))
         return fail(entryName + QStringLiteral(": Name outside the archive's root"));
-    m_pending[entryName] = {fi.absoluteFilePath(), entryName, true};
+    m_pending[entryName] = {fi.absoluteFilePath(), entryName, true, std::nullopt};
     return m_autoSave ? save() : true;
 }
 
@@ -271,6 +293,8 @@ void ZipKit::setFileName(const QString& value)
     m_pending.clear();
     m_vanished.clear();
     m_excluded.clear();
+    m_tags.clear();
+    m_comment.reset();
 }
 
 std::optional<int> ZipKit::count()
@@ -322,7 +346,7 @@ bool ZipKit::save()
         return fail(QStringLiteral("No archive file name"));
     // A file found by a pattern that is gone by the time it is read is left out and named in
     // vanished(); the archive is written again without it rather than not at all.
-    while (!m_pending.empty()) {
+    while (hasPending()) {
         if (writePending())
             return true;
         if (m_cancelled || !dropVanished())
@@ -349,10 +373,51 @@ bool ZipKit::dropVanished()
 
 bool ZipKit::writePending()
 {
+    if (m_tempDirectory.isEmpty())
+        return writeArchive(m_fileName);
+    // Built in the temporary folder from a copy of the archive, then copied into place whole.
+    QTemporaryFile work(QDir(m_tempDirectory).filePath(QStringLiteral("velmora-zip-XXXXXX.zip")));
+    if (!work.open())
+        return fail(m_tempDirectory + QStringLiteral(": ") + work.errorString());
+    const QString workPath = work.fileName();
+    QFile old(m_fileName);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return fail(m_fileName + QStringLiteral(": ") + old.errorString());
+        while (!old.atEnd()) {
+            const QByteArray piece = old.read(1 << 20);
+            if (piece.isEmpty() || work.write(piece) != piece.size())
+                return fail(workPath + QStringLiteral(": ") + work.errorString());
+        }
+        work.close();
+    } else {
+        work.close();
+        QFile::remove(workPath); // libzip makes the new archive itself
+    }
+    if (!writeArchive(workPath))
+        return false;
+    QFile built(workPath);
+    vrt::FileReplacer out(m_fileName);
+    bool copied = built.open(QIODevice::ReadOnly) && out.open();
+    while (copied && !built.atEnd()) {
+        const QByteArray piece = built.read(1 << 20);
+        copied = !piece.isEmpty() && out.write(piece);
+    }
+    if (!copied || !out.commit())
+        return fail(vrt::notSavedText(m_fileName, out.errorString()));
+    return true;
+}
+
+bool ZipKit::writeArchive(const QString& path)
+{
     int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_CREATE, &err);
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &err);
     if (!za)
         return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+    if (m_comment) {
+        const QByteArray c = m_comment->toUtf8();
+        controls::libzip::api().zip_set_archive_comment(za, c.constData(), zip_uint16_t(std::min<qsizetype>(c.size(), 65535)));
+    }
     const bool makePrivate = m_storeOptions & StorePrivate;
     if (makePrivate) {
         // Every folder on the way gets an entry of its own: without one an unpacking tool makes
@@ -375,7 +440,8 @@ bool ZipKit::writePending()
         }
     }
     for (const auto& [name, p] : m_pending) {
-        zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
+        zip_source_t* src = p.data ? controls::libzip::api().zip_source_buffer(za, p.data->constData(), zip_uint64_t(p.data->size()), 0)
+                                   : controls::libzip::api().zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
         if (!src) {
             const QString d = p.source + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
             controls::libzip::api().zip_discard(za);
@@ -391,12 +457,23 @@ bool ZipKit::writePending()
         }
         // libzip's default is zlib's best (level 9): much slower for little gain. Level 6 is
         // what zip and zlib themselves default to.
-        controls::libzip::api().zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        controls::libzip::api().zip_set_file_compression(za, static_cast<zip_uint64_t>(idx),
+                                                         m_method == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                         m_method == 0 ? 0 : zip_uint32_t(m_level ? m_level : 6));
+        controls::libzip::api().zip_file_set_mtime(
+            za, static_cast<zip_uint64_t>(idx),
+            p.data ? QDateTime::currentSecsSinceEpoch() : QFileInfo(p.source).lastModified().toSecsSinceEpoch(), 0);
         if (makePrivate)
             controls::libzip::api().zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
                                                                      zip_uint32_t(S_IFREG | 0600) << 16);
-        controls::libzip::api().zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx),
-                           QFileInfo(p.source).lastModified().toSecsSinceEpoch(), 0);
+        if (!m_password.isEmpty()) {
+            const QByteArray pw = m_password.toUtf8();
+            if (controls::libzip::api().zip_file_set_encryption(za, static_cast<zip_uint64_t>(idx), ZIP_EM_AES_256, pw.constData()) < 0) {
+                const QString d = name + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+                controls::libzip::api().zip_discard(za);
+                return fail(d);
+            }
+        }
     }
 
     m_lastPercent = -1;
@@ -418,6 +495,8 @@ bool ZipKit::writePending()
         QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
         // libzip does not say which file failed; name the first one that cannot be read now.
         for (const auto& [name, p] : m_pending) {
+            if (p.data)
+                continue;
             QFile source(p.source);
             if (!source.open(QIODevice::ReadOnly)) {
                 d = p.source + QStringLiteral(": ") + source.errorString();
@@ -429,22 +508,30 @@ bool ZipKit::writePending()
     }
     raiseProgress(1.0);
     m_pending.clear();
+    m_comment.reset();
     return true;
 }
 
 bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
 {
     begin();
+    const QString wildcard = wildcardOf(pattern.trimmed());
+    return extractEntries([&](int, const QString& name) {
+        return matchesWildcard(wildcard, name.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
+    }, targetFolder);
+}
+
+bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chosen, const QString& targetFolder)
+{
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No archive file name"));
-    const QString target = QDir(vrt::normalizePath(targetFolder)).absolutePath();
+    const QString target = QDir(resolved(targetFolder)).absolutePath();
     if (targetFolder.trimmed().isEmpty() || !QDir().mkpath(target))
         return fail(target + QStringLiteral(": Cannot create the folder"));
 
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    zip_t* za = openRead();
     if (!za)
-        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return false;
     const auto failClosed = [&](const QString& d, bool cancelled = false) {
         controls::libzip::api().zip_discard(za);
         return fail(d, cancelled);
@@ -456,12 +543,10 @@ bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
     const qint64 n = reader.checkEntries();
     if (n < 0)
         return failClosed(reader.error());
-    const QString wildcard = wildcardOf(pattern.trimmed());
     std::vector<std::pair<zip_uint64_t, QString>> entries;
     for (qint64 i = 0; i < n; ++i) {
         const QString name = reader.name(zip_uint64_t(i));
-        const QString leaf = name.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-        if (matchesWildcard(wildcard, leaf))
+        if (chosen(int(i), name))
             entries.emplace_back(static_cast<zip_uint64_t>(i), name);
     }
 
@@ -524,5 +609,376 @@ bool ZipKit::unadvise(uint32_t cookie)
     return true;
 }
 
-} // namespace controls
+namespace {
 
+// A pattern with a folder in it names whole entry names, one without names their last part.
+bool entryMatches(const QString& pattern, const QString& name)
+{
+    const QString wildcard = wildcardOf(pattern.trimmed());
+    if (wildcard.contains(QLatin1Char('/')))
+        return matchesWildcard(wildcard, name);
+    return matchesWildcard(wildcard, name.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
+}
+
+} // namespace
+
+zip_t* ZipKit::openRead()
+{
+    if (m_fileName.isEmpty()) {
+        fail(QStringLiteral("No archive file name"));
+        return nullptr;
+    }
+    int err = 0;
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    if (!za) {
+        fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return nullptr;
+    }
+    if (!m_password.isEmpty())
+        controls::libzip::api().zip_set_default_password(za, m_password.toUtf8().constData());
+    return za;
+}
+
+bool ZipKit::rewrite(const std::function<bool(zip_t*)>& change)
+{
+    if (m_fileName.isEmpty())
+        return fail(QStringLiteral("No archive file name"));
+    int err = 0;
+    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), 0, &err);
+    if (!za)
+        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+    if (!change(za)) {
+        controls::libzip::api().zip_discard(za);
+        return false;
+    }
+    // Written to a temporary file and renamed: the archive is changed whole or not at all.
+    if (controls::libzip::api().zip_close(za) < 0) {
+        const QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
+        controls::libzip::api().zip_discard(za);
+        return fail(d);
+    }
+    return true;
+}
+
+bool ZipKit::addData(const QString& entryName, const QByteArray& data)
+{
+    begin();
+    if (!isSafeEntryName(entryName) || entryName.endsWith(QLatin1Char('/')))
+        return fail(entryName + QStringLiteral(": Name outside the archive's root"));
+    m_pending[entryName] = {QString(), entryName, true, data};
+    return m_autoSave ? save() : true;
+}
+
+bool ZipKit::freshen(const QString& fileSpec, const QString& exclude)
+{
+    begin();
+    const auto held = items();
+    if (!held)
+        return false;
+    std::vector<Pending> found;
+    if (!scan(fileSpec, exclude, found))
+        return false;
+    std::vector<Pending> newer;
+    for (Pending& p : found)
+        for (const ZipItem& i : *held)
+            if (i.name == p.entryName && QFileInfo(p.source).lastModified().toSecsSinceEpoch() > i.modified.toSecsSinceEpoch())
+                newer.push_back(std::move(p));
+    return queue(std::move(newer));
+}
+
+std::optional<std::vector<ZipItem>> ZipKit::items()
+{
+    begin();
+    std::vector<ZipItem> out;
+    if (!m_fileName.isEmpty() && !QFileInfo::exists(m_fileName))
+        return out;
+    zip_t* za = openRead();
+    if (!za)
+        return std::nullopt;
+    const zip_int64_t n = controls::libzip::api().zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (controls::libzip::api().zip_stat_index(za, zip_uint64_t(i), 0, &st) < 0)
+            continue;
+        ZipItem item;
+        item.index = int(i);
+        item.name = QString::fromUtf8(st.name);
+        item.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        item.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        if (st.valid & ZIP_STAT_MTIME)
+            item.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
+        item.tagged = m_tags.count(item.name) > 0;
+        out.push_back(std::move(item));
+    }
+    controls::libzip::api().zip_discard(za);
+    return out;
+}
+
+std::optional<ZipItem> ZipKit::item(int index)
+{
+    const auto all = items();
+    if (!all)
+        return std::nullopt;
+    if (index < 0 || size_t(index) >= all->size()) {
+        fail(QStringLiteral("No entry at %1").arg(index));
+        return std::nullopt;
+    }
+    return (*all)[size_t(index)];
+}
+
+std::optional<int> ZipKit::find(const QString& name)
+{
+    const auto all = items();
+    if (!all)
+        return std::nullopt;
+    for (const ZipItem& i : *all)
+        if (i.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return i.index;
+    return -1;
+}
+
+bool ZipKit::remove(const QString& pattern, const QString& exclude)
+{
+    begin();
+    int removed = 0;
+    const bool ok = rewrite([&](zip_t* za) {
+        const zip_int64_t n = controls::libzip::api().zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char* raw = controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0);
+            const QString name = raw ? QString::fromUtf8(raw) : QString();
+            if (!raw || !entryMatches(pattern, name) || (!exclude.trimmed().isEmpty() && entryMatches(exclude, name)))
+                continue;
+            controls::libzip::api().zip_delete(za, zip_uint64_t(i));
+            m_tags.erase(name);
+            ++removed;
+        }
+        return removed > 0 || fail(pattern + QStringLiteral(": No such entry"));
+    });
+    return ok;
+}
+
+bool ZipKit::removeAt(int index)
+{
+    begin();
+    return rewrite([&](zip_t* za) {
+        if (index < 0 || index >= controls::libzip::api().zip_get_num_entries(za, 0))
+            return fail(QStringLiteral("No entry at %1").arg(index));
+        if (const char* raw = controls::libzip::api().zip_get_name(za, zip_uint64_t(index), 0))
+            m_tags.erase(QString::fromUtf8(raw));
+        return controls::libzip::api().zip_delete(za, zip_uint64_t(index)) == 0
+               || fail(QString::fromUtf8(controls::libzip::api().zip_strerror(za)));
+    });
+}
+
+bool ZipKit::extractAt(int index, const QString& targetFolder)
+{
+    begin();
+    const auto count = this->count();
+    if (!count)
+        return false;
+    if (index < 0 || index >= *count)
+        return fail(QStringLiteral("No entry at %1").arg(index));
+    return extractEntries([index](int i, const QString&) { return i == index; }, targetFolder);
+}
+
+std::optional<QByteArray> ZipKit::extractToBytes(const QString& name)
+{
+    const auto index = find(name);
+    if (!index)
+        return std::nullopt;
+    if (*index < 0) {
+        fail(name + QStringLiteral(": No such entry"));
+        return std::nullopt;
+    }
+    zip_t* za = openRead();
+    if (!za)
+        return std::nullopt;
+    CappedZipReader reader(za, m_extractCaps);
+    QByteArray out;
+    const bool read = reader.checkEntries() >= 0 && reader.readAll(zip_uint64_t(*index), &out);
+    const QString error = reader.error();
+    controls::libzip::api().zip_discard(za);
+    if (!read) {
+        fail(error);
+        return std::nullopt;
+    }
+    return out;
+}
+
+int ZipKit::tag(const QString& pattern)
+{
+    const auto all = items();
+    int named = 0;
+    for (const ZipItem& i : all.value_or(std::vector<ZipItem>{}))
+        if (entryMatches(pattern, i.name)) {
+            m_tags.insert(i.name);
+            ++named;
+        }
+    if (all && named == 0)
+        fail(pattern + QStringLiteral(": No such entry"));
+    return named;
+}
+
+int ZipKit::untag(const QString& pattern)
+{
+    begin();
+    int named = 0;
+    for (auto it = m_tags.begin(); it != m_tags.end();)
+        if (entryMatches(pattern, *it)) {
+            it = m_tags.erase(it);
+            ++named;
+        } else {
+            ++it;
+        }
+    if (named == 0)
+        fail(pattern + QStringLiteral(": No tagged entry"));
+    return named;
+}
+
+bool ZipKit::removeTagged()
+{
+    begin();
+    if (m_tags.empty())
+        return fail(QStringLiteral("No entry is tagged"));
+    const std::set<QString> tagged = m_tags;
+    return rewrite([&](zip_t* za) {
+        const zip_int64_t n = controls::libzip::api().zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < n; ++i)
+            if (const char* raw = controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0); raw && tagged.count(QString::fromUtf8(raw)))
+                controls::libzip::api().zip_delete(za, zip_uint64_t(i));
+        m_tags.clear();
+        return true;
+    });
+}
+
+bool ZipKit::extractTagged()
+{
+    begin();
+    if (m_tags.empty())
+        return fail(QStringLiteral("No entry is tagged"));
+    if (m_baseDirectory.isEmpty())
+        return fail(QStringLiteral("No base folder to extract into"));
+    return extractEntries([this](int, const QString& name) { return m_tags.count(name) > 0; }, m_baseDirectory);
+}
+
+bool ZipKit::freshenTagged()
+{
+    begin();
+    if (m_tags.empty())
+        return fail(QStringLiteral("No entry is tagged"));
+    if (m_baseDirectory.isEmpty())
+        return fail(QStringLiteral("No base folder to take the files from"));
+    const auto held = items();
+    if (!held)
+        return false;
+    std::vector<Pending> newer;
+    for (const ZipItem& i : *held) {
+        if (!i.tagged || i.name.endsWith(QLatin1Char('/')))
+            continue;
+        const QFileInfo source(QDir(m_baseDirectory).filePath(i.name));
+        if (source.isFile() && !source.isSymLink() && source.lastModified().toSecsSinceEpoch() > i.modified.toSecsSinceEpoch())
+            newer.push_back({source.absoluteFilePath(), i.name, true, std::nullopt});
+    }
+    return queue(std::move(newer));
+}
+
+bool ZipKit::testTagged()
+{
+    begin();
+    if (m_tags.empty())
+        return fail(QStringLiteral("No entry is tagged"));
+    zip_t* za = openRead();
+    if (!za)
+        return false;
+    CappedZipReader reader(za, m_extractCaps);
+    const qint64 n = reader.checkEntries();
+    bool ok = n >= 0;
+    QString error = reader.error();
+    for (qint64 i = 0; ok && i < n; ++i) {
+        const QString name = reader.name(zip_uint64_t(i));
+        if (m_tags.count(name) && !name.endsWith(QLatin1Char('/'))) {
+            ok = reader.read(zip_uint64_t(i), [](const char*, qint64) { return true; });
+            if (!ok)
+                error = name + QStringLiteral(": ") + reader.error();
+        }
+    }
+    controls::libzip::api().zip_discard(za);
+    return ok || fail(error);
+}
+
+void ZipKit::setBaseDirectory(const QString& value)
+{
+    const QString p = vrt::normalizePath(value.trimmed());
+    m_baseDirectory = p.isEmpty() ? QString() : QDir(p).absolutePath();
+}
+
+bool ZipKit::setTempDirectory(const QString& value)
+{
+    begin();
+    const QString p = vrt::normalizePath(value.trimmed());
+    if (!p.isEmpty() && !QFileInfo(p).isDir())
+        return fail(p + QStringLiteral(": No such folder"));
+    m_tempDirectory = p.isEmpty() ? QString() : QDir(p).absolutePath();
+    return true;
+}
+
+bool ZipKit::setCompressionMethod(int32_t value)
+{
+    begin();
+    if (value != 0 && value != 8)
+        return fail(QStringLiteral("Unsupported compression method: %1").arg(value));
+    m_method = value;
+    return true;
+}
+
+bool ZipKit::setDeflateLevel(int32_t value)
+{
+    begin();
+    if (value < 0 || value > 9)
+        return fail(QStringLiteral("Unsupported deflate level: %1").arg(value));
+    m_level = value;
+    return true;
+}
+
+std::optional<QString> ZipKit::comment()
+{
+    begin();
+    if (m_comment)
+        return m_comment;
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return QString();
+    zip_t* za = openRead();
+    if (!za)
+        return std::nullopt;
+    int length = 0;
+    const char* c = controls::libzip::api().zip_get_archive_comment(za, &length, 0);
+    const QString text = c ? QString::fromUtf8(c, length) : QString();
+    controls::libzip::api().zip_discard(za);
+    return text;
+}
+
+bool ZipKit::setLogging(bool value)
+{
+    begin();
+    if (value) {
+        QFile f(m_logFile);
+        if (m_logFile.trimmed().isEmpty() || !f.open(QIODevice::Append | QIODevice::Text))
+            return fail((m_logFile.trimmed().isEmpty() ? QStringLiteral("No log file") : m_logFile + QStringLiteral(": ") + f.errorString()));
+    }
+    m_logging = value;
+    return true;
+}
+
+void ZipKit::log(const QString& operation, bool ok)
+{
+    if (!m_logging || m_logFile.isEmpty())
+        return;
+    QFile f(m_logFile);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&f);
+    out << QDateTime::currentDateTime().toString(Qt::ISODate) << '\t' << operation << '\t'
+        << (ok ? QStringLiteral("OK") : QStringLiteral("failed: ") + m_error) << '\n';
+}
+
+} // namespace controls

@@ -1,11 +1,14 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -26,6 +29,16 @@ public:
 
 // An entry name is safe when it is relative and every part stays below the archive's root.
 bool isSafeEntryName(const QString& name);
+
+// One entry of the archive, as item() and items() give it; indexes count from 0.
+struct ZipItem {
+    int index = -1;
+    QString name;
+    qint64 size = 0;
+    qint64 compressedSize = 0;
+    QDateTime modified;
+    bool tagged = false;
+};
 
 // The zip-archive component over libzip. A failing operation answers false (count: no value)
 // and leaves errorText(); the next operation clears it. Sinks are told of progress and asked
@@ -63,8 +76,8 @@ public:
     bool add(const QString& fileSpec, const QString& exclude = {}, const QString& folderAs = {});
     // Adds one file under the entry name given (replacing an entry of that name).
     bool addFileAs(const QString& file, const QString& entryName);
-    // Files waiting for save().
-    bool hasPending() const { return !m_pending.empty(); }
+    // Files or a comment waiting for save().
+    bool hasPending() const { return !m_pending.empty() || m_comment.has_value(); }
     // Writes the added files into the archive (an existing archive keeps its other entries);
     // nothing added is nothing to do. The archive is swapped in only when complete. A file
     // a pattern found that is gone when it is read is left out (see vanished()); a file added
@@ -93,6 +106,65 @@ public:
     // Bounds on what extract() unpacks: entries, each entry's size and the total.
     void setExtractCaps(const ZipCaps& caps) { m_extractCaps = caps; }
 
+    // Adds an entry holding `data` (replacing an entry of that name).
+    bool addData(const QString& entryName, const QByteArray& data);
+    // Takes again, from the files a pattern names, those the archive holds under the same
+    // name with an older time.
+    bool freshen(const QString& fileSpec, const QString& exclude = {});
+    // The entries and their details; nullopt with errorText() when the archive cannot be read.
+    std::optional<std::vector<ZipItem>> items();
+    std::optional<ZipItem> item(int index);
+    // The index of the entry named `name` (without regard to case); -1 for none.
+    std::optional<int> find(const QString& name);
+    // Deletes from the archive, at once, the entries a pattern names (a name with a '/' is
+    // matched whole, else by its last part), less those `exclude` names; none is a failure.
+    bool remove(const QString& pattern, const QString& exclude = {});
+    bool removeAt(int index);
+    // Extracts the one entry at `index` into `targetFolder`.
+    bool extractAt(int index, const QString& targetFolder);
+    // The entry named `name` whole, within the extract caps.
+    std::optional<QByteArray> extractToBytes(const QString& name);
+
+    // Tags mark entries by name for the tagged operations; a new file name clears them.
+    // tag and untag answer how many entries the pattern named (0 is a failure).
+    int tag(const QString& pattern);
+    int untag(const QString& pattern);
+    void clearTags() { m_tags.clear(); }
+    bool removeTagged();
+    // Into the base folder, which must be set.
+    bool extractTagged();
+    // Takes the tagged entries again from the base folder, where newer.
+    bool freshenTagged();
+    // Reads every tagged entry through, checking its data against its checksum.
+    bool testTagged();
+
+    // Relative patterns and target folders are taken from here; empty: the current folder.
+    void setBaseDirectory(const QString& value);
+    QString baseDirectory() const { return m_baseDirectory; }
+    // Where save() builds the new archive before it is put in place; empty: beside the archive.
+    // Must be an existing folder.
+    bool setTempDirectory(const QString& value);
+    QString tempDirectory() const { return m_tempDirectory; }
+    // 0 stores entries as they are, 8 deflates them; other methods are refused.
+    bool setCompressionMethod(int32_t value);
+    int32_t compressionMethod() const { return m_method; }
+    // The deflate level, 1 (fastest) to 9 (smallest); 0 is the usual 6.
+    bool setDeflateLevel(int32_t value);
+    int32_t deflateLevel() const { return m_level; }
+    // With a password, entries saved are encrypted (AES-256) and entries read are decrypted.
+    void setPassword(const QString& value) { m_password = value; }
+    QString password() const { return m_password; }
+    // The archive's comment, written by the next save(); the archive's own while none waits.
+    void setComment(const QString& value) { m_comment = value; }
+    std::optional<QString> comment();
+    // With logging on, log() appends a line to the log file. Turning it on needs a log file
+    // that can be appended to.
+    void setLogFile(const QString& value) { m_logFile = value; }
+    QString logFile() const { return m_logFile; }
+    bool setLogging(bool value);
+    bool logging() const { return m_logging; }
+    void log(const QString& operation, bool ok);
+
     // Why the last operation failed; empty after a success.
     QString errorText() const { return m_error; }
     // The system's reason (an errno) when the last save failed on a file, 0 otherwise: ENOSPC
@@ -110,8 +182,16 @@ private:
         QString source;
         QString entryName;
         bool required = false; // added by name: its absence fails the save
+        std::optional<QByteArray> data; // an entry given as bytes, not a file
     };
+    bool scan(const QString& fileSpec, const QString& exclude, std::vector<Pending>& found, const QString& folderAs = {});
+    bool queue(std::vector<Pending> found);
+    QString resolved(const QString& path) const;
+    struct zip* openRead();
+    bool rewrite(const std::function<bool(struct zip*)>& change);
+    bool extractEntries(const std::function<bool(int, const QString&)>& chosen, const QString& targetFolder);
     bool writePending();
+    bool writeArchive(const QString& path);
     bool dropVanished();
     bool begin();
     bool fail(const QString& description, bool cancelled = false);
@@ -134,6 +214,15 @@ private:
     QString m_error;
     int m_systemErrno = 0;
     bool m_cancelled = false;
+    std::set<QString> m_tags;
+    QString m_baseDirectory;
+    QString m_tempDirectory;
+    int32_t m_method = 8;
+    int32_t m_level = 0;
+    QString m_password;
+    std::optional<QString> m_comment;
+    QString m_logFile;
+    bool m_logging = false;
 
     friend struct ZipKitCallbacks;
 };

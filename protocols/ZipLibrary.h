@@ -10,7 +10,8 @@
     X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_name_locate) X(zip_open)               \
     X(zip_register_cancel_callback_with_state) X(zip_register_progress_callback_with_state)                          \
     X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_file) X(zip_source_free) X(zip_stat)              \
-    X(zip_strerror)
+    X(zip_strerror) X(zip_delete) X(zip_stat_index) X(zip_set_archive_comment) X(zip_get_archive_comment)             \
+    X(zip_set_default_password) X(zip_file_set_encryption)
 
 namespace controls::libzip {
 

@@ -101,6 +101,8 @@ QString QueryTexts::TRANSLATE(const QString& key)
          "prikazati samo zapise koji zadovoljavaju sve uvjete.\n\nZa nastavak pritisnite [Dalje]."},
         {"Press [Load] to retrieve a saved criteria set.  Otherwise, press [Next] to proceed.",
          "Pritisnite [Učitaj] za spremljeni skup uvjeta.  Inače pritisnite [Dalje]."},
+        {"There is no saved criteria set to load.  Press [Next] to proceed.",
+         "Nema spremljenog skupa uvjeta za učitavanje.  Pritisnite [Dalje]."},
         {"Press [Save] to memorize the current criteria.  Otherwise, press [Next] to proceed.",
          "Pritisnite [Spremi] da zapamtite uvjete.  Inače pritisnite [Dalje]."},
         {"If you are happy with your entries, then press [Finish] to search the database for matching records.",

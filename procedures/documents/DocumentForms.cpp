@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -182,6 +183,17 @@ QLineEdit* amountEdit(QWidget* parent, const QString& control)
     return e;
 }
 
+// A percentage shows as "15,00 %": the sign after the figure is part of what the entry holds,
+// or the text the form writes back would stand refused.
+QLineEdit* percentEdit(QWidget* parent, const QString& control)
+{
+    QLineEdit* e = amountEdit(parent, control);
+    if (auto* figures = qobject_cast<const QRegularExpressionValidator*>(e->validator()))
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(figures->regularExpression().pattern() + QStringLiteral("\\s*%?")), e));
+    return e;
+}
+
 QDateEdit* dateEdit(QWidget* parent, const QString& control)
 {
     auto* d = new QDateEdit(parent);
@@ -299,7 +311,8 @@ private:
         m_product = lookupRow(&m_dialog, QStringLiteral("?LC:PROIZVOD"), QStringLiteral("?CALLLOOKUP"));
         form->addRow(tr(QStringLiteral("Proizvod/usluga:")), pair(&m_dialog, m_product));
         for (auto& e : m_entries) {
-            e.edit = amountEdit(&m_dialog, QString::fromLatin1(e.control));
+            e.edit = e.percent ? percentEdit(&m_dialog, QString::fromLatin1(e.control))
+                               : amountEdit(&m_dialog, QString::fromLatin1(e.control));
             e.edit->setReadOnly(e.readOnly || !m_editable);
             form->addRow(tr(QString::fromUtf8(e.prompt)), e.edit);
         }
@@ -386,8 +399,13 @@ private:
         if (m_closing || !e.edit->isModified())
             return true;
         const auto typed = parseAmount(e.edit->text());
-        if (!typed) {
-            m_forms.say(QStringLiteral("Neispravan iznos:") + QLatin1Char(' ') + tr(QString::fromUtf8(e.prompt)), true);
+        // A place more than the entry shows would be stored but never seen or printed.
+        const bool shownWhole = e.percent || e.member == &ItemAmounts::price;
+        if (!typed || (!shownWhole && !placesFit(*typed))) {
+            const QString prompt = tr(QString::fromUtf8(e.prompt));
+            vrt::message(typed ? tooManyPlacesText(prompt, [this](const QString& t) { return tr(t); })
+                               : tr(QStringLiteral("Neispravan iznos:")) + QLatin1Char(' ') + prompt,
+                         tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
             show();
             e.edit->setFocus();
             return false;
@@ -1074,10 +1092,16 @@ private:
             return true;
         const auto typed = parseAmount(m_amount->text());
         const auto fitted = typed ? ItemCalc::fit(ItemCalc::value(*typed), kDocumentAmountChars) : std::nullopt;
-        if (!fitted || ItemCalc::value(*fitted) != ItemCalc::value(*typed)) {
-            m_forms.say(typed ? QStringLiteral("Iznos ne stane u polje:") + QStringLiteral(" ") + tr(QStringLiteral("Iznos:"))
-                              : QStringLiteral("Neispravan iznos:") + QStringLiteral(" ") + tr(QStringLiteral("Iznos:")),
-                        true);
+        const QString prompt = tr(QStringLiteral("Iznos:"));
+        QString refused;
+        if (!typed)
+            refused = tr(QStringLiteral("Neispravan iznos:")) + QLatin1Char(' ') + prompt;
+        else if (!placesFit(*typed))
+            refused = tooManyPlacesText(prompt, [this](const QString& t) { return tr(t); });
+        else if (!fitted || ItemCalc::value(*fitted) != ItemCalc::value(*typed))
+            refused = tr(QStringLiteral("Iznos ne stane u polje:")) + QLatin1Char(' ') + prompt;
+        if (!refused.isEmpty()) {
+            vrt::message(refused, tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
             m_amount->setFocus();
             return false;
         }

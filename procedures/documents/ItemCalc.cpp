@@ -335,4 +335,15 @@ std::optional<std::string> parseAmount(const QString& input)
     return v->toString();
 }
 
+bool placesFit(const std::string& stored, int places)
+{
+    return trimmed(ItemCalc::value(stored)).scale() <= places;
+}
+
+QString tooManyPlacesText(const QString& translatedPrompt, const std::function<QString(const QString&)>& translate)
+{
+    const QString text = QStringLiteral("Polje prima najviše dvije decimale:");
+    return (translate ? translate(text) : text) + QLatin1Char(' ') + translatedPrompt;
+}
+
 } // namespace business

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,5 +77,13 @@ QString formatPercent(const std::string& text);
 // "15,00 %", "3.33" (a point with other than three digits after it is the decimal point).
 // Empty text is zero ("0"). nullopt for text that is no number.
 std::optional<std::string> parseAmount(const QString& text);
+
+// Places an amount entry shows (formatAmount): a typed amount with more is refused, so that
+// what is stored, shown and printed is one number.
+inline constexpr int kShownPlaces = 2;
+// `stored` (decimal text) holds no more than `places` places; trailing zeros do not count.
+bool placesFit(const std::string& stored, int places = kShownPlaces);
+// The refusal of such an amount, naming the entry by its translated prompt.
+QString tooManyPlacesText(const QString& translatedPrompt, const std::function<QString(const QString&)>& translate);
 
 } // namespace business

@@ -18,6 +18,7 @@
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/ReservedRows.h"
 #include "procedures/common/TreeLists.h"
+#include "procedures/documents/ItemCalc.h"
 #include "runtime/DateTime.h"
 #include "runtime/Decimal.h"
 #include "runtime/Dialogs.h"
@@ -40,11 +41,9 @@ std::optional<QString> amountFromScreen(const QString& typed)
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return QStringLiteral("0");
-    std::optional<vrt::Decimal> d = vrt::parseAmount(QStringView(t));
+    const std::optional<vrt::Decimal> d = vrt::parseAmount(QStringView(t));
     if (!d)
         return std::nullopt;
-    if (d->scale() > 2)
-        d = d->round(2);
     return QString::fromStdString(d->toString());
 }
 
@@ -179,10 +178,12 @@ public:
                 return;
             }
             const auto amount = amountFromScreen(entry(QStringLiteral("IZNOS_DECIMAL"))->text());
-            if (!amount || !amountFits(*amount)) {
-                vrt::message(amount ? trText(m_translate, QStringLiteral("Iznos ne stane u polje:")) + QLatin1Char(' ')
-                                          + trText(m_translate, QStringLiteral("Iznos:"))
-                                    : trText(m_translate, QStringLiteral("Iznos nije ispravan broj.")),
+            const QString prompt = trText(m_translate, QStringLiteral("Iznos:"));
+            const bool placesShown = amount && business::placesFit(amount->toStdString());
+            if (!amount || !placesShown || !amountFits(*amount)) {
+                vrt::message(!amount        ? trText(m_translate, QStringLiteral("Iznos nije ispravan broj."))
+                             : !placesShown ? business::tooManyPlacesText(prompt, m_translate)
+                                            : trText(m_translate, QStringLiteral("Iznos ne stane u polje:")) + QLatin1Char(' ') + prompt,
                              QString(), vrt::Icon::Exclamation);
                 entry(QStringLiteral("IZNOS_DECIMAL"))->setFocus();
                 return;

@@ -10,7 +10,8 @@ namespace finance {
 QString amountScreenText(const QString& stored);
 // What the user typed back to stored text; nullopt when it is not a number. "1.234,56" and
 // "1234,56" read the Croatian way; a lone point before one or two digits ("12.5") is taken as
-// the decimal point, since a thousands group always has three.
+// the decimal point, since a thousands group always has three. Every place typed is kept: the
+// form refuses more than the two it shows.
 std::optional<QString> amountFromScreen(const QString& typed);
 
 using Translate = std::function<QString(const QString&)>;

@@ -50,7 +50,9 @@ bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QSt
         y += height + 1;
     };
     field(QStringLiteral("Naslov:"), QString::fromStdString(mail.SUBJECT));
-    field(QStringLiteral("Prima:"), QString::fromStdString(mail.TOADDR));
+    // A copy the user sent may hold its recipients only as written ("Ana <ana@primjer.hr>").
+    const QString toAddresses = QString::fromStdString(mail.TOADDR).trimmed();
+    field(QStringLiteral("Prima:"), toAddresses.isEmpty() ? QString::fromStdString(mail.TOO).trimmed() : toAddresses);
     h.addLine(QRectF(0, y, width, 0), 0.4);
     y += 2;
     const QLocale locale;

@@ -128,3 +128,29 @@ TEST(GanttView, TheEventProcedureMayRefuseALink)
         EXPECT_TRUE(seen.contains("AllowLink"));
     }
 }
+
+// A month's label on the scale stays inside its month, the first month on screen (only part
+// of it shown) too: no label runs into the next one's.
+TEST(GanttView, TheScalesLabelsStayWithinTheirMonths)
+{
+    ShownChart c;
+    c.chart()->setMonthNames({"Siječanj", "Veljača", "Ožujak", "Travanj", "Svibanj", "Lipanj", "Srpanj", "Kolovoz",
+                              "Rujan", "Listopad", "Studeni", "Prosinac"});
+    for (const GanttView::Zoom zoom : {GanttView::Zoom::Month, GanttView::Zoom::Week, GanttView::Zoom::Day}) {
+        c.chart()->setZoom(zoom);
+        c.chart()->setFirstVisibleDate(QDate(2026, 1, 27)); // five days of January shown
+        const QImage image = c.chart()->grab().toImage();
+        const QColor text = c.chart()->palette().color(QPalette::ButtonText);
+        const int half = c.chart()->headerHeight() / 2;
+        int labels = 0;
+        for (QDate month(2026, 2, 1); c.chart()->xOf(month) < image.width() - 2; month = month.addMonths(1)) {
+            const int edge = c.chart()->xOf(month);
+            // The two columns before a month's line are the gap that ends the label before it.
+            for (int x = edge - 2; x < edge; ++x)
+                for (int y = 1; y < half - 1; ++y)
+                    EXPECT_NE(image.pixelColor(x, y), text) << "zoom " << int(zoom) << ", a label runs into " << month.toString().toStdString();
+            ++labels;
+        }
+        EXPECT_GT(labels, 0);
+    }
+}

@@ -142,6 +142,26 @@ TEST(FilterBuilder, ADirectSetOfServerDatesReadsTheDays)
     EXPECT_EQ(f.GENERATESET("1.4.2024", 4), "'2024/04/01'");
     EXPECT_EQ(f.GENERATESET("32.4.2024", 4), "");
     EXPECT_EQ(f.lastError(), "\"32.4.2024\" is not a date.");
+    // A later call that succeeds leaves no error behind.
+    EXPECT_EQ(f.GENERATESET("1.4.2024", 4), "'2024/04/01'");
+    EXPECT_EQ(f.lastError(), "");
+}
+
+TEST(FilterBuilder, ADirectSetTakesATimeAsAConditionOnATimeColumnDoes)
+{
+    auto fp = builder(true);
+    CFILTERLIST& f = *fp;
+    f.FILTERQ.push_back({"At", "Equal", "8:30:15", "DONE"});
+    EXPECT_EQ(f.PARSEANDREPLACE(0), "strftime('%H:%M:%S', AT) = '08:30:15'") << f.lastError().toStdString();
+    const struct {
+        const char* typed;
+        const char* set;
+    } cases[] = {{"8:30:15", "'08:30:15'"}, {"08:30:15", "'08:30:15'"}, {"8:30:15, 17:05:00", "'08:30:15','17:05:00'"},
+                 {"25:00:00", ""}, {"osam", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.GENERATESET(c.typed, 5), c.set) << c.typed;
+        EXPECT_EQ(f.lastError().isEmpty(), *c.set != 0) << c.typed << ": " << f.lastError().toStdString();
+    }
 }
 
 TEST(FilterBuilder, ServerDatesUseTheConvertTables)

@@ -7,6 +7,7 @@
 #include "runtime/Pictures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -443,6 +444,47 @@ TEST(QbeWindows, WizardPages)
     EXPECT_EQ(w.fieldList()->topLevelItem(1)->text(0), "1");
     EXPECT_EQ(w.criteriaList()->topLevelItemCount(), 1);
     EXPECT_EQ(w.criteriaList()->topLevelItem(0)->text(0), "7");
+}
+
+// Step 2 offers Load only with a criteria set to load, and says so plainly when there is none.
+TEST(QbeWindows, TheWizardsLoadStepOffersLoadOnlyWithASavedSet)
+{
+    struct Loading : SEARCHCLASS {
+        bool stored = false;
+        int loads = 0;
+        bool canLoadSave() const override { return true; }
+        bool hasSavedCriteria() const override { return stored; }
+        int LOAD(int) override { return ++loads, 0; }
+    };
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        Loading s;
+        s.stored = stored;
+        GLOBALCLASS global;
+        s.INIT(global, "Test");
+        s.ADDFIELD("F", "F", "X", "X", FIELD_STRING);
+        s.WIZARDPAGE = 2;
+        ScriptedWizard w(s);
+        w.show();
+        ASSERT_EQ(w.page(), 2);
+        auto* text = w.findChild<QLabel*>("pageText2");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(w.button("Load")->isVisibleTo(&w), stored);
+        EXPECT_EQ(text->text().startsWith("Press [Load]"), stored) << text->text().toStdString();
+        if (!stored)
+            continue;
+        EXPECT_TRUE(w.button("Load")->isEnabled());
+        QTest::mouseClick(w.button("Load"), Qt::LeftButton);
+        EXPECT_EQ(s.loads, 1);
+        EXPECT_EQ(w.page(), 3) << "a loaded set goes on to its criteria";
+    }
+    // A search that stores nothing has nothing to load either.
+    Search q(FIELD_STRING);
+    q.s.WIZARDPAGE = 2;
+    ScriptedWizard w(q.s);
+    w.show();
+    EXPECT_FALSE(w.button("Load")->isVisibleTo(&w));
+    EXPECT_EQ(w.findChild<QLabel*>("pageText2")->text(), "There is no saved criteria set to load.  Press [Next] to proceed.");
 }
 
 } // namespace

@@ -892,3 +892,120 @@ TEST_F(BusinessTest, TheBusinessListsSortByTheirHeadersAndFindANumberTyped)
         EXPECT_EQ(found, c.ownLocator ? "found" : "");
     }
 }
+
+// What is stored, shown and printed is one number: an amount typed with more places than its
+// entry shows is refused with a message naming the entry; the price and percentages show every
+// place they hold and take them. A refusal reads whole in English too.
+TEST_F(BusinessTest, AnAmountWithMorePlacesThanItsEntryShowsIsRefusedNamingTheEntry)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "R");
+    const long doc = addDocument(cat);
+    const std::map<QString, QString> englishRows = testsupport::shippedEnglish();
+    const auto english = [&](const QString& t) {
+        const auto row = englishRows.find(t.toUpper());
+        return row == englishRows.end() ? QStringLiteral("<%1>").arg(t) : row->second;
+    };
+    const struct {
+        const char* entry;
+        const char* typed;
+        const char* refusal; // empty: taken
+        const char* shownAfter;
+        bool inEnglish = false;
+    } cases[] = {
+        {"?IDS:KOLICINA_DECIMAL", "2,505", "Polje prima najviše dvije decimale: Količina:", ""},
+        {"?IDS:RABAT_JED_DECIMAL", "0,125", "Polje prima najviše dvije decimale: Rabat jedinično:", ""},
+        {"?IDS:IZNOS_DECIMAL", "80,025", "Polje prima najviše dvije decimale: Iznos stavke:", ""},
+        {"?IDS:IZNOS_SPDVOM_DECIMAL", "100,001", "Polje prima najviše dvije decimale: Iznos s PDV-om:", ""},
+        {"?IDS:KOLICINA_DECIMAL", "2,500", "", "2,50"}, // trailing zeros are no places
+        {"?IDS:CIJENA_DECIMAL", "31,944", "", "31,944"},
+        {"?IDS:POREZ_STOPA_DECIMAL", "12,345", "", "12,345 %"},
+        {"?IDS:CIJENA_DECIMAL", "x", "Invalid amount: Price:", "", true},
+        {"?IDS:KOLICINA_DECIMAL", "1,005", "The field takes at most two decimal places: Quantity:", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
+        business::Forms forms(c.inEnglish ? std::function<QString(const QString&)>(english) : nullptr);
+        load(Tbl::IDokumenti, doc);
+        IDS() = IDStavke_Rec{};
+        IDS().DOKUMENTID = int32_t(doc);
+        ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+        testsupport::presenter().clear();
+        Script s;
+        QString after;
+        s.on("F_ID_Stavke", [&](QDialog& d) {
+            type(d, c.entry, c.typed);
+            after = shown(d, c.entry);
+            return click(d, "?CANCEL");
+        });
+        GLOBALREQUEST = vrt::INSERT_RECORD;
+        forms.F_ID_Stavke();
+        const auto said = testsupport::presenter().calls("message");
+        if (*c.refusal) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].text, QString::fromUtf8(c.refusal));
+        } else {
+            EXPECT_TRUE(said.empty()) << said[0].text.toStdString();
+        }
+        EXPECT_EQ(after, QString::fromUtf8(c.shownAfter)) << "a refused value is not kept";
+    }
+
+    // The incoming document's amount: refused on OK, the form stays open; two places are kept.
+    const long inCat = addCategory(Tbl::UDKategorija, "U");
+    Script t;
+    t.on("T_UD_Kategorija", [&](QDialog& d) { return pick(d, inCat); });
+    std::vector<int> results;
+    QStringList said;
+    t.on("F_UD_Dokumenti", [&](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("?UD:BROJDOKUMENTA"))->setText(QStringLiteral("UR-3"));
+        for (const char* typed : {"12,505", "12,51"}) {
+            testsupport::presenter().clear();
+            type(d, "?UD:IZNOS_DECIMAL", QString::fromUtf8(typed));
+            click(d, "?OK");
+            results.push_back(d.result());
+            for (const auto& m : testsupport::presenter().calls("message"))
+                said << m.text;
+        }
+        return d.result();
+    });
+    ASSERT_EQ(Access(Tbl::UDokumenti).PrimeRecord(), 0);
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_UD_Dokumenti(std::nullopt);
+    EXPECT_EQ(results, (std::vector<int>{QDialog::Rejected, QDialog::Accepted}));
+    said.removeDuplicates(); // said on leaving the entry and again on OK
+    EXPECT_EQ(said, QStringList{QString::fromUtf8("Polje prima najviše dvije decimale: Iznos:")});
+    EXPECT_EQ(one("SELECT IZNOS_DECIMAL FROM " + tableName(Tbl::UDokumenti) + " WHERE BROJDOKUMENTA = 'UR-3'"), "12.51");
+}
+
+// A percentage written back as "25,00 %" is a value its entry holds: no refusal sign.
+TEST_F(BusinessTest, APercentEntryTakesItsOwnShownValueWithoutARefusal)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "R");
+    const long doc = addDocument(cat);
+    load(Tbl::IDokumenti, doc);
+    IDS() = IDStavke_Rec{};
+    IDS().DOKUMENTID = int32_t(doc);
+    ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+    Script s;
+    s.on("F_ID_Stavke", [&](QDialog& d) {
+        d.show();
+        for (const char* name : {"?IDS:RABAT_POST_DECIMAL", "?IDS:POREZ_STOPA_DECIMAL"}) {
+            SCOPED_TRACE(name);
+            auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QStringLiteral("25"));
+            emit e->editingFinished(); // as Tab leaves it
+            EXPECT_EQ(e->text(), QStringLiteral("25,00 %"));
+            EXPECT_TRUE(e->hasAcceptableInput());
+            QTest::keyClick(e, Qt::Key_End);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, QStringLiteral("%"));
+            EXPECT_EQ(e->text(), QStringLiteral("25,00 %"));
+            auto* sign = d.findChild<QWidget*>(QStringLiteral("?REFUSED"));
+            EXPECT_FALSE(sign && sign->isVisible()) << "a refusal sign after a valid value";
+        }
+        return click(d, "?CANCEL");
+    });
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_ID_Stavke();
+}

@@ -37,18 +37,18 @@ TEST(FinanceAmounts, TypedInTheProgramsLanguageAndStoredAsDecimalText)
         {QLocale(QLocale::Croatian, QLocale::Croatia),
          {{"1.234,56", QString("1234.56")}, {"-5", QString("-5")}, {"1234,5", QString("1234.5")},
           {"12.50", QString("12.50")}, {"1.234", QString("1234")}, {"", QString("0")},
-          {" 2.000.000,00 ", QString("2000000.00")}, {"0,125", QString("0.13")}, {"1 234,5", QString("1234.5")},
+          {" 2.000.000,00 ", QString("2000000.00")}, {"0,125", QString("0.125")}, {"1 234,5", QString("1234.5")},
           {"12a", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt}, {"1.2.3,45", std::nullopt},
-          {"12.34.567", std::nullopt}, {"0.005", QString("0.01")}, {"0.005,5", std::nullopt}},
+          {"12.34.567", std::nullopt}, {"0.005", QString("0.005")}, {"0.005,5", std::nullopt}},
          {{"1234.56", "1.234,56"}, {"0", ""}, {"0.00", ""}, {"-5", "-5,00"}, {"1234567.5", "1.234.567,50"}, {"x", ""}}},
         {QLocale(QLocale::English, QLocale::UnitedKingdom),
          {{"1,234.56", QString("1234.56")}, {"-5", QString("-5")}, {"1234.5", QString("1234.5")},
           {"12,50", QString("12.50")}, {"1,234", QString("1234")}, {"", QString("0")},
-          {" 2,000,000.00 ", QString("2000000.00")}, {"0.125", QString("0.13")}, {"12a", std::nullopt},
+          {" 2,000,000.00 ", QString("2000000.00")}, {"0.125", QString("0.125")}, {"12a", std::nullopt},
           {"1.2.3", std::nullopt}, {"1,2,3", std::nullopt}, {"1,2,3.45", std::nullopt},
           // A comma groups whole groups of three after a lead that is not 0, or it is the
           // decimal sign the user is used to.
-          {"0,005", QString("0.01")}, {"0,005.5", std::nullopt}, {"1,23.5", std::nullopt}, {"1,234.5", QString("1234.5")}},
+          {"0,005", QString("0.005")}, {"0,005.5", std::nullopt}, {"1,23.5", std::nullopt}, {"1,234.5", QString("1234.5")}},
          {{"1234.56", "1,234.56"}, {"0", ""}, {"-5", "-5.00"}, {"1234567.5", "1,234,567.50"}}},
     };
     for (const Language& l : languages) {
@@ -183,7 +183,7 @@ TEST_F(FinanceTest, TheEntryFormRefusesBadInputAndACategoryOfZero)
 }
 
 // An amount is kept whole or refused with the field named; neither the form nor the data
-// layer ever cuts it to its column.
+// layer ever cuts it to its column or rounds it.
 TEST_F(FinanceTest, AnAmountTooLongForItsColumnIsRefusedNeverCut)
 {
     window->paneRoutines().FillFinanceCategoryTree();
@@ -192,7 +192,7 @@ TEST_F(FinanceTest, AnAmountTooLongForItsColumnIsRefusedNeverCut)
     testsupport::ScopedDialogRunner runner([&](QDialog& d) {
         auto& dialog = dynamic_cast<vrt::UpdateDialog&>(d);
         dialog.entry("NAZIV")->setText("Velika");
-        for (const char* typed : {"12345678901234567890123456789012,55", "123456789012345678901234567,89", "1.2.3"}) {
+        for (const char* typed : {"12345678901234567890123456789012,55", "123456789012345678901234567,89", "1.2.3", "0,005"}) {
             testsupport::presenter().clear();
             dialog.entry("IZNOS_DECIMAL")->setText(typed);
             QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
@@ -206,10 +206,12 @@ TEST_F(FinanceTest, AnAmountTooLongForItsColumnIsRefusedNeverCut)
         return dialog.result();
     });
     window->dispatcher().dispatch(1100);
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0], QString::fromUtf8("Iznos ne stane u polje: Iznos:"));
     EXPECT_EQ(shown[1], QString::fromUtf8("Iznos ne stane u polje: Iznos:"));
     EXPECT_EQ(shown[2], QString::fromUtf8("Iznos nije ispravan broj."));
+    // A third place is never rounded away unseen: the entry shows two.
+    EXPECT_EQ(shown[3], QString::fromUtf8("Polje prima najviše dvije decimale: Iznos:"));
     EXPECT_EQ(query("SELECT IZNOS_DECIMAL FROM PrihodiRashodi"), std::vector<std::string>{"12345678901234567890123456.89"});
 
     // The data layer refuses what a form let through, naming the field, and stores nothing.

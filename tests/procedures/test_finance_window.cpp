@@ -85,6 +85,9 @@ TEST_F(FinanceWindowTest, TheFinancePageAndBothChartsAsTheUserSeesThem)
     // Its second tab shows the documents counted in the finances.
     window->manager().control(10)->findChild<QTabBar*>()->setCurrentIndex(1);
     EXPECT_EQ(overview->chart()->series()[0]->name(), "Izlazni dokumenti");
+    // The sample's documents give that tab something to show: some count, with a way of payment.
+    EXPECT_GT(std::stoi(query("SELECT COUNT(*) FROM IDokumenti WHERE UKLJUCIFIN = 1 AND NACINPLACANJA <> ''")[0]), 0);
+    EXPECT_GT(std::stoi(query("SELECT COUNT(*) FROM UDokumenti WHERE UKLJUCIFIN = 1")[0]), 0);
     EXPECT_EQ(points(overview), std::stoi(query("SELECT (SELECT COUNT(*) FROM IDokumenti WHERE UKLJUCIFIN = 1) + "
                                                 "(SELECT COUNT(*) FROM UDokumenti WHERE UKLJUCIFIN = 1)")[0]));
     window->manager().control(10)->findChild<QTabBar*>()->setCurrentIndex(0);

@@ -394,6 +394,11 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
     buildEmailReport(report, empty, {});
     EXPECT_EQ(report.pageCount(), 1);
     EXPECT_TRUE(report.pageTexts(0).contains(QStringLiteral("Bez teksta")));
+    // A sent copy that holds its recipients only as written prints them.
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, TOO, TOADDR, MESSAGEID, SIZE_DECIMAL) VALUES (" + std::to_string(account["xInbox_1"])
+          + ", 'Poslana', 'Ivo <ivo@primjer.hr>; eva@primjer.hr', '', 'm3', 0)");
+    buildEmailReport(report, std::stol(one("SELECT MAX(ID) FROM EMAIL")), {});
+    EXPECT_TRUE(report.pageTexts(0).contains(QStringLiteral("Ivo <ivo@primjer.hr>; eva@primjer.hr"))) << report.pageTexts(0).join('|').toStdString();
     EXPECT_FALSE(buildEmailReport(report, 0, {}));
     EXPECT_EQ(report.pageCount(), 0);
     // Asked with no mail, the report opens no preview and says nothing; asked for a mail gone

@@ -207,3 +207,284 @@ TEST(ZipKitClient, TypedAnswersBecomeTheAutomationsResultCodes)
     EXPECT_EQ(zip.Count(&count), E_FAIL) << "a file that is no archive";
     EXPECT_EQ(count, 0);
 }
+
+namespace {
+
+struct Member {
+    const char* name;
+    std::function<HRESULT(IZipKitClass&)> call;
+};
+
+// Every member of the interface in its order, each called with harmless arguments.
+std::vector<Member> everyMember(const QString& folder)
+{
+    static int16_t b;
+    static int32_t n;
+    static uint8_t u;
+    static QString text;
+    static QByteArray bytes;
+    static ZipItem item;
+    static std::vector<ZipItem> items;
+    return {
+        {"ADD_COM", [=](IZipKitClass& z) { return z.ADD_COM(folder, {}, 0); }},
+        {"AddFromStream", [](IZipKitClass& z) { return z.AddFromStream("a.txt", QByteArray("a")); }},
+        {"GetAutoSave", [](IZipKitClass& z) { return z.GetAutoSave(&b); }},
+        {"SetAutoSave", [](IZipKitClass& z) { return z.SetAutoSave(0); }},
+        {"GetBaseDirectory", [](IZipKitClass& z) { return z.GetBaseDirectory(&text); }},
+        {"SetBaseDirectory", [=](IZipKitClass& z) { return z.SetBaseDirectory(folder); }},
+        {"ClearTags", [](IZipKitClass& z) { return z.ClearTags(); }},
+        {"GetCompressionMethodToUse", [](IZipKitClass& z) { return z.GetCompressionMethodToUse(&n); }},
+        {"SetCompressionMethodToUse", [](IZipKitClass& z) { return z.SetCompressionMethodToUse(8); }},
+        {"Count", [](IZipKitClass& z) { return z.Count(&n); }},
+        {"GetDeflateOption", [](IZipKitClass& z) { return z.GetDeflateOption(&n); }},
+        {"SetDeflateOption", [](IZipKitClass& z) { return z.SetDeflateOption(0); }},
+        {"Delete", [](IZipKitClass& z) { return z.Delete("*.*", {}); }},
+        {"DeleteAt", [](IZipKitClass& z) { return z.DeleteAt(0); }},
+        {"DeleteTaggedItems", [](IZipKitClass& z) { return z.DeleteTaggedItems(); }},
+        {"GetDOSMode", [](IZipKitClass& z) { return z.GetDOSMode(&b); }},
+        {"SetDOSMode", [](IZipKitClass& z) { return z.SetDOSMode(0); }},
+        {"Extract", [=](IZipKitClass& z) { return z.Extract("*.*", folder); }},
+        {"ExtractAt", [=](IZipKitClass& z) { return z.ExtractAt(0, folder); }},
+        {"GetExtractOptions", [](IZipKitClass& z) { return z.GetExtractOptions(&n); }},
+        {"SetExtractOptions", [](IZipKitClass& z) { return z.SetExtractOptions(1); }},
+        {"ExtractTaggedItems", [](IZipKitClass& z) { return z.ExtractTaggedItems(); }},
+        {"GetFileName", [](IZipKitClass& z) { return z.GetFileName(&text); }},
+        {"SetFileName", [](IZipKitClass& z) { return z.SetFileName("x.zip"); }},
+        {"Find", [](IZipKitClass& z) { return z.Find("a.txt", &n); }},
+        {"Freshen", [=](IZipKitClass& z) { return z.Freshen(folder, {}); }},
+        {"FreshenTaggedItems", [](IZipKitClass& z) { return z.FreshenTaggedItems(); }},
+        {"Item_COM", [](IZipKitClass& z) { return z.Item_COM(0, &item); }},
+        {"GetLogFile", [](IZipKitClass& z) { return z.GetLogFile(&text); }},
+        {"SetLogFile", [](IZipKitClass& z) { return z.SetLogFile({}); }},
+        {"GetLogging", [](IZipKitClass& z) { return z.GetLogging(&b); }},
+        {"SetLogging", [](IZipKitClass& z) { return z.SetLogging(0); }},
+        {"GetPassword", [](IZipKitClass& z) { return z.GetPassword(&text); }},
+        {"SetPassword", [](IZipKitClass& z) { return z.SetPassword({}); }},
+        {"GetPasswordRetries", [](IZipKitClass& z) { return z.GetPasswordRetries(&u); }},
+        {"SetPasswordRetries", [](IZipKitClass& z) { return z.SetPasswordRetries(0); }},
+        {"Replace", [=](IZipKitClass& z) { return z.Replace(folder); }},
+        {"Save", [](IZipKitClass& z) { return z.Save(); }},
+        {"Spanned", [](IZipKitClass& z) { return z.Spanned(&b); }},
+        {"GetSpanningThreshold", [](IZipKitClass& z) { return z.GetSpanningThreshold(&n); }},
+        {"SetSpanningThreshold", [](IZipKitClass& z) { return z.SetSpanningThreshold(0); }},
+        {"Status", [](IZipKitClass& z) { return z.Status(&n); }},
+        {"GetStoreOptions", [](IZipKitClass& z) { return z.GetStoreOptions(&n); }},
+        {"SetStoreOptions", [](IZipKitClass& z) { return z.SetStoreOptions(24); }},
+        {"TagItems", [](IZipKitClass& z) { return z.TagItems("*.*"); }},
+        {"GetTempDirectory", [](IZipKitClass& z) { return z.GetTempDirectory(&text); }},
+        {"SetTempDirectory", [](IZipKitClass& z) { return z.SetTempDirectory({}); }},
+        {"TestTaggedItems", [](IZipKitClass& z) { return z.TestTaggedItems(); }},
+        {"UntagItems", [](IZipKitClass& z) { return z.UntagItems("*.*"); }},
+        {"GetZipFileComment", [](IZipKitClass& z) { return z.GetZipFileComment(&text); }},
+        {"SetZipFileComment", [](IZipKitClass& z) { return z.SetZipFileComment({}); }},
+        {"_NewEnum", [](IZipKitClass& z) { return z._NewEnum(&items); }},
+        {"ExtractToStream", [](IZipKitClass& z) { return z.ExtractToStream("a.txt", &bytes); }},
+        {"GetCompressionType", [](IZipKitClass& z) { return z.GetCompressionType(&n); }},
+        {"SetCompressionType", [](IZipKitClass& z) { return z.SetCompressionType(0); }},
+        {"GetTarAutoHandle", [](IZipKitClass& z) { return z.GetTarAutoHandle(&b); }},
+        {"SetTarAutoHandle", [](IZipKitClass& z) { return z.SetTarAutoHandle(0); }},
+    };
+}
+
+void touchLater(const QString& path, const QByteArray& content, int seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    ASSERT_TRUE(f.flush()); // the time set after the last write
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
+QStringList namesOf(IZipKitClass& zip)
+{
+    std::vector<ZipItem> items;
+    EXPECT_EQ(zip._NewEnum(&items), S_OK);
+    QStringList names;
+    for (const ZipItem& i : items)
+        names << i.name + (i.tagged ? "*" : "");
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(ZipKitClient, EveryMemberAnswersFailSilentlyBeforeInitAndAfterDetach)
+{
+    testsupport::TempFolder t;
+    ZipKit::registerComponent();
+    libservices_test::freshMessages();
+    const std::vector<Member> members = everyMember(t.file("d"));
+    ASSERT_EQ(members.size(), 57u);
+    IZipKitClass zip;
+    for (int round = 0; round < 2; ++round) {
+        for (const Member& m : members) {
+            zip.HR = S_OK;
+            EXPECT_EQ(m.call(zip), E_FAIL) << m.name << " round " << round;
+            EXPECT_EQ(zip.HR, E_FAIL) << m.name;
+        }
+        ASSERT_EQ(zip.Init(), S_OK);
+        ASSERT_EQ(zip.Detach(), S_OK);
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+}
+
+TEST(ZipKitClient, TheMembersWorkOnTheArchive)
+{
+    testsupport::TempFolder t;
+    t.write("d/a.txt", "a");
+    t.write("d/b.txt", "bb");
+    t.write("d/sub/c.log", "ccc");
+    ZipKit::registerComponent();
+    libservices_test::freshMessages();
+    IZipKitClass zip;
+    ASSERT_EQ(zip.Init(), S_OK);
+    const QString archive = t.file("a.zip");
+    ASSERT_EQ(zip.SetFileName(archive), S_OK);
+    ASSERT_EQ(zip.SetAutoSave(0), S_OK);
+    ASSERT_EQ(zip.SetStoreOptions(8), S_OK); // subfolders, names from the folder down
+    ASSERT_EQ(zip.SetCompressionMethodToUse(0), S_OK);
+    ASSERT_EQ(zip.ADD_COM(t.file("d"), {}, 0), S_OK);
+    ASSERT_EQ(zip.AddFromStream("note.txt", QByteArray("zapis")), S_OK);
+    ASSERT_EQ(zip.SetZipFileComment(QString::fromUtf8("Kopija čćž")), S_OK);
+    int32_t n = -1;
+    EXPECT_EQ(zip.Status(&n), S_OK);
+    EXPECT_EQ(n, 1) << "waiting for Save";
+    ASSERT_EQ(zip.Save(), S_OK);
+    EXPECT_EQ(zip.Status(&n), S_OK);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(namesOf(zip), QStringList({"a.txt", "b.txt", "note.txt", "sub/c.log"}));
+    QString comment;
+    EXPECT_EQ(zip.GetZipFileComment(&comment), S_OK);
+    EXPECT_EQ(comment, QString::fromUtf8("Kopija čćž"));
+
+    // Find, Item and the stored (not deflated) sizes.
+    EXPECT_EQ(zip.Find("B.TXT", &n), S_OK);
+    ZipItem item;
+    EXPECT_EQ(zip.Item_COM(n, &item), S_OK);
+    EXPECT_EQ(item.name, "b.txt");
+    EXPECT_EQ(item.size, 2);
+    EXPECT_EQ(item.compressedSize, 2);
+    EXPECT_EQ(zip.Find("nema.txt", &n), S_FALSE);
+    EXPECT_EQ(n, -1);
+    QByteArray bytes;
+    EXPECT_EQ(zip.ExtractToStream("note.txt", &bytes), S_OK);
+    EXPECT_EQ(bytes, "zapis");
+
+    // Tags: tested, extracted into the base folder, untagged.
+    ASSERT_EQ(zip.TagItems("*.txt"), S_OK);
+    ASSERT_EQ(zip.UntagItems("note.txt"), S_OK);
+    EXPECT_EQ(namesOf(zip), QStringList({"a.txt*", "b.txt*", "note.txt", "sub/c.log"}));
+    EXPECT_EQ(zip.TestTaggedItems(), S_OK);
+    ASSERT_EQ(zip.SetBaseDirectory(t.file("out")), S_OK);
+    ASSERT_EQ(zip.ExtractTaggedItems(), S_OK);
+    EXPECT_EQ(QDir(t.file("out")).entryList(QDir::Files), QStringList({"a.txt", "b.txt"}));
+    ASSERT_EQ(zip.Find("sub/c.log", &n), S_OK);
+    ASSERT_EQ(zip.ExtractAt(n, t.file("at")), S_OK);
+    EXPECT_TRUE(QFileInfo(t.file("at/sub/c.log")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(t.file("at/a.txt")));
+
+    // Freshen takes only newer files the archive already holds; the tagged ones from the base folder.
+    touchLater(t.file("d/a.txt"), "novo", 60);
+    t.write("d/new.txt", "n");
+    ASSERT_EQ(zip.Freshen(t.file("d"), {}), S_OK);
+    ASSERT_EQ(zip.Save(), S_OK);
+    EXPECT_EQ(readEntry(archive, "a.txt"), "novo");
+    EXPECT_EQ(readEntry(archive, "new.txt"), "<no entry>");
+    ASSERT_EQ(zip.SetBaseDirectory(t.file("d")), S_OK);
+    ASSERT_EQ(zip.ClearTags(), S_OK);
+    ASSERT_EQ(zip.TagItems("b.txt"), S_OK);
+    touchLater(t.file("d/b.txt"), "bbb", 60);
+    ASSERT_EQ(zip.FreshenTaggedItems(), S_OK);
+    ASSERT_EQ(zip.Save(), S_OK);
+    EXPECT_EQ(readEntry(archive, "b.txt"), "bbb");
+
+    // Deleting, at an index, by a pattern and by tags.
+    ASSERT_EQ(zip.Find("note.txt", &n), S_OK);
+    ASSERT_EQ(zip.DeleteAt(n), S_OK);
+    ASSERT_EQ(zip.Delete("*.log", {}), S_OK);
+    ASSERT_EQ(zip.UntagItems("b.txt"), S_OK);
+    ASSERT_EQ(zip.TagItems("a.txt"), S_OK);
+    ASSERT_EQ(zip.DeleteTaggedItems(), S_OK);
+    EXPECT_EQ(namesOf(zip), QStringList({"b.txt"}));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+
+    // Nothing to delete is a failure the wrapper reports.
+    EXPECT_EQ(zip.Delete("nema*", {}), E_FAIL);
+    EXPECT_EQ(messages(), QStringList{"COM Error: IZipKitClass.Delete failed (nema*: No such entry)"});
+}
+
+TEST(ZipKitClient, PasswordTemporaryFolderAndLogAreTheArchivesOwn)
+{
+    testsupport::TempFolder t;
+    ZipKit::registerComponent();
+    libservices_test::freshMessages();
+    QDir().mkpath(t.file("tmp"));
+    IZipKitClass zip;
+    ASSERT_EQ(zip.Init(), S_OK);
+    const QString archive = t.file("s.zip");
+    ASSERT_EQ(zip.SetFileName(archive), S_OK);
+    ASSERT_EQ(zip.SetAutoSave(0), S_OK);
+    ASSERT_EQ(zip.SetLogFile(t.file("zip.log")), S_OK);
+    ASSERT_EQ(zip.SetLogging(-1), S_OK);
+    ASSERT_EQ(zip.SetTempDirectory(t.file("tmp")), S_OK);
+    ASSERT_EQ(zip.SetPassword("tajna"), S_OK);
+    ASSERT_EQ(zip.AddFromStream("tajno.txt", QString::fromUtf8("šifra")), S_OK);
+    ASSERT_EQ(zip.Save(), S_OK);
+    EXPECT_TRUE(QDir(t.file("tmp")).isEmpty()) << "the work copy is gone";
+    QByteArray bytes;
+    EXPECT_EQ(zip.ExtractToStream("tajno.txt", &bytes), S_OK);
+    EXPECT_EQ(bytes, QString::fromUtf8("šifra").toUtf8());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+
+    // Without the password the entry cannot be read.
+    IZipKitClass other;
+    ASSERT_EQ(other.Init(), S_OK);
+    other.DEBUG = 0;
+    ASSERT_EQ(other.SetFileName(archive), S_OK);
+    EXPECT_LT(other.ExtractToStream("tajno.txt", &bytes), 0);
+    EXPECT_EQ(readEntry(archive, "tajno.txt"), "<no entry>") << "not readable as plain";
+
+    // The log names each member and its outcome.
+    QFile log(t.file("zip.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains("\tSave\tOK")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("\tExtractToStream\tOK")) << logged.toStdString();
+
+    EXPECT_EQ(zip.SetTempDirectory(t.file("nema")), E_FAIL);
+    EXPECT_EQ(messages().size(), 1);
+}
+
+TEST(ZipKitClient, WhatTheComponentCannotDoIsAFailureNeverASilentSuccess)
+{
+    ZipKit::registerComponent();
+    IZipKitClass zip;
+    ASSERT_EQ(zip.Init(), S_OK);
+    const struct {
+        const char* name;
+        std::function<HRESULT()> refused, none;
+    } cases[] = {
+        {"SetDOSMode", [&] { return zip.SetDOSMode(-1); }, [&] { return zip.SetDOSMode(0); }},
+        {"SetPasswordRetries", [&] { return zip.SetPasswordRetries(3); }, [&] { return zip.SetPasswordRetries(0); }},
+        {"SetSpanningThreshold", [&] { return zip.SetSpanningThreshold(1440000); }, [&] { return zip.SetSpanningThreshold(0); }},
+        {"SetCompressionType", [&] { return zip.SetCompressionType(1); }, [&] { return zip.SetCompressionType(0); }},
+        {"SetTarAutoHandle", [&] { return zip.SetTarAutoHandle(-1); }, [&] { return zip.SetTarAutoHandle(0); }},
+        {"SetCompressionMethodToUse", [&] { return zip.SetCompressionMethodToUse(12); }, [&] { return zip.SetCompressionMethodToUse(8); }},
+        {"SetDeflateOption", [&] { return zip.SetDeflateOption(10); }, [&] { return zip.SetDeflateOption(9); }},
+        {"SetLogging", [&] { return zip.SetLogging(-1); }, [&] { return zip.SetLogging(0); }},
+        {"ExtractTaggedItems", [&] { return zip.ExtractTaggedItems(); }, [&] { return zip.ClearTags(); }},
+    };
+    for (const auto& c : cases) {
+        libservices_test::freshMessages();
+        EXPECT_LT(c.refused(), 0) << c.name;
+        const QStringList shown = messages();
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("COM Error: IZipKitClass.%1 failed (").arg(c.name))) << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains("()")) << "a reason is given: " << shown[0].toStdString();
+        EXPECT_EQ(c.none(), S_OK) << c.name;
+    }
+    int32_t value = -1;
+    EXPECT_EQ(zip.GetDeflateOption(&value), S_OK);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(zip.Count(nullptr), E_POINTER);
+}

@@ -279,6 +279,11 @@ SampleResult generateSampleData(const SampleSizes& n)
         ID().BROJDOKUMENTA = std::to_string(i + 1) + "-1-1";
         ID().DATUM = today - g.between(0, 365);
         ID().ROKPLACANJA = 15;
+        // Two in three count in the finances, each with its way of payment ("1" to "8").
+        if (i % 3 != 2) {
+            ID().UKLJUCIFIN = 1;
+            ID().NACINPLACANJA = std::to_string(1 + i % 8);
+        }
         const long doc = insert(Tbl::IDokumenti);
         // Each item worked out as the item form works it out: its 25 % tax and its total with VAT.
         std::vector<std::string> totals;
@@ -309,6 +314,7 @@ SampleResult generateSampleData(const SampleSizes& n)
         UD().BROJDOKUMENTA = "U-" + std::to_string(i + 1);
         UD().DATUM = today - g.between(0, 365);
         UD().IZNOS_DECIMAL = std::to_string(g.between(10, 5000)) + ".50";
+        UD().UKLJUCIFIN = i % 2 == 0 ? 1 : 0;
         insert(Tbl::UDokumenti);
     }
 
