@@ -90,6 +90,7 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
     if (!excel.failed())
         excel.OPENFILE(source);
     bool ok = !excel.failed();
+    const bool opened = ok;
     QString path;
     if (ok) {
         translateTemplate(excel, deps, templateName);
@@ -100,11 +101,15 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
         if (!excel.failed())
             excel.SAVE(path);
         ok = !excel.failed();
-        excel.CLOSE(1);
     }
+    const QString error = excel.lastError();
+    // The export went to its own file: closing saves nothing, so a failed one never writes
+    // over the template it was opened from.
+    if (opened)
+        excel.CLOSE(0);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        vrt::message(trText(deps, "Izvoz u MS Excel nije uspio:") + QLatin1Char(' ') + excel.lastError(), QString(),
+        vrt::message(trText(deps, "Izvoz u MS Excel nije uspio:") + QLatin1Char(' ') + error, QString(),
                      vrt::Icon::Hand);
         return 0;
     }
