@@ -857,7 +857,13 @@ void CFCTOOLBAR::placeAt(size_t at)
         group->addAction(action);
     }
     m_toolbar->insertAction(place, action);
-    prepareTool(qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action)), b, action);
+    // The toolbar's button for the action, found among the action's few widgets rather than
+    // by a search of the toolbar.
+    QToolButton* tool = nullptr;
+    for (QObject* o : action->associatedObjects())
+        if (auto* t = qobject_cast<QToolButton*>(o); t && t->parentWidget() == m_toolbar && t->defaultAction() == action)
+            tool = t;
+    prepareTool(tool, b, action);
 }
 
 void CFCTOOLBAR::wrapToWidth()
