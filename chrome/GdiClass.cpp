@@ -142,27 +142,58 @@ QImage imageOf(const QIcon& icon, int width, int height)
     return icon.isNull() ? QImage() : sized(icon.pixmap(width, height).toImage(), width, height);
 }
 
+// What an icon name stands for: the name without trailing blanks, the resource it is in a
+// module ("Open.ico" is "Open_ICO"; a name without a suffix is taken as it stands) and the
+// stem its image files may carry ("Open", also for the resource name "Open_ICO").
+struct IconName {
+    explicit IconName(const QString& iconFile) : name(iconFile)
+    {
+        while (!name.isEmpty() && name.back() == u' ')
+            name.chop(1);
+        const bool hasSuffix = !QFileInfo(name).suffix().isEmpty();
+        resource = hasSuffix ? CFCGDICLASS::resourceName(name) : name;
+        stem = QFileInfo(name).completeBaseName();
+        if (!hasSuffix && (name.endsWith(QLatin1String("_ICO"), Qt::CaseInsensitive) ||
+                           name.endsWith(QLatin1String("_BMP"), Qt::CaseInsensitive)))
+            stem = name.chopped(4);
+    }
+    QString name, resource, stem;
+};
+
+QImage moduleIcon(const QString& module, const IconName& icon, int width, int height)
+{
+    if (QImage own = IconRegistry::load(module, icon.resource, width, height); !own.isNull())
+        return own;
+    if (const QString file =
+            folderIcon(QStringLiteral(":/%1/icons").arg(module), QString(icon.name).replace(u'.', u'_'), icon.stem);
+        !file.isEmpty())
+        return imageOf(QIcon(file), width, height);
+    return {};
+}
+
 } // namespace
+
+QImage IconRegistry::findInModule(const QString& module, const QString& iconFile, int width, int height)
+{
+    const IconName icon(iconFile);
+    const QString named = module.trimmed();
+    if (width <= 0 || height <= 0 || icon.name.trimmed().isEmpty() || named.isEmpty() || !hasModule(named))
+        return {};
+    return moduleIcon(named, icon, width, height);
+}
 
 QImage IconRegistry::find(const QString& module, const QString& iconFile, int width, int height)
 {
-    QString name = iconFile;
-    while (!name.isEmpty() && name.back() == u' ')
-        name.chop(1);
+    const IconName icon(iconFile);
+    const QString& name = icon.name;
+    const QString& stem = icon.stem;
+    const QString& resource = icon.resource;
     if (width <= 0 || height <= 0 || name.trimmed().isEmpty())
         return {};
-    const QString stem = QFileInfo(name).completeBaseName();
-    const bool hasSuffix = !QFileInfo(name).suffix().isEmpty();
-    // "Open.ico" is the resource "Open_ICO"; a name without one is taken as it stands.
-    const QString resource = hasSuffix ? CFCGDICLASS::resourceName(name) : name;
     const QString named = module.trimmed();
-    if (!named.isEmpty() && moduleKey(named) != moduleKey({}) && hasModule(named)) {
-        if (QImage own = load(named, resource, width, height); !own.isNull())
+    if (!named.isEmpty() && moduleKey(named) != moduleKey({}) && hasModule(named))
+        if (QImage own = moduleIcon(named, icon, width, height); !own.isNull())
             return own;
-        if (const QString file = folderIcon(QStringLiteral(":/%1/icons").arg(named), QString(name).replace(u'.', u'_'), stem);
-            !file.isEmpty())
-            return imageOf(QIcon(file), width, height);
-    }
     if (QImage program = load(QString(), resource, width, height); !program.isNull())
         return program;
     if (QImage drawn = imageOf(controls::imageIcon(corvalde::dataFolder(), name), width, height); !drawn.isNull())

@@ -29,6 +29,10 @@ public:
     // (its data folder's images and built-in drawings, "~name" for a drawing), then the file
     // the name gives. A null image when none has it.
     static QImage find(const QString& module, const QString& iconFile, int width = 16, int height = 16);
+    // The module's step of `find` alone: the icon of the module of that name (its resource,
+    // then its packaged icons under ":/<module>/icons"); a null image when there is no such
+    // module or it has no such icon. For classes that take a named module's icons only.
+    static QImage findInModule(const QString& module, const QString& iconFile, int width = 16, int height = 16);
     // The resource names of the program's own images ("SAVE_ICO", "LOGO_BMP"), sorted.
     static QStringList programImages();
     // The application's own module name: icons of an empty module name come from it.

@@ -111,6 +111,8 @@ void OutlookBarWidget::scrollAction(int action)
 
 void OutlookBarWidget::resizeEvent(QResizeEvent*)
 {
+    if (m_barGone)
+        return;
     m_bar.SCROLLACTIVE = false;
     relayout();
 }
@@ -147,12 +149,12 @@ QIcon OutlookBarWidget::iconOf(const QString& name, QSize size) const
 {
     const QString resource = POOUTLOOKBARCLASS::GETICONNAME(name);
     const auto toIcon = [](const QImage& image) { return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)); };
-    if (!m_bar.APPNAME.trimmed().isEmpty() && IconRegistry::hasModule(m_bar.APPNAME))
-        return toIcon(IconRegistry::load(m_bar.APPNAME, resource, size.width(), size.height()));
+    if (IconRegistry::hasModule(m_bar.APPNAME))
+        return toIcon(IconRegistry::findInModule(m_bar.APPNAME, resource, size.width(), size.height()));
     if (m_icons)
         if (QIcon icon = m_icons->iconOf(resource); !icon.isNull())
             return icon;
-    return toIcon(IconRegistry::load(QString(), resource, size.width(), size.height()));
+    return toIcon(IconRegistry::find(QString(), resource, size.width(), size.height()));
 }
 
 void OutlookBarWidget::paintEvent(QPaintEvent*)

@@ -210,11 +210,12 @@ long replaceDisabledSelection(const std::vector<SheetTab>& tabs, long selected)
     const long n = long(tabs.size());
     if (selected < 1 || selected > n || tabs[size_t(selected - 1)].enabled)
         return selected;
+    // A hidden tab is no choice, as for the Tab key: the pane would show under no tab.
     for (long i = n; i >= selected; --i)
-        if (tabs[size_t(i - 1)].enabled)
+        if (selectable(tabs[size_t(i - 1)]))
             return i;
     for (long i = selected; i >= 1; --i)
-        if (tabs[size_t(i - 1)].enabled)
+        if (selectable(tabs[size_t(i - 1)]))
             return i;
     return selected;
 }

@@ -91,8 +91,8 @@ long tabWidth(long textWidth, bool emptyText);
 // 0 when none qualifies.
 long selectNextTab(const std::vector<SheetTab>& tabs, long active);
 long selectPrevTab(const std::vector<SheetTab>& tabs, long active);
-// The tab to select when the selected one is disabled: the last enabled tab from it to the
-// end, else the last enabled one before it; the selection itself when none is enabled.
+// The tab to select when the selected one is disabled: the last visible, enabled tab from it
+// to the end, else the last such one before it; the selection itself when there is none.
 long replaceDisabledSelection(const std::vector<SheetTab>& tabs, long selected);
 
 enum SheetArrows { ARROWS_NONE = 0, ARROWS_BOTH_ENDS = 1, ARROWS_RIGHT = 2 };

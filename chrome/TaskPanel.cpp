@@ -24,11 +24,7 @@ POTASKPANELCLASS::POTASKPANELCLASS()
     SETCOLORGRP(4, 0xF9E7E0, 0, 0, 0xBC3139, 0);
 }
 
-POTASKPANELCLASS::~POTASKPANELCLASS()
-{
-    if (m_host)
-        m_host->panelGone();
-}
+POTASKPANELCLASS::~POTASKPANELCLASS() { POTASKPANELCLASS::KILL(); }
 
 void POTASKPANELCLASS::INIT(TaskPanelHost* host)
 {
@@ -45,12 +41,16 @@ void POTASKPANELCLASS::INIT(TaskPanelHost* host)
 
 void POTASKPANELCLASS::KILL()
 {
-    if (m_host)
-        for (const HEADERQ& h : HEADERS)
-            for (const TASKQ& t : h.TASKQUEUE)
-                if (t.MIMICBUTTON)
-                    m_host->detachMimic(t.LEFTACTIONFEQ);
+    TaskPanelHost* host = m_host;
+    if (!host)
+        return;
+    for (const HEADERQ& h : HEADERS)
+        for (const TASKQ& t : h.TASKQUEUE)
+            if (t.MIMICBUTTON)
+                host->detachMimic(t.LEFTACTIONFEQ);
     m_host = nullptr;
+    // The widget is told, as it stops driving the panel: the panel may go before it.
+    host->panelGone();
 }
 
 int POTASKPANELCLASS::EXECUTEACTION(long, long, long, long)

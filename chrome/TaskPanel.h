@@ -71,7 +71,7 @@ public:
     // The button's accepted event, after the current event is done.
     virtual void postAccepted(long control) = 0;
     virtual void tooltipModeChanged() {}
-    // The panel is going: nothing of it may be used any more.
+    // The panel let go of the widget (KILL) or is going: nothing of it may be used any more.
     virtual void panelGone() {}
 };
 
@@ -86,6 +86,8 @@ public:
 
     // Binds the widget that shows the panel (nullptr: none).
     virtual void INIT(ptp::TaskPanelHost* host);
+    // Lets go of the widget and of the buttons the tasks mirror, telling the widget; a second
+    // call does nothing. The panel's end does the same.
     virtual void KILL();
     // A click: for a header taskId 0 and value its ISEXPANDED before the click; for a task
     // value is its LEFTACTIONFEQ. The panel itself never folds a header.

@@ -41,7 +41,7 @@ TaskPanelView::TaskPanelView(POTASKPANELCLASS& panel, QWidget* parent) : QAbstra
     // Every step of the bar goes through the panel's own scrolling rules.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { scrollAction(action); });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int v) {
-        if (v != m_panel.SCROLLPOS) {
+        if (!m_panelGone && v != m_panel.SCROLLPOS) {
             m_panel.SCROLLPOS = v;
             makeExact(); // the rows scrolled to are measured
             viewport()->update();
@@ -61,6 +61,17 @@ TaskPanelView::~TaskPanelView()
 {
     if (!m_panelGone)
         m_panel.KILL();
+}
+
+void TaskPanelView::panelGone()
+{
+    m_panelGone = true;
+    m_exact->stop();
+    m_balloon.reset();
+    m_balloonTools.clear();
+    m_mirrors.unwatchAll();
+    verticalScrollBar()->setRange(0, 0);
+    viewport()->update();
 }
 
 QFont TaskPanelView::headerFont() const
@@ -96,8 +107,11 @@ QIcon TaskPanelView::icon(const QString& name, int size) const
     if (const auto it = m_found.find(key); it != m_found.end())
         return it->second;
     QIcon found;
-    if (const QImage image =
-            IconRegistry::loadFromModuleOrProgram(m_panel.APPNAME, POTASKPANELCLASS::GETICONNAME(n), size, size);
+    // A named module's icons only, else the program's; the lookup the other chrome classes use.
+    const QString resource = POTASKPANELCLASS::GETICONNAME(n);
+    if (const QImage image = IconRegistry::hasModule(m_panel.APPNAME)
+                                 ? IconRegistry::findInModule(m_panel.APPNAME, resource, size, size)
+                                 : IconRegistry::find(QString(), resource, size, size);
         !image.isNull())
         found = QIcon(QPixmap::fromImage(image));
     else if (QFileInfo(n).isFile())

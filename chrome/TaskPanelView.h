@@ -39,7 +39,8 @@ public:
     void attachMimic(long control) override;
     void detachMimic(long control) override;
     void postAccepted(long control) override;
-    void panelGone() override { m_panelGone = true; }
+    // The panel was killed or went: the view lets go of it and shows nothing of it.
+    void panelGone() override;
     void tooltipModeChanged() override;
     // The balloon tips of tooltip mode 2 (null in the other modes) and its tools' tasks.
     CFCTOOLTIPSCLASS* balloon() const { return m_balloon.get(); }

@@ -181,9 +181,9 @@ public:
         return true;
     }
 
-    // The field may be the one whose event is being delivered (its handler deleting the item
-    // when the focus leaves it): it is cut off from the toolbar now and deleted once that
-    // event is over.
+    // The field may be the one whose event is being delivered (its handler deleting the item,
+    // or the whole toolbar, when the focus leaves it or a row is chosen): it is cut off from
+    // the toolbar now, no longer its child, and deleted once that event is over.
     void KILL(Model&, Item&) override
     {
         if (!m_widget)
@@ -196,6 +196,7 @@ public:
             edit->removeEventFilter(m_tb);
         }
         m_widget->hide();
+        m_widget->setParent(nullptr);
         m_widget->deleteLater();
         m_widget = nullptr;
     }
@@ -564,6 +565,8 @@ public:
         connect(m_up, &QPushButton::clicked, this, [this] { move(-1); });
         connect(m_down, &QPushButton::clicked, this, [this] { move(1); });
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        // The dialog belongs to the window: a toolbar going while it is open closes it.
+        connect(tb, &QObject::destroyed, this, &QDialog::reject);
         updateButtons();
     }
 
@@ -1057,7 +1060,10 @@ void VOROVEVEVCLASS::hoverTick()
     const bool over = rect().contains(local) && (!QApplication::widgetAt(global) || QApplication::widgetAt(global) == this);
     if (HASOPENMENU && m_openPopup)
         return; // the open popup's own loop decides; the next tick after it closes opens the next
+    const auto life = lifeToken();
     TAKETIMEREVENT(over, local.x(), local.y());
+    if (life.expired())
+        return;
     if (!NTRACKINGMODE && !over)
         m_hoverTimer->stop();
 }
@@ -1153,8 +1159,12 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
             if (DropComboClass* c = comboOf(&i); c && c->owns(watched)) {
                 const long id = i.ID;
                 if (e->type() == QEvent::FocusOut) {
+                    const auto life = lifeToken();
                     c->focusLeft(id);
-                    // The item's handler may have deleted the field, or others before it.
+                    // The item's handler may have deleted the field, or others before it, or
+                    // the toolbar itself.
+                    if (life.expired())
+                        return false;
                     c = comboOf(GETCONTROL(id));
                     if (!c || !c->owns(watched))
                         return false;
@@ -1245,8 +1255,12 @@ long VOROVEVEVCLASS::showPopup(const QStringList& texts, const QPoint& global, c
 {
     if (popupHookRef())
         return popupHookRef()(texts);
-    QMenu menu(this);
-    const auto styled = stylePopup(menu);
+    // Its owner may go while it is open (the program's own timers run in its loop): the menu
+    // goes with it and the answer is "none".
+    const QPointer<VOROVEVEVCLASS> self(this);
+    QPointer<QMenu> owned = new QMenu(this);
+    QMenu& menu = *owned;
+    auto styled = stylePopup(menu);
     QList<QAction*> actions;
     for (int i = 0; i < texts.size(); ++i) {
         if (texts[i] == QLatin1String("-")) {
@@ -1265,6 +1279,10 @@ long VOROVEVEVCLASS::showPopup(const QStringList& texts, const QPoint& global, c
         actions << a;
     }
     QAction* chosen = menu.exec(global);
+    if (!self || !owned)
+        return 0;
+    styled.reset();
+    const std::unique_ptr<QMenu> done(owned.data());
     long position = 0;
     for (int i = 0; i < actions.size(); ++i) {
         if (actions[i])
@@ -1289,7 +1307,10 @@ DropAnswer VOROVEVEVCLASS::DROPDOWNMENU(long id)
     d->BHASOPENMENU = true;
     update();
     const QPoint at = mapToGlobal(QPoint(int(item->RAREA.left), int(item->RAREA.bottom)));
+    const auto life = lifeToken();
     const long position = showPopup(texts, at, {}, icons);
+    if (life.expired())
+        return {DropAnswer::Cancelled, 0};
     closingGuard();
     item = GETCONTROL(id);
     d = item ? item->dropButton() : nullptr;
@@ -1319,16 +1340,21 @@ void VOROVEVEVCLASS::CUSTOMIZEMENU()
         checked << !b->BUSERHIDDEN;
     }
     texts << QStringLiteral("-") << tr("Customize");
+    const auto life = lifeToken();
     const long choice = showPopup(texts, QCursor::pos(), checked);
+    if (life.expired())
+        return;
     BRIGHTFLAG = false;
     takeCustomizeChoice(choice);
 }
 
 void VOROVEVEVCLASS::CUSTOMIZEDIALOG()
 {
+    const auto life = lifeToken();
     CustomizeDialog dialog(this);
     dialog.exec();
-    REFRESH(true);
+    if (!life.expired())
+        REFRESH(true);
 }
 
 QAction* VOROVEVEVCLASS::menuAction(long entryId) const
@@ -1705,8 +1731,10 @@ void VOROVEVEVCLASS::hotKeyRemoved(long)
 
 void VOROVEVEVCLASS::TAKEEVENT(long event, long band, long id, long value, int button)
 {
+    const auto life = lifeToken();
     Model::TAKEEVENT(event, band, id, value, button);
-    emit itemEvent(event, band, id, value, button);
+    if (!life.expired())
+        emit itemEvent(event, band, id, value, button);
 }
 
 // ---------------------------------------------------------------- combo boxes, hosted controls, mirrors

@@ -545,6 +545,8 @@ long Model::GETFIXEDWIDTH(long band) const
 
 void Model::SETFIXEDWIDTH(long band, long pixels)
 {
+    if (pixels < -1)
+        return; // would lay items out over each other
     setBandField(band, &Band::NFIXEDWIDTH, pixels);
 }
 
@@ -784,7 +786,7 @@ void Model::ADDSEPARATOR(long band, long id, unsigned long flags, long after)
 
 void Model::ADDSPACER(long band, long id, long width, long after)
 {
-    if (!GETBAND(band))
+    if (!GETBAND(band) || width < -1)
         return;
     Item item = makeItem(id, KIND_SPACER, {}, {}, 0);
     item.NFIXEDWIDTH = width;
@@ -1020,6 +1022,8 @@ void Model::SETCHECKBOX(long id, bool on)
 
 void Model::SETWIDTH(long id, long pixels)
 {
+    if (pixels < -1)
+        return;
     if (Item* item = GETCONTROL(id)) {
         item->NFIXEDWIDTH = pixels;
         REFRESH(true);
@@ -1234,7 +1238,10 @@ void Model::TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY)
     if (REOPENMENUID && GETCONTROL(REOPENMENUID)) {
         const long id = REOPENMENUID;
         REOPENMENUID = 0;
+        const auto life = lifeToken();
         OPENMENU(id);
+        if (life.expired())
+            return;
         REFRESH(false);
     } else if (!HASOPENMENU && !RMENUBAR.contains(cursorX, cursorY) && !BHOTKEYACTIVE) {
         leaveMenuMode();
@@ -1246,6 +1253,8 @@ void Model::TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY)
 
 void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
 {
+    // Opening a popup or running an item calls the program, which may delete the toolbar.
+    const auto life = lifeToken();
     BHOTKEYACTIVE = false;
     bool changed = false;
     const bool press = button == 1 ? BLEFTFLAG : BRIGHTFLAG;
@@ -1269,7 +1278,8 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
                             CLEARMENUACTIVE(id);
                             OPENMENU(id);
                         }
-                        REFRESH(false);
+                        if (!life.expired())
+                            REFRESH(false);
                         return;
                     }
                     changed = true;
@@ -1302,7 +1312,8 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
                     mdiCommand(int(-id));
                 else if (b.NTYPE != BAND_MENU)
                     runItem(id, 1, false);
-                REFRESH(false);
+                if (!life.expired())
+                    REFRESH(false);
                 return;
             }
             if (i.BPUSHED) {
@@ -1329,12 +1340,15 @@ void Model::runItem(long id, int button, bool fromCode)
         item = GETCONTROL(id);
         item->BCHECKED = true;
     }
+    const auto life = lifeToken();
     long value = 0;
     if (DropButtonClass* d = item->dropButton(); d && (!d->BSPLIT || d->BDROPPED)) {
         if (fromCode)
             d->BDROPPED = true;
         REFRESH(false);
         const DropAnswer answer = DROPDOWNMENU(id);
+        if (life.expired())
+            return;
         if (Item* again = GETCONTROL(id); again && again->dropButton())
             again->dropButton()->BDROPPED = false;
         if (answer.kind == DropAnswer::Cancelled) {
@@ -1346,7 +1360,8 @@ void Model::runItem(long id, int button, bool fromCode)
     REFRESH(false);
     const long band = GETCONTROLBANDID(id);
     TAKEEVENT(1, band, id, value, button);
-    REFRESH(false);
+    if (!life.expired())
+        REFRESH(false);
 }
 
 void Model::EXECUTECONTROL(long id)
@@ -1428,7 +1443,10 @@ void Model::takeCustomizeChoice(long choice)
 {
     const std::vector<long> bands = customizableBands(BANDQ);
     if (choice == long(bands.size()) + 1) {
+        const auto life = lifeToken();
         CUSTOMIZEDIALOG();
+        if (life.expired())
+            return;
     } else if (choice >= 1 && choice <= long(bands.size())) {
         toggleUserHidden(bands[size_t(choice - 1)]);
     }

@@ -370,6 +370,10 @@ public:
     std::vector<Band> BANDQ;
 
     std::recursive_mutex& CRIT() const { return m_crit; }
+    // Expires when the toolbar goes. Whatever runs the program's handlers (an item's event, a
+    // popup's loop) holds one and stops touching the toolbar once it has expired, so that a
+    // handler may delete the toolbar.
+    std::weak_ptr<const void> lifeToken() const { return m_life; }
 
     // ---- fonts and style ----
     void SETFONT(const QString& face, long points);
@@ -421,6 +425,8 @@ public:
     void SETICONWIDTH(long band, long pixels);
     void SETICONHEIGHT(long band, long pixels);
     long GETFIXEDWIDTH(long band) const;
+    // The width of every item of the band that has none of its own (0: measured, -1: each
+    // fills); a width below -1 is refused and the band keeps its width.
     void SETFIXEDWIDTH(long band, long pixels);
     long GETFIXEDHEIGHT(long band) const;
     void SETFIXEDHEIGHT(long band, long pixels);
@@ -443,6 +449,7 @@ public:
                  const QString& face = {}, long size = 8, long style = 0, COLORREF colour = 0,
                  const QString& icon = {});
     void ADDSEPARATOR(long band, long id, unsigned long flags = 0, long after = -1);
+    // A gap of `width` pixels (-1: it fills the rest of the row); no spacer for a width below -1.
     void ADDSPACER(long band, long id, long width, long after = -1);
     void ADDDROPITEM(long id, const QString& text, long itemId = 0);
     // Inserts a made item (kind, object) after `after`; false when the band is missing.
@@ -470,6 +477,7 @@ public:
     void SETRADIO(long id, bool on);
     bool GETCHECKBOX(long id) const;
     void SETCHECKBOX(long id, bool on);
+    // The item's own width (0: measured, -1: it fills); a width below -1 is refused.
     void SETWIDTH(long id, long pixels);
     // The entries of a drop button's list; the widget adds the strings of its combo boxes.
     virtual long GETITEMID(long id, long position = 0) const;
@@ -571,6 +579,7 @@ protected:
     void passTabCheckOn(long id);
 
     mutable std::recursive_mutex m_crit;
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
     PXPGLOBALCLASS* m_pxp;
     std::vector<HotKey> m_hotKeys;
     std::deque<StringRecord> m_strings;

@@ -382,19 +382,22 @@ TEST(SheetPainter, TabsSkipHiddenAndDisabledAndTabKeyWraps)
     EXPECT_FALSE(sheet.tabBar()->isHidden());
 }
 
-// Disabling the selected tab moves the selection to the last enabled tab from it to the end,
-// else to the last enabled one before it; not to the next one the sheet itself would pick.
+// Disabling the selected tab moves the selection to the last visible, enabled tab from it to
+// the end, else to the last such one before it; not to the next one the sheet itself would pick.
 TEST(SheetPainter, DisablingTheSelectedTabSelectsTheLastEnabledFromIt)
 {
     struct Case {
         const char* what;
         std::vector<bool> enabled; // before the selected tab is disabled
         int selected, expected;    // 0-based
+        int hidden = -1;           // a hidden tab, 0-based
     };
     const Case cases[] = {
         {"the last enabled after it", {true, true, true, true, true}, 1, 4},
         {"the last enabled after it, a disabled one at the end", {true, true, true, true, false}, 1, 3},
         {"none after it: the last enabled before it", {true, true, true, false}, 2, 1},
+        {"a hidden tab at the end is passed over", {true, true, true, true, true}, 1, 3, 4},
+        {"a hidden tab before it is passed over", {true, true, true, false}, 2, 0, 1},
     };
     for (const Case& c : cases) {
         QTabWidget sheet;
@@ -402,6 +405,8 @@ TEST(SheetPainter, DisablingTheSelectedTabSelectsTheLastEnabledFromIt)
             sheet.addTab(new QWidget, QStringLiteral("Tab %1").arg(i + 1));
         for (size_t i = 0; i < c.enabled.size(); ++i)
             sheet.setTabEnabled(int(i), c.enabled[i]);
+        if (c.hidden >= 0)
+            sheet.setTabVisible(c.hidden, false);
         sheet.setCurrentIndex(c.selected);
         sheet.resize(400, 150);
         PXPSHEETCLASS painter;

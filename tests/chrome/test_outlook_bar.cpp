@@ -102,6 +102,7 @@ TEST(OutlookBarModel, ColourSchemes)
 // ---- drawing and input ------------------------------------------------------------------------
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QCursor>
 #include <QScrollBar>
@@ -385,8 +386,8 @@ public:
 
 } // namespace
 
-// A bar whose APPNAME names a module takes its icons from that module only, before any of the
-// window's own; one without a module from the window's, else the program's; the hover box has
+// A bar whose APPNAME names a module takes its icons from that module only (its resources or
+// its packaged icons), before any of the window's own; one without a module from the window's, else the program's; the hover box has
 // no corner pixels.
 TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
 {
@@ -406,7 +407,9 @@ TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
     const Case cases[] = {
         {"the module's icon", QStringLiteral("Outlook.dll"), QStringLiteral("Mail.ico"), true, true},
         {"the module's icon before the window's", QStringLiteral("Outlook.dll"), QStringLiteral("Mail.ico"), true, true, true},
+        {"the module's packaged icon", QStringLiteral("Pakirano.dll"), QStringLiteral("Packed.ico"), true, true},
         {"not among the module's", QStringLiteral("Outlook.dll"), QStringLiteral("Save.ico"), false, false},
+        {"not among the packaged ones", QStringLiteral("Pakirano.dll"), QStringLiteral("Save.ico"), false, false},
         {"the program's own", QString(), QStringLiteral("Save.ico"), true, false},
         {"nobody's", QString(), QStringLiteral("Nowhere.ico"), false, false},
     };
@@ -449,5 +452,79 @@ TEST(OutlookBarWidget, IconsFromTheModuleOrTheProgramAndTheHoverFrame)
             EXPECT_NE(hot.pixelColor(box.left(), box.top()), frame);
             EXPECT_NE(hot.pixelColor(box.right(), box.bottom()), frame);
         }
+    }
+}
+
+// The bar's KILL, the bar's end and the widget's end (its window's), in every order: the
+// widget never touches a bar that was killed or went, and a widget that went is never asked
+// for again.
+TEST(OutlookBarWidget, KillBarEndAndWidgetEndInEveryOrder)
+{
+    enum Step { Kill, BarEnd, WidgetEnd };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"kill, bar end, widget end", {Kill, BarEnd, WidgetEnd}},
+        {"kill, widget end, bar end", {Kill, WidgetEnd, BarEnd}},
+        {"bar end, widget end", {BarEnd, WidgetEnd}},
+        {"widget end, kill, bar end", {WidgetEnd, Kill, BarEnd}},
+        {"widget end, bar end", {WidgetEnd, BarEnd}},
+        {"kill twice, widget end, bar end", {Kill, Kill, WidgetEnd, BarEnd}},
+    };
+    for (const Case& c : cases) {
+        auto* window = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Ispis"), window);
+        auto bar = std::make_unique<OpeningBar>();
+        bar->INIT(0);
+        const long g = bar->ADDHEADER("Zadaci");
+        std::vector<long> tasks;
+        for (int i = 0; i < 30; ++i)
+            tasks.push_back(bar->ADDTASK(g, QStringLiteral("Zadatak %1").arg(i), 100 + i));
+        bar->ADDTASK(g, "Ispis", 44, true);
+        QPointer<OutlookBarWidget> widget = new OutlookBarWidget(*bar, window);
+        widget->setButtons(std::make_unique<testsupport::OneButton>(button, 44));
+        widget->setGeometry(0, 0, 160, 240);
+        window->resize(300, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.what;
+        widget->refresh();
+        const QPoint at = bar->task(g, tasks[0])->MOUSERECT.center();
+        bool killed = false;
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Kill:
+                bar->KILL();
+                killed = true;
+                break;
+            case BarEnd:
+                bar.reset();
+                break;
+            case WidgetEnd:
+                delete window;
+                window = nullptr;
+                break;
+            }
+            if (widget) {
+                // The widget lives on, without the bar.
+                QTest::mouseMove(widget, at);
+                QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+                widget->resize(150, 200);
+                widget->repaint();
+                widget->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                button->setEnabled(false);
+                button->setEnabled(true);
+                QApplication::processEvents();
+            }
+            if (bar) {
+                EXPECT_TRUE(bar->calls.empty()) << c.what;
+                if (killed || !widget) {
+                    EXPECT_EQ(bar->host(), nullptr) << c.what;
+                }
+            }
+        }
+        EXPECT_TRUE(widget.isNull()) << c.what;
+        EXPECT_FALSE(bar) << c.what;
     }
 }

@@ -150,6 +150,14 @@ TEST(SheetTabs, SelectionSkipsHiddenAndDisabledTabs)
     EXPECT_EQ(replaceDisabledSelection({on, on, off, off}, 3), 2);
     EXPECT_EQ(replaceDisabledSelection({off, off}, 1), 1);
     EXPECT_EQ(replaceDisabledSelection({on, off}, 1), 1);
+    // Hidden tabs are passed over, enabled or not.
+    struct Replace {
+        std::vector<SheetTab> tabs;
+        long selected, wanted;
+    };
+    for (const Replace& c : {Replace{{on, off, on, hidden}, 2, 3}, Replace{{on, off, hidden}, 2, 1},
+                             Replace{{hidden, off, hidden}, 2, 2}, Replace{{on, hidden, off}, 3, 1}})
+        EXPECT_EQ(replaceDisabledSelection(c.tabs, c.selected), c.wanted) << c.selected;
     EXPECT_EQ(tabWidth(30, false), 40);
     EXPECT_EQ(tabWidth(0, true), 40);
 }

@@ -4,6 +4,7 @@
 
 #include <QSplitter>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -353,8 +354,9 @@ TEST(TaskPanelView, IdLessSettersReachATaskUnderAnEarlierHeader)
     EXPECT_TRUE(panel.task(early, t)->ISBOLD) << "with no current task the id-less setter changes nothing";
 }
 
-// With no icon of the window's own, a task's icon comes from the module APPNAME names, the
-// program's own without one, else the name as an icon file on disk.
+// With no icon of the window's own, a task's icon comes from the module APPNAME names (its
+// resources or its packaged icons), the program's own without one, else the name as an icon
+// file on disk.
 TEST(TaskPanelView, IconsFromTheModuleTheProgramOrAFile)
 {
     const IconRegistry::Loader before = IconRegistry::registerModule(
@@ -378,7 +380,9 @@ TEST(TaskPanelView, IconsFromTheModuleTheProgramOrAFile)
     };
     const Case cases[] = {
         {"the module's icon", QStringLiteral("Zadaci.dll"), QStringLiteral("Mail.ico"), Qt::red, true},
+        {"the module's packaged icon", QStringLiteral("Pakirano.dll"), QStringLiteral("Packed.ico"), Qt::red, true},
         {"not among the module's", QStringLiteral("Zadaci.dll"), QStringLiteral("Save.ico"), {}, false},
+        {"not among the packaged ones", QStringLiteral("Pakirano.dll"), QStringLiteral("Save.ico"), {}, false},
         {"the program's own", QString(), QStringLiteral("Save.ico"), {}, true},
         {"a file on disk", QStringLiteral("Zadaci.dll"), file, Qt::green, true},
         {"nobody's", QString(), QStringLiteral("Nowhere.ico"), {}, false},
@@ -582,5 +586,87 @@ TEST(TaskPanelView, AsksForItsHeadingsWidthAndNarrowsWithAnEllipsis)
         EXPECT_EQ(view->width(), 100);
         EXPECT_NE(narrow, c.title);
         EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
+    }
+}
+
+namespace {
+
+class KilledPanel : public RecordingPanel {
+public:
+    using POTASKPANELCLASS::host;
+};
+
+} // namespace
+
+// The panel's KILL (a window's close), the panel's end and the view's end (its window's), in
+// every order: the view never touches a panel that was killed or went, shows nothing of it and
+// leaves the mouse alone, and a view that went is never asked for again.
+TEST(TaskPanelView, KillPanelEndAndViewEndInEveryOrder)
+{
+    enum Step { Kill, PanelEnd, ViewEnd };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"kill, panel end, view end", {Kill, PanelEnd, ViewEnd}},
+        {"kill, view end, panel end", {Kill, ViewEnd, PanelEnd}},
+        {"panel end, view end", {PanelEnd, ViewEnd}},
+        {"view end, kill, panel end", {ViewEnd, Kill, PanelEnd}},
+        {"view end, panel end", {ViewEnd, PanelEnd}},
+        {"kill twice, view end, panel end", {Kill, Kill, ViewEnd, PanelEnd}},
+    };
+    for (const Case& c : cases) {
+        auto* window = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Ispis"), window);
+        auto panel = std::make_unique<KilledPanel>();
+        const long h = panel->ADDHEADER("Zadaci", 0);
+        const long t = panel->ADDTASK(h, "Zadatak", 0);
+        QPointer<TaskPanelView> view = new TaskPanelView(*panel, window);
+        view->setButtons(std::make_unique<testsupport::OneButton>(button, 44));
+        panel->ADDTASK(h, "ignored", 44, true);
+        panel->TOOLTIPMODE = 2;
+        panel->SETTASKTOOLTIP(h, t, "Savjet");
+        view->setGeometry(0, 0, 260, 200);
+        window->resize(400, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << c.what;
+        view->refresh();
+        const QPoint at = panel->task(h, t)->MOUSERECT.rect().center();
+        bool killed = false;
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Kill:
+                panel->KILL();
+                killed = true;
+                break;
+            case PanelEnd:
+                panel.reset();
+                break;
+            case ViewEnd:
+                delete window;
+                window = nullptr;
+                break;
+            }
+            if (view) {
+                // The view lives on as a widget, without the panel.
+                QTest::mouseMove(view->viewport(), at);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                view->resize(240, 180);
+                view->viewport()->repaint();
+                view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+                button->setEnabled(false);
+                button->setEnabled(true);
+                QApplication::processEvents();
+            }
+            if (panel) {
+                EXPECT_TRUE(panel->calls.empty()) << c.what;
+                if (killed || !view) {
+                    EXPECT_EQ(panel->host(), nullptr) << c.what;
+                }
+            }
+        }
+        EXPECT_TRUE(view.isNull()) << c.what;
+        EXPECT_FALSE(panel) << c.what;
     }
 }

@@ -72,6 +72,120 @@ TEST(ToolbarFields, AHandlerDeletingTheFieldWhenTheFocusLeavesLeavesTheToolbarWo
     EXPECT_EQ(w.tb->GETTEXT(42), QStringLiteral("othery"));
 }
 
+namespace {
+
+// A toolbar that deletes itself from its own TAKEEVENT, as a descendant may.
+class SelfDeletingToolbar : public VOROVEVEVCLASS {
+public:
+    void TAKEEVENT(long event, long band, long id, long value, int button) override
+    {
+        // Read first: without an override of its own the window's handler may delete it below.
+        const bool going = deleteOn && id == deleteOn;
+        VOROVEVEVCLASS::TAKEEVENT(event, band, id, value, button);
+        if (going)
+            delete this;
+    }
+    long deleteOn = 0;
+};
+
+struct DropListAnswer {
+    explicit DropListAnswer(long answer) { VOROVEVEVCLASS::setPopupHook([answer](const QStringList&) { return answer; }); }
+    ~DropListAnswer() { VOROVEVEVCLASS::setPopupHook({}); }
+};
+
+} // namespace
+
+// Whatever runs an item (a click, its Alt key, EXECUTECONTROL, a drop list, a combo box's row,
+// an entry field's edit or the focus leaving it), the handler of its event may delete the
+// toolbar: the toolbar stops there and the window goes on without it.
+TEST(ToolbarItems, AnItemsHandlerMayDeleteTheToolbar)
+{
+    struct Case {
+        const char* what;
+        bool inTakeEvent;      // deleted by a TAKEEVENT override, not by the window's handler
+        long deleteOn, event;  // the item and the event that delete it
+        std::function<void(Window&)> run;
+    };
+    const auto click = [](Window& w) {
+        QTest::mouseMove(w.tb, w.centre(11));
+        QTest::mouseClick(w.tb, Qt::LeftButton, {}, w.centre(11));
+    };
+    const auto altKey = [](Window& w) {
+        w.window.activateWindow();
+        QTest::keyClick(&w.window, Qt::Key_K, Qt::AltModifier);
+    };
+    const auto focusIn = [](QWidget* field) {
+        field->setFocus();
+        return waitFor([field] { return field->hasFocus(); });
+    };
+    const Case cases[] = {
+        {"a click", false, 11, 1, click},
+        {"a click, TAKEEVENT overridden", true, 11, 1, click},
+        {"the Alt key", false, 11, 1, altKey},
+        {"EXECUTECONTROL", false, 11, 1, [](Window& w) { w.tb->EXECUTECONTROL(11); }},
+        {"EXECUTECONTROL, TAKEEVENT overridden", true, 11, 1, [](Window& w) { w.tb->EXECUTECONTROL(11); }},
+        {"a drop list's entry", false, 12, 1,
+         [](Window& w) {
+             DropListAnswer answer(1);
+             w.tb->EXECUTECONTROL(12);
+         }},
+        {"a combo box's row", false, 13, 1,
+         [&](Window& w) {
+             auto* combo = w.tb->findChild<QComboBox*>();
+             ASSERT_TRUE(combo && focusIn(combo->lineEdit()));
+             QTest::keyClick(combo, Qt::Key_Down); // the next row: the combo box reports it
+         }},
+        {"an entry field's edit", false, 14, 2,
+         [&](Window& w) {
+             QLineEdit* entry = nullptr;
+             for (QLineEdit* e : w.tb->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                 entry = e;
+             ASSERT_TRUE(entry && focusIn(entry));
+             QTest::keyClicks(entry, QStringLiteral("x"));
+         }},
+        {"the focus leaving an edited entry field", false, 14, 1,
+         [&](Window& w) {
+             QLineEdit* entry = nullptr;
+             for (QLineEdit* e : w.tb->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                 entry = e;
+             ASSERT_TRUE(entry && focusIn(entry));
+             QTest::keyClicks(entry, QStringLiteral("x"));
+             w.below->setFocus();
+         }},
+    };
+    for (const Case& c : cases) {
+        auto* own = new SelfDeletingToolbar;
+        Window w(own);
+        w.tb->ADDBAND(1, 0, QStringLiteral("A"));
+        w.tb->ADDBUTTON(1, 10, QStringLiteral("Save"));
+        w.tb->ADDBUTTON(1, 11, QStringLiteral("&Keep"));
+        w.tb->ADDDROPBUTTON(1, 12, QStringLiteral("List"));
+        w.tb->ADDDROPITEM(12, QStringLiteral("one"), 5);
+        w.tb->ADDCOMBO(1, 13, QStringLiteral("first"));
+        w.tb->ADDCOMBOITEM(13, QStringLiteral("first"), 1);
+        w.tb->ADDCOMBOITEM(13, QStringLiteral("second"), 2);
+        w.tb->ADDENTRY(1, 14, QStringLiteral("start"));
+        if (c.inTakeEvent)
+            own->deleteOn = c.deleteOn;
+        else
+            QObject::connect(w.tb, &VOROVEVEVCLASS::itemEvent, &w.window, [&w, &c](long e, long, long id, long, int) {
+                if (id == c.deleteOn && e == c.event)
+                    delete w.tb.data();
+            });
+        ASSERT_TRUE(w.showAndInit()) << c.what;
+        ASSERT_TRUE(waitFor([&] { return w.tb->GETCONTROL(11)->RAREA.width() > 0; })) << c.what;
+        c.run(w);
+        EXPECT_TRUE(waitFor([&] { return w.tb.isNull(); })) << c.what;
+        // The window goes on without it: its host is back and it still paints and takes keys.
+        EXPECT_TRUE(waitFor([&] { return w.host->isVisible(); })) << c.what;
+        w.below->setFocus();
+        QTest::keyClicks(w.below, QStringLiteral("ok"));
+        EXPECT_EQ(w.below->text(), QStringLiteral("ok")) << c.what;
+        w.window.repaint();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+    }
+}
+
 TEST(ToolbarFields, StringsAddListsAndTheTextTypedForOtherThreads)
 {
     Window w;

@@ -4,6 +4,9 @@
 
 #include "chrome/VorovevevModel.h"
 
+#include <functional>
+#include <vector>
+
 using namespace ptb;
 
 namespace {
@@ -176,6 +179,53 @@ TEST(ToolbarLayout, FillersShareTheFreeWidth)
     narrow.layout(100);
     EXPECT_GE(narrow.GETCONTROL(1)->RAREA.width(), 0);
     EXPECT_EQ(narrow.GETCONTROL(10)->RAREA.left, narrow.GETCONTROL(1)->RAREA.right + 1);
+}
+
+// A width below -1 is refused wherever it is given: the items keep their widths and lie left
+// to right without overlapping; -1 still makes a filler.
+TEST(ToolbarLayout, WidthsBelowMinusOneAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Toolbar&)> change;
+        bool spacerAdded;
+    };
+    const Case cases[] = {
+        {"an item's width", [](Toolbar& tb) { tb.SETWIDTH(11, -40); }, false},
+        {"a band's fixed width", [](Toolbar& tb) { tb.SETFIXEDWIDTH(1, -30); }, false},
+        {"a spacer's width", [](Toolbar& tb) { tb.ADDSPACER(1, 20, -50, 10); }, false},
+        {"a filling spacer", [](Toolbar& tb) { tb.ADDSPACER(1, 20, -1, 10); }, true},
+    };
+    for (const Case& c : cases) {
+        Toolbar tb;
+        tb.ADDBAND(1, BAND_NOCUSTOMIZE, QStringLiteral("A"));
+        tb.iconButtons(1, 10, 3);
+        tb.SETWIDTH(12, 30);
+        tb.layout(400);
+        std::vector<Rect> before;
+        for (const Item& i : tb.BANDQ[0].CONTROLQ)
+            before.push_back(i.RAREA);
+        c.change(tb);
+        tb.layout(400);
+        EXPECT_EQ(tb.GETFIXEDWIDTH(1), 0) << c.what;
+        EXPECT_EQ(tb.GETCONTROL(11)->NFIXEDWIDTH, 0) << c.what;
+        EXPECT_EQ(tb.GETCONTROL(12)->NFIXEDWIDTH, 30) << c.what;
+        ASSERT_EQ(tb.GETCONTROL(20) != nullptr, c.spacerAdded) << c.what;
+        long right = 0;
+        for (const Item& i : tb.BANDQ[0].CONTROLQ) {
+            EXPECT_GE(i.RAREA.left, right) << c.what << " item " << i.ID;
+            EXPECT_GE(i.RAREA.width(), 0) << c.what << " item " << i.ID;
+            right = i.RAREA.right;
+        }
+        if (c.spacerAdded) {
+            EXPECT_GT(tb.GETCONTROL(20)->RAREA.width(), 100) << c.what;
+        } else {
+            std::vector<Rect> after;
+            for (const Item& i : tb.BANDQ[0].CONTROLQ)
+                after.push_back(i.RAREA);
+            EXPECT_EQ(after, before) << c.what;
+        }
+    }
 }
 
 TEST(ToolbarLayout, OverflowMovesABandThatDoesNotFit)

@@ -5,6 +5,7 @@
 
 #include "chrome/VorovevevModel.h"
 
+#include <functional>
 #include <thread>
 
 using namespace ptb;
@@ -495,6 +496,142 @@ TEST(ToolbarInput, DropAndSplitButtons)
     EXPECT_EQ(tb.GETITEMTEXT(30, 2), QStringLiteral("two"));
     tb.DELETEITEM(30, 77);
     EXPECT_EQ(tb.GETITEMTEXT(30, 2), QString());
+}
+
+namespace {
+
+// A toolbar on the heap that deletes itself where the program's code runs: in an item's event,
+// while a drop list or a menu title's popup is open, or in the customize dialog.
+struct GoingToolbar : Model {
+    enum Where { InEvent, InDropList, InPopup, InDialog };
+    GoingToolbar(Where where, bool& gone) : where(where), gone(gone) {}
+    ~GoingToolbar() override { gone = true; }
+    void TAKEEVENT(long, long, long, long, int) override
+    {
+        if (where == InEvent)
+            delete this;
+    }
+    DropAnswer DROPDOWNMENU(long) override
+    {
+        if (where == InDropList) {
+            delete this;
+            return {DropAnswer::Cancelled, 0};
+        }
+        return {DropAnswer::Chosen, 1};
+    }
+    void OPENMENU(long id) override
+    {
+        Model::OPENMENU(id);
+        if (where == InPopup)
+            delete this;
+    }
+    void CUSTOMIZEDIALOG() override
+    {
+        if (where == InDialog)
+            delete this;
+    }
+    Where where;
+    bool& gone;
+};
+
+void placeItems(Model& tb)
+{
+    long x = 0;
+    for (Band& b : tb.BANDQ) {
+        b.RAREA = {0, 0, 1000, 26};
+        for (Item& i : b.CONTROLQ) {
+            i.RAREA = {x, 2, x + 30, 24};
+            x += 31;
+        }
+    }
+}
+
+void clickAt(Model& tb, long x)
+{
+    tb.TAKEMOUSEMOVEEVENT(x, 10);
+    tb.BLEFTFLAG = true;
+    tb.TAKEMOUSEBUTTONEVENT(1, x, 10);
+    tb.BLEFTFLAG = false;
+    tb.TAKEMOUSEBUTTONEVENT(1, x, 10);
+}
+
+} // namespace
+
+// However an item runs and whatever its kind, the code it calls may delete the toolbar: the
+// toolbar touches nothing of itself afterwards (checked under valgrind or the sanitizers).
+TEST(ToolbarInput, TheCodeAnItemRunsMayDeleteTheToolbar)
+{
+    struct Case {
+        const char* what;
+        GoingToolbar::Where where;
+        std::function<void(Model&)> add;          // item 11 of band 1
+        std::function<void(Model&)> run;
+    };
+    const auto button = [](unsigned long flags) {
+        return [flags](Model& tb) { tb.ADDBUTTON(1, 11, QStringLiteral("&Keep"), {}, flags); };
+    };
+    const auto dropButton = [](unsigned long flags) {
+        return [flags](Model& tb) {
+            tb.ADDDROPBUTTON(1, 11, QStringLiteral("&Keep"), {}, flags);
+            tb.ADDDROPITEM(11, QStringLiteral("one"));
+        };
+    };
+    const auto click = [](Model& tb) { clickAt(tb, tb.GETCONTROL(11)->RAREA.left + 8); };
+    const auto clickArrow = [](Model& tb) { clickAt(tb, tb.GETCONTROL(11)->RAREA.right - 5); };
+    const auto code = [](Model& tb) { tb.EXECUTECONTROL(11); };
+    const auto altKey = [](Model& tb) { EXPECT_TRUE(tb.TAKEHOTKEY(altKeyCode(QStringLiteral("&Keep")))); };
+    const auto menuTitle = [](Model& tb) {
+        tb.ADDBAND(100, 0, QStringLiteral("Menu"), BAND_MENU);
+        tb.NMENUBANDID = 100;
+        Item item = makeItem(11, KIND_MENU, QStringLiteral("&File"), {}, 0);
+        item.PCONTROL = std::make_unique<MenuClass>();
+        tb.insertItem(100, std::move(item), -1);
+    };
+    using W = GoingToolbar::Where;
+    const Case cases[] = {
+        {"a button clicked", W::InEvent, button(0), click},
+        {"a button from code", W::InEvent, button(0), code},
+        {"a button's Alt key", W::InEvent, button(0), altKey},
+        {"a toggle clicked", W::InEvent, button(PTB_TOGGLE), click},
+        {"a radio clicked", W::InEvent, button(PTB_RADIO), click},
+        {"a radio from code", W::InEvent, button(PTB_RADIO), code},
+        {"a process button clicked", W::InEvent,
+         [](Model& tb) { tb.ADDPROCESSBUTTON(1, 11, QStringLiteral("&Keep")); }, click},
+        {"a drop list's entry", W::InEvent, dropButton(0), click},
+        {"a drop list's entry from code", W::InEvent, dropButton(0), code},
+        {"a split button's face", W::InEvent, dropButton(PTB_SPLIT), click},
+        {"a split button's list", W::InEvent, dropButton(PTB_SPLIT), clickArrow},
+        {"a drop list open", W::InDropList, dropButton(0), click},
+        {"a drop list open from code", W::InDropList, dropButton(0), code},
+        {"a split button's list open", W::InDropList, dropButton(PTB_SPLIT), clickArrow},
+        {"a menu title's popup open", W::InPopup, menuTitle,
+         [](Model& tb) {
+             const long x = tb.GETCONTROL(11)->RAREA.left + 8;
+             tb.TAKEMOUSEMOVEEVENT(x, 10);
+             tb.BLEFTFLAG = true;
+             tb.TAKEMOUSEBUTTONEVENT(1, x, 10);
+         }},
+        {"a menu title's popup opened by the hover", W::InPopup, menuTitle,
+         [](Model& tb) {
+             tb.NTRACKINGMODE = true;
+             tb.REOPENMENUID = 11;
+             tb.TAKETIMEREVENT(true, 10, 10);
+         }},
+        {"the customize dialog", W::InDialog, button(0),
+         [](Model& tb) { tb.takeCustomizeChoice(long(customizableBands(tb.BANDQ).size()) + 1); }},
+    };
+    for (const Case& c : cases) {
+        bool gone = false;
+        auto* tb = new GoingToolbar(c.where, gone);
+        tb->ADDBAND(1, 0, QStringLiteral("A"));
+        tb->ADDBUTTON(1, 10, QStringLiteral("Save"));
+        c.add(*tb);
+        placeItems(*tb);
+        c.run(*tb);
+        EXPECT_TRUE(gone) << c.what;
+        if (!gone)
+            delete tb;
+    }
 }
 
 TEST(ToolbarInput, MenuBandKeysAndTitles)
