@@ -1,6 +1,7 @@
 #include "services/MsExcelClass.h"
 #include "services/OfficePackage.h"
 #include "services/XlsxWorkbook.h"
+#include "tests/support/ShippedTranslations.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -960,6 +961,10 @@ TEST(ExcelWorkbookFromElsewhere, ASaveOverAnExistingFileReplacesItOnlyWhenAllowe
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
     const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{"postoji.xlsx"}) << "no temporary file is left";
+    // What the user is asked and told reads in English too.
+    testsupport::expectEnglishRows({QString::fromUtf8("Datoteka %1 već postoji. Želite li je zamijeniti?"),
+                                    QString::fromUtf8("Datoteka %1 već postoji i nije zamijenjena."),
+                                    QString::fromUtf8("Tekst za ćeliju %1 ima %2 znakova, a ćelija prima najviše %3.")});
 }
 
 // A format given to whole columns or rows reaches the cells written there afterwards too,
