@@ -969,7 +969,7 @@ bool ZipKit::setLogging(bool value)
     return true;
 }
 
-void ZipKit::log(const QString& operation, bool ok)
+void ZipKit::log(const QString& operation, bool ok, const QString& reason)
 {
     if (!m_logging || m_logFile.isEmpty())
         return;
@@ -978,7 +978,7 @@ void ZipKit::log(const QString& operation, bool ok)
         return;
     QTextStream out(&f);
     out << QDateTime::currentDateTime().toString(Qt::ISODate) << '\t' << operation << '\t'
-        << (ok ? QStringLiteral("OK") : QStringLiteral("failed: ") + m_error) << '\n';
+        << (ok ? QStringLiteral("OK") : QStringLiteral("failed: ") + (reason.isEmpty() ? m_error : reason)) << '\n';
 }
 
 } // namespace controls

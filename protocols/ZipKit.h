@@ -157,13 +157,13 @@ public:
     // The archive's comment, written by the next save(); the archive's own while none waits.
     void setComment(const QString& value) { m_comment = value; }
     std::optional<QString> comment();
-    // With logging on, log() appends a line to the log file. Turning it on needs a log file
-    // that can be appended to.
+    // With logging on, log() appends a line to the log file: the operation, and "OK" or the
+    // failure's reason. Turning it on needs a log file that can be appended to.
     void setLogFile(const QString& value) { m_logFile = value; }
     QString logFile() const { return m_logFile; }
     bool setLogging(bool value);
     bool logging() const { return m_logging; }
-    void log(const QString& operation, bool ok);
+    void log(const QString& operation, bool ok, const QString& reason = {});
 
     // Why the last operation failed; empty after a success.
     QString errorText() const { return m_error; }

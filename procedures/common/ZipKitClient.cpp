@@ -67,7 +67,11 @@ HRESULT IZipKitClass::wrap(const char* name, Call&& call)
         return HR = E_FAIL;
     clearErrorInfo();
     HR = call(*IZIPKITOBJ);
-    IZIPKITOBJ->log(QLatin1String(name), HR >= 0);
+    // The reason goes to the log and stays for the report.
+    QString reason;
+    if (HR < 0 && takeErrorInfo(&reason))
+        setErrorInfo(reason);
+    IZIPKITOBJ->log(QLatin1String(name), HR >= 0, reason);
     if (HR < 0)
         ReportError(QStringLiteral("IZipKitClass.") + QLatin1String(name), HR, 1);
     return HR;

@@ -444,15 +444,18 @@ TEST(ZipKitClient, PasswordTemporaryFolderAndLogAreTheArchivesOwn)
     EXPECT_LT(other.ExtractToStream("tajno.txt", &bytes), 0);
     EXPECT_EQ(readEntry(archive, "tajno.txt"), "<no entry>") << "not readable as plain";
 
-    // The log names each member and its outcome.
+    EXPECT_EQ(zip.SetTempDirectory(t.file("nema")), E_FAIL);
+    EXPECT_EQ(zip.SetDOSMode(-1), E_NOTIMPL);
+    EXPECT_EQ(messages().size(), 2);
+
+    // The log names each member and its outcome, a failure with its reason.
     QFile log(t.file("zip.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(logged.contains("\tSave\tOK")) << logged.toStdString();
-    EXPECT_TRUE(logged.contains("\tExtractToStream\tOK")) << logged.toStdString();
-
-    EXPECT_EQ(zip.SetTempDirectory(t.file("nema")), E_FAIL);
-    EXPECT_EQ(messages().size(), 1);
+    for (const QString& line : {QString("\tSave\tOK"), QString("\tExtractToStream\tOK"),
+                                QString("\tSetTempDirectory\tfailed: ") + t.file("nema") + ": No such folder",
+                                QString("\tSetDOSMode\tfailed: Short DOS names are not made")})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << " in\n" << logged.toStdString();
 }
 
 TEST(ZipKitClient, WhatTheComponentCannotDoIsAFailureNeverASilentSuccess)
