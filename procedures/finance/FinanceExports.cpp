@@ -114,8 +114,7 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
         return 0;
     }
     // SaveAndOpenWorkbook: the desktop's handler for .xlsx.
-    const bool opened = deps.side.open(path);
-    if (!opened)
+    if (!deps.side.open(path))
         vrt::message(trText(deps, "Datoteka je spremljena, ali se ne može otvoriti:") + QLatin1Char(' ') + path,
                      QString(), vrt::Icon::Exclamation);
     return 0;
