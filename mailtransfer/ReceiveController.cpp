@@ -460,8 +460,9 @@ void ReceiveController::watchOpenMessage()
         return;
     if (ending && !m_cancel)
         cancel();
-    // Closing is the window's escape: No where there is a No.
-    m_openClosed = moot ? Closed::Moot : Closed::Unanswered;
+    // Closing is the window's escape: No where there is a No. A session end is the user's
+    // stop, not a silence nobody answered.
+    m_openClosed = moot ? Closed::Moot : ending ? Closed::ByUser : Closed::Unanswered;
     m_openBox->close();
 }
 
