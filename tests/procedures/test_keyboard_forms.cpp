@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -495,6 +496,44 @@ TEST_F(KeyboardForms, AnAccountTypedThroughBothPagesIsSavedAsTyped)
         columns += (columns.empty() ? "" : " || '|' || ") + std::string("IFNULL(\"") + c + "\", '')";
     EXPECT_EQ(query("SELECT " + columns + " FROM Accounts WHERE NAZIV = 'Tipkovnica'"),
               std::vector<std::string>{"Tipkovnica|Ana Horvat|ana@primjer.hr|1|pop.primjer.hr|ana|tajna|995|1|smtp.primjer.hr|ana.s|21161|587|0"});
+}
+
+// Enter on one of the account form's check boxes moves on as it does from the fields: the form
+// stays open, the box keeps its state, and nothing is saved before OK.
+TEST_F(KeyboardForms, EnterOnTheAccountFormsCheckBoxesMovesOn)
+{
+    bool driven = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("F_Accounts"))
+            return pickFirst(d);
+        driven = true;
+        showActive(d);
+        QApplication::processEvents();
+        for (const char* name : {"?ACC:DEFAULT", "?ACC:POPSSL"}) {
+            auto* box = d.findChild<QCheckBox*>(QLatin1String(name));
+            EXPECT_NE(box, nullptr) << name;
+            if (!box)
+                continue;
+            box->setFocus(Qt::TabFocusReason);
+            const bool ticked = box->isChecked();
+            for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) {
+                box->setFocus(Qt::TabFocusReason);
+                press(k, k == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                QApplication::processEvents();
+                EXPECT_TRUE(d.isVisible()) << name << ": the form stays open";
+                EXPECT_NE(focused(), box) << name << ": Enter moves on";
+                EXPECT_EQ(box->isChecked(), ticked) << name;
+            }
+        }
+        d.reject();
+        return QDialog::Rejected;
+    });
+    const int before = rows("SELECT COUNT(*) FROM Accounts");
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    mailpeople::F_Accounts();
+    QApplication::processEvents();
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Accounts"), before);
 }
 
 namespace {

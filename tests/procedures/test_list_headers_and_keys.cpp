@@ -33,7 +33,15 @@ protected:
         EXPECT_NE(view, nullptr) << control;
         if (!view)
             return nullptr;
-        EXPECT_TRUE(waitFor([&] { return view->isVisible() && list(control).rowCount() > 2; })) << control;
+        if (control == ctl::Zadaci) { // the tasks of "*** Sve kategorije ***"
+            OrganiserList& categories = list(ctl::TaskCategory);
+            EXPECT_TRUE(waitFor([&] { return categories.rowCount() > 1; }));
+            for (int r = 0; r < categories.rowCount(); ++r)
+                if (categories.cell("CALC:ORDER", r) == QStringLiteral("999999"))
+                    categories.select(r);
+        }
+        EXPECT_TRUE(waitFor([&] { return view->isVisible() && list(control).rowCount() > 2; }))
+            << control << " visible " << view->isVisible() << " rows " << list(control).rowCount();
         view->setFocus(Qt::OtherFocusReason);
         return view;
     }
@@ -48,7 +56,7 @@ protected:
     {
         QStringList out;
         for (int r = 0; r < l.rowCount(); ++r)
-            out << l.cells(r).join(QLatin1Char('|'));
+            out << l.model().rowCells(r).join(QLatin1Char('|'));
         return out;
     }
 };
@@ -88,7 +96,7 @@ TEST_F(ListHeadersAndKeys, ShiftClickGivesTheListsOwnOrderAndThenAPlainClickSort
         const char* sorted; // the column clicked
         const char* other;
     };
-    for (const Case& c : {Case{7, ctl::Notes, "NOTE:NASLOV", "NOTE:OPIS"}, Case{3, ctl::Zadaci, "CAL:SUBJECT", "CAL:LOCATION"},
+    for (const Case& c : {Case{1, ctl::Notes, "NOTE:NASLOV", "NOTE:OPIS"}, Case{3, ctl::Zadaci, "CAL:SUBJECT", "CAL:LOCATION"},
                           Case{6, ctl::Pr, "PR:NAZIV", "PR:IZNOS_DECIMAL"}}) {
         SCOPED_TRACE(c.control);
         OrganiserListView* view = shownList(c.page, c.control);
@@ -96,7 +104,7 @@ TEST_F(ListHeadersAndKeys, ShiftClickGivesTheListsOwnOrderAndThenAPlainClickSort
         OrganiserList& l = list(c.control);
         const QStringList own = rows(l);
         const int sorted = l.def().columnOf(QLatin1String(c.sorted)), other = l.def().columnOf(QLatin1String(c.other));
-        const QString header = l.model().headerData(sorted, Qt::Horizontal).toString();
+        const QString header = l.model().headerData(sorted, Qt::Horizontal, Qt::DisplayRole).toString();
         for (const int second : {sorted, other}) {
             clickHeader(view, sorted);
             clickHeader(view, sorted); // descending
@@ -104,10 +112,10 @@ TEST_F(ListHeadersAndKeys, ShiftClickGivesTheListsOwnOrderAndThenAPlainClickSort
             clickHeader(view, second, Qt::ShiftModifier);
             EXPECT_TRUE(l.source().orderText().isEmpty()) << l.source().orderText().toStdString();
             EXPECT_EQ(rows(l), own) << "the list's own order";
-            EXPECT_EQ(l.model().headerData(sorted, Qt::Horizontal).toString(), header) << "no mark";
+            EXPECT_EQ(l.model().headerData(sorted, Qt::Horizontal, Qt::DisplayRole).toString(), header) << "no mark";
             clickHeader(view, second);
             EXPECT_TRUE(l.source().orderText().startsWith(QLatin1Char('+'))) << second << ": " << l.source().orderText().toStdString();
-            EXPECT_TRUE(l.model().headerData(second, Qt::Horizontal).toString().endsWith(QLatin1String("[+]")));
+            EXPECT_TRUE(l.model().headerData(second, Qt::Horizontal, Qt::DisplayRole).toString().endsWith(QLatin1String("[+]")));
             clickHeader(view, second, Qt::ShiftModifier);
         }
     }
@@ -127,14 +135,14 @@ TEST_F(ListHeadersAndKeys, CtrlClickedHeadersKeepTheirLanguage)
         if (view->horizontalHeader()->sectionSize(c) > 0)
             second = c;
     ASSERT_GE(second, 0);
-    const QString nameText = l.model().headerData(name, Qt::Horizontal).toString();
-    const QString secondText = l.model().headerData(second, Qt::Horizontal).toString();
+    const QString nameText = l.model().headerData(name, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString secondText = l.model().headerData(second, Qt::Horizontal, Qt::DisplayRole).toString();
     ASSERT_NE(nameText, QStringLiteral("Prezime i ime")) << "the header is in English to begin with";
     clickHeader(view, name);
     clickHeader(view, second, Qt::ControlModifier);
     clickHeader(view, second, Qt::ControlModifier);
-    EXPECT_EQ(l.model().headerData(name, Qt::Horizontal).toString(), nameText + QStringLiteral("[+1]"));
-    EXPECT_EQ(l.model().headerData(second, Qt::Horizontal).toString(), secondText + QStringLiteral("[-2]"));
+    EXPECT_EQ(l.model().headerData(name, Qt::Horizontal, Qt::DisplayRole).toString(), nameText + QStringLiteral("[+1]"));
+    EXPECT_EQ(l.model().headerData(second, Qt::Horizontal, Qt::DisplayRole).toString(), secondText + QStringLiteral("[-2]"));
 }
 
 // Home and End go to the first and last row of a list that chooses whole rows, as Ctrl+Home and
@@ -145,19 +153,21 @@ TEST_F(ListHeadersAndKeys, HomeAndEndGoToTheFirstAndLastRow)
     struct Case {
         int page, control;
     };
-    for (const Case& c : {Case{2, ctl::Email}, Case{7, ctl::Notes}, Case{8, ctl::Kontakti}, Case{6, ctl::Pr}}) {
+    for (const Case& c : {Case{2, ctl::Email}, Case{1, ctl::Notes}, Case{8, ctl::Kontakti}, Case{6, ctl::Pr}}) {
         SCOPED_TRACE(c.control);
         OrganiserListView* view = shownList(c.page, c.control);
         ASSERT_NE(view, nullptr);
         OrganiserList& l = list(c.control);
         ASSERT_TRUE(l.select(1));
         view->syncSelection();
+        // The last row may be one after the records (the finance list's totals).
+        const int last = view->model()->rowCount() - 1;
         QTest::keyClick(view, Qt::Key_End);
-        WAIT_EQ(l.selected(), l.model().recordRows() - 1);
+        WAIT_EQ(view->currentIndex().row(), last);
         QTest::keyClick(view, Qt::Key_Home);
         WAIT_EQ(l.selected(), 0);
         QTest::keyClick(view, Qt::Key_End, Qt::KeypadModifier);
-        WAIT_EQ(l.selected(), l.model().recordRows() - 1);
+        WAIT_EQ(view->currentIndex().row(), last);
     }
     // The last mail goes, by the keys alone.
     OrganiserListView* mails = shownList(2, ctl::Email);

@@ -336,3 +336,23 @@ TEST_F(AssembledOrganiserTest, ShiftF10OnTheMailListOffersAddingTheSelectedMails
     shiftF10(contactRow);
     EXPECT_EQ(offered, (std::vector<bool>{false, true, true, false}));
 }
+
+// F2 and Return open a note's editor whichever cell is current: on its title and description
+// the editor of that cell, on its date, time or mark (nothing to type there) the title's.
+TEST_F(NotesInTheList, F2AndReturnEditFromEveryCell)
+{
+    for (const Qt::Key k : {Qt::Key_F2, Qt::Key_Return}) {
+        for (const char* from : {"NOTE:DATUM", "NOTE:VRIJEME", "NOTE:NASLOV", "NOTE:OPIS"}) {
+            SCOPED_TRACE(std::string(from) + (k == Qt::Key_F2 ? " F2" : " Return"));
+            click(1, from);
+            ASSERT_TRUE(waitFor([&] { return view->currentIndex().row() == 1 && !editor(); }));
+            view->setFocus();
+            QTest::keyClick(view, k);
+            const char* expected = QLatin1String(from) == QLatin1String("NOTE:OPIS") ? "NOTE:OPIS" : "NOTE:NASLOV";
+            QLineEdit* e = editing(1, expected);
+            ASSERT_NE(e, nullptr);
+            QTest::keyClick(e, Qt::Key_Escape);
+            ASSERT_TRUE(waitFor([&] { return !editor(); }));
+        }
+    }
+}

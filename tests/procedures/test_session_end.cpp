@@ -73,12 +73,13 @@ struct Case {
     int depth;     // how many windows are open, one over the other, when the end comes
     // Opens the window over the one on top (a nested case), or nothing.
     std::function<void(QWidget* top)> deeper;
-    // What the shown windows are: class names, outermost first.
+    // What the shown windows are, in any order: a form by its name, others by their class.
     QStringList kinds;
+    bool unsavedPlan = false; // an activity is added to the plan first
 };
 
-// Velmora's frame run from its own loop: the planning tab, "Dodaj aktivnost" (the plan now
-// unsaved), then the case's tab and button; once its windows are up, SIGTERM. Answers the
+// Velmora's frame run from its own loop: for a case that asks about the plan the planning tab
+// and "Dodaj aktivnost" (the plan now unsaved), then the case's tab and button; once its windows are up, SIGTERM. Answers the
 // frame's exit code, or none when it was still running a minute on.
 struct SessionEndRun {
     const Case& c;
@@ -111,7 +112,10 @@ struct SessionEndRun {
                 return;
             auto* gantt = qobject_cast<controls::GanttView*>(organiser->hosted().gantt);
             const QList<QWidget*> modals = openModals();
-            if (step == 0) {
+            if (step == 0 && !c.unsavedPlan) {
+                step = 3;
+                tab(c.page);
+            } else if (step == 0) {
                 tab(5);
                 step = 1;
             } else if (step == 1 && organiser->shownPage() == 5 && gantt && gantt->isVisible()) {
@@ -131,7 +135,7 @@ struct SessionEndRun {
                 step = 5;
             } else if ((step == 4 || step == 5) && modals.size() == c.depth) {
                 for (QWidget* w : modals)
-                    shown << QString::fromLatin1(w->metaObject()->className());
+                    shown << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
                 step = 6;
                 user.stop();
                 sinceEnd.start();
@@ -176,10 +180,10 @@ TEST_F(AssembledOrganiserTest, ASessionEndClosesEveryWindowTheProgramWaitsIn)
         };
     };
     const Case cases[] = {
-        {"the question of Izlaz", 5, cmd::Exit, 1, nullptr, {"QMessageBox"}},
-        {"a form", 7, cmd::PasswordInsert, 1, nullptr, {"PasswordDialog"}},
+        {"the question of Izlaz", 5, cmd::Exit, 1, nullptr, {"QMessageBox"}, true},
+        {"a form", 7, cmd::PasswordInsert, 1, nullptr, {"F_PASS_Password"}},
         {"the file dialog of Otvori", 5, cmd::PlanOpen, 1, nullptr, {"QFileDialog"}},
-        {"a picker over a form", 7, cmd::PasswordInsert, 2, pressOn("?CALLLOOKUP"), {"PasswordDialog", "?"}},
+        {"a picker over a form", 7, cmd::PasswordInsert, 2, pressOn("?CALLLOOKUP"), {"F_PASS_Password", "T_PASS_Kategorija"}},
         {"a message over a form", 7, cmd::PasswordInsert, 2,
          [](QWidget* top) {
              // A length past the longest password: the form says so in a message of its own.
@@ -188,7 +192,7 @@ TEST_F(AssembledOrganiserTest, ASessionEndClosesEveryWindowTheProgramWaitsIn)
              length->setValue(500);
              QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("?BUTTON1")), Qt::LeftButton);
          },
-         {"PasswordDialog", "QMessageBox"}},
+         {"F_PASS_Password", "QMessageBox"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,16 +205,16 @@ TEST_F(AssembledOrganiserTest, ASessionEndClosesEveryWindowTheProgramWaitsIn)
         vrt::setPresenter(windows);
         const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
         const testsupport::ScopedDialogRunner realForms(vrt::DialogRunner{}); // forms run their own loop
-        SessionEndRun program{c};
+        SessionEndRun program{c, 0, {}, {}, false};
         const std::optional<int> code = program.run(frameOptions, *frameHost);
         ASSERT_TRUE(code.has_value()) << "still running a minute on, at step " << program.step;
         EXPECT_EQ(*code, 0);
         ASSERT_EQ(program.step, 6);
         EXPECT_LT(program.sinceEnd.elapsed(), 4000) << "ended in a few seconds";
-        ASSERT_EQ(program.shown.size(), c.kinds.size()) << program.shown.join(' ').toStdString();
-        for (qsizetype i = 0; i < c.kinds.size(); ++i)
-            if (c.kinds[i] != QLatin1String("?"))
-                EXPECT_EQ(program.shown[i], c.kinds[i]);
+        QStringList kinds = c.kinds;
+        kinds.sort();
+        program.shown.sort();
+        EXPECT_EQ(program.shown, kinds);
         EXPECT_TRUE(openModals().isEmpty()) << "no window is left open";
         // Answered as nobody pressing would: the plan's question with Prekid, nothing saved.
         for (int answer : windows->answers)

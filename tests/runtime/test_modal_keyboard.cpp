@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +16,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "runtime/Dialogs.h"
+#include "runtime/FileDialog.h"
+#include "runtime/MessageBox.h"
 #include "runtime/WindowManager.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowSystemUser.h"
@@ -198,5 +203,38 @@ TEST_F(ModalKeyboard, LettersTypedWhileAFormOpensReachItInOrder)
         vrt::runModal(form.dialog);
         ASSERT_FALSE(user.stuck());
         EXPECT_EQ(form.edit->text(), QStringLiteral("Đurđa"));
+    }
+}
+
+// A message box and a file dialog of the runtime, closed with Esc: the keyboard goes back to
+// the window below and to the field that had it there, so the next keys are typed into it.
+TEST_F(ModalKeyboard, AMessageBoxAndAFileDialogGiveTheKeyboardBack)
+{
+    auto* field = new QLineEdit(&main);
+    main.layout()->addWidget(field);
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::focusWidget() == field; }));
+    const std::pair<const char*, std::function<void()>> windows[] = {
+        {"message box", [] { vrt::runMessageBox({QStringLiteral("Nastaviti?"), QStringLiteral("Velmora"), vrt::Icon::Question,
+                                                vrt::BUTTON_YES | vrt::BUTTON_NO}); }},
+        {"file dialog", [] {
+             vrt::FileDialogArgs args{QStringLiteral("Open"), QString(), QStringLiteral("XML|*.xml"), 0};
+             vrt::runFileDialog(args);
+         }},
+    };
+    for (const auto& [what, open] : windows) {
+        SCOPED_TRACE(what);
+        field->clear();
+        User user;
+        user.waitUntil([] { return QApplication::activeModalWidget() && QGuiApplication::focusWindow() == QApplication::activeModalWidget()->windowHandle(); });
+        user.press(Qt::Key_Escape);
+        user.waitUntil([] { return !QApplication::activeModalWidget(); });
+        user.type(QStringLiteral("dalje"));
+        user.start();
+        open();
+        ASSERT_TRUE(testsupport::waitFor([&] { return user.done() || user.stuck(); }));
+        ASSERT_FALSE(user.stuck()) << "the keys went nowhere";
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), QStringLiteral("dalje"));
     }
 }

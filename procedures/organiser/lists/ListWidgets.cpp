@@ -1,6 +1,7 @@
 #include "procedures/organiser/lists/ListWidgets.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
@@ -198,6 +199,17 @@ void OrganiserListView::keyPressEvent(QKeyEvent* event)
             emit insertRequested();
         else
             emit deleteRequested();
+        return;
+    }
+    // F2 and Return edit the current cell, or the row's first one that takes typing when the
+    // current one does not (a note's date and time): the keys never do nothing.
+    if (editsInPlace() && state() != EditingState && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        const int current = currentIndex().isValid() ? currentIndex().column() : -1;
+        const auto& editable = m_list.model().editableColumns;
+        const bool takesTyping = current >= 0 && columnWidth(current) > 0
+                                 && std::find(editable.begin(), editable.end(), current) != editable.end();
+        editCell(takesTyping ? current : nextEditableColumn(-1, 1));
         return;
     }
     // Delete on a mail does what "Obriši email" does.
