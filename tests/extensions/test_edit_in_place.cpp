@@ -327,3 +327,31 @@ TEST(EditInPlaceView, AValueLongerThanItsColumnIsRefusedAndNamed)
     }
     testsupport::presenter().clear();
 }
+
+// A column's `set` that finds nothing left to store in (the row is gone) ends the edit from
+// inside itself: by Enter or by Tab, the edit ends as Esc ends it, nothing is stored and no
+// other cell is edited next.
+TEST(EditInPlaceView, ASetThatAbandonsEndsTheEditWherever)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        Table t;
+        SBRW::EditInPlace& edit = t.edit;
+        int calls = 0;
+        edit.addColumn(0, {SBRW::CellKind::Entry, [&t](int r) { return t.model.item(r, 0)->text(); },
+                           [&edit, &calls](int, const QString&) {
+                               ++calls;
+                               edit.abandon();
+                               return false;
+                           }});
+        QList<int> ended;
+        QObject::connect(&edit, &SBRW::EditInPlace::finished, [&ended](int action) { ended << action; });
+        ASSERT_TRUE(edit.edit(1, 0));
+        t.entry()->setText("novo");
+        QTest::keyClick(t.entry(), key);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(edit.editing());
+        EXPECT_EQ(ended, QList<int>{SBRW::EDIT_CANCEL});
+        EXPECT_EQ(t.model.item(1, 0)->text(), "n1");
+    }
+}
