@@ -35,6 +35,8 @@ public:
         layout->addWidget(m_bar);
         layout->addWidget(cancel);
         m_scope = std::make_unique<ModalScope>();
+        // What opens after the work (a report's preview) finds the keyboard where it was.
+        m_back = std::make_unique<KeyboardReturns>(m_dialog.get());
         m_dialog->show();
     }
 
@@ -58,6 +60,7 @@ public:
     {
         if (m_dialog)
             m_dialog->hide();
+        m_back.reset();
         m_scope.reset();
         m_dialog.reset();
     }
@@ -67,6 +70,7 @@ private:
     QString m_cancelText;
     std::unique_ptr<QDialog> m_dialog;
     std::unique_ptr<ModalScope> m_scope;
+    std::unique_ptr<KeyboardReturns> m_back;
     QLabel* m_label = nullptr;
     QProgressBar* m_bar = nullptr;
     bool m_cancelled = false;

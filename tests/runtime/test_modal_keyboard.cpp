@@ -19,6 +19,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileDialog.h"
 #include "runtime/MessageBox.h"
+#include "runtime/Process.h"
 #include "runtime/WindowManager.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowSystemUser.h"
@@ -237,4 +238,29 @@ TEST_F(ModalKeyboard, AMessageBoxAndAFileDialogGiveTheKeyboardBack)
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->text(), QStringLiteral("dalje"));
     }
+}
+
+// The progress window of a report's work: once it closes the keyboard is where it was, so the
+// preview that follows gives it back there too and the next keys are typed into the field.
+TEST_F(ModalKeyboard, TheProgressWindowGivesTheKeyboardBack)
+{
+    auto* field = new QLineEdit(&main);
+    main.layout()->addWidget(field);
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::focusWidget() == field; }));
+    const std::unique_ptr<vrt::ProgressSink> progress = vrt::makeProgressWindow(QStringLiteral("Ispis"), QStringLiteral("Prekid"));
+    progress->start(QStringLiteral("progress"));
+    QWidget* shown = QApplication::activeModalWidget();
+    ASSERT_NE(shown, nullptr);
+    shown->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QGuiApplication::focusWindow() == shown->windowHandle(); }));
+    progress->progress(100, 1);
+    progress->finish();
+    mainHasTheKeyboard();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    User user;
+    user.type(QStringLiteral("dalje"));
+    user.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return user.done() || user.stuck(); }));
+    EXPECT_EQ(field->text(), QStringLiteral("dalje"));
 }
