@@ -34,6 +34,7 @@
 #include "tests/support/MailSamples.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/WaitFor.h"
@@ -157,30 +158,6 @@ protected:
         return out;
     }
     void expectMissingTextSaid();
-};
-
-// The program in English, from the shipped translation, while the guard lives; the language,
-// its file, Qt's language and the default locale come back after.
-class ScopedEnglish {
-public:
-    ScopedEnglish()
-    {
-        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-        G::QVLang = 2;
-    }
-    ~ScopedEnglish()
-    {
-        G::QVLang = m_language;
-        G::QVFile = m_file;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ScopedEnglish(const ScopedEnglish&) = delete;
-    ScopedEnglish& operator=(const ScopedEnglish&) = delete;
-
-private:
-    testsupport::ScopedProgramLanguage m_qt; // goes last, after the translation is back
-    int m_language = G::QVLang;
-    std::string m_file = G::QVFile;
 };
 
 } // namespace
@@ -587,7 +564,7 @@ TEST_F(AssembledWindow, AMailWhoseTextIsNotOnTheDiskSaysSoInThePreview) { expect
 
 TEST_F(AssembledWindow, AMailWhoseTextIsNotOnTheDiskSaysSoInThePreviewInEnglish)
 {
-    const ScopedEnglish inEnglish;
+    const testsupport::ScopedEnglish inEnglish;
     expectMissingTextSaid();
 }
 
@@ -1029,7 +1006,7 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
     QStringList held; // on the server after each round
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english ? "English" : "Croatian");
-        std::optional<ScopedEnglish> english;
+        std::optional<testsupport::ScopedEnglish> english;
         if (c.english) {
             english.emplace();
             VelmoraDll::refreshTranslationIfChanged(); // as the window's check does after a change of language
@@ -1177,7 +1154,7 @@ TEST_F(AssembledWindow, TheTaskPrintGetsTheSelectedTaskAndTheCategoryFiltersTheT
 
 TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
 {
-    const ScopedEnglish inEnglish;
+    const testsupport::ScopedEnglish inEnglish;
     open();
     // Every page, so the pages composed after the start are checked too.
     for (int page : {1, 3, 4, 5, 6, 7, 8, 2})
@@ -1255,7 +1232,7 @@ TEST_F(AssembledWindow, TheTreeArrowsAreNamedInTheProgramsLanguage)
     QStringList held; // on the server after each round
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english ? "English" : "Croatian");
-        std::optional<ScopedEnglish> language;
+        std::optional<testsupport::ScopedEnglish> language;
         if (c.english)
             language.emplace();
         open();
@@ -1618,7 +1595,7 @@ TEST_F(AssembledWindow, TheTreeArrowsMoveTheSelectedNodeAndTheOrderStays)
 
 TEST_F(AssembledWindow, TheTreeArrowsRefuseInEnglish)
 {
-    const ScopedEnglish inEnglish;
+    const testsupport::ScopedEnglish inEnglish;
     open();
     showPage(6);
     QTreeView* categories = panes->tree(tree::Categories);

@@ -9,6 +9,7 @@
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/ProgramLanguage.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -61,29 +62,6 @@ protected:
     }
 };
 
-// The program in English from the shipped translation while it lives.
-class ScopedEnglish {
-public:
-    ScopedEnglish()
-    {
-        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-        G::QVLang = 2;
-    }
-    ~ScopedEnglish()
-    {
-        G::QVLang = m_language;
-        G::QVFile = m_file;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ScopedEnglish(const ScopedEnglish&) = delete;
-    ScopedEnglish& operator=(const ScopedEnglish&) = delete;
-
-private:
-    testsupport::ScopedProgramLanguage m_qt; // goes last, after the translation is back
-    int m_language = G::QVLang;
-    std::string m_file = G::QVFile;
-};
-
 } // namespace
 
 // Shift+click on a header gives the list back its own order (the notes by date, not by their
@@ -124,7 +102,7 @@ TEST_F(ListHeadersAndKeys, ShiftClickGivesTheListsOwnOrderAndThenAPlainClickSort
 // In English the headers of an order of several columns read in English with their marks.
 TEST_F(ListHeadersAndKeys, CtrlClickedHeadersKeepTheirLanguage)
 {
-    const ScopedEnglish inEnglish;
+    const testsupport::ScopedEnglish inEnglish;
     openActiveWindow();
     OrganiserListView* view = shownList(8, ctl::Kontakti);
     ASSERT_NE(view, nullptr);

@@ -18,6 +18,7 @@
 #include "runtime/BrowseView.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -30,29 +31,6 @@ using testsupport::waitFor;
 namespace {
 
 const QString kGone = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
-
-// The program's language for the guard's life, with the shipped table.
-class ProgramLanguage {
-public:
-    explicit ProgramLanguage(int language) : m_language(G::QVLang), m_file(G::QVFile)
-    {
-        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-        G::QVLang = language;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ~ProgramLanguage()
-    {
-        G::QVLang = m_language;
-        G::QVFile = m_file;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ProgramLanguage(const ProgramLanguage&) = delete;
-    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
-
-private:
-    int m_language;
-    std::string m_file;
-};
 
 class RecordsGone : public AssembledOrganiserTest {
 protected:
@@ -198,7 +176,7 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
     } cases[] = {{1, kGone}, {2, QStringLiteral("Another program or user deleted this record meanwhile, so the change was not saved.")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        ProgramLanguage language(c.language);
+        testsupport::ScopedShippedLanguage language(c.language);
         presenter().clear();
         const int row = 1, column = notes.def().columnOf(QStringLiteral("NOTE:OPIS"));
         const QModelIndex cell = view->model()->index(row, column);

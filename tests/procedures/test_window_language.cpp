@@ -22,6 +22,7 @@
 #include "services/Quilvo.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/ShippedTranslations.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -186,30 +187,6 @@ public: // the table's rows drive the window through these
     }
 };
 
-// The program's language for the test's life: the shipped table, Qt's texts, dates and amounts.
-// The library's start has put its translator in the message and dialog hooks, as the program's.
-class ProgramLanguage {
-public:
-    explicit ProgramLanguage(int language) : m_language(G::QVLang), m_file(G::QVFile)
-    {
-        G::QVFile = (testsupport::binDir() + QStringLiteral("/Velmora.qvl")).toStdString();
-        G::QVLang = language;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ~ProgramLanguage()
-    {
-        G::QVLang = m_language;
-        G::QVFile = m_file;
-        VelmoraDll::refreshTranslationIfChanged();
-    }
-    ProgramLanguage(const ProgramLanguage&) = delete;
-    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
-
-private:
-    int m_language;
-    std::string m_file;
-};
-
 // The buttons of `window` whose caption is wider than the room the button gives it, at the
 // program's font and under its skin: a caption cut short ("Izmjen") reads as another word.
 void collectCut(QWidget& window, const QString& name, QStringList& out)
@@ -245,7 +222,7 @@ struct Opening {
 TEST_P(WindowLanguage, EveryWindowSpeaksTheProgramsLanguage)
 {
     const int language = GetParam();
-    const ProgramLanguage programLanguage(language);
+    const testsupport::ScopedShippedLanguage programLanguage(language);
     ASSERT_EQ(VelmoraDll::languageForQt(), language);
     const LanguageJudge judge;
 
@@ -447,7 +424,7 @@ TEST(ComposedTexts, FollowTheProgramsLanguage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        const ProgramLanguage language(c.language);
+        const testsupport::ScopedShippedLanguage language(c.language);
         EXPECT_EQ(vrt::notSavedText(QStringLiteral("/tmp/x/plan.xml"), vrt::fileErrorText(ENOSPC)), QString::fromUtf8(c.notSaved));
         EXPECT_TRUE(vrt::fileErrorText(ENOTSUP).startsWith(QString::fromUtf8(c.other))) << vrt::fileErrorText(ENOTSUP).toStdString();
         // What the message hook shows of it is the same text.
