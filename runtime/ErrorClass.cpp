@@ -1,5 +1,6 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileSession.h"
 #include "runtime/Odbc.h"
 #include "runtime/RegionalTexts.h"
 
@@ -135,6 +136,11 @@ bool isSave(int id)
 }
 } // namespace
 
+QString recordGoneText()
+{
+    return QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
+}
+
 int ErrorClass::throwMessage(int id, const QString& message)
 {
     ErrorEntry entry;
@@ -146,11 +152,19 @@ int ErrorClass::throwMessage(int id, const QString& message)
     const QString title = substitute(entry.title, message);
     QString text = substitute(entry.text, message);
     bool refusedForDamage = false;
+    bool rowGone = false;
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
         m_lastId = id;
         m_lastText = text;
         refusedForDamage = isSave(id) && odbc::isDamageText(m_errorText.toStdString());
+        rowGone = id == Msg_PutFailed && m_errorCode == RecordNotAvailable;
+    }
+    // The message hook gives the sentence in the user's language; the table's name and the
+    // data layer's own words mean nothing to the user.
+    if (rowGone) {
+        vrt::message(MessageArgs{recordGoneText(), {}, Icon::Exclamation, BUTTON_OK, BUTTON_OK, 0});
+        return entry.category;
     }
     // A save into a damaged database: the damage was told once and the refused write is
     // noted by the data layer; a box of its own would tell it again in the driver's words.

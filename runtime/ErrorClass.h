@@ -94,4 +94,8 @@ enum Msg : int {
     Msg_FieldOutOfRange = 50,
 };
 
+// What a change to a row another program deleted meanwhile tells the user, in the program's
+// base language: no table name, no driver's words.
+QString recordGoneText();
+
 } // namespace vrt

@@ -29,7 +29,7 @@ LookupField::LookupField(QString name, std::function<bool()> hasValue, std::func
 
 void sayRecordGone(const Translate& translate)
 {
-    const QString text = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
+    const QString text = recordGoneText();
     message(translate ? translate(text) : text, {}, Icon::Exclamation);
 }
 

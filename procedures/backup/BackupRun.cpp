@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -208,11 +209,27 @@ std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, con
 {
     std::vector<FoundDatabase> out;
     std::map<QString, size_t> at;
+    // The program's own database and its logs are never opened here, under any name: closing
+    // any descriptor of a file drops every lock this process's SQLite connections hold on it,
+    // and another program could then check the log away under them.
+    const auto identity = [](const QString& path) -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return std::nullopt;
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    std::set<std::pair<dev_t, ino_t>> own;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (const auto id = identity(database + QLatin1String(suffix)))
+            own.insert(*id);
     for (const Listed& l : listed) {
         QDirIterator it(l.path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (it.fileInfo().isSymLink() || !isSqliteFile(path))
+            if (it.fileInfo().isSymLink())
+                continue;
+            const auto id = identity(path);
+            if (!id || own.count(*id) || !isSqliteFile(path))
                 continue;
             const QString canonical = it.fileInfo().canonicalFilePath();
             if (canonical.isEmpty() || canonical == database || (!work.isEmpty() && inside(canonical, work)))

@@ -461,6 +461,32 @@ TEST_F(Backup, FoldersOfOneNameAndTheirDatabasesComeBackEachWhole)
         EXPECT_EQ(testsupport::notPrivate(restored.file(top)), QStringList()) << top.toStdString();
 }
 
+// The backup opens none of the program's own database files outside SQLite: closing such a
+// descriptor would drop the locks of the program's connections, and another program that
+// reads the database and ends would then check the log away from under them.
+TEST_F(Backup, TheProgramsOwnDatabaseKeepsItsLocksThroughABackup)
+{
+    const QString database = dataFolder + "/Files/Database.db";
+    sqlite3* own = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &own), SQLITE_OK);
+    const testsupport::OnScopeExit closeOwn([&] { sqlite3_close(own); });
+    ASSERT_EQ(sqlite3_exec(own,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE LOCKPROBE(X TEXT);"
+                           "INSERT INTO LOCKPROBE VALUES('u logu');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(database + "-wal").size(), 0);
+
+    DatabaseSide plain;
+    const BackupResult result = BackupRun(plain).run(plan(target.path()));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+
+    const ProcessRun other = run("sqlite3", {database, "SELECT COUNT(*) FROM LOCKPROBE;"});
+    ASSERT_EQ(other.code, 0) << other.out.toStdString();
+    EXPECT_EQ(other.out.trimmed(), "1");
+    EXPECT_TRUE(QFileInfo::exists(database + "-wal")) << "the other program took the log of a live connection";
+}
+
 // A backup killed while it writes leaves its work folder (a database copy, a partial
 // archive); the next backup or start removes it, and never the one a running backup holds.
 TEST_F(Backup, WorkFoldersOfInterruptedBackupsAreRemovedAndALiveOneStays)

@@ -237,3 +237,34 @@ TEST_F(RuntimeDialogs, EscLeavesAnAnswerRequiredQuestionOpen)
         }
     }
 }
+
+// A change to a row another program deleted meanwhile is told in one sentence the translator
+// can look up, without the table's name or the data layer's words; any other failed change
+// still names its file and cause.
+TEST_F(RuntimeDialogs, AChangeToARowDeletedMeanwhileIsToldWithoutInternalNames)
+{
+    struct Case {
+        int code;
+        QString layerText;
+        bool gone;
+    } cases[] = {
+        {33, "The row of CON_Contacts is no longer there.", true},
+        {19, "UNIQUE constraint failed", false},
+    };
+    for (const Case& c : cases) {
+        presenter().clear();
+        vrt::ErrorClass errors;
+        errors.setFile("CON_Contacts");
+        errors.setErrorText(c.layerText, c.code);
+        errors.throwMessage(vrt::Msg_PutFailed);
+        ASSERT_EQ(presenter().calls().size(), 1u) << c.code;
+        const QString shown = presenter().calls().front().text + presenter().calls().front().caption;
+        if (c.gone) {
+            EXPECT_EQ(presenter().calls().front().text, vrt::recordGoneText());
+            EXPECT_FALSE(shown.contains("CON_Contacts"));
+            EXPECT_FALSE(shown.contains("no longer there"));
+        } else {
+            EXPECT_TRUE(shown.contains("CON_Contacts")) << shown.toStdString();
+        }
+    }
+}
