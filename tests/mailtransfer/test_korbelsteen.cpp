@@ -10,6 +10,7 @@
 #include "mailtransfer/Receive.h"
 #include "runtime/FileReplace.h"
 #include "runtime/ProcessFiles.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/LockHolder.h"
@@ -471,47 +472,13 @@ TEST_F(KorbelsteenProgram, ASessionEndStopsTheReceiveInOrder)
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
 }
 
-namespace {
-
-// An X display of the test's own (Xvfb picks a free number): korbelsteen shows its windows there.
-class OwnDisplay {
-public:
-    OwnDisplay()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
-            number += m_server.readAllStandardOutput();
-        if (!number.trimmed().isEmpty())
-            m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
-
-} // namespace
-
 // On a screen nobody watches, a settings file that cannot be written is told in a notice that
 // closes by itself: the receive takes the mail and ends.
 TEST_F(KorbelsteenProgram, AnUnwritableFlagOnAScreenIsToldInANoticeThatClosesItself)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    const OwnDisplay display;
+    const testsupport::OwnDisplay display;
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
     // A folder where the settings file should be: root, who runs the tests, may write any file.

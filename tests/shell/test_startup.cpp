@@ -8,8 +8,9 @@
 #include "shell/FrameWindow.h"
 #include "shell/Startup.h"
 #include "tests/support/AddressLimit.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/OwnDisplay.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
 
 #include <csignal>
@@ -338,38 +339,6 @@ TEST(Program, UnderAMemoryLimitItOpensOrSaysSoAndEndsCleanly)
 
 namespace {
 
-// An X display of the test's own (Xvfb picks a free number), so the program runs as on a
-// screen: fonts, shared-memory images and the accessibility bus included.
-class OwnDisplay {
-public:
-    OwnDisplay()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
-            number += m_server.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            return;
-        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
-
 struct LimitCase {
     QString limit; // prlimit's option
     bool starts;
@@ -428,7 +397,7 @@ TEST(Program, FromTheMemoryFloorUpItStartsWithEveryLetterDrawn)
         GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    const OwnDisplay display;
+    const testsupport::OwnDisplay display;
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     std::vector<TempFolder> dirs(4);
     std::vector<QString> folders;
