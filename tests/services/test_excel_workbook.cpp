@@ -906,6 +906,38 @@ TEST(ExcelWorkbookFromElsewhere, ClosingSavesTheChangesToTheWorkbooksOwnFileOnly
     EXPECT_EQ(fileBytes(saved), written);
 }
 
+// Closing with its changes onto its own file on a full disk: the file stays as it was, the
+// close fails with the full disk named, and the workbook stays open with its changes.
+TEST(ExcelWorkbookFullDisk, AWorkbookSavedBackOnAFullDiskKeepsItsFile)
+{
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    const QString path = disk.file("Stanje.xlsx");
+    ASSERT_TRUE(madeElsewhere(path));
+    const QByteArray original = fileBytes(path);
+    MSEXCELCLASS excel;
+    excel.INIT(nullptr, 50, 1, 1, 0);
+    excel.OPENFILE(path);
+    const QString letters = QStringLiteral("abcčćdđefghijklmnoprsštuvzžABCČĆDĐEFGHIJKLMNOPRSŠTUVZŽ");
+    QRandomGenerator random(63);
+    for (int row = 1; row <= 400; ++row) {
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += letters.at(int(random.bounded(letters.size())));
+        excel.ASSIGN(QStringLiteral("A%1").arg(row), text);
+    }
+    ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
+    ASSERT_TRUE(disk.fill(8192));
+    excel.CLOSE(1);
+    EXPECT_TRUE(excel.failed());
+    EXPECT_TRUE(excel.lastError().contains("Na disku nema dovoljno mjesta.")) << excel.lastError().toStdString();
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_EQ(excel.GETPROPERTY("Workbooks.Count"), "1");
+    QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, QStringList{"Stanje.xlsx"});
+}
+
 // A save over an existing file replaces it when alerts are off; with them on the user is
 // asked, and a "No" leaves the file and says so. The workbook's own save writes its own file,
 // and a new workbook, which has none, is not closed with changes it cannot save.
