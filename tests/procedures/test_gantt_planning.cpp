@@ -16,6 +16,7 @@
 #include "runtime/Termination.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/FrameRun.h"
 #include "tests/support/MenuChoice.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TestSupport.h"
@@ -843,7 +844,6 @@ struct ProgramRun {
     QPointer<shell::FrameWindow> frame;
     QPointer<OrganiserWindow> organiser;
     int step = 0;
-    bool hung = false;
     std::optional<int> run(const shell::FrameOptions& options, shell::FrameHost& host, const std::function<void(ProgramRun&)>& ended)
     {
         QTimer user;
@@ -870,22 +870,7 @@ struct ProgramRun {
             }
         });
         user.start();
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [this] {
-            hung = true;
-            QCoreApplication::exit(99);
-        });
-        watchdog.start(60000);
-        // The frame's skin is the whole application's: the look in force before comes back.
-        const QString style = QApplication::style()->name(), sheet = qApp->styleSheet();
-        const int code = shell::runFrame(options, host);
-        qApp->setStyleSheet(sheet);
-        QApplication::setStyle(style);
-        vrt::installTerminationHandler({}); // the next test's signals are the test runner's
-        if (hung)
-            return std::nullopt;
-        return code;
+        return testsupport::runFrameBounded(options, host);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "runtime/WindowManager.h"
 #include "shell/FrameWindow.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/FrameRun.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -86,7 +87,6 @@ struct SessionEndRun {
     int step = 0;
     QStringList shown;
     QElapsedTimer sinceEnd;
-    bool hung = false;
 
     std::optional<int> run(const shell::FrameOptions& options, shell::FrameHost& host)
     {
@@ -143,23 +143,9 @@ struct SessionEndRun {
             }
         });
         user.start();
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [this] {
-            hung = true;
-            QCoreApplication::exit(99);
-        });
-        watchdog.start(60000);
-        // The frame's skin is the whole application's: the look in force before comes back.
-        const QString style = QApplication::style()->name(), sheet = qApp->styleSheet();
-        const int code = shell::runFrame(options, host);
-        qApp->setStyleSheet(sheet);
-        QApplication::setStyle(style);
-        vrt::installTerminationHandler({}); // the next test's signals are the test runner's
+        const std::optional<int> code = testsupport::runFrameBounded(options, host);
         // What a window left for the loop it ran in (a deleted form) goes now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (hung)
-            return std::nullopt;
         return code;
     }
 };
@@ -205,7 +191,7 @@ TEST_F(AssembledOrganiserTest, ASessionEndClosesEveryWindowTheProgramWaitsIn)
         vrt::setPresenter(windows);
         const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
         const testsupport::ScopedDialogRunner realForms(vrt::DialogRunner{}); // forms run their own loop
-        SessionEndRun program{c, 0, {}, {}, false};
+        SessionEndRun program{c, 0, {}, {}};
         const std::optional<int> code = program.run(frameOptions, *frameHost);
         ASSERT_TRUE(code.has_value()) << "still running a minute on, at step " << program.step;
         EXPECT_EQ(*code, 0);
