@@ -205,16 +205,67 @@ QToolBar* CFCTOOLBAR::CREATETOOLBAR(QWidget* parent, long style, long tooltipSty
 void CFCTOOLBAR::forget(CFCTBRBUTTON& button)
 {
     const long id = button.BUTTONID;
-    std::erase_if(TBRB, [&](const auto& entry) { return entry.second == &button; });
-    std::erase_if(m_layout, [&](const CFC_TBBUTTON& b) { return !(b.fsStyle & BTNS_SEP) && b.idCommand == id; });
+    if (const auto entry = std::find_if(TBRB.begin(), TBRB.end(), [&](const auto& e) { return e.second == &button; });
+        entry != TBRB.end())
+        TBRB.erase(entry);
+    const auto at = std::find_if(m_layout.begin(), m_layout.end(),
+                                 [&](const CFC_TBBUTTON& b) { return !(b.fsStyle & BTNS_SEP) && b.idCommand == id; });
+    // Radio buttons on both sides of it become neighbours, and one group: that, and buttons in
+    // rows, which all move up a place, take a layout afresh. Otherwise only its own place goes,
+    // so that removing many buttons costs each no more than its own.
+    bool afresh = false;
+    if (at != m_layout.end()) {
+        const auto index = at - m_layout.begin();
+        afresh = !isRadio(*at) && index > 0 && index + 1 < qsizetype(m_layout.size()) && isRadio(m_layout[size_t(index - 1)]) &&
+                 isRadio(m_layout[size_t(index + 1)]);
+        m_layout.erase(at);
+    }
+    afresh = afresh || m_grid || m_syncDue;
     if (button.TOOLID > 0)
         m_tt.DELTOOL(button.TOOLID);
+    if (const auto tool = m_tools.take(id))
+        m_toolIds.remove(tool.data());
     if (QAction* action = m_actions.take(id)) {
         action->setMenu(nullptr); // the menu goes with the button
-        delete action;
+        delete action; // and its place on the toolbar with it
     }
     button.TOOLBAR = nullptr;
-    sync();
+    if (afresh)
+        syncLater();
+}
+
+void CFCTOOLBAR::syncLater()
+{
+    if (m_syncDue)
+        return;
+    m_syncDue = true;
+    QMetaObject::invokeMethod(this, [this] { syncIfDue(); }, Qt::QueuedConnection);
+}
+
+void CFCTOOLBAR::syncIfDue() const
+{
+    if (m_syncDue) {
+        auto* self = const_cast<CFCTOOLBAR*>(this);
+        self->sync();
+    }
+}
+
+long CFCTOOLBAR::toolId(const QObject* widget) const
+{
+    const auto it = m_toolIds.constFind(widget);
+    return it != m_toolIds.constEnd() && m_tools.value(*it) == widget ? *it : -1;
+}
+
+QToolButton* CFCTOOLBAR::toolOf(long id) const
+{
+    syncIfDue();
+    return m_tools.value(id);
+}
+
+QToolBar* CFCTOOLBAR::HWNDTB() const
+{
+    syncIfDue();
+    return m_toolbar;
 }
 
 void CFCTOOLBAR::SETCOMMANDCNT(CFCCOMMANDCNT& counter)
@@ -332,6 +383,7 @@ long CFCTOOLBAR::GETBUTTONIDBYPOS(long position) const
 
 long CFCTOOLBAR::GETHOTITEM() const
 {
+    syncIfDue();
     if (!m_toolbar)
         return -1;
     for (auto it = m_tools.begin(); it != m_tools.end(); ++it)
@@ -404,7 +456,11 @@ long CFCTOOLBAR::SETROWS(long rows, bool larger, QRect& rect)
     return m_rowsMade;
 }
 
-long CFCTOOLBAR::GETROWS() const { return m_toolbar ? m_rowsMade : 0; }
+long CFCTOOLBAR::GETROWS() const
+{
+    syncIfDue();
+    return m_toolbar ? m_rowsMade : 0;
+}
 
 long CFCTOOLBAR::SETDRAWTEXTFLAGS(long mask, long flags)
 {
@@ -455,6 +511,7 @@ void CFCTOOLBAR::MOVEBUTTON(long from, long to)
 
 void CFCTOOLBAR::AUTOSIZE()
 {
+    syncIfDue();
     if (m_toolbar)
         m_toolbar->adjustSize();
 }
@@ -549,6 +606,7 @@ long CFCTOOLBAR::SETBUTTONSIZE(short width, short height)
 
 long CFCTOOLBAR::GETBUTTONSIZE(long& width, long& height) const
 {
+    syncIfDue();
     QSize size = m_buttonSize;
     if (m_toolbar)
         for (QAction* a : m_toolbar->actions())
@@ -638,6 +696,7 @@ void CFCTOOLBAR::sync()
     if (!m_toolbar || m_syncing)
         return;
     m_syncing = true;
+    m_syncDue = false;
     m_toolbar->clear();
     delete m_grid.data(); // its row widget and buttons with it
     for (QAction* s : m_separators)
@@ -647,6 +706,7 @@ void CFCTOOLBAR::sync()
         delete g;
     m_groups.clear();
     m_tools.clear();
+    m_toolIds.clear();
     // More than one row: the buttons stand in a grid of their own on the toolbar.
     const long n = long(m_layout.size());
     const bool rows = inRows(n);
@@ -787,6 +847,7 @@ void CFCTOOLBAR::prepareTool(QToolButton* tool, const CFC_TBBUTTON& b, QAction* 
     if (!tool)
         return;
     m_tools.insert(b.idCommand, tool);
+    m_toolIds.insert(tool, b.idCommand);
     // Flat buttons show their edges only under the mouse; the others always.
     tool->setAutoRaise(STYLE & TBSTYLE_FLAT);
     if (b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN))
@@ -837,6 +898,12 @@ void CFCTOOLBAR::placeAt(size_t at)
     QActionGroup* after = groupOf(next);
     const bool splits = !isRadio(b) && before && before == after;
     const bool joins = isRadio(b) && before && after && before != after;
+    // Buttons in rows move round the grid with every one added: they are laid out once the
+    // adding is over.
+    if (m_grid || inRows(n) || m_syncDue) {
+        syncLater();
+        return;
+    }
     if (!asLaidOut || splits || joins || (isRadio(b) && ((prev && isRadio(*prev) && !before) || (next && isRadio(*next) && !after)))) {
         sync();
         return;
@@ -868,6 +935,7 @@ void CFCTOOLBAR::placeAt(size_t at)
 
 void CFCTOOLBAR::wrapToWidth()
 {
+    syncIfDue();
     if (!m_toolbar || m_syncing || m_toolbar->orientation() != Qt::Horizontal || m_layout.empty())
         return;
     QWidget* parent = m_toolbar->parentWidget();
@@ -965,13 +1033,13 @@ bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
     // A button clicked (by the mouse or the space key) runs its command once the button's own
     // handling of the click is over: the command may delete the window, and the button with it.
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) && watched != m_toolbar)
-        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && toolId(w) != -1) {
             m_clicking = w;
             QMetaObject::invokeMethod(this, [this] { m_clicking = nullptr; }, Qt::QueuedConnection);
         }
     if (event->type() == QEvent::Paint && !m_paintingMarked)
-        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
-            const CFC_TBBUTTON* r = record(m_tools.key(w));
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && toolId(w) != -1) {
+            const CFC_TBBUTTON* r = record(toolId(w));
             if (!r || !(r->fsState & TBSTATE_MARKED))
                 return paintButton(w);
             // A marked button is drawn highlighted: the desktop's highlight laid half over it.
@@ -988,7 +1056,7 @@ bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
     // The width each button was last laid out at: a hidden one answers it.
     if (event->type() == QEvent::Resize && watched->isWidgetType() && static_cast<QWidget*>(watched)->isVisible())
         if (auto* w = qobject_cast<QToolButton*>(watched))
-            if (const long id = m_tools.key(w, -1); id != -1)
+            if (const long id = toolId(w); id != -1)
                 m_shownCx[id] = w->width();
     if (event->type() == QEvent::Resize && (STYLE & TBSTYLE_WRAPABLE) && m_toolbar &&
         (watched == m_toolbar || watched == m_toolbar->parentWidget())) {
@@ -997,11 +1065,11 @@ bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Enter)
         if (auto* w = qobject_cast<QToolButton*>(watched); w && w->isEnabled())
-            if (const long id = m_tools.key(w, -1); id != -1)
+            if (const long id = toolId(w); id != -1)
                 m_lastHot = id;
     // A button's help event goes to the toolbar's tooltips, at the toolbar's coordinates.
     if (event->type() == QEvent::ToolTip && m_toolbar) {
-        if (auto* w = qobject_cast<QToolButton*>(watched); w && m_tools.key(w, -1) != -1) {
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && toolId(w) != -1) {
             auto* help = static_cast<QHelpEvent*>(event);
             REFRESHTOOLTIPS();
             QHelpEvent mapped(QEvent::ToolTip, w->mapTo(m_toolbar, help->pos()), help->globalPos());

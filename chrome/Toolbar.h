@@ -169,9 +169,9 @@ public:
     static constexpr long DT_END_ELLIPSIS = 0x8000;
     long STYLE = 0;
     // The button widget of a command id (null when it is not shown).
-    QToolButton* toolOf(long id) const { return m_tools.value(id); }
+    QToolButton* toolOf(long id) const;
 
-    QToolBar* HWNDTB() const { return m_toolbar; }
+    QToolBar* HWNDTB() const;
     QPointer<QWidget> PARENTHWND;
     CFCTOOLTIPSCLASS& TT() { return m_tt; }
     CFCCOMMANDCNT* CNT = nullptr;
@@ -206,6 +206,12 @@ private:
     std::vector<CFC_TBBUTTON> savedLayout() const;
     // Lays every button out afresh.
     void sync();
+    // The same once the event being handled is over, so that many changes cost one layout;
+    // what reads the buttons' widgets lays them out first.
+    void syncLater();
+    void syncIfDue() const;
+    // The command id of a button widget of this toolbar; -1 when it is none.
+    long toolId(const QObject* widget) const;
     // The record at `at`, just inserted, joins the buttons shown.
     void placeAt(size_t at);
     bool inRows(long count) const;
@@ -248,6 +254,8 @@ private:
     QPointer<QToolButton> m_clicking;
     bool m_paintingMarked = false;
     QHash<long, QPointer<QToolButton>> m_tools;
+    QHash<const QObject*, long> m_toolIds; // the same read the other way
+    bool m_syncDue = false;
     QPointer<QWidgetAction> m_grid; // the buttons in rows, when more than one
     QPointer<QWidgetAction> m_indentAction; // the room SETINDENT keeps before the first button
     int m_indent = 0;

@@ -10,8 +10,96 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace ext {
+
+namespace {
+
+// A whole number's value, when the identifier is a number that has one.
+std::optional<qint64> wholeNumber(const QVariant& id)
+{
+    switch (id.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return id.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = id.toDouble();
+        if (d >= -9.0e18 && d <= 9.0e18 && d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+size_t MarkQueue::Hash::operator()(const QVariant& id) const
+{
+    if (const auto n = wholeNumber(id))
+        return std::hash<qint64>()(*n);
+    return size_t(qHash(id.toString())) ^ size_t(id.typeId());
+}
+
+bool MarkQueue::Same::operator()(const QVariant& a, const QVariant& b) const
+{
+    const auto x = wholeNumber(a), y = wholeNumber(b);
+    if (x || y)
+        return x && y && *x == *y;
+    return a.typeId() == b.typeId() && a == b;
+}
+
+MarkQueue& MarkQueue::operator=(const std::vector<QVariant>& ids)
+{
+    clear();
+    for (const QVariant& id : ids)
+        push_back(id);
+    return *this;
+}
+
+void MarkQueue::clear()
+{
+    m_ids.clear();
+    m_count.clear();
+}
+
+void MarkQueue::push_back(const QVariant& id)
+{
+    m_ids.push_back(id);
+    ++m_count[id];
+}
+
+bool MarkQueue::contains(const QVariant& id) const
+{
+    return id.isValid() && m_count.find(id) != m_count.end();
+}
+
+bool MarkQueue::remove(const QVariant& id)
+{
+    const auto count = m_count.find(id);
+    if (count == m_count.end())
+        return false;
+    // A run shrinks from the end it grew at: look from there.
+    const auto it = std::find_if(m_ids.rbegin(), m_ids.rend(), [&](const QVariant& v) { return Same()(v, id); });
+    if (it == m_ids.rend())
+        return false;
+    m_ids.erase(std::next(it).base());
+    if (--count->second == 0)
+        m_count.erase(count);
+    return true;
+}
 
 void WINMARKCLASS::INIT(vrt::Browse& browse, vrt::RelationManager* relate, vrt::odbc::Connection* transaction)
 {
@@ -36,7 +124,7 @@ QVariant WINMARKCLASS::currentId()
 
 bool WINMARKCLASS::isMarked(const QVariant& id) const
 {
-    return id.isValid() && std::find(MARKQ.begin(), MARKQ.end(), id) != MARKQ.end();
+    return MARKQ.contains(id);
 }
 
 bool WINMARKCLASS::SETQUEUERECORD(int row) const
@@ -67,10 +155,8 @@ int WINMARKCLASS::GETFILE(const QVariant& id)
 
 void WINMARKCLASS::removeMark(const QVariant& id)
 {
-    const auto it = std::find(MARKQ.begin(), MARKQ.end(), id);
-    if (it == MARKQ.end())
+    if (!MARKQ.remove(id))
         return;
-    MARKQ.erase(it);
     GETFILE(id);
     CALCULATETOTALS(false);
 }

@@ -30,6 +30,38 @@ public:
     virtual void changed() = 0;
 };
 
+// The marked records' identifiers in the order they were marked, with an index beside them,
+// so that asking whether a record is marked costs as little at 60,000 marks as at ten. Reads
+// as a vector; written whole, by push_back, remove or clear, so the index never goes stale.
+class MarkQueue {
+public:
+    using const_iterator = std::vector<QVariant>::const_iterator;
+    MarkQueue() = default;
+    MarkQueue(const std::vector<QVariant>& ids) { *this = ids; } // NOLINT: reads as a vector
+    MarkQueue& operator=(const std::vector<QVariant>& ids);
+    operator const std::vector<QVariant>&() const { return m_ids; } // NOLINT: reads as a vector
+
+    size_t size() const { return m_ids.size(); }
+    bool empty() const { return m_ids.empty(); }
+    const_iterator begin() const { return m_ids.begin(); }
+    const_iterator end() const { return m_ids.end(); }
+    const QVariant& operator[](size_t i) const { return m_ids[i]; }
+
+    void clear();
+    void push_back(const QVariant& id);
+    bool contains(const QVariant& id) const;
+    // Takes the latest mark of `id` away; false when it was not marked.
+    bool remove(const QVariant& id);
+
+private:
+    // Numbers are one identifier by value whatever their type; anything else by type and value.
+    struct Hash { size_t operator()(const QVariant& id) const; };
+    struct Same { bool operator()(const QVariant& a, const QVariant& b) const; };
+
+    std::vector<QVariant> m_ids;
+    std::unordered_map<QVariant, int, Hash, Same> m_count;
+};
+
 class WINMARKCLASS {
 public:
     WINMARKCLASS() = default;
@@ -45,7 +77,7 @@ public:
     void KILL() { MARKQ.clear(); }
 
     // The marked records' identifiers, in the order they were marked.
-    std::vector<QVariant> MARKQ;
+    MarkQueue MARKQ;
     QVariant SAVEID;      // the far end of a Shift+arrow run (invalid: none)
     QVariant SAVELOCALID; // the record to come back to after a look-up
     QVariant SAVEPOS;     // the anchor of Shift runs

@@ -517,6 +517,72 @@ TEST(ToolbarStyles, TheCreationStyleSetsTheButtonsLook)
     }
 }
 
+TEST_F(Bar, RemovingAButtonTakesOnlyItsPlaceAndJoinsTheRadiosBesideIt)
+{
+    window.show();
+    Button first, left, right;
+    auto between = std::make_unique<Button>(), end = std::make_unique<Button>();
+    toolbar.ADDBUTTON(first, QStringLiteral("B0"));
+    toolbar.ADDRADIOBUTTON(left, QStringLiteral("R1"));
+    toolbar.ADDBUTTON(*between, QStringLiteral("M"));
+    toolbar.ADDRADIOBUTTON(right, QStringLiteral("R2"));
+    toolbar.ADDBUTTON(*end, QStringLiteral("E"));
+    const QPointer<QToolButton> kept = toolbar.toolOf(first.BUTTONID);
+    const auto texts = [&] {
+        QStringList out;
+        for (const QString& entry : shownAs(toolbar))
+            out << entry.section(QStringLiteral(" style"), 0, 0);
+        return out;
+    };
+
+    end.reset(); // only its own place goes
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(toolbar.toolOf(first.BUTTONID), kept.data());
+    EXPECT_EQ(texts(), QStringList({"B0", "R1 in R1", "M", "R2 in R2"}));
+
+    between.reset(); // the radios beside it are neighbours now: one group
+    EXPECT_EQ(texts(), QStringList({"B0", "R1 in R1", "R2 in R1"}));
+    toolbar.actionOf(right.BUTTONID)->trigger();
+    EXPECT_TRUE(toolbar.actionOf(right.BUTTONID)->isChecked());
+    EXPECT_FALSE(toolbar.actionOf(left.BUTTONID)->isChecked());
+    EXPECT_EQ(toolbar.BUTTONCOUNT(), 3);
+    EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(2), right.BUTTONID);
+}
+
+TEST_F(Bar, ButtonsInRowsAddedAndRemovedStandWhereTheyShould)
+{
+    window.show();
+    QRect size;
+    toolbar.SETROWS(2, true, size);
+    std::vector<std::unique_ptr<Button>> b;
+    for (int i = 0; i < 7; ++i) {
+        b.push_back(std::make_unique<Button>());
+        toolbar.ADDBUTTON(*b.back(), QStringLiteral("Gumb %1").arg(i + 1));
+    }
+    // Read at once, without the event loop: 7 buttons in 2 rows of 4 and 3.
+    EXPECT_EQ(toolbar.GETROWS(), 2);
+    const auto rowOf = [&](const Button& button) {
+        toolbar.AUTOSIZE(); // a toolbar no layout holds takes the rows' size when asked
+        QCoreApplication::processEvents();
+        QRect r;
+        return button.GETRECT(r) ? r.top() : -1;
+    };
+    EXPECT_EQ(rowOf(*b[3]), rowOf(*b[0]));
+    EXPECT_GT(rowOf(*b[4]), rowOf(*b[0]));
+    b.erase(b.begin()); // the rest move up a place: 6 in rows of 3
+    EXPECT_EQ(rowOf(*b[2]), rowOf(*b[0]));
+    EXPECT_GT(rowOf(*b[3]), rowOf(*b[0]));
+    EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(0), b[0]->BUTTONID);
+    toolbar.toolOf(b[5]->BUTTONID)->click();
+    EXPECT_EQ(b[5]->pressed, 1);
+    b.clear();
+    EXPECT_EQ(toolbar.BUTTONCOUNT(), 0);
+    QCoreApplication::processEvents(); // the layout that was due finds nothing gone wrong
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QToolButton* tool : toolbar.HWNDTB()->findChildren<QToolButton*>())
+        EXPECT_EQ(tool->objectName(), QStringLiteral("qt_toolbar_ext_button"));
+}
+
 TEST_F(Bar, ButtonsStandInTheRowsAsked)
 {
     Button b[5];

@@ -375,3 +375,25 @@ TEST_F(MarkedDelete, KeyMarksSkipRecordsThatCannotBeFetched)
     EXPECT_EQ(keyed.GETFILE(ids[0]), 3);
     EXPECT_EQ(keyed.GETFILE(ids[1]), 0);
 }
+
+TEST(MarkQueue, AMarkIsOneRecordWhateverTypeItsNumberCameAs)
+{
+    ext::MarkQueue q;
+    q.push_back(QVariant(qint64(7)));
+    q.push_back(QVariant(QStringLiteral("Čšž7")));
+    EXPECT_TRUE(q.contains(QVariant(7)));
+    EXPECT_TRUE(q.contains(QVariant(7.0)));
+    EXPECT_FALSE(q.contains(QVariant(7.5)));
+    EXPECT_FALSE(q.contains(QVariant(QStringLiteral("7")))); // a key text is not the number
+    EXPECT_TRUE(q.contains(QVariant(QStringLiteral("Čšž7"))));
+    EXPECT_FALSE(q.contains(QVariant(QStringLiteral("čšž7"))));
+    EXPECT_TRUE(q.remove(QVariant(7u)));
+    EXPECT_FALSE(q.contains(QVariant(qint64(7))));
+    EXPECT_FALSE(q.remove(QVariant(7)));
+    q = std::vector<QVariant>{QVariant(1), QVariant(2), QVariant(1)};
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_TRUE(q.remove(QVariant(1))); // the latest of the two
+    EXPECT_TRUE(q.contains(QVariant(1)));
+    EXPECT_EQ(q[0].toInt(), 1);
+    EXPECT_EQ(q[1].toInt(), 2);
+}
