@@ -546,8 +546,7 @@ long CFCTOOLBAR::RESTORESTATEFROMFILE(const QString& file)
     const auto stored = readFile(file);
     if (!stored)
         return -1;
-    RESTOREDSTATEBUFFER = encode(*stored);
-    m_layout = reconcile(*stored, [this](int32_t id, int32_t& image, int32_t& string) {
+    std::vector<CFC_TBBUTTON> restored = reconcile(*stored, [this](int32_t id, int32_t& image, int32_t& string) {
         const CFCTBRBUTTON* button = GETBUTTONBYID(id);
         if (!button)
             return false;
@@ -555,6 +554,13 @@ long CFCTOOLBAR::RESTORESTATEFROMFILE(const QString& file)
         string = button->TBBUTTON.iString;
         return true;
     });
+    // A file that names none of this toolbar's buttons is another toolbar's, or no layout at
+    // all: the buttons stay.
+    const bool anyButton = std::any_of(restored.begin(), restored.end(), [](const CFC_TBBUTTON& b) { return !(b.fsStyle & BTNS_SEP); });
+    if (!anyButton && !TBRB.empty())
+        return -1;
+    RESTOREDSTATEBUFFER = encode(*stored);
+    m_layout = std::move(restored);
     sync();
     REFRESHTOOLTIPS();
     return 0;

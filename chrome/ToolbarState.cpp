@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace tbstate {
 
 QByteArray encode(const std::vector<CFC_TBBUTTON>& buttons)
@@ -56,7 +58,19 @@ std::optional<std::vector<CFC_TBBUTTON>> readFile(const QString& file)
     const QByteArray bytes = in.read(MaxFileBytes);
     if (in.error() != QFileDevice::NoError)
         return std::nullopt;
-    return decode(bytes);
+    // An empty file, or one that is not whole records, is no layout (a picture, say, would
+    // decode into buttons nobody saved).
+    if (bytes.isEmpty() || (bytes.size() < MaxFileBytes && bytes.size() % RecordSize != 0))
+        return std::nullopt;
+    std::vector<CFC_TBBUTTON> records = decode(bytes);
+    std::vector<int32_t> ids;
+    for (const CFC_TBBUTTON& b : records)
+        if (!(b.fsStyle & BTNS_SEP))
+            ids.push_back(b.idCommand);
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return std::nullopt; // one button twice: the toolbar could show only one of them
+    return records;
 }
 
 int32_t imageForKind(int kind)

@@ -48,7 +48,8 @@ std::vector<CFC_TBBUTTON> decode(const QByteArray& bytes);
 
 // Writes the layout to `file` so that a failed write leaves the earlier file as it was.
 bool writeFile(const QString& file, const std::vector<CFC_TBBUTTON>& buttons, QString* error = nullptr);
-// At most MaxFileBytes are read; nullopt when the file cannot be read.
+// At most MaxFileBytes are read; nullopt when the file cannot be read, is empty, is not whole
+// records or names one button twice.
 std::optional<std::vector<CFC_TBBUTTON>> readFile(const QString& file);
 
 // The image index a button starts with for an image kind: 0 → -1 (an image to come), 1 → -2

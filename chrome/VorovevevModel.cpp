@@ -557,6 +557,8 @@ long Model::GETFIXEDHEIGHT(long band) const
 
 void Model::SETFIXEDHEIGHT(long band, long pixels)
 {
+    if (pixels < -1)
+        return; // a band cannot be less than no height
     setBandField(band, &Band::NFIXEDHEIGHT, pixels);
 }
 

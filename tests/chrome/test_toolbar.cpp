@@ -199,6 +199,43 @@ TEST_F(Bar, RestoringDropsButtonsThatNoLongerExist)
     EXPECT_EQ(toolbar.RESTOREDSTATEBUFFER.size(), 40);
 }
 
+TEST_F(Bar, AFileThatIsNoLayoutOfItsButtonsRestoresNothing)
+{
+    const long a = toolbar.ADDBUTTON(save, QStringLiteral("Spremi"));
+    toolbar.ADDSEPARATOR();
+    toolbar.ADDBUTTON(bold, QStringLiteral("Podebljano"));
+    const std::vector<CFC_TBBUTTON> shown = toolbar.layout();
+    CFC_TBBUTTON twice = shown.front();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("slika.png"))));
+    CFC_TBBUTTON separator = shown[1];
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"a picture", [&] {
+             QFile f(dir.filePath(QStringLiteral("slika.png")));
+             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+         }()},
+        {"a record and a half", encode({twice}) + QByteArray(10, '\0')},
+        {"one button twice", encode({twice, separator, twice})},
+        {"separators only", encode({separator, separator, separator})},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("traka.tbr"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_EQ(toolbar.RESTORESTATEFROMFILE(file), -1) << c.name;
+        EXPECT_EQ(toolbar.layout(), shown) << c.name;
+    }
+    EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(0), a);
+}
+
 TEST_F(Bar, TheManagerRoutesCommandsAndNotifications)
 {
     CFCTOOLBARMANAGER manager;

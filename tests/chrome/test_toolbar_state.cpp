@@ -55,10 +55,13 @@ TEST(ToolbarState, FilesKeepTheLayoutAndAFailedWriteKeepsTheOldOne)
     EXPECT_FALSE(writeFile(dir.filePath(QStringLiteral("missing/toolbar.tbr")), layout, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(file), layout);
-    // At most 64 KiB are read.
+    // At most 64 KiB are read: the whole records in them.
     QFile big(dir.filePath(QStringLiteral("big.tbr")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(QByteArray(MaxFileBytes + 100, '\0'));
+    std::vector<CFC_TBBUTTON> many(size_t(MaxFileBytes / RecordSize + 5));
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i].idCommand = int32_t(16000 + i);
+    big.write(encode(many));
     big.close();
     EXPECT_EQ(readFile(big.fileName())->size(), size_t(MaxFileBytes / RecordSize));
 }

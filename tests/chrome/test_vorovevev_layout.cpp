@@ -183,7 +183,7 @@ TEST(ToolbarLayout, FillersShareTheFreeWidth)
 
 // A width below -1 is refused wherever it is given: the items keep their widths and lie left
 // to right without overlapping; -1 still makes a filler.
-TEST(ToolbarLayout, WidthsBelowMinusOneAreRefused)
+TEST(ToolbarLayout, WidthsAndHeightsBelowMinusOneAreRefused)
 {
     struct Case {
         const char* what;
@@ -193,6 +193,7 @@ TEST(ToolbarLayout, WidthsBelowMinusOneAreRefused)
     const Case cases[] = {
         {"an item's width", [](Toolbar& tb) { tb.SETWIDTH(11, -40); }, false},
         {"a band's fixed width", [](Toolbar& tb) { tb.SETFIXEDWIDTH(1, -30); }, false},
+        {"a band's fixed height", [](Toolbar& tb) { tb.SETFIXEDHEIGHT(1, -40); }, false},
         {"a spacer's width", [](Toolbar& tb) { tb.ADDSPACER(1, 20, -50, 10); }, false},
         {"a filling spacer", [](Toolbar& tb) { tb.ADDSPACER(1, 20, -1, 10); }, true},
     };
@@ -205,9 +206,11 @@ TEST(ToolbarLayout, WidthsBelowMinusOneAreRefused)
         std::vector<Rect> before;
         for (const Item& i : tb.BANDQ[0].CONTROLQ)
             before.push_back(i.RAREA);
+        const long height = tb.GETFIXEDHEIGHT(1);
         c.change(tb);
         tb.layout(400);
         EXPECT_EQ(tb.GETFIXEDWIDTH(1), 0) << c.what;
+        EXPECT_EQ(tb.GETFIXEDHEIGHT(1), height) << c.what;
         EXPECT_EQ(tb.GETCONTROL(11)->NFIXEDWIDTH, 0) << c.what;
         EXPECT_EQ(tb.GETCONTROL(12)->NFIXEDWIDTH, 30) << c.what;
         ASSERT_EQ(tb.GETCONTROL(20) != nullptr, c.spacerAdded) << c.what;
