@@ -444,6 +444,7 @@ const PageText kPages[5] = {
     {"Conclusion", "If you are happy with your entries, then press [Finish] to search the database for matching records."},
 };
 const char* const kNothingToLoad = "There is no saved criteria set to load.  Press [Next] to proceed.";
+const char* const kCannotSave = "Criteria cannot be saved in this search.  Press [Next] to proceed.";
 
 } // namespace
 
@@ -492,9 +493,12 @@ QueryWizard::QueryWizard(SEARCHCLASS& search, QWidget* parent) : QDialog(parent)
             connect(m_criteria, &QTreeWidget::itemDoubleClicked, this, [this] { change(); });
             connect(m_buttons[QStringLiteral("Change")], &QPushButton::clicked, this, [this] { change(); });
         } else {
-            // With no criteria set to load, the page says so and offers no Load that cannot work.
+            // With no criteria set to load, or none to be saved, the page says so and offers no
+            // Load or Save that cannot work.
             const bool loadable = search.canLoadSave() && search.hasSavedCriteria();
-            const char* said = i == 1 && !loadable ? kNothingToLoad : kPages[i].text;
+            const char* said = i == 1 && !loadable                ? kNothingToLoad
+                               : i == 3 && !search.canLoadSave() ? kCannotSave
+                                                                 : kPages[i].text;
             auto* text = new QLabel(qbeText(search, QString::fromUtf8(said)), page);
             text->setObjectName(QStringLiteral("pageText%1").arg(i + 1));
             text->setWordWrap(true);
@@ -502,9 +506,7 @@ QueryWizard::QueryWizard(SEARCHCLASS& search, QWidget* parent) : QDialog(parent)
             if (i == 1 || i == 3) {
                 const QString key = i == 1 ? QStringLiteral("Load") : QStringLiteral("Save");
                 auto* b = button(key, page);
-                b->setEnabled(search.canLoadSave());
-                if (i == 1)
-                    b->setVisible(loadable);
+                b->setVisible(i == 1 ? loadable : search.canLoadSave());
                 v->addWidget(b, 0, Qt::AlignLeft);
                 connect(b, &QPushButton::clicked, this, [this, i] {
                     if ((i == 1 ? m_search.LOAD() : m_search.SAVE()) == 0) {

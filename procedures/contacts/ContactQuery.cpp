@@ -103,6 +103,8 @@ QString QueryTexts::TRANSLATE(const QString& key)
          "Pritisnite [Učitaj] za spremljeni skup uvjeta.  Inače pritisnite [Dalje]."},
         {"There is no saved criteria set to load.  Press [Next] to proceed.",
          "Nema spremljenog skupa uvjeta za učitavanje.  Pritisnite [Dalje]."},
+        {"Criteria cannot be saved in this search.  Press [Next] to proceed.",
+         "U ovoj se pretrazi uvjeti ne mogu spremiti.  Pritisnite [Dalje]."},
         {"Press [Save] to memorize the current criteria.  Otherwise, press [Next] to proceed.",
          "Pritisnite [Spremi] da zapamtite uvjete.  Inače pritisnite [Dalje]."},
         {"If you are happy with your entries, then press [Finish] to search the database for matching records.",
@@ -130,7 +132,9 @@ ContactQuery::ContactQuery(vrt::Browse& browse) : m_browse(browse), m_list(brows
 
 namespace {
 
-// The contacts matching the search, by surname.
+// The contacts matching the search, by surname. The view reads the rows as they stood when the
+// search began: each one found is read again as it is stored now, and one another program
+// deleted meanwhile is passed over.
 class ContactReader : public DTRV::QbeReader {
 public:
     explicit ContactReader(vrt::ViewManager& view) : m_view(view) {}
@@ -138,9 +142,20 @@ public:
     {
         m_view.SetOrder(std::string("+UPPER(CON:PREZIME),+CON:ID"));
         m_view.SetFilter(filter.toStdString());
-        return m_view.Open() == vrt::NoError && m_view.Next() == vrt::NoError;
+        return m_view.Open() == vrt::NoError && next();
     }
-    bool next() override { return m_view.Next() == vrt::NoError; }
+    bool next() override
+    {
+        vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
+        while (m_view.Next() == vrt::NoError) {
+            const int32_t id = CON().ID;
+            contacts.clearBuffer();
+            CON().ID = id;
+            if (contacts.TryFetch(CON.IDKey) == vrt::NoError)
+                return true;
+        }
+        return false;
+    }
     void close() override { m_view.Close(); }
 
 private:

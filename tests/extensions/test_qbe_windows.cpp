@@ -485,6 +485,9 @@ TEST(QbeWindows, TheWizardsLoadStepOffersLoadOnlyWithASavedSet)
     w.show();
     EXPECT_FALSE(w.button("Load")->isVisibleTo(&w));
     EXPECT_EQ(w.findChild<QLabel*>("pageText2")->text(), "There is no saved criteria set to load.  Press [Next] to proceed.");
+    // Nor does its save step offer a Save that cannot work.
+    EXPECT_FALSE(w.button("Save")->isVisibleTo(&w));
+    EXPECT_EQ(w.findChild<QLabel*>("pageText4")->text(), "Criteria cannot be saved in this search.  Press [Next] to proceed.");
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "controls/Controls.h"
 #include "tests/support/WaitFor.h"
+#include "tests/procedures/OtherProgram.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
@@ -732,6 +733,43 @@ TEST_F(ContactsTest, TheContactFormSearchesByExample)
     EXPECT_EQ(shownEmails, QStringList({"h1@x.hr", "h2@x.hr"}));
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, second);
+}
+
+// The search reads the matches as they stood when it began; Find Next passes over one another
+// program deleted meanwhile, and shows one it changed as it is stored now.
+TEST_F(ContactsTest, FindNextPassesOverAContactDeletedMeanwhile)
+{
+    const int group = addGroup("Svi", 0);
+    addContact("Šimić", group, "s1@x.hr");
+    const int gone = addContact("Šimić", group, "s2@x.hr");
+    const int changed = addContact("Šimić", group, "s3@x.hr");
+    addContact("Šimić", group, "s4@x.hr");
+    QStringList shownEmails;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* f = qobject_cast<ContactForm*>(&d);
+        QPushButton* find = nullptr;
+        for (QPushButton* b : f ? f->findChildren<QPushButton*>() : QList<QPushButton*>())
+            if (b->text() == "Traži")
+                find = b;
+        EXPECT_TRUE(find);
+        if (!find)
+            return d.result();
+        f->entry("PREZIME")->setText(QStringLiteral("ŠIMIĆ"));
+        find->click();
+        shownEmails << f->entry("EMAIL")->text();
+        EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(gone)), "");
+        EXPECT_EQ(otherProgramRuns("UPDATE CON_Contacts SET EMAIL = 'novi@x.hr' WHERE ID = " + std::to_string(changed)), "");
+        for (int guard = 0; guard < 10 && f->entry("PREZIME")->isReadOnly(); ++guard) {
+            find->click(); // Find Next
+            if (f->entry("PREZIME")->isReadOnly())
+                shownEmails << f->entry("EMAIL")->text();
+        }
+        f->cancelButton()->click();
+        return d.result();
+    });
+    testsupport::presenter().clear();
+    EXPECT_FALSE(findContactByForm(nullptr));
+    EXPECT_EQ(shownEmails, QStringList({"s1@x.hr", "novi@x.hr", "s4@x.hr"}));
 }
 
 TEST_F(ContactsTest, TheContactFormSearchesEveryEntryInEveryLetterCase)
