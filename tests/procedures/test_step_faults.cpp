@@ -9,7 +9,9 @@
 #include "data/TableManagers.h"
 #include "procedures/calendar/CalendarRoutines.h"
 #include "procedures/common/OpenFiles.h"
+#include "procedures/common/VelmoraDll.h"
 #include "procedures/mail/MailActions.h"
+#include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
@@ -46,6 +48,9 @@ public:
 
 struct Ids {
     long mail = 0, inbox = 0, account = 0, sent = 0;
+    // The notes list as the window shows it, its first row's note.
+    organiser::ListSet* lists = nullptr;
+    QString note;
 };
 
 // One step as the window runs it: what is stored before it (empty: as the sample has it), the
@@ -95,12 +100,22 @@ protected:
         m_ids.sent = std::stol(
             query("SELECT ID FROM INBOX WHERE ENNAZIV = 'xSent_1' AND ACCOUNTID = " + n(m_ids.account)).at(0));
         query("UPDATE EMAIL SET READ = 0 WHERE ID = " + n(m_ids.mail));
+        query("UPDATE Notes SET STATUS = 0");
+        m_lists = std::make_unique<organiser::ListSet>();
+        organiser::OrganiserList& notes = m_lists->list(organiser::ctl::Notes);
+        notes.reset();
+        ASSERT_GT(notes.rowCount(), 0);
+        m_ids.lists = m_lists.get();
+        m_ids.note = notes.cell(QStringLiteral("NOTE:ID"), 0);
         m_presenter = std::make_shared<HoldReleasing>();
         vrt::setPresenter(m_presenter);
     }
     void TearDown() override
     {
         testsupport::installScriptedPresenter();
+        if (!m_ids.note.isEmpty())
+            VelmoraDll::tagSet().Remove(m_ids.note);
+        m_lists.reset();
         OrganiserListsTest::TearDown();
         m_disk.reset();
     }
@@ -118,6 +133,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::SmallDisk> m_disk;
+    std::unique_ptr<organiser::ListSet> m_lists;
     std::shared_ptr<HoldReleasing> m_presenter;
     Ids m_ids;
 };
@@ -142,6 +158,9 @@ std::vector<Site> sites()
              organiser::markShownMailRead();
          },
          readOf},
+        {"a note's check box", nullptr, [](const Ids& i) { return "DELETE FROM Notes WHERE ID = " + i.note.toStdString(); },
+         [](const Ids& i) { i.lists->clickNote(0, 0); },
+         [](const Ids& i) { return "SELECT STATUS FROM Notes WHERE ID = " + i.note.toStdString(); }},
         {"a folder marked read", nullptr, nullptr, [](const Ids& i) { organiser::markFolderRead(i.inbox); }, readOf},
         {"the task categories as Zadaci shows", [](const Ids&) { return std::string("DELETE FROM CAL_EventCategories"); },
          nullptr,
