@@ -19,6 +19,7 @@
 #include "procedures/contacts/ContactsBrowse.h"
 #include "procedures/contacts/RecipientBuffer.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/StepFault.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
@@ -764,7 +765,10 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     if (mailtransfer::answersMessage(args.mode)) {
         original = readOriginal(args.emailId);
         if (!original) {
-            vrt::stop(QStringLiteral("W_Email ReadEmailAddress Read EmailID ! : ") + QString::number(args.emailId));
+            // The mail to answer is gone (or cannot be read): said once, and no editor opens.
+            vrt::FileManager& mails = Access(Tbl::AEMAIL);
+            vrt::stepFailed(QStringLiteral("W_Email ReadEmailAddress Read EmailID ! : ") + QString::number(args.emailId),
+                            args.emailId <= 0 ? vrt::RecordNotFound : mails.ErrorCode(), mails.ErrorText(), vrt::StepKind::Read);
             return 1;
         }
     }

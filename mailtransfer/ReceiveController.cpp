@@ -13,6 +13,7 @@
 #include "runtime/Termination.h"
 #include "runtime/Threads.h"
 #include "services/Quilvo.h"
+#include "services/StopWindow.h"
 
 #include "procedures/common/MailSettings.h"
 #include "procedures/common/OpenFiles.h"
@@ -25,6 +26,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <cstdio>
 #include <future>
 #include <utility>
 
@@ -83,7 +85,13 @@ UnattendedBoxes::UnattendedBoxes(int tickMs, int limitTicks) : m_limit(limitTick
 
 void UnattendedBoxes::answer(QWidget* box)
 {
-    // Closing is a box's escape; a box without one (a stop window) takes its default.
+    // A stop window offers no escape to a user; with nobody there it lets the run go on, and
+    // the run ends with its own code.
+    if (auto* stop = qobject_cast<quilvo::StopWindow*>(box)) {
+        stop->goOn();
+        return;
+    }
+    // Closing is a box's escape; a box without one takes its default.
     box->close();
     if (!box->isVisible())
         return;
@@ -275,7 +283,14 @@ void ReceiveController::work()
     connect(&mail, &controls::MailManager::bytesArrived, this, [this] { m_ticks = 0; }, Qt::DirectConnection);
     struct ControllerSide : ReceiveSide {
         explicit ControllerSide(ReceiveController& c) : c(c) {}
-        void stop(const QString& text) override { c.stopOnGuiThread(text); }
+        // A write the database or the disk refused for a reason of its own (another program's
+        // trigger, a folder that cannot be written): the message stays on the server, the
+        // receive goes on, and its notice says it. No stop window: nobody may be there.
+        void stop(const QString& text) override
+        {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            ++c.m_refusals;
+        }
         void working() override { c.m_ticks = 0; }
         ReceiveController& c;
     } side(*this);
@@ -337,6 +352,12 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                  || r.gone.count > 0 || r.goneAttachments.count > 0;
     if (r.databaseHeld)
         noteHeld(account);
+    if (const int refused = std::exchange(m_refusals, 0)) {
+        o.mailLeft = true;
+        m_problems.push_back({account, QStringLiteral("Poruka se ne može spremiti: baza podataka ili disk odbili su upis. "
+                                                      "Pošta koja nije spremljena ostala je na poslužitelju i stići će sljedećim primanjem."),
+                              0, refused, {}});
+    }
     // The damage has been told once already, with what to do.
     // The receive waits on no box: the damage is told here once, with what to do.
     if (r.databaseDamaged && !std::exchange(m_damageTold, true))

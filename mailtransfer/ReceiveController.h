@@ -156,6 +156,8 @@ private:
     std::atomic<int> m_state{0}; // 1 while an account is received, 2 when it is done
     std::atomic<int> m_ticks{0};
     std::atomic<int> m_stored{0};
+    // Writes refused for the account being received (the worker's own count).
+    int m_refusals = 0;
     std::atomic<bool> m_waiting{false}; // the worker waits on a server
     bool m_closeRequested = false;
     bool m_asking = false;

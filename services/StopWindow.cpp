@@ -3,6 +3,7 @@
 #include "controls/Images.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/Termination.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
 
@@ -153,6 +154,12 @@ void StopWindow::closeProgram()
     done(QDialog::Accepted);
 }
 
+void StopWindow::goOn()
+{
+    m_closeChosen = false;
+    done(QDialog::Rejected);
+}
+
 void StopWindow::keyPressEvent(QKeyEvent* event)
 {
     const bool esc = event->key() == Qt::Key_Escape;
@@ -166,13 +173,20 @@ void StopWindow::keyPressEvent(QKeyEvent* event)
 
 void StopWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closeChosen)
+    // The session is ending: the window must not keep the program from it.
+    if (!m_closeChosen && vrt::terminationRequested())
+        goOn();
+    if (m_closeChosen || vrt::terminationRequested())
         event->accept();
     else
         event->ignore();
 }
 
-void StopWindow::reject() {}
+void StopWindow::reject()
+{
+    if (vrt::terminationRequested())
+        goOn();
+}
 
 bool runStopWindow(QUILVO& translator, const StopWindowSetup& setup, StopActions& actions)
 {
@@ -188,6 +202,9 @@ bool runStopWindow(QUILVO& translator, const StopWindowSetup& setup, StopActions
 
 void QUILVO::STOP(const QString& text)
 {
+    // The session is ending: the program ends in its own order, no window may keep it.
+    if (vrt::terminationRequested())
+        return;
     quilvo::StopWindowSetup s;
     s.message = text;
     s.shown = QVSTR(text);

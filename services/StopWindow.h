@@ -28,7 +28,9 @@ public:
 };
 
 // The window behind a critical error. It offers to repair the program ("Otkloni"), to report
-// the error ("Prijavi") or to close ("&Zatvori"); only "&Zatvori" closes it, no key does.
+// the error ("Prijavi") or to close ("&Zatvori"); of the user's keys and buttons only "&Zatvori"
+// closes it. A session end closes it as any other window (the program then ends in its own
+// order), and so does a run nobody watches (`goOn`).
 class StopWindow : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
     void repair();
     void report();
     void closeProgram();
+    // Closes the window and lets the program go on: what a run that nobody watches does with
+    // it, so that the run ends with its own code.
+    void goOn();
     bool closeChosen() const { return m_closeChosen; }
 
     // A text as one line for an INI value: every line break becomes one space.

@@ -23,6 +23,7 @@
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/backup/BackupRun.h"
 #include "runtime/BrowseView.h"
+#include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/IniFile.h"
@@ -131,8 +132,7 @@ bool ensureDataFolderRow(const QString& dataFolder)
     f.clearBuffer();
     BKP().PUTANJA = wanted.toStdString();
     if (f.TryInsert() != 0) {
-        vrt::stop(QStringLiteral("W_Backup Insert Current : ") + QString::number(f.ErrorCode()) + QStringLiteral(" : ")
-                  + f.ErrorText());
+        vrt::stepFailed(QStringLiteral("W_Backup Insert Current : "), f.ErrorCode(), f.ErrorText());
         return false;
     }
     return true;

@@ -37,6 +37,7 @@
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "procedures/calendar/CalendarRoutines.h"
 #include "runtime/BrowseLocatorView.h"
+#include "runtime/StepFault.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Process.h"
@@ -50,8 +51,6 @@ namespace mailpeople {
 namespace {
 
 constexpr long kNoPartner = 9999999;
-
-QString failure(vrt::FileManager& f, int rc) { return QString::number(rc) + QStringLiteral(" : ") + f.ErrorText(); }
 
 // The user's short date with a four-digit year, whatever the locale's own pattern says.
 QString longYearDateFormat()
@@ -379,11 +378,11 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             rc = request == vrt::INSERT_RECORD && !primed ? f.TryInsert() : f.TryUpdate();
         }
         if (rc != 0) {
-            vrt::message(failure(f, rc), tr(QStringLiteral("Greška")), vrt::Icon::Exclamation);
+            vrt::stepFailed(QStringLiteral("F_TaskCategorie Save :"), rc, f.ErrorText());
             return;
         }
         if (tx && !tx->commit()) {
-            vrt::message(QString::fromStdString(connection->error().text), tr(QStringLiteral("Greška")), vrt::Icon::Exclamation);
+            vrt::stepFailed(QStringLiteral("F_TaskCategorie Commit :"), vrt::DriverError, QString::fromStdString(connection->error().text));
             return;
         }
         if (request != vrt::DELETE_RECORD)
@@ -411,8 +410,7 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
                 continue;
             ACALC().ORDER = int32_t(c.order);
             if (const int w = all.TryUpdate()) {
-                vrt::stop(QStringLiteral("F_TaskCategorie WriteRedoslijed :") + failure(all, w) + QStringLiteral(" : ") +
-                          all.ErrorText());
+                vrt::stepFailed(QStringLiteral("F_TaskCategorie WriteRedoslijed :"), w, all.ErrorText());
                 if (primed)
                     f.CancelAutoInc();
                 return;
@@ -888,8 +886,9 @@ bool TaskForm::SrediProzor()
         f.clearBuffer();
         CAL().EVENTID = int32_t(m_args.eventId);
         if (const int rc = f.TryFetch(CAL.PK_CalendarEvents)) {
-            vrt::stop(QString::fromLatin1(m_request == vrt::DELETE_RECORD ? "F_EditEvent SrediProzor(2) :" : "F_EditEvent SrediProzor(1) :")
-                      + QString::number(m_args.eventId) + QStringLiteral(" : ") + failure(f, rc));
+            vrt::stepFailed(QString::fromLatin1(m_request == vrt::DELETE_RECORD ? "F_EditEvent SrediProzor(2) :" : "F_EditEvent SrediProzor(1) :")
+                                + QString::number(m_args.eventId),
+                            rc, f.ErrorText(), vrt::StepKind::Read);
             return false;
         }
     }

@@ -14,6 +14,7 @@
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "runtime/DateTime.h"
+#include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/PopupMenu.h"
 #include "services/QuilvoTables.h"
@@ -171,8 +172,8 @@ int CalendarRoutines::T_CategoriesColor()
         if (!found)
             ACALC().ORDER = s.order;
         if (const int rc = found ? f.TryUpdate() : f.TryInsert()) {
-            vrt::stop(QString::fromLatin1(found ? "T_CategoriesColor PUT :" : "T_CategoriesColor ADD :") + QString::number(s.id)
-                      + QStringLiteral(" : ") + failure(f, rc));
+            vrt::stepFailed(QString::fromLatin1(found ? "T_CategoriesColor PUT :" : "T_CategoriesColor ADD :") + QString::number(s.id), rc,
+                            f.ErrorText());
             return 1;
         }
         written[s.id] = QString::fromStdString(ACALC().CATEGORIENAME);
@@ -291,7 +292,7 @@ int CalendarRoutines::storeWithPartner(long tempId, std::optional<long> partner)
     r.PARTNERID = int32_t(*partner);
     r.STATUS = 0;
     if (const int rc = f.TryInsert()) {
-        vrt::stop(QStringLiteral("CopyEvent (1):") + QString::number(tempId) + QStringLiteral(" : ") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("CopyEvent (1):") + QString::number(tempId), rc, f.ErrorText());
         return DropControlEvent(tempId);
     }
     ReplaceControlEvent(tempId);
@@ -330,7 +331,7 @@ void CalendarRoutines::writeBackChange(long eventId)
     f.clearBuffer();
     ACAL().EVENTID = int32_t(eventId);
     if (const int rc = f.TryFetch(ACAL.PK_CalendarEvents)) {
-        vrt::stop(QStringLiteral("W_First EventAddedEx ") + QString::number(eventId) + QStringLiteral(" : ") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First EventAddedEx ") + QString::number(eventId), rc, f.ErrorText());
         return;
     }
     CAL_CalendarEvents_Rec& r = ACAL();
@@ -344,7 +345,7 @@ void CalendarRoutines::writeBackChange(long eventId)
     r.ISREMINDER = e->reminder;
     r.REMINDERMINUTESBEFORESTART = e->reminderMinutes;
     if (const int rc = f.TryUpdate())
-        vrt::stop(QStringLiteral("W_First OLE ACAL_CalendarEvents PUT :") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First OLE ACAL_CalendarEvents PUT :"), rc, f.ErrorText());
 }
 
 // ---- link ----------------------------------------------------------------------------------

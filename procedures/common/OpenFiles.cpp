@@ -502,6 +502,12 @@ int OpenFilez()
     GLO::OWNER = owner;
     corvalde::setTableNames();
 
+    const auto refuseOpening = [&folder](vrt::FileManager& f) {
+        return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) + QLatin1Char('|') +
+                          vrt::joinPath(folder, QStringLiteral("Files/Database.db")) + QLatin1Char('|') +
+                          openFailure(f.ErrorText(), folder),
+                      noRoomToOpen(folder) ? Refusal::DiskFull : Refusal::Other);
+    };
     for (const OpenEntry& e : kOpenOrder) {
         vrt::FileManager& f = Access(e.table);
         const QString label = QString::fromLatin1(e.label);
@@ -509,10 +515,18 @@ int OpenFilez()
         int rc = f.TryOpen();
         look.release(); // the first table opened the driver's connection
         if (rc == vrt::NoFileError) {
-            if (f.Create())
+            // A table that cannot be made: the start cannot go on. Nobody may be there to see a
+            // stop window in a receive, which says it in its notice and ends with its code.
+            if (f.Create()) {
+                if (g_unattended)
+                    return refuseOpening(f);
                 vrt::stop(QStringLiteral("W_First OpenFilez CREATE(") + label + QStringLiteral(") :") + codeText(f));
-            if (f.TryOpen())
+            }
+            if (f.TryOpen()) {
+                if (g_unattended)
+                    return refuseOpening(f);
                 vrt::stop(QStringLiteral("W_First OpenFilez SHARE(") + label + QStringLiteral(") :") + codeText(f));
+            }
         } else if (rc == vrt::BadDeclarationError && e.table == Tbl::EMAIL) {
             if (const int r = UpgradeEmailTable())
                 return r;
@@ -521,16 +535,10 @@ int OpenFilez()
         } else if (rc == vrt::DriverError) {
             // The database itself failed (its connection or its catalogue): every other table
             // would fail the same way, so it is said once and the opening ends.
-            return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
-                              QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
-                              QLatin1Char('|') + openFailure(f.ErrorText(), folder),
-                          noRoomToOpen(folder) ? Refusal::DiskFull : Refusal::Other);
+            return refuseOpening(f);
         } else if (rc && g_unattended) {
             // Nobody to press OK: the receive says it in its notice and ends.
-            return refuse(VelmoraDll::translator().QVSTR(QStringLiteral("Baza podataka se ne može otvoriti")) +
-                              QLatin1Char('|') + vrt::joinPath(folder, QStringLiteral("Files/Database.db")) +
-                              QLatin1Char('|') + openFailure(f.ErrorText(), folder),
-                          noRoomToOpen(folder) ? Refusal::DiskFull : Refusal::Other);
+            return refuseOpening(f);
         } else if (rc) {
             // A table that cannot be opened is reported, never passed over.
             if (vrt::ErrorClass* errors = f.Errors()) {

@@ -278,7 +278,7 @@ QString Tornavellic::RemapColumns(QAbstractItemView* list)
     list->viewport()->update();
     const QString changes = log.join(QLatin1Char('\n'));
     if (!changes.isEmpty() && debugSwitch("/XPCheck"))
-        vrt::stop(QStringLiteral("Link columns moved:\n") + changes);
+        vrt::message(QStringLiteral("Link columns moved:\n") + changes, QStringLiteral("Info"), vrt::Icon::Information);
     return changes;
 }
 

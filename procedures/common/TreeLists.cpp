@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
 
@@ -160,8 +161,8 @@ void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator)
             QString text;
             const QString name = vrt::clip(translator.QVSTR(QString::fromUtf8(root.name)), 255);
             if (!categories.insertRoot(name, root.type, &code, &text)) {
-                vrt::stop(QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)")
-                          + QLatin1String(root.step) + QString::number(code) + QStringLiteral(" : ") + text);
+                vrt::stepFailed(QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)") + QLatin1String(root.step),
+                                code, text);
                 return;
             }
         }

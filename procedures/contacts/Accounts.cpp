@@ -9,6 +9,7 @@
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 
 namespace mailpeople {
 
@@ -69,7 +70,7 @@ bool ProvjeriInbox()
             INBA().TATAID = i == 0 ? 0 : root;
             if (f.TryInsert() != 0) {
                 const int step = i == 0 ? 1 : int(i);
-                vrt::stop(failure(QStringLiteral("T_Accounti ProvjeriInbox Insert(%1) :").arg(step), f.ErrorCode(), f.ErrorText()));
+                vrt::stepFailed(QStringLiteral("T_Accounti ProvjeriInbox Insert(%1) :").arg(step), f.ErrorCode(), f.ErrorText());
                 return false;
             }
             if (i == 0)
@@ -96,7 +97,7 @@ bool clearOtherDefaults(long keep)
         f.clearBuffer();
         AACC().ID = id;
         if (f.TryFetch(AACC.IDKey) != 0 || (AACC().DEFAULT = 0, f.TryUpdate()) != 0) {
-            vrt::stop(failure(QStringLiteral("F_Accounts DefaultAccount :"), f.ErrorCode(), f.ErrorText()));
+            vrt::stepFailed(QStringLiteral("F_Accounts DefaultAccount :"), f.ErrorCode(), f.ErrorText());
             return false;
         }
     }

@@ -21,6 +21,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/PopupMenu.h"
 #include "runtime/UpdateDialog.h"
@@ -70,8 +71,8 @@ int F_Grupa_Kontakti(long id, long parent, QWidget* owner)
         CONG().TATAID = int32_t(parent);
     } else if (request == vrt::CHANGE_RECORD || request == vrt::DELETE_RECORD || request == vrt::VIEW_RECORD) {
         if (!readGroup(id)) {
-            vrt::stop(failure(QStringLiteral("F_Grupa_Kontakti SrediProzor Change :") + QString::number(id) + QStringLiteral(" :"),
-                              f.ErrorCode(), f.ErrorText()));
+            vrt::stepFailed(QStringLiteral("F_Grupa_Kontakti SrediProzor Change :") + QString::number(id), f.ErrorCode(),
+                            f.ErrorText(), vrt::StepKind::Read);
             GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
             return vrt::REQUEST_CANCELLED;
         }

@@ -236,8 +236,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
     if (request == vrt::INSERT_RECORD) {
         if (categoryId == 0 || type == 0) {
             // A row without a category would never show in the tree: refuse it.
-            vrt::stop(QStringLiteral("F_PrihodiRashodi SrediProzor NOT - pn:KategorijaID : ") + QString::number(categoryId)
-                      + QStringLiteral(" pn:Tip : ") + QString::number(type));
+            vrt::message(QStringLiteral("Prethodno odaberite kategoriju prihoda ili troškova."), {}, vrt::Icon::Exclamation);
             if (target.primed())
                 target.cancelAutoInc();
             return finish(vrt::REQUEST_CANCELLED);

@@ -12,6 +12,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/lists/OrganiserLists.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 
 namespace finance {
@@ -76,8 +77,7 @@ int FinanceRoutines::FillFinanceCategoryTree()
             continue;
         APRK().ID = q[i].ID;
         const auto fail = [&](const char* stop) {
-            vrt::stop(QLatin1String(stop) + QString::number(q[i].ID) + QStringLiteral(" : ") + QString::number(f.ErrorCode())
-                      + QStringLiteral(" : ") + f.ErrorText() + QStringLiteral(" : ") + f.ErrorText());
+            vrt::stepFailed(QLatin1String(stop) + QString::number(q[i].ID), f.ErrorCode(), f.ErrorText());
         };
         if (f.TryFetch(APRK.IDKey) != 0) {
             fail("W_First Move 1prk :");

@@ -16,6 +16,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
+#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
 #include "procedures/common/TreeLists.h"
@@ -30,8 +31,6 @@
 namespace organiser {
 
 namespace {
-
-QString failure(vrt::FileManager& f, int rc) { return QString::number(rc) + QStringLiteral(" : ") + f.ErrorText(); }
 
 std::optional<long> folderAccount(Tbl alias, long folderId, bool* root = nullptr)
 {
@@ -58,14 +57,14 @@ MailMove moveMail(long emailId, MailTarget target, long* account)
     f.clearBuffer();
     EMA().ID = int32_t(emailId);
     if (const int rc = f.TryFetch(EMA.IDKey)) {
-        vrt::stop(QStringLiteral("W_First Fetcht Email (1%1):").arg(n) + QString::number(emailId) + QStringLiteral(" : ") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First Fetcht Email (1%1):").arg(n) + QString::number(emailId), rc, f.ErrorText());
         return MailMove::Failed;
     }
     vrt::FileManager& folders = Access(Tbl::AInbox);
     folders.clearBuffer();
     INBA().ID = EMA().INBOXID;
     if (const int rc = folders.TryFetch(INBA.IDKey)) {
-        vrt::stop(QStringLiteral("W_First Get Ainbox (1%1):").arg(n) + QString::number(EMA().INBOXID) + QStringLiteral(" : ") + failure(folders, rc));
+        vrt::stepFailed(QStringLiteral("W_First Get Ainbox (1%1):").arg(n) + QString::number(EMA().INBOXID), rc, folders.ErrorText());
         return MailMove::Failed;
     }
     const char* system = junk ? "xJunk_1" : "xDeleted_1";
@@ -78,7 +77,7 @@ MailMove moveMail(long emailId, MailTarget target, long* account)
     INBA().ACCOUNTID = owner;
     INBA().ENNAZIV = system;
     if (const int rc = folders.TryFetch(INBA.AccNameKey)) {
-        vrt::stop(QStringLiteral("W_First Get Ainbox (2%1):").arg(n) + QString::number(EMA().INBOXID) + QStringLiteral(" : ") + failure(folders, rc));
+        vrt::stepFailed(QStringLiteral("W_First Get Ainbox (2%1):").arg(n) + QString::number(EMA().INBOXID), rc, folders.ErrorText());
         return MailMove::Failed;
     }
     const long to = INBA().ID;
@@ -86,7 +85,7 @@ MailMove moveMail(long emailId, MailTarget target, long* account)
     if (junk) // later mail from this address is filed as junk when it arrives
         EMA().JUNKDOMAIN = EMA().REPLYTO.substr(0, 254);
     if (const int rc = f.TryUpdate()) {
-        vrt::stop(QStringLiteral("W_First Mail PUT(1%1) :").arg(n) + QString::number(emailId) + QStringLiteral(" : ") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First Mail PUT(1%1) :").arg(n) + QString::number(emailId), rc, f.ErrorText());
         return MailMove::Failed;
     }
     return MailMove::Moved;
@@ -105,14 +104,14 @@ int emptyFolderToDeleted(long folderId, long deletedFolderId)
     }
     vrt::odbc::Statement u(*corvalde::ThreadSession().connection());
     if (!u.prepare("UPDATE " + email + " SET \"INBOXID\" = ? WHERE \"INBOXID\" = ?")) {
-        vrt::stop(QStringLiteral("W_First Mail PUT(1) :") + QString::fromStdString(u.error().text));
+        vrt::stepFailed(QStringLiteral("W_First Mail PUT(1) :"), vrt::DriverError, QString::fromStdString(u.error().text));
         return -1;
     }
     u.bindInt(1, deletedFolderId);
     u.bindInt(2, folderId);
     if (!u.execute()) {
-        vrt::stop(QStringLiteral("W_First Mail PUT(1) :") + QString::number(folderId) + QStringLiteral(" : ")
-                  + QString::fromStdString(u.error().text));
+        vrt::stepFailed(QStringLiteral("W_First Mail PUT(1) :") + QString::number(folderId), vrt::DriverError,
+                        QString::fromStdString(u.error().text));
         return -1;
     }
     return int(moved);
@@ -139,7 +138,7 @@ std::optional<Folder> readFolder(long id)
     f.clearBuffer();
     INBA().ID = int32_t(id);
     if (const int rc = f.TryFetch(INBA.IDKey)) {
-        vrt::stop(QStringLiteral("W_First Get Ainbox (3):") + QString::number(id) + QStringLiteral(" : ") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First Get Ainbox (3):") + QString::number(id), rc, f.ErrorText());
         return std::nullopt;
     }
     return Folder{INBA().ID, INBA().ACCOUNTID, INBA().TATAID, INBA().ENNAZIV};
@@ -210,7 +209,7 @@ void attachMailActions(FeatureHost& host)
             INBA().ENNAZIV = "xDeleted_1";
             rc = f.TryFetch(INBA.AccNameKey);
             if (rc)
-                vrt::stop(QStringLiteral("W_First Get Ainbox (2):") + QString::number(id) + QStringLiteral(" : ") + failure(f, rc));
+                vrt::stepFailed(QStringLiteral("W_First Get Ainbox (2):") + QString::number(id), rc, f.ErrorText());
             else if (emptyFolderToDeleted(id, INBA().ID) < 0)
                 rc = 1;
             QApplication::restoreOverrideCursor();
@@ -279,7 +278,7 @@ bool markMailUnread(long emailId)
         return false;
     EM().READ = 0;
     if (const int rc = f.TryUpdate()) {
-        vrt::stop(QStringLiteral("W_First Mail PUT Readed :") + failure(f, rc));
+        vrt::stepFailed(QStringLiteral("W_First Mail PUT Readed :"), rc, f.ErrorText());
         return false;
     }
     return true;
@@ -323,7 +322,7 @@ int markFolderRead(long folderId)
             rc = f.TryUpdate();
         }
         if (rc) {
-            vrt::stop(QStringLiteral("W_First Make All Read :") + QString::number(id) + QStringLiteral(" : ") + failure(f, rc));
+            vrt::stepFailed(QStringLiteral("W_First Make All Read :") + QString::number(id), rc, f.ErrorText());
             return -1;
         }
     }
@@ -342,7 +341,7 @@ int dropEmails(const QList<long>& ids, long folderId)
         f.clearBuffer();
         EMA().ID = int32_t(id);
         if (const int rc = f.TryFetch(EMA.IDKey)) {
-            vrt::stop(QStringLiteral("Drop Email :") + QString::number(id) + QStringLiteral(" : ") + failure(f, rc));
+            vrt::stepFailed(QStringLiteral("Drop Email :") + QString::number(id), rc, f.ErrorText());
             return -1;
         }
         // A mail stays with its own account: its folder must be of the same one.
@@ -350,7 +349,7 @@ int dropEmails(const QList<long>& ids, long folderId)
             continue;
         EMA().INBOXID = int32_t(folderId);
         if (const int rc = f.TryUpdate()) {
-            vrt::stop(QStringLiteral("Drop Email PUT :") + QString::number(id) + QStringLiteral(" : ") + failure(f, rc));
+            vrt::stepFailed(QStringLiteral("Drop Email PUT :") + QString::number(id), rc, f.ErrorText());
             return -1;
         }
         ++moved;

@@ -1,5 +1,6 @@
 #include "procedures/mail/MailPane.h"
 #include "runtime/FileReplace.h"
+#include "runtime/StepFault.h"
 
 #include <QDir>
 #include <QStyle>
@@ -82,8 +83,7 @@ std::optional<QString> readMailFolderLabel(long folderId, LabelStep step, const 
         const QString text = step == LabelStep::ReadEmailsSQL ? QStringLiteral("W_First ReadEmailsSQL GET(AInbox :")
                              : unread && *unread != 0         ? QStringLiteral("W_First InboxSelected GET(AInbox-1 :")
                                                               : QStringLiteral("W_First InboxSelected GET(AInbox-2 :");
-        vrt::stop(text + QString::number(folderId) + QStringLiteral(" : ") + QString::number(rc) + QStringLiteral(" : ")
-                  + f.ErrorText());
+        vrt::stepFailed(text + QString::number(folderId), rc, f.ErrorText(), vrt::StepKind::Read);
         return std::nullopt;
     }
     return mailFolderLabel(QString::fromStdString(INBA().ENNAZIV), QString::fromStdString(INBA().NAZIV), unread, translate);
@@ -315,7 +315,7 @@ int S_EmailPreviewEvents(const QString& event, const std::function<QString()>& p
         body.chop(1); // cut between characters, never inside one
     EM().BODY = body.toStdString();
     if (const int rc = f.TryUpdate())
-        vrt::stop(QStringLiteral("Email NavigateComplete2 PUT :") + QString::number(rc) + QStringLiteral(" : ") + f.ErrorText());
+        vrt::stepFailed(QStringLiteral("Email NavigateComplete2 PUT :"), rc, f.ErrorText());
     return 1;
 }
 

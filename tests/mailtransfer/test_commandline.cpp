@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QFile>
 #include <QLockFile>
@@ -268,4 +269,40 @@ TEST(Korbelsteen, ANewDataFolderHasOneLanguageFromTheFirstText)
         EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage")),
                   QString::number(corvalde::DefaultLanguage));
     }
+}
+
+// Reply on a mail another program deleted after the list showed it: the mail program says so in
+// one sentence of the user's language and opens no editor; no internal name is shown.
+TEST(Korbelsteen, AReplyToAMailAnotherProgramDeletedSaysSoAndOpensNoEditor)
+{
+    const QString program = testsupport::binDir() + QStringLiteral("/korbelsteen");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "korbelsteen is not built";
+    QString why;
+    if (!testsupport::registerOdbcDriver(&why))
+        GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3";
+    testsupport::TempFolder data;
+    QProcess fill;
+    fill.start(testsupport::binDir() + QStringLiteral("/sampledata"), {data.path()});
+    ASSERT_TRUE(fill.waitForFinished(120000));
+    ASSERT_EQ(fill.exitCode(), 0) << fill.readAllStandardError().toStdString();
+    ASSERT_TRUE(vrt::IniFile(data.file(QStringLiteral("Standard.ini")))
+                    .put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {data.file(QStringLiteral("Files/Database.db")),
+                                            QStringLiteral(".load ") + testsupport::binDir() + QStringLiteral("/libvelmorafold"),
+                                            QStringLiteral("DELETE FROM EMAIL WHERE ID = 1; SELECT changes();")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "1") << other.readAllStandardError().toStdString();
+
+    QProcess p;
+    p.setWorkingDirectory(data.path());
+    p.start(program, {QStringLiteral("/"), QStringLiteral("/2"), QStringLiteral("/1"), QStringLiteral("/")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("korbelsteen: Another program or user deleted this record meanwhile."))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("korbelsteen: W_"))) << "no stop, no internal name: " << said.toStdString();
+    EXPECT_EQ(p.exitCode(), 1);
 }

@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sqlite3.h>
+
 namespace ms = mailsamples;
 
 // `korbelsteen /SR` as the organiser starts it: its own process, in the data folder, against a
@@ -91,9 +93,16 @@ protected:
         }
         return out;
     }
-    QProcess* start()
+    // On `display` when one is given (else as the test itself runs).
+    QProcess* start(const QString& display = {})
     {
         auto* p = new QProcess;
+        if (!display.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            p->setProcessEnvironment(env);
+        }
         p->setWorkingDirectory(m_folder->path());
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(testsupport::binDir() + QStringLiteral("/korbelsteen"), {QStringLiteral("/SR")});
@@ -484,20 +493,134 @@ TEST_F(KorbelsteenProgram, AnUnwritableFlagOnAScreenIsToldInANoticeThatClosesIts
     // A folder where the settings file should be: root, who runs the tests, may write any file.
     QFile::remove(m_folder->file(QStringLiteral("Standard.ini")));
     ASSERT_TRUE(QDir(m_folder->path()).mkdir(QStringLiteral("Standard.ini")));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(m_folder->path());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(testsupport::binDir() + QStringLiteral("/korbelsteen"), {QStringLiteral("/SR")});
-    const bool ended = p.waitForFinished(120000);
+    std::unique_ptr<QProcess> p(start(display.name()));
+    const bool ended = p->waitForFinished(120000);
     if (!ended)
-        p.kill();
+        p->kill();
     ASSERT_TRUE(ended) << "a box waits for a click";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+}
+
+namespace {
+// Another program's statements on the database, through a connection of its own with the
+// program's case folding loaded, as a database tool would run them; empty when they ran.
+std::string otherProgramRuns(const std::string& database, const std::string& sql)
+{
+    sqlite3* c = nullptr;
+    std::string why;
+    char* error = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        why = c ? sqlite3_errmsg(c) : "no connection";
+    else if (sqlite3_busy_timeout(c, 10000), sqlite3_enable_load_extension(c, 1),
+             sqlite3_load_extension(c, vrt::odbc::caseFoldingExtension().c_str(), nullptr, &error) != SQLITE_OK)
+        why = error ? error : "no case folding";
+    else if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        why = error ? error : "failed";
+    sqlite3_free(error);
+    sqlite3_close(c);
+    return why;
+}
+} // namespace
+
+// On a screen nobody watches, a write refused for a reason of its own (another program's
+// trigger on every new mail, a mail folder that cannot be written) opens no window that waits:
+// the receive says it in its notice, which closes itself, and in [SR] PROBLEM, ends with the
+// code for mail left on the server, and the mail comes whole with the next receive.
+TEST_F(KorbelsteenProgram, AWriteRefusedOnAScreenIsToldAndTheReceiveEndsWithItsCode)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    const testsupport::OwnDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    const QString files = m_folder->file(QStringLiteral("Email/Files"));
+    // In the user's language, English here.
+    ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini")))
+                    .put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
+    const struct {
+        const char* what;
+        std::function<void()> refuse, allow;
+    } cases[] = {
+        {"another program's trigger refuses every new mail",
+         [&] {
+             ASSERT_EQ(otherProgramRuns(database, "CREATE TRIGGER no_mail BEFORE INSERT ON EMAIL "
+                                                  "BEGIN SELECT RAISE(ABORT, 'no new mail'); END"),
+                       "");
+         },
+         [&] { ASSERT_EQ(otherProgramRuns(database, "DROP TRIGGER no_mail"), ""); }},
+        {"the attachments' folder cannot be written",
+         [&] {
+             QDir(files).removeRecursively();
+             QDir().mkpath(m_folder->file(QStringLiteral("Email")));
+             // A file where the folder should be: root, who runs the tests, may write any folder.
+             QFile f(files);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         [&] { ASSERT_TRUE(QFile::remove(files)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        query("DELETE FROM EMAILATTACH");
+        query("DELETE FROM EMAIL");
+        query("DELETE FROM ACCOUNTS");
+        addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+        c.refuse();
+        std::unique_ptr<QProcess> p(start(display.name()));
+        const bool ended = p->waitForFinished(120000);
+        if (!ended)
+            p->kill();
+        ASSERT_TRUE(ended) << "a window waits for a click";
+        EXPECT_EQ(p->exitCode(), korbelsteen::MailLeft) << p->readAll().toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+        const vrt::IniFile ini(m_folder->file(QStringLiteral("Standard.ini")));
+        EXPECT_EQ(ini.get(QStringLiteral("SR"), QStringLiteral("START")), QStringLiteral("2"));
+        const QString problem = ini.get(QStringLiteral("SR"), QStringLiteral("PROBLEM"));
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("Marko: A message cannot be stored: the database or the disk refused the write.")))
+            << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QStringLiteral("W_"))) << problem.toStdString();
+        c.allow();
+        runToEnd();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3) << "the mail came with the next receive";
+    }
+}
+
+// A session end (SIGTERM) while the receive's notice is open on a screen ends korbelsteen at
+// once, in order: its code, the flag the organiser clears, and what went wrong in [SR].
+TEST_F(KorbelsteenProgram, ASessionEndWithAWindowOpenEndsTheReceiveInOrder)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "no Xvfb or xdotool";
+    const testsupport::OwnDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    ASSERT_EQ(otherProgramRuns(database, "CREATE TRIGGER no_mail BEFORE INSERT ON EMAIL BEGIN SELECT RAISE(ABORT, 'no'); END"), "");
+    std::unique_ptr<QProcess> p(start(display.name()));
+    ASSERT_TRUE(p->waitForStarted());
+    // A window shows on the screen (the receive's own stays hidden).
+    const auto windowShown = [&] {
+        QProcess look;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        look.setProcessEnvironment(env);
+        look.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
+        return look.waitForFinished(10000) && !look.readAllStandardOutput().trimmed().isEmpty();
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return windowShown() || p->state() != QProcess::Running; }, 60000));
+    ASSERT_EQ(p->state(), QProcess::Running) << p->readAll().toStdString();
+    p->terminate();
+    const bool ended = p->waitForFinished(20000);
+    if (!ended)
+        p->kill();
+    ASSERT_TRUE(ended) << "the window kept korbelsteen from the session end";
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), korbelsteen::MailLeft) << p->readAll().toStdString();
+    const vrt::IniFile ini(m_folder->file(QStringLiteral("Standard.ini")));
+    EXPECT_EQ(ini.get(QStringLiteral("SR"), QStringLiteral("START")), QStringLiteral("2"));
+    EXPECT_FALSE(ini.get(QStringLiteral("SR"), QStringLiteral("PROBLEM")).isEmpty());
+    ASSERT_EQ(otherProgramRuns(database, "DROP TRIGGER no_mail"), "");
 }
 
 // A data folder velmora has never started: its first receive makes the mail store's folders for

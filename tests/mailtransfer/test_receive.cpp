@@ -10,6 +10,8 @@
 #include "mailtransfer/ReceiveController.h"
 #include "runtime/DateTime.h"
 #include "runtime/IniFile.h"
+#include "runtime/Termination.h"
+#include "services/StopWindow.h"
 #include "tests/mailtransfer/MemoryStore.h"
 #include "tests/mailtransfer/ReceiveFakes.h"
 #include "tests/support/Dovecot.h"
@@ -23,6 +25,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QThread>
+#include <QScopeGuard>
+#include <QTimer>
+#include <csignal>
+#include <optional>
 
 #include <algorithm>
 #include <atomic>
@@ -891,5 +897,66 @@ TEST(ReceiveController, ASilentServerAsksEveryTenSecondsUntilNo)
         EXPECT_EQ(c.displayTexts().value(1), QStringLiteral("Druga")) << "No ends the receive before the next account";
         EXPECT_EQ(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
                   QStringLiteral("2"));
+    }
+}
+
+namespace {
+// What a stop window starts and ends, kept.
+struct KeptStopActions : quilvo::StopActions {
+    bool launch(const QString& program, const QStringList& args) override
+    {
+        launched << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+        return true;
+    }
+    void endProgram(int code) override { ended.push_back(code); }
+    QStringList launched;
+    std::vector<int> ended;
+};
+} // namespace
+
+// A stop window that opens while nobody watches closes itself and lets the run go on to its own
+// end and code; at a session end it closes at once, whatever closes it. No helper is started and
+// the program is not ended from the window.
+TEST(UnattendedStopWindow, ClosesItselfAndAtASessionEnd)
+{
+    testsupport::TempFolder folder;
+    const quilvo::StopWindowSetup setup{QStringLiteral("Pad"), QStringLiteral("Pad"), folder.path(), QString()};
+    const testsupport::Watchdog watchdog(std::chrono::seconds(60), "a stop window stayed open");
+    {
+        KeptStopActions actions;
+        quilvo::StopWindow w(setup, actions);
+        const korbelsteen::UnattendedBoxes boxes(10, 3);
+        w.exec();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.closeChosen()) << "the run goes on to its own end";
+        EXPECT_TRUE(actions.launched.isEmpty());
+        EXPECT_TRUE(actions.ended.empty());
+    }
+    vrt::installTerminationHandler([] {});
+    const auto restore = qScopeGuard([] {
+        vrt::terminationRefused();
+        vrt::installTerminationHandler({});
+    });
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "the receive's watch closes it" : "a window's close");
+        KeptStopActions actions;
+        quilvo::StopWindow w(setup, actions);
+        // Nobody would close it for an hour.
+        std::optional<korbelsteen::UnattendedBoxes> boxes;
+        if (watched)
+            boxes.emplace(10, 360000);
+        QTimer::singleShot(0, &w, [&w, watched] {
+            ::raise(SIGTERM);
+            if (!watched)
+                QTimer::singleShot(0, &w, [&w] {
+                    if (vrt::terminationRequested())
+                        w.close();
+                });
+        });
+        w.exec();
+        EXPECT_TRUE(vrt::terminationRequested());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(actions.ended.empty());
+        vrt::terminationRefused();
     }
 }

@@ -177,8 +177,9 @@ TEST_F(FinanceTest, TheEntryFormRefusesBadInputAndACategoryOfZero)
     ASSERT_EQ(Access(Tbl::PrihodiRashodi).PrimeRecord(), 0);
     GLOBALREQUEST = vrt::INSERT_RECORD;
     EXPECT_EQ(finance::F_PrihodiRashodi(0, 1), vrt::REQUEST_CANCELLED);
-    ASSERT_EQ(testsupport::presenter().calls("stop").size(), 1u);
-    EXPECT_EQ(testsupport::presenter().calls("stop")[0].text, "F_PrihodiRashodi SrediProzor NOT - pn:KategorijaID : 0 pn:Tip : 1");
+    EXPECT_TRUE(testsupport::presenter().calls("stop").empty());
+    ASSERT_EQ(testsupport::presenter().calls("message").size(), 1u);
+    EXPECT_EQ(testsupport::presenter().calls("message")[0].text, "Prethodno odaberite kategoriju prihoda ili troškova.");
     EXPECT_EQ(count("PrihodiRashodi"), 0);
 }
 

@@ -420,7 +420,7 @@ TEST(Hyperlinks, LinksFollowRearrangedColumns)
         const auto calls = testsupport::presenter().calls();
         ASSERT_EQ(calls.size(), c.shown ? 1u : 0u) << c.commandLine;
         if (c.shown) {
-            EXPECT_EQ(calls[0].kind, "stop");
+            EXPECT_EQ(calls[0].kind, "message");
             EXPECT_TRUE(calls[0].text.endsWith("D: 4 -> 1\nB: 2 -> 5"));
         }
         // The link is where its address now is.

@@ -176,8 +176,8 @@ TEST(TreeLists, CategoriesAreSeededOnceAndOnlyIntoAnEmptyTable)
     S_FillPrihodiRashodi(broken, identity);
     const auto calls = testsupport::presenter().calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].kind, QStringLiteral("stop"));
-    EXPECT_EQ(calls[0].text, QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)-2 :40 : Creates Duplicate Key"));
+    EXPECT_EQ(calls[0].kind, QStringLiteral("message")) << "the page goes on";
+    EXPECT_EQ(calls[0].text, QStringLiteral("Baza podataka nije prihvatila promjenu: promjena nije spremljena."));
 }
 
 TEST(TreeLists, QueueShownAsATree)

@@ -179,19 +179,21 @@ TEST_F(TreeSourcesTest, CategoriesSeededOnceIntoAnEmptyTableOnly)
     EXPECT_TRUE(stops().empty());
 }
 
-TEST_F(TreeSourcesTest, AFailedSeedingInsertStopsWithTheDriversText)
+// Another program's trigger refuses a root: said in one sentence, never the stop window; the
+// database's words stay with the source for whoever looks into it.
+TEST_F(TreeSourcesTest, AFailedSeedingInsertIsToldInOneSentence)
 {
     query("CREATE TRIGGER no_expenses BEFORE INSERT ON " + table(Tbl::PrihodiRashodiKategorija) +
           " WHEN NEW.TIP = 2 BEGIN SELECT RAISE(ABORT, 'no expense roots'); END");
     CategorySource categories;
     QUILVO identity;
     S_FillPrihodiRashodi(categories, identity);
-    const auto s = stops();
-    ASSERT_EQ(s.size(), 1u);
-    EXPECT_TRUE(s[0].text.startsWith(QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)-2 :90 : ")))
-        << s[0].text.toStdString();
-    EXPECT_TRUE(s[0].text.contains(QStringLiteral("no expense roots"))) << s[0].text.toStdString();
+    EXPECT_TRUE(stops().empty());
+    const auto told = testsupport::presenter().calls(QStringLiteral("message"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, QStringLiteral("Baza podataka nije prihvatila promjenu: promjena nije spremljena."));
     EXPECT_EQ(categories.errorCode(), 90);
+    EXPECT_TRUE(categories.errorText().contains(QStringLiteral("no expense roots"))) << categories.errorText().toStdString();
 }
 
 TEST_F(TreeSourcesTest, AReadErrorIsReportedAndNeverSeeds)

@@ -5,6 +5,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
+#include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/UpdateForm.h"
@@ -240,7 +241,7 @@ bool ListSet::clickNote(int row, int column)
     if (rc != 0) {
         // The icon shows what is stored: a failed write takes the toggle back.
         tags.Toggle(id);
-        vrt::stop(QStringLiteral("Notes SwapTag :") + QString::number(rc) + QStringLiteral(" : ") + f.ErrorText());
+        vrt::stepFailed(QStringLiteral("Notes SwapTag :"), rc, f.ErrorText());
     }
     notes.reset();
     return rc == 0;

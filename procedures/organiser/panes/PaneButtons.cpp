@@ -4,6 +4,7 @@
 #include "data/TableManagers.h"
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "runtime/DateTime.h"
+#include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
 
@@ -164,8 +165,7 @@ int PaneButtons::saveContactNote()
         rc = f.TryUpdate();
     }
     if (rc != 0) {
-        vrt::stop(QStringLiteral("W_First Napomena :") + QString::number(id) + QStringLiteral(" : ") + QString::number(rc)
-                  + QStringLiteral(" : ") + f.ErrorText());
+        vrt::stepFailed(QStringLiteral("W_First Napomena :") + QString::number(id), rc, f.ErrorText());
         return 0;
     }
     OrganiserList& contacts = l.list(ctl::Kontakti);

@@ -9,6 +9,7 @@
 #include "procedures/common/OpenFiles.h"
 #include "procedures/common/ReservedRows.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/Odbc.h"
 
 namespace organiser {
@@ -121,8 +122,9 @@ bool markShownMailRead()
         EM().READ = 0;
         return true;
     }
-    vrt::stop(QStringLiteral("W_First Email readed :") + QString::number(mails.ErrorCode()) + QStringLiteral(" : ") +
-              mails.ErrorText());
+    // The mail stays shown unread; the next time it is shown it is marked again.
+    EM().READ = 0;
+    vrt::stepFailed(QStringLiteral("W_First Email readed :"), mails.ErrorCode(), mails.ErrorText());
     return false;
 }
 
