@@ -2,6 +2,7 @@
 
 #include "services/OfficeAutomation.h"
 #include "services/OfficePackage.h"
+#include "runtime/FileStamp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -436,6 +437,7 @@ pugi::xml_node newRun(pugi::xml_node parent, pugi::xml_node before, const Run& r
 struct Document {
     QString path; // the file it was opened from or saved to; empty for a new one
     bool readOnly = false; // opened read-only: its own file is never written
+    vrt::FileStamp readAs; // its file as it was read or last written here
     Package package;
     std::map<QString, std::unique_ptr<pugi::xml_document>> parts; // parsed parts, by entry name
     std::set<QString> changed;
@@ -1364,6 +1366,8 @@ QString DocxWordObject::resolved(const QString& file, int which) const
 bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
 {
     auto d = std::make_unique<Document>();
+    // Stamped before it is read: a save meanwhile shows as a change.
+    d->readAs = vrt::FileStamp::ofContents(path);
     QString error;
     if (!d->package.read(path, &error))
         return fail(QStringLiteral("not a document: ") + error), false;
@@ -1411,11 +1415,12 @@ bool DocxWordObject::save(const QString& path)
     if (own && d->readOnly)
         return fail(ReadOnlyText), false;
     QString error;
-    if (!writePackage(path, out, own, &error))
+    if (!writePackage(path, out, own, &error, own ? &d->readAs : nullptr))
         return fail(error), false;
     d->package = std::move(out);
     d->changed.clear();
     d->path = QFileInfo(path).absoluteFilePath();
+    d->readAs = vrt::FileStamp::ofContents(d->path);
     d->readOnly = false; // the copy under a new name is the user's to change
     return true;
 }

@@ -817,13 +817,20 @@ TEST(ExcelWorkbookFullDisk, AWorkbookThatDoesNotFitSaysTheDiskIsFull)
         excel.ASSIGN(QStringLiteral("A%1").arg(row), text);
     }
     ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
-    ASSERT_TRUE(disk.fill(8192));
-    excel.SAVE(disk.file("Stanje.xlsx"));
-    EXPECT_TRUE(excel.failed());
-    EXPECT_TRUE(excel.lastError().contains("Na disku nema dovoljno mjesta.")) << excel.lastError().toStdString();
-    QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    left.removeAll(".filler");
-    EXPECT_EQ(left, QStringList());
+    // A little room left, and none at all: either way the message names the file and the full
+    // disk, in the program's language.
+    for (const qint64 leave : {8192, 0}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(disk.fill(leave));
+        excel.clearError();
+        excel.SAVE(disk.file("Stanje.xlsx"));
+        EXPECT_TRUE(excel.failed());
+        EXPECT_EQ(excel.lastError(), QStringLiteral("Datoteka Stanje.xlsx nije spremljena: Na disku nema dovoljno mjesta."));
+        QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList());
+        disk.release();
+    }
 }
 
 // A workbook another program wrote, with parts Velmora does not edit (a comment, document
