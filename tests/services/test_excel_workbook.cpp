@@ -1022,8 +1022,12 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
     excel.ASSIGN("B7", "kasnije");
     excel.ASSIGN("D4", "red");
     excel.ASSIGN("C9", "bez formata");
+    // Where the row crosses the formatted columns, the cells keep the columns' formats and take
+    // the row's.
+    excel.ASSIGN("A4", QVariant::fromValue(office::CellNumber{"2.5"}));
     ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
     EXPECT_EQ(excel.GETPROPERTY("Range(\"A100\").NumberFormat"), "0.00") << "an empty cell shows its column's format";
+    EXPECT_EQ(excel.GETPROPERTY("Range(\"A4\").NumberFormat"), "0.00");
 
     const QString path = folder.file("stupci.xlsx");
     excel.SAVE(path);
@@ -1033,6 +1037,10 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
     EXPECT_EQ(s["A9"]["format"].toString(), "0.00");
     EXPECT_TRUE(s["B7"]["bold"].toBool());
     EXPECT_TRUE(s["D4"]["italic"].toBool());
+    EXPECT_EQ(s["A4"]["format"].toString(), "0.00");
+    EXPECT_TRUE(s["A4"]["italic"].toBool());
+    EXPECT_TRUE(s["B4"]["bold"].toBool());
+    EXPECT_TRUE(s["B4"]["italic"].toBool());
     EXPECT_FALSE(s["C9"]["bold"].toBool());
     EXPECT_EQ(s["C9"]["format"].toString(), "General");
     EXPECT_DOUBLE_EQ(s["_widths"].toObject()["A"].toDouble(), 20);
@@ -1042,6 +1050,7 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
         ASSERT_GE(lines.size(), 9) << csv.toStdString();
         EXPECT_TRUE(lines[8].startsWith("3.14,")) << csv.toStdString();
         EXPECT_TRUE(lines[1].startsWith("1.50,")) << csv.toStdString();
+        EXPECT_TRUE(lines[3].startsWith("2.50,")) << csv.toStdString();
     }
 }
 
