@@ -499,6 +499,7 @@ private:
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
     int lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step);
+    int enteredFromBelow(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, int from, pugi::xml_node container);
     bool save(const QString& path);
     bool readyToClose(const QString& mode, int index);
     bool open(const QString& path, bool asTemplate, bool readOnly = false);
@@ -1212,21 +1213,9 @@ int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::v
         if (named(up, "w:tc"))
             cell = up;
     const pugi::xml_node to = ps[size_t(lane[size_t(next)])];
-    if (step < 0 && !cell) {
-        // Up into a table from below: its last row's first cell, not the row's last.
-        pugi::xml_node entered;
-        for (pugi::xml_node up = to.parent(); up && up != frame; up = up.parent())
-            if (named(up, "w:tbl"))
-                entered = up;
-        pugi::xml_node lastRow;
-        for (pugi::xml_node row : entered.children("w:tr"))
-            lastRow = row;
-        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
-        for (int i = next; first && i >= 0; --i)
-            if (within(ps[size_t(lane[size_t(i)])], first))
-                return i;
-        return next;
-    }
+    // Up into a table from below, in the text around it or within the cell the cursor is in.
+    if (step < 0 && (!cell || within(to, cell)))
+        return enteredFromBelow(ps, lane, next, cell ? cell : frame);
     if (!cell || within(to, cell))
         return next;
     const pugi::xml_node row = cell.parent(), table = row.parent();
@@ -1234,10 +1223,42 @@ int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::v
     const pugi::xml_node target = other ? cellOverColumn(other, gridColumn(cell)) : pugi::xml_node();
     for (int i = next; i >= 0 && i < int(lane.size()); i += step) {
         const pugi::xml_node p = ps[size_t(lane[size_t(i)])];
-        if (target ? within(p, target) : !within(p, table))
-            return i;
+        if (target ? within(p, target) : !within(p, table)) {
+            if (step > 0)
+                return i;
+            // Up into the cell above, or above the table within its own cell: a table there
+            // is entered as from below.
+            const pugi::xml_node around = target ? target : table.parent();
+            return within(p, around) ? enteredFromBelow(ps, lane, i, around) : i;
+        }
     }
     return at;
+}
+
+// Where a move up from below into `container` lands, `from` being its last line: that line,
+// unless it lies in a table, which is entered at its last row's first cell, and so on into a
+// table nested there.
+int DocxWordObject::enteredFromBelow(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, int from, pugi::xml_node container)
+{
+    for (;;) {
+        pugi::xml_node entered;
+        for (pugi::xml_node up = ps[size_t(lane[size_t(from)])].parent(); up && up != container; up = up.parent())
+            if (named(up, "w:tbl"))
+                entered = up;
+        pugi::xml_node lastRow;
+        for (pugi::xml_node row : entered.children("w:tr"))
+            lastRow = row;
+        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
+        if (!first)
+            return from;
+        int i = from;
+        while (i >= 0 && !within(ps[size_t(lane[size_t(i)])], first))
+            --i;
+        if (i < 0)
+            return from;
+        from = i;
+        container = first;
+    }
 }
 
 // Moves the cursor: by lines (paragraphs) up and down, by characters left and right, through
