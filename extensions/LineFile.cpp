@@ -1,6 +1,7 @@
 #include "extensions/LineFile.h"
 
 #include "runtime/FileReplace.h"
+#include "runtime/FileStamp.h"
 #include "runtime/Text.h"
 
 #include <QFileInfo>
@@ -15,6 +16,11 @@ namespace {
 
 // The most of the file held at once while it is scanned or copied.
 constexpr qint64 Piece = qint64(1) << 20;
+// A line's reading piece: most lines end within the first.
+constexpr qint64 LinePiece = qint64(64) << 10;
+// Bytes kept of one line: room for the most characters a line holds in any encoding. The rest
+// of a longer line is passed over, never held.
+constexpr qsizetype MaxLineBytes = qsizetype(ANYASCIIFILECLASS::MaxLineCharacters) * 4;
 
 QString clippedText(const QString& line)
 {
@@ -181,21 +187,34 @@ QByteArray ANYASCIIFILECLASS::encoded(const QString& line)
     return text.toUtf8();
 }
 
-bool ANYASCIIFILECLASS::lineAt(qint64 position, QByteArray& bytes, int& endLength)
+bool ANYASCIIFILECLASS::lineAt(qint64 position, Line& line)
 {
+    line = Line{};
     if (position < 1 || !m_file.seek(position - 1) || m_file.atEnd())
         return false;
-    bytes = m_file.readLine();
-    endLength = 0;
-    if (bytes.endsWith('\n')) {
-        bytes.chop(1);
-        endLength = 1;
-        if (bytes.endsWith('\r')) {
-            bytes.chop(1);
-            endLength = 2;
+    // A line ends at CR LF, LF or a CR alone, whichever comes first. Read in growing pieces:
+    // a short line costs a short read.
+    for (qint64 size = 512;; size = std::min(size * 2, LinePiece)) {
+        const QByteArray piece = m_file.read(size);
+        if (piece.isEmpty())
+            return true; // the last line, without an end
+        qsizetype end = 0;
+        while (end < piece.size() && piece[end] != '\n' && piece[end] != '\r')
+            ++end;
+        const qsizetype room = MaxLineBytes - line.bytes.size();
+        line.bytes.append(piece.constData(), std::min(end, room));
+        line.cut = line.cut || end > room;
+        line.length += end;
+        if (end == piece.size())
+            continue;
+        line.endLength = 1;
+        if (piece[end] == '\r') {
+            const char next = end + 1 < piece.size() ? piece[end + 1] : m_file.peek(1).append('\0').at(0);
+            if (next == '\n')
+                line.endLength = 2;
         }
+        return true;
     }
-    return true;
 }
 
 int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
@@ -205,15 +224,27 @@ int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
     if (!ensureOpen())
         return 5;
     const qint64 at = position.value_or(READPOSITION);
-    QByteArray bytes;
-    int endLength = 0;
-    if (!lineAt(at, bytes, endLength))
+    // Stamped before the line is read: a change meanwhile shows at REPLACE.
+    const vrt::FileStamp stamp = vrt::FileStamp::of(FILENAME);
+    Line read;
+    if (!lineAt(at, read))
         return fail(QStringLiteral("No line at position %1 of %2.").arg(at).arg(FILENAME));
     PREVIOUSREADPOSITION = at;
-    READPOSITION = at + bytes.size() + endLength;
-    line = vrt::decodeTextLine(bytes);
+    READPOSITION = at + read.length + read.endLength;
+    m_readStamp = stamp;
+    m_readLine = read;
+    if (read.cut)
+        read.bytes.chop(unfinishedTail(read.bytes));
+    line = vrt::decodeTextLine(read.bytes);
+    const bool cut = read.cut || line.size() > MaxLineCharacters;
+    line.truncate(MaxLineCharacters);
     while (!line.isEmpty() && line.back() == QLatin1Char(' '))
         line.chop(1);
+    if (cut) {
+        m_readLine.cut = true;
+        return fail(QStringLiteral("The line at position %1 of %2 is longer than %3 characters: only its first %3 were read.")
+                        .arg(QString::number(at), FILENAME, QString::number(MaxLineCharacters)));
+    }
     return 0;
 }
 
@@ -226,16 +257,33 @@ QByteArray ANYASCIIFILECLASS::lineEnd()
     // takes CR LF and is asked again next time.
     const qint64 at = m_file.pos();
     m_file.seek(0);
-    char before = 0;
+    bool carriageReturn = false; // the piece before ended in CR
     for (;;) {
         const QByteArray piece = m_file.read(Piece);
-        if (piece.isEmpty())
-            break;
-        if (const qsizetype n = piece.indexOf('\n'); n >= 0) {
-            m_lineEnd = (n > 0 ? piece[n - 1] : before) == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+        if (piece.isEmpty()) {
+            if (carriageReturn)
+                m_lineEnd = "\r";
             break;
         }
-        before = piece.back();
+        if (carriageReturn) {
+            m_lineEnd = piece[0] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+            break;
+        }
+        qsizetype n = 0;
+        while (n < piece.size() && piece[n] != '\n' && piece[n] != '\r')
+            ++n;
+        if (n == piece.size())
+            continue;
+        if (piece[n] == '\n') {
+            m_lineEnd = "\n";
+            break;
+        }
+        if (n + 1 == piece.size()) {
+            carriageReturn = true;
+            continue;
+        }
+        m_lineEnd = piece[n + 1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+        break;
     }
     m_file.seek(at);
     return m_lineEnd.isEmpty() ? QByteArray("\r\n") : m_lineEnd;
@@ -288,24 +336,32 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
         return fail(QStringLiteral("No line of %1 has been read.").arg(FILENAME));
     if (!writable())
         return fail(QStringLiteral("%1 is open for reading only.").arg(FILENAME));
-    QByteArray old;
-    int endLength = 0;
-    if (!lineAt(PREVIOUSREADPOSITION, old, endLength))
+    if (m_readLine.cut)
+        return fail(QStringLiteral("The line read last from %1 was longer than %2 characters and is not rewritten.")
+                        .arg(FILENAME, QString::number(MaxLineCharacters)));
+    Line old;
+    if (!lineAt(PREVIOUSREADPOSITION, old))
         return fail(QStringLiteral("The line read last is no longer in %1.").arg(FILENAME));
+    // The line is rewritten only where it still is what was read: another object or program
+    // may have changed the file since, and moved or changed the line.
+    QString why;
+    if (!m_readStamp.unchanged(FILENAME, &why) && !stillInPlace(PREVIOUSREADPOSITION, old))
+        return fail(vrt::notSavedText(FILENAME, why));
     followFile();
     const QByteArray text = encoded(line);
     const Encoding encoding = m_encoding;
     const QByteArray end = m_lineEnd;
     const qint64 start = PREVIOUSREADPOSITION - 1, size = m_file.size();
     vrt::FileReplacer out(FILENAME);
-    QString why;
     if (!out.open() || !copyRange(out, 0, start, &why) || !out.write(text)
-        || !copyRange(out, start + old.size(), size - start - old.size(), &why) || !out.commit())
+        || !copyRange(out, start + old.length, size - start - old.length, &why) || !out.commit())
         return fail(vrt::notSavedText(FILENAME, why.isEmpty() ? out.errorString() : why));
-    // The file was replaced: read on in the new one.
+    // The file was replaced: read on in the new one, and the line read last is the new one.
     m_file.close();
     if (READPOSITION > PREVIOUSREADPOSITION)
-        READPOSITION += text.size() - old.size();
+        READPOSITION += text.size() - old.length;
+    m_readStamp = vrt::FileStamp::of(FILENAME);
+    m_readLine = Line{text, text.size(), old.endLength, false};
     if (!AUTOFLUSH && !ensureOpen())
         return 5;
     // The new file is written as the old one was.
@@ -315,6 +371,19 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
         m_lineEnd = end;
     }
     return 0;
+}
+
+bool ANYASCIIFILECLASS::stillInPlace(qint64 position, const Line& now)
+{
+    if (now.bytes != m_readLine.bytes || now.endLength != m_readLine.endLength)
+        return false;
+    if (position == 1)
+        return true;
+    // It begins a line, and is not the tail of a longer one that moved over it.
+    if (!m_file.seek(position - 2))
+        return false;
+    const QByteArray before = m_file.read(1);
+    return before == "\n" || before == "\r";
 }
 
 qint64 ANYASCIIFILECLASS::GETWRITEPOSITION()
@@ -328,7 +397,10 @@ qint64 ANYASCIIFILECLASS::GETWRITEPOSITION()
 bool ANYASCIIFILECLASS::lastLineOpen()
 {
     const qint64 size = m_file.size();
-    return size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n";
+    if (size <= 0 || !m_file.seek(size - 1))
+        return false;
+    const QByteArray last = m_file.read(1);
+    return last != "\n" && last != "\r";
 }
 
 } // namespace ext

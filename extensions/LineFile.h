@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "runtime/FileStamp.h"
+
 namespace vrt {
 class FileReplacer;
 }
@@ -13,7 +15,8 @@ class FileReplacer;
 // open mode, read the line at a byte position (or the next one), append a line, rewrite the
 // line read last, find where the next line would be written. Positions are 1-based byte
 // offsets that count the line ends; lines end in CR LF as the runtime's text files do (the
-// line end of the file's first line when it has one), and both CR LF and LF are read. A line
+// line end of the file's first line when it has one), and CR LF, LF and a CR alone are read.
+// A line holds at most MaxLineCharacters: a longer one is read cut, and READ says so. A line
 // is read as UTF-8 where it is valid and as Windows-1250 otherwise; a file that is not UTF-8
 // throughout is written in Windows-1250, so the bytes of an older file stay what they were.
 // Each object has its own file. Results: 0 done, 3 no file, 5 the file failed (errorString()).
@@ -21,6 +24,8 @@ namespace ext {
 
 class ANYASCIIFILECLASS {
 public:
+    static constexpr int MaxLineCharacters = 64000;
+
     ANYASCIIFILECLASS() = default;
     ~ANYASCIIFILECLASS() { CLOSEFILE(); }
     ANYASCIIFILECLASS(const ANYASCIIFILECLASS&) = delete;
@@ -40,14 +45,18 @@ public:
     qint64 GETREADPOSITION() const { return ISOPEN() ? READPOSITION : 0; }
 
     // The line at `position` (default: READPOSITION), without its line end and trailing
-    // blanks.
+    // blanks. A line longer than MaxLineCharacters gives its first MaxLineCharacters and 5,
+    // with READPOSITION after the whole line.
     int READ(QString& line, std::optional<qint64> position = std::nullopt);
     // Appends a line (trailing blanks dropped), whole or not at all: a line that does not fit
     // (a full disk) leaves the file as it was, and errorString() says why.
     int WRITE(const QString& line);
     // Rewrites the line read last with the whole of `line`: the file is copied anew beside
     // the old one, a piece at a time, and takes its place at once, so a failure leaves it as
-    // it was and a file of any size needs little memory.
+    // it was and a file of any size needs little memory. Where the file changed since the
+    // line was read (another object or program), the line is rewritten only if it still
+    // stands where it was read, as it was read; otherwise 5 and nothing is written. A line
+    // read cut is not rewritten.
     int REPLACE(const QString& line);
     // Where WRITE puts the next line (1 for an empty file).
     qint64 GETWRITEPOSITION();
@@ -64,8 +73,18 @@ private:
     bool ensureOpen();
     // The file's line end, decided once per file from its first line.
     QByteArray lineEnd();
-    // The bytes of the line at `position` (1-based) and the length of its line end.
-    bool lineAt(qint64 position, QByteArray& bytes, int& endLength);
+    // A line as it stands in the file: its first bytes (all of them unless `cut`), its length
+    // in bytes and that of its line end.
+    struct Line {
+        QByteArray bytes;
+        qint64 length = 0;
+        int endLength = 0;
+        bool cut = false;
+    };
+    // The line at `position` (1-based), read within MaxLineCharacters' room.
+    bool lineAt(qint64 position, Line& line);
+    // Whether `now`, read at `position`, is still the line read last and begins a line there.
+    bool stillInPlace(qint64 position, const Line& now);
     bool writable() const { return (OPENMODE & 3) != 0; }
     // A line as the file's encoding writes it.
     QByteArray encoded(const QString& line);
@@ -81,6 +100,8 @@ private:
     Encoding m_encoding = Encoding::Unknown;
     QByteArray m_lineEnd;
     unsigned long long m_fileDev = 0, m_fileIno = 0;
+    vrt::FileStamp m_readStamp; // the file when the line read last was read
+    Line m_readLine;
 
     QFile m_file;
     QString m_error;

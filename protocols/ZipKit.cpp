@@ -4,6 +4,7 @@
 #include "runtime/ComponentRegistry.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
+#include "runtime/RegionalTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <dlfcn.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <limits>
 #include <malloc.h>
 #include "protocols/ZipLibrary.h"
 
@@ -512,6 +515,39 @@ bool ZipKit::writeArchive(const QString& path)
     return true;
 }
 
+namespace {
+
+// The room left for this user on the disk of `folder`; unbounded when it cannot be told.
+qint64 freeRoom(const QString& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+}
+
+// The unpacked size the archive states for an entry, counted in whole blocks as the disk
+// stores it; 0 when it states none.
+qint64 statedSize(zip_t* za, zip_uint64_t index)
+{
+    zip_stat_t st {};
+    if (controls::libzip::api().zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    constexpr qint64 Block = 4096;
+    const qint64 size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 50));
+    return (size + Block - 1) / Block * Block;
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
+
+QString noRoomText(qint64 needed, qint64 room)
+{
+    return vrt::translated(QStringLiteral("Na disku nema dovoljno mjesta: arhiva se raspakira u više od %1 MB, a slobodno je %2 MB."))
+        .arg(megabytes(needed), megabytes(room));
+}
+
+} // namespace
+
 bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
 {
     begin();
@@ -532,8 +568,13 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
     zip_t* za = openRead();
     if (!za)
         return false;
+    // Files this extraction made: a failure takes them back, so nothing is left as if the
+    // archive had been extracted whole.
+    QStringList made;
     const auto failClosed = [&](const QString& d, bool cancelled = false) {
         controls::libzip::api().zip_discard(za);
+        for (const QString& file : made)
+            QFile::remove(file);
         return fail(d, cancelled);
     };
 
@@ -550,6 +591,16 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
             entries.emplace_back(static_cast<zip_uint64_t>(i), name);
     }
 
+    // The disk's free room bounds what is written: the sizes the archive states are weighed
+    // against it before anything is written, and as they are not trusted, the inflating stops
+    // at that room too.
+    const qint64 room = freeRoom(target);
+    qint64 stated = 0, unpacked = 0;
+    for (const auto& [index, name] : entries)
+        stated += statedSize(za, index);
+    if (stated > room)
+        return failClosed(noRoomText(stated, room));
+
     m_lastPercent = -1;
     m_abort = false;
     raiseProgress(0.0);
@@ -562,8 +613,8 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
         if (!folderEntry) {
             const QString dest = target + QLatin1Char('/') + name;
             const QFileInfo destInfo(dest);
-            if ((destInfo.exists() || destInfo.isSymLink()) && !(m_extractOptions & ExtractOverwrite)
-                && !confirmOverwrite(name))
+            const bool existed = destInfo.exists() || destInfo.isSymLink();
+            if (existed && !(m_extractOptions & ExtractOverwrite) && !confirmOverwrite(name))
                 continue;
             if (destInfo.isDir())
                 return failClosed(dest + QStringLiteral(": A folder has this name"));
@@ -572,11 +623,20 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
             vrt::FileReplacer out(dest);
             if (!out.open())
                 return failClosed(vrt::notSavedText(dest, out.errorString()));
-            bool written = true;
-            if (!reader.read(index, [&](const char* data, qint64 size) { return written = out.write(data, size); }))
-                return failClosed(written ? reader.error() : vrt::notSavedText(dest, out.errorString()));
+            bool written = true, roomLeft = true;
+            const bool read = reader.read(index, [&](const char* data, qint64 size) {
+                if ((unpacked += size) > room)
+                    return roomLeft = false;
+                return written = out.write(data, size);
+            });
+            if (!read)
+                return failClosed(!roomLeft ? noRoomText(unpacked, room)
+                                  : written ? reader.error()
+                                            : vrt::notSavedText(dest, out.errorString()));
             if (!out.commit())
                 return failClosed(vrt::notSavedText(dest, out.errorString()));
+            if (!existed)
+                made << dest;
         }
         if (!raiseProgress(static_cast<double>(k + 1) / static_cast<double>(entries.size())))
             return failClosed(libzipText(ZIP_ER_CANCELLED), true);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace vrt {
@@ -49,6 +50,18 @@ bool makePrivateFolder(const QString& folder)
     if (parent != path && !QFileInfo(parent).isDir() && !makePrivateFolder(parent))
         return false;
     return (QDir().mkdir(path) || QFileInfo(path).isDir()) && setPrivateMode(path);
+}
+
+bool makeMissingPrivateFolders(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !makeMissingPrivateFolders(parent))
+        return false;
+    // Made 0700 from its first moment, whatever the umask.
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 ? setPrivateMode(path) : (errno == EEXIST && QFileInfo(path).isDir());
 }
 
 bool makePrivate(const QString& path) { return setPrivateMode(path); }

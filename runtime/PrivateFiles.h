@@ -7,6 +7,9 @@ namespace vrt {
 
 // Creates `folder` with any missing parents; the folder and those it created are 0700.
 bool makePrivateFolder(const QString& folder);
+// Creates the folders of `folder` that are missing, each 0700; a folder that is there keeps its
+// permissions. False (errno set) when one cannot be made.
+bool makeMissingPrivateFolders(const QString& folder);
 // An existing file (or folder) made 0600 (0700); false when it cannot be.
 bool makePrivate(const QString& path);
 // An existing file or folder no longer open to the group or others; what its owner may do is

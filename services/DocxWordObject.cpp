@@ -2,6 +2,7 @@
 
 #include "services/OfficeAutomation.h"
 #include "services/OfficePackage.h"
+#include "runtime/FileStamp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -436,6 +437,7 @@ pugi::xml_node newRun(pugi::xml_node parent, pugi::xml_node before, const Run& r
 struct Document {
     QString path; // the file it was opened from or saved to; empty for a new one
     bool readOnly = false; // opened read-only: its own file is never written
+    vrt::FileStamp readAs; // its file as it was read or last written here
     Package package;
     std::map<QString, std::unique_ptr<pugi::xml_document>> parts; // parsed parts, by entry name
     std::set<QString> changed;
@@ -497,6 +499,7 @@ private:
     bool gotoBookmark(const QString& name);
     QString move(const PathMember& m, int direction);
     int lineStep(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, pugi::xml_node frame, int at, int step);
+    int enteredFromBelow(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, int from, pugi::xml_node container);
     bool save(const QString& path);
     bool readyToClose(const QString& mode, int index);
     bool open(const QString& path, bool asTemplate, bool readOnly = false);
@@ -1210,21 +1213,9 @@ int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::v
         if (named(up, "w:tc"))
             cell = up;
     const pugi::xml_node to = ps[size_t(lane[size_t(next)])];
-    if (step < 0 && !cell) {
-        // Up into a table from below: its last row's first cell, not the row's last.
-        pugi::xml_node entered;
-        for (pugi::xml_node up = to.parent(); up && up != frame; up = up.parent())
-            if (named(up, "w:tbl"))
-                entered = up;
-        pugi::xml_node lastRow;
-        for (pugi::xml_node row : entered.children("w:tr"))
-            lastRow = row;
-        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
-        for (int i = next; first && i >= 0; --i)
-            if (within(ps[size_t(lane[size_t(i)])], first))
-                return i;
-        return next;
-    }
+    // Up into a table from below, in the text around it or within the cell the cursor is in.
+    if (step < 0 && (!cell || within(to, cell)))
+        return enteredFromBelow(ps, lane, next, cell ? cell : frame);
     if (!cell || within(to, cell))
         return next;
     const pugi::xml_node row = cell.parent(), table = row.parent();
@@ -1232,10 +1223,42 @@ int DocxWordObject::lineStep(const std::vector<pugi::xml_node>& ps, const std::v
     const pugi::xml_node target = other ? cellOverColumn(other, gridColumn(cell)) : pugi::xml_node();
     for (int i = next; i >= 0 && i < int(lane.size()); i += step) {
         const pugi::xml_node p = ps[size_t(lane[size_t(i)])];
-        if (target ? within(p, target) : !within(p, table))
-            return i;
+        if (target ? within(p, target) : !within(p, table)) {
+            if (step > 0)
+                return i;
+            // Up into the cell above, or above the table within its own cell: a table there
+            // is entered as from below.
+            const pugi::xml_node around = target ? target : table.parent();
+            return within(p, around) ? enteredFromBelow(ps, lane, i, around) : i;
+        }
     }
     return at;
+}
+
+// Where a move up from below into `container` lands, `from` being its last line: that line,
+// unless it lies in a table, which is entered at its last row's first cell, and so on into a
+// table nested there.
+int DocxWordObject::enteredFromBelow(const std::vector<pugi::xml_node>& ps, const std::vector<int>& lane, int from, pugi::xml_node container)
+{
+    for (;;) {
+        pugi::xml_node entered;
+        for (pugi::xml_node up = ps[size_t(lane[size_t(from)])].parent(); up && up != container; up = up.parent())
+            if (named(up, "w:tbl"))
+                entered = up;
+        pugi::xml_node lastRow;
+        for (pugi::xml_node row : entered.children("w:tr"))
+            lastRow = row;
+        const pugi::xml_node first = lastRow ? cellOverColumn(lastRow, 0) : pugi::xml_node();
+        if (!first)
+            return from;
+        int i = from;
+        while (i >= 0 && !within(ps[size_t(lane[size_t(i)])], first))
+            --i;
+        if (i < 0)
+            return from;
+        from = i;
+        container = first;
+    }
 }
 
 // Moves the cursor: by lines (paragraphs) up and down, by characters left and right, through
@@ -1364,6 +1387,8 @@ QString DocxWordObject::resolved(const QString& file, int which) const
 bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
 {
     auto d = std::make_unique<Document>();
+    // Stamped before it is read: a save meanwhile shows as a change.
+    d->readAs = vrt::FileStamp::ofContents(path);
     QString error;
     if (!d->package.read(path, &error))
         return fail(QStringLiteral("not a document: ") + error), false;
@@ -1411,11 +1436,12 @@ bool DocxWordObject::save(const QString& path)
     if (own && d->readOnly)
         return fail(ReadOnlyText), false;
     QString error;
-    if (!writePackage(path, out, own, &error))
+    if (!writePackage(path, out, own, &error, own ? &d->readAs : nullptr))
         return fail(error), false;
     d->package = std::move(out);
     d->changed.clear();
     d->path = QFileInfo(path).absoluteFilePath();
+    d->readAs = vrt::FileStamp::ofContents(d->path);
     d->readOnly = false; // the copy under a new name is the user's to change
     return true;
 }

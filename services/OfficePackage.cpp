@@ -9,7 +9,12 @@
 #include "protocols/ZipLibrary.h"
 
 #include "protocols/ZipLimits.h"
+#include "runtime/FileStamp.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/RegionalTexts.h"
+
+#include <cerrno>
+#include <sys/statvfs.h>
 
 namespace office {
 
@@ -124,21 +129,58 @@ QByteArray serialisePart(const pugi::xml_document& doc, qsizetype expected)
     return w.out;
 }
 
-bool writePackage(const QString& path, const Package& package, bool replace, QString* error)
+namespace {
+
+// Why a write into `folder` failed when the archive gave no system error of its own: a disk
+// with no room left is the usual cause, and is named as such.
+QString writeFailure(const QString& folder, int code)
 {
+    if (code <= 0) {
+        struct statvfs fs {};
+        code = ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0 ? ENOSPC : EIO;
+    }
+    return vrt::fileErrorText(code);
+}
+
+// The system's error behind a failed archive operation, or 0.
+int systemError(zip_error_t* e)
+{
+    auto& zip = controls::libzip::api();
+    return e && zip.zip_error_system_type(e) == ZIP_ET_SYS ? zip.zip_error_code_system(e) : 0;
+}
+
+} // namespace
+
+bool writePackage(const QString& path, const Package& package, bool replace, QString* error, const vrt::FileStamp* readAs)
+{
+    const QString folder = QFileInfo(path).absolutePath();
     auto failed = [&](const QString& why) {
-        *error = QStringLiteral("cannot write ") + path + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        *error = vrt::notSavedText(path, why);
         return false;
     };
-    vrt::makePrivateFolder(QFileInfo(path).absolutePath());
-    if (QFile::exists(path) && !replace)
-        return failed(QStringLiteral("the file exists"));
+    // May the file be replaced, and is it still the one its caller read? Asked again at the
+    // last moment below, as a program may save it while this one writes.
+    auto mayReplace = [&](QString* why) {
+        if (!QFileInfo::exists(path))
+            return !readAs || readAs->unchanged(path, why);
+        if (!replace)
+            return *why = vrt::translated(QStringLiteral("Datoteka već postoji.")), false;
+        return !vrt::isMarkedReadOnly(path, why) && (!readAs || readAs->unchanged(path, why));
+    };
+    QString why;
+    if (!mayReplace(&why))
+        return failed(why);
+    // Folders missing on the way are made private; one that is there is the user's, and keeps
+    // the permissions it has.
+    if (!vrt::makeMissingPrivateFolders(folder))
+        return failed(writeFailure(folder, errno));
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
+    auto& zip = controls::libzip::api();
     int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t* z = zip.zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!z)
-        return failed({});
+        return failed(writeFailure(folder, code == ZIP_ER_EXISTS ? EEXIST : 0));
     // The content types first, as office programs expect.
     std::vector<QString> names{QStringLiteral("[Content_Types].xml")};
     for (const QString& n : package.order)
@@ -149,34 +191,29 @@ bool writePackage(const QString& path, const Package& package, bool replace, QSt
         if (!bytes)
             continue;
         // The archive reads the bytes when it is closed; the package outlives that.
-        zip_source_t* src = controls::libzip::api().zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
-        const zip_int64_t index = src ? controls::libzip::api().zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        zip_source_t* src = zip.zip_source_buffer(z, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        const zip_int64_t index = src ? zip.zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         // The quickest deflate: the parts are text that packs well at any level.
-        if (index < 0 || controls::libzip::api().zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
+        if (index < 0 || zip.zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0) {
             if (src && index < 0) // once added, the archive owns it
-                controls::libzip::api().zip_source_free(src);
-            controls::libzip::api().zip_discard(z);
+                zip.zip_source_free(src);
+            zip.zip_discard(z);
             QFile::remove(temp);
-            return failed({});
+            return failed(vrt::fileErrorText(ENOMEM));
         }
     }
-    if (controls::libzip::api().zip_close(z) != 0) {
+    if (zip.zip_close(z) != 0) {
         // Where the system refused the writing (a full disk), that reason is the one to tell.
-        zip_error_t* e = controls::libzip::api().zip_get_error(z);
-        const int code = e && controls::libzip::api().zip_error_code_zip(e) == ZIP_ER_WRITE
-                                 && controls::libzip::api().zip_error_system_type(e) == ZIP_ET_SYS
-                             ? controls::libzip::api().zip_error_code_system(e)
-                             : 0;
-        controls::libzip::api().zip_discard(z);
+        const int system = systemError(zip.zip_get_error(z));
+        zip.zip_discard(z);
         QFile::remove(temp);
-        return failed(code > 0 ? vrt::fileErrorText(code) : QString());
+        return failed(writeFailure(folder, system));
     }
-    if (QFile::exists(path) && !replace) {
+    if (!mayReplace(&why)) {
         QFile::remove(temp);
-        return failed(QStringLiteral("the file exists"));
+        return failed(why);
     }
     // Swapped in whole: the old file stays until the new one is written and synced.
-    QString why;
     const bool replaced = vrt::replaceWithCopy(temp, path, &why, 0600); // the user's own records
     QFile::remove(temp);
     return replaced || failed(why);

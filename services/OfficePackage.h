@@ -8,6 +8,9 @@
 namespace pugi {
 class xml_document;
 }
+namespace vrt {
+class FileStamp;
+}
 
 // The zip packages behind .xlsx and .docx files: read whole within bounds, their XML parts
 // parsed within bounds, and written back entry by entry through one write point.
@@ -47,7 +50,11 @@ int nestingDepth(const pugi::xml_document& doc);
 
 // Writes the entries, "[Content_Types].xml" first and then in `order`, to a temporary file
 // beside `path`, then puts it in place. `replace` allows an existing file at `path` to be
-// replaced; otherwise an existing file is an error. False with `error`; nothing is left behind.
-bool writePackage(const QString& path, const Package& package, bool replace, QString* error);
+// replaced, unless it is marked read-only; otherwise an existing file is an error. With
+// `readAs`, the file must still be the one stamped there (as its caller read it): a file
+// another object or program changed, deleted or made since is never written over. False with
+// `error` (in the user's language); nothing is left behind, and a folder that was there keeps
+// its permissions.
+bool writePackage(const QString& path, const Package& package, bool replace, QString* error, const vrt::FileStamp* readAs = nullptr);
 
 } // namespace office

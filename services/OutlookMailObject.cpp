@@ -4,7 +4,6 @@
 #include "services/OfficeAutomation.h"
 #include "services/OutlookOrganiserItems.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <limits>
 #include <optional>
 
+#include "runtime/FileStamp.h"
 #include "runtime/PrivateFiles.h"
 #include "runtime/FileReplace.h"
 
@@ -49,26 +49,19 @@ struct MailItem {
     QString entryId, draftPath;
     // The draft file as this object last read or wrote it: a file that differs now was changed
     // by another object or process since.
-    QByteArray draftFingerprint;
+    vrt::FileStamp draftStamp;
 };
-
-QByteArray fingerprint(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 // Whether the draft file is still the one `item` was read from or last saved as; when not,
 // `why` says what happened to it.
 bool draftUnchanged(const MailItem& item, QString* why)
 {
-    if (item.draftFingerprint.isEmpty())
+    if (!item.draftStamp.isSet() || item.draftStamp.unchanged(item.draftPath, why))
         return true;
-    QFile file(item.draftPath);
-    if (!file.exists())
+    if (!QFile::exists(item.draftPath))
         return *why = QStringLiteral("the draft was deleted since it was read: ") + item.draftPath, false;
-    if (file.size() > DraftLimit || !file.open(QIODevice::ReadOnly))
-        return *why = QStringLiteral("the draft cannot be read to see whether it changed: ") + item.draftPath, false;
-    if (fingerprint(file.readAll()) != item.draftFingerprint)
-        return *why = QStringLiteral("the draft was changed elsewhere since it was read; look it up again by its id: ") + item.draftPath,
-               false;
-    return true;
+    return *why = QStringLiteral("the draft was changed elsewhere since it was read; look it up again by its id: ") + item.draftPath,
+           false;
 }
 
 QString draftFolder()
@@ -101,6 +94,7 @@ std::optional<MailItem> savedDraft(const QString& folder, const QString& entryId
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
+    vrt::FileStamp stamp = vrt::FileStamp::of(path);
     if (file.size() > DraftLimit || !file.open(QIODevice::ReadOnly)) {
         *why = file.size() > DraftLimit ? QStringLiteral("the draft is too large to be read back: ") + path
                                         : QStringLiteral("the draft cannot be read: ") + path;
@@ -116,7 +110,8 @@ std::optional<MailItem> savedDraft(const QString& folder, const QString& entryId
     MailItem item;
     item.entryId = entryId;
     item.draftPath = path;
-    item.draftFingerprint = fingerprint(bytes);
+    stamp.setContents(bytes);
+    item.draftStamp = stamp;
     auto list = [](int n, const std::function<QString(int)>& name, const std::function<QString(int)>& address) {
         QStringList out;
         for (int i = 0; i < n; ++i)
@@ -382,7 +377,7 @@ bool OutlookMailObject::save(MailItem& item)
         fail(vrt::notSavedText(item.draftPath, why));
         return false;
     }
-    item.draftFingerprint = fingerprint(*bytes);
+    item.draftStamp = vrt::FileStamp::of(item.draftPath, bytes.operator->());
     return true;
 }
 

@@ -311,6 +311,31 @@ bool XlsxWorkbook::applyStyle(const CellRect& rect, const StylePatch& patch)
             }
         }
     }
+    // The columns in use before the format: a crossing made below is not a cell in use.
+    const int usedRight = usedRange().right;
+    // Where a row crosses a formatted column, a new cell would take the row's format alone and
+    // lose the column's: the crossing cells are written now with the column's format, and take
+    // the row's patch below, as a spreadsheet program writes them.
+    std::vector<std::pair<int, int>> crossings;
+    if (wholeRows) {
+        std::vector<std::pair<int, int>> styled;
+        qint64 count = 0;
+        for (pugi::xml_node col : worksheet().child("cols").children("col"))
+            if (col.attribute("style").as_int() != 0) {
+                styled.emplace_back(std::max(col.attribute("min").as_int(), 1), std::min(col.attribute("max").as_int(), MaxColumns));
+                count += std::max(0, styled.back().second - styled.back().first + 1);
+            }
+        constexpr qint64 CrossingLimit = 1000000;
+        if (count * (rect.bottom - rect.top + 1) > CrossingLimit)
+            return fail(QStringLiteral("too many cells where the rows cross formatted columns: %1").arg(count * (rect.bottom - rect.top + 1)));
+        for (int row = rect.top; row <= rect.bottom; ++row)
+            for (const auto& [first, last] : styled)
+                for (int col = first; col <= last; ++col)
+                    if (!cellAt(row, col, false)) {
+                        cellAt(row, col, true);
+                        crossings.emplace_back(row, col);
+                    }
+    }
     if (wholeRows)
         for (int row = rect.top; row <= rect.bottom; ++row) {
             const StylePatch own = cellPatch(rect, row, 2); // a column inside the block
@@ -321,9 +346,14 @@ bool XlsxWorkbook::applyStyle(const CellRect& rect, const StylePatch& patch)
             setAttr(r, "customFormat", QStringLiteral("1"));
         }
     CellRect r = rect;
-    const CellRect used = usedRange();
-    r.bottom = std::min(r.bottom, std::max(used.bottom, r.top));
-    r.right = std::min(r.right, std::max(used.right, r.left));
+    r.bottom = std::min(r.bottom, std::max(usedRange().bottom, r.top));
+    r.right = std::min(r.right, std::max(usedRight, r.left));
+    // Crossings beyond the cells in use take the patch here, the others in the walk below.
+    for (const auto& [row, col] : crossings)
+        if (row > r.bottom || col > r.right) {
+            pugi::xml_node c = cellAt(row, col, false);
+            setAttr(c, "s", QString::number(styleFor(c.attribute("s").as_int(), cellPatch(rect, row, col))));
+        }
     for (int row = r.top; row <= r.bottom; ++row)
         for (int col = r.left; col <= r.right; ++col) {
             const StylePatch own = cellPatch(r, row, col);

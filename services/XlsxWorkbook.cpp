@@ -84,16 +84,20 @@ void XlsxWorkbook::create()
     }
     load();
     m_path.clear();
+    m_readAs.clear();
     m_modified = false;
 }
 
 bool XlsxWorkbook::open(const QString& path, bool asTemplate)
 {
     m_path.clear();
+    m_readAs.clear();
     m_modified = false;
     m_entries.clear();
     m_order.clear();
     m_sheets.clear();
+    // Stamped before it is read: a save meanwhile shows as a change.
+    const vrt::FileStamp readAs = vrt::FileStamp::ofContents(path);
     // A workbook can be any file a user put in place: it is read within the package's bounds.
     Package package;
     QString error;
@@ -109,8 +113,10 @@ bool XlsxWorkbook::open(const QString& path, bool asTemplate)
         return fail(m_error.isEmpty() ? QStringLiteral("no worksheet in ") + path : QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + m_error);
     }
     // The name is fixed now: a later change of the current folder must not send a save elsewhere.
-    if (!asTemplate)
+    if (!asTemplate) {
         m_path = QFileInfo(path).absoluteFilePath();
+        m_readAs = readAs;
+    }
     return true;
 }
 
@@ -425,9 +431,11 @@ bool XlsxWorkbook::saveAs(const QString& path, bool replace)
     package.entries = std::move(out);
     // An existing file only when the caller said so; it is replaced whole or not at all.
     QString error;
-    if (!writePackage(path, package, replace, &error))
+    const QString target = QFileInfo(path).absoluteFilePath();
+    if (!writePackage(target, package, replace, &error, target == m_path ? &m_readAs : nullptr))
         return fail(error);
-    m_path = QFileInfo(path).absoluteFilePath();
+    m_path = target;
+    m_readAs = vrt::FileStamp::ofContents(target);
     m_modified = false;
     return true;
 }

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "runtime/FileStamp.h"
+
 // An .xlsx workbook edited in place: every entry of the file is kept, the sheets, styles and
 // workbook parts that change are rewritten, and the result goes to a new file. Texts go in as
 // inline strings (never formulas), numbers as numbers, dates as date serials, formulas only
@@ -186,7 +188,8 @@ public:
 
     // Writes every entry to `path` through a temporary file beside it, which then takes the
     // file's name; an existing file is replaced only with `replace`. The calculation chain goes
-    // and the workbook recalculates when opened. The file becomes the workbook's own.
+    // and the workbook recalculates when opened. The file becomes the workbook's own. Its own
+    // file is written over only while it is the file this workbook read or last wrote.
     bool saveAs(const QString& path, bool replace = false);
     QString error() const { return m_error; }
 
@@ -232,6 +235,7 @@ private:
     qsizetype m_cellsSet = 0;            // how much the sheets grew, roughly
     QString m_error;
     QString m_path;
+    vrt::FileStamp m_readAs; // m_path as it was read or written here
     bool m_modified = false;
 };
 

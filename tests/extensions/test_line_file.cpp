@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 
 #include <sys/resource.h>
@@ -211,9 +212,9 @@ qint64 addressSpaceNow()
 
 } // namespace
 
-// Files far larger than the memory the object may take: the first append to one of 1.2 GB and
-// a replace in one of 400 MB work a piece at a time, in a process whose address space is bound
-// to 256 MB beyond what it holds already.
+// Files far larger than the memory the object may take: the first append to one of 1.2 GB, a
+// replace in one of 400 MB and the reading of a line of 400 MB work a piece at a time, in a
+// process whose address space is bound to 256 MB beyond what it holds already.
 TEST(LineFile, AFileOfAnySizeIsWrittenWithinLittleMemory)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -244,12 +245,18 @@ TEST(LineFile, AFileOfAnySizeIsWrittenWithinLittleMemory)
             code = 2;
         else if (middle.READ(line, 1) != 0 || line != QStringLiteral("PRVI"))
             code = 3;
+        // The rest is one line of 400 MB without an end: read cut, and said to be.
+        else if (middle.READ(line) != 5 || line.size() != ANYASCIIFILECLASS::MaxLineCharacters || !middle.errorString().contains("longer than"))
+            code = 4;
+        else if (middle.REPLACE(QStringLiteral("x")) != 5 || middle.READPOSITION != 400 * MB + 1)
+            code = 5;
         ::_exit(code);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the writing process was ended by signal " << WTERMSIG(status);
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the append failed, 2: the replace failed, 3: the line reads otherwise";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the append failed, 2: the replace failed, 3: the line reads otherwise, "
+                                         "4: the long line was not read cut, 5: the cut line was rewritten";
     QFile big(dir.file("velika.txt")), middle(dir.file("srednja.txt"));
     ASSERT_TRUE(big.open(QIODevice::ReadOnly));
     ASSERT_TRUE(middle.open(QIODevice::ReadOnly));
@@ -260,4 +267,78 @@ TEST(LineFile, AFileOfAnySizeIsWrittenWithinLittleMemory)
     EXPECT_EQ(big.read(9), QByteArray("\0\r\n\xD0uro\r\n", 9));
     EXPECT_EQ(middle.size(), 400 * MB);
     EXPECT_EQ(middle.read(6), QByteArray("PRVI\r\n"));
+}
+
+// Lines end in CR LF, LF or a CR alone, each read as one end; a line written to a file whose
+// first line ends in a CR alone ends the same way.
+TEST(LineFile, EveryLineEndIsReadAsOne)
+{
+    TempFolder dir;
+    dir.write("krajevi.txt", "jedan\rdva\ntri\r\nčetiri\r\ršest");
+    ANYASCIIFILECLASS file;
+    ASSERT_EQ(file.OPENFILE(dir.file("krajevi.txt"), 2), 0);
+    QStringList lines;
+    QString line;
+    while (file.READ(line) == 0)
+        lines << line;
+    EXPECT_EQ(lines, QStringList({"jedan", "dva", "tri", QStringLiteral("četiri"), "", QStringLiteral("šest")}));
+    ASSERT_EQ(file.READ(line, 7), 0);
+    EXPECT_EQ(line, "dva");
+    ASSERT_EQ(file.REPLACE(QStringLiteral("DVA")), 0) << file.errorString().toStdString();
+    ASSERT_EQ(file.WRITE(QStringLiteral("sedam")), 0);
+    EXPECT_EQ(dir.read("krajevi.txt"), QStringLiteral("jedan\rDVA\ntri\r\nčetiri\r\ršest\rsedam\r").toUtf8());
+}
+
+// A line longer than a line holds is read cut with 5 and the reason; reading goes on after
+// it, and it is never rewritten from its cut copy.
+TEST(LineFile, ALineLongerThanALineHoldsIsReadCutAndSaidToBe)
+{
+    TempFolder dir;
+    const QByteArray longLine = QStringLiteral("ž").toUtf8().repeated(ANYASCIIFILECLASS::MaxLineCharacters + 10);
+    dir.write("dugi.txt", "prvi\r\n" + longLine + "\r\nzadnji\r\n");
+    ANYASCIIFILECLASS file;
+    ASSERT_EQ(file.OPENFILE(dir.file("dugi.txt"), 2), 0);
+    QString line;
+    ASSERT_EQ(file.READ(line), 0);
+    EXPECT_EQ(file.READ(line), 5);
+    EXPECT_EQ(line, QStringLiteral("ž").repeated(ANYASCIIFILECLASS::MaxLineCharacters));
+    EXPECT_TRUE(file.errorString().contains("longer than 64000 characters")) << file.errorString().toStdString();
+    EXPECT_EQ(file.REPLACE(QStringLiteral("kratki")), 5);
+    ASSERT_EQ(file.READ(line), 0);
+    EXPECT_EQ(line, "zadnji");
+    EXPECT_EQ(dir.read("dugi.txt"), "prvi\r\n" + longLine + "\r\nzadnji\r\n");
+}
+
+// Another program appends to the file between READ and REPLACE: the line read stands where it
+// was, and is rewritten there; one that moved is not (a table of every class that writes back
+// a file it read is in tests/services/test_saved_back.cpp).
+TEST(LineFile, ALineIsRewrittenOnlyWhereItStillStands)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        bool rewritten;
+        QByteArray after;
+    } cases[] = {
+        {"a line appended", "import sys\nopen(sys.argv[1], 'ab').write(b'ddd\\r\\n')\n", true, "aaa\r\nBBB\r\nccc\r\nddd\r\n"},
+        {"the first line made longer", "import sys\nopen(sys.argv[1], 'wb').write(b'AAAAA\\r\\nbbb\\r\\nccc\\r\\n')\n", false,
+         "AAAAA\r\nbbb\r\nccc\r\n"},
+        {"the line itself changed", "import sys\nopen(sys.argv[1], 'r+b').write(b'aaa\\r\\nxyz')\n", false, "aaa\r\nxyz\r\nccc\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        dir.write("popis.txt", "aaa\r\nbbb\r\nccc\r\n");
+        ANYASCIIFILECLASS file;
+        ASSERT_EQ(file.OPENFILE(dir.file("popis.txt"), 2), 0);
+        QString line;
+        ASSERT_EQ(file.READ(line), 0);
+        ASSERT_EQ(file.READ(line), 0);
+        QProcess other;
+        other.start("/usr/bin/python3", {"-c", c.script, dir.file("popis.txt")});
+        ASSERT_TRUE(other.waitForFinished(30000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        EXPECT_EQ(file.REPLACE(QStringLiteral("BBB")), c.rewritten ? 0 : 5) << file.errorString().toStdString();
+        EXPECT_EQ(dir.read("popis.txt"), c.after);
+    }
 }

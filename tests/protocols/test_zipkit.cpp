@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "protocols/ZipKit.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +58,16 @@ void writeRawArchive(const QString& path, const QList<QByteArray>& names)
 bool folderIsEmpty(const QString& path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+// The files under `path`, at any depth (folders left out).
+QStringList filesUnder(const QString& path)
+{
+    QStringList out;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(path.size() + 1);
+    return out;
 }
 
 } // namespace
@@ -232,8 +244,8 @@ TEST(ZipKit, ExtractStopsAtItsCaps)
         const QString target = t.file(QString("out-%1").arg(c.says).replace(' ', '_'));
         EXPECT_FALSE(kit->extract(QString(), target)) << c.says;
         EXPECT_TRUE(kit->errorText().contains(c.says)) << kit->errorText().toStdString();
-        for (const char* name : {"d/a.txt", "d/b.txt"})
-            EXPECT_FALSE(QFileInfo::exists(target + "/" + name) && QFileInfo(target + "/" + name).size() != 3000) << c.says;
+        // What the run had written before it stopped is taken back: nothing is left as if whole.
+        EXPECT_EQ(filesUnder(target), QStringList()) << c.says;
     }
     Kit kit;
     kit->setFileName(t.file("three.zip"));
@@ -359,4 +371,31 @@ TEST(ZipKit, ExcludedPathsHoldWhicheverWayTheFolderOrTheExclusionIsReached)
         names.sort();
         EXPECT_EQ(names, QStringList({"a.txt", "sub/kept.txt"})) << c.listed << " " << c.excluded;
     }
+}
+
+// The disk's free room bounds an extraction: an archive that unpacks to more than it (here 2 MB
+// of zeros, packed into a few KB) is refused before anything is written, with the reason.
+TEST(ZipKit, AnArchiveLargerThanTheDisksRoomIsRefusedBeforeAnythingIsWritten)
+{
+    testsupport::SmallDisk disk(512);
+    ASSERT_TRUE(disk.ok());
+    if (!disk.real())
+        GTEST_SKIP() << "no disk of its own can be mounted here";
+    testsupport::TempFolder t;
+    t.write("d/mala.txt", "mala");
+    t.write("d/velika.bin", QByteArray(2 << 20, '\0'));
+    {
+        Kit kit;
+        kit->setFileName(t.file("bomba.zip"));
+        ASSERT_TRUE(kit->add(t.file("d"))) << kit->errorText().toStdString();
+    }
+    ASSERT_LT(QFileInfo(t.file("bomba.zip")).size(), 64 << 10);
+    Kit kit;
+    kit->setFileName(t.file("bomba.zip"));
+    EXPECT_FALSE(kit->extract(QString(), disk.file("van")));
+    EXPECT_TRUE(kit->errorText().contains(QStringLiteral("Na disku nema dovoljno mjesta"))) << kit->errorText().toStdString();
+    EXPECT_EQ(filesUnder(disk.path()), QStringList());
+    // What fits is extracted.
+    EXPECT_TRUE(kit->extract("mala.txt", disk.file("van"))) << kit->errorText().toStdString();
+    EXPECT_EQ(filesUnder(disk.file("van")), QStringList{"d/mala.txt"});
 }

@@ -817,13 +817,20 @@ TEST(ExcelWorkbookFullDisk, AWorkbookThatDoesNotFitSaysTheDiskIsFull)
         excel.ASSIGN(QStringLiteral("A%1").arg(row), text);
     }
     ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
-    ASSERT_TRUE(disk.fill(8192));
-    excel.SAVE(disk.file("Stanje.xlsx"));
-    EXPECT_TRUE(excel.failed());
-    EXPECT_TRUE(excel.lastError().contains("Na disku nema dovoljno mjesta.")) << excel.lastError().toStdString();
-    QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    left.removeAll(".filler");
-    EXPECT_EQ(left, QStringList());
+    // A little room left, and none at all: either way the message names the file and the full
+    // disk, in the program's language.
+    for (const qint64 leave : {8192, 0}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(disk.fill(leave));
+        excel.clearError();
+        excel.SAVE(disk.file("Stanje.xlsx"));
+        EXPECT_TRUE(excel.failed());
+        EXPECT_EQ(excel.lastError(), QStringLiteral("Datoteka Stanje.xlsx nije spremljena: Na disku nema dovoljno mjesta."));
+        QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList());
+        disk.release();
+    }
 }
 
 // A workbook another program wrote, with parts Velmora does not edit (a comment, document
@@ -1015,8 +1022,12 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
     excel.ASSIGN("B7", "kasnije");
     excel.ASSIGN("D4", "red");
     excel.ASSIGN("C9", "bez formata");
+    // Where the row crosses the formatted columns, the cells keep the columns' formats and take
+    // the row's.
+    excel.ASSIGN("A4", QVariant::fromValue(office::CellNumber{"2.5"}));
     ASSERT_FALSE(excel.failed()) << excel.lastError().toStdString();
     EXPECT_EQ(excel.GETPROPERTY("Range(\"A100\").NumberFormat"), "0.00") << "an empty cell shows its column's format";
+    EXPECT_EQ(excel.GETPROPERTY("Range(\"A4\").NumberFormat"), "0.00");
 
     const QString path = folder.file("stupci.xlsx");
     excel.SAVE(path);
@@ -1026,6 +1037,10 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
     EXPECT_EQ(s["A9"]["format"].toString(), "0.00");
     EXPECT_TRUE(s["B7"]["bold"].toBool());
     EXPECT_TRUE(s["D4"]["italic"].toBool());
+    EXPECT_EQ(s["A4"]["format"].toString(), "0.00");
+    EXPECT_TRUE(s["A4"]["italic"].toBool());
+    EXPECT_TRUE(s["B4"]["bold"].toBool());
+    EXPECT_TRUE(s["B4"]["italic"].toBool());
     EXPECT_FALSE(s["C9"]["bold"].toBool());
     EXPECT_EQ(s["C9"]["format"].toString(), "General");
     EXPECT_DOUBLE_EQ(s["_widths"].toObject()["A"].toDouble(), 20);
@@ -1035,6 +1050,7 @@ TEST_F(ExcelWorkbookTest, WholeColumnAndRowFormatsReachCellsWrittenLater)
         ASSERT_GE(lines.size(), 9) << csv.toStdString();
         EXPECT_TRUE(lines[8].startsWith("3.14,")) << csv.toStdString();
         EXPECT_TRUE(lines[1].startsWith("1.50,")) << csv.toStdString();
+        EXPECT_TRUE(lines[3].startsWith("2.50,")) << csv.toStdString();
     }
 }
 

@@ -246,6 +246,10 @@ bool runDocxScript(const char* script, const QStringList& args, QString* out = n
     return true;
 }
 
+// The start of a script that makes a document: without python-docx it ends as
+// runDocxScript() skips.
+const char* const ImportDocx = "import sys\ntry:\n    import docx\nexcept ImportError:\n    sys.exit(42)\n";
+
 // A document another program wrote: heading style, bold text, a table, a picture, header
 // and footer, a bookmark and a text box (given twice, as word processors write them).
 const char* const MakeDocument = R"py(
@@ -945,6 +949,57 @@ print(json.dumps({"paragraphs": [p.text for p in d.paragraphs], "tables": [cells
     EXPECT_EQ(d["codes"].toArray(), QJsonArray({" MERGEFIELD Naslov "}));
     EXPECT_EQ(d["header"].toArray(), QJsonArray({"Zaglavlje", ""}));
     EXPECT_EQ(d["headerTables"].toArray(), QJsonArray({QJsonArray{QJsonArray{"Tvrtka", "Faks"}}}));
+}
+
+// Up into a table nested in a cell, from the line below it in that cell, is into its last
+// row's first cell, as up into any table from below; up from the row below the cell is into
+// the cell's last line.
+TEST(WordDocument, UpIntoANestedTableIsIntoItsLastRowsFirstCell)
+{
+    testsupport::TempFolder folder;
+    const QString source = folder.file("gnijezdo.docx");
+    const std::string make = std::string(ImportDocx) + R"py(
+d = docx.Document()
+d.add_paragraph("Ponuda")
+outer = d.add_table(rows=2, cols=1)
+cell = outer.cell(0, 0)
+cell.paragraphs[0].text = "gore"
+inner = cell.add_table(rows=2, cols=2)
+for i, row in enumerate([["n00", "n01"], ["n10", "n11"]]):
+    for j, v in enumerate(row):
+        inner.cell(i, j).text = v
+cell.paragraphs[-1].text = "ispod"  # the line a cell ends with, after its table
+outer.cell(1, 0).text = "dolje"
+d.save(sys.argv[1])
+)py";
+    if (!runDocxScript(make.c_str(), {source}))
+        GTEST_SKIP() << "python3-docx is not installed";
+    MSWORDCLASS word;
+    word.INIT(nullptr, 50, 1, 1, 0);
+    word.OPENDOC(source, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    EXPECT_EQ(word.SEARCH("ispod", 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(word.CURSORUP(1, 5, 0), 1);
+    word.SENDTEXT("^");
+    EXPECT_EQ(word.SEARCH("dolje", 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(word.CURSORUP(1, 5, 0), 1);
+    word.SENDTEXT("~");
+    word.SAVE();
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    const char* describe = R"py(
+import json, sys, docx
+d = docx.Document(sys.argv[1])
+outer = d.tables[0]
+cell = outer.cell(0, 0)
+print(json.dumps({"cell": [p.text for p in cell.paragraphs],
+    "inner": [[c.text for c in row.cells] for row in cell.tables[0].rows], "below": outer.cell(1, 0).text}))
+)py";
+    QString out;
+    ASSERT_TRUE(runDocxScript(describe, {source}, &out));
+    const QJsonObject d = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(d["inner"].toArray(), QJsonArray({QJsonArray{"n00", "n01"}, QJsonArray{"^n10", "n11"}}));
+    EXPECT_EQ(d["cell"].toArray(), QJsonArray({"gore", "~ispod"}));
+    EXPECT_EQ(d["below"].toString(), "dolje");
 }
 
 // A text box is a text of its own: a match there is typed over there, moves stay inside it,
