@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 namespace controls {
@@ -190,11 +191,11 @@ QIcon imageIcon(const QString& dataFolder, const QString& file)
         return {};
     // "~name" is an image built into the program; a full path is a file as it stands.
     const bool builtIn = file.startsWith(u'~');
-    if (!builtIn && QFileInfo(file).isAbsolute() && QFileInfo(file).isFile())
+    if (!builtIn && QFileInfo(file).isAbsolute() && vrt::isRegularFile(file))
         return QIcon(file);
     if (!builtIn && !dataFolder.isEmpty()) {
         const QString own = vrt::joinPath(vrt::joinPath(dataFolder, QStringLiteral("Images")), QFileInfo(file).fileName());
-        if (QFileInfo(own).isFile())
+        if (vrt::isRegularFile(own))
             return QIcon(own);
     }
     const QString drawn = drawingFile(QFileInfo(builtIn ? file.mid(1) : file).completeBaseName());

@@ -5,25 +5,27 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 namespace controls {
 namespace {
-QString readText(const QString& file)
+QString readText(QFile& f, bool opened)
 {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return opened ? QString::fromUtf8(f.readAll()) : QString();
 }
 } // namespace
 
 SkinFramework::SkinFramework(QObject* parent) : QObject(parent)
 {
-    m_sheet = readText(QStringLiteral(":/velmora/skin/KX.qss"));
+    QFile builtIn(QStringLiteral(":/velmora/skin/KX.qss"));
+    m_sheet = readText(builtIn, builtIn.open(QIODevice::ReadOnly));
 }
 
 bool SkinFramework::loadSkin(const QString& file, const QString&)
 {
-    const QString sheet = readText(file);
+    QFile own(file);
+    const QString sheet = readText(own, vrt::openRegularFile(own));
     if (sheet.isEmpty())
         return false;
     m_sheet = sheet;

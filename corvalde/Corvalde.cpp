@@ -96,6 +96,7 @@ QString languageSetting()
 namespace {
 
 std::string g_outOfMemoryLine;
+std::atomic<int> g_outOfMemoryExit{1};
 std::terminate_handler g_previousTerminate = nullptr;
 
 [[noreturn]] void endWhenMemoryRanOut()
@@ -106,7 +107,7 @@ std::terminate_handler g_previousTerminate = nullptr;
         } catch (const std::bad_alloc&) {
             // Nothing that needs memory: the line was made at the start.
             [[maybe_unused]] const auto n = ::write(STDERR_FILENO, g_outOfMemoryLine.data(), g_outOfMemoryLine.size());
-            ::_exit(1);
+            ::_exit(g_outOfMemoryExit.load());
         } catch (...) {
         }
     }
@@ -115,6 +116,8 @@ std::terminate_handler g_previousTerminate = nullptr;
 }
 
 } // namespace
+
+void setOutOfMemoryExitCode(int code) { g_outOfMemoryExit = code; }
 
 bool startWithEnoughMemory(const char* program)
 {

@@ -13,4 +13,8 @@ namespace corvalde {
 inline constexpr rlim_t AddressSpaceFloor = rlim_t(512) << 20;
 inline constexpr rlim_t DataFloor = rlim_t(160) << 20;
 bool startWithEnoughMemory(const char* program);
+// The exit code of a run whose memory ran out where nothing caught it (1 unless set): a
+// receive that cannot go on for want of memory leaves mail on the server, and says so by its
+// own code.
+void setOutOfMemoryExitCode(int code);
 } // namespace corvalde

@@ -118,6 +118,21 @@ bool stored(bool ok, StoreError* error)
     return ok;
 }
 
+// Whether the folder `inboxId` is there; false with `error` set when the lookup failed.
+bool folderStands(vrt::odbc::Connection& c, int inboxId, vrt::odbc::Error* error)
+{
+    vrt::odbc::Statement s(c);
+    s.bindInt(1, inboxId);
+    if (!s.execDirect("SELECT 1 FROM " + vrt::quoteName(Access(Tbl::AInbox).SqlName()) + " WHERE \"ID\" = ?")) {
+        *error = s.error();
+        return false;
+    }
+    const bool there = s.fetch();
+    if (!s.error().ok())
+        *error = s.error();
+    return there;
+}
+
 } // namespace
 
 DatabaseStore::DatabaseStore()
@@ -210,8 +225,10 @@ std::optional<int> DatabaseStore::folderOf(int accountId, const QString& systemN
     INBA().ACCOUNTID = accountId;
     INBA().ENNAZIV = utf8(systemName);
     vrt::FileManager& f = Access(Tbl::AInbox);
-    if (f.TryFetch(INBA.AccNameKey) != 0) {
+    if (const int rc = f.TryFetch(INBA.AccNameKey); rc != 0) {
         *error = {StoreError::EmailInsert, f.ErrorCode() ? f.ErrorCode() : int(vrt::RecordNotFound), f.ErrorText()};
+        // An account's folders go only with the account.
+        error->folderGone = rc == int(vrt::RecordNotFound);
         return std::nullopt;
     }
     return INBA().ID;
@@ -234,21 +251,35 @@ bool DatabaseStore::storeOne(EmailRow& email, const Prepare& prepare, StoreError
     // The row's number is drawn under the write lock, so the files named after it are written
     // before the row, and the row is written once, complete.
     const std::string table = mail.SqlName();
-    if (!m_highWaterKnown) {
-        m_highWater = vrt::dialect::hasHighWaterMark(*c, table);
-        m_highWaterKnown = true;
-    }
     vrt::odbc::Error driverError;
     int64_t next = 0;
     // A batch holds the lock from its first message on, so the number after the last stored
     // one is free; a message that failed gave its number back.
     if (m_batch && m_batchLast > 0) {
         next = m_batchLast + 1;
-    } else if (!vrt::dialect::takeWriteLock(*c, table, &driverError)
-               || !vrt::dialect::nextPrimaryNumber(*c, table, "ID", m_highWater, next, &driverError)) {
-        return failedWith(driverError, StoreError::EmailInsert, error);
+    } else {
+        // The lock comes before any read: a transaction that has read is refused the lock at
+        // once while another program writes, and for good once that write is committed (its
+        // view of the file is then out of date), where one that has not waits for it.
+        if (!vrt::dialect::takeWriteLock(*c, table, &driverError))
+            return failedWith(driverError, StoreError::EmailInsert, error);
+        if (!m_highWaterKnown) {
+            m_highWater = vrt::dialect::hasHighWaterMark(*c, table);
+            m_highWaterKnown = true;
+        }
+        if (!vrt::dialect::nextPrimaryNumber(*c, table, "ID", m_highWater, next, &driverError))
+            return failedWith(driverError, StoreError::EmailInsert, error);
     }
     email.id = int(next);
+    // The folder was looked up before this message came; under the write lock it can no longer
+    // go, so a message stored here is one a window shows.
+    if (!folderStands(*c, email.inboxId, &driverError)) {
+        if (!driverError.ok())
+            return failedWith(driverError, StoreError::EmailInsert, error);
+        *error = {StoreError::EmailInsert, int(vrt::RecordNotFound), QString()};
+        error->folderGone = true;
+        return false;
+    }
 
     std::vector<AttachRow> attachments;
     if (!prepare(email, attachments, error))

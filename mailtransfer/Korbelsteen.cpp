@@ -53,6 +53,19 @@ QStringList commandArguments(const QStringList& given)
     return given;
 }
 
+void chooseScreen(const QStringList& args)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || modeOf(commandArguments(args)) != Mode::Receive)
+        return;
+    QByteArray platforms;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        platforms += "wayland;";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        platforms += "xcb;";
+    // Qt tries each in turn: a named screen that cannot be reached falls through to offscreen.
+    qputenv("QT_QPA_PLATFORM", platforms + "offscreen");
+}
+
 Mode modeOf(const QStringList& args)
 {
     const QString a1 = args.value(0), a2 = args.value(1), a3 = args.value(2), a4 = args.value(3);

@@ -24,6 +24,11 @@ QStringList commandArguments(const QStringList& given);
 // editor; no first argument is refused with a message; anything else does nothing.
 Mode modeOf(const QStringList& args);
 
+// Before the application is made: a receive started where no screen can be reached (from cron,
+// over ssh) runs offscreen instead of aborting; with a DISPLAY or WAYLAND_DISPLAY named, that
+// screen is tried first. A platform the user chose (QT_QPA_PLATFORM) stands.
+void chooseScreen(const QStringList& args);
+
 // The jobs a run can do; each returns the exit code.
 class Jobs {
 public:

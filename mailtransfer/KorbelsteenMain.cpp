@@ -1,6 +1,7 @@
 #include "corvalde/Corvalde.h"
 #include "corvalde/MemoryLimits.h"
 #include "mailtransfer/Korbelsteen.h"
+#include "mailtransfer/Receive.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/PresenterSlot.h"
 #include "runtime/Threads.h"
@@ -14,6 +15,13 @@ int main(int argc, char** argv)
     if (!corvalde::startWithEnoughMemory("korbelsteen"))
         return 1;
     vrt::dialect::prepareSqliteForThreads();
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    korbelsteen::chooseScreen(given);
+    // A receive that runs out of memory leaves the mail on the server: the code says so.
+    if (korbelsteen::modeOf(korbelsteen::commandArguments(given)) == korbelsteen::Mode::Receive)
+        corvalde::setOutOfMemoryExitCode(korbelsteen::MailLeft);
     QApplication app(argc, argv);
     if (!vrt::keepSharedPoolThreads()) {
         // Not even a window can be painted: said where the program was started from.

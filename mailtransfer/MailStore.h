@@ -60,6 +60,9 @@ struct StoreError {
     bool damaged = false;
     // The stored message to be mended is no longer there (the user deleted it meanwhile).
     bool gone = false;
+    // The folder a new message was to go into is not there (its account was deleted meanwhile):
+    // nothing more of that account can be stored.
+    bool folderGone = false;
 };
 
 // A stored message as the receive names it to the user.

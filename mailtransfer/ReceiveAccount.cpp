@@ -680,6 +680,10 @@ public:
                     m_result.databaseHeld = m_halted = true;
                     return;
                 }
+                if (folderError.folderGone) {
+                    m_result.accountGone = m_halted = true;
+                    return;
+                }
                 m_stop((junk ? QStringLiteral("W_Korbelsteen Get Junk :") : QStringLiteral("W_Korbelsteen Get Ainbox :"))
                        + QString::number(m_account.id) + QStringLiteral(" : ") + QString::number(folderError.code)
                        + QStringLiteral(" : ") + folderError.text);
@@ -700,9 +704,13 @@ public:
             for (const QString& path : written)
                 QFile::remove(path);
             // A message deleted while it was being mended is fetched as a new one by the
-            // next receive, like any other the store does not hold.
-            if (error.gone)
+            // next receive, like any other the store does not hold. A batch it was the first
+            // of holds no lock yet: it ends, so that no read comes before the next one's lock.
+            if (error.gone) {
+                if (m_batch.kept.empty())
+                    commitBatch();
                 return;
+            }
             // A message to mend that stays without its text is named at the end.
             if (!m.refill)
                 ++m_result.failed;
@@ -905,6 +913,8 @@ private:
     {
         if (error.diskFull)
             m_result.diskFull = true;
+        else if (error.folderGone)
+            m_result.accountGone = m_halted = true;
         else if (error.damaged)
             m_result.databaseDamaged = true;
         else if (isSet(m_context.databaseHeld))

@@ -70,6 +70,9 @@ struct ReceiveResult {
     // No thread or memory for the receive's stages: it stopped before storing anything more,
     // and what was not stored waits on the server.
     bool outOfMemory = false;
+    // The account was deleted while it was received: its mail stopped being stored there, and
+    // what was not stored stays on the server.
+    bool accountGone = false;
     // Messages the server gave the id of an earlier message: they cannot be fetched by it.
     struct Unfetchable {
         int number = 0; // on the server

@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <utility>
@@ -324,7 +325,8 @@ void ReceiveController::work()
             m_state = 2;
             break;
         }
-        appendText(int(i), unreceivedText(r.notListed, m_cancel));
+        appendText(int(i), r.accountGone ? QStringLiteral(" primanje zaustavljeno: račun je obrisan!")
+                                         : unreceivedText(r.notListed, m_cancel));
         m_state = 2;
     }
     mail.Pop3EndSession();
@@ -358,6 +360,9 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                                                       "Pošta koja nije spremljena ostala je na poslužitelju i stići će sljedećim primanjem."),
                               0, refused, {}});
     }
+    if (r.accountGone)
+        m_problems.push_back({account, QStringLiteral("Račun je obrisan tijekom primanja: njegova pošta više se ne sprema i ostala je na poslužitelju."),
+                              0, 1, {}});
     // The damage has been told once already, with what to do.
     // The receive waits on no box: the damage is told here once, with what to do.
     if (r.databaseDamaged && !std::exchange(m_damageTold, true))
@@ -371,13 +376,13 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                               mail.MaxLineBytes >> 10, r.lineTooLong, {}});
     if (r.tooDeep)
         m_problems.push_back({account, QStringLiteral("Poruka ima dijelove ugniježđene dublje od %1 razina; spremljena je kao običan tekst."),
-                              controls::kMaxMimeDepth, r.tooDeep, {}});
+                              controls::kMaxMimeDepth, r.tooDeep, {}, {}, true});
     if (r.tooManyParts)
         m_problems.push_back({account, QStringLiteral("Poruka ima više od %1 dijelova; spremljena je kao običan tekst."),
-                              controls::kMaxMimeParts, r.tooManyParts, {}});
+                              controls::kMaxMimeParts, r.tooManyParts, {}, {}, true});
     if (r.bodyCut)
         m_problems.push_back({account, QStringLiteral("Poruka je dulja od %1 znakova; spremljen je njezin početak, a na kraju piše da je ostatak izostavljen."),
-                              MaxBodyChars, r.bodyCut, {}});
+                              MaxBodyChars, r.bodyCut, {}, {}, true});
     for (size_t i = 0; i < r.repeatedIds.size(); ++i) {
         const ReceiveResult::Unfetchable& u = r.repeatedIds[i];
         if (i == RepeatedNamed) {
@@ -396,7 +401,14 @@ void ReceiveController::noteProblems(const QString& account, const ReceiveResult
                               0, 1, {}});
     if (r.headerTooLarge)
         m_problems.push_back({account, QStringLiteral("Poruka ima zaglavlje veće od %1 KB; spremljena je kao običan tekst."),
-                              controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}});
+                              controls::kMaxMimeHeaderBytes >> 10, r.headerTooLarge, {}, {}, true});
+    // Nobody answered the question about a silent server: the silence ended the receive, and
+    // is told as a server that stopped sending is, not as a stop of the user's.
+    if (m_unanswered && !r.stalled) {
+        o.serverFailed = true;
+        m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
+                              (2 * QuestionTicks * qint64(m_options.tickMs) + 999) / 1000, 1, {}});
+    }
     if (r.stalled && !m_cancel) {
         o.serverFailed = true;
         m_problems.push_back({account, QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem."),
@@ -522,7 +534,10 @@ void ReceiveController::tick()
     } else {
         // No, or no answer at all. Closing waits for the worker; the flag makes it give up
         // the transfer. Nobody answering leaves a silent server as the cause.
-        (how == Closed::Unanswered ? m_unanswered : m_cancelled) = true;
+        if (how == Closed::Unanswered)
+            m_unanswered = true;
+        else
+            m_cancelled = true;
         m_closeRequested = true;
         m_cancel = true;
     }
@@ -546,7 +561,13 @@ void ReceiveController::close()
                          + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')'))
                          + (p.words.isEmpty() ? QString() : QLatin1Char('\n') + p.words);
         }
-        m_notice = t.QVSTR(QStringLiteral("Primanje pošte nije prošlo do kraja:")) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+        // Mail stored in another form (as plain text, its text cut) was received: the notice
+        // says so, as the exit code does.
+        const Outcome o = outcome();
+        const bool finished = !(o.databaseDamaged || o.databaseHeld || o.diskFull || o.loginRefused || o.serverFailed || o.mailLeft || o.cancelled)
+                              && std::all_of(m_problems.begin(), m_problems.end(), [](const Problem& p) { return p.note; });
+        m_notice = t.QVSTR(finished ? QStringLiteral("Pošta je primljena, uz ove napomene:") : QStringLiteral("Primanje pošte nije prošlo do kraja:"))
+                   + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
         boundedMessage(m_notice, vrt::Icon::Exclamation, vrt::BUTTON_OK, vrt::BUTTON_OK, NoticeTicks, {}, nullptr);
     }
     // The organiser's status line tells what went wrong once the receive has ended.

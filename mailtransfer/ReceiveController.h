@@ -169,9 +169,9 @@ private:
     Closed m_openClosed = Closed::ByUser;
     // What servers did wrong: written by the worker, read once it has been joined.
     struct Problem {
-        Problem(QString account, QString text, qint64 number, int count, QString detail, QString words = {})
+        Problem(QString account, QString text, qint64 number, int count, QString detail, QString words = {}, bool note = false)
             : account(std::move(account)), text(std::move(text)), number(number), count(count), detail(std::move(detail)),
-              words(std::move(words))
+              words(std::move(words)), note(note)
         {
         }
         QString account;
@@ -180,6 +180,7 @@ private:
         int count = 0;
         QString detail; // which mail or file, when it adds something
         QString words;  // the mail component's own words, on a line of their own
+        bool note = false; // the mail was received all the same (stored in another form)
     };
     std::vector<Problem> m_problems;
     QString m_notice;
@@ -190,7 +191,7 @@ private:
     // Set on this thread: the user stopped the receive, or nobody answered the question about a
     // silent server.
     bool m_cancelled = false;
-    bool m_unanswered = false;
+    std::atomic<bool> m_unanswered{false}; // read by the worker as it notes the account's end
     // Set by the busy policy of the receive once a statement gave up on a held database.
     std::atomic<bool> m_databaseHeld{false};
     std::atomic<qint64> m_heldMs{0};

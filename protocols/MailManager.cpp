@@ -399,10 +399,12 @@ std::optional<QByteArray> MailManager::fetchRaw(const QString& uidl)
                 return again;
         }
         m_failure = Failure::ConnectionLost;
-        m_error = QStringLiteral("Message %1 broke off after %2 bytes%3")
-                      .arg(*n)
-                      .arg(raw.size())
-                      .arg(listed ? QStringLiteral(" of the %1 the server listed").arg(*listed) : QString());
+        // Told to the user as the receive's notice words, in the program's language.
+        m_error = listed ? vrt::translated(QStringLiteral("Poruka %1 prekinuta je nakon %2 od %3 bajtova koje je poslužitelj naveo."))
+                               .arg(*n)
+                               .arg(raw.size())
+                               .arg(*listed)
+                         : vrt::translated(QStringLiteral("Poruka %1 prekinuta je nakon %2 bajtova.")).arg(*n).arg(raw.size());
         Pop3EndSession();
         return std::nullopt;
     }

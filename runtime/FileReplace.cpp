@@ -340,13 +340,19 @@ bool appendWhole(int fd, const QByteArray& data, QString* error)
     return false;
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool openRegularFile(QFile& file)
 {
     const QByteArray name = native(file.fileName());
     struct stat st {};
     // Looked at before it is opened: opening a FIFO, even without waiting, shows its writer a
     // reader.
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!isRegularFile(file.fileName()))
         return false;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

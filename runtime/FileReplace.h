@@ -58,6 +58,11 @@ int syncFiles(const QStringList& paths);
 // The whole of `data` as `path`; false with the reason in `error` and the old file untouched.
 bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr, mode_t mode = 0666);
 
+// Whether `path` names a regular file (a link to one included). Every file a start reads (the
+// skin, the settings files, the translation tables, images) is read only when it is one: a
+// FIFO or a device there would hold the program in open() or read() for ever.
+bool isRegularFile(const QString& path);
+
 // Opens `file` (its name set) for reading when it names a regular file, a link to one
 // included; a FIFO, a device or a socket under that name is never opened, so nothing can hold
 // the caller in open() or read(). False when it is not opened.

@@ -66,7 +66,8 @@ Lines readLines(const QString& path, bool* readable = nullptr)
     QFile f(path);
     if (readable)
         *readable = true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A FIFO or device under the name is not read, and counts as a file that cannot be.
+    if (!openRegularFile(f)) {
         if (readable)
             *readable = !f.exists();
         return out;

@@ -4,6 +4,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
 #include "services/QuilvoTables.h"
@@ -336,10 +337,10 @@ long long QuilvoCore::lastRecordPosition() const { return tables().lastRow; }
 // in the data folder wins, the shipped one is next, and only then is an empty one created.
 static QString locateTable(const QString& name)
 {
-    if (QDir::isAbsolutePath(name) || QFileInfo::exists(name) || !QCoreApplication::instance())
+    if (QDir::isAbsolutePath(name) || vrt::isRegularFile(name) || !QCoreApplication::instance())
         return name;
     const QString shipped = vrt::joinPath(QCoreApplication::applicationDirPath(), name);
-    return QFileInfo::exists(shipped) ? shipped : name;
+    return vrt::isRegularFile(shipped) ? shipped : name;
 }
 
 int QuilvoCore::openTable(ThreadTables& t, bool translation)

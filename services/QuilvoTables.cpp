@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "runtime/FileReplace.h"
 #include "runtime/Text.h"
 
 #include <sqlite3.h>
@@ -261,6 +262,8 @@ int TableFile::open(const QString& path)
         if (rc != SQLITE_OK)
             return fail(rc == SQLITE_CANTOPEN || rc == SQLITE_PERM ? ErrAccessDenied : ErrFileSystem, why);
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    } else if (!vrt::isRegularFile(path)) {
+        return fail(ErrFileSystem, QStringLiteral("not a regular file"));
     } else if (!info.isReadable()) {
         return fail(ErrAccessDenied, QStringLiteral("permission denied"));
     }

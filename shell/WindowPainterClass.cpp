@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "controls/Images.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 namespace shell {
@@ -55,12 +56,12 @@ QImage loadPicture(const QString& fileName, const QString& dataFolder, int width
         return {};
     const bool builtIn = fileName.startsWith(u'~');
     QString path;
-    if (!builtIn && QFileInfo(fileName).isAbsolute() && QFileInfo(fileName).isFile())
+    if (!builtIn && QFileInfo(fileName).isAbsolute() && vrt::isRegularFile(fileName))
         path = fileName;
     else if (!builtIn && !dataFolder.isEmpty())
         path = vrt::joinPath(vrt::joinPath(dataFolder, QStringLiteral("Images")), QFileInfo(fileName).fileName());
     QImage image;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    if (vrt::isRegularFile(path)) {
         QImageReader reader(path);
         image = reader.read();
     }

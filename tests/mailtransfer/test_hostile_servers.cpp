@@ -276,8 +276,16 @@ TEST(HostileServers, AReceiveWhoseQuestionNobodyAnswersEndsByItself)
     ReceiveController c(o);
     ASSERT_TRUE(endsByItself(c));
     EXPECT_EQ(c.questionsAsked(), 1);
-    ASSERT_EQ(boxes->calls(QStringLiteral("message")).size(), 1u);
-    EXPECT_EQ(boxes->calls(QStringLiteral("message"))[0].text, tr(QStringLiteral("Ne mogu se spojiti zadnjih 10 sekundi. Probati ponovno?")));
+    const auto told = boxes->calls(QStringLiteral("message"));
+    ASSERT_EQ(told.size(), 2u) << "the question, then the notice";
+    EXPECT_EQ(told[0].text, tr(QStringLiteral("Ne mogu se spojiti zadnjih 10 sekundi. Probati ponovno?")));
+    // The silence is told as a server's fault, in the notice, the status line and the exit code.
+    const QString says = QStringLiteral("Tiha: ")
+                         + tr(QStringLiteral("Poslužitelj %1 s nije ništa poslao; ostatak pošte stiže sljedećim primanjem.")).arg(1);
+    EXPECT_TRUE(told[1].text.contains(says)) << told[1].text.toStdString();
+    EXPECT_EQ(c.notice(), told[1].text);
+    EXPECT_TRUE(vrt::IniFile(data.file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")).startsWith(says));
+    EXPECT_EQ(exitCodeOf(c.outcome()), ServerFailed);
     EXPECT_TRUE(db->emails.empty());
     EXPECT_EQ(startFlag(data.path()), QStringLiteral("2"));
 }
@@ -359,6 +367,10 @@ TEST(HostileServers, MessagesBeyondTheReadersBoundsAreStoredAsTextAndNamed)
         const QString says = QStringLiteral("Zla: ") + tr(QString::fromUtf8(n.says)).arg(n.bound);
         EXPECT_TRUE(c.notice().contains(says)) << c.notice().toStdString();
     }
+    // Every mail was received: the notice and the exit code say the same.
+    EXPECT_TRUE(c.notice().startsWith(tr(QStringLiteral("Pošta je primljena, uz ove napomene:")) + QLatin1Char('\n')))
+        << c.notice().toStdString();
+    EXPECT_EQ(exitCodeOf(c.outcome()), Received);
     testsupport::presenter().clear();
 }
 

@@ -376,6 +376,108 @@ TEST_F(KorbelsteenProgram, ADatabaseAnotherProgramHoldsIsGivenUpOnceAndItsMailCo
     EXPECT_EQ(number("SELECT COUNT(DISTINCT MESSAGEID) FROM EMAIL"), HeldMessages + 1);
 }
 
+// Another program saving for a moment as the receive stores (a write it commits, which leaves
+// what the receive read before it out of date) is waited out: every mail is stored once.
+TEST_F(KorbelsteenProgram, AShortWriteOfAnotherProgramIsWaitedOutAndEveryMailIsStored)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(300), "the receive beside a short write does not end");
+    addAccount(QStringLiteral("Bulk"), QStringLiteral("bulk"), QStringLiteral("lozinka3"));
+    const QDir email(m_folder->file(QStringLiteral("Email")));
+    std::unique_ptr<QProcess> p;
+    {
+        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")),
+                                             testsupport::LockHolder::Writes, QStringLiteral("UPDATE ACCOUNTS SET POPPORT = POPPORT"));
+        ASSERT_TRUE(holder.ready());
+        p.reset(start());
+        // Mail fetched and its text written beside the database: the receive has rows to store.
+        ASSERT_TRUE(testsupport::waitFor([&] { return email.entryList(QDir::Files).size() >= 20 || p->state() == QProcess::NotRunning; },
+                                         120000));
+        ASSERT_EQ(p->state(), QProcess::Running) << p->readAll().toStdString();
+    }
+    ASSERT_TRUE(p->waitForFinished(240000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), BulkMessages);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT MESSAGEID) FROM EMAIL"), BulkMessages);
+}
+
+// An account deleted (by another program, in one transaction) while its mail is received gets
+// no more of it: nothing lands in a folder no window shows, the receive says why, the next
+// account is received and the mail not stored stays on the server. The deletion is committed
+// once the receive has looked its folder up and waits to store the first mail.
+TEST_F(KorbelsteenProgram, AnAccountDeletedDuringItsReceiveGetsNoMoreMailAndIsNamed)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(300), "the receive of a deleted account does not end");
+    const int bulk = addServerAccount("Bulk", "bulk", "lozinka3");
+    ASSERT_NE(bulk, 0);
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    const QString a = QString::number(bulk);
+    const QDir email(m_folder->file(QStringLiteral("Email")));
+    std::unique_ptr<QProcess> p;
+    {
+        const testsupport::LockHolder remover(
+            m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")), testsupport::LockHolder::Writes,
+            QStringLiteral("DELETE FROM EMAILATTACH WHERE IDEMAIL IN (SELECT E.ID FROM EMAIL E JOIN INBOX I ON I.ID = E.INBOXID WHERE I.ACCOUNTID = %1);"
+                           "DELETE FROM EMAIL WHERE INBOXID IN (SELECT ID FROM INBOX WHERE ACCOUNTID = %1);"
+                           "DELETE FROM INBOX WHERE ACCOUNTID = %1; DELETE FROM ACCOUNTS WHERE ID = %1").arg(a));
+        ASSERT_TRUE(remover.ready());
+        p.reset(start());
+        ASSERT_TRUE(testsupport::waitFor([&] { return email.entryList(QDir::Files).size() >= 20 || p->state() == QProcess::NotRunning; },
+                                         120000));
+        ASSERT_EQ(p->state(), QProcess::Running) << p->readAll().toStdString();
+    }
+    ASSERT_TRUE(p->waitForFinished(240000));
+    const QString said = QString::fromUtf8(p->readAll());
+    EXPECT_EQ(p->exitCode(), korbelsteen::MailLeft) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Bulk: The account was deleted during the receive"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("W_Korbelsteen"))) << said.toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE INBOXID NOT IN (SELECT ID FROM INBOX)"), 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3) << "the next account's mail";
+    EXPECT_EQ(s.server->messageCount(QStringLiteral("bulk")), BulkMessages);
+}
+
+// The receive's store beside another program's write, which it commits once the store waits
+// for it: the store's transaction takes the lock before it reads anything, so it waits for the
+// write and is not refused for a view of the file that write has made out of date. Alone and
+// in a batch.
+TEST_F(KorbelsteenProgram, AStoreWaitsForAnotherProgramsWriteInsteadOfFailingOnAnOutOfDateView)
+{
+    ASSERT_NE(addServerAccount("Ivana", "ivana", "lozinka1"), 0);
+    const int inbox = folder(QStringLiteral("Ivana"), korbelsteen::InboxFolder);
+    ASSERT_GT(inbox, 0);
+    int n = 0;
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in a batch" : "alone");
+        korbelsteen::DatabaseStore store;
+        const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")),
+                                             m_folder->file(QStringLiteral("pusti%1").arg(++n)), testsupport::LockHolder::Writes,
+                                             QStringLiteral("UPDATE ACCOUNTS SET POPPORT = POPPORT"));
+        ASSERT_TRUE(holder.ready());
+        // Asked once the store has waited for the lock: the other program commits then.
+        std::atomic<int> asked{0};
+        const vrt::odbc::BusyPolicy previous = vrt::odbc::setBusyPolicy([&](const std::string&, std::chrono::milliseconds waited) {
+            if (++asked == 1)
+                holder.release();
+            return waited < std::chrono::seconds(60);
+        });
+        const testsupport::OnScopeExit restore([&] { vrt::odbc::setBusyPolicy(previous); });
+        if (batch) {
+            ASSERT_TRUE(store.beginBatch());
+        }
+        korbelsteen::EmailRow row;
+        row.messageId = QStringLiteral("1_cekala%1").arg(n);
+        row.subject = QStringLiteral("Čekala");
+        row.inboxId = inbox;
+        korbelsteen::StoreError error;
+        bool ok = store.storeMessage(row, [](korbelsteen::EmailRow&, std::vector<korbelsteen::AttachRow>&, korbelsteen::StoreError*) { return true; },
+                                     &error);
+        if (batch)
+            ok = store.commitBatch(&error) && ok;
+        EXPECT_TRUE(ok) << error.text.toStdString();
+        EXPECT_GE(asked.load(), 1) << "the store did not wait for the lock";
+    }
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE SUBJECT = 'Čekala'"), 2);
+}
+
 // Each way a receive falls short ends it with its own exit code.
 TEST_F(KorbelsteenProgram, EachKindOfFailureEndsTheReceiveWithItsOwnCode)
 {
@@ -434,21 +536,34 @@ TEST_F(KorbelsteenProgram, AMailTheConnectionCutsOffIsNotStoredAndComesWholeWith
     server.setCutAt(100000);
     ASSERT_TRUE(server.start());
     addAccountAt("Prekinuta", server.port());
-    ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
-    {
+    // The notice, the component's words under it included, speaks the user's language.
+    const struct {
+        const char* language;
+        const char* lost;
+        const char* words;
+        const char* other;
+    } languages[] = {
+        {"1", "Prekinuta: Veza s poslužiteljem je prekinuta", "Poruka 2 prekinuta je nakon ", "broke off"},
+        {"2", "Prekinuta: The connection to the server was lost", "Message 2 broke off after ", "prekinuta je nakon"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QLatin1String(l.language)));
         std::unique_ptr<QProcess> p(start());
         ASSERT_TRUE(p->waitForFinished(120000));
-        const QString said = QString::fromLocal8Bit(p->readAll());
+        const QString said = QString::fromUtf8(p->readAll());
         EXPECT_EQ(p->exitCode(), korbelsteen::ServerFailed) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Prekinuta: The connection to the server was lost"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(l.lost))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(l.words))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8(l.other))) << said.toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE SUBJECT = 'Redovi'"), 0);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 1);
     }
-    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE SUBJECT = 'Redovi'"), 0);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 1);
 
     server.setBehaviour(testsupport::FakePop3::Behaviour::Normal);
     runToEnd();
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
-    EXPECT_EQ(server.commands().count(QStringLiteral("RETR 2")), 2) << "cut once, then fetched whole once";
+    EXPECT_EQ(server.commands().count(QStringLiteral("RETR 2")), 3) << "cut twice, then fetched whole once";
     const auto id = query("SELECT MESSAGEID FROM EMAIL WHERE SUBJECT = 'Redovi'");
     ASSERT_EQ(id.size(), 1u);
     const QString body = controls::bodyFilePath(m_folder->path(), QString::fromStdString(id[0]));
@@ -621,6 +736,49 @@ TEST_F(KorbelsteenProgram, ASessionEndWithAWindowOpenEndsTheReceiveInOrder)
     EXPECT_EQ(ini.get(QStringLiteral("SR"), QStringLiteral("START")), QStringLiteral("2"));
     EXPECT_FALSE(ini.get(QStringLiteral("SR"), QStringLiteral("PROBLEM")).isEmpty());
     ASSERT_EQ(otherProgramRuns(database, "DROP TRIGGER no_mail"), "");
+}
+
+// Started where no screen can be reached (from cron: no DISPLAY at all; a DISPLAY naming a
+// server that is gone), the receive runs without one and ends with its code.
+TEST_F(KorbelsteenProgram, WithoutAScreenTheReceiveRunsAndEndsWithItsCode)
+{
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    testsupport::FakePop3 refusing;
+    refusing.setBehaviour(testsupport::FakePop3::Behaviour::RefusePassword);
+    ASSERT_TRUE(refusing.start());
+    const struct {
+        const char* what;
+        const char* display; // nullptr: none at all
+        bool refused;        // an account whose login is refused beside it
+        int code;
+        int stored;
+    } cases[] = {
+        {"no display", nullptr, false, korbelsteen::Received, 3},
+        {"a display nobody serves", "unix:/nonexistent/x11:7", false, korbelsteen::Received, 3},
+        {"no display, a login refused", nullptr, true, korbelsteen::LoginRefused, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused)
+            addAccountAt("Odbijena", refusing.port());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_folder->path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(testsupport::binDir() + QStringLiteral("/korbelsteen"), {QStringLiteral("/SR")});
+        ASSERT_TRUE(p.waitForFinished(120000)) << p.readAll().toStdString();
+        const std::string said = p.readAll().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(p.exitCode(), c.code) << said;
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), c.stored);
+        EXPECT_EQ(vrt::IniFile(m_folder->file(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("START")),
+                  QStringLiteral("2"));
+    }
 }
 
 // A data folder velmora has never started: its first receive makes the mail store's folders for

@@ -618,7 +618,7 @@ TEST(MailManagerFake, AMessageTheConnectionCutsOffIsNoMessageAndComesWholeNextTi
         EXPECT_EQ(*first, ms::sized(1, 500) + "\r\n");
         EXPECT_FALSE(mm.fetchRaw(QStringLiteral("druga")));
         EXPECT_EQ(mm.LastFailure(), MailManager::Failure::ConnectionLost) << mm.LastErrorText().toStdString();
-        EXPECT_TRUE(mm.LastErrorText().startsWith(QStringLiteral("Message 2 broke off"))) << mm.LastErrorText().toStdString();
+        EXPECT_TRUE(mm.LastErrorText().startsWith(QStringLiteral("Poruka 2 prekinuta je nakon"))) << mm.LastErrorText().toStdString();
 
         server.setBehaviour(testsupport::FakePop3::Behaviour::Normal);
         const auto whole = mm.fetchRaw(QStringLiteral("druga"));

@@ -343,6 +343,33 @@ TEST_F(BadFiles, AnOldEmailTableWithNumbersOutOfRangeIsRebuiltWithoutThem)
     }
 }
 
+// A pipe (or any file that is not a regular one) where a start reads a file is never opened:
+// both programs start past it, as past a missing file, and leave it as it is.
+TEST_F(BadFiles, APipeWhereAStartReadsAFileIsPassedOver)
+{
+    const char* sites[] = {"Images/KX.qss", "Images/dudes.ico", "Standard.ini", "Velmora.qvl", "Velmora.qvs"};
+    for (const char* site : sites) {
+        for (const QString& program : {kVelmora, kKorbelsteen}) {
+            SCOPED_TRACE(std::string(site) + " / " + program.toStdString());
+            Place place;
+            makeDatabase(place);
+            const QString pipe = place.path(QLatin1String(site));
+            QFile::remove(pipe);
+            QDir().mkpath(QFileInfo(pipe).absolutePath());
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen) : place.run(program, {QStringLiteral("/SR")});
+            ASSERT_TRUE(r.ended) << "held by the pipe: " << r.errors.toStdString();
+            EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+            if (program == kVelmora) {
+                EXPECT_EQ(r.count(kOrganiserOpen), 1) << r.errors.toStdString();
+            }
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+        }
+    }
+}
+
 // A broken translation table is said once, not once for each translator, and the program
 // starts untranslated.
 TEST_F(BadFiles, ABrokenTranslationTableIsSaidOnce)

@@ -7,23 +7,28 @@
 namespace testsupport {
 
 // Another program with a write transaction open on `database` (as a database tool left it),
-// until `release` is made. One that keeps readers out as well holds the file for itself.
+// until `release` is made. One that keeps readers out as well holds the file for itself. One
+// given a `write` (statements apart by ';') makes it inside the transaction and commits it at the release, as a program
+// saving does: whoever read the file before then reads an older state of it.
 class LockHolder {
 public:
     enum Hold { Writes, Everything };
-    LockHolder(const QString& database, QString release, Hold hold = Writes) : m_release(std::move(release))
+    LockHolder(const QString& database, QString release, Hold hold = Writes, const QString& write = QString())
+        : m_release(std::move(release))
     {
         const char* script = "import os, sqlite3, sys, time\n"
                              "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                             "c.create_collation('CASELESS', lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))\n"
                              "if sys.argv[3] == 'all': c.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
                              "c.execute('BEGIN EXCLUSIVE')\n"
+                             "for q in sys.argv[4].split(';'): q.strip() and c.execute(q)\n"
                              "print('ready', flush=True)\n"
                              "while not os.path.exists(sys.argv[2]): time.sleep(0.02)\n"
-                             "c.execute('ROLLBACK')\n"
+                             "c.execute('COMMIT' if sys.argv[4] else 'ROLLBACK')\n"
                              "c.close()\n"
                              "print('released', flush=True)\n";
         m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), database, m_release,
-                                                             hold == Everything ? QStringLiteral("all") : QStringLiteral("writes")});
+                                                             hold == Everything ? QStringLiteral("all") : QStringLiteral("writes"), write});
         QByteArray out;
         while (m_process.waitForReadyRead(30000) && !(out += m_process.readAllStandardOutput()).contains("ready")) {
         }
