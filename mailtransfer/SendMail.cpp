@@ -164,9 +164,10 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
                 *error = {StoreError::AttachSave, 0, why};
                 return false;
             }
+            controls::PartNames names;
             for (qsizetype i = 0; i < message.attachmentPaths().size(); ++i) {
                 const QString& file = message.attachmentPaths()[i];
-                const QString name = clip(message.attachmentNames()[i], 254);
+                const QString name = names.take(clip(message.attachmentNames()[i], 254));
                 const QString path = vrt::joinPath(filesFolder, controls::storedPartName(email.id, name));
                 written << path;
                 QString why;
@@ -269,9 +270,11 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     const auto exchange = [&] {
         sent = mm.SendEmail(*message);
         // A connection the server dropped while idle is worth one more try; a server that
-        // said nothing for the whole bound is not asked again, so the bound is the one told.
+        // said nothing for the whole bound is not asked again, so the bound is the one told,
+        // nor one that said no.
         if (!sent && mm.LastSendStage() == controls::MailManager::SendStage::BeforeData
-            && mm.LastFailure() != controls::MailManager::Failure::Stalled) {
+            && mm.LastFailure() != controls::MailManager::Failure::Stalled
+            && mm.LastFailure() != controls::MailManager::Failure::Refused) {
             mm.CloseSmtpConnection();
             sent = mm.SendEmail(*message);
         }
@@ -279,6 +282,13 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     };
     side.transmit(exchange);
     if (!sent) {
+        // A server that answered no did not take the message, whenever it said so; only one
+        // whose answer after the whole message never came may have taken it.
+        if (const QString refusal = mm.LastRefusal(); !refusal.isEmpty()) {
+            result.error = tr(QStringLiteral("Email nije poslan !")) + QLatin1Char('\n')
+                           + tr(QStringLiteral("Poslužitelj je odbio poruku:")) + QLatin1Char(' ') + refusal;
+            return result;
+        }
         result.maybeSent = mm.LastSendStage() == controls::MailManager::SendStage::AfterData;
         result.error = tr(result.maybeSent ? QStringLiteral("Poslužitelj je primio cijelu poruku, ali nije potvrdio prijem: "
                                                             "možda je poslana. Provjerite prije ponovnog slanja.")

@@ -84,4 +84,20 @@ QString safeAttachmentName(const QString& name, const QString& fallback, int max
     return base;
 }
 
+QString numberedName(const QString& name, int n)
+{
+    const QFileInfo fi(name);
+    return fi.completeBaseName() + QStringLiteral("(%1)").arg(n)
+           + (fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix());
+}
+
+QString PartNames::take(const QString& name)
+{
+    QString out = name;
+    for (int n = 2; m_taken.contains(out.toLower()); ++n)
+        out = numberedName(name, n);
+    m_taken.insert(out.toLower());
+    return out;
+}
+
 } // namespace controls

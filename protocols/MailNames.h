@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 
 // How received mail is named in the database and on disk. Every place that turns a message
@@ -36,5 +37,19 @@ QString attachmentFile(const QString& filesFolder, qint64 emailId, const QString
 // no separators or control characters, not only dots, at most `maxChars` characters with
 // the extension kept. `fallback` when nothing usable is left.
 QString safeAttachmentName(const QString& name, const QString& fallback, int maxChars = 120);
+
+// "a.pdf" -> "a(2).pdf".
+QString numberedName(const QString& name, int n);
+
+// The names of one message's parts, as the receive, the Sent copy and a draft store them:
+// a name already handed out (in any case) comes back numbered, "a.txt", "a(2).txt", so one
+// part's file never takes another's place.
+class PartNames {
+public:
+    QString take(const QString& name);
+
+private:
+    QSet<QString> m_taken; // lower case
+};
 
 } // namespace controls
