@@ -933,20 +933,32 @@ TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThrou
     EXPECT_EQ(m_smtp.messages().size(), 1u);
 }
 
-// The server turns a recipient away, hangs up once it has the message, or is gone: the
-// editor stays open with everything in it and nothing is filed as sent. A server that hangs
+// The server turns a recipient or the message away, hangs up once it has the message, or is
+// gone: the editor stays open with everything in it and nothing is filed as sent. A refusal
+// is told as not sent, in the server's own words, whenever it came; only a server that hangs
 // up after the data may have kept the message, and the user is told so.
 TEST_F(EmailSendTest, ARefusedRecipientOrAServerThatHangsUpOrIsGoneKeepsTheEditorOpen)
 {
     const QString notSent = QStringLiteral("Email nije poslan !");
     const QString maybeSent = QStringLiteral("Poslužitelj je primio cijelu poruku, ali nije potvrdio prijem");
+    const QString refused = QStringLiteral("Email nije poslan !\nPoslužitelj je odbio poruku: ");
     const struct {
         const char* what;
         testsupport::SmtpServer::Options options;
         bool stopped;
         QString says;
     } cases[] = {
-        {"refused recipient", {.refused = {QStringLiteral("nitko@velmora.test")}}, false, notSent},
+        {"refused recipient", {.refused = {QStringLiteral("nitko@velmora.test")}}, false,
+         refused + QStringLiteral("550 5.1.1 No such user here")},
+        {"450 to the recipients", {.rcptReply = QStringLiteral("450 4.2.1 Mailbox busy, try later")}, false,
+         refused + QStringLiteral("450 4.2.1 Mailbox busy, try later")},
+        {"452 to the recipients", {.rcptReply = QStringLiteral("452 4.5.3 Too many recipients")}, false,
+         refused + QStringLiteral("452 4.5.3 Too many recipients")},
+        {"552 after the data", {.dataReply = QStringLiteral("552 5.3.4 Message too big for system")}, false,
+         refused + QStringLiteral("552 5.3.4 Message too big for system")},
+        {"554 of two lines after the data",
+         {.dataReply = QStringLiteral("554-5.7.1 Message rejected as spam\r\n554 5.7.1 See the policy page")}, false,
+         refused + QStringLiteral("554 5.7.1 Message rejected as spam 5.7.1 See the policy page")},
         {"hangs up after the data", {.hangUp = true}, false, maybeSent},
         {"gone", {}, true, notSent},
     };
