@@ -97,13 +97,9 @@ namespace {
 
 QString clip(const QString& s, int n) { return s.size() > n ? s.left(n) : s; }
 
-QString joinedEntries(const QString& field)
-{
-    QStringList entries;
-    for (const QString& e : splitAddressList(field))
-        entries << clip(e, 254);
-    return entries.join(QLatin1Char(';'));
-}
+// The copy's list as typed, as far as whole entries fit the column: a reply to all on the
+// copy never goes to a cut address.
+QString joinedEntries(const QString& field) { return controls::joinWholeEntries(splitAddressList(field), 254); }
 
 // Copies whole or not at all, the user's alone from the first byte.
 bool copyFile(const QString& from, const QString& to, QString* error)

@@ -933,6 +933,82 @@ TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThrou
     EXPECT_EQ(m_smtp.messages().size(), 1u);
 }
 
+// A reply to all on a mail with many recipients, and many contacts picked: the fields hold
+// every address whole, the server gets each of them, and the Sent copy's lists, bounded by
+// their columns, end at an address's end.
+TEST_F(EmailSendTest, LongRecipientListsAreHeldAndSentWholeAndStoredCutBetweenAddresses)
+{
+    const auto address = [](const char* kind, int n) {
+        return QStringLiteral("%1%2@primjer.hr").arg(QLatin1String(kind)).arg(n, 5, 10, QLatin1Char('0'));
+    };
+    // As a receive stores them: as many whole addresses as fit 254 characters.
+    QStringList to, cc;
+    for (int n = 1; n <= 12; ++n)
+        to << address("korisnik", n);
+    for (int n = 1; n <= 12; ++n)
+        cc << address("kopija", n);
+    to = controls::joinWholeEntries(to, 254).split(QLatin1Char(';'));
+    cc = controls::joinWholeEntries(cc, 254).split(QLatin1Char(';'));
+    query("UPDATE EMAIL SET TOO = '" + to.join(';').toStdString() + "', TOADDR = '', CC = '" + cc.join(';').toStdString()
+          + "' WHERE ID = " + std::to_string(original));
+    const std::optional<OriginalMail> o = readOriginal(original);
+    ASSERT_TRUE(o);
+    const PreparedMail p = prepareMail(editorArgs({QLatin1Char('/') + body, "/3", QLatin1Char('/') + QString::number(original), "/"}),
+                                       account, &*o, m_folder->path());
+    const QStringList wantTo = QStringList{QStringLiteral("Ivo Ivić <ivo@velmora.test>")} + to;
+    auto w = window(p);
+    EXPECT_EQ(w->to()->text(), wantTo.join(QLatin1Char(';')));
+    EXPECT_GT(w->to()->text().size(), 254);
+    EXPECT_EQ(w->cc()->text(), cc.join(QLatin1Char(';')));
+
+    // Fifteen contacts picked into Bcc join whole as well.
+    Access(Tbl::CON_Group).clearBuffer();
+    CONG().NAZIV = "Svi";
+    ASSERT_EQ(Access(Tbl::CON_Group).Insert(), 0);
+    const int group = CONG().ID;
+    QStringList picked;
+    std::vector<int> ids;
+    for (int n = 1; n <= 15; ++n) {
+        picked << address("kontakt", n);
+        Access(Tbl::CON_Contacts).clearBuffer();
+        CON().PREZIME = picked.back().toStdString();
+        CON().GRUPAID = group;
+        CON().EMAIL = picked.back().toStdString();
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
+        ids.push_back(CON().ID);
+    }
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_NE(browse, nullptr);
+            if (!browse)
+                return 0;
+            EXPECT_TRUE(browse->groups()->selectGroup(group));
+            for (const int id : ids) {
+                EXPECT_TRUE(browse->browse().selectId(qlonglong(id)));
+                browse->button(QStringLiteral("?BBCC"))->click();
+            }
+            browse->button(QStringLiteral("?OK"))->click();
+            return d.result();
+        });
+        buttonWithText(w.get(), QStringLiteral("Bcc"))->click();
+    }
+    EXPECT_EQ(w->bcc()->text(), picked.join(QLatin1Char(';')));
+    EXPECT_TRUE(prompts.told.isEmpty()) << prompts.told.join('|').toStdString();
+
+    ASSERT_TRUE(w->sendNow()) << prompts.told.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(m_smtp.messages()[0].recipients, QStringList{QStringLiteral("ivo@velmora.test")} + to + cc + picked);
+    const std::string copy = " FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xSent_1'";
+    for (const auto& [column, typed] : {std::pair{"TOO", wantTo}, std::pair{"CC", cc}, std::pair{"BCC", picked}}) {
+        SCOPED_TRACE(column);
+        const QStringList stored = QString::fromStdString(query(std::string("SELECT e.") + column + copy).at(0)).split(QLatin1Char(';'));
+        EXPECT_LE(stored.join(QLatin1Char(';')).size(), 254);
+        EXPECT_GE(stored.size(), 10);
+        EXPECT_EQ(stored, typed.mid(0, stored.size()));
+    }
+}
+
 // The server turns a recipient or the message away, hangs up once it has the message, or is
 // gone: the editor stays open with everything in it and nothing is filed as sent. A refusal
 // is told as not sent, in the server's own words, whenever it came; only a server that hangs
