@@ -301,13 +301,15 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
         result.sentCopyId = copy.id;
         QFile::remove(mail.htmlFile);
     } else if (copy.noFolder) {
-        result.error = QStringLiteral("W_Email CopySent GET(AInbox :%1 : %2 : %3").arg(sender.id).arg(copy.error.code).arg(copy.error.text);
+        // The message went out; the account has no Sent folder left to keep its copy in.
+        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
     } else if (copy.error.step == StoreError::AttachSave) {
         // The message went out; only its copy is missing, and the user is told why in words.
         result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
                        + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(copy.error.text));
     } else {
-        result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(copy.error.code).arg(copy.error.text);
+        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
+                       + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + copy.error.text);
     }
     return result;
 }

@@ -395,3 +395,15 @@ for part in m.iter_attachments():
     ASSERT_TRUE(id) << error.toStdString();
     EXPECT_EQ(kept(*id), expected);
 }
+
+// The account's Sent folder is gone (another program deleted it): the message still goes out
+// and the user is told that it went, and that no copy was kept, in words.
+TEST_F(SendMailTest, AMessageWhoseSentFolderIsGoneIsToldAsSentWithoutACopy)
+{
+    query("DELETE FROM Inbox WHERE ENNAZIV = 'xSent_1'");
+    const SendResult r = send(mail());
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.error, QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
+    EXPECT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EMAIL"), 0);
+}
