@@ -1,5 +1,7 @@
 #include "procedures/contacts/AccountForm.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,6 +27,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/Accounts.h"
 #include "procedures/contacts/MailPeople.h"
+#include "runtime/PrivateFiles.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
@@ -285,6 +288,8 @@ bool AccountForm::saveSignature()
         return false;
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
     QString why;
+    QDir().mkpath(QFileInfo(QFileInfo(path).path()).path());
+    vrt::makePrivateFolder(QFileInfo(path).path());
     if (m_editor->saveDocument(path, &why))
         return true;
     vrt::message(vrt::notSavedText(path, tx(why)), {}, vrt::Icon::Exclamation);

@@ -231,6 +231,7 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
 
 TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
 {
+    testsupport::ScopedUmask openToAll(022);
     int id = 0;
     const int response = runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
         id = ACC().ID;
@@ -250,6 +251,7 @@ TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
     ASSERT_TRUE(newMail.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(newMail.readAll()).contains("Lijep pozdrav, Novi"));
     EXPECT_TRUE(signaturePath(m_folder->path(), id, Signature::NewEmail).endsWith(QString("/Documents/Signature/%1_NewEmail.html").arg(id)));
+    EXPECT_EQ(testsupport::notPrivate(m_folder->file("Documents/Signature")), QStringList()) << "the user's alone, whatever the umask";
 
     // An edit not saved with "Spremi" goes when another kind is chosen.
     runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {

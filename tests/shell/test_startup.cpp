@@ -432,7 +432,7 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
     const QString document = QStringLiteral("HtmlFile_%1.html").arg(QCoreApplication::applicationPid());
     for (const QString& file : {QStringLiteral("Email/1_a.html"), QStringLiteral("Email/Files/1_racun.pdf"),
                                 QStringLiteral("Email/Files/parts/1_logo.png"), QStringLiteral("Excel/State_1.xlsx"), document,
-                                QStringLiteral("Images/logo.png")}) {
+                                QStringLiteral("Images/logo.png"), QStringLiteral("Documents/Signature/1_NewEmail.html")}) {
         QDir().mkpath(QFileInfo(dir.file(file)).path());
         dir.write(file, "x");
     }
@@ -449,6 +449,8 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
 
     EXPECT_EQ(testsupport::notPrivate(dir.file("Email")), QStringList());
     EXPECT_EQ(testsupport::notPrivate(dir.file("Excel")), QStringList());
+    EXPECT_EQ(testsupport::notPrivate(dir.file("Documents/Signature")), QStringList());
+    EXPECT_EQ(QFileInfo(dir.file("Documents")).permissions() & QFile::ReadOther, QFile::ReadOther) << "the user's documents keep their mode";
     ASSERT_TRUE(QFileInfo::exists(dir.file(document)));
     EXPECT_EQ(QFileInfo(dir.file(document)).permissions() & 0x0077, 0);
     EXPECT_EQ(QFileInfo(dir.file("Standard.ini")).permissions() & 0x0077, 0) << "the settings name mail and accounts";
