@@ -301,10 +301,13 @@ void AccountForm::accept()
     toRecord();
     const long id = ACC().ID;
     if (m_controller.request() == vrt::DELETE_RECORD) {
-        // Deleting touches no other account and saves no signature: the account's files go.
+        // Deleting touches no other account and saves no signature: the account's files go,
+        // its mail's bodies and attachments once their rows are gone.
+        const std::vector<AccountMail> mail = accountMailFiles(id, dataFolder());
         if (!m_controller.ok())
             return;
         removeSignatures(dataFolder(), id);
+        removeMailFilesLeft(mail);
         QDialog::accept();
         return;
     }
