@@ -809,7 +809,8 @@ private:
             m.bodyCut = plain.cut;
             m.bodySize = QFileInfo(m.bodyPath).size();
         }
-        email.sizeDecimal = QString::number(m.bodySize);
+        // The size shown is the mail's as it came, attachments and all, not its body file's.
+        email.sizeDecimal = QString::number(message.rawSize());
         for (int a = 0; a < message.NumAttachments(); ++a) {
             // The row keeps the attachment's own name; its file is derived from it.
             const QString name = clipped(message.GetAttachmentFilename(a), 254);

@@ -117,8 +117,8 @@ struct CopyResult {
     StoreError error;
 };
 
-CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& message, int accountId, const QString& replyTo,
-                     const QString& system, const SendDeps& deps, SendSide& side)
+CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& message, qint64 size, int accountId,
+                     const QString& replyTo, const QString& system, const SendDeps& deps, SendSide& side)
 {
     CopyResult result;
     MailStore& store = deps.store->mail();
@@ -143,7 +143,7 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
     row.replyTo = replyTo;
     row.datum = day;
     row.vrijeme = side.clockNow();
-    row.sizeDecimal = QString::number(QFileInfo(mail.htmlFile).size());
+    row.sizeDecimal = QString::number(size);
     row.charset = mail.charset;
     row.read = 1;
     const QString emailFolder = vrt::joinPath(deps.dataFolder, QStringLiteral("Email"));
@@ -295,7 +295,8 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     result.sent = true;
 
     // The Sent copy, with the recipients as typed.
-    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email.isEmpty() ? account->email : sender.email,
+    // The copy's size is the message's as it went out.
+    const CopyResult copy = storeCopy(mail, *message, mm.uploadSize(), sender.id, sender.email.isEmpty() ? account->email : sender.email,
                                       QStringLiteral("xSent_1"), deps, side);
     if (copy.id) {
         result.sentCopyId = copy.id;
@@ -331,7 +332,11 @@ std::optional<qint64> storeDraft(const OutgoingMail& mail, const SendDeps& deps,
     for (const SmtpAccount& a : accounts)
         if ((mail.accountId && a.id == mail.accountId) || (!sender.id && a.isDefault))
             sender = a;
-    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email, QStringLiteral("xDraft_1"), deps, side);
+    // A draft is not built into a message yet: its size is its text's and its files'.
+    qint64 size = QFileInfo(mail.htmlFile).size();
+    for (const QString& file : message->attachmentPaths())
+        size += QFileInfo(file).size();
+    const CopyResult copy = storeCopy(mail, *message, size, sender.id, sender.email, QStringLiteral("xDraft_1"), deps, side);
     if (!copy.id) {
         *error = copy.noFolder ? QStringLiteral("Mapa Spremljeno nije pronađena.") : copy.error.text;
         return std::nullopt;

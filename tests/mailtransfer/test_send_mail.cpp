@@ -174,6 +174,8 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     EXPECT_EQ(query("SELECT e.TOO" + where).at(0), "Ivo Ivić <ivo@velmora.test>;maja@velmora.test;ivo@velmora.test");
     EXPECT_EQ(query("SELECT e.MESSAGEID" + where).at(0), "812344500001");
     EXPECT_EQ(query("SELECT e.READ" + where).at(0), "1");
+    // Its size is the message's as it went out, attachment and all.
+    EXPECT_NEAR(std::stod(query("SELECT e.SIZE_DECIMAL" + where).at(0)), double(got[0].bytes.size()), 16.0);
     EXPECT_EQ(query("SELECT e.REPLYTO" + where).at(0), "ana@velmora.test");
     EXPECT_NE(query("SELECT e.BODY" + where).at(0).find("u prilogu je ponuda"), std::string::npos);
     EXPECT_TRUE(QFileInfo::exists(controls::bodyFilePath(m_folder->path(), QStringLiteral("812344500001"))));
