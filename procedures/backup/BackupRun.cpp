@@ -70,6 +70,7 @@ public:
         if (m_run.cancel)
             abort = 1;
     }
+    bool abortRequested() override { return m_run.cancel; }
 
 private:
     BackupRun& m_run;
