@@ -809,8 +809,7 @@ private:
             m.bodyCut = plain.cut;
             m.bodySize = QFileInfo(m.bodyPath).size();
         }
-        // The size shown is the mail's as it came, attachments and all, not its body file's.
-        email.sizeDecimal = QString::number(message.rawSize());
+        email.sizeDecimal = QString::number(m.bodySize);
         for (int a = 0; a < message.NumAttachments(); ++a) {
             // The row keeps the attachment's own name; its file is derived from it.
             const QString name = clipped(message.GetAttachmentFilename(a), 254);

@@ -304,13 +304,12 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     } else if (copy.noFolder) {
         // The message went out; the account has no Sent folder left to keep its copy in.
         result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
-    } else if (copy.error.step == StoreError::AttachSave) {
-        // The message went out; only its copy is missing, and the user is told why in words.
-        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
-                       + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(copy.error.text));
     } else {
+        // The message went out; only its copy is missing, and the user is told why in words
+        // (a file's in the user's language, the database's as it gave it).
+        const QString why = copy.error.step == StoreError::AttachSave ? tr(copy.error.text) : copy.error.text;
         result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
-                       + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + copy.error.text);
+                       + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
     }
     return result;
 }

@@ -502,6 +502,17 @@ TEST_F(EmailWindowTest, TheEditorAsTheUserSeesItInBothLanguages)
     testsupport::expectEnglishRows(source);
 }
 
+namespace {
+QPushButton* buttonWithText(QWidget* w, const QString& text)
+{
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+} // namespace
+
 // Sending from the window to a real SMTP server.
 class EmailSendTest : public EmailWindowTest {
 protected:
@@ -542,6 +553,26 @@ protected:
         }, prompts);
         w->show();
         return w;
+    }
+    // The editor's `button` opens the contacts: in `group`, each contact (by id) is picked
+    // with its browse button, then the browse is left with `close`.
+    void pickContacts(EmailWindow& w, const QString& button, int group, const std::vector<std::pair<int, QString>>& picks,
+                      const QString& close)
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_NE(browse, nullptr);
+            if (!browse)
+                return 0;
+            EXPECT_TRUE(browse->groups()->selectGroup(group));
+            for (const auto& [id, pick] : picks) {
+                EXPECT_TRUE(browse->browse().selectId(qlonglong(id)));
+                browse->button(pick)->click();
+            }
+            browse->button(close)->click();
+            return d.result();
+        });
+        buttonWithText(&w, button)->click();
     }
     int sentRows()
     {
@@ -792,17 +823,6 @@ TEST_F(EmailSendTest, ClosingRemovesOnlyTheAnsweredMessagesCopy)
     EXPECT_FALSE(QFileInfo::exists(body));
 }
 
-namespace {
-QPushButton* buttonWithText(QWidget* w, const QString& text)
-{
-    for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-} // namespace
-
 TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThroughItsOwnServer)
 {
     Access(Tbl::CON_Group).clearBuffer();
@@ -873,20 +893,10 @@ TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThrou
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.button);
-        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
-            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-            EXPECT_NE(browse, nullptr);
-            if (!browse)
-                return 0;
-            EXPECT_TRUE(browse->groups()->selectGroup(group));
-            for (const auto& [email, button] : step.picks) {
-                EXPECT_TRUE(browse->browse().selectId(qlonglong(contact[email])));
-                browse->button(QLatin1String(button))->click();
-            }
-            browse->button(QLatin1String(step.close))->click();
-            return d.result();
-        });
-        buttonWithText(w.get(), QString::fromUtf8(step.button))->click();
+        std::vector<std::pair<int, QString>> picks;
+        for (const auto& [email, button] : step.picks)
+            picks.emplace_back(contact[email], QLatin1String(button));
+        pickContacts(*w, QString::fromUtf8(step.button), group, picks, QLatin1String(step.close));
         EXPECT_EQ(w->to()->text(), step.to);
         EXPECT_EQ(w->cc()->text(), step.cc);
         EXPECT_EQ(w->bcc()->text(), step.bcc);
@@ -977,22 +987,10 @@ TEST_F(EmailSendTest, LongRecipientListsAreHeldAndSentWholeAndStoredCutBetweenAd
         ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
         ids.push_back(CON().ID);
     }
-    {
-        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
-            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-            EXPECT_NE(browse, nullptr);
-            if (!browse)
-                return 0;
-            EXPECT_TRUE(browse->groups()->selectGroup(group));
-            for (const int id : ids) {
-                EXPECT_TRUE(browse->browse().selectId(qlonglong(id)));
-                browse->button(QStringLiteral("?BBCC"))->click();
-            }
-            browse->button(QStringLiteral("?OK"))->click();
-            return d.result();
-        });
-        buttonWithText(w.get(), QStringLiteral("Bcc"))->click();
-    }
+    std::vector<std::pair<int, QString>> picks;
+    for (const int id : ids)
+        picks.emplace_back(id, QStringLiteral("?BBCC"));
+    pickContacts(*w, QStringLiteral("Bcc"), group, picks, QStringLiteral("?OK"));
     EXPECT_EQ(w->bcc()->text(), picked.join(QLatin1Char(';')));
     EXPECT_TRUE(prompts.told.isEmpty()) << prompts.told.join('|').toStdString();
 

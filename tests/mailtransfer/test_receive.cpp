@@ -604,12 +604,7 @@ TEST_F(ReceiveDovecot, EveryKindOfMessageIsStoredOnceWithItsFilesAndFolder)
         SCOPED_TRACE(row.messageId.toStdString());
         EXPECT_EQ(row.read, 0);
         EXPECT_TRUE(QFile::exists(bodyFile(data.path(), row)));
-        // The size shown is the mail's as it came: more than its attachments hold.
-        qint64 attached = 0;
-        for (const AttachRow& a : db->attachments)
-            if (a.idEmail == int(row.id))
-                attached += a.velicinaDecimal.toLongLong();
-        EXPECT_GT(row.sizeDecimal.toLongLong(), attached);
+        EXPECT_EQ(row.sizeDecimal, QString::number(QFileInfo(bodyFile(data.path(), row)).size()));
     }
     // Croatian text from three charsets.
     int croatianSubjects = 0;

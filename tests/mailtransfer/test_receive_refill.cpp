@@ -151,7 +151,7 @@ protected:
             ASSERT_TRUE(body.open(QIODevice::ReadOnly));
             const QByteArray html = body.readAll();
             EXPECT_TRUE(html.contains(lastLine(i))) << "the whole text";
-            EXPECT_EQ(std::to_string(mail(i).size()), query("SELECT SIZE_DECIMAL FROM EMAIL" + where({i})).at(0)) << "the mail's size";
+            EXPECT_EQ(std::to_string(html.size()), query("SELECT SIZE_DECIMAL FROM EMAIL" + where({i})).at(0));
             if (hasAttachment(i)) {
                 const QFileInfo attachment(attachmentOf(i));
                 EXPECT_TRUE(attachment.isFile()) << attachment.filePath().toStdString();
