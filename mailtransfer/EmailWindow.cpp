@@ -75,6 +75,9 @@ namespace korbelsteen {
 
 namespace {
 
+// What a line field holds at most (Qt's own bound): a thousand addresses and more.
+constexpr int AddressFieldChars = 32767;
+
 // An entry of a chrome menu that presses its button.
 class ClickItem : public CFCMENUITEM {
 public:
@@ -336,17 +339,20 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     auto* grid = new QGridLayout;
     m_send = new QPushButton(say(QStringLiteral("Pošalji")));
     m_send->setObjectName(QStringLiteral("?SEND"));
-    const auto line = [](const QString& value, const char* name) {
-        auto* e = new QLineEdit(value);
-        e->setMaxLength(254);
+    // The sender and the recipient lists are held whole, however long (a reply to all, many
+    // contacts picked): a list cut at a column's width would send to a cut address.
+    const auto line = [](const QString& value, const char* name, int maxChars) {
+        auto* e = new QLineEdit;
+        e->setMaxLength(maxChars);
+        e->setText(value);
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    m_from = line(prepared.from, "?LC:SALJE");
-    m_to = line(prepared.to, "?LC:PRIMA");
-    m_cc = line(prepared.cc, "?LC:CC");
-    m_bcc = line(QString(), "?LC:BCC");
-    m_subject = line(prepared.subject, "?LC:SUBJECT");
+    m_from = line(prepared.from, "?LC:SALJE", AddressFieldChars);
+    m_to = line(prepared.to, "?LC:PRIMA", AddressFieldChars);
+    m_cc = line(prepared.cc, "?LC:CC", AddressFieldChars);
+    m_bcc = line(QString(), "?LC:BCC", AddressFieldChars);
+    m_subject = line(prepared.subject, "?LC:SUBJECT", 254);
     m_from->setReadOnly(true);
     auto* fromButton = new QPushButton(say(QStringLiteral("Šalje")));
     auto* toButton = new QPushButton(say(QStringLiteral("Prima")));
@@ -546,13 +552,22 @@ void EmailWindow::pickRecipients(int kind)
     // The browse collects To, Cc and Bcc at once, whichever button opened it.
     Q_UNUSED(kind);
     QLineEdit* fields[3] = {m_to, m_cc, m_bcc};
+    bool allFit = true;
     for (int k = 0; k < 3; ++k) {
         const QString picked = buffer.text(static_cast<mailpeople::RecipientBuffer::Kind>(k));
         if (picked.isEmpty())
             continue;
         const QString now = fields[k]->text();
-        fields[k]->setText(now.isEmpty() ? picked : now + QLatin1Char(';') + picked);
+        const QString list = now.isEmpty() ? picked : now + QLatin1Char(';') + picked;
+        // More than a field holds keeps the whole addresses that fit, and the user hears of it.
+        const QString kept = list.size() > fields[k]->maxLength()
+                                 ? controls::joinWholeEntries(splitAddressList(list), fields[k]->maxLength())
+                                 : list;
+        allFit = allFit && kept.size() == list.size();
+        fields[k]->setText(kept);
     }
+    if (!allFit)
+        m_prompts.tell(say(QStringLiteral("Nisu svi odabrani primatelji stali u polje; dodani su samo oni koji se vide.")));
 }
 
 void EmailWindow::pickAccount()

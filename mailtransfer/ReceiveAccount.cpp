@@ -128,48 +128,19 @@ QStringView bodyLine(QStringView line)
 
 using Getter = QString (controls::MimeMessage::*)(int) const;
 
-// Entries joined by ";" as far as whole ones fit the column: a half address would be replied
-// to. Only a first entry longer than the column on its own is kept cut.
-class ListJoiner {
-public:
-    void add(const QString& entry)
-    {
-        if (m_full)
-            return;
-        const qsizetype needed = m_out.size() + (m_any ? 1 : 0) + entry.size();
-        // Counted in code units first: the column counts characters, which are never more.
-        if (needed > MaxListChars && vrt::clipLength(m_out + QLatin1Char(';') + entry, MaxListChars) < needed) {
-            if (!m_any)
-                m_out = clipped(entry, MaxListChars);
-            m_full = true;
-            return;
-        }
-        if (m_any)
-            m_out += QLatin1Char(';');
-        m_out += entry;
-        m_any = true;
-    }
-    QString take() { return std::move(m_out); }
-
-private:
-    QString m_out;
-    bool m_any = false;
-    bool m_full = false;
-};
-
 // The recipients of one kind joined by ";", as stored in the three list columns.
 void joinRecipients(const controls::MimeMessage& m, int count, Getter full, Getter addr, Getter name,
                     QString& fullOut, QString& addrOut, QString& nameOut)
 {
-    ListJoiner f, a, n;
+    QStringList f, a, n;
     for (int i = 0; i < count; ++i) {
-        f.add((m.*full)(i));
-        a.add((m.*addr)(i));
-        n.add((m.*name)(i));
+        f << (m.*full)(i);
+        a << (m.*addr)(i);
+        n << (m.*name)(i);
     }
-    fullOut = f.take();
-    addrOut = a.take();
-    nameOut = n.take();
+    fullOut = controls::joinWholeEntries(f, MaxListChars);
+    addrOut = controls::joinWholeEntries(a, MaxListChars);
+    nameOut = controls::joinWholeEntries(n, MaxListChars);
 }
 
 QString stopText(const QString& head, const StoreError& e)

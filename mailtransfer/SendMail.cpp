@@ -97,13 +97,9 @@ namespace {
 
 QString clip(const QString& s, int n) { return s.size() > n ? s.left(n) : s; }
 
-QString joinedEntries(const QString& field)
-{
-    QStringList entries;
-    for (const QString& e : splitAddressList(field))
-        entries << clip(e, 254);
-    return entries.join(QLatin1Char(';'));
-}
+// The copy's list as typed, as far as whole entries fit the column: a reply to all on the
+// copy never goes to a cut address.
+QString joinedEntries(const QString& field) { return controls::joinWholeEntries(splitAddressList(field), 254); }
 
 // Copies whole or not at all, the user's alone from the first byte.
 bool copyFile(const QString& from, const QString& to, QString* error)
@@ -121,8 +117,8 @@ struct CopyResult {
     StoreError error;
 };
 
-CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& message, int accountId, const QString& replyTo,
-                     const QString& system, const SendDeps& deps, SendSide& side)
+CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& message, qint64 size, int accountId,
+                     const QString& replyTo, const QString& system, const SendDeps& deps, SendSide& side)
 {
     CopyResult result;
     MailStore& store = deps.store->mail();
@@ -147,7 +143,7 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
     row.replyTo = replyTo;
     row.datum = day;
     row.vrijeme = side.clockNow();
-    row.sizeDecimal = QString::number(QFileInfo(mail.htmlFile).size());
+    row.sizeDecimal = QString::number(size);
     row.charset = mail.charset;
     row.read = 1;
     const QString emailFolder = vrt::joinPath(deps.dataFolder, QStringLiteral("Email"));
@@ -164,9 +160,10 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
                 *error = {StoreError::AttachSave, 0, why};
                 return false;
             }
+            controls::PartNames names;
             for (qsizetype i = 0; i < message.attachmentPaths().size(); ++i) {
                 const QString& file = message.attachmentPaths()[i];
-                const QString name = clip(message.attachmentNames()[i], 254);
+                const QString name = names.take(clip(message.attachmentNames()[i], 254));
                 const QString path = vrt::joinPath(filesFolder, controls::storedPartName(email.id, name));
                 written << path;
                 QString why;
@@ -269,9 +266,11 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     const auto exchange = [&] {
         sent = mm.SendEmail(*message);
         // A connection the server dropped while idle is worth one more try; a server that
-        // said nothing for the whole bound is not asked again, so the bound is the one told.
+        // said nothing for the whole bound is not asked again, so the bound is the one told,
+        // nor one that said no.
         if (!sent && mm.LastSendStage() == controls::MailManager::SendStage::BeforeData
-            && mm.LastFailure() != controls::MailManager::Failure::Stalled) {
+            && mm.LastFailure() != controls::MailManager::Failure::Stalled
+            && mm.LastFailure() != controls::MailManager::Failure::Refused) {
             mm.CloseSmtpConnection();
             sent = mm.SendEmail(*message);
         }
@@ -279,6 +278,13 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     };
     side.transmit(exchange);
     if (!sent) {
+        // A server that answered no did not take the message, whenever it said so; only one
+        // whose answer after the whole message never came may have taken it.
+        if (const QString refusal = mm.LastRefusal(); !refusal.isEmpty()) {
+            result.error = tr(QStringLiteral("Email nije poslan !")) + QLatin1Char('\n')
+                           + tr(QStringLiteral("Poslužitelj je odbio poruku:")) + QLatin1Char(' ') + refusal;
+            return result;
+        }
         result.maybeSent = mm.LastSendStage() == controls::MailManager::SendStage::AfterData;
         result.error = tr(result.maybeSent ? QStringLiteral("Poslužitelj je primio cijelu poruku, ali nije potvrdio prijem: "
                                                             "možda je poslana. Provjerite prije ponovnog slanja.")
@@ -289,19 +295,21 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     result.sent = true;
 
     // The Sent copy, with the recipients as typed.
-    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email.isEmpty() ? account->email : sender.email,
+    // The copy's size is the message's as it went out.
+    const CopyResult copy = storeCopy(mail, *message, mm.uploadSize(), sender.id, sender.email.isEmpty() ? account->email : sender.email,
                                       QStringLiteral("xSent_1"), deps, side);
     if (copy.id) {
         result.sentCopyId = copy.id;
         QFile::remove(mail.htmlFile);
     } else if (copy.noFolder) {
-        result.error = QStringLiteral("W_Email CopySent GET(AInbox :%1 : %2 : %3").arg(sender.id).arg(copy.error.code).arg(copy.error.text);
-    } else if (copy.error.step == StoreError::AttachSave) {
-        // The message went out; only its copy is missing, and the user is told why in words.
-        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
-                       + (copy.error.text.isEmpty() ? QString() : QLatin1Char('\n') + tr(copy.error.text));
+        // The message went out; the account has no Sent folder left to keep its copy in.
+        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
     } else {
-        result.error = QStringLiteral("W_Email CopySent Insert :%1 : %2").arg(copy.error.code).arg(copy.error.text);
+        // The message went out; only its copy is missing, and the user is told why in words
+        // (a file's in the user's language, the database's as it gave it).
+        const QString why = copy.error.step == StoreError::AttachSave ? tr(copy.error.text) : copy.error.text;
+        result.error = tr(QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena u mapu Poslano."))
+                       + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
     }
     return result;
 }
@@ -323,7 +331,11 @@ std::optional<qint64> storeDraft(const OutgoingMail& mail, const SendDeps& deps,
     for (const SmtpAccount& a : accounts)
         if ((mail.accountId && a.id == mail.accountId) || (!sender.id && a.isDefault))
             sender = a;
-    const CopyResult copy = storeCopy(mail, *message, sender.id, sender.email, QStringLiteral("xDraft_1"), deps, side);
+    // A draft is not built into a message yet: its size is its text's and its files'.
+    qint64 size = QFileInfo(mail.htmlFile).size();
+    for (const QString& file : message->attachmentPaths())
+        size += QFileInfo(file).size();
+    const CopyResult copy = storeCopy(mail, *message, size, sender.id, sender.email, QStringLiteral("xDraft_1"), deps, side);
     if (!copy.id) {
         *error = copy.noFolder ? QStringLiteral("Mapa Spremljeno nije pronađena.") : copy.error.text;
         return std::nullopt;

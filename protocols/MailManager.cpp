@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -64,6 +65,27 @@ size_t MailManager::answer(char* data, size_t size, size_t n, void* self)
     const QByteArray line = QByteArray(data, qsizetype(std::min<size_t>(size * n, 512))).trimmed();
     if (line.startsWith("-ERR"))
         static_cast<MailManager*>(self)->m_refusal = QString::fromUtf8(line.mid(4)).trimmed();
+    return size * n;
+}
+
+size_t MailManager::smtpAnswer(char* data, size_t size, size_t n, void* self)
+{
+    // libcurl hands every reply line here. A reply of several lines ("552-...", then
+    // "552 ...") is kept whole, as far as a few lines go.
+    auto* m = static_cast<MailManager*>(self);
+    const QByteArray line = QByteArray(data, qsizetype(std::min<size_t>(size * n, 512))).trimmed();
+    const bool coded = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
+                       && std::isdigit(uchar(line[2]));
+    if (!coded)
+        return size * n;
+    const QString words = QString::fromUtf8(line.mid(4)).trimmed();
+    if (m->m_smtpReply.size() < 1024)
+        m->m_smtpReply += (m->m_smtpReply.isEmpty() ? QString() : QStringLiteral(" ")) + words;
+    if (line.size() > 3 && line[3] == '-')
+        return size * n;
+    if (line[0] == '4' || line[0] == '5')
+        m->m_refusal = QString::fromLatin1(line.left(3)) + QLatin1Char(' ') + m->m_smtpReply;
+    m->m_smtpReply.clear();
     return size * n;
 }
 
@@ -188,6 +210,10 @@ bool MailManager::finish(int code, void* curl)
     } else if (rc == CURLE_LOGIN_DENIED) {
         m_failure = Failure::LoginRefused;
         m_error = curlText;
+    } else if (!m_refusal.isEmpty() && curl == m_smtp.get()) {
+        // The server answered, and its answer was no: nothing was taken, in its own words.
+        m_failure = Failure::Refused;
+        m_error = QStringLiteral("The server refused: ") + m_refusal;
     } else if (m_refusal.isEmpty()
                && (rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING || rc == CURLE_PARTIAL_FILE)) {
         m_failure = Failure::ConnectionLost;
@@ -553,7 +579,11 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
     curl::api().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl::api().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &MailManager::xferInfo);
     curl::api().easy_setopt(c, CURLOPT_XFERINFODATA, this);
+    curl::api().easy_setopt(c, CURLOPT_HEADERFUNCTION, &MailManager::smtpAnswer);
+    curl::api().easy_setopt(c, CURLOPT_HEADERDATA, this);
     applyLimits(c);
+    m_refusal.clear();
+    m_smtpReply.clear();
     m_upload = &source;
     m_uploadSize = source.size();
     m_uploaded = 0;

@@ -54,8 +54,9 @@ public:
     // Why the last operation failed, as far as the caller acts on it.
     // Unreachable: no connection to the server (name unknown, refused, no route);
     // LoginRefused: the server turned the user name or password down; ConnectionLost: the
-    // connection broke off during an exchange.
-    enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, ConnectionLost, Other };
+    // connection broke off during an exchange; Refused: the SMTP server answered a command or
+    // the message with a 4xx or 5xx reply, so it did not take the message.
+    enum class Failure { None, Stalled, TooLarge, LineTooLong, Unreachable, LoginRefused, ConnectionLost, Refused, Other };
     Failure LastFailure() const { return m_failure; }
     // After a Stalled failure: how long the server was waited on, in seconds (the shorter of
     // StallSeconds and, before the greeting and login, ConnectTimeoutSeconds).
@@ -115,6 +116,8 @@ public:
     void CloseSmtpConnection();
 
     QString LastErrorText() const { return m_error; }
+    // After a Refused failure: the server's reply as it wrote it ("552 5.3.4 Message too big").
+    QString LastRefusal() const { return m_failure == Failure::Refused ? m_refusal : QString(); }
     // The last failure as a user is told it: where the program knows the cause (a lost
     // connection), a sentence of its own in the program's language, then the component's
     // words on a line of their own.
@@ -143,6 +146,7 @@ private:
     static size_t write(char* data, size_t size, size_t n, void* self);
     // The server's answer lines; a refusal is kept for the error text.
     static size_t answer(char* data, size_t size, size_t n, void* self);
+    static size_t smtpAnswer(char* data, size_t size, size_t n, void* self);
 
     static size_t read(char* data, size_t size, size_t n, void* self);
     void applyTls(void* curl, bool required);
@@ -165,7 +169,10 @@ private:
     bool m_sizesListed = false;
     QList<int> m_repeated;
     QString m_error;
-    QString m_refusal; // the server's "-ERR" answer to the last command, without the "-ERR"
+    // The server's "-ERR" answer to the last command, without the "-ERR"; for SMTP its last
+    // 4xx or 5xx reply, code and words, the lines of a reply of several joined.
+    QString m_refusal;
+    QString m_smtpReply; // the lines of an SMTP reply still to come whole
     long long m_lastBytes = -1;
     char m_errorBuffer[256] = {};
 };

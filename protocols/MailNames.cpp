@@ -1,6 +1,7 @@
 #include "protocols/MailNames.h"
 
 #include "runtime/Paths.h"
+#include "runtime/Text.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -82,6 +83,35 @@ QString safeAttachmentName(const QString& name, const QString& fallback, int max
         base = base.left(keep) + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     }
     return base;
+}
+
+QString joinWholeEntries(const QStringList& entries, int maxChars)
+{
+    QString out;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString joined = i ? out + QLatin1Char(';') + entries[i] : entries[i];
+        // Counted in code units first: the column counts characters, which are never more.
+        if (joined.size() > maxChars && vrt::clipLength(joined, maxChars) < joined.size())
+            return i ? out : vrt::clip(entries[i], maxChars);
+        out = joined;
+    }
+    return out;
+}
+
+QString numberedName(const QString& name, int n)
+{
+    const QFileInfo fi(name);
+    return fi.completeBaseName() + QStringLiteral("(%1)").arg(n)
+           + (fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix());
+}
+
+QString PartNames::take(const QString& name)
+{
+    QString out = name;
+    for (int n = 2; m_taken.contains(out.toLower()); ++n)
+        out = numberedName(name, n);
+    m_taken.insert(out.toLower());
+    return out;
 }
 
 } // namespace controls

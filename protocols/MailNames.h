@@ -1,5 +1,7 @@
 #pragma once
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 // How received mail is named in the database and on disk. Every place that turns a message
 // id or an attachment name into a file name goes through here, so that text from a mail
@@ -36,5 +38,24 @@ QString attachmentFile(const QString& filesFolder, qint64 emailId, const QString
 // no separators or control characters, not only dots, at most `maxChars` characters with
 // the extension kept. `fallback` when nothing usable is left.
 QString safeAttachmentName(const QString& name, const QString& fallback, int maxChars = 120);
+
+// Recipient entries joined by ";" as far as whole ones fit a column of `maxChars`
+// characters: a cut address would be written to. Only a first entry longer than the column
+// on its own is cut. The received and the sent mail's lists are stored this way.
+QString joinWholeEntries(const QStringList& entries, int maxChars);
+
+// "a.pdf" -> "a(2).pdf".
+QString numberedName(const QString& name, int n);
+
+// The names of one message's parts, as the receive, the Sent copy and a draft store them:
+// a name already handed out (in any case) comes back numbered, "a.txt", "a(2).txt", so one
+// part's file never takes another's place.
+class PartNames {
+public:
+    QString take(const QString& name);
+
+private:
+    QSet<QString> m_taken; // lower case
+};
 
 } // namespace controls

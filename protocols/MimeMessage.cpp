@@ -105,20 +105,12 @@ QString suffixFor(const QString& contentType)
     return s.isEmpty() ? QStringLiteral("bin") : s;
 }
 
-// "a.pdf" -> "a(2).pdf"
-QString numberedName(const QString& name, int n)
-{
-    const QFileInfo fi(name);
-    return fi.completeBaseName() + QStringLiteral("(%1)").arg(n)
-           + (fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix());
-}
-
 struct Walk {
     MimeMessage::Data* d = nullptr;
     int unnamed = 0;
     QString plainCharset, htmlCharset;
     bool havePlain = false, haveHtml = false;
-    QSet<QString> names;
+    PartNames names;
 };
 
 void addPart(Walk& w, MailPart part, const QString& rawName)
@@ -126,12 +118,7 @@ void addPart(Walk& w, MailPart part, const QString& rawName)
     ++w.unnamed;
     const QString fallback = QStringLiteral("part_%1.%2").arg(w.unnamed).arg(suffixFor(part.contentType));
     const QString safe = safeAttachmentName(rawName, fallback);
-    // Two parts of one message with the same name would overwrite each other on disk.
-    QString name = safe;
-    for (int n = 2; w.names.contains(name.toLower()); ++n)
-        name = numberedName(safe, n);
-    w.names.insert(name.toLower());
-    part.filename = name;
+    part.filename = w.names.take(safe);
     w.d->attachments.push_back(std::move(part));
 }
 

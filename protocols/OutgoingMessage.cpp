@@ -203,7 +203,9 @@ bool OutgoingMessage::AddFileAttachment(const QString& path, const QString& name
         return false;
     }
     m_files << info.absoluteFilePath();
-    m_names << vrt::safeFileName(oneLine(name.trimmed().isEmpty() ? info.fileName() : name.trimmed()), info.fileName());
+    // Two files of one name (from two folders) travel and are kept apart as a reader gets them.
+    m_names << m_partNames.take(
+        vrt::safeFileName(oneLine(name.trimmed().isEmpty() ? info.fileName() : name.trimmed()), info.fileName()));
     return true;
 }
 
@@ -318,17 +320,13 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
         int err = 0;
         zip_t* za = zipDir.isValid() ? controls::libzip::api().zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err) : nullptr;
         bool ok = za != nullptr;
-        QStringList used;
+        PartNames used;
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (!ok)
                 break;
             const QString& f = files[i];
             const QFileInfo shown(names.value(i, QFileInfo(f).fileName()));
-            QString entry = vrt::safeFileName(shown.fileName());
-            for (int n = 2; used.contains(entry, Qt::CaseInsensitive); ++n)
-                entry = shown.completeBaseName() + QStringLiteral(" (%1)").arg(n)
-                        + (shown.suffix().isEmpty() ? QString() : QLatin1Char('.') + shown.suffix());
-            used << entry;
+            const QString entry = used.take(vrt::safeFileName(shown.fileName()));
             zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
             ok = src && controls::libzip::api().zip_file_add(za, utf8(entry).constData(), src, ZIP_FL_ENC_UTF_8) >= 0;
             if (src && !ok)

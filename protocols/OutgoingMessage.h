@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
 
 namespace controls {
@@ -48,7 +49,7 @@ public:
     const std::vector<MailAddress>& cc() const { return m_cc; }
     const std::vector<MailAddress>& bcc() const { return m_bcc; }
     const QStringList& attachmentPaths() const { return m_files; }
-    // The names the attachments travel under, one for each path.
+    // The names the attachments travel under, one for each path, no two alike.
     const QStringList& attachmentNames() const { return m_names; }
 
     // A draft keeps its Bcc recipients among its headers; a message to be sent never does.
@@ -71,6 +72,7 @@ private:
     bool m_bccInHeaders = false;
     QStringList m_files;
     QStringList m_names;
+    PartNames m_partNames;
     std::vector<MailPart> m_related;
     QString m_zipName;
     QString m_messageId;

@@ -30,7 +30,7 @@ struct ZipKitCallbacks {
     {
         static_cast<ZipKit*>(self)->raiseProgress(fraction);
     }
-    static int cancel(zip_t*, void* self) { return static_cast<ZipKit*>(self)->m_abort ? 1 : 0; }
+    static int cancel(zip_t*, void* self) { return static_cast<ZipKit*>(self)->abortRequested() ? 1 : 0; }
 };
 
 namespace {
@@ -314,6 +314,15 @@ std::optional<int> ZipKit::count()
     const int n = static_cast<int>(controls::libzip::api().zip_get_num_entries(za, 0));
     controls::libzip::api().zip_discard(za);
     return n;
+}
+
+bool ZipKit::abortRequested()
+{
+    if (!m_abort)
+        for (const auto& [cookie, sink] : m_sinks)
+            if (sink->abortRequested())
+                m_abort = true;
+    return m_abort;
 }
 
 bool ZipKit::raiseProgress(double fraction)

@@ -23,6 +23,9 @@ public:
     virtual ~ZipKitSink() = default;
     // Progress in percent, rising; setting `abort` stops the work.
     virtual void archiveProgress(int percent, bool& abort) {}
+    // Asked between the blocks written, however slowly the percent rises: true stops the work
+    // at once (a session that ends does not wait for a large file to be packed).
+    virtual bool abortRequested() { return false; }
     // An entry would replace an existing file: true replaces it.
     virtual bool confirmOverwrite(const QString& name) { return false; }
 };
@@ -196,6 +199,7 @@ private:
     bool begin();
     bool fail(const QString& description, bool cancelled = false);
     bool raiseProgress(double fraction);
+    bool abortRequested();
     bool confirmOverwrite(const QString& name);
 
     std::atomic<int32_t> m_ref{1};

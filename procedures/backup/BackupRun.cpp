@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -69,6 +70,7 @@ public:
         if (m_run.cancel)
             abort = 1;
     }
+    bool abortRequested() override { return m_run.cancel; }
 
 private:
     BackupRun& m_run;
@@ -138,6 +140,23 @@ void removeStaleWorkLocked(const QString& destination)
         lock.unlock();
         QDir(folder).removeRecursively();
     }
+}
+
+// What backups wrote into the destination: their archives ("Velmora_15-11-2011 17-45-30.zip",
+// "... (2).zip"), their work folders and the guard. A destination inside a listed folder
+// would otherwise pack every earlier archive into the next. The rest of the folder is the
+// user's and is archived as any other.
+QStringList backupFilesIn(const QString& destination)
+{
+    static const QRegularExpression archive(QStringLiteral(R"(^Velmora_\d{1,2}-\d{1,2}-\d{4} \d{1,2}-\d{1,2}-\d{1,2}( \(\d+\))?\.zip$)"));
+    const QDir dir(destination);
+    QStringList out{dir.absoluteFilePath(kGuardName)};
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (archive.match(name).hasMatch())
+            out << dir.absoluteFilePath(name);
+    for (const QString& name : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        out << dir.absoluteFilePath(name);
+    return out;
 }
 
 bool inside(const QString& path, const QString& folder)
@@ -347,6 +366,7 @@ BackupResult BackupRun::run(const BackupPlan& plan)
                          database + QStringLiteral("-shm"), database,
                          // the running organiser's lock: it means nothing in a copy
                          vrt::joinPath(vrt::normalizePath(plan.dataFolder), QStringLiteral(".velmora.lock"))};
+    excluded << backupFilesIn(destination);
     const std::vector<FoundDatabase> others = otherDatabases(listed, QFileInfo(work->path()).canonicalFilePath(), databaseCanonical);
     if (!databaseEntries.isEmpty() || !others.empty())
         m_side.progress(-1);

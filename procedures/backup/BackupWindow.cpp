@@ -28,6 +28,7 @@
 #include "runtime/FileBrowse.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
+#include "runtime/Termination.h"
 #include "runtime/Threads.h"
 #include "runtime/UpdateDialog.h"
 #include "runtime/WindowManager.h"
@@ -297,8 +298,14 @@ public:
 
     void reject() override
     {
-        if (running()) // a run is not stopped halfway; the window closes when it ends
+        // A run is not stopped halfway by the user; the window closes when it ends. The end of
+        // the session stops it at once: the archive not finished is removed, none is left as
+        // if whole.
+        if (running()) {
+            if (vrt::terminationRequested())
+                m_run.cancel = true;
             return;
+        }
         QDialog::reject();
     }
 
@@ -310,6 +317,10 @@ private:
         if (m_worker.joinable())
             m_worker.join();
         QApplication::restoreOverrideCursor();
+        if (vrt::terminationRequested()) {
+            QDialog::reject();
+            return;
+        }
         m_zip->setEnabled(true);
         m_ok->setEnabled(true);
         m_cancel->setEnabled(true);

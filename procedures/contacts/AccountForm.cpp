@@ -1,5 +1,7 @@
 #include "procedures/contacts/AccountForm.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,6 +27,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/Accounts.h"
 #include "procedures/contacts/MailPeople.h"
+#include "runtime/PrivateFiles.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
@@ -285,6 +288,8 @@ bool AccountForm::saveSignature()
         return false;
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
     QString why;
+    QDir().mkpath(QFileInfo(QFileInfo(path).path()).path());
+    vrt::makePrivateFolder(QFileInfo(path).path());
     if (m_editor->saveDocument(path, &why))
         return true;
     vrt::message(vrt::notSavedText(path, tx(why)), {}, vrt::Icon::Exclamation);
@@ -296,10 +301,13 @@ void AccountForm::accept()
     toRecord();
     const long id = ACC().ID;
     if (m_controller.request() == vrt::DELETE_RECORD) {
-        // Deleting touches no other account and saves no signature: the account's files go.
+        // Deleting touches no other account and saves no signature: the account's files go,
+        // its mail's bodies and attachments once their rows are gone.
+        const std::vector<AccountMail> mail = accountMailFiles(id, dataFolder());
         if (!m_controller.ok())
             return;
         removeSignatures(dataFolder(), id);
+        removeMailFilesLeft(mail);
         QDialog::accept();
         return;
     }

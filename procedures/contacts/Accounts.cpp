@@ -8,7 +8,11 @@
 #include "data/TableManagers.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/contacts/MailPeople.h"
+#include "protocols/MailNames.h"
 #include "runtime/Dialogs.h"
+#include "runtime/Odbc.h"
+#include "runtime/Paths.h"
+#include "runtime/SqlFilter.h"
 #include "runtime/StepFault.h"
 
 namespace mailpeople {
@@ -114,6 +118,74 @@ void removeSignatures(const QString& dataFolder, long accountId)
 {
     for (Signature s : {Signature::NewEmail, Signature::ReplyEmail})
         QFile::remove(signaturePath(dataFolder, accountId, s));
+}
+
+namespace {
+std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
+} // namespace
+
+std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder)
+{
+    std::vector<AccountMail> out;
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return out;
+    vrt::odbc::Statement mails(*c), names(*c);
+    if (!mails.prepare("SELECT e.\"ID\", e.\"MESSAGEID\" FROM " + table(Tbl::EMAIL) + " e JOIN " + table(Tbl::Inbox)
+                       + " i ON i.\"ID\" = e.\"INBOXID\" WHERE i.\"ACCOUNTID\" = ?")
+        || !names.prepare("SELECT \"NAZIV\" FROM " + table(Tbl::EMAILATTACH) + " WHERE \"IDEMAIL\" = ?"))
+        return out;
+    mails.bindInt(1, accountId);
+    if (!mails.execute())
+        return out;
+    while (mails.fetch())
+        out.push_back({long(mails.integer(1).value_or(0)), QString::fromStdString(mails.text(2).value_or(std::string())), {}});
+    mails.closeCursor();
+    const QString files = vrt::joinPath(dataFolder, QStringLiteral("Email/Files"));
+    for (AccountMail& m : out) {
+        if (!m.messageId.isEmpty())
+            m.files << controls::bodyFilePath(dataFolder, m.messageId);
+        names.bindInt(1, m.id);
+        if (!names.execute())
+            continue;
+        while (names.fetch())
+            if (const QString file = controls::attachmentFile(files, m.id, QString::fromStdString(names.text(1).value_or(std::string())));
+                !file.isEmpty())
+                m.files << file;
+        names.closeCursor();
+    }
+    return out;
+}
+
+void removeMailFilesLeft(const std::vector<AccountMail>& mails)
+{
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c || mails.empty())
+        return;
+    vrt::odbc::Transaction t(*c);
+    vrt::odbc::Statement still(*c), attachments(*c);
+    if (!t.started()
+        || !still.prepare("SELECT COUNT(*) FROM " + table(Tbl::EMAIL) + " WHERE \"ID\" = ? OR \"MESSAGEID\" = ?")
+        || !attachments.prepare("DELETE FROM " + table(Tbl::EMAILATTACH) + " WHERE \"IDEMAIL\" = ?"))
+        return;
+    QStringList doomed;
+    for (const AccountMail& m : mails) {
+        still.bindInt(1, m.id);
+        still.bindText(2, m.messageId.toStdString());
+        if (!still.execute() || !still.fetch())
+            return;
+        const bool kept = still.integer(1).value_or(1) != 0;
+        still.closeCursor();
+        if (kept)
+            continue;
+        attachments.bindInt(1, m.id);
+        if (!attachments.execute())
+            return;
+        doomed << m.files;
+    }
+    t.commit();
+    for (const QString& file : doomed)
+        QFile::remove(file);
 }
 
 } // namespace mailpeople

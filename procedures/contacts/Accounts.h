@@ -1,4 +1,6 @@
 #pragma once
+#include <QStringList>
+#include <vector>
 #include <QString>
 #include <array>
 
@@ -24,5 +26,18 @@ enum class Signature { NewEmail, ReplyEmail };
 QString signaturePath(const QString& dataFolder, long accountId, Signature kind);
 // A deleted account's signatures go with it, so an id given out again starts without them.
 void removeSignatures(const QString& dataFolder, long accountId);
+
+// The files an account's mail keeps in the data folder (bodies, attachments), read while its
+// rows are still there.
+struct AccountMail {
+    long id = 0;
+    QString messageId;
+    QStringList files;
+};
+std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder);
+// After the account's rows are gone: the files (and attachment rows) of each of those mails
+// whose row is gone too. A mail whose row is still there, or whose id another row now has,
+// keeps its files.
+void removeMailFilesLeft(const std::vector<AccountMail>& mails);
 
 } // namespace mailpeople

@@ -51,8 +51,14 @@ bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QSt
     };
     field(QStringLiteral("Naslov:"), QString::fromStdString(mail.SUBJECT));
     // A copy the user sent may hold its recipients only as written ("Ana <ana@primjer.hr>").
+    // A blank after each ";" lets a long list wrap between addresses instead of running off
+    // the page.
     const QString toAddresses = QString::fromStdString(mail.TOADDR).trimmed();
-    field(QStringLiteral("Prima:"), toAddresses.isEmpty() ? QString::fromStdString(mail.TOO).trimmed() : toAddresses);
+    QStringList recipients = (toAddresses.isEmpty() ? QString::fromStdString(mail.TOO) : toAddresses).split(QLatin1Char(';'));
+    for (QString& r : recipients)
+        r = r.trimmed();
+    recipients.removeAll(QString());
+    field(QStringLiteral("Prima:"), recipients.join(QStringLiteral("; ")));
     h.addLine(QRectF(0, y, width, 0), 0.4);
     y += 2;
     const QLocale locale;

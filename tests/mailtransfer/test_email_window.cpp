@@ -502,6 +502,17 @@ TEST_F(EmailWindowTest, TheEditorAsTheUserSeesItInBothLanguages)
     testsupport::expectEnglishRows(source);
 }
 
+namespace {
+QPushButton* buttonWithText(QWidget* w, const QString& text)
+{
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+} // namespace
+
 // Sending from the window to a real SMTP server.
 class EmailSendTest : public EmailWindowTest {
 protected:
@@ -542,6 +553,26 @@ protected:
         }, prompts);
         w->show();
         return w;
+    }
+    // The editor's `button` opens the contacts: in `group`, each contact (by id) is picked
+    // with its browse button, then the browse is left with `close`.
+    void pickContacts(EmailWindow& w, const QString& button, int group, const std::vector<std::pair<int, QString>>& picks,
+                      const QString& close)
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_NE(browse, nullptr);
+            if (!browse)
+                return 0;
+            EXPECT_TRUE(browse->groups()->selectGroup(group));
+            for (const auto& [id, pick] : picks) {
+                EXPECT_TRUE(browse->browse().selectId(qlonglong(id)));
+                browse->button(pick)->click();
+            }
+            browse->button(close)->click();
+            return d.result();
+        });
+        buttonWithText(&w, button)->click();
     }
     int sentRows()
     {
@@ -792,17 +823,6 @@ TEST_F(EmailSendTest, ClosingRemovesOnlyTheAnsweredMessagesCopy)
     EXPECT_FALSE(QFileInfo::exists(body));
 }
 
-namespace {
-QPushButton* buttonWithText(QWidget* w, const QString& text)
-{
-    for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-} // namespace
-
 TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThroughItsOwnServer)
 {
     Access(Tbl::CON_Group).clearBuffer();
@@ -873,20 +893,10 @@ TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThrou
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.button);
-        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
-            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-            EXPECT_NE(browse, nullptr);
-            if (!browse)
-                return 0;
-            EXPECT_TRUE(browse->groups()->selectGroup(group));
-            for (const auto& [email, button] : step.picks) {
-                EXPECT_TRUE(browse->browse().selectId(qlonglong(contact[email])));
-                browse->button(QLatin1String(button))->click();
-            }
-            browse->button(QLatin1String(step.close))->click();
-            return d.result();
-        });
-        buttonWithText(w.get(), QString::fromUtf8(step.button))->click();
+        std::vector<std::pair<int, QString>> picks;
+        for (const auto& [email, button] : step.picks)
+            picks.emplace_back(contact[email], QLatin1String(button));
+        pickContacts(*w, QString::fromUtf8(step.button), group, picks, QLatin1String(step.close));
         EXPECT_EQ(w->to()->text(), step.to);
         EXPECT_EQ(w->cc()->text(), step.cc);
         EXPECT_EQ(w->bcc()->text(), step.bcc);
@@ -933,20 +943,96 @@ TEST_F(EmailSendTest, RecipientsComeFromTheContactsAndThePickedAccountSendsThrou
     EXPECT_EQ(m_smtp.messages().size(), 1u);
 }
 
-// The server turns a recipient away, hangs up once it has the message, or is gone: the
-// editor stays open with everything in it and nothing is filed as sent. A server that hangs
+// A reply to all on a mail with many recipients, and many contacts picked: the fields hold
+// every address whole, the server gets each of them, and the Sent copy's lists, bounded by
+// their columns, end at an address's end.
+TEST_F(EmailSendTest, LongRecipientListsAreHeldAndSentWholeAndStoredCutBetweenAddresses)
+{
+    const auto address = [](const char* kind, int n) {
+        return QStringLiteral("%1%2@primjer.hr").arg(QLatin1String(kind)).arg(n, 5, 10, QLatin1Char('0'));
+    };
+    // As a receive stores them: as many whole addresses as fit 254 characters.
+    QStringList to, cc;
+    for (int n = 1; n <= 12; ++n)
+        to << address("korisnik", n);
+    for (int n = 1; n <= 12; ++n)
+        cc << address("kopija", n);
+    to = controls::joinWholeEntries(to, 254).split(QLatin1Char(';'));
+    cc = controls::joinWholeEntries(cc, 254).split(QLatin1Char(';'));
+    query("UPDATE EMAIL SET TOO = '" + to.join(';').toStdString() + "', TOADDR = '', CC = '" + cc.join(';').toStdString()
+          + "' WHERE ID = " + std::to_string(original));
+    const std::optional<OriginalMail> o = readOriginal(original);
+    ASSERT_TRUE(o);
+    const PreparedMail p = prepareMail(editorArgs({QLatin1Char('/') + body, "/3", QLatin1Char('/') + QString::number(original), "/"}),
+                                       account, &*o, m_folder->path());
+    const QStringList wantTo = QStringList{QStringLiteral("Ivo Ivić <ivo@velmora.test>")} + to;
+    auto w = window(p);
+    EXPECT_EQ(w->to()->text(), wantTo.join(QLatin1Char(';')));
+    EXPECT_GT(w->to()->text().size(), 254);
+    EXPECT_EQ(w->cc()->text(), cc.join(QLatin1Char(';')));
+
+    // Fifteen contacts picked into Bcc join whole as well.
+    Access(Tbl::CON_Group).clearBuffer();
+    CONG().NAZIV = "Svi";
+    ASSERT_EQ(Access(Tbl::CON_Group).Insert(), 0);
+    const int group = CONG().ID;
+    QStringList picked;
+    std::vector<int> ids;
+    for (int n = 1; n <= 15; ++n) {
+        picked << address("kontakt", n);
+        Access(Tbl::CON_Contacts).clearBuffer();
+        CON().PREZIME = picked.back().toStdString();
+        CON().GRUPAID = group;
+        CON().EMAIL = picked.back().toStdString();
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
+        ids.push_back(CON().ID);
+    }
+    std::vector<std::pair<int, QString>> picks;
+    for (const int id : ids)
+        picks.emplace_back(id, QStringLiteral("?BBCC"));
+    pickContacts(*w, QStringLiteral("Bcc"), group, picks, QStringLiteral("?OK"));
+    EXPECT_EQ(w->bcc()->text(), picked.join(QLatin1Char(';')));
+    EXPECT_TRUE(prompts.told.isEmpty()) << prompts.told.join('|').toStdString();
+
+    ASSERT_TRUE(w->sendNow()) << prompts.told.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(m_smtp.messages()[0].recipients, QStringList{QStringLiteral("ivo@velmora.test")} + to + cc + picked);
+    const std::string copy = " FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xSent_1'";
+    for (const auto& [column, typed] : {std::pair{"TOO", wantTo}, std::pair{"CC", cc}, std::pair{"BCC", picked}}) {
+        SCOPED_TRACE(column);
+        const QStringList stored = QString::fromStdString(query(std::string("SELECT e.") + column + copy).at(0)).split(QLatin1Char(';'));
+        EXPECT_LE(stored.join(QLatin1Char(';')).size(), 254);
+        EXPECT_GE(stored.size(), 10);
+        EXPECT_EQ(stored, typed.mid(0, stored.size()));
+    }
+}
+
+// The server turns a recipient or the message away, hangs up once it has the message, or is
+// gone: the editor stays open with everything in it and nothing is filed as sent. A refusal
+// is told as not sent, in the server's own words, whenever it came; only a server that hangs
 // up after the data may have kept the message, and the user is told so.
 TEST_F(EmailSendTest, ARefusedRecipientOrAServerThatHangsUpOrIsGoneKeepsTheEditorOpen)
 {
     const QString notSent = QStringLiteral("Email nije poslan !");
     const QString maybeSent = QStringLiteral("Poslužitelj je primio cijelu poruku, ali nije potvrdio prijem");
+    const QString refused = QStringLiteral("Email nije poslan !\nPoslužitelj je odbio poruku: ");
     const struct {
         const char* what;
         testsupport::SmtpServer::Options options;
         bool stopped;
         QString says;
     } cases[] = {
-        {"refused recipient", {.refused = {QStringLiteral("nitko@velmora.test")}}, false, notSent},
+        {"refused recipient", {.refused = {QStringLiteral("nitko@velmora.test")}}, false,
+         refused + QStringLiteral("550 5.1.1 No such user here")},
+        {"450 to the recipients", {.rcptReply = QStringLiteral("450 4.2.1 Mailbox busy, try later")}, false,
+         refused + QStringLiteral("450 4.2.1 Mailbox busy, try later")},
+        {"452 to the recipients", {.rcptReply = QStringLiteral("452 4.5.3 Too many recipients")}, false,
+         refused + QStringLiteral("452 4.5.3 Too many recipients")},
+        {"552 after the data", {.dataReply = QStringLiteral("552 5.3.4 Message too big for system")}, false,
+         refused + QStringLiteral("552 5.3.4 Message too big for system")},
+        {"554 of two lines after the data",
+         {.dataReply = QStringLiteral("554-5.7.1 Message rejected as spam\r\n554 5.7.1 See the policy page")}, false,
+         refused + QStringLiteral("554 5.7.1 Message rejected as spam 5.7.1 See the policy page")},
         {"hangs up after the data", {.hangUp = true}, false, maybeSent},
         {"gone", {}, true, notSent},
     };

@@ -14,8 +14,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/FileModes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -172,6 +174,8 @@ TEST_F(SendMailTest, ASentMessageIsStoredOnceInTheSendingAccountsSentFolder)
     EXPECT_EQ(query("SELECT e.TOO" + where).at(0), "Ivo Ivić <ivo@velmora.test>;maja@velmora.test;ivo@velmora.test");
     EXPECT_EQ(query("SELECT e.MESSAGEID" + where).at(0), "812344500001");
     EXPECT_EQ(query("SELECT e.READ" + where).at(0), "1");
+    // Its size is the message's as it went out, attachment and all.
+    EXPECT_NEAR(std::stod(query("SELECT e.SIZE_DECIMAL" + where).at(0)), double(got[0].bytes.size()), 16.0);
     EXPECT_EQ(query("SELECT e.REPLYTO" + where).at(0), "ana@velmora.test");
     EXPECT_NE(query("SELECT e.BODY" + where).at(0).find("u prilogu je ponuda"), std::string::npos);
     EXPECT_TRUE(QFileInfo::exists(controls::bodyFilePath(m_folder->path(), QStringLiteral("812344500001"))));
@@ -321,5 +325,87 @@ TEST_F(SendMailTest, AServerThatNeverAnswersIsGivenUpAfterOneBound)
     EXPECT_TRUE(r.error.startsWith(QStringLiteral("Email nije poslan !"))) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains(QStringLiteral("1 seconds"))) << r.error.toStdString();
     EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EMAIL"), 0);
+}
+
+// Two files of one name from two folders, zipped or not: the mail carries both as Python's
+// mail reader gets them, and the Sent copy and a draft keep each under a name of its own, as
+// a received mail keeps them.
+TEST_F(SendMailTest, TwoAttachmentsOfOneNameStayApartInTheMailTheSentCopyAndADraft)
+{
+    QStringList files;
+    for (const auto& [folder, text] : {std::pair{"x1", "prvi"}, std::pair{"x2", "drugi čćžšđ"}}) {
+        ASSERT_TRUE(QDir().mkpath(m_folder->file(folder)));
+        files << m_folder->file(QString::fromLatin1(folder) + QStringLiteral("/a.txt"));
+        QFile f(files.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(text));
+    }
+    const QStringList expected{QStringLiteral("a.txt=prvi"), QStringLiteral("a(2).txt=drugi čćžšđ")};
+    // The copy's rows in order, each with what its file holds.
+    const auto kept = [this](qint64 id) {
+        QStringList out;
+        for (const std::string& name : query("SELECT NAZIV FROM EMAILATTACH WHERE IDEMAIL = " + std::to_string(id) + " ORDER BY ID")) {
+            QFile f(controls::attachmentFile(m_folder->file("Email/Files"), id, QString::fromStdString(name)));
+            out << QString::fromStdString(name) + QLatin1Char('=') + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+        }
+        return out;
+    };
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zipped" : "as they are");
+        writeDocument();
+        OutgoingMail m = mail();
+        m.attachments = files;
+        m.zipAttachments = zip;
+        const SendResult r = send(m);
+        ASSERT_TRUE(r.sent && r.error.isEmpty()) << r.error.toStdString();
+        const QString eml = m_folder->file("sent.eml");
+        {
+            QFile f(eml);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(m_smtp.messages().back().bytes);
+        }
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import email, email.policy, io, sys, zipfile
+sys.stdout.reconfigure(encoding='utf-8')
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+for part in m.iter_attachments():
+    data = part.get_payload(decode=True)
+    if part.get_filename().endswith('.zip'):
+        z = zipfile.ZipFile(io.BytesIO(data))
+        for n in z.namelist():
+            print(n + '=' + z.read(n).decode())
+    else:
+        print(part.get_filename() + '=' + data.decode())
+)"), eml});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected)
+            << python.readAllStandardError().toStdString();
+        EXPECT_EQ(kept(r.sentCopyId), expected);
+    }
+
+    ASSERT_TRUE(addMailFolders(m_account, {"xDraft_1"}));
+    writeDocument();
+    OutgoingMail draft = mail();
+    draft.attachments = files;
+    DatabaseSendStore store;
+    controls::MailManager mm;
+    FixedSendSide side(81234, 4600001);
+    QString error;
+    const std::optional<qint64> id = storeDraft(draft, {&store, &mm, m_folder->path()}, side, &error);
+    ASSERT_TRUE(id) << error.toStdString();
+    EXPECT_EQ(kept(*id), expected);
+}
+
+// The account's Sent folder is gone (another program deleted it): the message still goes out
+// and the user is told that it went, and that no copy was kept, in words.
+TEST_F(SendMailTest, AMessageWhoseSentFolderIsGoneIsToldAsSentWithoutACopy)
+{
+    query("DELETE FROM Inbox WHERE ENNAZIV = 'xSent_1'");
+    const SendResult r = send(mail());
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.error, QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
+    EXPECT_EQ(m_smtp.messages().size(), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EMAIL"), 0);
 }

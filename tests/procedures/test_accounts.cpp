@@ -22,6 +22,7 @@
 #include "procedures/common/ListLayout.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/contacts/AccountsWindow.h"
+#include "protocols/MailNames.h"
 #include "procedures/common/MailSettings.h"
 #include "runtime/BrowseView.h"
 #include "runtime/FileBrowse.h"
@@ -216,10 +217,36 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<p>Pozdrav</p>");
     }
+    // Each account's mails in its inbox: a body file and an attachment each.
+    std::map<int, QStringList> mailFiles;
+    for (const int account : {gone, other})
+        for (int n = 1; n <= 3; ++n) {
+            const std::string messageId = std::to_string(account) + "_uidl" + std::to_string(n);
+            query("INSERT INTO EMAIL (INBOXID, MESSAGEID) SELECT ID, '" + messageId + "' FROM INBOX WHERE ACCOUNTID = "
+                  + std::to_string(account) + " AND ENNAZIV = 'xInbox_1'");
+            const long id = number("SELECT ID FROM EMAIL WHERE MESSAGEID = '" + messageId + "'");
+            query("INSERT INTO EMAILATTACH (IDEMAIL, NAZIV) VALUES (" + std::to_string(id) + ", 'račun.pdf')");
+            const QString body = controls::bodyFilePath(m_folder->path(), QString::fromStdString(messageId));
+            const QString attachment = controls::attachmentFile(m_folder->file("Email/Files"), id, QStringLiteral("račun.pdf"));
+            for (const QString& file : {body, attachment}) {
+                QDir().mkpath(QFileInfo(file).path());
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("x");
+                mailFiles[account] << file;
+            }
+        }
     const int response = runForm(vrt::DELETE_RECORD, gone, [](AccountForm& f) {
         EXPECT_FALSE(f.saveSignatureButton()->isEnabled());
         f.okButton()->click();
     });
+    // The deleted account's mail goes with its files; the other account's stays whole.
+    for (const QString& file : mailFiles[gone])
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    for (const QString& file : mailFiles[other])
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAILATTACH"), 3);
     EXPECT_EQ(response, vrt::REQUEST_COMPLETED);
     EXPECT_TRUE(messages().isEmpty()) << "no SMTP host is asked of an account that goes";
     EXPECT_EQ(number("SELECT COUNT(*) FROM ACCOUNTS"), 1);
@@ -231,6 +258,7 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
 
 TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
 {
+    testsupport::ScopedUmask openToAll(022);
     int id = 0;
     const int response = runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
         id = ACC().ID;
@@ -250,6 +278,7 @@ TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
     ASSERT_TRUE(newMail.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(newMail.readAll()).contains("Lijep pozdrav, Novi"));
     EXPECT_TRUE(signaturePath(m_folder->path(), id, Signature::NewEmail).endsWith(QString("/Documents/Signature/%1_NewEmail.html").arg(id)));
+    EXPECT_EQ(testsupport::notPrivate(m_folder->file("Documents/Signature")), QStringList()) << "the user's alone, whatever the umask";
 
     // An edit not saved with "Spremi" goes when another kind is chosen.
     runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {

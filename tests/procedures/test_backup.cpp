@@ -562,6 +562,33 @@ TEST_F(Backup, ADestinationInsideTheListedFolderIsNotArchivedIntoItself)
         EXPECT_FALSE(e.contains("secret") || e.contains("elsewhere")) << e.toStdString();
     }
     EXPECT_EQ(leftIn(inside), QStringList{QFileInfo(result.archive).fileName()});
+
+    // Later runs into the same folder pack none of the archives before them, one of the same
+    // second included; what else the user keeps there is archived as anywhere.
+    m_folder->write("Backups/plan.txt", "plan");
+    const auto files = [](const QString& archive) {
+        return entries(archive).filter(QRegularExpression(QStringLiteral("[^/]$")));
+    };
+    const QStringList before = files(result.archive);
+    QStringList archives{result.archive};
+    for (const QTime at : {QTime(9, 3, 7), QTime(10, 0, 0), QTime(23, 59, 59)}) {
+        SCOPED_TRACE(at.toString().toStdString());
+        BackupPlan later = plan(inside);
+        later.at.setTime(at);
+        BackupRun again(plain);
+        const BackupResult next = again.run(later);
+        ASSERT_TRUE(next.ok) << next.error.toStdString();
+        archives << next.archive;
+        QStringList got = files(next.archive);
+        EXPECT_TRUE(got.removeOne(QFileInfo(dataFolder).fileName() + "/Backups/plan.txt"))
+            << got.join(' ').toStdString();
+        EXPECT_EQ(got, before);
+    }
+    QStringList names;
+    for (const QString& a : archives)
+        names << QFileInfo(a).fileName();
+    EXPECT_EQ(names, (QStringList{"Velmora_5-1-2024 9-3-7.zip", "Velmora_5-1-2024 9-3-7 (2).zip", "Velmora_5-1-2024 10-0-0.zip",
+                                  "Velmora_5-1-2024 23-59-59.zip"}));
 }
 
 TEST_F(Backup, WindowMessagesAndSettings)

@@ -399,6 +399,17 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
           + ", 'Poslana', 'Ivo <ivo@primjer.hr>; eva@primjer.hr', '', 'm3', 0)");
     buildEmailReport(report, std::stol(one("SELECT MAX(ID) FROM EMAIL")), {});
     EXPECT_TRUE(report.pageTexts(0).contains(QStringLiteral("Ivo <ivo@primjer.hr>; eva@primjer.hr"))) << report.pageTexts(0).join('|').toStdString();
+    // A long list of recipients wraps between addresses, every one of them on the page.
+    QStringList many;
+    for (int n = 1; n <= 10; ++n)
+        many << QStringLiteral("korisnik%1@primjer.hr").arg(n, 5, 10, QLatin1Char('0'));
+    query("INSERT INTO EMAIL (INBOXID, SUBJECT, TOADDR, MESSAGEID, SIZE_DECIMAL) VALUES (" + std::to_string(account["xInbox_1"])
+          + ", 'Svima', '" + many.join(';').toStdString() + "', 'm4', 0)");
+    buildEmailReport(report, std::stol(one("SELECT MAX(ID) FROM EMAIL")), {});
+    ASSERT_TRUE(report.writePdf(pdf));
+    const QString page = pdfText(pdf, 1);
+    for (const QString& address : many)
+        EXPECT_TRUE(page.contains(address)) << address.toStdString() << "\n" << page.toStdString();
     EXPECT_FALSE(buildEmailReport(report, 0, {}));
     EXPECT_EQ(report.pageCount(), 0);
     // Asked with no mail, the report opens no preview and says nothing; asked for a mail gone

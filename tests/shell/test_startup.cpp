@@ -23,6 +23,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -423,6 +425,40 @@ TEST(Program, FromTheMemoryFloorUpItStartsWithEveryLetterDrawn)
 
 // Mail, exports and settings an older build left open to every local user are made the user's
 // alone at start; a link is not followed out of the folder, and other folders keep their modes.
+// The session ends while the start-up backup packs a large file: the program stops the
+// backup instead of finishing it, and leaves neither an archive nor its work folder behind.
+TEST(Program, ASessionEndDuringTheStartUpBackupStopsItAndLeavesNoArchive)
+{
+    TempFolder dir, dest;
+    dir.write("Standard.ini", QStringLiteral("[QuilvoLang]\r\nUseLanguage=2\r\n[Backup]\r\nOnStart=1\r\nDestination=%1\r\n")
+                                  .arg(dest.path())
+                                  .toUtf8());
+    QDir().mkpath(dir.file("Documents"));
+    {
+        // Data that does not compress: packing it takes seconds.
+        QFile big(dir.file("Documents/velika.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, 0);
+        for (int mb = 0; mb < 150; ++mb) {
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            ASSERT_EQ(big.write(block), block.size());
+        }
+    }
+    const auto left = [&] {
+        return QDir(dest.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression(QStringLiteral("^Velmora_.*\\.zip$|^\\.Velmora_backup-")));
+    };
+    QProcess p;
+    ASSERT_TRUE(startProgram(p, dir.path()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !left().isEmpty() || p.state() != QProcess::Running; }, 60000));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(left(), QStringList()) << p.readAll().constData();
+}
+
 TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
 {
     TempFolder dir, outside;
@@ -432,7 +468,7 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
     const QString document = QStringLiteral("HtmlFile_%1.html").arg(QCoreApplication::applicationPid());
     for (const QString& file : {QStringLiteral("Email/1_a.html"), QStringLiteral("Email/Files/1_racun.pdf"),
                                 QStringLiteral("Email/Files/parts/1_logo.png"), QStringLiteral("Excel/State_1.xlsx"), document,
-                                QStringLiteral("Images/logo.png")}) {
+                                QStringLiteral("Images/logo.png"), QStringLiteral("Documents/Signature/1_NewEmail.html")}) {
         QDir().mkpath(QFileInfo(dir.file(file)).path());
         dir.write(file, "x");
     }
@@ -449,6 +485,8 @@ TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
 
     EXPECT_EQ(testsupport::notPrivate(dir.file("Email")), QStringList());
     EXPECT_EQ(testsupport::notPrivate(dir.file("Excel")), QStringList());
+    EXPECT_EQ(testsupport::notPrivate(dir.file("Documents/Signature")), QStringList());
+    EXPECT_EQ(QFileInfo(dir.file("Documents")).permissions() & QFile::ReadOther, QFile::ReadOther) << "the user's documents keep their mode";
     ASSERT_TRUE(QFileInfo::exists(dir.file(document)));
     EXPECT_EQ(QFileInfo(dir.file(document)).permissions() & 0x0077, 0);
     EXPECT_EQ(QFileInfo(dir.file("Standard.ini")).permissions() & 0x0077, 0) << "the settings name mail and accounts";

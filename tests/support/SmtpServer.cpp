@@ -63,6 +63,10 @@ bool SmtpServer::start(QString* why)
         args << QStringLiteral("--keep-then-hang-up");
     if (m_options.keepThenSilent)
         args << QStringLiteral("--keep-then-silent");
+    if (!m_options.rcptReply.isEmpty())
+        args << QStringLiteral("--rcpt-reply") << m_options.rcptReply;
+    if (!m_options.dataReply.isEmpty())
+        args << QStringLiteral("--data-reply") << m_options.dataReply;
     m_process = std::make_unique<QProcess>();
     m_process->start(kPython, args);
     QByteArray line;

@@ -23,6 +23,8 @@ public:
         bool hangUp = false;      // drop the connection after DATA, accepting nothing
         bool keepThenHangUp = false; // keep the message, drop the connection before "250"
         bool keepThenSilent = false; // keep the message and never answer
+        QString rcptReply{};      // answer every recipient with this reply ("452 4.5.3 Too many")
+        QString dataReply{};      // answer the message with this reply, keeping nothing
     };
     struct Message {
         QStringList recipients;

@@ -5,7 +5,8 @@
 # into that maildir (for a POP3 server to hand out). With --hang-up it drops the connection
 # once the message's data has arrived, accepting nothing; with --keep-then-hang-up it keeps
 # the message and drops the connection before its "250"; with --keep-then-silent it keeps
-# the message and never answers. Prints its port, then serves until its standard input closes.
+# the message and never answers. --rcpt-reply and --data-reply answer every recipient or the
+# message with the reply given ("452 4.5.3 Too many recipients"), taking nothing. Prints its port, then serves until its standard input closes.
 import argparse
 import asyncio
 import os
@@ -28,6 +29,8 @@ parser.add_argument("--maildir", default="")
 parser.add_argument("--hang-up", action="store_true")
 parser.add_argument("--keep-then-hang-up", action="store_true")
 parser.add_argument("--keep-then-silent", action="store_true")
+parser.add_argument("--rcpt-reply", default="")
+parser.add_argument("--data-reply", default="")
 args = parser.parse_args()
 
 
@@ -38,6 +41,8 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in (r.lower() for r in args.refuse):
             return "550 5.1.1 No such user here"
+        if args.rcpt_reply:
+            return args.rcpt_reply
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -45,6 +50,8 @@ class Handler:
         if args.hang_up:
             server.transport.abort()
             return "421 4.3.0 Gone"
+        if args.data_reply:
+            return args.data_reply
         self.count += 1
         base = os.path.join(args.spool, str(self.count))
         with open(base + ".rcpt.tmp", "w") as f:

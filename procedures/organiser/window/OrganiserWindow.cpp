@@ -36,6 +36,7 @@
 #include "procedures/organiser/window/SettingsWrites.h"
 #include "procedures/common/MailSettings.h"
 #include "procedures/common/MailTransferProtocol.h"
+#include "runtime/PrivateFiles.h"
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "runtime/Paths.h"
@@ -510,7 +511,11 @@ void OrganiserWindow::firstDisplay()
 
     m_heartbeat->firstDisplay(mailpeople::storedCheck(m_deps.dataFolder));
 
-    QDir().mkpath(dataPath(QStringLiteral("Documents/Signature")));
+    // The signatures are the user's alone, as the mail they go into; one an older build left
+    // open to others is closed.
+    QDir().mkpath(dataPath(QStringLiteral("Documents")));
+    vrt::makePrivateFolder(dataPath(QStringLiteral("Documents/Signature")));
+    vrt::makePrivateTree(dataPath(QStringLiteral("Documents/Signature")));
     // The frame learns which module is shown, and the shown pane fills.
     tabChanged(m_sel);
 }
