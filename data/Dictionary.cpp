@@ -1,5 +1,7 @@
 #include "data/Dictionary.h"
 
+#include "runtime/RefusedSave.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -133,5 +135,39 @@ void setTableNames()
             v->set(t.sqlName);
     }
 }
+
+namespace {
+// What the user calls the tables a form or a list writes, for the messages that name one.
+const bool g_shownNames = [] {
+    vrt::setTableNames([](const QString& label) {
+        static const std::pair<Tbl, const char*> names[] = {
+            {Tbl::CON_Contacts, "Kontakti"},
+            {Tbl::CON_Group, "Grupe kontakata"},
+            {Tbl::EMAIL, "Emailovi"},
+            {Tbl::Inbox, "Direktoriji pošte"},
+            {Tbl::Accounts, "Email računi"},
+            {Tbl::CAL_CalendarEvents, "Zadaci"},
+            {Tbl::CAL_EventCategories, "Kategorije zadataka"},
+            {Tbl::PrihodiRashodi, "Prihodi i troškovi"},
+            {Tbl::PrihodiRashodiKategorija, "Kategorije prihoda i troškova"},
+            {Tbl::UDKategorija, "Kategorije ulaznih dokumenata"},
+            {Tbl::UDokumenti, "Ulazni dokumenti"},
+            {Tbl::IDKategorija, "Kategorije izlaznih dokumenata"},
+            {Tbl::IDokumenti, "Izlazni dokumenti"},
+            {Tbl::IDStavke, "Stavke dokumenta"},
+            {Tbl::ProizvodUsluga, "Proizvodi/usluge"},
+            {Tbl::Passwords, "Lozinke"},
+            {Tbl::PasswordsKategorija, "Kategorije lozinki"},
+            {Tbl::Notes, "Bilješke"},
+        };
+        const Tbl slot = slotOf(label.toStdString());
+        for (const auto& [table, name] : names)
+            if (table == slot)
+                return QString::fromUtf8(name);
+        return QString();
+    });
+    return true;
+}();
+} // namespace
 
 } // namespace corvalde

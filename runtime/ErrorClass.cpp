@@ -2,6 +2,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileSession.h"
 #include "runtime/Odbc.h"
+#include "runtime/RefusedSave.h"
 #include "runtime/RegionalTexts.h"
 
 namespace vrt {
@@ -141,6 +142,12 @@ QString recordGoneText()
     return QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.");
 }
 
+QString recordChangedText()
+{
+    return QStringLiteral("Drugi program ili korisnik je u međuvremenu promijenio ovaj zapis, pa promjena nije "
+                          "spremljena. Zapis se sada prikazuje onakav kakav jest.");
+}
+
 int ErrorClass::throwMessage(int id, const QString& message)
 {
     ErrorEntry entry;
@@ -153,17 +160,30 @@ int ErrorClass::throwMessage(int id, const QString& message)
     QString text = substitute(entry.text, message);
     bool refusedForDamage = false;
     bool rowGone = false;
+    bool rowChanged = false;
+    bool diskFull = false;
+    QString file;
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
         m_lastId = id;
         m_lastText = text;
         refusedForDamage = isSave(id) && odbc::isDamageText(m_errorText.toStdString());
         rowGone = id == Msg_PutFailed && m_errorCode == RecordNotAvailable;
+        rowChanged = (id == Msg_PutFailed && m_errorCode == RecordChangedError) || id == Msg_RecordChanged;
+        diskFull = isSave(id) && isFullDiskText(m_errorText);
+        file = m_file;
     }
     // The message hook gives the sentence in the user's language; the table's name and the
     // data layer's own words mean nothing to the user.
-    if (rowGone) {
-        vrt::message(MessageArgs{recordGoneText(), {}, Icon::Exclamation, BUTTON_OK, BUTTON_OK, 0});
+    if (rowGone || rowChanged) {
+        vrt::message(MessageArgs{rowGone ? recordGoneText() : recordChangedText(), {}, Icon::Exclamation, BUTTON_OK,
+                                 BUTTON_OK, 0});
+        return entry.category;
+    }
+    // A full disk is the user's to mend: said in the user's words, with the table the user
+    // knows, not the driver's.
+    if (diskFull) {
+        vrt::message(MessageArgs{fullDiskText(file), {}, Icon::Exclamation, BUTTON_OK, BUTTON_OK, 0});
         return entry.category;
     }
     // A save into a damaged database: the damage was told once and the refused write is

@@ -97,5 +97,8 @@ enum Msg : int {
 // What a change to a row another program deleted meanwhile tells the user, in the program's
 // base language: no table name, no driver's words.
 QString recordGoneText();
+// What a change to a row another program changed meanwhile tells the user, in the program's
+// base language: nothing was written over it, and the row is shown as it now stands.
+QString recordChangedText();
 
 } // namespace vrt

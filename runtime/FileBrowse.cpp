@@ -104,17 +104,18 @@ bool FileBrowseSource::primed() const { return m_file.HasReservedRow(); }
 bool FileBrowseSource::prime() { return m_file.PrimeRecord() == NoError; }
 bool FileBrowseSource::save()
 {
-    // A row another program deleted is said gone by the form, in the user's words; any other
-    // failure the file reports as its own.
     const int rc = m_file.TryUpdate();
-    m_gone = rc == RecordNotAvailable;
-    if (rc != NoError && !m_gone && m_file.Errors()) {
-        m_file.Errors()->setFile(QString::fromStdString(m_file.FILENAMEVALUE));
+    // A duplicate is told by the file, which knows the key; every other refusal the form
+    // tells, once, naming the table.
+    if (rc == DupKeyError && m_file.Errors()) {
+        m_file.Errors()->setFile(fileName());
         m_file.Errors()->setErrorText(m_file.ErrorText(), rc);
-        m_file.Errors()->throwMessage(rc == DupKeyError ? Msg_DuplicateKey : Msg_PutFailed);
+        m_file.Errors()->throwMessage(Msg_DuplicateKey);
+        return written(rc, true);
     }
-    return rc == NoError;
+    return written(rc);
 }
+QString FileBrowseSource::fileName() const { return QString::fromStdString(m_file.FILENAMEVALUE); }
 bool FileBrowseSource::remove() { return m_relate.Delete(false) == NoError; }
 bool FileBrowseSource::cancelAutoInc() { return m_file.CancelAutoInc(&m_relate) == NoError; }
 

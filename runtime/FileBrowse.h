@@ -57,7 +57,7 @@ public:
     bool save() override;
     bool remove() override;
     bool cancelAutoInc() override;
-    bool gone() const override { return m_gone; }
+    QString fileName() const override;
 
 protected:
     // Puts the range value into the buffer's range fields before the rows are read; a table
@@ -73,7 +73,6 @@ private:
     RelationManager& m_relate;
     std::vector<Column> m_columns;
     std::vector<Order> m_orders;
-    bool m_gone = false;
 };
 
 // A view read as a record source: each next() loads the following row into the buffer.

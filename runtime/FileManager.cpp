@@ -71,6 +71,8 @@ FileManager::~FileManager()
 
 void FileManager::forgetStatements()
 {
+    // Another connection or table name: what was read before may be another row by now.
+    m_held.clear();
     m_insertPlans.clear();
     m_fetchPlans.clear();
     m_statements.clear();

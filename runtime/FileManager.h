@@ -100,9 +100,18 @@ public:
     // Adds the buffer as a new row; auto-numbered components that are 0 get their numbers.
     int Insert();
     int TryInsert();
-    // Writes the buffer over the row with its primary key value.
+    // Writes the buffer over the row with its primary key value. A row this manager read by
+    // its key (or wrote) is compared first with what is stored: when another program changed
+    // it meanwhile, nothing is written, the buffer holds the row as it now stands and the
+    // answer is RecordChangedError.
     int Update();
     int TryUpdate();
+    // The buffer is the row as now stored: this program wrote it otherwise than through
+    // Update (a statement of its own) and read it back. Its next Update compares with it.
+    void HoldBuffer() { holdRow(); }
+    // The stored row with primary key value `id` is this program's own (it wrote it with a
+    // statement of its own): its next Update compares with it. The buffer is kept.
+    int HoldStored(int64_t id);
     // Deletes the row with the buffer's primary key value (no cascade: see RelationManager).
     int DeleteRecord();
 
@@ -164,6 +173,17 @@ private:
     bool hasCallbacks() const;
     void notifyRead();
     int updateRow();
+    // The rows as this manager last read or wrote them, by primary key value: a digest of
+    // their values, the last few only.
+    void holdRow();
+    void forgetRow(int64_t id);
+    const uint64_t* heldRow(int64_t id) const;
+    uint64_t rowDigest() const;
+    // Compares the stored row of the buffer's key with the held one; NoError when they agree
+    // (or none is held).
+    int checkStoredRow(int pkField);
+    // Reads the stored row of the buffer's key into the buffer: 1 found, 0 none, else the error.
+    int readStored(int pkField);
     int failFromDriver(const odbc::Error& e, int messageId);
     int openInternal(bool report);
     void alignIndexes(odbc::Connection& c, const std::string& name, const std::vector<dialect::IndexInfo>& stored);
@@ -202,6 +222,7 @@ private:
     int m_generation = -1;
     std::string m_openName;
     int64_t m_reserved = 0;
+    std::vector<std::pair<int64_t, uint64_t>> m_held; // oldest first
 
     std::map<std::string, std::unique_ptr<odbc::Statement>> m_statements;
     // Plans made once per open: the insert for each set of drawn fields, the fetch per key.

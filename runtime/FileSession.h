@@ -26,6 +26,7 @@ enum FileError : int {
     NoNameError = 45,        // the table's name variable is empty
     BadDeclarationError = 47,// the stored table does not match its declaration
     BadValueError = 48,      // a field value that cannot be stored (bad decimal text)
+    RecordChangedError = 89, // another program changed the row since this manager read it
     DriverError = 90,        // anything else the database reported
     FilterError = 800,       // a filter or order text that cannot be translated
 };

@@ -4,6 +4,7 @@
 #include "runtime/SqliteDialect.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vrt {
 
@@ -72,8 +73,10 @@ int FileManager::addRow(bool drawAll)
     }
     if (!s.execute())
         return failFromDriver(s.error(), 0);
-    if (plan.drawn.empty())
+    if (plan.drawn.empty()) {
+        holdRow();
         return NoError;
+    }
     // A fresh statement each time: with this driver a re-executed prepared read of
     // last_insert_rowid() found no row.
     odbc::Statement r(*conn());
@@ -81,6 +84,7 @@ int FileManager::addRow(bool drawAll)
         return fail(DriverError, r.error().text.empty() ? "The new row could not be read back." : r.error().text, 0);
     for (size_t i = 0; i < plan.drawn.size(); ++i)
         *static_cast<int32_t*>(FILE->fields[size_t(plan.drawn[i])].at(BUFFER)) = int32_t(r.integer(int(i) + 1).value_or(0));
+    holdRow();
     return NoError;
 }
 
@@ -183,6 +187,8 @@ int FileManager::updateRow()
         return fail(RecordNotAvailable, FILENAMEVALUE + " has no primary key to update by.", 0);
     m_session.suspendReaders();
     const int pkField = FILE->keys[size_t(pk)].components[0].field;
+    if (const int rc = checkStoredRow(pkField))
+        return rc;
     std::string sql = "UPDATE " + quoteName(m_openName) + " SET ";
     bool first = true;
     for (size_t i = 0; i < FILE->fields.size(); ++i) {
@@ -205,6 +211,8 @@ int FileManager::updateRow()
     if (s->rowCount() == 0)
         return fail(RecordNotAvailable, "The row of " + FILENAMEVALUE + " is no longer there.", 0);
     m_reserved = 0;
+    m_errorCode = NoError;
+    holdRow(); // the row's own write is no change by another
     return NoError;
 }
 
@@ -214,6 +222,127 @@ int FileManager::Update()
     if (rc && m_errors)
         return fail(rc, m_errorText, rc == DupKeyError ? Msg_DuplicateKey : Msg_PutFailed, m_errorKey);
     return rc;
+}
+
+uint64_t FileManager::rowDigest() const
+{
+    // FNV-1a over every value as it is bound, so a row read back digests as it was written.
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (size_t i = 0; i < FILE->fields.size(); ++i) {
+        const SqlParam p = componentValue(int(i));
+        if (p.isInt) {
+            mix(&p.number, sizeof p.number);
+        } else {
+            const uint64_t size = p.text.size();
+            mix(&size, sizeof size);
+            mix(p.text.data(), p.text.size());
+        }
+    }
+    return h;
+}
+
+void FileManager::holdRow()
+{
+    if (FILE->primaryKey() < 0)
+        return;
+    const int64_t id = primaryValue();
+    forgetRow(id);
+    m_held.emplace_back(id, rowDigest());
+    // Forms hold one row each; a few are enough for a form over a form.
+    constexpr size_t kHeld = 32;
+    if (m_held.size() > kHeld)
+        m_held.erase(m_held.begin());
+}
+
+void FileManager::forgetRow(int64_t id)
+{
+    for (auto it = m_held.begin(); it != m_held.end(); ++it)
+        if (it->first == id) {
+            m_held.erase(it);
+            return;
+        }
+}
+
+const uint64_t* FileManager::heldRow(int64_t id) const
+{
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+        if (it->first == id)
+            return &it->second;
+    return nullptr;
+}
+
+int FileManager::readStored(int pkField)
+{
+    odbc::Statement* s = cached(fetchSql(quoteName(FILE->fields[size_t(pkField)].name) + " = ?"));
+    if (!s)
+        return -1;
+    int pos = 1;
+    bindValue(*s, pos, pkField);
+    if (!s->execute()) {
+        failFromDriver(s->error(), 0);
+        return -1;
+    }
+    const bool found = s->fetch();
+    if (found)
+        loadRow(*s);
+    const odbc::Error e = s->error();
+    s->closeCursor();
+    if (!e.ok()) {
+        failFromDriver(e, 0);
+        return -1;
+    }
+    return found ? 1 : 0;
+}
+
+int FileManager::checkStoredRow(int pkField)
+{
+    const uint64_t* held = heldRow(primaryValue());
+    if (!held)
+        return NoError; // read in a sequence or set by hand: nothing to compare with
+    const uint64_t asRead = *held;
+    const TableDesc& t = *FILE;
+    std::unique_ptr<void, void (*)(void*)> edited(t.ops.make(), t.ops.destroy);
+    t.ops.copy(edited.get(), BUFFER);
+    const int stored = readStored(pkField);
+    if (stored == 1 && rowDigest() != asRead) {
+        // The buffer keeps the row as it now stands, for the form to show; it is the row
+        // the next change starts from.
+        holdRow();
+        return fail(RecordChangedError, "The row of " + FILENAMEVALUE + " was changed by another program.", 0);
+    }
+    t.ops.copy(BUFFER, edited.get());
+    if (stored < 0)
+        return m_errorCode;
+    if (stored == 0)
+        return fail(RecordNotAvailable, "The row of " + FILENAMEVALUE + " is no longer there.", 0);
+    return NoError;
+}
+
+int FileManager::HoldStored(int64_t id)
+{
+    if (const int rc = useFile(false))
+        return rc;
+    const int pk = FILE->primaryKey();
+    if (pk < 0)
+        return NoError;
+    const int pkField = FILE->keys[size_t(pk)].components[0].field;
+    const TableDesc& t = *FILE;
+    std::unique_ptr<void, void (*)(void*)> kept(t.ops.make(), t.ops.destroy);
+    t.ops.copy(kept.get(), BUFFER);
+    *static_cast<int32_t*>(FILE->fields[size_t(pkField)].at(BUFFER)) = int32_t(id);
+    const int stored = readStored(pkField);
+    if (stored == 1)
+        holdRow();
+    else
+        forgetRow(id);
+    t.ops.copy(BUFFER, kept.get());
+    return stored < 0 ? m_errorCode : NoError;
 }
 
 int FileManager::DeleteRecord()
@@ -238,6 +367,7 @@ int FileManager::DeleteRecord()
     rc = notifyAfter(FileOperation::Delete, rc);
     if (rc)
         return rc;
+    forgetRow(primaryValue());
     if (m_reserved == primaryValue())
         m_reserved = 0;
     return NoError;

@@ -33,6 +33,12 @@ void sayRecordGone(const Translate& translate)
     message(translate ? translate(text) : text, {}, Icon::Exclamation);
 }
 
+void sayRecordChanged(const Translate& translate)
+{
+    const QString text = recordChangedText();
+    message(translate ? translate(text) : text, {}, Icon::Exclamation);
+}
+
 UpdateFormController::UpdateFormController(FormTarget& target, int request, QString procedure, Translate translate)
     : m_target(target), m_request(request), m_procedure(std::move(procedure)), m_translate(std::move(translate))
 {
@@ -112,7 +118,7 @@ bool UpdateFormController::checkLookups()
 
 void UpdateFormController::fail(int message)
 {
-    if (!m_errors)
+    if (!m_errors || m_target.toldItself())
         return;
     m_errors->setErrorText(tr(m_target.lastError()));
     m_errors->setFile(m_target.fileName());
@@ -138,10 +144,13 @@ bool UpdateFormController::ok()
         if (!checkLookups())
             return false;
         if (!m_target.save()) {
-            if (m_target.gone()) {
+            if (m_target.gone() || m_target.changed()) {
                 // Nothing is left to save or to take back: the form ends, and the list it came
-                // from is read again by its caller.
-                sayRecordGone(m_translate);
+                // from is read again by its caller, showing the record as it now stands.
+                if (m_target.gone())
+                    sayRecordGone(m_translate);
+                else
+                    sayRecordChanged(m_translate);
                 m_primed = false;
                 m_response = REQUEST_CANCELLED;
                 return true;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/FileSession.h"
+
 namespace vrt {
 
 class ErrorClass;
@@ -26,9 +28,29 @@ public:
     virtual void openedNew() {}
     virtual QString lastError() const { return {}; }
     // The last save found the record no longer stored (another program deleted it).
-    virtual bool gone() const { return false; }
+    virtual bool gone() const { return m_written == RecordNotAvailable || m_written == RecordNotFound; }
+    // The last save found the record changed by another program since it was read: nothing
+    // was written.
+    virtual bool changed() const { return m_written == RecordChangedError; }
     // The table the record goes to, as its errors name it.
     virtual QString fileName() const { return {}; }
+
+    // The last save's failure was told to the user already (by the file, which alone can
+    // name what it refused): the form tells no more.
+    bool toldItself() const { return m_told; }
+
+protected:
+    // Keeps the result of the save's write for gone() and changed(); true when it wrote.
+    bool written(int rc, bool told = false)
+    {
+        m_written = rc;
+        m_told = rc != NoError && told;
+        return rc == NoError;
+    }
+
+private:
+    int m_written = NoError;
+    bool m_told = false;
 };
 
 using Translate = std::function<QString(const QString&)>;
@@ -36,6 +58,8 @@ using Translate = std::function<QString(const QString&)>;
 // The one message for a change that finds its record deleted meanwhile by another program:
 // in the user's language through `translate`, naming no table.
 void sayRecordGone(const Translate& translate);
+// The one message for a change that finds its record changed meanwhile by another program.
+void sayRecordChanged(const Translate& translate);
 
 // An entry of the form bound to a field of the record buffer: it is read and written through
 // the two functions it is made with.

@@ -377,6 +377,17 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             r.CATEGORIECOLOR = int32_t(colour);
             rc = request == vrt::INSERT_RECORD && !primed ? f.TryInsert() : f.TryUpdate();
         }
+        if (rc == vrt::RecordNotAvailable || rc == vrt::RecordNotFound || rc == vrt::RecordChangedError) {
+            // Nothing is left to write over: the form ends and its caller reads the list again.
+            tx.reset();
+            if (rc == vrt::RecordChangedError)
+                vrt::sayRecordChanged(tr);
+            else
+                vrt::sayRecordGone(tr);
+            GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
+            dialog.reject();
+            return;
+        }
         if (rc != 0) {
             vrt::stepFailed(QStringLiteral("F_TaskCategorie Save :"), rc, f.ErrorText());
             return;
@@ -430,6 +441,8 @@ TableTarget::TableTarget(int table) : m_table(table), m_new(Tbl(table)) {}
 
 bool TableTarget::primed() const { return Access(Tbl(m_table)).HasReservedRow(); }
 
+QString TableTarget::fileName() const { return QString::fromStdString(Access(Tbl(m_table)).FILENAMEVALUE); }
+
 bool TableTarget::prime()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
@@ -451,12 +464,13 @@ bool TableTarget::save()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
     m_error.clear();
+    written(vrt::NoError);
     const bool saved = m_new.save(
         [&] {
             const int rc = m_insert ? f.TryInsert() : f.TryUpdate();
             if (rc)
                 m_error = f.ErrorText();
-            return rc == 0;
+            return written(rc);
         },
         &m_error);
     if (saved)
@@ -489,6 +503,7 @@ TaskForm::TaskForm(const TaskFormArgs& args, int request, const Translate& trIn,
     : QDialog(parent), m_args(args), m_request(request), m_tr(trIn), m_dataFolder(dataFolder),
       m_target(int(Tbl::CAL_CalendarEvents)), m_controller(m_target, request, QStringLiteral("F_Zadaci"), trIn)
 {
+    m_controller.setErrors(corvalde::ThreadManagersErrors());
     setObjectName(QStringLiteral("F_Zadaci"));
     setWindowTitle(tr(QStringLiteral("Zadaci")));
     setWindowIcon(controls::imageIcon(dataFolder, QStringLiteral("dudes.ico")));

@@ -62,6 +62,7 @@ public:
     bool remove() override;
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
+    QString fileName() const override;
 
 private:
     int m_table;

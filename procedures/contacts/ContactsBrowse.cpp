@@ -210,23 +210,31 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
                                                std::tuple{2, &CON_Contacts_Rec::EMAIL, "EMAIL", "Email"}}) {
         const auto get = [this, column](int row) { return m_browse->model().data(m_browse->model().index(row, column)).toString(); };
         const auto set = [this, column, member](int row, const QString& value) {
-            // A contact another program deleted meanwhile: said so, the edit ends and the list
-            // shows what is stored now.
-            const auto gone = [this] {
-                vrt::sayRecordGone(tx);
+            // A contact another program deleted or changed meanwhile: said so, the edit ends and
+            // the list shows what is stored now.
+            const auto leave = [this](bool changed) {
+                if (changed)
+                    vrt::sayRecordChanged(tx);
+                else
+                    vrt::sayRecordGone(tx);
                 m_cells->abandon();
                 m_browse->resetFromView();
                 m_list->syncSelection();
                 return false;
             };
             vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
+            const QString shown = m_browse->model().data(m_browse->model().index(row, column)).toString();
             if (!m_source->load(m_browse->model().idAt(row)))
-                return contacts.ErrorCode() == vrt::RecordNotFound || contacts.ErrorCode() == vrt::RecordNotAvailable ? gone() : false;
+                return contacts.ErrorCode() == vrt::RecordNotFound || contacts.ErrorCode() == vrt::RecordNotAvailable ? leave(false) : false;
+            // The cell as the list read it is the contact this edit started from.
+            if (QString::fromStdString(CON().*member) != shown)
+                return leave(true);
             CON().*member = value.toStdString();
-            if (const int rc = contacts.TryUpdate(); rc == vrt::RecordNotAvailable) {
-                return gone();
+            if (const int rc = contacts.TryUpdate(); rc == vrt::RecordNotAvailable || rc == vrt::RecordChangedError) {
+                return leave(rc == vrt::RecordChangedError);
             } else if (rc != vrt::NoError) {
                 if (contacts.Errors()) {
+                    contacts.Errors()->setFile(QString::fromStdString(contacts.FILENAMEVALUE));
                     contacts.Errors()->setErrorText(contacts.ErrorText(), rc);
                     contacts.Errors()->throwMessage(rc == vrt::DupKeyError ? vrt::Msg_DuplicateKey : vrt::Msg_PutFailed);
                 }

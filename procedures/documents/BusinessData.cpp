@@ -188,6 +188,8 @@ bool writeDocumentTotal(long documentId, QString* error)
         return false;
     if (!storeTotal(documentId, error))
         return false;
+    // The document's form, open over its items, saves over this total as its own.
+    Access(Tbl::IDokumenti).HoldStored(documentId);
     return tx.commit();
 }
 
@@ -292,6 +294,8 @@ bool saveOutgoingDocument(long storedCategory, const QString& proposedMark, QStr
         return false;
     if (!storeTotal(id, error))
         return false;
+    // Its number and total are this program's own writes, not another's change.
+    file.HoldStored(id);
     if (!tx.commit()) {
         if (error)
             *error = QString::fromStdString(c->error().text);
@@ -330,6 +334,7 @@ bool saveIncomingDocument(long storedCategory, QString* error)
                      {cat, id, id}, error))
             return false;
     }
+    file.HoldStored(doc.ID); // its running number is this program's own write
     if (!tx.commit()) {
         if (error)
             *error = QString::fromStdString(c->error().text);
@@ -377,12 +382,30 @@ bool RecordTarget::prime()
 bool RecordTarget::save()
 {
     m_error.clear();
-    return m_new.save([this] { return write(m_error); }, &m_error);
+    written(vrt::NoError);
+    return m_new.save(
+        [this] {
+            if (write(m_error))
+                return true;
+            // What the row's own write answered: a row gone or changed meanwhile is told apart.
+            if (!gone() && !changed())
+                written(Access(m_table).ErrorCode());
+            return false;
+        },
+        &m_error);
 }
 
 bool RecordTarget::write(QString& error)
 {
     vrt::FileManager& f = Access(m_table);
+    // An item is kept only under a stored document: another program may have deleted it
+    // while the item was being filled in. Then the item is as gone as its document.
+    if (m_table == Tbl::IDStavke &&
+        !firstNumber("SELECT EXISTS(SELECT 1 FROM " + table(Tbl::IDokumenti) + " WHERE ID = ?)",
+                     {(long long)IDS().DOKUMENTID})) {
+        written(vrt::RecordNotAvailable);
+        return false;
+    }
     if (f.TryUpdate() != 0) {
         error = f.ErrorCode() == vrt::DupKeyError ? QStringLiteral("Zapis s tim nazivom već postoji.") : f.ErrorText();
         return false;

@@ -63,16 +63,9 @@ public:
     bool save() override
     {
         m_error.clear();
-        m_gone = false;
-        return m_new.save(
-            [this] {
-                const int rc = Access(m_table).TryUpdate();
-                m_gone = rc == vrt::RecordNotAvailable;
-                return rc == 0;
-            },
-            &m_error);
+        written(vrt::NoError);
+        return m_new.save([this] { return written(Access(m_table).TryUpdate()); }, &m_error);
     }
-    bool gone() const override { return m_gone; }
     bool remove() override { return Relate(m_table).Delete(false) == 0; }
     bool cancelAutoInc() override
     {
@@ -82,6 +75,7 @@ public:
         return true;
     }
     QString lastError() const override { return m_error.isEmpty() ? Access(m_table).ErrorText() : m_error; }
+    QString fileName() const override { return QString::fromStdString(Access(m_table).FILENAMEVALUE); }
     // A new row the form was opened on and did not save goes, whoever primed it.
     int finishInsert(int request, int response)
     {
@@ -93,7 +87,6 @@ public:
 private:
     Tbl m_table;
     QString m_error;
-    bool m_gone = false;
     reserved::NewRow m_new;
 };
 
@@ -248,6 +241,7 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
         PR().DATUM = vrt::today();
     }
     vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodi"), translate);
+    c.setErrors(corvalde::ThreadManagersErrors());
     c.setAskDelete(false);
     c.setFields({
         {QStringLiteral("KATEGORIJAID"), trText(translate, QStringLiteral("Kategorija:")),
@@ -266,7 +260,13 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
          [](const QString& t) { PR().NAZIV = t.left(254).toStdString(); }},
         {QStringLiteral("IZNOS_DECIMAL"), trText(translate, QStringLiteral("Iznos:")),
          [] { return amountScreenText(QString::fromStdString(PR().IZNOS_DECIMAL)); },
-         [](const QString& t) { PR().IZNOS_DECIMAL = amountFromScreen(t).value_or(QStringLiteral("0")).toStdString(); }},
+         [](const QString& t) {
+             // A stored amount with more places than the screen shows stays as stored while
+             // its text is left as shown.
+             if (!t.trimmed().isEmpty() && t == amountScreenText(QString::fromStdString(PR().IZNOS_DECIMAL)))
+                 return;
+             PR().IZNOS_DECIMAL = amountFromScreen(t).value_or(QStringLiteral("0")).toStdString();
+         }},
         {QStringLiteral("NAPOMENA"), trText(translate, QStringLiteral("Napomena:")),
          [] { return QString::fromStdString(PR().NAPOMENA); },
          [](const QString& t) { PR().NAPOMENA = t.left(7999).toStdString(); }},
@@ -288,6 +288,7 @@ int F_PrihodiRashodiKategorija(const Translate& translate)
     GLOBALRESPONSE = 0;
     TableTarget target(Tbl::PrihodiRashodiKategorija);
     vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodiKategorija"), translate);
+    c.setErrors(corvalde::ThreadManagersErrors());
     c.setAskDelete(false);
     c.setFields({
         {QStringLiteral("NAZIV"), trText(translate, QStringLiteral("Naziv:")), [] { return QString::fromStdString(PRK().NAZIV); },

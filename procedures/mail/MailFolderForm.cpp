@@ -67,7 +67,7 @@ public:
             vrt::message(tx(QStringLiteral("Upišite naziv direktorija!")), QStringLiteral("Info"), vrt::Icon::Exclamation);
             return false;
         }
-        return m_file.Update() == 0; // reports its own failure
+        return written(m_file.TryUpdate()); // a refusal the form tells
     }
     bool remove() override
     {
@@ -80,6 +80,7 @@ public:
     }
     bool cancelAutoInc() override { return m_file.CancelAutoInc(&Relate(Tbl::Inbox)) == 0; }
     QString lastError() const override { return m_file.ErrorText(); }
+    QString fileName() const override { return QString::fromStdString(m_file.FILENAMEVALUE); }
 
 private:
     vrt::FileManager& m_file;
@@ -104,6 +105,7 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
     }
     FolderTarget target(f, dataFolder);
     vrt::UpdateFormController controller(target, request, QStringLiteral("F_Inbox"), tx);
+    controller.setErrors(corvalde::ThreadManagersErrors());
     controller.setFields({{QStringLiteral("NAZIV"), tx(QStringLiteral("Naziv:")), [] { return q(INB().NAZIV); },
                            [](const QString& v) { INB().NAZIV = v.left(254).toStdString(); }},
                           {QStringLiteral("NAPOMENA"), tx(QStringLiteral("Napomena:")), [] { return q(INB().NAPOMENA); },

@@ -14,6 +14,7 @@
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/finance/FinanceRoutines.h"
 #include "runtime/Decimal.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
@@ -189,45 +190,68 @@ TEST_F(FinanceTotalsRow, TheTotalsFollowEveryFormAndSort)
     EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = " + std::to_string(added.toLongLong()))[0], "0");
 }
 
-// An entry another program deleted while its form was open: OK says so once, in the user's
-// words, the form ends and the list shows what is stored, with its totals.
-TEST_F(FinanceTotalsRow, AnEntryDeletedMeanwhileEndsItsFormAndLeavesTheList)
+// An entry another program deleted or changed while its form was open: OK says so once, in
+// the user's words, the form ends and the list shows what is stored, with its totals.
+TEST_F(FinanceTotalsRow, AnEntryDeletedOrChangedMeanwhileEndsItsFormAndTheListShowsItAsStored)
 {
-    clickCategory(finance::IncomeRootId);
-    WAIT_TRUE(onTotals());
-    const vrt::Decimal before = *shownTotal();
-    view->scrollToTop();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
-    WAIT_EQ(entries().selected(), 0);
-    const QVariant id = entries().selectedId();
-    ASSERT_TRUE(id.isValid());
-    const auto amount = vrt::Decimal::parse(QStringView(entries().cell(QStringLiteral("PR:IZNOS_DECIMAL"))));
-    ASSERT_TRUE(amount);
-    bool ran = false, ended = false;
-    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
-        ran = true;
-        auto* form = qobject_cast<vrt::UpdateDialog*>(&d);
-        EXPECT_TRUE(form);
-        if (!form)
-            return QDialog::Rejected;
-        EXPECT_EQ(otherProgramRuns("DELETE FROM PrihodiRashodi WHERE ID = " + std::to_string(id.toLongLong())), "");
-        QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
-        name->setFocus();
-        QTest::keyClicks(name, QStringLiteral(" izmijenjeno"));
-        form->okButton()->setFocus();
-        QTest::keyClick(form->okButton(), Qt::Key_Return);
-        ended = waitFor([&] { return d.result() == QDialog::Accepted; }, 2000);
-        if (!ended)
-            form->reject(); // only Cancel would have left
-        return d.result();
-    });
-    QTest::mouseClick(button(60), Qt::LeftButton);
-    WAIT_TRUE(ran);
-    EXPECT_TRUE(ended) << "OK ended the form";
-    EXPECT_EQ(testsupport::presenter().texts(),
-              QStringList{QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.")});
-    WAIT_EQ(entries().browse().model().rowOf(id), -1);
-    WAIT_TRUE(totalIs(before - *amount));
-    EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = " + std::to_string(id.toLongLong()))[0], "0")
-        << "nothing was written back";
+    const struct {
+        const char* what;
+        const char* otherProgram; // on the entry's row
+        QString said;
+    } cases[] = {
+        {"deleted", "DELETE FROM PrihodiRashodi", vrt::recordGoneText()},
+        {"changed", "UPDATE PrihodiRashodi SET IZNOS_DECIMAL = '999.99', NAPOMENA = 'vanjski'", vrt::recordChangedText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::presenter().clear();
+        // The income entries read anew, the totals row chosen.
+        clickCategory(finance::ExpenseRootId);
+        WAIT_TRUE(onTotals());
+        clickCategory(finance::IncomeRootId);
+        WAIT_TRUE(onTotals());
+        const vrt::Decimal before = *shownTotal();
+        view->scrollToTop();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+        WAIT_EQ(entries().selected(), 0);
+        const QVariant id = entries().selectedId();
+        ASSERT_TRUE(id.isValid());
+        const std::string row = " WHERE ID = " + std::to_string(id.toLongLong());
+        const auto amount = vrt::Decimal::parse(QStringView(entries().cell(QStringLiteral("PR:IZNOS_DECIMAL"))));
+        ASSERT_TRUE(amount);
+        const bool deleted = QByteArray(c.what) == "deleted";
+        bool ran = false, ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            ran = true;
+            auto* form = qobject_cast<vrt::UpdateDialog*>(&d);
+            EXPECT_TRUE(form);
+            if (!form)
+                return QDialog::Rejected;
+            EXPECT_EQ(otherProgramRuns(c.otherProgram + row), "");
+            QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral(" izmijenjeno"));
+            form->okButton()->setFocus();
+            QTest::keyClick(form->okButton(), Qt::Key_Return);
+            ended = waitFor([&] { return d.result() == QDialog::Accepted; }, 2000);
+            if (!ended)
+                form->reject(); // only Cancel would have left
+            return d.result();
+        });
+        QTest::mouseClick(button(60), Qt::LeftButton);
+        WAIT_TRUE(ran);
+        EXPECT_TRUE(ended) << "OK ended the form";
+        EXPECT_EQ(testsupport::presenter().texts(), QStringList{c.said});
+        if (deleted) {
+            WAIT_EQ(entries().browse().model().rowOf(id), -1);
+            WAIT_TRUE(totalIs(before - *amount));
+            EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi" + row)[0], "0") << "nothing was written back";
+        } else {
+            WAIT_EQ(entries().cell(QStringLiteral("PR:NAPOMENA"), entries().browse().model().rowOf(id)), QStringLiteral("vanjski"));
+            WAIT_TRUE(totalIs(before - *amount + *vrt::Decimal::parse(u"999.99")));
+            EXPECT_EQ(query("SELECT IZNOS_DECIMAL || '|' || NAPOMENA || '|' || (NAZIV LIKE '%izmijenjeno') FROM PrihodiRashodi" + row)[0],
+                      "999.99|vanjski|0")
+                << "nothing was written over the other program's change";
+        }
+    }
 }

@@ -30,6 +30,7 @@
 #include "runtime/RequestCodes.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/FormDriving.h"
 #include "tests/support/WindowSystemUser.h"
 
 using testsupport::waitFor;
@@ -95,29 +96,6 @@ QStringList names(const QSet<QWidget*>& set)
         out << nameOf(w);
     out.sort();
     return out;
-}
-
-// A pick list the form opens (a category, a customer, a contact group): its first row is taken.
-int pickFirst(QDialog& d)
-{
-    // The list of what is picked (a contact browse shows its groups beside it).
-    QList<QAbstractItemView*> views = d.findChildren<QAbstractItemView*>();
-    std::stable_partition(views.begin(), views.end(), [](QAbstractItemView* v) { return v->objectName().compare(QLatin1String("?LIST"), Qt::CaseInsensitive) == 0; });
-    for (auto* view : views) {
-        if (!view->isVisibleTo(&d) || !view->model() || view->model()->rowCount() == 0)
-            continue;
-        view->setCurrentIndex(view->model()->index(0, 0));
-        if (auto* browse = qobject_cast<vrt::BrowseView*>(view))
-            browse->browse().resetFromView();
-        break;
-    }
-    if (auto* select = d.findChild<QAbstractButton*>(QStringLiteral("?SELECT")))
-        select->click();
-    else if (QAbstractButton* ok = vrt::FormKeys::okButton(d))
-        ok->click();
-    else
-        d.accept();
-    return d.result();
 }
 
 void showActive(QDialog& d)

@@ -1,6 +1,6 @@
-// The organiser window as velmora assembles it, while another program deletes the record the
-// user is finding or editing: one message in the user's words, no form on another record,
-// nothing written, and the list shows what is stored.
+// The organiser window as velmora assembles it, while another program deletes or changes the
+// record the user is finding or editing: one message in the user's words, no form on another
+// record, nothing written, and the list shows what is stored.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +16,7 @@
 #include "procedures/contacts/Contacts.h"
 #include "procedures/contacts/ContactsBrowse.h"
 #include "runtime/BrowseView.h"
+#include "runtime/ErrorClass.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
 #include "tests/support/LanguageChange.h"
@@ -126,44 +127,56 @@ TEST_F(RecordsGone, EditThisOnAContactDeletedMeanwhileOpensNoForm)
     EXPECT_EQ(one("SELECT PREZIME || '|' || IME || '|' || EMAIL FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), chosenRow);
 }
 
-// F2 in the contact browse, another program deletes the contact, Enter: said once, the edit
-// ends and the row goes from the list.
-TEST_F(RecordsGone, AContactEditedInTheListAndDeletedMeanwhileLeavesIt)
+// F2 in the contact browse, another program deletes or changes the contact, Enter: said once,
+// the edit ends, nothing is written over the other program's work, and the list shows it.
+TEST_F(RecordsGone, AContactEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStored)
 {
-    long edited = 0;
-    bool editing = true, listed = true;
-    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
-        auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-        EXPECT_TRUE(browse);
-        if (!browse)
-            return QDialog::Rejected;
-        browse->show();
-        browse->activateWindow();
-        EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
-        edited = chooseRow(*browse, 1);
-        browse->list()->setFocus();
-        QTest::keyClick(browse->list(), Qt::Key_F2);
-        EXPECT_TRUE(browse->cells().editing());
-        if (!browse->cells().editing())
-            return QDialog::Rejected;
-        EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(edited)), "");
-        QTest::keyClicks(browse->cells().control(), QStringLiteral("Nova tvrtka"));
-        QTest::keyClick(browse->cells().control(), Qt::Key_Return);
-        editing = browse->cells().editing();
-        listed = !waitFor([&] { return browse->list()->browse().model().rowOf(QVariant(qlonglong(edited))) < 0; });
-        browse->reject();
-        return d.result();
-    });
-    mailpeople::T_Kontakti(0, window.get());
-    EXPECT_FALSE(editing) << "Enter ended the edit";
-    EXPECT_FALSE(listed) << "the deleted contact's row went";
-    EXPECT_EQ(presenter().texts(), QStringList{kGone});
-    EXPECT_EQ(one("SELECT COUNT(*) FROM CON_Contacts WHERE ID = " + std::to_string(edited)), "0");
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "changed");
+        presenter().clear();
+        long edited = 0;
+        bool editing = true, shown = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_TRUE(browse);
+            if (!browse)
+                return QDialog::Rejected;
+            browse->show();
+            browse->activateWindow();
+            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
+            edited = chooseRow(*browse, 1);
+            browse->list()->setFocus();
+            QTest::keyClick(browse->list(), Qt::Key_F2);
+            EXPECT_TRUE(browse->cells().editing());
+            if (!browse->cells().editing())
+                return QDialog::Rejected;
+            const std::string where = " WHERE ID = " + std::to_string(edited);
+            EXPECT_EQ(otherProgramRuns(deleted ? "DELETE FROM CON_Contacts" + where
+                                               : "UPDATE CON_Contacts SET TVRTKA = 'Vanjska tvrtka'" + where),
+                      "");
+            QTest::keyClicks(browse->cells().control(), QStringLiteral("Nova tvrtka"));
+            QTest::keyClick(browse->cells().control(), Qt::Key_Return);
+            editing = browse->cells().editing();
+            const auto& model = browse->list()->browse().model();
+            shown = waitFor([&] {
+                const int row = model.rowOf(QVariant(qlonglong(edited)));
+                return deleted ? row < 0 : row >= 0 && model.data(model.index(row, 0)).toString() == QStringLiteral("Vanjska tvrtka");
+            });
+            browse->reject();
+            return d.result();
+        });
+        mailpeople::T_Kontakti(0, window.get());
+        EXPECT_FALSE(editing) << "Enter ended the edit";
+        EXPECT_TRUE(shown) << "the list shows the contact as stored";
+        EXPECT_EQ(presenter().texts(), QStringList{deleted ? kGone : vrt::recordChangedText()});
+        EXPECT_EQ(one("SELECT COUNT(*) FROM CON_Contacts WHERE ID = " + std::to_string(edited)), deleted ? "0" : "1");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM CON_Contacts WHERE TVRTKA = 'Nova tvrtka'"), "0");
+    }
 }
 
-// A note edited in its list while another program deletes it: said once in the program's
-// language, and the list reads the notes again without it.
-TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
+// A note edited in its list while another program deletes or changes it: said once in the
+// program's language, nothing written over it, and the list reads the notes again as stored.
+TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStored)
 {
     showPage(1);
     OrganiserList& notes = list(ctl::Notes);
@@ -172,10 +185,18 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
     ASSERT_TRUE(waitFor([&] { return notes.rowCount() > 3 && view->isVisible(); }));
     const struct {
         int language;
+        bool deleted;
         QString said;
-    } cases[] = {{1, kGone}, {2, QStringLiteral("Another program or user deleted this record meanwhile, so the change was not saved.")}};
+    } cases[] = {
+        {1, true, kGone},
+        {2, true, QStringLiteral("Another program or user deleted this record meanwhile, so the change was not saved.")},
+        {1, false, vrt::recordChangedText()},
+        {2, false, QStringLiteral("Another program or user changed this record meanwhile, so the change was not saved. "
+                                  "The record is now shown as it stands.")},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
+        SCOPED_TRACE(c.deleted ? "deleted" : "changed");
         testsupport::ScopedShippedLanguage language(c.language);
         presenter().clear();
         const int row = 1, column = notes.def().columnOf(QStringLiteral("NOTE:OPIS"));
@@ -183,6 +204,8 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         WAIT_EQ(notes.selected(), row);
         const QVariant id = notes.selectedId();
+        const std::string where = " WHERE ID = " + std::to_string(id.toLongLong());
+        const std::string other = "vanjski " + std::to_string(c.language); // what the other program writes
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         QLineEdit* editor = nullptr;
         ASSERT_TRUE(waitFor([&] {
@@ -191,13 +214,18 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedMeanwhileLeavesIt)
                     editor = e;
             return editor != nullptr;
         }));
-        ASSERT_EQ(otherProgramRuns("DELETE FROM Notes WHERE ID = " + std::to_string(id.toLongLong())), "");
+        ASSERT_EQ(otherProgramRuns(c.deleted ? "DELETE FROM Notes" + where : "UPDATE Notes SET OPIS = '" + other + "'" + where), "");
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("izmjena"));
         QTest::keyClick(editor, Qt::Key_Return);
-        WAIT_EQ(notes.browse().model().rowOf(id), -1);
+        if (c.deleted) {
+            WAIT_EQ(notes.browse().model().rowOf(id), -1);
+            EXPECT_EQ(one("SELECT COUNT(*) FROM Notes" + where), "0");
+        } else {
+            WAIT_EQ(notes.cell(QStringLiteral("NOTE:OPIS"), notes.browse().model().rowOf(id)), QString::fromStdString(other));
+            EXPECT_EQ(one("SELECT OPIS FROM Notes" + where), other);
+        }
         EXPECT_EQ(presenter().texts(), QStringList{c.said});
-        EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE ID = " + std::to_string(id.toLongLong())), "0");
         EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE OPIS = 'izmjena'"), "0");
     }
 }

@@ -328,13 +328,16 @@ bool ListSet::editNote(int row, int column, const QString& text)
         m_untouchedNote = QVariant();
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
-        const std::string value = text.toStdString();
-        if (field == QLatin1String("NOTE:NASLOV"))
-            NOTE().NASLOV = value;
-        else if (field == QLatin1String("NOTE:OPIS"))
-            NOTE().OPIS = value;
-        else
-            NOTE().NAPOMENA = value;
+        std::string& stored = field == QLatin1String("NOTE:NASLOV") ? NOTE().NASLOV
+                              : field == QLatin1String("NOTE:OPIS")  ? NOTE().OPIS
+                                                                     : NOTE().NAPOMENA;
+        // The cell as the list read it is the row this edit started from.
+        if (QString::fromStdString(stored) != notes.cell(field, row)) {
+            vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
+            notes.reset();
+            return false;
+        }
+        stored = text.toStdString();
         rc = f.TryUpdate();
     }
     if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable) {
@@ -345,7 +348,8 @@ bool ListSet::editNote(int row, int column, const QString& text)
     }
     if (rc != 0) {
         if (f.Errors()) {
-            f.Errors()->setErrorText(f.ErrorText());
+            f.Errors()->setFile(QString::fromStdString(f.FILENAMEVALUE));
+            f.Errors()->setErrorText(f.ErrorText(), rc);
             f.Errors()->throwMessage(vrt::Msg_PutFailed);
         }
         return false;

@@ -1,0 +1,227 @@
+// Every update form of the organiser window, opened on a row as its list leaves it, while
+// another program changes that row: OK says so once, in the user's words, the form ends and
+// nothing is written over the other program's change. The same form opened again on the row
+// as it now stands saves, and saves again, without a word: its own writes are no change by
+// another. And while another program deletes the row: the one sentence for that, the form
+// ends, nothing is stored again.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include "data/Globals.h"
+#include "procedures/contacts/AccountForm.h"
+#include "procedures/contacts/ContactGroups.h"
+#include "procedures/finance/FinanceForms.h"
+#include "procedures/mail/MailFolderForm.h"
+#include "procedures/organiser/window/ProcedureTables.h"
+#include "runtime/BrowseView.h"
+#include "runtime/ErrorClass.h"
+#include "runtime/RequestCodes.h"
+#include "runtime/WindowManager.h"
+#include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/FormDriving.h"
+#include "tests/procedures/OtherProgram.h"
+#include "tests/procedures/RowAsRead.h"
+#include "tests/support/LanguageChange.h"
+#include "tests/support/WaitFor.h"
+
+using testsupport::presenter;
+using testsupport::waitFor;
+
+namespace {
+
+class ChangedMeanwhile : public AssembledOrganiserTest {
+protected:
+    void SetUp() override
+    {
+        AssembledOrganiserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openWindow();
+    }
+    organiser::FormTable& forms() { return *window->formTable(); }
+    std::string one(const std::string& sql)
+    {
+        const auto r = query(sql);
+        return r.empty() ? std::string("(none)") : r[0];
+    }
+};
+
+} // namespace
+
+TEST_F(ChangedMeanwhile, EveryUpdateFormLeavesAnotherProgramsChangeOrDeletion)
+{
+    struct Case {
+        const char* form;   // the window's name (or title, for one without a name)
+        const char* table;  // as stored
+        Tbl slot;
+        const char* column; // what the other program changes
+        const char* value;
+        std::function<void(long id)> open; // the form on the row, for a change
+    };
+    const auto change = [this](Tbl slot, std::function<void()> call) {
+        return [this, slot, call](long id) {
+            readRowAsAListDoes(slot, id);
+            GLOBALREQUEST = vrt::CHANGE_RECORD;
+            call();
+        };
+    };
+    const long someFolder = sample.inboxId;
+    const std::vector<Case> cases = {
+        {"Prihodi/troškovi", "PrihodiRashodi", Tbl::PrihodiRashodi, "IZNOS_DECIMAL", "999.99",
+         change(Tbl::PrihodiRashodi, [this] { forms().F_PrihodiRashodi(PR().KATEGORIJAID, PR().TIPID); })},
+        {"Kategorija", "PrihodiRashodiKategorija", Tbl::PrihodiRashodiKategorija, "NAPOMENA", "vanjski",
+         change(Tbl::PrihodiRashodiKategorija, [] { finance::F_PrihodiRashodiKategorija(); })},
+        {"F_Contact", "CON_Contacts", Tbl::CON_Contacts, "EMAIL", "vanjski@primjer.hr",
+         change(Tbl::CON_Contacts, [this] { forms().F_Contact(); })},
+        {"F_ID_Stavke", "IDStavke", Tbl::IDStavke, "RABAT_POST_DECIMAL", "3",
+         [this](long id) {
+             readRowAsAListDoes(Tbl::IDStavke, id);
+             readRowAsAListDoes(Tbl::IDokumenti, IDS().DOKUMENTID); // the item's document, as its list leaves it
+             readRowAsAListDoes(Tbl::IDStavke, id);
+             GLOBALREQUEST = vrt::CHANGE_RECORD;
+             forms().F_ID_Stavke();
+         }},
+        {"F_ID_Dokumenti", "IDokumenti", Tbl::IDokumenti, "NAPOMENA", "vanjski",
+         change(Tbl::IDokumenti, [this] { forms().F_ID_Dokumenti(std::nullopt); })},
+        {"F_UD_Dokumenti", "UDokumenti", Tbl::UDokumenti, "NAPOMENA", "vanjski",
+         change(Tbl::UDokumenti, [this] { forms().F_UD_Dokumenti(std::nullopt); })},
+        {"F_Proizvodi", "ProizvodUsluga", Tbl::ProizvodUsluga, "NAPOMENA", "vanjski",
+         change(Tbl::ProizvodUsluga, [this] { forms().F_Proizvodi(); })},
+        {"F_Zadaci", "CAL_CalendarEvents", Tbl::CAL_CalendarEvents, "LOCATION", "vanjski",
+         change(Tbl::CAL_CalendarEvents, [this] { forms().F_Zadaci(CAL().EVENTID, 0, CAL().PARTNERID, std::nullopt, {}); })},
+        {"F_Notes", "Notes", Tbl::Notes, "NAPOMENA", "vanjski", change(Tbl::Notes, [this] { forms().F_Notes(); })},
+        {"F_PASS_Password", "Passwords", Tbl::Passwords, "NAPOMENA", "vanjski",
+         change(Tbl::Passwords, [this] { forms().F_PASS_Password(); })},
+        {"F_PASS_Kategorija", "PasswordsKategorija", Tbl::PasswordsKategorija, "NAPOMENA", "vanjski",
+         change(Tbl::PasswordsKategorija, [this] { forms().F_PASS_Kategorija(); })},
+        {"F_Accounts", "Accounts", Tbl::Accounts, "IMEPREZIME", "Vanjski Korisnik",
+         change(Tbl::Accounts, [] { mailpeople::F_Accounts(); })},
+        {"F_TaskCategorie", "CAL_EventCategories", Tbl::CAL_EventCategories, "CATEGORIECOLOR", "4242",
+         change(Tbl::CAL_EventCategories, [this] { forms().F_TaskCategorie(); })},
+        {"F_ID_Kategorija", "IDKategorija", Tbl::IDKategorija, "NAPOMENA", "vanjski",
+         change(Tbl::IDKategorija, [this] { forms().F_ID_Kategorija(); })},
+        {"F_UD_Kategorija", "UDKategorija", Tbl::UDKategorija, "NAPOMENA", "vanjski",
+         change(Tbl::UDKategorija, [this] { forms().F_UD_Kategorija(); })},
+        {"F_Grupa_Kontakti", "CON_Group", Tbl::CON_Group, "NAPOMENA", "vanjski",
+         [](long id) {
+             readRowAsAListDoes(Tbl::CON_Group, id);
+             GLOBALREQUEST = vrt::CHANGE_RECORD;
+             mailpeople::F_Grupa_Kontakti(id, CONG().TATAID);
+         }},
+        {"F_Inbox", "Inbox", Tbl::Inbox, "NAPOMENA", "vanjski",
+         [this, someFolder](long id) {
+             readRowAsAListDoes(Tbl::Inbox, id);
+             GLOBALREQUEST = vrt::CHANGE_RECORD;
+             organiser::F_Inbox(INB().TATAID, std::nullopt, m_folder->path());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const vrt::TableDesc& t = *Access(c.slot).FILE;
+        const std::string key = t.fields[size_t(t.keys[size_t(t.primaryKey())].components[0].field)].name;
+        const std::string table = std::string("\"") + c.table + "\"";
+        const long id = std::stol(one("SELECT MAX(" + key + ") FROM " + table));
+        const std::string stored = "SELECT COALESCE(\"" + std::string(c.column) + "\", '') FROM " + table + " WHERE " + key +
+                                   " = " + std::to_string(id);
+        const std::string count = "SELECT COUNT(*) FROM " + table + " WHERE " + key + " = " + std::to_string(id);
+        // Run 0: another program changes the row while the form is open. Runs 1 and 2: the
+        // form opened again on the row as it now stands saves it, twice over. Run 3: another
+        // program deletes the row while the form is open.
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(run);
+            presenter().clear();
+            bool driven = false, ended = false;
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form) &&
+                    !(d.objectName().isEmpty() && d.windowTitle() == QString::fromUtf8(c.form)))
+                    return pickFirst(d);
+                driven = true;
+                d.show();
+                QApplication::processEvents();
+                const std::string row = " WHERE " + key + " = " + std::to_string(id);
+                const std::string other = run == 0   ? "UPDATE " + table + " SET \"" + c.column + "\" = '" + c.value + "'" + row
+                                          : run == 3 ? "DELETE FROM " + table + row
+                                                     : std::string();
+                if (!other.empty()) {
+                    EXPECT_EQ(otherProgramRuns(other), "");
+                }
+                ended = pressOk(d);
+                return d.result();
+            });
+            c.open(id);
+            QApplication::processEvents();
+            EXPECT_TRUE(driven);
+            EXPECT_TRUE(ended) << "OK ended the form: " << presenter().texts().join('|').toStdString();
+            const QStringList said = run == 0 ? QStringList{vrt::recordChangedText()}
+                                     : run == 3 ? QStringList{vrt::recordGoneText()}
+                                                : QStringList{};
+            EXPECT_EQ(presenter().texts(), said);
+            if (run < 3) {
+                EXPECT_EQ(one(stored), c.value) << "the other program's change stands";
+            } else {
+                EXPECT_EQ(one(count), "0") << "nothing was stored again";
+            }
+        }
+    }
+}
+
+// The message in each language the program speaks.
+TEST_F(ChangedMeanwhile, TheMessageSpeaksTheUsersLanguage)
+{
+    const long id = std::stol(one("SELECT MAX(ID) FROM PrihodiRashodi"));
+    const struct {
+        int language;
+        QString said;
+    } cases[] = {{1, vrt::recordChangedText()},
+                 {2, QStringLiteral("Another program or user changed this record meanwhile, so the change was not saved. "
+                                    "The record is now shown as it stands.")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        testsupport::ScopedShippedLanguage language(c.language);
+        presenter().clear();
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            EXPECT_EQ(otherProgramRuns("UPDATE PrihodiRashodi SET NAZIV = NAZIV || '!' WHERE ID = " + std::to_string(id)), "");
+            pressOk(d);
+            return d.result();
+        });
+        readRowAsAListDoes(Tbl::PrihodiRashodi, id);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        forms().F_PrihodiRashodi(PR().KATEGORIJAID, PR().TIPID);
+        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+    }
+}
+
+// A new item of a document another program deleted while the item was filled in: OK says the
+// document is gone, the form ends and no item is stored under it.
+TEST_F(ChangedMeanwhile, AnItemOfADocumentDeletedMeanwhileIsNotStored)
+{
+    const long doc = std::stol(one("SELECT MAX(ID) FROM IDokumenti"));
+    const std::string items = "SELECT COUNT(*) FROM IDStavke WHERE DOKUMENTID = " + std::to_string(doc);
+    const std::string before = one(items);
+    presenter().clear();
+    bool ended = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("F_ID_Stavke"))
+            return pickFirst(d);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(otherProgramRuns("DELETE FROM IDokumenti WHERE ID = " + std::to_string(doc)), "");
+        ended = pressOk(d);
+        return d.result();
+    });
+    readRowAsAListDoes(Tbl::IDokumenti, doc);
+    IDS() = IDStavke_Rec{};
+    IDS().DOKUMENTID = int32_t(doc);
+    ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+    GLOBALREQUEST = vrt::INSERT_RECORD;
+    forms().F_ID_Stavke();
+    EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
+    EXPECT_EQ(presenter().texts(), QStringList{vrt::recordGoneText()});
+    EXPECT_EQ(one(items), before) << "no item under the deleted document";
+}
