@@ -791,7 +791,7 @@ void GanttChartPane::paintEvent(QPaintEvent*)
             const QDate next = m_zoom == GanttView::Zoom::Day    ? d.addDays(1)
                                : m_zoom == GanttView::Zoom::Week ? d.addDays(7)
                                                                  : QDate(d.year(), d.month(), 1).addMonths(1);
-            const int room = xOf(next) - x;
+            const int room = std::min(xOf(next), width()) - x;
             const QString label = fittingLabel(p.fontMetrics(), room - 2,
                                                {m_zoom == GanttView::Zoom::Day    ? QString::number(d.day())
                                                 : m_zoom == GanttView::Zoom::Week ? QString::number(d.weekNumber())

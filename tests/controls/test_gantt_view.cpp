@@ -155,8 +155,8 @@ TEST(GanttView, TheScalesLabelsStayWithinTheirMonths)
     }
 }
 
-// The last month on screen has only the room left to the chart's edge: a shorter label, or
-// none, never one cut by the edge ("Ve" of "Veljača"). A month that starts within a week ends
+// The last month (and day) on screen has only the room left to the chart's edge: a shorter
+// label, or none, never one cut by the edge ("Ve" of "Veljača"). A month that starts within a week ends
 // its line above the weeks' numbers.
 TEST(GanttView, TheLastMonthsLabelIsNotCutAndWeeksKeepTheirNumbers)
 {
@@ -176,8 +176,8 @@ TEST(GanttView, TheLastMonthsLabelIsNotCutAndWeeksKeepTheirNumbers)
             first = first.addDays(1);
         const QImage image = c.chart()->grab().toImage();
         for (int x = width - 3; x < width; ++x)
-            for (int y = 1; y < half - 1; ++y)
-                ASSERT_NE(image.pixelColor(x, y), text) << "a label cut at the edge, column " << x;
+            for (int y = 1; y < head - 1; ++y)
+                ASSERT_NE(image.pixelColor(x, y), text) << "a label cut at the edge, column " << x << ", row " << y;
     }
     c.chart()->setZoom(GanttView::Zoom::Week);
     c.chart()->setFirstVisibleDate(QDate(2026, 11, 20));
