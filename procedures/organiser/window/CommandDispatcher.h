@@ -82,6 +82,8 @@ public:
     QString projectFileName() const { return m_projectFileName; }
     void setProjectFileName(const QString& name) { m_projectFileName = name; }
     bool ganttUpdating() const { return m_ganttUpdating; }
+    // The clock that times a start (Services::clock); empty: the system's.
+    void setClock(std::function<qint64()> clock) { m_s.clock = std::move(clock); }
 
     // Unsaved plan changes are saved or let go as the user says; false: what was about to
     // drop them (a new or opened plan, the closing program) stops.
