@@ -769,28 +769,29 @@ void GanttChartPane::paintEvent(QPaintEvent*)
         if (m_plan.IsNonworkingDate(d) && dw >= 2)
             p.fillRect(QRectF(x, head, dw, bottom - head), QColor(0xEE, 0xEE, 0xEE));
         const bool monthStart = d.day() == 1 || d == m_first;
+        const bool tick = m_zoom == GanttView::Zoom::Day   ? true
+                          : m_zoom == GanttView::Zoom::Week ? d.dayOfWeek() == 1
+                                                            : d.day() == 1;
         if (monthStart) {
             p.setPen(palette().color(QPalette::Mid));
-            p.drawLine(x, 0, x, head);
-            // The month's label has the room up to the next month, and the first month on screen
-            // only its days still shown: a shorter form where the whole does not fit, none where
-            // no form does, never one over the next.
-            const int room = xOf(QDate(d.year(), d.month(), 1).addMonths(1)) - x - 6;
+            // A month that starts within a week ends its line above the weeks' numbers.
+            p.drawLine(x, 0, x, tick ? head : half);
+            // The month's label has the room up to the next month, and the first and the last
+            // month on screen only their days still shown: a shorter form where the whole does
+            // not fit, none where no form does, never one over the next or cut at the edge.
+            const int room = std::min(xOf(QDate(d.year(), d.month(), 1).addMonths(1)), width()) - x - 6;
             const QString label = fittingLabel(p.fontMetrics(), room, monthLabels(m_months.value(d.month() - 1), d));
             p.setPen(palette().color(QPalette::ButtonText));
             if (!label.isEmpty())
                 p.drawText(QRect(x + 3, 0, room, half), Qt::AlignVCenter | Qt::AlignLeft, label);
         }
-        const bool tick = m_zoom == GanttView::Zoom::Day   ? true
-                          : m_zoom == GanttView::Zoom::Week ? d.dayOfWeek() == 1
-                                                            : d.day() == 1;
         if (tick) {
             p.setPen(palette().color(QPalette::Mid));
             p.drawLine(x, half, x, head);
             const QDate next = m_zoom == GanttView::Zoom::Day    ? d.addDays(1)
                                : m_zoom == GanttView::Zoom::Week ? d.addDays(7)
                                                                  : QDate(d.year(), d.month(), 1).addMonths(1);
-            const int room = xOf(next) - x;
+            const int room = std::min(xOf(next), width()) - x;
             const QString label = fittingLabel(p.fontMetrics(), room - 2,
                                                {m_zoom == GanttView::Zoom::Day    ? QString::number(d.day())
                                                 : m_zoom == GanttView::Zoom::Week ? QString::number(d.weekNumber())

@@ -14,6 +14,7 @@
 #include "runtime/Threads.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/SortMark.h"
 #include "runtime/WindowManager.h"
 
 namespace vrt {
@@ -201,8 +202,10 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const
 
 QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers[section];
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0 && section < m_headers.size())
+        return m_headers[section].chopped(sortMarkOf(m_headers[section]).size());
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

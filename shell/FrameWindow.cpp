@@ -18,6 +18,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "runtime/Paths.h"
+#include "runtime/SettingsTold.h"
 #include "runtime/Termination.h"
 #include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
@@ -101,9 +102,10 @@ public:
             return;
         vrt::IniFile ini(vrt::joinPath(m_options.dataFolder, QStringLiteral("Standard.ini")));
         OdbcDriverInstaller installer;
-        installDriverOnce(ini, installer, [this](const QString& failed, const QString& why) {
-            stopMessage(m_options.translate(failed) + QLatin1Char('\n') + m_options.translate(why));
+        installDriverOnce(ini, installer, [this, &ini](const QString& failed, const QString& why) {
             m_settingsTold = failed == QLatin1String(kSettingsNotSaved);
+            if (!m_settingsTold || vrt::firstSettingsFailure(ini.path()))
+                stopMessage(m_options.translate(failed) + QLatin1Char('\n') + m_options.translate(why));
         });
     }
     bool settingsTold() const override { return m_settingsTold; }
@@ -170,7 +172,7 @@ FrameWindow::FrameWindow(FrameOptions options, FrameHost& host, QWidget* parent)
                                          && QFileInfo::exists(standardIni())
                                          // a folder that cannot be written is refused once, by the organiser
                                          && ::access(QFile::encodeName(m_options.dataFolder).constData(), W_OK | X_OK) == 0
-                                         && !m_host.settingsTold())
+                                         && !m_host.settingsTold() && vrt::firstSettingsFailure(standardIni()))
         vrt::message(m_options.translate(QStringLiteral("Postavke se ne mogu spremiti")) + QLatin1Char('|') + m_options.translate(ini.errorString()),
                      QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
 

@@ -126,6 +126,9 @@ void setDesignWidths(QHeaderView* header, const std::vector<int>& units, int giv
     int last = -1;
     for (size_t c = 0; c < units.size(); ++c) {
         header->resizeSection(int(c), dialogUnitsToPixels(header, units[c]));
+        // Hidden, not only narrow: the border of the column before it would otherwise be the
+        // border of this one, and a drag there would open it; and no width is kept for it.
+        header->setSectionHidden(int(c), units[c] == 0);
         if (units[c] > 0)
             last = int(c);
     }

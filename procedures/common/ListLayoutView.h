@@ -22,8 +22,8 @@ QHeaderView* dropListColumns(QComboBox* combo);
 void restoreWindowPlace(QWidget& window, const QString& name);
 void saveWindowPlace(const QWidget& window, const QString& name);
 
-// Design widths are dialog units (a quarter of the font's average character width); 0 stays
-// 0, a hidden column. The last column shown then fills what the list has left; where the list
+// Design widths are dialog units (a quarter of the font's average character width); 0 is a
+// hidden column, which the user's drag never opens. The last column shown then fills what the list has left; where the list
 // is too narrow for its columns, the column `givesWay` (none: -1) narrows, down to its header,
 // so that the columns after it stay in view, and it keeps (and stores) its own width.
 int dialogUnitsToPixels(const QHeaderView* header, int units);

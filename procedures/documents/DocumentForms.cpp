@@ -624,7 +624,7 @@ public:
           m_items(Tbl::IDStavke,
                   // Every column within the list at the form's size.
                   {{QStringLiteral("Naziv"), "p.NAZIV", false, 135},
-                   {QStringLiteral("Količina"), "t.KOLICINA_DECIMAL", true, 60},
+                   {QStringLiteral("Količina"), "t.KOLICINA_DECIMAL", true, 60, true},
                    {QStringLiteral("Cijena"), "t.CIJENA_DECIMAL", true, 70, true},
                    {QStringLiteral("Rabat"), "t.RABAT_JED_DECIMAL", true, 55},
                    {QStringLiteral("Iznos"), "t.IZNOS_DECIMAL", true, 70},

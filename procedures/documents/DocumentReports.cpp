@@ -146,8 +146,10 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
         vrt::ReportBand line;
         line.name = QStringLiteral("item");
         line.height = 5.5;
+        // Quantity and price with every place they hold, so that they multiply to the line's
+        // amount: a quantity an older build kept to three places is not shown rounded.
         const QString cells[8] = {QString::fromStdString(r[0]), QString::fromStdString(r[1]), QString::fromStdString(r[2]),
-                                  formatAmount(r[3]), formatPrice(r[4]), formatAmount(r[5]), formatAmount(r[6]),
+                                  formatPrice(r[3]), formatPrice(r[4]), formatAmount(r[5]), formatAmount(r[6]),
                                   formatAmount(r[7])};
         for (int i = 0; i < 8; ++i)
             line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align);

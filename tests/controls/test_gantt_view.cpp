@@ -154,3 +154,45 @@ TEST(GanttView, TheScalesLabelsStayWithinTheirMonths)
         EXPECT_GT(labels, 0);
     }
 }
+
+// The last month (and day) on screen has only the room left to the chart's edge: a shorter
+// label, or none, never one cut by the edge ("Ve" of "Veljača"). A month that starts within a week ends
+// its line above the weeks' numbers.
+TEST(GanttView, TheLastMonthsLabelIsNotCutAndWeeksKeepTheirNumbers)
+{
+    ShownChart c;
+    c.chart()->setMonthNames({"Siječanj", "Veljača", "Ožujak", "Travanj", "Svibanj", "Lipanj", "Srpanj", "Kolovoz",
+                              "Rujan", "Listopad", "Studeni", "Prosinac"});
+    const QColor text = c.chart()->palette().color(QPalette::ButtonText);
+    const int half = c.chart()->headerHeight() / 2;
+    const int head = c.chart()->headerHeight();
+    c.chart()->setZoom(GanttView::Zoom::Day);
+    for (int room : {12, 25, 40}) {
+        SCOPED_TRACE(room);
+        // February starts `room` pixels before the right edge.
+        const int width = c.chart()->width();
+        QDate first(2026, 1, 1);
+        while (c.chart()->setFirstVisibleDate(first), c.chart()->xOf(QDate(2026, 2, 1)) > width - room)
+            first = first.addDays(1);
+        const QImage image = c.chart()->grab().toImage();
+        for (int x = width - 3; x < width; ++x)
+            for (int y = 1; y < head - 1; ++y)
+                ASSERT_NE(image.pixelColor(x, y), text) << "a label cut at the edge, column " << x << ", row " << y;
+    }
+    c.chart()->setZoom(GanttView::Zoom::Week);
+    c.chart()->setFirstVisibleDate(QDate(2026, 11, 20));
+    const QImage image = c.chart()->grab().toImage();
+    int months = 0;
+    for (QDate month(2026, 12, 1); c.chart()->xOf(month) < image.width() - 2; month = month.addMonths(1)) {
+        if (month.dayOfWeek() == 1)
+            continue;
+        const int x = c.chart()->xOf(month);
+        // The month's line in the months' row, drawn over the header's background.
+        const QColor line = image.pixelColor(x, half / 2);
+        ASSERT_NE(line, image.pixelColor(x - 1, half / 2)) << month.toString().toStdString();
+        for (int y = half + 2; y < head - 2; ++y)
+            EXPECT_NE(image.pixelColor(x, y), line) << month.toString().toStdString() << " runs through the weeks at " << y;
+        ++months;
+    }
+    EXPECT_GT(months, 1); // December and January: week 53 of 2026 lies across the two
+}

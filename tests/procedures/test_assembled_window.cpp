@@ -39,6 +39,7 @@
 #include "tests/support/TextInk.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <optional>
@@ -60,6 +61,7 @@
 #include <QScrollBar>
 #include "runtime/WindowManager.h"
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeView>
@@ -1152,6 +1154,78 @@ TEST_F(AssembledWindow, TheTaskPrintGetsTheSelectedTaskAndTheCategoryFiltersTheT
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
+// A drag from the very border of "Šalje" widens "Šalje": the hidden "Prima" after it (the
+// sent folder's column) is never opened by it, and after a restart neither column has the
+// other's width.
+TEST_F(AssembledWindow, ADragOnAColumnsBorderNeverOpensTheHiddenColumnBehindIt)
+{
+    const auto openMail = [&] {
+        open();
+        showPage(2);
+        ASSERT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+    };
+    openMail();
+    const int sender = list(ctl::Email).def().columnOf("EM:SENDER");
+    const int to = list(ctl::Email).def().columnOf("EM:TOO");
+    ASSERT_EQ(to, sender + 1);
+    QHeaderView* header = panes->view(ctl::Email)->horizontalHeader();
+    ASSERT_TRUE(header->isSectionHidden(to));
+    const int before = header->sectionSize(sender);
+    const int border = header->sectionViewportPosition(sender) + before;
+    const auto mouse = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPoint at(x, header->height() / 2);
+        QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &e);
+    };
+    mouse(QEvent::MouseMove, border, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, border, Qt::LeftButton);
+    mouse(QEvent::MouseMove, border + 20, Qt::LeftButton);
+    mouse(QEvent::MouseMove, border + 40, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, border + 40, Qt::NoButton);
+    EXPECT_EQ(header->sectionSize(sender), before + 40);
+    EXPECT_TRUE(header->isSectionHidden(to));
+    EXPECT_EQ(header->sectionSize(to), 0);
+
+    window.reset();
+    clearTreeQueues();
+    openMail();
+    header = panes->view(ctl::Email)->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(sender), before + 40);
+    EXPECT_TRUE(header->isSectionHidden(to));
+}
+
+// A screen reader reads a sorted column's heading as its text: the header draws the sort
+// mark as an arrow, and "[-]" is no word.
+TEST_F(AssembledWindow, ASortedColumnsAccessibleNameIsItsHeadingAlone)
+{
+    open();
+    showPage(2);
+    ASSERT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+    OrganiserListView* mailView = panes->view(ctl::Email);
+    QHeaderView* header = mailView->horizontalHeader();
+    const int subject = list(ctl::Email).def().columnOf("EM:SUBJECT");
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(mailView);
+    ASSERT_NE(table, nullptr);
+    // The column headers' names, as a screen reader walks the table's first children.
+    const auto headerNames = [&] {
+        QStringList names;
+        for (int i = 0; i <= header->count() + 1 && i < table->childCount(); ++i)
+            if (QAccessibleInterface* child = table->child(i); child && child->role() == QAccessible::ColumnHeader)
+                names << child->text(QAccessible::Name);
+        return names;
+    };
+    for (const char* mark : {"[+]", "[-]"}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(subject) + 5, 5));
+        WAIT_TRUE(header->model()->headerData(subject, Qt::Horizontal).toString().endsWith(QLatin1String(mark)))
+            << header->model()->headerData(subject, Qt::Horizontal).toString().toStdString();
+        const QString heading = header->model()->headerData(subject, Qt::Horizontal).toString().chopped(3);
+        const QStringList names = headerNames();
+        EXPECT_TRUE(names.contains(heading)) << mark << ": " << names.join('|').toStdString();
+        EXPECT_FALSE(names.join('|').contains(QLatin1Char('['))) << mark << ": " << names.join('|').toStdString();
+    }
+}
+
 TEST_F(AssembledWindow, InEnglishNoCroatianTextInMenusAndHeaders)
 {
     const testsupport::ScopedEnglish inEnglish;
@@ -1375,6 +1449,57 @@ TEST_F(AssembledWindow, TheMailAndAddressPagesChooseTheirRowOnceAndThenTakeTheKe
         EXPECT_EQ(current(), chosen);
         EXPECT_EQ(list(c.list).range().toLongLong(), idAt(chosen));
         WAIT_TRUE(list(c.list).rowCount() > 0);
+    }
+}
+
+// A data folder whose Standard.ini cannot be written (a folder of that name) is told so once
+// in the session: by the first start's work, the frame and the organiser's page writes alike.
+TEST_F(AssembledWindow, SettingsThatCannotBeSavedAreToldOnce)
+{
+    const QString ini = m_folder->file("Standard.ini");
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkpath(ini));
+    const testsupport::OnScopeExit back([&] { QDir(ini).removeRecursively(); });
+    presenter().clear();
+    openWindow();
+    for (int page : {2, 6, 1})
+        showPage(page);
+    std::vector<QString> told;
+    for (const auto& call : presenter().calls(QStringLiteral("message")))
+        if (call.text.contains(ini))
+            told.push_back(call.text);
+    ASSERT_EQ(told.size(), 1u) << (told.empty() ? std::string() : told.back().toStdString());
+}
+
+// A finance command of the ribbon gives the keyboard to the list of the finance page it shows
+// (or shows still, for Print and Excel): Down moves that list's row, as on the other pages.
+TEST_F(AssembledWindow, AFinanceCommandGivesTheKeyboardToItsList)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    showPage(6);
+    struct Case {
+        int command, list;
+    };
+    for (const Case& c : {Case{6003, ctl::UD}, Case{6004, ctl::ID}, Case{6001, ctl::Pr}, Case{6999, ctl::Pr}}) {
+        SCOPED_TRACE(c.command);
+        auto* tabs = frame->ribbon()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setFocus(Qt::MouseFocusReason); // where the click on the page's tab left it
+        auto* button = frame->ribbon()->findChild<QToolButton*>(QStringLiteral("ribbonButton%1").arg(c.command));
+        ASSERT_NE(button, nullptr);
+        if (c.command == 6999)
+            testsupport::presenter().clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget* list = window->manager().control(c.list);
+        WAIT_TRUE(QApplication::focusWidget() == list)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (this->list(c.list).rowCount() < 2)
+            continue;
+        const int before = this->list(c.list).selected();
+        QTest::keyClick(QApplication::focusWidget(), before + 1 < this->list(c.list).rowCount() ? Qt::Key_Down : Qt::Key_Up);
+        WAIT_TRUE(this->list(c.list).selected() != before);
     }
 }
 

@@ -107,6 +107,30 @@ TEST_F(PrintTest, AnInvoiceCarriesTheLetterheadTheCustomerItsItemsAndTotals)
     EXPECT_TRUE(text.contains(issued)) << issued.toStdString() << "\n" << text.toStdString();
 }
 
+// An item an older build kept with a three-place quantity prints and lists that quantity as
+// stored: quantity × price is the amount printed beside them, and the total is their sum.
+TEST_F(PrintTest, AThreePlaceQuantityIsPrintedAsStoredSoTheLineMultipliesOut)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "Račun");
+    const long doc = addDocument(cat);
+    const long item = addItem(doc, addProduct("Kabel"), "80.02", "0", "80.02");
+    query("UPDATE " + tableName(Tbl::IDStavke) + " SET KOLICINA_DECIMAL = '2.505', CIJENA_DECIMAL = '31.944' WHERE ID = "
+          + std::to_string(item));
+    ASSERT_TRUE(business::writeDocumentTotal(doc));
+    const QString text = render(true, doc);
+    EXPECT_TRUE(text.contains(QStringLiteral("1 Kabel kom 2,505 31,944 80,02"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sveukupno: 80,02"))) << text.toStdString();
+
+    organiser::OrganiserPanes* p = window->findChild<organiser::OrganiserPanes*>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->lists().list(organiser::ctl::IDK).selectId(QVariant::fromValue<qlonglong>(cat)));
+    ASSERT_TRUE(p->lists().list(organiser::ctl::ID).selectId(QVariant::fromValue<qlonglong>(doc)));
+    organiser::OrganiserList& items = p->lists().list(organiser::ctl::Stavke);
+    ASSERT_TRUE(testsupport::waitFor([&] { return items.rowCount() == 1; }));
+    const int quantity = items.def().columnOf(QStringLiteral("IDS:KOLICINA_DECIMAL"));
+    EXPECT_EQ(items.model().index(0, quantity).data().toString(), QStringLiteral("2,505"));
+}
+
 TEST_F(PrintTest, EmptyKeysNoMiddleNameNoCustomerAndNoPaymentMethod)
 {
     const long cat = addCategory(Tbl::IDKategorija, "Ponuda");

@@ -6,6 +6,8 @@
 #include "tests/support/FileModes.h"
 #include "tests/support/ShippedTranslations.h"
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -271,8 +273,11 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     entry(1, 1, "100.00");
     entry(1, 1, "50.00");
     entry(2, 2, "30.00");
+    auto ms = std::make_shared<qint64>(0);
+    window->dispatcher().setClock([ms] { return *ms; });
     window->dispatcher().dispatch(6001);
     window->dispatcher().dispatch(6998);
+    *ms += 60000; // once the first workbook has had its time to show
     window->dispatcher().dispatch(6998); // a second export in the same run: a new file
     const QStringList opened = windowOpened();
     ASSERT_EQ(opened.size(), 2);

@@ -134,7 +134,8 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     EXPECT_EQ(stored(first, "NAPOMENA"), remark);
     EXPECT_EQ(query("SELECT COUNT(*) FROM Notes WHERE NAPOMENA = 'SKRIVENO'")[0], "0");
 
-    // A remark the user has widened into sight is edited as any other column.
+    // A remark shown in the list is edited as any other column.
+    view->horizontalHeader()->setSectionHidden(column("NOTE:NAPOMENA"), false);
     view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 120);
     click(row, "NOTE:OPIS");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCentre(row, "NOTE:OPIS"));
@@ -148,7 +149,7 @@ TEST_F(NotesInTheList, ArrowsGoOnEditingAndTabSkipsTheHiddenRemark)
     QTest::keyClick(e, Qt::Key_Return);
     WAIT_EQ(stored(first, "NAPOMENA"), "vidljivo");
     // The window keeps its layout: the remark goes out of sight again for the tests after.
-    view->horizontalHeader()->resizeSection(column("NOTE:NAPOMENA"), 0);
+    view->horizontalHeader()->setSectionHidden(column("NOTE:NAPOMENA"), true);
 }
 
 // Shift+Tab from the title, the first column edited, writes it and ends the editing with

@@ -49,6 +49,7 @@ struct Rig : WindowSide {
     FakeLauncher launcher{log};
     FakeFrame frame{log};
     int page = 1;
+    qint64 ms = 0; // the dispatcher's clock
     int financePage = 1; // the finance sheet opens on its first page
     bool treeEmpty = true;
     long long currentEmail = 0;
@@ -62,7 +63,8 @@ struct Rig : WindowSide {
     Rig()
     {
         dispatcher = std::make_unique<CommandDispatcher>(
-            Services{&forms, &panes, &gantt, &calendar, &launcher, &frame, &primer}, *this, data.path());
+            Services{&forms, &panes, &gantt, &calendar, &launcher, &frame, &primer, [this] { return ms; }}, *this,
+            data.path());
     }
 
     void postAccepted(int c) override { log.add(QStringLiteral("post(%1)").arg(c)); }
@@ -78,6 +80,7 @@ struct Rig : WindowSide {
         log.add(QStringLiteral("financePage(%1)").arg(p));
     }
     int shownFinancePage() override { return financePage; }
+    void focusFinanceList() override { log.add("focusFinanceList"); }
     void freeChartQueues() override { log.add("FreeChartQueues"); }
     void resetForce() override { log.add("Reset"); }
     void setStateChartKind(int k) override { log.add(QStringLiteral("STANJETIP=%1").arg(k)); }
@@ -119,7 +122,6 @@ TEST(CommandDispatcher, EveryCommandReachesItsAction)
         {1102, {"Prime(UDokumenti)", "F_UD_Dokumenti(-)", "Release(UDokumenti)"}},
         {1103, {"Prime(IDokumenti)", "F_ID_Dokumenti(-)", "Release(IDokumenti)"}},
         {2005, {"start /SR", "ReceiveTicks=0"}},
-        {2006, {"DeleteEmail"}},
         {2007, {"R_Email()"}},
         {2008, {"T_Accounti(-)", "SetMailFolderIcons", "ReadEmailsSQL"}, 5},
         {3001, {"post(33)"}}, {3002, {"post(34)"}}, {3003, {"post(35)"}},
@@ -134,12 +136,13 @@ TEST(CommandDispatcher, EveryCommandReachesItsAction)
         {5008, {"MoveGanttActivityDown"}},
         {5013, {"ExportProjectXml"}},
         {5014, {"ExportProjectXml"}}, // the same export from the "Spremi plan" menu
-        {6001, {"FillFinanceCategoryTree", "selectCategoryRow(first)", "newSelection(53)", "financePage(1)", "notify(1,101)"}, 1, 1},
-        {6003, {"financePage(2)", "notify(1,102)", "FreeChartQueues", "Reset"}, 1, 2},
-        {6004, {"financePage(3)", "notify(1,103)", "FreeChartQueues", "Reset"}, 1, 3},
-        {6005, {"FreeChartQueues", "STANJETIP=1", "ShowStateChart", "financePage(4)", "notify(1,104)", "FreeChartQueues", "Reset"}, 1, 4},
+        {6001, {"FillFinanceCategoryTree", "selectCategoryRow(first)", "newSelection(53)", "financePage(1)", "notify(1,101)", "focusFinanceList"}, 1, 1},
+        {6003, {"financePage(2)", "notify(1,102)", "FreeChartQueues", "Reset", "focusFinanceList"}, 1, 2},
+        {6004, {"financePage(3)", "notify(1,103)", "FreeChartQueues", "Reset", "focusFinanceList"}, 1, 3},
+        {6005, {"FreeChartQueues", "STANJETIP=1", "ShowStateChart", "financePage(4)", "notify(1,104)", "FreeChartQueues", "Reset", "focusFinanceList"}, 1, 4},
         // Before any finance page was chosen, the income and expense list shown is the one.
-        {6998, {"ExportExcelIncomeExpenses"}, 6, 0}, {6999, {"PrintIncomeExpenses"}, 6, 0},
+        {6998, {"ExportExcelIncomeExpenses", "focusFinanceList"}, 6, 0},
+        {6999, {"PrintIncomeExpenses", "focusFinanceList"}, 6, 0},
         {7001, {"post(109)"}}, {7002, {"post(110)"}}, {7003, {"post(111)"}},
         {7004, {"post(114)"}}, {7005, {"post(115)"}}, {7006, {"post(116)"}},
         {8001, {"post(121)"}}, {8002, {"post(122)"}}, {8003, {"post(123)"}}, {8004, {"post(124)"}},
@@ -164,6 +167,47 @@ TEST(CommandDispatcher, EveryCommandReachesItsAction)
     }
 }
 
+// The mail editor and a workbook take a while to show: a second click meanwhile (or one
+// queued while the first ran) starts nothing more; a start that failed holds nothing back.
+TEST(CommandDispatcher, ASecondStartWhileTheFirstIsStartingStartsNothing)
+{
+    struct Case {
+        int first, again;
+        QString started;
+    };
+    for (const Case& c : {Case{1002, 1002, "start / /1 /0 /"}, Case{2001, 1002, "start / /1 /0 /"},
+                          Case{6998, 6998, "ExportExcelIncomeExpenses"}}) {
+        SCOPED_TRACE(c.first);
+        Rig rig;
+        rig.page = 6;
+        rig.dispatcher->dispatch(c.first);
+        ASSERT_TRUE(rig.log.take().contains(c.started));
+        rig.ms += 2500;
+        rig.dispatcher->dispatch(c.again);
+        EXPECT_FALSE(rig.log.take().contains(c.started)) << "while the first is starting";
+        rig.ms += 600;
+        rig.dispatcher->dispatch(c.again);
+        EXPECT_TRUE(rig.log.take().contains(c.started)) << "once it has had its time";
+    }
+    {
+        // Another list's workbook is another start.
+        Rig rig;
+        rig.page = 6;
+        rig.dispatcher->dispatch(6998);
+        rig.financePage = 3;
+        rig.dispatcher->dispatch(6998);
+        EXPECT_EQ(rig.log.take(), QStringList({"ExportExcelIncomeExpenses", "focusFinanceList", "ExportExcelInvoice",
+                                               "focusFinanceList"}));
+    }
+    Rig rig;
+    rig.launcher.fails = true;
+    presenter().clear();
+    rig.dispatcher->dispatch(1002);
+    rig.launcher.fails = false;
+    rig.dispatcher->dispatch(1002);
+    EXPECT_EQ(rig.log.take(), QStringList({"start / /1 /0 /", "start / /1 /0 /"}));
+}
+
 TEST(CommandDispatcher, StateDependentCommands)
 {
     struct Case {
@@ -177,9 +221,9 @@ TEST(CommandDispatcher, StateDependentCommands)
         {"enabled-only post", [](Rig& r) { r.disabled = {34}; }, 3001, {"post(33)"}},
         {"print the chosen task", [](Rig& r) { r.printRecord = 7; }, 3007, {"R_Task()"}},
         {"finance tree already filled", [](Rig& r) { r.treeEmpty = false; }, 6001,
-         {"selectCategoryRow(last)", "newSelection(53)", "financePage(1)", "notify(1,101)"}},
-        {"excel of the page shown", [](Rig& r) { r.financePage = 3; }, 6998, {"ExportExcelInvoice"}},
-        {"print of the page shown", [](Rig& r) { r.financePage = 4; }, 6999, {"PrintState"}},
+         {"selectCategoryRow(last)", "newSelection(53)", "financePage(1)", "notify(1,101)", "focusFinanceList"}},
+        {"excel of the page shown", [](Rig& r) { r.financePage = 3; }, 6998, {"ExportExcelInvoice", "focusFinanceList"}},
+        {"print of the page shown", [](Rig& r) { r.financePage = 4; }, 6999, {"PrintState", "focusFinanceList"}},
         {"failed priming opens no form", [](Rig& r) { r.primer.fails = true; }, 1015, {"Prime(CON_Contacts)"}},
         {"new task completed on the overview refills the panel",
          [](Rig& r) { r.forms.response = 1; }, 1003,
@@ -191,6 +235,12 @@ TEST(CommandDispatcher, StateDependentCommands)
          {"Prime(CON_Contacts)", "F_Contact()", "Reset"}},
         {"a receive under way is not doubled", [](Rig& r) { r.launcher.running = true; }, 2005, {}},
         {"nor one another program started", [](Rig& r) { r.receiving = true; }, 2005, {}},
+        {"delete the chosen mail", [](Rig& r) { r.currentEmail = 42; }, 2006, {"DeleteEmail"}},
+        // An empty folder: the ribbon's mail commands say what to choose and do nothing.
+        {"delete with no mail", [](Rig&) {}, 2006, {}},
+        {"reply with no mail", [](Rig&) {}, 2002, {}},
+        {"reply to all with no mail", [](Rig&) {}, 2003, {}},
+        {"forward with no mail", [](Rig&) {}, 2004, {}},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -201,6 +251,13 @@ TEST(CommandDispatcher, StateDependentCommands)
         // A ribbon button whose pane button is off says why it does nothing.
         if (c.code == 3002) {
             EXPECT_EQ(presenter().calls().size(), 1u) << c.name;
+        }
+        if (c.code >= 2002 && c.code <= 2006 && c.code != 2005) {
+            const auto told = presenter().calls(QStringLiteral("message"));
+            ASSERT_EQ(told.size(), rig.currentEmail ? 0u : 1u) << c.name;
+            if (!told.empty()) {
+                EXPECT_EQ(told[0].text, QStringLiteral("Najprije odaberite email na koji se to odnosi.")) << c.name;
+            }
         }
     }
     // A failing routine ends the command at once and leaves it pending.
@@ -260,6 +317,7 @@ TEST(CommandDispatcher, MailCommandLinesAreArgumentLists)
     // A program that cannot start is reported, not silently ignored.
     presenter().clear();
     rig.launcher.fails = true;
+    rig.ms += 10000; // long after the editor started above
     rig.dispatcher->dispatch(1002);
     ASSERT_EQ(presenter().calls().size(), 1u);
 }

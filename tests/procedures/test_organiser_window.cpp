@@ -306,6 +306,9 @@ TEST(OrganiserWindow, SentFolderShowsTheRecipientColumn)
         EXPECT_EQ(mails.headerData(1, Qt::Horizontal).toString(), c.header);
         EXPECT_EQ(mailList->horizontalHeader()->sectionSize(1), c.sender);
         EXPECT_EQ(mailList->horizontalHeader()->sectionSize(2), c.recipient);
+        // The other one hidden, so a drag on the border of the one shown never opens it.
+        EXPECT_EQ(mailList->horizontalHeader()->isSectionHidden(1), c.sender == 0);
+        EXPECT_EQ(mailList->horizontalHeader()->isSectionHidden(2), c.recipient == 0);
     }
     EXPECT_EQ(standInLog(*rig.window).take(), QStringList({"InboxSelected", "InboxSelected"}));
     queue.clear();

@@ -130,7 +130,7 @@ std::vector<ListDef> makeLists()
                  {{Tbl::ProizvodUsluga, "PRU", "ID=PROIZVODUSLUGAID"}}, "+IDS:KATEGORIJAID,+IDS:DOKUMENTID,+IDS:RBR,+IDS:ID",
                  "IDS:DOKUMENTID", "IDS:RBR", 7, RowFill::Plain, true, "IDS:ID",
                  {col("Rbr", 22, "IDS:RBR", S::Integer, true), col("Naziv proizvoda/usluge", 125, "PRU:NAZIV"),
-                  col("Količina", 46, "IDS:KOLICINA_DECIMAL", S::Amount, true),
+                  col("Količina", 46, "IDS:KOLICINA_DECIMAL", S::Price, true),
                   col("Cijena", 46, "IDS:CIJENA_DECIMAL", S::Price, true),
                   col("Iznos", 46, "IDS:IZNOS_DECIMAL", S::Amount, true),
                   col("Rabat", 46, "IDS:RABAT_JED_DECIMAL", S::Amount, true),

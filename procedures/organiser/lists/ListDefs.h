@@ -15,7 +15,7 @@ enum class Show { Text, Integer, Date, Time, Amount, Price };
 
 struct ListColumn {
     const char* header;
-    int width;          // 0: hidden (the user may widen it)
+    int width;          // 0: hidden
     const char* field;  // "EM:SENDER", "CAL:STARTDATETIME_DATE", "LC:VRIJEME" (computed)
     Show show = Show::Text;
     bool coloured = true;

@@ -1,6 +1,5 @@
 #include "procedures/organiser/lists/OrganiserLists.h"
 
-#include <QRegularExpression>
 #include <QFont>
 
 #include <QColor>
@@ -17,6 +16,7 @@
 #include "runtime/DatabaseHealth.h"
 #include "runtime/DateTime.h"
 #include "runtime/Odbc.h"
+#include "runtime/SortMark.h"
 #include "runtime/SqliteDialect.h"
 
 namespace organiser {
@@ -755,6 +755,8 @@ bool ListModel::setHeaderData(int section, Qt::Orientation orientation, const QV
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
         return QIdentityProxyModel::setHeaderData(section, orientation, value, role);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return false; // the other roles follow the text
     setHeaderText(section, value.toString());
     return true;
 }
@@ -762,19 +764,18 @@ bool ListModel::setHeaderData(int section, Qt::Orientation orientation, const QV
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     // Looked up at each showing, so the headers follow a change of language.
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size()) {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        && section >= 0 && section < m_headers.size()) {
         QString text = m_headers[section];
         if (text.isEmpty())
             return QString();
         // The sort mark follows the translated text: "Naslov[+]" is "Subject[+]", and a column
-        // of a several-column order "Prezime i ime[-2]" is "Surname and name[-2]".
-        static const QRegularExpression sortMark(QStringLiteral("\\[[+-][0-9]*\\]$"));
-        QString mark;
-        if (const QRegularExpressionMatch m = sortMark.match(text); m.hasMatch()) {
-            mark = m.captured();
-            text.chop(mark.size());
-        }
-        return VelmoraDll::translator().QVSTR(text) + mark;
+        // of a several-column order "Prezime i ime[-2]" is "Surname and name[-2]". The header
+        // draws the mark as an arrow; a screen reader reads the text alone.
+        const QString mark = vrt::sortMarkOf(text);
+        text.chop(mark.size());
+        const QString shown = VelmoraDll::translator().QVSTR(text);
+        return role == Qt::DisplayRole ? shown + mark : shown;
     }
     // A header stands over the start of its column's texts: centred over a wide column (a
     // note's 1020 pixels) it would lie out of sight to the right.

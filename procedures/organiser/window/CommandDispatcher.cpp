@@ -1,5 +1,6 @@
 #include "procedures/organiser/window/CommandDispatcher.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -86,7 +87,10 @@ int CommandDispatcher::dispatch()
     case cmd::MailReplyAll: reply(korbelsteen::ReplyAll); break;
     case cmd::MailForward: reply(korbelsteen::Forward); break;
     case cmd::MailSendReceive: sendReceive(); break;
-    case cmd::MailDelete: run(m_s.panes->DeleteEmail()); break;
+    case cmd::MailDelete:
+        if (mailChosen())
+            run(m_s.panes->DeleteEmail());
+        break;
     case cmd::MailPrint: m_s.forms->R_Email(); break;
     case cmd::MailAccountsOnMailPage:
         m_s.forms->T_Accounti(std::nullopt);
@@ -117,6 +121,8 @@ int CommandDispatcher::dispatch()
     case cmd::FinanceOutgoing: run(finance(3)); break;
     case cmd::FinanceState: run(finance(4)); break;
     case cmd::FinanceExcel:
+        if (stillStarting(Workbook + financeListShown()))
+            break;
         // The list shown is the one exported, also before any finance page was chosen.
         switch (financeListShown()) {
         case 1: run(m_s.panes->ExportExcelIncomeExpenses()); break;
@@ -124,6 +130,8 @@ int CommandDispatcher::dispatch()
         case 3: run(m_s.panes->ExportExcelInvoice()); break;
         case 4: run(m_s.panes->ExportExcelState()); break;
         }
+        // From the workbook handed over: a click queued while the export ran is within it.
+        started(Workbook + financeListShown());
         break;
     case cmd::FinancePrint:
         switch (financeListShown()) {
@@ -138,6 +146,12 @@ int CommandDispatcher::dispatch()
     }
     if (failed)
         return failed;
+    switch (m_command) {
+    case cmd::FinancePersonal: case cmd::FinanceIncoming: case cmd::FinanceOutgoing: case cmd::FinanceState:
+    case cmd::FinanceExcel: case cmd::FinancePrint:
+        m_w.focusFinanceList();
+        break;
+    }
     m_command = 0;
     return 0;
 }
@@ -227,15 +241,53 @@ bool CommandDispatcher::startMail(const QStringList& args)
     return started;
 }
 
-void CommandDispatcher::newMessage() { startMail(korbelsteen::newMessageArgs()); }
+namespace {
+// Long enough for the mail editor or a spreadsheet program to show its window on a busy
+// machine; a click queued while the first ran comes well within it.
+constexpr qint64 kStartingMs = 3000;
+} // namespace
+
+qint64 CommandDispatcher::now() const
+{
+    if (m_s.clock)
+        return m_s.clock();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
+}
+
+bool CommandDispatcher::stillStarting(int start) const
+{
+    const auto it = m_started.find(start);
+    return it != m_started.end() && now() - it->second < kStartingMs;
+}
+
+void CommandDispatcher::started(int start) { m_started[start] = now(); }
+
+void CommandDispatcher::newMessage()
+{
+    if (stillStarting(MailEditor))
+        return;
+    if (startMail(korbelsteen::newMessageArgs()))
+        started(MailEditor);
+}
 
 void CommandDispatcher::newMessageTo(const QString& address) { startMail(korbelsteen::toAddressArgs(address)); }
 
+bool CommandDispatcher::mailChosen()
+{
+    if (m_w.emailId() != 0)
+        return true;
+    vrt::message(tr(QStringLiteral("Najprije odaberite email na koji se to odnosi.")), QString(), vrt::Icon::Information);
+    return false;
+}
+
 void CommandDispatcher::reply(int mode)
 {
-    const long long id = m_w.emailId();
-    if (id == 0)
+    if (!mailChosen())
         return;
+    const long long id = m_w.emailId();
     const QString copy = korbelsteen::copyBody(m_dataFolder, m_w.messageId());
     startMail(korbelsteen::replyArgs(copy, mode, id));
 }

@@ -2,6 +2,9 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <map>
+
 #include "procedures/organiser/window/OrganiserServices.h"
 
 namespace organiser {
@@ -19,6 +22,7 @@ public:
     virtual void selectCategoryRow(bool first) = 0;   // the tree's first or last row
     virtual void showFinancePage(int page) = 0;       // 1..4 of the finance sheet
     virtual int shownFinancePage() = 0;               // 1..4
+    virtual void focusFinanceList() = 0;              // the keyboard to the finance page's list
     virtual void freeChartQueues() = 0;
     virtual void resetForce() = 0;
     virtual void setStateChartKind(int kind) = 0;     // ?STANJETIP
@@ -46,6 +50,8 @@ struct Services {
     ProcessLauncher* launcher = nullptr;
     FrameLink* frame = nullptr;
     RecordPrimer* primer = nullptr;
+    // Milliseconds of a steady clock; empty: the system's.
+    std::function<qint64()> clock;
 };
 
 // W_First.DispatchCommand and the new-record routines it calls.
@@ -76,6 +82,8 @@ public:
     QString projectFileName() const { return m_projectFileName; }
     void setProjectFileName(const QString& name) { m_projectFileName = name; }
     bool ganttUpdating() const { return m_ganttUpdating; }
+    // The clock that times a start (Services::clock); empty: the system's.
+    void setClock(std::function<qint64()> clock) { m_s.clock = std::move(clock); }
 
     // Unsaved plan changes are saved or let go as the user says; false: what was about to
     // drop them (a new or opened plan, the closing program) stops.
@@ -111,6 +119,15 @@ private:
     void bindBarColumns(long item);
     void postWhenEnabled(int control);
     bool startMail(const QStringList& args);
+    // A mail is current; else the user is told to choose one.
+    bool mailChosen();
+    // A program a command started (the mail editor, the workbook's spreadsheet program) takes
+    // a while to show its window: the same command again meanwhile starts nothing more. The
+    // workbooks are told apart by the finance list they export (`Workbook` + its page).
+    enum Start { MailEditor = 0, Workbook = 1 };
+    bool stillStarting(int start) const;
+    void started(int start);
+    qint64 now() const;
     QString tr(const QString& text) const;
 
     Services m_s;
@@ -120,6 +137,7 @@ private:
     int m_financeTab = 0;
     QString m_projectFileName;
     bool m_ganttUpdating = false;
+    std::map<int, qint64> m_started; // when each start was made
 };
 
 } // namespace organiser

@@ -40,6 +40,18 @@ void OrganiserWindow::DispatcherSide::showFinancePage(int page) { m_w.m_finance-
 
 int OrganiserWindow::DispatcherSide::shownFinancePage() { return m_w.financePage(); }
 
+// A ribbon button takes no keyboard: after its command the keys go on to the list shown, as
+// the mail page's do, not to the page's tab last clicked.
+void OrganiserWindow::DispatcherSide::focusFinanceList()
+{
+    static constexpr int lists[] = {ctl::Pr, ctl::UD, ctl::ID, ctl::StateList};
+    const int page = m_w.financePage();
+    if (m_w.m_sel != page::Finance + 1 || page < 1 || page > 4)
+        return;
+    if (QWidget* list = m_w.m_manager->control(lists[page - 1]); list && list->isVisible())
+        list->setFocus(Qt::OtherFocusReason);
+}
+
 void OrganiserWindow::DispatcherSide::freeChartQueues()
 {
     m_w.parts().freeChartQueues();

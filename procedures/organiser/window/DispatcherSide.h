@@ -18,6 +18,7 @@ public:
     void selectCategoryRow(bool first) override;
     void showFinancePage(int page) override;
     int shownFinancePage() override;
+    void focusFinanceList() override;
     void freeChartQueues() override;
     void resetForce() override;
     void setStateChartKind(int kind) override;

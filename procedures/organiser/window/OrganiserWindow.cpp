@@ -541,8 +541,11 @@ int OrganiserWindow::mailFolderSelected()
         const bool sent = queue[size_t(row)].ENNAZIV == QLatin1String("xSent_1");
         // The list translates its own headers.
         list->model()->setHeaderData(1, Qt::Horizontal, sent ? QStringLiteral("Prima") : QStringLiteral("Šalje"));
-        header->resizeSection(1, sent ? 0 : m_mailNameColumnWidth);
-        header->resizeSection(2, sent ? m_mailNameColumnWidth : 0);
+        const int shown = sent ? 2 : 1;
+        header->setSectionHidden(3 - shown, true);
+        header->setSectionHidden(shown, false);
+        if (m_mailNameColumnWidth > 0)
+            header->resizeSection(shown, m_mailNameColumnWidth);
     }
     return m_deps.panes->InboxSelected();
 }
