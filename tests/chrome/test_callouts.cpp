@@ -29,6 +29,8 @@
 #include "chrome/TaskPanelView.h"
 #include "chrome/Toolbar.h"
 #include "chrome/TooltipControl.h"
+#include "chrome/WindowExtender.h"
+#include "controls/TrayIcon.h"
 #include "tests/chrome/ToolbarWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -422,6 +424,63 @@ void alertKey(Goes goes)
     delete window.data();
 }
 
+// ---- the window extender -------------------------------------------------------------------------
+
+class FakeTray : public controls::TrayIcon {
+public:
+    bool shown = false;
+    bool add() override { return shown = true; }
+    void setIcon(const QIcon&) override {}
+    bool remove() override
+    {
+        shown = false;
+        return true;
+    }
+    bool isShown() const override { return shown; }
+    void setToolTip(const QString&) override {}
+};
+
+struct ClickedExtender : WINDOWEXTENDERCLASS {
+    std::function<void()> act;
+    void TRAYICONMOUSELEFT() override { act(); }
+};
+
+// A click on the tray icon whose handler deletes the window (the icon leaves the tray), or a
+// session end whose closingDown handler deletes the extender (the window closes all the same).
+void windowExtender(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    FakeTray tray;
+    QPointer<ClickedExtender> ext = new ClickedExtender;
+    ext->setTray(&tray);
+    ext->INIT(window, true, true, "Tray");
+    int ran = 0;
+    ext->act = [&] {
+        ++ran;
+        delete window.data();
+    };
+    QObject::connect(ext.data(), &WINDOWEXTENDERCLASS::closingDown, [&] {
+        ++ran;
+        delete ext.data();
+    });
+    ASSERT_TRUE(ext->SENDTOTRAY());
+    if (goes == Goes::Window)
+        emit tray.leftClicked();
+    else
+        ext->ENDSESSION();
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_FALSE(tray.shown);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(ext), goes != Goes::Object);
+    if (window) {
+        EXPECT_FALSE(window->isVisible());
+    }
+    delete ext.data();
+    delete window.data();
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -452,6 +511,7 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"tooltip control: shown", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Shown); }},
         {"tooltip control: popped", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Popped); }},
         {"alerted keys: PROCESSALERTKEYS", {Goes::Object, Goes::Window}, alertKey},
+        {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
     };
     for (const Site& site : sites)
         for (const Goes goes : site.goes) {
