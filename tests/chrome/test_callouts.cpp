@@ -126,12 +126,15 @@ void toolbarDropDown(Goes goes, bool whole, bool entry)
     window->show();
     const QPointer<QToolButton> tool = toolbar->toolOf(id);
     WAIT_TRUE(tool && tool->isVisible() && !tool->rect().isEmpty());
-    QPointer<QTimer> watch;
-    if (entry)
-        watch = whenOpen(openPopup, [](QWidget* popup) {
-            auto* menu = qobject_cast<QMenu*>(popup);
+    // The entry is clicked in the menu; a menu that opens on what its ONDROPDOWN deleted is
+    // closed (and the case fails on what is left).
+    const QPointer<QTimer> watch = whenOpen(openPopup, [entry](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (entry && menu && !menu->actions().isEmpty())
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().value(0)).center());
-        });
+        else
+            popup->close();
+    });
     QTest::mouseClick(tool, Qt::LeftButton, {}, whole ? tool->rect().center() : QPoint(tool->width() - 3, tool->height() / 2));
     WAIT_EQ(ran, 1);
     settle();
