@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <memory>
 
 #include "chrome/ResizeWidgets.h"
 #include "tests/support/TestSupport.h"
@@ -170,4 +171,37 @@ TEST(ResizeWidgets, FrameTrackerFollowsTheFrameWindow)
     EXPECT_EQ(resizer.RESIZECONTROLS(), 1);
     EXPECT_EQ(child->geometry(), QRect(10, 10, 150, 80));
     resizer.KILL();
+}
+
+// A bar object killed mid-drag leaves its bar uncoloured, and one that ended before its widget
+// leaves the widget taking the mouse for nothing.
+TEST(ResizeWidgets, ASplitterBarOutlivesItsBarObject)
+{
+    QWidget window;
+    window.resize(600, 300);
+    auto* left = new QWidget(&window);
+    left->setGeometry(0, 0, 200, 300);
+    auto* handle = new SplitterBar(Qt::Horizontal, &window);
+    handle->setGeometry(200, 0, 4, 300);
+    auto* access = new WidgetResizeAccess(&window);
+    access->setControl(1, left);
+    access->setControl(9, handle);
+    auto bar = std::make_unique<SPLITWINDOWCLASS>();
+    bar->INIT(nullptr, *access, 1, 9, 100, 100);
+    bar->ADDCONTROL(1, 1, false, true);
+    handle->setBar(bar.get(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    ASSERT_TRUE(handle->filled());
+    bar->KILL();
+    EXPECT_FALSE(handle->filled());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    bar.reset();
+    EXPECT_EQ(handle->bar(), nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(handle, QPoint(30, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_FALSE(handle->filled());
+    EXPECT_EQ(handle->x(), 200);
 }
