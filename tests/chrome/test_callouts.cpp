@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include "chrome/TooltipControl.h"
 #include "chrome/WindowExtender.h"
 #include "controls/TrayIcon.h"
+#include "runtime/BrowseLocatorView.h"
 #include "tests/chrome/ToolbarWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -484,6 +487,52 @@ void windowExtender(Goes goes)
     delete window.data();
 }
 
+// ---- the type-ahead locator -------------------------------------------------------------------
+
+// A letter typed in a list finds its row; a slot of the list's currentChanged (or, with
+// `ownSearch`, the locator's own search function) deletes the locator or the window.
+void locator(Goes goes, bool ownSearch)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto* list = new QListView(window);
+    auto* model = new QStringListModel({QStringLiteral("Ana"), QStringLiteral("Branka"), QStringLiteral("Čedo")}, list);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(window))->addWidget(list);
+    QPointer<CFCQUEUELOCATORCLASS> locator = new CFCQUEUELOCATORCLASS;
+    int ran = 0;
+    const auto act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : delete locator.data();
+    };
+    if (ownSearch)
+        locator->INIT(list, [act](const QString&) { act(); });
+    else
+        locator->INIT(list);
+    locator->SETACTIVELOCATOR(0);
+    bool typed = false; // the list's own focus handling makes a row current first
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [&] {
+        if (!ownSearch && typed && ran == 0)
+            act();
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    list->setFocus();
+    WAIT_TRUE(list->hasFocus());
+    typed = true;
+    QTest::keyClick(list, Qt::Key_B);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(locator), goes == Goes::Window);
+    if (window) { // the list takes its keys on its own again
+        QTest::keyClick(list, Qt::Key_Home);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+    }
+    delete locator.data();
+    delete window.data();
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -514,6 +563,8 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"tooltip control: shown", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Shown); }},
         {"tooltip control: popped", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Popped); }},
         {"alerted keys: PROCESSALERTKEYS", {Goes::Object, Goes::Window}, alertKey},
+        {"type-ahead locator: currentChanged slot", {Goes::Object}, [](Goes g) { locator(g, false); }},
+        {"type-ahead locator: its own search", {Goes::Object, Goes::Window}, [](Goes g) { locator(g, true); }},
         {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
     };
     for (const Site& site : sites)
