@@ -68,19 +68,33 @@ TEST(ResizeWidgets, AControlAskedSmallerThanNothingReadsBackAsAsked)
     EXPECT_EQ(access.control(1), QRect(5, 5, 70, 70));
 }
 
+namespace {
+// A 600 by 300 window with a pane left of a splitter bar at 200, both numbered (1 and 9).
+struct SplitWindow {
+    QWidget window;
+    QWidget* left = new QWidget(&window);
+    SplitterBar* handle = new SplitterBar(Qt::Horizontal, &window);
+    WidgetResizeAccess* access = new WidgetResizeAccess(&window);
+    SplitWindow()
+    {
+        window.resize(600, 300);
+        left->setGeometry(0, 0, 200, 300);
+        handle->setGeometry(200, 0, 4, 300);
+        access->setControl(1, left);
+        access->setControl(9, handle);
+    }
+};
+} // namespace
+
 TEST(ResizeWidgets, SplitterBarDragsByTheBarsRulesAndMovesItsPanes)
 {
-    QWidget window;
-    window.resize(600, 300);
-    auto* left = new QWidget(&window);
-    left->setGeometry(0, 0, 200, 300);
-    auto* handle = new SplitterBar(Qt::Horizontal, &window);
-    handle->setGeometry(200, 0, 4, 300);
+    SplitWindow split;
+    QWidget& window = split.window;
+    QWidget* left = split.left;
+    SplitterBar* handle = split.handle;
     auto* right = new QWidget(&window);
     right->setGeometry(204, 0, 396, 300);
-    auto* access = new WidgetResizeAccess(&window);
-    access->setControl(1, left);
-    access->setControl(9, handle);
+    WidgetResizeAccess* access = split.access;
     access->setControl(2, right);
     RESIZEFRAMECLASS frame;
     RESIZEWINDOWCLASS resizer;
@@ -177,17 +191,11 @@ TEST(ResizeWidgets, FrameTrackerFollowsTheFrameWindow)
 // leaves the widget taking the mouse for nothing.
 TEST(ResizeWidgets, ASplitterBarOutlivesItsBarObject)
 {
-    QWidget window;
-    window.resize(600, 300);
-    auto* left = new QWidget(&window);
-    left->setGeometry(0, 0, 200, 300);
-    auto* handle = new SplitterBar(Qt::Horizontal, &window);
-    handle->setGeometry(200, 0, 4, 300);
-    auto* access = new WidgetResizeAccess(&window);
-    access->setControl(1, left);
-    access->setControl(9, handle);
+    SplitWindow split;
+    QWidget& window = split.window;
+    SplitterBar* handle = split.handle;
     auto bar = std::make_unique<SPLITWINDOWCLASS>();
-    bar->INIT(nullptr, *access, 1, 9, 100, 100);
+    bar->INIT(nullptr, *split.access, 1, 9, 100, 100);
     bar->ADDCONTROL(1, 1, false, true);
     handle->setBar(bar.get(), &window);
     window.show();
