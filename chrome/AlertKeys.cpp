@@ -204,7 +204,10 @@ public:
         const CFCALERTKEYSCLASS* set = m_set();
         if (!set || !m_target || !pressedIn(m_target, watched))
             return false;
-        return takeAlertedKey(*set, event, [&](int32_t code) { m_take(watched, code); });
+        // The handler may delete the set, this watch with it, or the window: it runs from a
+        // copy, and nothing of the watch is touched after it.
+        const auto take = m_take;
+        return takeAlertedKey(*set, event, [&](int32_t code) { take(watched, code); });
     }
 
 private:
@@ -244,9 +247,12 @@ void CFCALERTKEYSCLASS::SETKEYS(QObject* window)
 
 void CFCALERTKEYSCLASS::TAKEALERT(QObject* control, int32_t key)
 {
+    // PROCESSALERTKEYS may delete this set.
+    const auto life = m_life.lifeToken();
     m_control = control;
     TRANSLATEALERT(cfckeys::AlertKeyEvent, key);
-    m_control = nullptr;
+    if (!life.expired())
+        m_control = nullptr;
 }
 
 void CFCALERTKEYSCLASS::TRANSLATEALERT(int event, int32_t key)

@@ -1,4 +1,5 @@
 #pragma once
+#include "chrome/LifeToken.h"
 #include <QObject>
 #include <QPointer>
 #include <Qt>
@@ -50,6 +51,7 @@ private:
     std::set<int32_t> m_keys;
     std::vector<QPointer<QObject>> m_filters; // removed with the set
     QPointer<QObject> m_control;
+    LifeToken m_life;
 };
 
 // Attaches a key set to a window: the keys of the set pressed anywhere in the window reach

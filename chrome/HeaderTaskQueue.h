@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "chrome/LifeToken.h"
+
 // The bookkeeping the task panel and the Outlook bar share: headers found by id, each with a
 // queue of tasks found by id within it, ids drawn at random, the header added last, the current
 // header and task, and the fields every task information record carries.
@@ -23,7 +25,7 @@ struct QueueEntry {
 
 // `Header` holds its tasks in TASKQUEUE; both have the fields of a QueueEntry.
 template <class Header, class Task>
-class HeaderTaskQueue {
+class HeaderTaskQueue : public LifeToken {
 public:
     virtual ~HeaderTaskQueue() = default;
 

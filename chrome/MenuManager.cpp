@@ -57,8 +57,17 @@ void CFCMENUMANAGER::onTriggered(QWidget* source, QAction* action)
     // A menu passes on what its sub-menus chose; the menu holding the entry answers for it.
     if (!source->actions().contains(action))
         return;
+    const CFCMENUBASE::CallOut inside;
     if (const CFCMENUITEM* item = CFCMENUITEM::fromAction(action))
         ONCOMMAND(item->ID);
+}
+
+void CFCMENUMANAGER::menuGone(CFCMENUBASE& menu)
+{
+    // A menu deleted without DELETEMENU leaves every manager's list all the same.
+    for (CFCMENUMANAGER* m : managers())
+        while (std::find(m->MQ.begin(), m->MQ.end(), &menu) != m->MQ.end())
+            m->DELETEMENU(menu);
 }
 
 void CFCMENUMANAGER::DELETEMENU(CFCMENUBASE& menu)
@@ -116,13 +125,19 @@ void CFCMENUMANAGER::popupChanged(const QWidget* popup, bool opened)
 {
     const auto own = std::find_if(MQ.begin(), MQ.end(), [popup](CFCMENUBASE* m) { return m->HMENU() == popup; });
     if (own != MQ.end()) {
+        // The hook may delete its menu, another registered one, this manager or the window:
+        // the list is read afresh after it, and only while the manager is there.
+        const QPointer<CFCMENUMANAGER> alive(this);
+        const CFCMENUBASE::CallOut inside;
         if (opened)
             (*own)->ONINITMENUPOPUP();
         else
             (*own)->ONUNINITMENUPOPUP();
+        if (!alive)
+            return;
     }
-    for (CFCMENUBASE* m : std::vector(MQ))
-        for (CFCMENUITEM* i : std::vector(m->MIQ)) {
+    for (CFCMENUBASE* m : MQ)
+        for (CFCMENUITEM* i : m->MIQ) {
             if (!i->SUBMENU || i->SUBMENU->HMENU() != popup)
                 continue;
             i->FLAGSUBMENUISOPENED = opened;
@@ -156,16 +171,19 @@ long CFCMENUMANAGER::FILLMDICHILDWINDOWS(QWidget* frame)
     return 1;
 }
 
-void CFCMENUMANAGER::popupOpening(const QWidget* popup)
-{
-    for (CFCMENUMANAGER* m : std::vector(managers()))
-        m->ONINITMENUPOPUP(popup);
-}
+void CFCMENUMANAGER::popupOpening(const QWidget* popup) { tellManagers(popup, &CFCMENUMANAGER::ONINITMENUPOPUP); }
 
-void CFCMENUMANAGER::popupClosed(const QWidget* popup)
+void CFCMENUMANAGER::popupClosed(const QWidget* popup) { tellManagers(popup, &CFCMENUMANAGER::ONUNINITMENUPOPUP); }
+
+void CFCMENUMANAGER::tellManagers(const QWidget* popup, void (CFCMENUMANAGER::*hook)(const QWidget*))
 {
-    for (CFCMENUMANAGER* m : std::vector(managers()))
-        m->ONUNINITMENUPOPUP(popup);
+    // A manager's hooks may delete another manager, or the popup: each is told only while both
+    // are there.
+    const QPointer<const QWidget> open(popup);
+    std::vector<QPointer<CFCMENUMANAGER>> all(managers().begin(), managers().end());
+    for (const QPointer<CFCMENUMANAGER>& m : all)
+        if (m && open)
+            (m->*hook)(popup);
 }
 
 bool CFCMENUMANAGER::CALLBACKPROC(QObject* window, QEvent* event)

@@ -49,6 +49,8 @@ public:
     // the popups it owns; a manager acts only on the menus it knows.
     static void popupOpening(const QWidget* popup);
     static void popupClosed(const QWidget* popup);
+    // A registered menu deleted leaves the lists of all managers.
+    static void menuGone(CFCMENUBASE& menu);
 
 protected:
     bool CALLBACKPROC(QObject* window, QEvent* event) override;
@@ -56,5 +58,6 @@ protected:
 private:
     void connectMenu(CFCMENUBASE& menu);
     void popupChanged(const QWidget* popup, bool opened);
+    static void tellManagers(const QWidget* popup, void (CFCMENUMANAGER::*hook)(const QWidget*));
     void onTriggered(QWidget* source, QAction* action);
 };

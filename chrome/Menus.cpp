@@ -11,6 +11,7 @@
 
 #include "chrome/MenuLookStyle.h"
 #include "chrome/MenuManager.h"
+#include "chrome/MenuManager.h"
 #include "chrome/MenuWidgets.h"
 #include "runtime/WindowManager.h"
 
@@ -327,8 +328,11 @@ CFCMENUBASE::~CFCMENUBASE()
     for (CFCMENUITEM* item : m_attachedTo)
         item->SUBMENU = nullptr;
     m_attachedTo.clear();
+    CFCMENUMANAGER::menuGone(*this);
     KILL();
 }
+
+int CFCMENUBASE::s_callOuts = 0;
 
 CFCMENUBASE* CFCMENUBASE::fromWidget(const QWidget* widget)
 {
@@ -357,6 +361,13 @@ long CFCMENUBASE::KILL()
     widget->setProperty(MenuProperty, QVariant());
     if (widget->parent()) {
         widget->setStyle(nullptr); // the window keeps its bar; the look goes with this menu
+        widget->deleteLater();
+    } else if (widget->isVisible() || s_callOuts > 0) {
+        // Killed from its own ONCLICK or hooks, or while shown: Qt's handling of the menu goes
+        // on using it, so it goes (with its look) once that is over.
+        widget->hide();
+        if (m_style)
+            m_style.release()->setParent(widget);
         widget->deleteLater();
     } else {
         delete widget;

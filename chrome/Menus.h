@@ -170,6 +170,15 @@ public:
 
     static CFCMENUBASE* fromWidget(const QWidget* widget);
 
+    // While one lives, the program's code runs from inside a menu's handling: a menu it kills
+    // goes once that handling is over.
+    struct CallOut {
+        CallOut() { ++s_callOuts; }
+        ~CallOut() { --s_callOuts; }
+        CallOut(const CallOut&) = delete;
+        CallOut& operator=(const CallOut&) = delete;
+    };
+
 protected:
     void adopt(QWidget* widget);
 
@@ -179,6 +188,7 @@ private:
     std::vector<CFCMENUBASE*> withSubMenus(bool thisMenuOnly);
     static void paint(CFCMENUITEMDRAWCLASS& painter, CFCMENUBASE& menu);
 
+    static int s_callOuts;
     QPointer<QWidget> m_widget;
     std::unique_ptr<MenuLookStyle> m_style;
     CFCMENUITEMDRAWCLASS* m_painter = nullptr;

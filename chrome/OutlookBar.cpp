@@ -310,10 +310,13 @@ bool POOUTLOOKBARCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
         if (!h.ISVISIBLE)
             continue;
         if (h.MOUSERECT.contains(p)) {
-            // The action may change the groups: nothing of them is used after it.
+            // The action may change the groups, or delete the bar: nothing of them is used after it.
             const long id = h.ID;
             const bool open = h.ISEXPANDED;
+            const auto life = lifeToken();
             EXECUTEACTION(id, 0, 1, open);
+            if (life.expired())
+                return true;
             SCROLLPOS = 1;
             REFRESH();
             return true;
@@ -327,8 +330,10 @@ bool POOUTLOOKBARCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
                     m_host->postAccepted(control);
                 if (h.ISWIZARD)
                     SETACTIVEWIZARDTASK(headerId, taskId);
+                const auto life = lifeToken();
                 EXECUTEACTION(headerId, taskId, 1, control);
-                REFRESH();
+                if (!life.expired())
+                    REFRESH();
                 return true;
             }
     }

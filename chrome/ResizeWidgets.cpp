@@ -176,6 +176,7 @@ SplitterBar::SplitterBar(Qt::Orientation o, QWidget* parent) : QWidget(parent), 
 void SplitterBar::setBar(SPLITWINDOWCLASS* bar, QWidget* window)
 {
     m_bar = bar;
+    m_barLife = bar ? bar->lifeToken() : std::weak_ptr<const void>();
     m_window = window;
 }
 
@@ -187,7 +188,7 @@ void SplitterBar::setFilled(bool on)
 
 void SplitterBar::mousePressEvent(QMouseEvent* e)
 {
-    if (!m_bar || !m_window || e->button() != Qt::LeftButton)
+    if (!bar() || !m_window || e->button() != Qt::LeftButton)
         return;
     // The bar keeps the point it was taken by under the mouse.
     m_grab = along(e->position().toPoint());
@@ -196,13 +197,13 @@ void SplitterBar::mousePressEvent(QMouseEvent* e)
 
 void SplitterBar::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_bar && m_window && m_bar->dragging())
+    if (bar() && m_window && m_bar->dragging())
         m_bar->TAKEMOUSEMOVE(along(mapTo(m_window, e->position().toPoint())) - m_grab);
 }
 
 void SplitterBar::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_bar && m_window && e->button() == Qt::LeftButton)
+    if (bar() && m_window && e->button() == Qt::LeftButton)
         m_bar->TAKEMOUSEUP();
 }
 

@@ -76,7 +76,8 @@ public:
     SplitterBar(Qt::Orientation o, QWidget* parent = nullptr);
 
     void setBar(SPLITWINDOWCLASS* bar, QWidget* window);
-    SPLITWINDOWCLASS* bar() const { return m_bar; }
+    // The bar object, while it lives (it may end before this widget).
+    SPLITWINDOWCLASS* bar() const { return m_barLife.expired() ? nullptr : m_bar; }
     Qt::Orientation orientation() const { return m_orientation; }
     void setFilled(bool on);
     bool filled() const { return m_filled; }
@@ -95,6 +96,7 @@ private:
 
     Qt::Orientation m_orientation;
     SPLITWINDOWCLASS* m_bar = nullptr;
+    std::weak_ptr<const void> m_barLife;
     QPointer<QWidget> m_window;
     int m_grab = 0;
     bool m_filled = false;

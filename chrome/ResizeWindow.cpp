@@ -361,6 +361,9 @@ void SPLITWINDOWCLASS::ADDCONTROL(int control, int side, bool move, bool resize)
 
 void SPLITWINDOWCLASS::KILL()
 {
+    // Ended mid-drag: the bar shows what lies behind it again.
+    if (m_dragging && m_window)
+        m_window->setFill(REGIONCONTROL, false);
     m_controls.clear();
     m_dragging = false;
     LASTPOS = 0;

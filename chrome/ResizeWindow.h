@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "chrome/LifeToken.h"
+
 namespace ST { class CRITICALSECTION; }
 
 // Keeping a window's controls in place when the window changes size, the frame area windows
@@ -155,7 +157,7 @@ private:
 };
 
 // A splitter bar between two groups of controls. Positions are x for direction 1, else y.
-class SPLITWINDOWCLASS {
+class SPLITWINDOWCLASS : public LifeToken {
 public:
     struct Control {
         int control;

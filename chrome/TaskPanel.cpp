@@ -373,9 +373,12 @@ bool POTASKPANELCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
         if (h.MOUSERECT.contains(x, y)) {
             if (h.ISALWAYSEXPANDED)
                 continue;
-            // The action may change the headers: nothing of them is used after it.
+            // The action may change the headers, or delete the panel: nothing of them is used
+            // after it.
+            const auto life = lifeToken();
             EXECUTEACTION(h.ID, 0, 1, h.ISEXPANDED);
-            REFRESH();
+            if (!life.expired())
+                REFRESH();
             return true;
         }
         if (!h.ISEXPANDED)
@@ -386,7 +389,10 @@ bool POTASKPANELCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
                 const bool wizard = WIZARDMODE && !h.DONTWIZARD;
                 if (t.MIMICBUTTON && m_host)
                     m_host->postAccepted(control);
+                const auto life = lifeToken();
                 EXECUTEACTION(headerId, taskId, 1, control);
+                if (life.expired())
+                    return true;
                 if (wizard)
                     SETACTIVEWIZARDTASK(headerId, taskId);
                 REFRESH();

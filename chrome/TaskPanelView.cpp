@@ -348,7 +348,11 @@ void TaskPanelView::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const QPoint p = e->position().toPoint();
+    // The action may close the window, this view with it, or delete the panel.
+    const QPointer<TaskPanelView> alive(this);
     const bool hit = m_panel.TAKEMOUSEBUTTONEVENT(1, p.x(), p.y());
+    if (!alive || m_panelGone)
+        return;
     if (!m_panel.NOGRADIENT)
         viewport()->setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

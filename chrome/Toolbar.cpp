@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -31,6 +33,24 @@ using namespace tbstate;
 namespace {
 // The drop-down menu whose ONDROPDOWN runs now.
 QMenu* menuOpening = nullptr;
+// The drop-down menu filled before its button opens it: its aboutToShow fills it no more.
+QMenu* menuFilled = nullptr;
+
+// Whether a press at `at` opens the button's menu (anywhere on a whole drop-down button, on
+// the arrow of a split one).
+bool pressOpensMenu(const QToolButton& tool, const QPoint& at)
+{
+    if (tool.popupMode() == QToolButton::InstantPopup)
+        return true;
+    if (tool.popupMode() != QToolButton::MenuButtonPopup)
+        return false;
+    QStyleOptionToolButton option;
+    option.initFrom(&tool);
+    option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+    option.toolButtonStyle = tool.toolButtonStyle();
+    return tool.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, &tool).contains(at);
+}
 } // namespace
 
 // ---- button ------------------------------------------------------------------------------
@@ -39,9 +59,12 @@ CFCTBRBUTTON::~CFCTBRBUTTON()
 {
     if (TOOLBAR)
         TOOLBAR->forget(*this);
-    // A button may go while its menu is opening (in its own ONDROPDOWN) or shown: the menu
-    // then goes once that is over.
-    if (m_menu && (m_menu.get() == menuOpening || m_menu->isVisible())) {
+    // A button may go while its menu is opening (in its own ONDROPDOWN), shown, or running
+    // the entry chosen in it (Qt's handling of the choice goes on using the menu): the menu goes
+    // once that is over.
+    if (m_menu) {
+        if (menuFilled == m_menu.get())
+            menuFilled = nullptr;
         m_menu->hide();
         m_menu.release()->deleteLater();
     }
@@ -686,9 +709,34 @@ void CFCTOOLBAR::runCommand(long id)
         emit command(id);
 }
 
+bool CFCTOOLBAR::isDropDown(long id) const
+{
+    const CFC_TBBUTTON* r = record(id);
+    return r && (r->fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN));
+}
+
+void CFCTOOLBAR::openDropDown(long id)
+{
+    // Filled first, outside Qt's handling of the press: ONDROPDOWN may delete the button, the
+    // toolbar or the window. The menu opens only on what is left.
+    const QPointer<CFCTOOLBAR> alive(this);
+    dropDown(id);
+    if (!alive)
+        return;
+    CFCTBRBUTTON* button = GETBUTTONBYID(id);
+    const QPointer<QToolButton> tool = toolOf(id);
+    if (!button || !button->m_menu || !tool || !tool->isVisible())
+        return;
+    menuFilled = button->m_menu.get();
+    tool->showMenu();
+    menuFilled = nullptr;
+}
+
 void CFCTOOLBAR::dropDown(long id)
 {
     CFCTBRBUTTON* button = GETBUTTONBYID(id);
+    if (button && button->m_menu && std::exchange(menuFilled, nullptr) == button->m_menu.get())
+        return;
     QMenu* const before = std::exchange(menuOpening, button ? button->m_menu.get() : nullptr);
     if (manager)
         manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_DROPDOWN, id);
@@ -1043,6 +1091,27 @@ bool CFCTOOLBAR::eventFilter(QObject* watched, QEvent* event)
             m_clicking = w;
             QMetaObject::invokeMethod(this, [this] { m_clicking = nullptr; }, Qt::QueuedConnection);
         }
+    // A press that opens a drop-down menu (the mouse on its arrow, or Space on a whole drop-down
+    // button) fills it once Qt's handling of the press is over, then opens it: its ONDROPDOWN
+    // may delete the window, while the button opening its menu goes on using itself.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::KeyPress)
+        && watched != m_toolbar)
+        if (auto* w = qobject_cast<QToolButton*>(watched); w && w->isEnabled() && m_tools.key(w, -1) != -1
+                                                          && isDropDown(m_tools.key(w))) {
+            const long id = m_tools.key(w);
+            bool opens = false;
+            if (event->type() == QEvent::KeyPress) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                opens = key->key() == Qt::Key_Space && !key->isAutoRepeat() && w->popupMode() == QToolButton::InstantPopup;
+            } else {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                opens = mouse->button() == Qt::LeftButton && pressOpensMenu(*w, mouse->position().toPoint());
+            }
+            if (opens) {
+                QMetaObject::invokeMethod(this, [this, id] { openDropDown(id); }, Qt::QueuedConnection);
+                return true;
+            }
+        }
     if (event->type() == QEvent::Paint && !m_paintingMarked)
         if (auto* w = qobject_cast<QToolButton*>(watched); w && toolId(w) != -1) {
             const CFC_TBBUTTON* r = record(toolId(w));
@@ -1096,7 +1165,12 @@ bool CFCTOOLBAR::CUSTOMIZEDIALOG()
     };
     const std::vector<CFC_TBBUTTON> before = m_layout;
     std::vector<CFC_TBBUTTON> current = m_layout;
-    QDialog dialog(m_toolbar->window());
+    // The dialog belongs to the window, which may go while it is open (the program's timers run
+    // in its loop), and so may the toolbar: either ends it, and nothing of them is touched after.
+    const QPointer<CFCTOOLBAR> alive(this);
+    const QPointer<QDialog> owned = new QDialog(m_toolbar->window());
+    QDialog& dialog = *owned;
+    connect(this, &QObject::destroyed, &dialog, &QDialog::reject);
     dialog.setWindowTitle(tr("Prilagodba alatne trake"));
     auto* box = new QVBoxLayout(&dialog);
     auto* lists = new QHBoxLayout;
@@ -1206,7 +1280,9 @@ bool CFCTOOLBAR::CUSTOMIZEDIALOG()
     });
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (vrt::runModal(dialog) != QDialog::Accepted || current == before)
+    const int answer = vrt::runModal(dialog);
+    const std::unique_ptr<QDialog> done(owned.data());
+    if (!alive || !done || answer != QDialog::Accepted || current == before)
         return false;
     m_layout = current;
     sync();

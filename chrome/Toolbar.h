@@ -226,6 +226,9 @@ private:
     void deliver(long id);
     void runCommand(long id);
     void dropDown(long id);
+    // Fills the button's menu, then opens it on its button if both are still there.
+    void openDropDown(long id);
+    bool isDropDown(long id) const;
     QString labelOf(const CFC_TBBUTTON& b) const;
 
     struct PoolImage {

@@ -143,7 +143,11 @@ QWidget* CFCTOOLTIPSCLASS::CREATETOOLTIP(long style)
     m_style = style;
     HWNDTT = new TipWindow(PARENTHWND);
     connect(HWNDTT->text, &QLabel::linkActivated, this, [this](const QString& link) {
+        // A slot may delete this control (its tip window with it).
+        const QPointer<CFCTOOLTIPSCLASS> alive(this);
         emit linkActivated(link);
+        if (!alive || !HWNDTT)
+            return;
         if (notifiesItself)
             ONLINKCLICK(OnLinkClick);
         else
@@ -164,7 +168,13 @@ void CFCTOOLTIPSCLASS::KILL()
     if (PARENTHWND)
         PARENTHWND->removeEventFilter(this);
     CFCTOOLTIPMANAGERCLASS::instance().REMOVETOOLTIP(this);
-    delete HWNDTT.data();
+    // Killed from a slot of its own tip (a link clicked in it): the tip goes once the click's
+    // handling is over.
+    if (HWNDTT) {
+        HWNDTT->hide();
+        HWNDTT->deleteLater();
+        HWNDTT = nullptr;
+    }
 }
 
 long CFCTOOLTIPSCLASS::addTool(std::optional<QString> text, std::optional<QRect> rect, long flags)
@@ -503,7 +513,10 @@ void CFCTOOLTIPSCLASS::show(const Tool& tool, const QPoint& globalPos)
     if (!m_tracking)
         m_autopopTimer.start(int(GETAUTOPOPTIME()));
     if (!wasVisible) {
+        const QPointer<CFCTOOLTIPSCLASS> alive(this);
         emit shown(tool.id);
+        if (!alive || !HWNDTT)
+            return;
         if (notifiesItself)
             ONSHOW(OnShow);
         else
@@ -518,7 +531,10 @@ void CFCTOOLTIPSCLASS::hideTip()
         HWNDTT->hide();
     m_hasCurrent = false;
     if (wasVisible) {
+        const QPointer<CFCTOOLTIPSCLASS> alive(this);
         emit popped();
+        if (!alive || !HWNDTT)
+            return;
         if (notifiesItself)
             ONPOP(OnPop);
         else
@@ -549,6 +565,9 @@ bool CFCTOOLTIPSCLASS::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != PARENTHWND || !HWNDTT)
         return QObject::eventFilter(watched, event);
+    // A slot of `shown` or `popped` may delete this control or the window: an event whose
+    // window went is taken here, since Qt would hand it on to the window next.
+    const QPointer<QObject> target(watched);
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -572,12 +591,21 @@ bool CFCTOOLTIPSCLASS::eventFilter(QObject* watched, QEvent* event)
         const bool visible = HWNDTT->isVisible();
         if (!tool) {
             POPTOOLTIP();
+            if (!target)
+                return true;
             break;
         }
         if (m_hasCurrent && m_current == tool->id && (visible || m_wait.isActive()))
             break;
-        if (visible)
+        if (visible) {
+            // A slot of `popped` may delete this control.
+            const QPointer<CFCTOOLTIPSCLASS> alive(this);
             hideTip();
+            if (!target)
+                return true;
+            if (!alive)
+                return false;
+        }
         m_current = tool->id;
         m_hasCurrent = true;
         m_pendingPos = PARENTHWND->mapToGlobal(pos);
@@ -590,9 +618,11 @@ bool CFCTOOLTIPSCLASS::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         if (!m_tracking)
             POPTOOLTIP();
+        if (!target)
+            return true;
         break;
     default:
         break;
     }
-    return QObject::eventFilter(watched, event);
+    return false; // the window goes on with the event (this control may be gone by now)
 }

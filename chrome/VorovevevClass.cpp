@@ -1350,9 +1350,11 @@ void VOROVEVEVCLASS::CUSTOMIZEMENU()
 
 void VOROVEVEVCLASS::CUSTOMIZEDIALOG()
 {
+    // The dialog belongs to the window, which may go while it is open, the toolbar with it.
     const auto life = lifeToken();
-    CustomizeDialog dialog(this);
-    dialog.exec();
+    const QPointer<CustomizeDialog> dialog = new CustomizeDialog(this);
+    dialog->exec();
+    const std::unique_ptr<CustomizeDialog> done(dialog.data());
     if (!life.expired())
         REFRESH(true);
 }

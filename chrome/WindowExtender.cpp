@@ -50,12 +50,22 @@ void WINDOWEXTENDERCLASS::setTray(controls::TrayIcon* tray)
 void WINDOWEXTENDERCLASS::INIT(QWidget* window, bool allowShutdown, bool allowTrayIcon, const QString& iconName,
                                const QString& tooltip)
 {
-    if (m_window)
+    if (m_window) {
         m_window->removeEventFilter(this);
+        disconnect(m_window, &QObject::destroyed, this, nullptr);
+    }
     m_window = window;
-    // Minimising the window sends it to the tray; it closing takes the icon away.
-    if (window)
+    // Minimising the window sends it to the tray; it closing, or being deleted (from a tray
+    // click's handler, say), takes the icon away.
+    if (window) {
         window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this] {
+            if (ONTRAY) {
+                ONTRAY = false;
+                DELETETRAYICON();
+            }
+        });
+    }
     ALLOWSHUTDOWN = allowShutdown;
     ALLOWTRAYICON = allowTrayIcon;
     TOTRAYONLOSEFOCUS = false;
@@ -159,9 +169,13 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
             ONTRAY = false;
             DELETETRAYICON();
         }
-        emit closingDown();
-        if (m_window)
-            m_window->close();
+        {
+            // A handler of closingDown may delete this extender: the window closes all the same.
+            const QPointer<QWidget> window = m_window;
+            emit closingDown();
+            if (window)
+                window->close();
+        }
         break;
     case 547:
         RESTOREFROMTRAY();

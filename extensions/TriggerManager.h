@@ -52,7 +52,8 @@ public:
                    std::string& errorText) override;
 
 private:
-    std::mutex m_mutex;
+    // Recursive: a hook may KILL its own trigger, on the thread that holds it.
+    std::recursive_mutex m_mutex;
     std::unique_ptr<std::map<vrt::FileManager*, std::shared_ptr<void>>> m_previous;
 };
 

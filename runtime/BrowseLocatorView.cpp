@@ -86,7 +86,9 @@ void CFCQUEUELOCATORCLASS::NEWSELECTION()
     if (!m_list)
         return;
     if (m_search) {
-        m_search(m_text.text());
+        // The search may delete this locator: it runs from a copy.
+        const auto search = m_search;
+        search(m_text.text());
         return;
     }
     QAbstractItemModel* model = m_list->model();
@@ -97,8 +99,13 @@ void CFCQUEUELOCATORCLASS::NEWSELECTION()
     if (row < 0)
         return;
     const QModelIndex index = model->index(row, m_column);
-    m_list->setCurrentIndex(index);
-    m_list->scrollTo(index);
+    // A slot of the list's currentChanged may delete this locator, or the list.
+    const QPointer<CFCQUEUELOCATORCLASS> alive(this);
+    const QPointer<QAbstractItemView> list = m_list;
+    list->setCurrentIndex(index);
+    if (!alive || !list)
+        return;
+    list->scrollTo(index);
     emit newSelection(row);
 }
 
@@ -135,8 +142,10 @@ void CFCQUEUELOCATORCLASS::TAKECHARACTERS(const QString& chars)
     m_text.type(chars);
     if (!m_text.text().isEmpty() && !m_timer.isActive() && m_list)
         m_timer.start();
-    mirror();
-    NEWSELECTION();
+    const QPointer<CFCQUEUELOCATORCLASS> alive(this);
+    mirror(); // the entry's own slots may delete this locator
+    if (alive)
+        NEWSELECTION();
 }
 
 void CFCQUEUELOCATORCLASS::mirror()

@@ -440,6 +440,15 @@ std::vector<FileCallback*> registeredFor(const TableDesc* table)
     return it == g_callbacks.end() ? std::vector<FileCallback*>() : it->second;
 }
 
+// Whether `callback` is still registered for `table`: a hook may unregister (and delete) another
+// callback of its table, so a copied list is checked again before each call.
+bool stillRegistered(const TableDesc* table, const FileCallback* callback)
+{
+    std::lock_guard lock(g_callbackMutex);
+    const auto it = g_callbacks.find(table);
+    return it != g_callbacks.end() && std::find(it->second.begin(), it->second.end(), callback) != it->second.end();
+}
+
 bool operationTold() { return !t_levels.empty() && t_levels.back(); }
 
 std::vector<FileCallback*> callbacksOf(const TableDesc* table)
@@ -481,6 +490,8 @@ bool FileManager::notifyBefore(FileOperation op)
     }
     ++t_notifying;
     for (FileCallback* callback : callbacks) {
+        if (!stillRegistered(FILE, callback))
+            continue;
         int code = 0;
         std::string text;
         if (!callback->functionCalled(op, *this, code, text)) {
@@ -501,7 +512,8 @@ void FileManager::notifyNumberingAttempt()
     if (!operationTold())
         return;
     for (FileCallback* callback : registeredFor(FILE))
-        callback->numberingAttempt(*this);
+        if (stillRegistered(FILE, callback))
+            callback->numberingAttempt(*this);
 }
 
 int FileManager::notifyAfter(FileOperation op, int result)
@@ -513,6 +525,8 @@ int FileManager::notifyAfter(FileOperation op, int result)
         return result;
     int answer = result;
     for (FileCallback* callback : registeredFor(FILE)) {
+        if (!stillRegistered(FILE, callback))
+            continue;
         int code = 0;
         std::string text;
         if (!callback->writeDone(op, *this, result, code, text) && answer == NoError) {
@@ -568,6 +582,8 @@ int FileManager::deleteRowsTold(const std::string& rows, int64_t id, std::string
         if (TryFetch(pk) != NoError)
             continue; // gone meanwhile
         for (FileCallback* callback : callbacks) {
+            if (!stillRegistered(FILE, callback))
+                continue;
             int code = 0;
             std::string text;
             if (!callback->functionCalled(FileOperation::Delete, *this, code, text)) {
@@ -585,6 +601,8 @@ int FileManager::deleteRowsTold(const std::string& rows, int64_t id, std::string
             rc = DriverError;
         }
         for (FileCallback* callback : callbacks) {
+            if (!stillRegistered(FILE, callback))
+                continue;
             int code = 0;
             std::string text;
             if (!callback->writeDone(FileOperation::Delete, *this, rc, code, text) && rc == NoError)
@@ -605,7 +623,8 @@ void FileManager::notifyRead()
         return;
     ++t_notifying;
     for (FileCallback* callback : callbacks)
-        callback->functionDone(FileOperation::Read, *this, NoError);
+        if (stillRegistered(FILE, callback))
+            callback->functionDone(FileOperation::Read, *this, NoError);
     --t_notifying;
 }
 

@@ -195,7 +195,8 @@ private:
     // The keyboard is on a window below while this one is the modal window on top.
     void takeBackKeyboard();
 
-    QDialog& m_dialog;
+    // The dialog may end while it runs (its parent window deleted meanwhile).
+    QPointer<QDialog> m_dialog;
     QPointer<QWindow> m_parent;
     Qt::WindowModality m_modality;
     bool m_explicitModality;
@@ -210,7 +211,7 @@ QPointer<OpeningModal> g_opening;
 constexpr int kLongestOpeningMs = 2000;
 
 OpeningModal::OpeningModal(QDialog& dialog)
-    : m_dialog(dialog), m_modality(dialog.windowModality()), m_explicitModality(dialog.testAttribute(Qt::WA_SetWindowModality)),
+    : m_dialog(&dialog), m_modality(dialog.windowModality()), m_explicitModality(dialog.testAttribute(Qt::WA_SetWindowModality)),
       m_showModal(dialog.testAttribute(Qt::WA_ShowModal))
 {
     // A window opened over one still opening: the one below is settled first.
@@ -229,7 +230,7 @@ OpeningModal::OpeningModal(QDialog& dialog)
             m_below.emplace_back(w);
     QCoreApplication::instance()->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (focus && focus == m_dialog.windowHandle())
+        if (focus && m_dialog && focus == m_dialog->windowHandle())
             settle();
         else if (isBelow(focus))
             takeBackKeyboard();
@@ -238,8 +239,8 @@ OpeningModal::OpeningModal(QDialog& dialog)
     // Asked for at once (a window system may leave a new window without the keyboard).
     QMetaObject::invokeMethod(
         this, [this] {
-            if (m_opening && m_dialog.isVisible())
-                m_dialog.activateWindow();
+            if (m_opening && m_dialog && m_dialog->isVisible())
+                m_dialog->activateWindow();
         },
         Qt::QueuedConnection);
 }
@@ -248,9 +249,11 @@ OpeningModal::~OpeningModal()
 {
     settle();
     // As the window was before it ran: a later show() is no more modal than it was.
-    m_dialog.setWindowModality(m_modality);
-    m_dialog.setAttribute(Qt::WA_SetWindowModality, m_explicitModality);
-    m_dialog.setAttribute(Qt::WA_ShowModal, m_showModal);
+    if (m_dialog) {
+        m_dialog->setWindowModality(m_modality);
+        m_dialog->setAttribute(Qt::WA_SetWindowModality, m_explicitModality);
+        m_dialog->setAttribute(Qt::WA_ShowModal, m_showModal);
+    }
     if (g_opening == this)
         g_opening = m_outer;
 }
@@ -262,8 +265,8 @@ bool OpeningModal::isBelow(const QWindow* window) const
 
 void OpeningModal::takeBackKeyboard()
 {
-    if (m_dialog.isVisible() && QGuiApplication::modalWindow() == m_dialog.windowHandle())
-        m_dialog.activateWindow();
+    if (m_dialog && m_dialog->isVisible() && QGuiApplication::modalWindow() == m_dialog->windowHandle())
+        m_dialog->activateWindow();
 }
 
 void OpeningModal::settle()
@@ -272,13 +275,14 @@ void OpeningModal::settle()
         return;
     m_opening = false;
     QCoreApplication::instance()->removeEventFilter(this);
-    if (QWindow* window = m_dialog.windowHandle()) {
+    QWindow* const own = m_dialog ? m_dialog->windowHandle() : nullptr;
+    if (QWindow* window = own) {
         window->setTransientParent(m_parent);
         window->setModality(m_modality == Qt::NonModal ? Qt::ApplicationModal : m_modality);
     }
     // Each other window takes its blocked state again (setting its transient parent does).
     for (QWindow* other : QGuiApplication::topLevelWindows())
-        if (other != m_dialog.windowHandle())
+        if (other != own)
             other->setTransientParent(other->transientParent());
     // The keyboard stayed below (the window system never handed it over): from now on that
     // window would drop every key.
@@ -308,7 +312,9 @@ bool OpeningModal::eventFilter(QObject* watched, QEvent* event)
     const auto* k = static_cast<QKeyEvent*>(event);
     QKeyEvent handed(type, k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
                      k->isAutoRepeat(), quint16(k->count()));
-    QWidget* target = m_dialog.focusWidget() ? m_dialog.focusWidget() : &m_dialog;
+    if (!m_dialog)
+        return false;
+    QWidget* target = m_dialog->focusWidget() ? m_dialog->focusWidget() : m_dialog.data();
     QCoreApplication::sendEvent(target, &handed);
     return true;
 }

@@ -10,8 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <functional>
 
 #include "chrome/ChromeGlobals.h"
@@ -21,6 +19,7 @@
 #include "chrome/Menus.h"
 #include "runtime/PopupMenu.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WhenOpen.h"
 
 namespace {
 
@@ -52,21 +51,8 @@ public:
 // Runs `step` on the open popup once it shows; closes whatever is left after a bound.
 void whenPopupShows(std::function<void(QMenu*)> step)
 {
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, step] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu && menu->isVisible()) {
-            timer->deleteLater();
-            step(menu);
-        } else if (waited->elapsed() > 30000) {
-            timer->deleteLater();
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        }
-    });
-    timer->start(10);
+    testsupport::whenOpen([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                          [step](QWidget* menu) { step(static_cast<QMenu*>(menu)); });
 }
 
 QPoint centreOf(QMenu* menu, QAction* action) { return menu->actionGeometry(action).center(); }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <memory>
 
 #include "chrome/ResizeWidgets.h"
 #include "tests/support/TestSupport.h"
@@ -67,19 +68,33 @@ TEST(ResizeWidgets, AControlAskedSmallerThanNothingReadsBackAsAsked)
     EXPECT_EQ(access.control(1), QRect(5, 5, 70, 70));
 }
 
+namespace {
+// A 600 by 300 window with a pane left of a splitter bar at 200, both numbered (1 and 9).
+struct SplitWindow {
+    QWidget window;
+    QWidget* left = new QWidget(&window);
+    SplitterBar* handle = new SplitterBar(Qt::Horizontal, &window);
+    WidgetResizeAccess* access = new WidgetResizeAccess(&window);
+    SplitWindow()
+    {
+        window.resize(600, 300);
+        left->setGeometry(0, 0, 200, 300);
+        handle->setGeometry(200, 0, 4, 300);
+        access->setControl(1, left);
+        access->setControl(9, handle);
+    }
+};
+} // namespace
+
 TEST(ResizeWidgets, SplitterBarDragsByTheBarsRulesAndMovesItsPanes)
 {
-    QWidget window;
-    window.resize(600, 300);
-    auto* left = new QWidget(&window);
-    left->setGeometry(0, 0, 200, 300);
-    auto* handle = new SplitterBar(Qt::Horizontal, &window);
-    handle->setGeometry(200, 0, 4, 300);
+    SplitWindow split;
+    QWidget& window = split.window;
+    QWidget* left = split.left;
+    SplitterBar* handle = split.handle;
     auto* right = new QWidget(&window);
     right->setGeometry(204, 0, 396, 300);
-    auto* access = new WidgetResizeAccess(&window);
-    access->setControl(1, left);
-    access->setControl(9, handle);
+    WidgetResizeAccess* access = split.access;
     access->setControl(2, right);
     RESIZEFRAMECLASS frame;
     RESIZEWINDOWCLASS resizer;
@@ -170,4 +185,31 @@ TEST(ResizeWidgets, FrameTrackerFollowsTheFrameWindow)
     EXPECT_EQ(resizer.RESIZECONTROLS(), 1);
     EXPECT_EQ(child->geometry(), QRect(10, 10, 150, 80));
     resizer.KILL();
+}
+
+// A bar object killed mid-drag leaves its bar uncoloured, and one that ended before its widget
+// leaves the widget taking the mouse for nothing.
+TEST(ResizeWidgets, ASplitterBarOutlivesItsBarObject)
+{
+    SplitWindow split;
+    QWidget& window = split.window;
+    SplitterBar* handle = split.handle;
+    auto bar = std::make_unique<SPLITWINDOWCLASS>();
+    bar->INIT(nullptr, *split.access, 1, 9, 100, 100);
+    bar->ADDCONTROL(1, 1, false, true);
+    handle->setBar(bar.get(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    ASSERT_TRUE(handle->filled());
+    bar->KILL();
+    EXPECT_FALSE(handle->filled());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    bar.reset();
+    EXPECT_EQ(handle->bar(), nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(handle, QPoint(30, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_FALSE(handle->filled());
+    EXPECT_EQ(handle->x(), 200);
 }

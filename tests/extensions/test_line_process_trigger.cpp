@@ -6,6 +6,8 @@
 #include "extensions/TriggerManager.h"
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -415,4 +417,97 @@ TEST_F(Triggers, RowsACascadeDeletesReachTheirHooksAndAfterHooksAnswer)
     NOTE().NASLOV = "late note";
     EXPECT_EQ(Access(Tbl::Notes).TryInsert(), 603);
     EXPECT_EQ(Access(Tbl::Notes).ErrorText(), "Too late for this note.");
+}
+
+namespace {
+
+// A trigger whose hooks run `act` before and after each write.
+struct ActingTrigger : ext::TRIGGERMANAGER {
+    std::function<void()> act;
+    int calls = 0;
+    bool run()
+    {
+        ++calls;
+        if (act)
+            std::exchange(act, nullptr)();
+        return true;
+    }
+    bool PREINSERT(int&, QString&) override { return run(); }
+    bool POSTINSERT(int&, QString&) override { return run(); }
+    bool PREDELETE(int&, QString&) override { return run(); }
+    bool POSTDELETE(int&, QString&) override { return run(); }
+};
+
+} // namespace
+
+// A hook may end its own trigger or delete another trigger of its table, before or after the
+// write, and on a delete a cascade makes: the write goes on, and what went hears no more.
+TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
+{
+    ASSERT_EQ(Relate(Tbl::CON_Contacts).Open(), 0);
+    ASSERT_EQ(Relate(Tbl::Notes).Open(), 0);
+    enum What { KillItself, DeleteTheOther };
+    enum Write { Insert, CascadeDelete };
+    struct Case {
+        What what;
+        Write write;
+        bool after; // from the hook after the write
+    };
+    const Case cases[] = {
+        {KillItself, Insert, false},     {KillItself, Insert, true},     {DeleteTheOther, Insert, false},
+        {DeleteTheOther, Insert, true},  {KillItself, CascadeDelete, false}, {DeleteTheOther, CascadeDelete, false},
+        {DeleteTheOther, CascadeDelete, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << int(c.what) << int(c.write) << c.after);
+        query("DELETE FROM Notes");
+        query("DELETE FROM CON_CONTACTS");
+        Access(Tbl::CON_Contacts).clearBuffer();
+        CON().PREZIME = "Šimić";
+        ASSERT_EQ(Access(Tbl::CON_Contacts).Insert(), 0);
+        const int32_t contact = CON().ID;
+        if (c.write == CascadeDelete)
+            for (const char* title : {"prva", "druga"}) {
+                Access(Tbl::Notes).clearBuffer();
+                NOTE().KONTAKTID = contact;
+                NOTE().NASLOV = title;
+                ASSERT_EQ(Access(Tbl::Notes).Insert(), 0);
+            }
+        ActingTrigger first;
+        auto second = std::make_unique<ActingTrigger>();
+        first.SETUP(corvalde::declaration(Tbl::Notes));
+        second->SETUP(corvalde::declaration(Tbl::Notes));
+        const auto act = [&] {
+            if (c.what == KillItself)
+                first.KILL();
+            else
+                second.reset();
+        };
+        // The first trigger's hook before the write; or, armed by the second's hook before it,
+        // the first's hook after it.
+        if (c.after)
+            second->act = [&] { first.act = act; };
+        else
+            first.act = act;
+        if (c.write == Insert) {
+            Access(Tbl::Notes).clearBuffer();
+            NOTE().NASLOV = "nova";
+            EXPECT_EQ(Access(Tbl::Notes).Insert(), 0);
+            EXPECT_EQ(count("Notes"), 1);
+        } else {
+            CON().ID = contact;
+            ASSERT_EQ(Access(Tbl::CON_Contacts).Fetch(CON.IDKey), 0);
+            EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(false), 0);
+            EXPECT_EQ(count("Notes"), 0);
+        }
+        // What was ended hears no more writes; what is left hears the next.
+        const int before = first.calls;
+        Access(Tbl::Notes).clearBuffer();
+        NOTE().NASLOV = "sljedeća";
+        EXPECT_EQ(Access(Tbl::Notes).Insert(), 0);
+        EXPECT_EQ(first.calls, c.what == KillItself ? before : before + 2);
+        if (second) {
+            EXPECT_GT(second->calls, 0);
+        }
+    }
 }

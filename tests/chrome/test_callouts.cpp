@@ -1,0 +1,575 @@
+// Every place the chrome calls out to the program's code (a signal, a virtual, a hook) with a
+// handler that deletes what called it: its object, its window, its manager or a sibling. Each
+// site is driven by real input through Qt's event handling (a click or key on the widget), and
+// afterwards what is left goes on working and what went is gone.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+#include "chrome/AlertKeys.h"
+#include "chrome/ChromeGlobals.h"
+#include "chrome/MenuManager.h"
+#include "chrome/Menus.h"
+#include "chrome/OutlookBar.h"
+#include "chrome/OutlookBarWidget.h"
+#include "chrome/TaskPanel.h"
+#include "chrome/TaskPanelView.h"
+#include "chrome/Toolbar.h"
+#include "chrome/TooltipControl.h"
+#include "chrome/WindowExtender.h"
+#include "controls/TrayIcon.h"
+#include "runtime/BrowseLocatorView.h"
+#include "tests/chrome/ToolbarWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/WhenOpen.h"
+
+namespace {
+
+enum class Goes { Object, Window, Manager, Sibling };
+
+const char* nameOf(Goes goes)
+{
+    switch (goes) {
+    case Goes::Object: return "its object";
+    case Goes::Window: return "its window";
+    case Goes::Manager: return "its manager";
+    case Goes::Sibling: return "a sibling";
+    }
+    return "";
+}
+
+using testsupport::whenOpen;
+
+QWidget* openPopup() { return QApplication::activePopupWidget(); }
+QWidget* openModal() { return QApplication::activeModalWidget(); }
+
+// Deleted later objects go, and nothing is left queued for the next case.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- the Qt toolbar --------------------------------------------------------------------------
+
+struct DropButton : CFCTBRBUTTON {
+    std::function<void(QMenu&)> onDrop;
+    int commands = 0;
+    void ONDROPDOWN(QMenu& menu) override { onDrop(menu); }
+    void ONCOMMAND() override { ++commands; }
+};
+
+// A window with a toolbar on it, both on the heap for a handler to delete; what is left goes
+// with this.
+struct OnWindow {
+    QPointer<QWidget> window = new QWidget;
+    QPointer<CFCTOOLBAR> toolbar = new CFCTOOLBAR;
+    CFCCOMMANDCNT counter;
+    OnWindow()
+    {
+        window->resize(400, 80);
+        counter.INIT(16000);
+        toolbar->SETCOMMANDCNT(counter);
+        toolbar->CREATETOOLBAR(window);
+    }
+    ~OnWindow()
+    {
+        delete toolbar.data();
+        delete window.data();
+    }
+};
+
+// A real click on a drop-down button (the whole button, or the arrow of a split one) whose
+// ONDROPDOWN deletes the button, the toolbar or the window; or, with `entry`, a click on the
+// entry ONDROPDOWN put in the menu, whose command deletes the button.
+void toolbarDropDown(Goes goes, bool whole, bool entry)
+{
+    OnWindow on;
+    QPointer<QWidget>& window = on.window;
+    QPointer<CFCTOOLBAR>& toolbar = on.toolbar;
+    DropButton first;
+    first.onDrop = [](QMenu&) {};
+    auto middle = std::make_unique<DropButton>();
+    int ran = 0;
+    const auto act = [&] {
+        ++ran;
+        switch (goes) {
+        case Goes::Object: middle.reset(); break;
+        case Goes::Window: delete window.data(); break;
+        case Goes::Manager: delete toolbar.data(); break;
+        case Goes::Sibling: break;
+        }
+    };
+    middle->onDrop = [&](QMenu& menu) {
+        if (!entry)
+            return act();
+        menu.clear();
+        QObject::connect(menu.addAction(QStringLiteral("Briši")), &QAction::triggered, act);
+    };
+    toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
+    const long id = whole ? toolbar->ADDWHOLEDROPDOWNBUTTON(*middle, QStringLiteral("Srednji"))
+                          : toolbar->ADDDROPDOWNBUTTON(*middle, QStringLiteral("Srednji"));
+    window->show();
+    const QPointer<QToolButton> tool = toolbar->toolOf(id);
+    WAIT_TRUE(tool && tool->isVisible() && !tool->rect().isEmpty());
+    // The entry is clicked in the menu; a menu that opens on what its ONDROPDOWN deleted is
+    // closed (and the case fails on what is left).
+    const QPointer<QTimer> watch = whenOpen(openPopup, [entry](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (entry && menu && !menu->actions().isEmpty())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().value(0)).center());
+        else
+            popup->close();
+    });
+    QTest::mouseClick(tool, Qt::LeftButton, {}, whole ? tool->rect().center() : QPoint(tool->width() - 3, tool->height() / 2));
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(toolbar), goes != Goes::Manager);
+    if (toolbar && window) {
+        EXPECT_EQ(toolbar->BUTTONCOUNT(), goes == Goes::Object ? 1 : 2);
+        QTest::mouseClick(toolbar->toolOf(first.BUTTONID), Qt::LeftButton);
+        WAIT_EQ(first.commands, 1);
+    } else {
+        EXPECT_EQ(first.TOOLBAR, toolbar.data());
+    }
+    delete watch.data();
+}
+
+// The toolbar's customize dialog open, and its window deleted meanwhile (by the program's own
+// timer, as a mail check might).
+void toolbarCustomize(Goes goes)
+{
+    OnWindow on;
+    QPointer<QWidget>& window = on.window;
+    QPointer<CFCTOOLBAR>& toolbar = on.toolbar;
+    DropButton first;
+    toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
+    window->show();
+    const testsupport::ScopedDialogRunner running([](QDialog& d) { return d.exec(); });
+    const QPointer<QTimer> watch = whenOpen(openModal, [&](QWidget*) { goes == Goes::Window ? delete window.data() : delete toolbar.data(); });
+    EXPECT_FALSE(toolbar->CUSTOMIZEDIALOG());
+    delete watch.data();
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+}
+
+// ---- the self-drawn toolbar --------------------------------------------------------------------
+
+void selfDrawnCustomize(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto* host = new QWidget(window);
+    (new QVBoxLayout(window))->addWidget(host);
+    window->resize(400, 200);
+    QPointer<VOROVEVEVCLASS> tb = hostedToolbar(host, window, [](long, long, long, long) {});
+    tb->INIT();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPointer<QTimer> watch = whenOpen(openModal, [&](QWidget*) { goes == Goes::Window ? delete window.data() : delete tb.data(); });
+    tb->CUSTOMIZEDIALOG();
+    delete watch.data();
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(tb);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    delete window.data();
+}
+
+// ---- menus and the menu manager ----------------------------------------------------------------
+
+struct Entry : CFCMENUITEM {
+    std::function<void()> onClick;
+    void ONCLICK() override
+    {
+        if (onClick)
+            onClick();
+    }
+};
+
+struct HookedPopup : CFCPOPUPMENU {
+    std::function<void()> onInit, onUninit;
+    void ONINITMENUPOPUP() override
+    {
+        if (onInit)
+            onInit();
+    }
+    void ONUNINITMENUPOPUP() override
+    {
+        if (onUninit)
+            onUninit();
+    }
+};
+
+enum class MenuHook { Click, Close, Open };
+
+// A popup registered with a manager beside another menu; its entry's ONCLICK (a real click),
+// its closing hook (Esc) or its opening hook deletes the popup, the other menu or the manager.
+void menuHook(Goes goes, MenuHook hook)
+{
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    QPointer<CFCMENUMANAGER> manager = new CFCMENUMANAGER;
+    auto popup = std::make_unique<HookedPopup>();
+    auto other = std::make_unique<HookedPopup>();
+    popup->CREATEMENU();
+    other->CREATEMENU();
+    Entry entry, elsewhere;
+    entry.ADDMENUITEM(*popup, "Briši", counter);
+    elsewhere.ADDMENUITEM(*other, "Drugdje", counter);
+    manager->ADDMENU(*popup);
+    manager->ADDMENU(*other);
+    int ran = 0;
+    const std::function<void()> act = [&] {
+        ++ran;
+        switch (goes) {
+        case Goes::Object: popup.reset(); break;
+        case Goes::Sibling: other.reset(); break;
+        case Goes::Manager: delete manager.data(); break;
+        case Goes::Window: break;
+        }
+    };
+    if (hook == MenuHook::Click)
+        entry.onClick = act;
+    else if (hook == MenuHook::Close)
+        popup->onUninit = act;
+    else
+        popup->onInit = act;
+    const QPointer<QMenu> shown = qobject_cast<QMenu*>(popup->HMENU());
+    shown->popup(QPoint(20, 20));
+    if (hook == MenuHook::Click) {
+        WAIT_TRUE(shown && shown->isVisible());
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(shown->actions().value(0)).center());
+    } else if (hook == MenuHook::Close) {
+        WAIT_TRUE(shown && shown->isVisible());
+        QTest::keyClick(shown, Qt::Key_Escape);
+    }
+    WAIT_EQ(ran, 1);
+    if (shown)
+        shown->hide();
+    settle();
+    EXPECT_EQ(bool(shown), goes != Goes::Object);
+    if (manager) {
+        // What is left is listed, and a popup of the manager opens and closes as before.
+        EXPECT_EQ(manager->MQ.size(), size_t(popup && other ? 2 : 1));
+        CFCPOPUPMENU* left = other ? static_cast<CFCPOPUPMENU*>(other.get()) : popup.get();
+        auto* menu = qobject_cast<QMenu*>(left->HMENU());
+        menu->popup(QPoint(20, 20));
+        WAIT_TRUE(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        WAIT_TRUE(!menu->isVisible());
+    }
+    popup.reset();
+    other.reset();
+    delete manager.data();
+    settle();
+}
+
+// ---- the task panel and the Outlook bar ----------------------------------------------------------
+
+template <class Base>
+struct Acting : Base {
+    std::function<void()> act;
+    int EXECUTEACTION(long, long, long, long) override
+    {
+        act();
+        return 0;
+    }
+};
+
+// A click on a task whose action closes the window or deletes the panel (or bar); `fill` adds
+// the task and answers where it will lie once laid out, `surface` is where the view takes the
+// mouse.
+template <class Model, class View>
+void taskAction(Goes goes, std::function<std::function<QPoint()>(Model&)> fill, std::function<QWidget*(View&)> surface)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto model = std::make_unique<Acting<Model>>();
+    int ran = 0;
+    model->act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : model.reset();
+    };
+    const auto task = fill(*model);
+    const QPointer<View> view = new View(*model, window);
+    view->setGeometry(0, 0, 200, 260);
+    window->resize(300, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    view->refresh();
+    QTest::mouseClick(surface(*view), Qt::LeftButton, {}, task());
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(model), goes == Goes::Window);
+    if (view) // a view without its model still takes the mouse
+        QTest::mouseClick(surface(*view), Qt::LeftButton, {}, QPoint(20, 20));
+    model.reset();
+    delete window.data();
+}
+
+void taskPanelAction(Goes goes)
+{
+    taskAction<POTASKPANELCLASS, TaskPanelView>(
+        goes,
+        [](POTASKPANELCLASS& panel) -> std::function<QPoint()> {
+            const long h = panel.ADDHEADER("Zadaci", 0);
+            const long t = panel.ADDTASK(h, "Briši", 1);
+            return [&panel, h, t] { return panel.task(h, t)->MOUSERECT.rect().translated(0, -panel.SCROLLPOS).center(); };
+        },
+        [](TaskPanelView& view) { return view.viewport(); });
+}
+
+void outlookBarAction(Goes goes)
+{
+    taskAction<POOUTLOOKBARCLASS, OutlookBarWidget>(
+        goes,
+        [](POOUTLOOKBARCLASS& bar) -> std::function<QPoint()> {
+            bar.INIT(1);
+            const long g = bar.ADDHEADER("Pošta");
+            const long t = bar.ADDTASK(g, "Briši", 1);
+            return [&bar, g, t] { return bar.task(g, t)->MOUSERECT.center(); };
+        },
+        [](OutlookBarWidget& widget) { return &widget; });
+}
+
+// ---- the tooltip control ------------------------------------------------------------------------
+
+enum class TipSignal { Shown, Popped };
+
+// A slot of `shown` or `popped` deletes the control, or its window; the tip is asked for by the
+// help event the window system's hover sends, and popped by a press on the window.
+void tooltipSignal(Goes goes, TipSignal signal)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->resize(200, 100);
+    QPointer<CFCTOOLTIPSCLASS> tips = new CFCTOOLTIPSCLASS;
+    tips->INIT(window);
+    tips->CREATETOOLTIP();
+    tips->ADDTOOL(QStringLiteral("Savjet"), QRect(0, 0, 50, 50));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    int ran = 0;
+    const auto act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : delete tips.data();
+    };
+    if (signal == TipSignal::Shown)
+        QObject::connect(tips.data(), &CFCTOOLTIPSCLASS::shown, act);
+    else
+        QObject::connect(tips.data(), &CFCTOOLTIPSCLASS::popped, act);
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &help);
+    if (signal == TipSignal::Popped && window && tips) {
+        ASSERT_TRUE(tips->ISTOOLVISIBLE());
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
+        if (window) // the press ended it
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // the window goes on taking the mouse without its tips
+        QApplication::sendEvent(window, &help);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    delete tips.data();
+    delete window.data();
+}
+
+// ---- alerted keys -------------------------------------------------------------------------------
+
+struct ActingKeys : CFCALERTKEYSCLASS {
+    std::function<void()> act;
+    void PROCESSALERTKEYS(int32_t) override { act(); }
+};
+
+// A key of the set pressed in the window; its PROCESSALERTKEYS deletes the set or the window.
+void alertKey(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto* entry = new QLineEdit(window);
+    auto keys = std::make_unique<ActingKeys>();
+    int ran = 0;
+    keys->act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : keys.reset();
+    };
+    keys->ADDKEY(cfckeys::keyCode(Qt::Key_F2, Qt::NoModifier));
+    keys->SETKEYS(entry);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::keyClick(entry, Qt::Key_F2);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // the field takes its keys again
+        QTest::keyClick(entry, Qt::Key_A);
+        EXPECT_EQ(entry->text(), QStringLiteral("a"));
+    }
+    keys.reset();
+    delete window.data();
+}
+
+// ---- the window extender -------------------------------------------------------------------------
+
+class FakeTray : public controls::TrayIcon {
+public:
+    bool shown = false;
+    bool add() override { return shown = true; }
+    void setIcon(const QIcon&) override {}
+    bool remove() override
+    {
+        shown = false;
+        return true;
+    }
+    bool isShown() const override { return shown; }
+    void setToolTip(const QString&) override {}
+};
+
+struct ClickedExtender : WINDOWEXTENDERCLASS {
+    std::function<void()> act;
+    void TRAYICONMOUSELEFT() override { act(); }
+};
+
+// A click on the tray icon whose handler deletes the window (the icon leaves the tray), or a
+// session end whose closingDown handler deletes the extender (the window closes all the same).
+void windowExtender(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    FakeTray tray;
+    QPointer<ClickedExtender> ext = new ClickedExtender;
+    ext->setTray(&tray);
+    ext->INIT(window, true, true, "Tray");
+    int ran = 0;
+    ext->act = [&] {
+        ++ran;
+        delete window.data();
+    };
+    QObject::connect(ext.data(), &WINDOWEXTENDERCLASS::closingDown, [&] {
+        ++ran;
+        delete ext.data();
+    });
+    ASSERT_TRUE(ext->SENDTOTRAY());
+    if (goes == Goes::Window)
+        emit tray.leftClicked();
+    else
+        ext->ENDSESSION();
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_FALSE(tray.shown);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(ext), goes != Goes::Object);
+    if (window) {
+        EXPECT_FALSE(window->isVisible());
+    }
+    delete ext.data();
+    delete window.data();
+}
+
+// ---- the type-ahead locator -------------------------------------------------------------------
+
+// A letter typed in a list finds its row; a slot of the list's currentChanged (or, with
+// `ownSearch`, the locator's own search function) deletes the locator or the window.
+void locator(Goes goes, bool ownSearch)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto* list = new QListView(window);
+    auto* model = new QStringListModel({QStringLiteral("Ana"), QStringLiteral("Branka"), QStringLiteral("Čedo")}, list);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(window))->addWidget(list);
+    QPointer<CFCQUEUELOCATORCLASS> locator = new CFCQUEUELOCATORCLASS;
+    int ran = 0;
+    const auto act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : delete locator.data();
+    };
+    if (ownSearch)
+        locator->INIT(list, [act](const QString&) { act(); });
+    else
+        locator->INIT(list);
+    locator->SETACTIVELOCATOR(0);
+    bool typed = false; // the list's own focus handling makes a row current first
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [&] {
+        if (!ownSearch && typed && ran == 0)
+            act();
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    list->setFocus();
+    WAIT_TRUE(list->hasFocus());
+    typed = true;
+    QTest::keyClick(list, Qt::Key_B);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(locator), goes == Goes::Window);
+    if (window) { // the list takes its keys on its own again
+        QTest::keyClick(list, Qt::Key_Home);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+    }
+    delete locator.data();
+    delete window.data();
+}
+
+struct Site {
+    const char* name;
+    std::vector<Goes> goes;
+    std::function<void(Goes)> run;
+};
+
+} // namespace
+
+TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
+{
+    const Site sites[] = {
+        {"toolbar: whole drop-down button's ONDROPDOWN", {Goes::Object, Goes::Manager, Goes::Window},
+         [](Goes g) { toolbarDropDown(g, true, false); }},
+        {"toolbar: split drop-down arrow's ONDROPDOWN", {Goes::Object, Goes::Manager, Goes::Window},
+         [](Goes g) { toolbarDropDown(g, false, false); }},
+        {"toolbar: drop-down menu entry's command", {Goes::Object, Goes::Manager, Goes::Window},
+         [](Goes g) { toolbarDropDown(g, false, true); }},
+        {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
+        {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
+        {"menu manager: entry's ONCLICK", {Goes::Object, Goes::Sibling, Goes::Manager},
+         [](Goes g) { menuHook(g, MenuHook::Click); }},
+        {"menu: ONUNINITMENUPOPUP", {Goes::Object, Goes::Sibling, Goes::Manager},
+         [](Goes g) { menuHook(g, MenuHook::Close); }},
+        {"menu: ONINITMENUPOPUP", {Goes::Object, Goes::Sibling, Goes::Manager},
+         [](Goes g) { menuHook(g, MenuHook::Open); }},
+        {"task panel: EXECUTEACTION", {Goes::Object, Goes::Window}, taskPanelAction},
+        {"Outlook bar: EXECUTEACTION", {Goes::Object, Goes::Window}, outlookBarAction},
+        {"tooltip control: shown", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Shown); }},
+        {"tooltip control: popped", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Popped); }},
+        {"alerted keys: PROCESSALERTKEYS", {Goes::Object, Goes::Window}, alertKey},
+        {"type-ahead locator: currentChanged slot", {Goes::Object}, [](Goes g) { locator(g, false); }},
+        {"type-ahead locator: its own search", {Goes::Object, Goes::Window}, [](Goes g) { locator(g, true); }},
+        {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
+    };
+    for (const Site& site : sites)
+        for (const Goes goes : site.goes) {
+            SCOPED_TRACE(testing::Message() << site.name << " deleting " << nameOf(goes));
+            site.run(goes);
+        }
+}
