@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "data/TableManagers.h"
+#include "procedures/common/BalanceRow.h"
 #include "procedures/common/VelmoraDll.h"
-#include "procedures/finance/FinanceRoutines.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
@@ -185,7 +185,7 @@ bool ListSet::newRecordHasParent(OrganiserList& l)
         return false;
     }
     // The finance tree's balance row is no category of the table.
-    if (id <= 0 || (control == ctl::Pr && id == finance::BalanceRowId) || !anyGone(parent->table, {id}))
+    if (id <= 0 || (control == ctl::Pr && id == VelmoraDll::kBalanceRowId) || !anyGone(parent->table, {id}))
         return true;
     vrt::sayRecordGone(tr);
     switch (control) {

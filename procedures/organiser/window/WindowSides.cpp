@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
+#include "procedures/common/BalanceRow.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/VelmoraDll.h"
-#include "procedures/finance/FinanceRoutines.h"
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "procedures/organiser/window/DispatcherSide.h"
@@ -126,7 +126,7 @@ bool OrganiserWindow::TabSide::treeHoldsGone(int tree)
     const bool groups = tree == ctl::ContactGroupTree;
     std::vector<long> ids;
     for (const VelmoraDll::TreeRow& r : groups ? VelmoraDll::KontaktiGrupaQ() : VelmoraDll::PrihodiRashodiQ())
-        if (r.ID > 0 && r.ID != finance::BalanceRowId)
+        if (r.ID > 0 && r.ID != VelmoraDll::kBalanceRowId)
             ids.push_back(r.ID);
     return anyGone(groups ? Tbl::CON_Group : Tbl::PrihodiRashodiKategorija, ids);
 }
