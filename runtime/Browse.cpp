@@ -571,7 +571,8 @@ int Browse::ask(int request)
             return REQUEST_CANCELLED;
         const auto primed = m_source.primeRecord();
         if (!primed) {
-            if (m_errors) {
+            // No error text: the source has told the user why already.
+            if (m_errors && !m_source.lastError().isEmpty()) {
                 m_errors->setErrorText(m_source.lastError());
                 m_errors->throwMessage(Msg_AddFailed);
             }

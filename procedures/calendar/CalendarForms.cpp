@@ -789,7 +789,10 @@ void TaskForm::showPartner()
 {
     QString company;
     const QString name = contactName(m_partner->text().toLong(), &company);
-    m_partnerName->setText(name);
+    // An empty entry is a private appointment, and says so beside it.
+    m_partnerName->setText(!name.isEmpty() || !m_partner->text().trimmed().isEmpty() || m_partnerToChoose
+                               ? name
+                               : tr(QStringLiteral("(bez partnera)")));
     m_company->setText(name.isEmpty() ? QString() : company);
 }
 
@@ -798,15 +801,17 @@ void TaskForm::showCategory() { m_categoryName->setText(mailpeople::categoryName
 void TaskForm::askPartner()
 {
     const std::optional<long> chosen = pickContact(this, m_partner->text().toLong());
-    if (chosen) {
+    if (chosen && *chosen != 0) {
         m_partner->setText(QString::number(*chosen));
-        showPartner();
-    } else {
-        // The caller's identifier stays; the names show that no contact goes with it.
-        m_partnerName->clear();
-        m_company->clear();
-        m_partner->setFocus();
+        m_partnerToChoose = false;
+    } else if (!contactExists(m_partner->text().toLong())) {
+        // Cancelled with no contact in the entry: the appointment has no partner, and the
+        // keys go on to its title.
+        m_partner->clear();
+        m_partnerToChoose = false;
+        m_subject->setFocus();
     }
+    showPartner();
 }
 
 void TaskForm::askCategory()
@@ -919,8 +924,7 @@ bool TaskForm::SrediProzor()
 void TaskForm::ShowLookups()
 {
     const CAL_CalendarEvents_Rec& r = CAL();
-    if (r.PARTNERID != 0)
-        showPartner();
+    showPartner();
     showCategory();
     selectRow(m_status, r.STATUS >= 0 && r.STATUS <= 2 ? r.STATUS : -1);
     selectRow(m_importance, r.IMPORTANCELEVEL >= 0 && r.IMPORTANCELEVEL <= 3 ? r.IMPORTANCELEVEL : -1);
@@ -952,6 +956,7 @@ void TaskForm::accept()
         const QString typed = m_partner->text().trimmed();
         const bool none = typed.isEmpty() ? !m_partnerToChoose : typed.toLong() == 0;
         if (!none && !contactExists(typed.toLong())) {
+            // Cancelled, the entry is left empty (no partner) for the next OK.
             askPartner();
             if (!contactExists(m_partner->text().toLong()))
                 return;

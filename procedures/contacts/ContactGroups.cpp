@@ -20,6 +20,7 @@
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/MailPeople.h"
+#include "runtime/SqlFilter.h"
 #include "runtime/Dialogs.h"
 #include "runtime/StepFault.h"
 #include "runtime/FileBrowse.h"
@@ -206,6 +207,15 @@ GroupTree::GroupTree(QWidget* parent)
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this, nullptr, nullptr, Qt::WidgetShortcut);
     connect(menuKey, &QShortcut::activated, this, [this] { showMenu(viewport()->mapToGlobal(visualRect(currentIndex()).center())); });
     refill();
+}
+
+bool groupStored(long id)
+{
+    vrt::FileManager& sql = Access(Tbl::SQL_File);
+    if (sql.ExecSql("SELECT 1 FROM " + vrt::quoteName(Access(Tbl::CON_Group).SqlName()) + " WHERE \"ID\" = " +
+                    std::to_string(id) + " LIMIT 1") != 0)
+        return true;
+    return sql.Next() == 0;
 }
 
 void GroupTree::refill()

@@ -65,6 +65,9 @@ private:
     std::vector<QIcon> m_icons;
 };
 
+// Whether `id` names a stored group; a read that fails answers true (nothing to say).
+bool groupStored(long id);
+
 // The group tree of a window: filled from the table, the current group, the context menu
 // (right button or Shift+F10) and the four commands.
 class GroupTree : public QTreeView {

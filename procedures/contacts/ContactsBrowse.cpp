@@ -96,7 +96,15 @@ public:
     {
         const QModelIndex at = m_tree->indexAt(DROPPOS);
         const long group = at.isValid() ? long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) : 0;
-        if (group == 0 || !DRAGGEDKEY.isValid() || !m_browse.source().load(DRAGGEDKEY))
+        if (group == 0 || !DRAGGEDKEY.isValid())
+            return;
+        // A group another program deleted meanwhile takes no contact: said, the tree read again.
+        if (!groupStored(group)) {
+            vrt::sayRecordGone(tx);
+            m_tree->refill();
+            return;
+        }
+        if (!m_browse.source().load(DRAGGEDKEY))
             return;
         if (CON().GRUPAID == group)
             return;
@@ -145,8 +153,18 @@ public:
         }, text);
     }
     static constexpr int kCompanyColumn = 0, kNameColumn = 1;
+    std::function<void()> groupGone; // a new contact's group was deleted meanwhile (said already)
+    QString lastError() const override { return m_told ? QString() : vrt::FileBrowseSource::lastError(); }
     std::optional<QVariant> primeRecord() override
     {
+        m_told = false;
+        if (group > 0 && !groupStored(group)) {
+            m_told = true;
+            vrt::sayRecordGone(tx);
+            if (groupGone)
+                groupGone();
+            return std::nullopt;
+        }
         vrt::FileManager& f = Access(Tbl::CON_Contacts);
         f.clearBuffer();
         CON().GRUPAID = int32_t(group);
@@ -154,6 +172,9 @@ public:
             return std::nullopt;
         return QVariant(qlonglong(CON().ID));
     }
+
+private:
+    bool m_told = false;
 };
 
 ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_pick(pick)
@@ -198,6 +219,7 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     connect(m_formCalls.get(), &SSTF::TBF::BROWSECLASS::resetWindow, m_list, &vrt::BrowseView::syncSelection);
     static_cast<ContactsManager*>(m_manager.get())->companion = m_formCalls.get();
     m_toGroup = std::make_unique<ContactToGroup>(*m_browse, m_list, m_groups);
+    m_source->groupGone = [this] { QMetaObject::invokeMethod(m_groups, &GroupTree::refill, Qt::QueuedConnection); };
     m_cells = std::make_unique<SBRW::EditInPlace>(m_list);
     m_cells->setTranslator([](const QString& text) {
         return text.startsWith(QLatin1String("%1 may be at most"))

@@ -4,6 +4,10 @@
 
 #include "procedures/contacts/AccountsWindow.h"
 #include "procedures/contacts/Contacts.h"
+#include "procedures/contacts/ContactGroups.h"
+#include "procedures/contacts/MailPeople.h"
+#include "procedures/common/TreeLists.h"
+#include "runtime/UpdateForm.h"
 #include "data/TableManagers.h"
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/organiser/lists/ListWidgets.h"
@@ -53,8 +57,17 @@ void attachMailPeople(organiser::FeatureHost& host)
     host.forms.attach(organiser::Form::F_Contact, [&window](const organiser::FormArgs&) { F_Contact(&window); });
     // A contact dragged from the address book onto a group moves into it and leaves the group shown.
     if (QTreeView* groups = panes.tree(organiser::tree::ContactGroups))
-        new organiser::TreeDropTarget(groups, organiser::draggedContacts, [&panes](const QList<long>& ids, const QModelIndex& at) {
+        new organiser::TreeDropTarget(groups, organiser::draggedContacts, [&panes, &window](const QList<long>& ids, const QModelIndex& at) {
             const long group = at.isValid() ? long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) : 0;
+            // A group another program deleted meanwhile takes no contact: said, the tree read
+            // again on the group shown before, when it is still there.
+            if (group != 0 && !groupStored(group)) {
+                vrt::sayRecordGone(tx);
+                if (VelmoraDll::TreeTableSource* source = window.contactGroups())
+                    VelmoraDll::S_FillContactGroupTree(*source);
+                panes.selectTreeRow(organiser::tree::ContactGroups, 0);
+                return;
+            }
             if (group != 0 && moveContactsToGroup(ids, group) > 0)
                 panes.lists().list(organiser::ctl::Kontakti).reset();
         });

@@ -218,13 +218,19 @@ QPlainTextEdit* noteEdit(QWidget* parent, const QString& control, int height)
     return n;
 }
 
-// Fetches the document the item belongs to when the thread's buffer holds another.
-void documentOfItem()
+// The stored document the item belongs to, fetched into the thread's buffer; 0 when there is
+// none. An empty list's mark (-1) or a document another program deleted is no document.
+long documentOfItem()
 {
-    if (IDS().DOKUMENTID != 0 && ID().ID != IDS().DOKUMENTID) {
-        ID().ID = IDS().DOKUMENTID;
-        Access(Tbl::IDokumenti).TryFetch(ID_Prefix::IDKey);
+    const long id = IDS().DOKUMENTID != 0 ? IDS().DOKUMENTID : ID().ID;
+    if (id <= 0 || !rowExists(Tbl::IDokumenti, id))
+        return 0;
+    if (ID().ID != id) {
+        ID().ID = int32_t(id);
+        if (Access(Tbl::IDokumenti).TryFetch(ID_Prefix::IDKey) != 0)
+            return 0;
     }
+    return id;
 }
 
 } // namespace
@@ -463,19 +469,18 @@ void Forms::F_ID_Stavke()
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
-    documentOfItem();
+    const long documentId = documentOfItem();
     RecordTarget target(Tbl::IDStavke);
-    // An item needs its document and the document's category.
-    if (ID().ID == 0 || ID().KATEGORIJAID == 0) {
+    // An item needs its stored document and the document's category.
+    if (documentId == 0 || ID().KATEGORIJAID == 0) {
         if (request == vrt::INSERT_RECORD)
             target.cancelAutoInc();
-        vrt::message(tr(ID().ID == 0 ? QStringLiteral("Prethodno unesite dokument !")
-                                     : QStringLiteral("Prethodno odaberite kategoriju !")),
+        vrt::message(tr(documentId == 0 ? QStringLiteral("Prethodno unesite dokument !")
+                                        : QStringLiteral("Prethodno odaberite kategoriju !")),
                      tr(QStringLiteral("Velmora")), vrt::Icon::Question);
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
         return;
     }
-    const long documentId = ID().ID;
     vrt::UpdateFormController controller(target, request, QStringLiteral("F_ID_Stavke"), translate());
     controller.setErrors(corvalde::ThreadManagersErrors());
     if (!controller.open()) {

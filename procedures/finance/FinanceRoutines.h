@@ -2,6 +2,7 @@
 #include <QString>
 #include <vector>
 
+#include "procedures/common/BalanceRow.h"
 #include "runtime/Decimal.h"
 
 class QTreeView;
@@ -17,7 +18,7 @@ class OrganiserList;
 // entries of a category's subtree with their totals rows, and the category commands.
 namespace finance {
 
-constexpr int BalanceRowId = 1000000;
+constexpr int BalanceRowId = VelmoraDll::kBalanceRowId;
 // The two standard roots: they alone get totals rows and cannot be changed or deleted.
 constexpr int IncomeRootId = 1;
 constexpr int ExpenseRootId = 2;

@@ -1,5 +1,6 @@
 // Products, categories, items and documents through the organiser window's own forms.
 #include "tests/procedures/BusinessFixture.h"
+#include "tests/procedures/OtherProgram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -332,6 +333,26 @@ TEST_F(BusinessTest, AnItemNeedsItsDocumentAndCategory)
     forms().F_ID_Stavke();
     EXPECT_EQ(testsupport::presenter().calls("message").back().text, QStringLiteral("Prethodno odaberite kategoriju !"));
     EXPECT_EQ(count(Access(Tbl::IDStavke).SqlName()), 0);
+
+    // An id that is no stored document: the empty list's mark, and a document another program
+    // deleted while the buffer still holds it with its category. Nothing is stored under either.
+    const long category = addCategory(Tbl::IDKategorija, "Prazna");
+    const long gone = addDocument(category);
+    ASSERT_EQ(otherProgramRuns("DELETE FROM " + tableName(Tbl::IDokumenti) + " WHERE ID = " + std::to_string(gone)), "");
+    for (const long given : {-1L, gone}) {
+        SCOPED_TRACE(given);
+        ID().ID = int32_t(gone);
+        ID().KATEGORIJAID = int32_t(category);
+        IDS() = IDStavke_Rec{};
+        IDS().DOKUMENTID = int32_t(given);
+        ASSERT_EQ(Access(Tbl::IDStavke).PrimeRecord(true), 0);
+        testsupport::presenter().clear();
+        GLOBALREQUEST = vrt::INSERT_RECORD;
+        forms().F_ID_Stavke();
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
+        EXPECT_EQ(testsupport::presenter().texts(), QStringList{QStringLiteral("Prethodno unesite dokument !")});
+        EXPECT_EQ(count(Access(Tbl::IDStavke).SqlName()), 0);
+    }
 }
 
 TEST_F(BusinessTest, AnAmountThatDoesNotFitIsRefusedNotCut)

@@ -509,14 +509,19 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
     EXPECT_EQ(r.at("STARTDATETIME").substr(0, 16), "2026-03-10 14:00");
 
     // From the calendar: category 12 is no category, partner 9999999 is none, and neither
-    // number shows. The contact picker opens as the form shows; cancelled, the form stays with
-    // empty names, and OK asks again (cancelled: the form stays). 0 typed stores no partner.
-    // From the ribbon (partner 0) the picker opens as well, and OK stores no partner at once.
-    for (const long given : {kNoEvent, 0L}) {
-        SCOPED_TRACE(given);
-        int asked = 0, askedAtOnce = 0;
+    // number shows. The contact picker opens as the form shows; cancelled, the appointment has
+    // no partner, said beside the empty entry, and the keys are in its title: OK stores it at
+    // once. From the ribbon (partner 0) the same. Typed letters opened the form: OK asks, and
+    // the next OK after a cancel stores no partner.
+    const struct {
+        long given;
+        bool typed;
+    } privateCases[] = {{kNoEvent, false}, {0L, false}, {kNoEvent, true}};
+    for (const auto& c : privateCases) {
+        SCOPED_TRACE(std::to_string(c.given) + (c.typed ? " typed" : ""));
+        int asked = 0, oks = 0;
         QStringList shown;
-        bool stayed = false;
+        QWidget* focused = nullptr;
         testsupport::ScopedDialogRunner second([&](QDialog& dialog) {
             if (qobject_cast<mailpeople::ContactsBrowse*>(&dialog)) { // the contact picker, cancelled
                 ++asked;
@@ -525,28 +530,30 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
             auto* form = qobject_cast<mailpeople::TaskForm*>(&dialog);
             if (!form)
                 return int(QDialog::Rejected);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
-            askedAtOnce = asked;
-            shown << form->partner()->text() << form->partnerName()->text() << form->findChild<QLineEdit*>("LABELID")->text()
-                  << form->categoryName()->text();
-            form->subject()->setText(QStringLiteral("Bez partnera"));
-            form->accept();
-            stayed = form->result() != QDialog::Accepted;
-            if (stayed) {
-                form->partner()->setText(QStringLiteral("0"));
+            if (!c.typed) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+            }
+            for (; oks < 3 && form->result() != QDialog::Accepted; ++oks) {
+                if (asked > 0 && shown.isEmpty()) {
+                    shown << form->partner()->text() << form->partnerName()->text()
+                          << form->findChild<QLineEdit*>("LABELID")->text() << form->categoryName()->text();
+                    focused = form->focusWidget();
+                }
+                form->subject()->setText(QStringLiteral("Bez partnera"));
                 form->accept();
             }
             return form->result();
         });
+        calendarSelection().typed = c.typed ? QStringLiteral("B") : QString();
         GLOBALREQUEST = 1;
         args = {};
-        args.partnerId = given;
+        args.partnerId = c.given;
         args.categoryId = 12;
         mailpeople::F_Zadaci(nullptr, args, {}, m_folder->path());
-        EXPECT_EQ(askedAtOnce, 1);
-        EXPECT_EQ(shown, (QStringList{"", "", "", ""}));
-        EXPECT_EQ(asked, given == kNoEvent ? 2 : 1);
-        EXPECT_EQ(stayed, given == kNoEvent);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(oks, c.typed ? 2 : 1);
+        EXPECT_EQ(shown, (QStringList{"", "(bez partnera)", "", ""}));
+        EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("SUBJECT"));
         EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
         const auto stored = row(CAL().EVENTID);
         EXPECT_EQ(stored.at("PARTNERID"), "0");

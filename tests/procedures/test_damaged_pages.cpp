@@ -21,6 +21,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <set>
+
 using testsupport::presenter;
 using testsupport::waitFor;
 
@@ -46,11 +49,11 @@ class DamagedPages : public AssembledOrganiserTest {
 protected:
     // Damages the table's middle leaf page with no connection of this process holding that
     // page in its cache: the next ones read the file as it lies.
-    void damageMiddleLeafPage(const std::string& table)
+    void damageMiddleLeafPage(const std::string& table, bool whole = false)
     {
         query("PRAGMA wal_checkpoint(TRUNCATE)");
         const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
-        ASSERT_EQ(testsupport::damageMiddleLeafPage(QString::fromStdString(database), QString::fromStdString(table)).toStdString(), "");
+        ASSERT_EQ(testsupport::damageMiddleLeafPage(QString::fromStdString(database), QString::fromStdString(table), whole).toStdString(), "");
         ASSERT_NE(plainRows(database, "PRAGMA quick_check").value(0), QStringLiteral("ok"));
         const std::string owner = GLO::OWNER;
         GLO::OWNER += ";";
@@ -261,4 +264,97 @@ TEST_F(DamagedPages, ANewRecordOnADamagedDatabaseIsRefusedWithAStatusLineAndNoRe
         presenter().clear();
     }
     EXPECT_TRUE(window->isVisible());
+}
+
+// Every list of the window over a table with one page zeroed whole, in its own order and in a
+// header's: it shows the rows on sound pages, in the order it shows them with the table
+// sound, whichever order reads the table's pages rather than an index.
+TEST_F(DamagedPages, EveryListShowsItsRowsOnSoundPagesInEveryOrder)
+{
+    struct Case {
+        int control;
+        const char* sortedBy; // a header sort that reads the table
+        std::unique_ptr<organiser::SqlListSource> source{};
+        vrt::BrowseQuery shown{};
+        std::vector<qint64> before[2]{};
+    };
+    Case cases[] = {
+        {organiser::ctl::Notes, "NOTE:NASLOV"},  {organiser::ctl::Kontakti, "CON:EMAIL"}, {organiser::ctl::Zadaci, "CAL:SUBJECT"},
+        {organiser::ctl::ID, "ID:NAPOMENA"},     {organiser::ctl::Pr, "PR:NAZIV"},        {organiser::ctl::Pass, "PAS:NAZIV"},
+        {organiser::ctl::Email, "EM:SUBJECT"},
+    };
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    const auto orderOf = [](const Case& c, int o) {
+        const organiser::ListDef& def = *organiser::listDef(c.control);
+        return o == 0 ? QString() : QStringLiteral("-%1,+%2").arg(QLatin1String(c.sortedBy), QLatin1String(def.sortKey));
+    };
+    const auto listed = [](Case& c) {
+        std::vector<qint64> ids;
+        if (!organiser::listDef(c.control)->lazy || !c.source->fetchIds(c.shown, ids))
+            for (const vrt::BrowseRow& r : c.source->fetchRows(c.shown))
+                ids.push_back(r.id.toLongLong());
+        return ids;
+    };
+    // Every table first holds enough rows for a middle leaf page (copies of the sample's), while
+    // the database is sound and takes writes.
+    for (Case& c : cases) {
+        const organiser::ListDef* def = organiser::listDef(c.control);
+        ASSERT_NE(def, nullptr);
+        const std::string table = Access(def->table).SqlName();
+        SCOPED_TRACE(table);
+        // A list under a group or category shows one: every row is put in the same.
+        if (*def->rangeField) {
+            const std::string field = QString::fromLatin1(def->rangeField).section(u':', 1).toStdString();
+            const std::string value = query("SELECT \"" + field + "\" FROM \"" + table + "\" GROUP BY 1 ORDER BY COUNT(*) DESC LIMIT 1").at(0);
+            query("UPDATE \"" + table + "\" SET \"" + field + "\" = " + value);
+            c.shown.rangeValue = QString::fromStdString(value).toLongLong();
+        }
+        std::string columns, values; // a mail's message id is unique
+        for (const std::string& name : query("SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 0")) {
+            columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+            values += (values.empty() ? "\"" : ", \"") + name + (name == "MESSAGEID" ? "\" || '.' || rowid" : "\"");
+        }
+        for (int doubled = 0; doubled < 8 && count(table) < 600; ++doubled)
+            query("INSERT INTO \"" + table + "\" (" + columns + ") SELECT " + values + " FROM \"" + table + "\"");
+        c.source = std::make_unique<organiser::SqlListSource>(*def);
+        for (int o = 0; o < 2; ++o) {
+            c.source->setOrderText(orderOf(c, o));
+            c.before[o] = listed(c);
+        }
+        ASSERT_GT(c.before[0].size(), 300u);
+    }
+    for (Case& c : cases) {
+        const std::string table = Access(organiser::listDef(c.control)->table).SqlName();
+        // Both kinds of damage in turn: the page's rows overwritten, and the page zeroed whole
+        // (the mail's among them).
+        const bool whole = (&c - cases) % 2 == 0;
+        SCOPED_TRACE(table + (whole ? " zeroed" : " overwritten"));
+        damageMiddleLeafPage(table, whole);
+        if (HasFatalFailure())
+            return;
+        QStringList kept; // what a plain SQLite reads of each row on its own
+        for (qint64 id : c.before[0])
+            kept << plainRows(database, "SELECT " + std::to_string(id) + " FROM \"" + table + "\" WHERE rowid = " + std::to_string(id));
+        ASSERT_LT(kept.size(), qsizetype(c.before[0].size())) << "rows on the damaged page";
+        for (int o = 0; o < 2; ++o) {
+            SCOPED_TRACE(orderOf(c, o).toStdString());
+            // A list read by ids in an order its index gives shows the rows it cannot read
+            // blank; every other read leaves them out.
+            const bool blank = o == 0 && organiser::listDef(c.control)->lazy;
+            std::vector<qint64> expected;
+            for (qint64 id : c.before[o])
+                if (blank || kept.contains(QString::number(id)))
+                    expected.push_back(id);
+            c.source->setOrderText(orderOf(c, o));
+            const std::vector<qint64> got = listed(c);
+            EXPECT_EQ(got, expected);
+            if (got != expected) {
+                std::set<qint64> a(got.begin(), got.end()), b(expected.begin(), expected.end());
+                std::vector<qint64> onlyGot, onlyExpected;
+                std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyGot));
+                std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyExpected));
+                ADD_FAILURE() << "listed only: " << testing::PrintToString(onlyGot) << " expected only: " << testing::PrintToString(onlyExpected);
+            }
+        }
+    }
 }

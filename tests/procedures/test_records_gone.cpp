@@ -12,6 +12,9 @@
 #include "data/Globals.h"
 #include "extensions/EditInPlaceView.h"
 #include "procedures/common/TranslationRefresh.h"
+#include "procedures/common/TreeLists.h"
+#include "procedures/common/TreeQueueModel.h"
+#include "procedures/organiser/window/Commands.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/contacts/Contacts.h"
 #include "procedures/contacts/ContactsBrowse.h"
@@ -19,6 +22,7 @@
 #include "runtime/ErrorClass.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
+#include "tests/procedures/RibbonClicks.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -227,5 +231,104 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStor
         }
         EXPECT_EQ(presenter().texts(), QStringList{c.said});
         EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE OPIS = 'izmjena'"), "0");
+        // The keys go to the list again: Down moves on, F2 edits the note there.
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const int at = notes.selected();
+        ASSERT_LT(at + 1, notes.rowCount());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        WAIT_EQ(notes.selected(), at + 1);
+        const auto editing = [&] {
+            const QList<QLineEdit*> editors = view->viewport()->findChildren<QLineEdit*>();
+            return std::any_of(editors.begin(), editors.end(), [](QLineEdit* e) { return e->isVisible() && e->hasFocus(); });
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        ASSERT_TRUE(waitFor(editing));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !editing(); }));
+    }
+}
+
+// A contact group, finance category or document category another program deleted meanwhile:
+// a new record under it (Adresar > Unos, a new income, a new outgoing document) is refused with
+// the one sentence, no form and nothing stored, and the tree or list it was chosen in is read
+// again without it. A tree also drops such a row at the next switch to its page.
+TEST_F(RecordsGone, ANewRecordUnderAGroupOrCategoryDeletedMeanwhileIsRefused)
+{
+    const auto shownIds = [&](int tree, int parents) {
+        QList<qlonglong> ids;
+        if (tree != 0) {
+            for (const VelmoraDll::TreeRow& r : static_cast<VelmoraDll::TreeQueueModel*>(panes->tree(tree)->model())->queue())
+                ids << r.ID;
+        } else {
+            for (int r = 0; r < list(parents).rowCount(); ++r)
+                ids << list(parents).browse().model().idAt(r).toLongLong();
+        }
+        return ids;
+    };
+    const struct {
+        const char* what;
+        int page, subPage, tree, parents;
+        const char* parentTable;
+        const char* childTable;
+        std::function<bool()> insert;
+    } cases[] = {
+        {"Adresar > Unos", 8, 0, organiser::tree::ContactGroups, 0, "CON_Group", "CON_Contacts",
+         [&] { return testsupport::clickRibbon(*frame, organiser::cmd::ContactInsert); }},
+        {"a new income or expense", 6, 0, organiser::tree::Categories, 0, "PrihodiRashodiKategorija", "PrihodiRashodi",
+         [&] { return panes->lists().ask(ctl::Pr, vrt::INSERT_RECORD) == vrt::REQUEST_CANCELLED; }},
+        {"a new outgoing document", 6, organiser::cmd::FinanceOutgoing, 0, ctl::IDK, "IDKategorija", "IDokumenti",
+         [&] { return panes->lists().ask(ctl::ID, vrt::INSERT_RECORD) == vrt::REQUEST_CANCELLED; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(c.page);
+        if (c.subPage) {
+            ASSERT_TRUE(testsupport::clickRibbon(*frame, c.subPage));
+        }
+        if (c.parents) {
+            ASSERT_TRUE(waitFor([&] { return list(c.parents).rowCount() > 1; }));
+        }
+        // The last of the user's own rows shown (not a standard finance root, not the balance row).
+        const auto chosenOnes = [&] {
+            QList<qlonglong> ids;
+            for (qlonglong id : shownIds(c.tree, c.parents))
+                if (id > (c.tree == organiser::tree::Categories ? 2 : 0) && id < 1000000)
+                    ids << id;
+            return ids;
+        };
+        ASSERT_GE(chosenOnes().size(), c.tree ? 2 : 1);
+        const qlonglong gone = chosenOnes().back();
+        if (c.tree) {
+            panes->selectTreeRow(c.tree, int(shownIds(c.tree, 0).indexOf(gone)) + 1);
+            ASSERT_TRUE(waitFor([&] { return panes->treeRowId(c.tree) == gone; }));
+        } else {
+            ASSERT_TRUE(list(c.parents).selectId(gone));
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(otherProgramRuns(std::string("DELETE FROM ") + c.parentTable + " WHERE ID = " + std::to_string(gone)), "");
+        const std::string children = one(std::string("SELECT COUNT(*) FROM ") + c.childTable);
+        int forms = 0;
+        testsupport::ScopedDialogRunner runner([&](QDialog&) {
+            ++forms;
+            return int(QDialog::Rejected);
+        });
+        presenter().clear();
+        EXPECT_TRUE(c.insert());
+        EXPECT_EQ(presenter().texts(), QStringList{kGone});
+        EXPECT_EQ(forms, 0);
+        EXPECT_EQ(one(std::string("SELECT COUNT(*) FROM ") + c.childTable), children);
+        EXPECT_TRUE(waitFor([&] { return !shownIds(c.tree, c.parents).contains(gone); }));
+
+        if (!c.tree)
+            continue;
+        // Deleted while another page shows: gone from the tree when its page shows again.
+        const qlonglong meanwhile = chosenOnes().front();
+        showPage(1);
+        ASSERT_EQ(otherProgramRuns(std::string("DELETE FROM ") + c.parentTable + " WHERE ID = " + std::to_string(meanwhile)), "");
+        presenter().clear();
+        showPage(c.page);
+        EXPECT_TRUE(waitFor([&] { return !shownIds(c.tree, 0).contains(meanwhile); }));
+        EXPECT_TRUE(presenter().texts().isEmpty());
     }
 }

@@ -1,13 +1,18 @@
 #include "procedures/organiser/lists/ListSet.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "data/TableManagers.h"
+#include "procedures/common/BalanceRow.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
 #include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/Odbc.h"
+#include "runtime/SqlFilter.h"
 #include "runtime/UpdateForm.h"
 #include "runtime/WindowManager.h"
 #include "services/Quilvo.h"
@@ -125,8 +130,85 @@ void ListSet::newSelection(OrganiserList& l)
     }
 }
 
-void ListSet::primeFields(OrganiserList& l)
+bool anyGone(Tbl table, const std::vector<long>& ids)
 {
+    std::set<long> wanted(ids.begin(), ids.end());
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (wanted.empty() || !c)
+        return false;
+    std::string in;
+    for (long id : wanted)
+        in += (in.empty() ? "" : ",") + std::to_string(id);
+    vrt::odbc::Statement s(*c);
+    if (!s.execDirect("SELECT COUNT(*) FROM " + vrt::quoteName(Access(table).SqlName()) + " WHERE \"ID\" IN (" + in + ")") ||
+        !s.fetch())
+        return false;
+    return s.integer(1).value_or(qint64(wanted.size())) < qint64(wanted.size());
+}
+
+namespace {
+
+// The row a new record of a list goes under: the list, the table of that row, and what is said
+// when none is chosen (nothing: the form asks for one, or the record goes under none).
+struct NewRecordParent {
+    int control;
+    Tbl table;
+    const char* noneChosen;
+};
+const NewRecordParent kParents[] = {
+    {ctl::Kontakti, Tbl::CON_Group, nullptr},
+    {ctl::Pr, Tbl::PrihodiRashodiKategorija, nullptr},
+    {ctl::ID, Tbl::IDKategorija, "Prethodno odaberite kategoriju !"},
+    {ctl::UD, Tbl::UDKategorija, "Prethodno odaberite kategoriju !"},
+    {ctl::Stavke, Tbl::IDokumenti, "Prethodno unesite dokument !"},
+    {ctl::Pass, Tbl::PasswordsKategorija, nullptr},
+    {ctl::PZadaci, Tbl::CON_Contacts, nullptr},
+    {ctl::PUD, Tbl::CON_Contacts, nullptr},
+    {ctl::PID, Tbl::CON_Contacts, nullptr},
+};
+
+} // namespace
+
+// A new record under a group, category, document or contact another program deleted
+// meanwhile (or under none where one must be chosen) is not made: said once, and the tree or
+// list the row was chosen in is read again.
+bool ListSet::newRecordHasParent(OrganiserList& l)
+{
+    const int control = l.def().control;
+    const auto parent = std::find_if(std::begin(kParents), std::end(kParents),
+                                     [control](const NewRecordParent& p) { return p.control == control; });
+    if (parent == std::end(kParents))
+        return true;
+    const long id = control == ctl::Pr ? m_financeCategory : long(l.source().rangeValue.toLongLong());
+    const auto tr = [](const QString& t) { return VelmoraDll::translator().QVSTR(t); };
+    if (id == kNoRecord && parent->noneChosen) {
+        vrt::message(tr(QString::fromUtf8(parent->noneChosen)), tr(QStringLiteral("Velmora")), vrt::Icon::Exclamation);
+        return false;
+    }
+    // The finance tree's balance row is no category of the table.
+    if (id <= 0 || (control == ctl::Pr && id == VelmoraDll::kBalanceRowId) || !anyGone(parent->table, {id}))
+        return true;
+    vrt::sayRecordGone(tr);
+    switch (control) {
+    case ctl::ID: list(ctl::IDK).reset(); break;
+    case ctl::UD: list(ctl::UDK).reset(); break;
+    case ctl::Stavke: list(ctl::ID).reset(); break;
+    case ctl::Pass: list(ctl::PKat).reset(); break;
+    case ctl::PZadaci:
+    case ctl::PUD:
+    case ctl::PID: list(ctl::Kontakti).reset(); break;
+    default:
+        if (m_side)
+            m_side->parentGone(control);
+        break;
+    }
+    return false;
+}
+
+bool ListSet::primeFields(OrganiserList& l)
+{
+    if (!newRecordHasParent(l))
+        return false;
     switch (l.def().control) {
     case ctl::Pr: // a new entry belongs to the category selected in the tree, so the list shows it
         PR().KATEGORIJAID = int32_t(m_financeCategory);
@@ -137,6 +219,7 @@ void ListSet::primeFields(OrganiserList& l)
         break;
     default: break;
     }
+    return true;
 }
 
 bool ListSet::editCell(OrganiserList& l, int row, int column, const QString& text)

@@ -22,7 +22,14 @@ public:
     virtual QIcon icon(const QString& name) = 0; // of an icon-table name ("~smiley1.ico")
     // Whether the list is on screen or made to be; one that is not is read when first asked.
     virtual bool shows(int control) { return true; }
+    // The group or finance category a new record of the list was to go into is no longer
+    // stored: its tree is read again.
+    virtual void parentGone(int control) {}
 };
+
+// Whether one of `ids` names no stored row of `table` (another program deleted it). A read
+// that fails says nothing: false.
+bool anyGone(Tbl table, const std::vector<long>& ids);
 
 class ListSet : private ListOwner {
 public:
@@ -78,11 +85,12 @@ public:
 
 private:
     void newSelection(OrganiserList& list) override;
-    void primeFields(OrganiserList& list) override;
+    bool primeFields(OrganiserList& list) override;
     void updated(OrganiserList& list, int request) override;
     bool editCell(OrganiserList& list, int row, int column, const QString& text) override;
     QIcon icon(const QString& name) override;
     void wire();
+    bool newRecordHasParent(OrganiserList& list);
     // Reads the notes again in the order shown, `added` placed before `before`.
     void rereadNotes(const QVariant& added, const QVariant& before);
 

@@ -111,6 +111,13 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
     connect(&list.model(), &QAbstractItemModel::modelReset, this, &OrganiserListView::syncSelection);
+    // A read that takes an open editor away (its row deleted meanwhile) gives the keyboard to
+    // the list: a focused editor that is hidden would hand it on as Tab does, or to nothing.
+    connect(&list.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        QWidget* focused = QApplication::focusWidget();
+        if (state() == EditingState && (!focused || viewport()->isAncestorOf(focused)))
+            setFocus(Qt::OtherFocusReason);
+    });
     if (dragsRows(list.def().control)) {
         setDragEnabled(true);
         setDragDropMode(DragOnly);

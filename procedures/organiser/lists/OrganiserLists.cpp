@@ -198,11 +198,11 @@ std::string SqlListSource::columnsSql() const
 std::string SqlListSource::fromSql(const std::string& where) const
 {
     const std::string main = vrt::quoteName(m_def.prefix);
-    std::string sql = " FROM (SELECT * FROM " + vrt::quoteName(Access(m_def.table).SqlName()) + where + ") AS " + main;
+    std::string sql = " FROM (SELECT * FROM " + tableSql(m_def.table) + where + ") AS " + main;
     for (const ListJoin& j : m_def.joins) {
         const QString on = QString::fromLatin1(j.on);
         const int eq = on.indexOf(u'=');
-        sql += " LEFT JOIN " + vrt::quoteName(Access(j.table).SqlName()) + " AS " + vrt::quoteName(j.prefix) + " ON "
+        sql += " LEFT JOIN " + tableSql(j.table) + " AS " + vrt::quoteName(j.prefix) + " ON "
                + vrt::quoteName(j.prefix) + "." + vrt::quoteName(on.left(eq).toStdString()) + " = " + main + "."
                + vrt::quoteName(on.mid(eq + 1).toStdString());
     }
@@ -302,23 +302,147 @@ QStringList SqlListSource::readCells(vrt::odbc::Statement& s) const
     return cells;
 }
 
+namespace {
+void lookForDamageBehindMissingRows(Tbl listed);
+}
+
 std::vector<vrt::BrowseRow> SqlListSource::fetchRows(const vrt::BrowseQuery& query)
 {
     std::vector<vrt::BrowseRow> rows;
-    std::vector<vrt::SqlParam> params;
     m_blocks.clear();
     m_textsRead = 0;
-    const std::string sql = selectSql(query, params);
     rows.reserve(m_lastCount);
-    run(sql, params, [&](vrt::odbc::Statement& s) {
-        vrt::BrowseRow row;
-        row.cells = readCells(s);
-        row.id = row.cells.value(m_idColumn).toLongLong();
-        rows.push_back(std::move(row));
-        return true;
-    });
+    const auto read = [&] {
+        rows.clear();
+        std::vector<vrt::SqlParam> params;
+        const std::string sql = selectSql(query, params);
+        bool keyless = false;
+        const bool ok = run(sql, params, [&](vrt::odbc::Statement& s) {
+            vrt::BrowseRow row;
+            row.cells = readCells(s);
+            // A row numbered 0 or without its key is no record (the program numbers from 1):
+            // a page overwritten with zeros reads so.
+            row.id = row.cells.value(m_idColumn).toLongLong();
+            if (row.id.toLongLong() <= 0)
+                return keyless = true;
+            rows.push_back(std::move(row));
+            return true;
+        });
+        if (keyless)
+            lookForDamageBehindMissingRows(m_def.table);
+        return ok;
+    };
+    // A damaged page fails the statement at the first row on it, in whatever order: the list
+    // is read again around it.
+    if (!read() && readAroundDamage()) {
+        read();
+        readWhole();
+    }
     m_lastCount = rows.size();
     return rows;
+}
+
+namespace {
+
+// The row numbers `sql` gives on `c`; false when it failed.
+bool rowNumbers(vrt::odbc::Connection& c, const std::string& sql, std::vector<long long>& out)
+{
+    vrt::odbc::Statement s(c);
+    out.clear();
+    return s.execDirect(sql) && s.fetchIntegers(out);
+}
+
+std::string numberList(const std::vector<long long>& ids, size_t from, size_t to)
+{
+    std::string list;
+    for (size_t i = from; i < to; ++i)
+        list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+    return list;
+}
+
+// The rows of `table` that read, as a query over their row numbers, or empty when the whole
+// table reads (or there is no index to read around with). The row numbers come from one of the
+// table's indexes, which holds them all without the table's pages; each is then looked up in
+// the table by its number, a few hundred at a time and a failing lot halved until the rows
+// that fail stand alone. A row on a page overwritten is not found, one on a zeroed page fails:
+// neither is listed. An index entry whose row is missing fails a statement that reads the
+// table through the index, which is why a list's own order meets the damage too.
+std::string readableRows(vrt::odbc::Connection& c, const std::string& table)
+{
+    constexpr size_t kLot = 500;
+    const std::string name = vrt::quoteName(table);
+    std::string index;
+    {
+        vrt::odbc::Statement s(c);
+        if (!s.execDirect("SELECT name FROM pragma_index_list('" + table + "') WHERE partial = 0 ORDER BY seq LIMIT 1") || !s.fetch())
+            return {};
+        index = s.text(1).value_or("");
+    }
+    // Every column read, and the key there: a row overwritten with zeros reads as all nulls.
+    std::string everyColumn, key;
+    {
+        vrt::odbc::Statement s(c);
+        if (index.empty() || !s.execDirect("SELECT name, pk FROM pragma_table_info('" + table + "')"))
+            return {};
+        while (s.fetch()) {
+            const std::string column = vrt::quoteName(s.text(1).value_or(""));
+            everyColumn += (everyColumn.empty() ? "quote(" : " || quote(") + column + ")";
+            if (s.integer(2).value_or(0) != 0)
+                key += " AND " + column + " IS NOT NULL";
+        }
+    }
+    const std::string readsAll = "length(" + everyColumn + ") IS NOT NULL" + key;
+    std::vector<long long> listed, found, kept;
+    // Every row through the index, each read whole: the table is sound.
+    if (rowNumbers(c, "SELECT rowid FROM main." + name + " INDEXED BY " + vrt::quoteName(index) + " WHERE " + readsAll, found))
+        return {};
+    if (!rowNumbers(c, "SELECT rowid FROM main." + name + " INDEXED BY " + vrt::quoteName(index), listed))
+        return {};
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::vector<std::pair<size_t, size_t>> lots;
+    for (size_t at = 0; at < listed.size(); at += kLot)
+        lots.push_back({at, std::min(listed.size(), at + kLot)});
+    while (!lots.empty()) {
+        const auto [from, to] = lots.back();
+        lots.pop_back();
+        if (rowNumbers(c, "SELECT rowid FROM main." + name + " WHERE rowid IN (" + numberList(listed, from, to) + ") AND " + readsAll,
+                       found)) {
+            // Only the numbers asked for: a page overwritten with zeros holds rows numbered 0.
+            for (long long id : found)
+                if (std::binary_search(listed.begin() + long(from), listed.begin() + long(to), id))
+                    kept.push_back(id);
+        } else if (to - from > 1) {
+            lots.push_back({from, from + (to - from) / 2});
+            lots.push_back({from + (to - from) / 2, to});
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    return "(SELECT * FROM main." + name + " WHERE rowid IN (" + (kept.empty() ? std::string("NULL") : numberList(kept, 0, kept.size())) + "))";
+}
+
+} // namespace
+
+std::string SqlListSource::tableSql(Tbl table) const
+{
+    const auto around = m_readable.find(table);
+    return around != m_readable.end() ? around->second : vrt::quoteName(Access(table).SqlName());
+}
+
+bool SqlListSource::readAroundDamage()
+{
+    m_readable.clear();
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c || !vrt::odbc::isDamageText(m_error.toStdString()))
+        return false;
+    std::vector<Tbl> tables{m_def.table};
+    for (const ListJoin& j : m_def.joins)
+        tables.push_back(j.table);
+    for (Tbl t : tables)
+        if (!m_readable.count(t))
+            if (std::string rows = readableRows(*c, Access(t).SqlName()); !rows.empty())
+                m_readable[t] = std::move(rows);
+    return !m_readable.empty();
 }
 
 namespace {
@@ -399,8 +523,21 @@ bool SqlListSource::fetchIds(const vrt::BrowseQuery& query, std::vector<qint64>&
     vrt::odbc::Statement s(*c);
     ids.reserve(m_lastCount);
     inlineIntegers(sql, params);
-    if (!s.prepare(sql) || (bindAll(s, params), !s.execute()) || !s.fetchIntegers(ids))
+    if (!s.prepare(sql) || (bindAll(s, params), !s.execute()) || !s.fetchIntegers(ids)) {
         m_error = QString::fromStdString(s.error().text);
+        // An order the index does not give reads the table's pages, a damaged one too: the
+        // ids are read again around it.
+        if (readAroundDamage()) {
+            ids.clear();
+            params.clear();
+            sql = selectSql(query, params, true);
+            inlineIntegers(sql, params);
+            vrt::odbc::Statement again(*c);
+            if (!again.prepare(sql) || (bindAll(again, params), !again.execute()) || !again.fetchIntegers(ids))
+                m_error = QString::fromStdString(again.error().text);
+            readWhole();
+        }
+    }
     m_lastCount = ids.size();
     return true;
 }
@@ -712,8 +849,10 @@ std::optional<QVariant> SqlListSource::primeRecord()
         const int field = f.FILE->fieldIndex(splitLabel(QLatin1String(m_def.rangeField)).second.toStdString());
         *static_cast<int32_t*>(f.FILE->fields[size_t(field)].at(f.BUFFER)) = rangeValue.toInt();
     }
-    if (m_fields)
-        m_fields->primeFields();
+    if (m_fields && !m_fields->primeFields()) {
+        m_error.clear(); // told already
+        return std::nullopt;
+    }
     if (f.PrimeRecord(true) != 0) {
         m_error = f.ErrorText();
         return std::nullopt;
@@ -1025,10 +1164,9 @@ bool OrganiserList::editCell(int row, int column, const QString& text)
     return m_owner && m_owner->editCell(*this, row, column, text);
 }
 
-void OrganiserList::primeFields()
+bool OrganiserList::primeFields()
 {
-    if (m_owner)
-        m_owner->primeFields(*this);
+    return !m_owner || m_owner->primeFields(*this);
 }
 
 void OrganiserList::selectionChanged()

@@ -22,8 +22,9 @@ namespace organiser {
 class RecordFields {
 public:
     virtual ~RecordFields() = default;
-    // Fills the new record's buffer before it is numbered and stored.
-    virtual void primeFields() = 0;
+    // Fills the new record's buffer before it is numbered and stored; false: no new record
+    // (the user has been told why).
+    virtual bool primeFields() = 0;
 };
 
 // Reads a list's rows with one statement on the calling thread's connection.
@@ -86,6 +87,13 @@ private:
     bool run(const std::string& sql, const std::vector<vrt::SqlParam>& params,
              const std::function<bool(vrt::odbc::Statement&)>& row) const;
     QStringList readCells(vrt::odbc::Statement& s) const;
+    // The table as the list's statements read it: its name, or while a damaged page is read
+    // around, a query of its rows on sound pages.
+    std::string tableSql(Tbl table) const;
+    // After a statement met a damaged page: the tables of the list a whole read fails on are
+    // read around from now until readWhole(); false when none is (the failure was no damage).
+    bool readAroundDamage();
+    void readWhole() { m_readable.clear(); }
     std::vector<QStringList> readBlock(const std::vector<qint64>& ids, int block) const;
     std::optional<vrt::SqlPart> locatorCondition(const vrt::BrowseQuery& query, int column, const QString& text);
     vrt::SqlPart dayCondition(const vrt::BrowseQuery& query, const std::string& date, const QString& text,
@@ -103,6 +111,7 @@ private:
     mutable std::map<int, std::vector<QStringList>> m_blocks;
     mutable size_t m_textsRead = 0;
     size_t m_lastCount = 0;
+    std::map<Tbl, std::string> m_readable; // tables read around a damaged page
 };
 
 // Roles beyond Qt's own.
@@ -183,8 +192,9 @@ public:
     virtual ~ListOwner() = default;
     // After every change of the list's selected row (select, and a reset that moved it).
     virtual void newSelection(OrganiserList& list) = 0;
-    // Fills the buffer of the list's new record before it is numbered and stored.
-    virtual void primeFields(OrganiserList& list) = 0;
+    // Fills the buffer of the list's new record before it is numbered and stored; false: no
+    // new record (the user has been told why).
+    virtual bool primeFields(OrganiserList& list) = 0;
     // A form completed `request` on the list's record; the list is read again next.
     virtual void updated(OrganiserList& list, int request) = 0;
     // Writes a cell edited in place; false: refused.
@@ -273,7 +283,7 @@ private:
     const QStringList& cells(int row) override;
     QIcon icon(const QString& name) override;
     bool editCell(int row, int column, const QString& text) override;
-    void primeFields() override;
+    bool primeFields() override;
     void selectionChanged();
 
     const ListDef& m_def;

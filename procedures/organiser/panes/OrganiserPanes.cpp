@@ -21,6 +21,7 @@
 #include "controls/Images.h"
 #include "controls/OrganiserControls.h"
 #include "procedures/common/Tornavellic.h"
+#include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/VelmoraDll.h"
@@ -49,6 +50,20 @@ public:
     }
     void financeChanged() override {} // nothing on the window's side computes the totals again
     bool contactStored() override { return m_panes && m_panes->showContactGroupsAgain(); }
+    // The tree read again, on the row chosen before when it is still there (the lists follow).
+    void parentGone(int control) override
+    {
+        if (!m_panes)
+            return;
+        if (control == ctl::Kontakti) {
+            if (VelmoraDll::TreeTableSource* groups = m_window.contactGroups())
+                VelmoraDll::S_FillContactGroupTree(*groups);
+            m_panes->selectTreeRow(tree::ContactGroups, 0);
+        } else if (control == ctl::Pr) {
+            m_window.paneRoutines().FillFinanceCategoryTree();
+            m_panes->selectTreeRow(tree::Categories, 0);
+        }
+    }
     OrganiserPanes* m_panes = nullptr;
     QIcon icon(const QString& name) override { return controls::imageIcon(m_folder, name); }
     bool shows(int control) override { return m_window.manager().madeControl(control) != nullptr; }

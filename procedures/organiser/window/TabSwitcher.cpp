@@ -1,5 +1,7 @@
 #include "procedures/organiser/window/TabSwitcher.h"
 
+#include "procedures/organiser/window/ControlNumbers.h"
+
 namespace organiser {
 
 int TabSwitcher::tabChanged(int page)
@@ -45,6 +47,11 @@ int TabSwitcher::tabChanged(int page)
             if (int failed = m_panes.FillFinanceCategoryTree())
                 return failed;
             m_side.selectCategoryRow(1);
+        } else if (m_side.treeHoldsGone(ctl::CategoryTree)) {
+            // Read again, on the category chosen before when it is still there.
+            if (int failed = m_panes.FillFinanceCategoryTree())
+                return failed;
+            m_side.selectCategoryRow(0);
         }
         m_side.showFinancePage(1);
         m_frame.notify(1, 101);
@@ -58,6 +65,9 @@ int TabSwitcher::tabChanged(int page)
                 return failed;
             m_side.contactGroupTree(true);
         } else {
+            if (m_side.treeHoldsGone(ctl::ContactGroupTree))
+                if (int failed = m_side.fillContactGroupTree())
+                    return failed;
             m_side.contactGroupTree(false);
         }
         break;

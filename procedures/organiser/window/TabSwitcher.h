@@ -30,6 +30,8 @@ public:
         virtual int fillContactGroupTree() = 0;       // S_FillContactGroupTree; a failure flag
         // Selects row 1 of the tree when it was just filled, else focuses it; a new selection.
         virtual void contactGroupTree(bool select) = 0;
+        // Whether the tree (53 or 119) shows a row another program deleted meanwhile.
+        virtual bool treeHoldsGone(int tree) { return false; }
         virtual void resetForce() = 0;
     };
 

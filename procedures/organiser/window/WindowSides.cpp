@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
+#include "procedures/common/BalanceRow.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "procedures/organiser/window/DispatcherSide.h"
 #include "procedures/organiser/window/KorbelsteenStart.h"
@@ -117,6 +119,16 @@ void OrganiserWindow::TabSide::contactGroupTree(bool filled)
         if (QWidget* tree = m_w.m_manager->control(ctl::ContactGroupTree))
             tree->setFocus();
     m_w.m_dispatcherSide->postNewSelection(ctl::ContactGroupTree);
+}
+
+bool OrganiserWindow::TabSide::treeHoldsGone(int tree)
+{
+    const bool groups = tree == ctl::ContactGroupTree;
+    std::vector<long> ids;
+    for (const VelmoraDll::TreeRow& r : groups ? VelmoraDll::KontaktiGrupaQ() : VelmoraDll::PrihodiRashodiQ())
+        if (r.ID > 0 && r.ID != VelmoraDll::kBalanceRowId)
+            ids.push_back(r.ID);
+    return anyGone(groups ? Tbl::CON_Group : Tbl::PrihodiRashodiKategorija, ids);
 }
 
 void OrganiserWindow::TabSide::resetForce() { m_w.m_dispatcherSide->resetForce(); }

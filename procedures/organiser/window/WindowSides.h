@@ -26,6 +26,7 @@ public:
     bool contactGroupQueueEmpty() override;
     int fillContactGroupTree() override;
     void contactGroupTree(bool select) override;
+    bool treeHoldsGone(int tree) override;
     void resetForce() override;
 
 private:
