@@ -67,7 +67,9 @@ int FinanceRoutines::FillFinanceCategoryTree()
     VelmoraDll::CategoryTableSource& categories = m_categories ? *m_categories : own;
     VelmoraDll::S_FillPrihodiRashodi(categories, VelmoraDll::translator());
     VelmoraDll::TreeQueue& q = VelmoraDll::PrihodiRashodiQ();
-    // The order values follow the displayed order, so moves within the tree are stable.
+    // The order values follow the displayed order, so moves within the tree are stable. A write
+    // refused (full disk, a row gone) abandons the renumbering: one sentence, not one per row,
+    // and the tree shows in its order all the same.
     vrt::FileManager& f = Access(Tbl::APrihodiRashodiKategorija);
     for (size_t i = 0; i < q.size(); ++i) {
         if (q[i].ID == 0)
@@ -81,11 +83,13 @@ int FinanceRoutines::FillFinanceCategoryTree()
         };
         if (f.TryFetch(APRK.IDKey) != 0) {
             fail("W_First Move 1prk :");
-            continue;
+            break;
         }
         APRK().REDOSLIJED = order;
-        if (f.TryUpdate() != 0)
+        if (f.TryUpdate() != 0) {
             fail("W_First Move 2prk :");
+            break;
+        }
         q[i].REDOSLIJED = order;
     }
     VelmoraDll::TreeRow balance;

@@ -12,6 +12,8 @@
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/OtherProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -782,6 +784,34 @@ TEST_F(WindowPagesTest, TheContactNoteIsShownAndSavedForItsContact)
     w.panes->pumpEvents();
     EXPECT_FALSE(note->isEnabled());
     EXPECT_TRUE(note->toPlainText().isEmpty());
+}
+
+// A note left on a contact another program deleted meanwhile: one sentence, nothing stored,
+// and the contact list, read again, no longer offers the contact.
+TEST_F(WindowPagesTest, TheNoteOfAContactDeletedMeanwhileIsToldAndTheContactLeavesTheList)
+{
+    OpenedWindow& w = *m_window;
+    w.show(7, 0);
+    ListSet& lists = w.panes->lists();
+    OrganiserList& contacts = lists.list(ctl::Kontakti);
+    lists.setContactGroup(std::stol(query("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = 1")[0]));
+    ASSERT_TRUE(contacts.selectId(qlonglong(1)));
+    w.panes->pumpEvents();
+    auto* note = qobject_cast<QPlainTextEdit*>(w.control(ctl::ContactNote));
+    ASSERT_NE(note, nullptr);
+    note->selectAll();
+    note->insertPlainText(QStringLiteral("Nazvati ČĆĐŠŽ čćđšž"));
+    ASSERT_EQ(otherProgramRuns("DELETE FROM CON_CONTACTS WHERE ID = 1"), "");
+    testsupport::presenter().clear();
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(note, &out);
+    const auto told = testsupport::presenter().calls(QStringLiteral("message"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena."));
+    EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("stop")).empty());
+    EXPECT_TRUE(query("SELECT ID FROM CON_CONTACTS WHERE ID = 1").empty()) << "nothing stored";
+    for (int r = 0; r < contacts.rowCount(); ++r)
+        EXPECT_NE(contacts.cell(QStringLiteral("CON:ID"), r), QStringLiteral("1")) << "row " << r;
 }
 
 // Every icon the lists name is drawn, and the window's lists show them in their rows.

@@ -1,5 +1,5 @@
 // The steps a user takes long after the start (a mail deleted or moved, a read mark, a drag,
-// the task categories written as the page shows) while another program deletes the row, the
+// the task and finance categories written as their page shows) while another program deletes the row, the
 // disk is full, or another program holds the database: each is told in one sentence, the step
 // is abandoned with nothing half written, and the stop window, which ends the program, never
 // comes.
@@ -10,6 +10,7 @@
 #include "procedures/calendar/CalendarRoutines.h"
 #include "procedures/common/OpenFiles.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/finance/FinanceRoutines.h"
 #include "procedures/mail/MailActions.h"
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/OrganiserData.h"
@@ -174,6 +175,21 @@ std::vector<Site> sites()
              panes::CalendarRoutines(side).T_CategoriesColor();
          },
          [](const Ids&) { return std::string("SELECT COUNT(*) FROM CAL_EventCategories"); }},
+        // Every category out of its shown order, so the page writes one order per row.
+        {"the finance categories' order as Financije shows",
+         [](const Ids&) { return std::string("UPDATE PRIHODIRASHODIKATEGORIJA SET REDOSLIJED = 0"); }, nullptr,
+         [](const Ids&) {
+             struct NoPage : finance::FinanceSide {
+                 QString translate(const QString& t) override { return t; }
+                 organiser::OrganiserList* entries() override { return nullptr; }
+                 QTreeView* tree() override { return nullptr; }
+                 void showTree() override {}
+                 int categoryForm() override { return 0; }
+                 void selectListRow(int) override {}
+             } side;
+             finance::FinanceRoutines(side, false).FillFinanceCategoryTree();
+         },
+         [](const Ids&) { return std::string("SELECT group_concat(REDOSLIJED) FROM PRIHODIRASHODIKATEGORIJA"); }},
     };
 }
 

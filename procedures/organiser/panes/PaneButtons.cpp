@@ -164,11 +164,16 @@ int PaneButtons::saveContactNote()
         CON().NAPOMENA = text.toStdString();
         rc = f.TryUpdate();
     }
+    OrganiserList& contacts = l.list(ctl::Kontakti);
     if (rc != 0) {
-        vrt::stepFailed(QStringLiteral("W_First Napomena :") + QString::number(id), rc, f.ErrorText());
+        // A contact another program deleted leaves the list, which otherwise still offers it.
+        if (vrt::stepFailed(QStringLiteral("W_First Napomena :") + QString::number(id), rc, f.ErrorText()) == vrt::Fault::RowGone) {
+            const qlonglong shown = contacts.selectedId().toLongLong();
+            contacts.reset();
+            contacts.browse().selectId(shown);
+        }
         return 0;
     }
-    OrganiserList& contacts = l.list(ctl::Kontakti);
     contacts.reset();
     contacts.browse().selectId(qlonglong(id));
     return 0;
