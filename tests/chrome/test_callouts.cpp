@@ -195,9 +195,10 @@ void selfDrawnCustomize(Goes goes)
     delete window.data();
 }
 
-// An edited entry field on the self-drawn toolbar whose focus-leaving event deletes the field,
-// the toolbar or the window, while the focus goes to the field below by a click or by Tab.
-void selfDrawnFieldLeft(Goes goes, bool byTab)
+// An edited entry field (or combo box) on the self-drawn toolbar whose focus-leaving event
+// deletes the field, the next field, the toolbar or the window, while the focus goes to the
+// field below by a click or on by Tab.
+void selfDrawnFieldLeft(Goes goes, bool byTab, bool combo)
 {
     QPointer<QWidget> window = new QWidget;
     auto* host = new QWidget(window);
@@ -220,14 +221,17 @@ void selfDrawnFieldLeft(Goes goes, bool byTab)
         }
     });
     tb->ADDBAND(1, 0, QStringLiteral("Traži"));
-    tb->ADDENTRY(1, 41, QStringLiteral("početak"));
+    if (combo)
+        tb->ADDCOMBO(1, 41, QStringLiteral("početak"));
+    else
+        tb->ADDENTRY(1, 41, QStringLiteral("početak"));
     tb->ADDENTRY(1, 42, QStringLiteral("drugi"));
     tb->INIT();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QPointer<QLineEdit> entry;
-    for (QLineEdit* e : tb->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QLineEdit* e : tb->findChildren<QLineEdit*>())
         if (e->text() == QStringLiteral("početak"))
             entry = e;
     ASSERT_TRUE(entry);
@@ -618,9 +622,11 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
         {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
         {"self-drawn toolbar: entry field's focus leaving, by a click", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
-         [](Goes g) { selfDrawnFieldLeft(g, false); }},
+         [](Goes g) { selfDrawnFieldLeft(g, false, false); }},
         {"self-drawn toolbar: entry field's focus leaving, by Tab", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
-         [](Goes g) { selfDrawnFieldLeft(g, true); }},
+         [](Goes g) { selfDrawnFieldLeft(g, true, false); }},
+        {"self-drawn toolbar: combo box's focus leaving, by a click", {Goes::Object, Goes::Manager, Goes::Window},
+         [](Goes g) { selfDrawnFieldLeft(g, false, true); }},
         {"menu manager: entry's ONCLICK", {Goes::Object, Goes::Sibling, Goes::Manager},
          [](Goes g) { menuHook(g, MenuHook::Click); }},
         {"menu: ONUNINITMENUPOPUP", {Goes::Object, Goes::Sibling, Goes::Manager},
