@@ -1158,16 +1158,18 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
         for (Item& i : b.CONTROLQ)
             if (DropComboClass* c = comboOf(&i); c && c->owns(watched)) {
                 const long id = i.ID;
-                if (e->type() == QEvent::FocusOut) {
-                    const auto life = lifeToken();
-                    c->focusLeft(id);
-                    // The item's handler may have deleted the field, or others before it, or
-                    // the toolbar itself.
-                    if (life.expired())
-                        return false;
-                    c = comboOf(GETCONTROL(id));
-                    if (!c || !c->owns(watched))
-                        return false;
+                if (e->type() == QEvent::FocusOut && c->BCHANGED) {
+                    // Qt is moving the focus and goes on using the widgets it moves it between,
+                    // which the item's handler may delete (the field, the toolbar, the whole
+                    // window): the edit is reported once the move is over, if the field is
+                    // still this item's.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, id, field = QPointer<QWidget>(c->m_widget)] {
+                            if (DropComboClass* now = comboOf(GETCONTROL(id)); now && field && now->m_widget == field)
+                                now->focusLeft(id);
+                        },
+                        Qt::QueuedConnection);
                 }
                 c->trackBorder(e->type());
                 if (e->type() == QEvent::Paint && watched == c->m_widget && !m_paintingFrame && GETPXPREFERENCES()) {

@@ -195,6 +195,75 @@ void selfDrawnCustomize(Goes goes)
     delete window.data();
 }
 
+// An edited entry field (or combo box) on the self-drawn toolbar whose focus-leaving event
+// deletes the field, the next field, the toolbar or the window, while the focus goes to the
+// field below by a click or on by Tab.
+void selfDrawnFieldLeft(Goes goes, bool byTab, bool combo)
+{
+    QPointer<QWidget> window = new QWidget;
+    auto* host = new QWidget(window);
+    const QPointer<QLineEdit> below = new QLineEdit(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(host);
+    layout->addWidget(below);
+    window->resize(400, 200);
+    QPointer<VOROVEVEVCLASS> tb;
+    int left = 0;
+    tb = hostedToolbar(host, window, [&](long e, long, long id, long) {
+        if (e != 1 || id != 41)
+            return;
+        ++left;
+        switch (goes) {
+        case Goes::Object: tb->DELETECONTROL(41); break;
+        case Goes::Window: delete window.data(); break;
+        case Goes::Manager: delete tb.data(); break;
+        case Goes::Sibling: tb->DELETECONTROL(42); break;
+        }
+    });
+    tb->ADDBAND(1, 0, QStringLiteral("Traži"));
+    if (combo)
+        tb->ADDCOMBO(1, 41, QStringLiteral("početak"));
+    else
+        tb->ADDENTRY(1, 41, QStringLiteral("početak"));
+    tb->ADDENTRY(1, 42, QStringLiteral("drugi"));
+    tb->INIT();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<QLineEdit> entry;
+    for (QLineEdit* e : tb->findChildren<QLineEdit*>())
+        if (e->text() == QStringLiteral("početak"))
+            entry = e;
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    WAIT_TRUE(entry && entry->hasFocus());
+    QTest::keyClicks(entry, QStringLiteral("x"));
+    if (byTab)
+        QTest::keyClick(entry, Qt::Key_Tab); // on to the next field, which the sibling case deletes
+    else
+        QTest::mouseClick(below, Qt::LeftButton);
+    WAIT_EQ(left, 1);
+    settle();
+    EXPECT_TRUE(entry.isNull() || goes == Goes::Sibling);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(tb), goes == Goes::Object || goes == Goes::Sibling);
+    if (window) {
+        // What is left goes on: the focus is where it went, and keys reach it.
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && window->isAncestorOf(now));
+        QTest::keyClicks(now, QStringLiteral("ok"));
+        if (auto* field = qobject_cast<QLineEdit*>(now)) {
+            EXPECT_TRUE(field->text().endsWith(QStringLiteral("ok")));
+        }
+        window->repaint();
+        if (tb) {
+            EXPECT_EQ(tb->GETCONTROL(41) == nullptr, goes == Goes::Object);
+        }
+    }
+    delete window.data();
+    settle();
+}
+
 // ---- menus and the menu manager ----------------------------------------------------------------
 
 struct Entry : CFCMENUITEM {
@@ -552,6 +621,12 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
          [](Goes g) { toolbarDropDown(g, false, true); }},
         {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
         {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
+        {"self-drawn toolbar: entry field's focus leaving, by a click", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
+         [](Goes g) { selfDrawnFieldLeft(g, false, false); }},
+        {"self-drawn toolbar: entry field's focus leaving, by Tab", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
+         [](Goes g) { selfDrawnFieldLeft(g, true, false); }},
+        {"self-drawn toolbar: combo box's focus leaving, by a click", {Goes::Object, Goes::Manager, Goes::Window},
+         [](Goes g) { selfDrawnFieldLeft(g, false, true); }},
         {"menu manager: entry's ONCLICK", {Goes::Object, Goes::Sibling, Goes::Manager},
          [](Goes g) { menuHook(g, MenuHook::Click); }},
         {"menu: ONUNINITMENUPOPUP", {Goes::Object, Goes::Sibling, Goes::Manager},
