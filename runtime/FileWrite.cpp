@@ -4,7 +4,9 @@
 #include "runtime/SqliteDialect.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace vrt {
 
@@ -226,22 +228,19 @@ int FileManager::Update()
 
 uint64_t FileManager::rowDigest() const
 {
-    // FNV-1a over every value as it is bound, so a row read back digests as it was written.
+    // Every value as it is bound, so a row read back digests as it was written. Texts are
+    // hashed a word at a time: a mail's row holds its whole text, and every insert digests it.
     uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](const void* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            h ^= static_cast<const unsigned char*>(data)[i];
-            h *= 1099511628211ull;
-        }
+    const auto mix = [&h](uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     };
     for (size_t i = 0; i < FILE->fields.size(); ++i) {
         const SqlParam p = componentValue(int(i));
         if (p.isInt) {
-            mix(&p.number, sizeof p.number);
+            mix(uint64_t(p.number));
         } else {
-            const uint64_t size = p.text.size();
-            mix(&size, sizeof size);
-            mix(p.text.data(), p.text.size());
+            mix(p.text.size());
+            mix(std::hash<std::string_view>()(p.text));
         }
     }
     return h;
