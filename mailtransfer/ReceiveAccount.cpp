@@ -304,7 +304,6 @@ struct InFlight {
     // Written already by the body stage when it does not name the row's number.
     QString bodyPath;
     bool bodyWritten = false;
-    qint64 bodySize = 0;
     bool bodyCut = false;
     QString bodyError;
     int bodyErrorCode = 0;
@@ -594,10 +593,7 @@ private:
                 m.bodyErrorCode = plain.errorCode;
                 return;
             }
-            m.bodySize = plain.size;
             m.bodyCut = plain.cut;
-        } else {
-            m.bodySize = QFileInfo(m.bodyPath).size();
         }
         m.bodyWritten = true;
     }
@@ -798,9 +794,7 @@ private:
         // taken away again when it fails.
         const QString prefix = controls::storedPartPrefix(email.id);
         message.setKeepWholeParts(m.refill);
-        if (m.bodyThere) {
-            m.bodySize = QFileInfo(m.bodyPath).size();
-        } else if (!m.bodyWritten) {
+        if (!m.bodyThere && !m.bodyWritten) {
             written << m.bodyPath;
             for (const controls::MailPart& p : message.relatedParts())
                 if (const QString path = vrt::joinPath(m_folders.files, prefix + p.filename);
@@ -815,9 +809,10 @@ private:
                                                 message.messageIdHeader(), message.FromAddress(), true))
                 return fileFailed(bodyError, plain.errorCode);
             m.bodyCut = plain.cut;
-            m.bodySize = QFileInfo(m.bodyPath).size();
         }
-        email.sizeDecimal = QString::number(m.bodySize);
+        // The size shown is the mail's as it came, attachments and all, not its body file's;
+        // a mended mail is given it again, as it comes again.
+        email.sizeDecimal = QString::number(message.rawSize());
         for (int a = 0; a < message.NumAttachments(); ++a) {
             // The row keeps the attachment's own name; its file is derived from it.
             const QString name = clipped(message.GetAttachmentFilename(a), 254);

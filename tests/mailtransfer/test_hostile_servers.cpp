@@ -407,7 +407,8 @@ TEST(HostileServers, AMessageLongerThanABodyFileKeepsItsBeginningAndSaysTheRestW
             QFile f(data.path() + QStringLiteral("/Email/") + controls::bodyFileName(r.messageId));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             body = f.readAll();
-            EXPECT_EQ(r.sizeDecimal, QString::number(body.size()));
+            // The size shown is the mail's as it came, not its cut body file's.
+            EXPECT_EQ(r.sizeDecimal, QString::number(testsupport::FakePop3::received(huge).size()));
         }
     const QString note = QStringLiteral("[%1]<br/>\r\n").arg(
         tr(QStringLiteral("Ostatak poruke nije spremljen: poruka je dulja od %1 znakova.")).arg(korbelsteen::MaxBodyChars));

@@ -16,6 +16,7 @@
 #include "tests/support/LockHolder.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/SilentServer.h"
+#include "tests/mailtransfer/BodyFiles.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Watchdog.h"
@@ -44,21 +45,39 @@ protected:
             d.addUser(QStringLiteral("ivana"), QStringLiteral("lozinka1"));
             d.addUser(QStringLiteral("marko"), QStringLiteral("lozinka2"));
             d.addUser(QStringLiteral("bulk"), QStringLiteral("lozinka3"));
-            for (const QByteArray& m : {ms::plainUtf8(), ms::plainWindows1250(), ms::plainIso88592(),
-                                        ms::htmlWithInlineImage(), ms::twoAttachments(), ms::noMessageIdNoSender(),
-                                        ms::malformed(), ms::large(4), ms::markupInPlainText(),
-                                        ms::withReplyTo(QStringLiteral("a@b.hr"), QStringLiteral("spam@x.hr"), QStringLiteral("reklama"))})
+            for (const QByteArray& m : ivanasMail())
                 d.deliver(QStringLiteral("ivana"), m);
             for (int i = 0; i < 3; ++i)
                 d.deliver(QStringLiteral("marko"), ms::sized(i, 2000));
             for (int i = 0; i < BulkMessages; ++i)
-                d.deliver(QStringLiteral("bulk"), i % 5 ? ms::sized(i, 4000) : ms::twoAttachments());
+                d.deliver(QStringLiteral("bulk"), bulkMail(i));
             d.addUser(QStringLiteral("zauzeta"), QStringLiteral("lozinka7"));
             for (int i = 0; i < HeldMessages; ++i)
                 d.deliver(QStringLiteral("zauzeta"), ms::sized(i, 2000));
         });
     }
     static constexpr int HeldMessages = 6;
+    static std::vector<QByteArray> ivanasMail()
+    {
+        return {ms::plainUtf8(), ms::plainWindows1250(), ms::plainIso88592(), ms::htmlWithInlineImage(), ms::twoAttachments(),
+                ms::noMessageIdNoSender(), ms::malformed(), ms::large(4), ms::markupInPlainText(),
+                ms::withReplyTo(QStringLiteral("a@b.hr"), QStringLiteral("spam@x.hr"), QStringLiteral("reklama"))};
+    }
+    static QByteArray bulkMail(int i) { return i % 5 ? ms::sized(i, 4000) : ms::twoAttachments(); }
+
+    // Every row's body file is whole and its size is its mail's as the server gave it;
+    // `mail` is the one put on the server at an index.
+    void expectWholeMail(const std::function<QByteArray(int)>& mail)
+    {
+        for (const std::string& row : query("SELECT ID || '/' || MESSAGEID || '/' || SIZE_DECIMAL FROM EMAIL ORDER BY ID")) {
+            SCOPED_TRACE(row);
+            const QStringList r = QString::fromStdString(row).split(QLatin1Char('/'));
+            ASSERT_EQ(r.size(), 3);
+            const QByteArray raw = mail(bodyfiles::serverIndex(r[1]));
+            EXPECT_EQ(m_folder->read(QStringLiteral("Email/") + controls::bodyFileName(r[1])), bodyfiles::expectedBody(raw, r[0].toLongLong()));
+            EXPECT_EQ(r[2], QString::number(bodyfiles::servedSize(raw)));
+        }
+    }
 
     // An account of a server on this machine at `port`; its number.
     int addAccountAt(const std::string& name, quint16 port, const std::string& password = "p")
@@ -174,12 +193,8 @@ TEST_F(KorbelsteenProgram, EachRowIsWrittenOnceUnderTheNumberItsFilesCarry)
     EXPECT_EQ(count("EMAIL"), 10);
     EXPECT_EQ(count("EMAILWRITES"), 0) << "no row is written a second time";
     EXPECT_EQ(number("SELECT MIN(ID) FROM EMAIL"), deleted + 1);
-    const auto ids = query("SELECT MESSAGEID || '/' || SIZE_DECIMAL FROM EMAIL");
-    for (const std::string& row : ids) {
-        const QString r = QString::fromStdString(row);
-        const QFileInfo body(m_folder->path() + QStringLiteral("/Email/") + controls::bodyFileName(r.section(QLatin1Char('/'), 0, 0)));
-        EXPECT_EQ(QString::number(body.size()), r.section(QLatin1Char('/'), 1)) << row;
-    }
+    const std::vector<QByteArray> ivanas = ivanasMail();
+    expectWholeMail([&](int i) { return ivanas.at(size_t(i)); });
     // The inline image is named after its row, and the body written with the row points at it.
     const int html = number("SELECT ID FROM EMAIL WHERE SUBJECT = 'HTML s slikom'");
     const QString image = QStringLiteral("Files/%1_logo.png").arg(html);
@@ -226,16 +241,7 @@ TEST_F(KorbelsteenProgram, KilledMidReceiveLosesNothingAndStoresNothingTwice)
     for (const QString& file : attachmentFiles())
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
     // No row points at a missing or cut body file.
-    const auto ids = query("SELECT MESSAGEID FROM EMAIL ORDER BY ID");
-    const auto sizes = query("SELECT SIZE_DECIMAL FROM EMAIL ORDER BY ID");
-    ASSERT_EQ(ids.size(), sizes.size());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const QFileInfo body(m_folder->path() + QStringLiteral("/Email/") +
-                             controls::bodyFileName(QString::fromStdString(ids[i])));
-        EXPECT_TRUE(body.exists()) << ids[i];
-        EXPECT_GT(body.size(), 0) << ids[i];
-        EXPECT_EQ(QString::number(body.size()).toStdString(), sizes[i]) << ids[i];
-    }
+    expectWholeMail(bulkMail);
 }
 
 TEST_F(KorbelsteenProgram, TheReceiveStoreCheckpointsLessOftenAndAnotherConnectionSeesItsRows)
@@ -568,8 +574,9 @@ TEST_F(KorbelsteenProgram, AMailTheConnectionCutsOffIsNotStoredAndComesWholeWith
     ASSERT_EQ(id.size(), 1u);
     const QString body = controls::bodyFilePath(m_folder->path(), QString::fromStdString(id[0]));
     const QByteArray text = m_folder->read(QDir(m_folder->path()).relativeFilePath(body));
-    EXPECT_TRUE(text.contains("line 19999<br/>")) << text.right(200).toStdString();
-    EXPECT_EQ(number("SELECT SIZE_DECIMAL FROM EMAIL WHERE SUBJECT = 'Redovi'"), text.size());
+    const QByteArray served = testsupport::FakePop3::received(lines);
+    EXPECT_EQ(text, bodyfiles::expectedBody(served, 0)) << "whole: " << text.right(200).toStdString();
+    EXPECT_EQ(number("SELECT SIZE_DECIMAL FROM EMAIL WHERE SUBJECT = 'Redovi'"), served.size());
     EXPECT_EQ(server.held().size(), 3) << "the receive deletes nothing on the server";
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Termination.h"
 #include "services/StopWindow.h"
+#include "tests/mailtransfer/BodyFiles.h"
 #include "tests/mailtransfer/MemoryStore.h"
 #include "tests/mailtransfer/ReceiveFakes.h"
 #include "tests/support/Dovecot.h"
@@ -510,12 +511,10 @@ protected:
         s.start({QStringLiteral("%u"), false}, [](testsupport::Dovecot& d) {
             d.addUser(QStringLiteral("ivana"), QStringLiteral("lozinka1"));
             d.addUser(QStringLiteral("marko"), QStringLiteral("lozinka2"));
-            for (const QByteArray& m : {ms::plainUtf8(), ms::plainWindows1250(), ms::plainIso88592(),
-                                        ms::htmlWithInlineImage(), ms::twoAttachments(), ms::noMessageIdNoSender(),
-                                        ms::malformed(), ms::large(4), ms::markupInPlainText()})
+            for (const QByteArray& m : ivanasMail())
                 d.deliver(QStringLiteral("ivana"), m);
             for (int i = 0; i < 3; ++i)
-                d.deliver(QStringLiteral("marko"), ms::sized(i, 2000));
+                d.deliver(QStringLiteral("marko"), markosMail(i));
             d.addUser(QStringLiteral("niz"), QStringLiteral("lozinka3"));
             for (int i = 0; i < SeriesLength; ++i)
                 d.deliver(QStringLiteral("niz"), ms::sized(i, 3000));
@@ -523,6 +522,12 @@ protected:
         s_server = s.server.get();
     }
     static void TearDownTestSuite() { s.stop(); }
+    static std::vector<QByteArray> ivanasMail()
+    {
+        return {ms::plainUtf8(), ms::plainWindows1250(), ms::plainIso88592(), ms::htmlWithInlineImage(), ms::twoAttachments(),
+                ms::noMessageIdNoSender(), ms::malformed(), ms::large(4), ms::markupInPlainText()};
+    }
+    static QByteArray markosMail(int i) { return ms::sized(i, 2000); }
     void SetUp() override
     {
         if (!s.skip.isEmpty()) {
@@ -606,11 +611,15 @@ TEST_F(ReceiveDovecot, EveryKindOfMessageIsStoredOnceWithItsFilesAndFolder)
     ASSERT_EQ(ivana.size(), 9u);
     EXPECT_EQ(db->inFolder(21).size(), 3u) << "the second account gets its mail although the ids are the same";
 
+    // Every body file is whole, and the size shown is the mail's as it came, not its body file's.
+    const std::vector<QByteArray> ivanas = ivanasMail();
     for (const EmailRow& row : db->emails) {
         SCOPED_TRACE(row.messageId.toStdString());
         EXPECT_EQ(row.read, 0);
-        EXPECT_TRUE(QFile::exists(bodyFile(data.path(), row)));
-        EXPECT_EQ(row.sizeDecimal, QString::number(QFileInfo(bodyFile(data.path(), row)).size()));
+        const int n = bodyfiles::serverIndex(row.messageId);
+        const QByteArray raw = row.messageId.startsWith(QLatin1String("1_")) ? ivanas.at(n) : markosMail(n);
+        EXPECT_EQ(readFile(bodyFile(data.path(), row)), bodyfiles::expectedBody(raw, row.id));
+        EXPECT_EQ(row.sizeDecimal, QString::number(bodyfiles::servedSize(raw)));
     }
     // Croatian text from three charsets.
     int croatianSubjects = 0;

@@ -9,6 +9,7 @@
 #include "runtime/FileReplace.h"
 #include "corvalde/Corvalde.h"
 #include "services/Quilvo.h"
+#include "tests/mailtransfer/BodyFiles.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
@@ -91,9 +92,9 @@ protected:
 
     QString email(const QString& name) const { return m_disk->path() + QStringLiteral("/Email/") + name; }
 
-    // Every stored mail is whole: its body file holds the whole text and the size its row
-    // gives, its attachment is there at the size its row gives; no file is left of a mail
-    // that was not stored. Returns the numbers of the stored mails.
+    // Every stored mail is whole: its body file holds the whole text, its row the mail's size,
+    // its attachment is there at the size its row gives; no file is left of a mail that was
+    // not stored. Returns the numbers of the stored mails.
     std::map<int, int> expectStoredWhole()
     {
         std::map<int, int> stored; // mail number -> how many rows
@@ -114,8 +115,9 @@ protected:
                 continue;
             }
             const QByteArray html = body.readAll();
-            EXPECT_EQ(QString::number(html.size()), f[3]);
             EXPECT_TRUE(html.contains(lastLine(i) + "<br/>")) << "the whole text";
+            EXPECT_EQ(html, bodyfiles::expectedBody(mail(i), f[0].toLongLong())) << "the whole text";
+            EXPECT_EQ(f[3], QString::number(bodyfiles::servedSize(mail(i))));
             EXPECT_EQ(f[4].toInt(), 7999) << "the preview column";
             const auto files = query("SELECT NAZIV || '|' || VELICINA_DECIMAL FROM EMAILATTACH WHERE IDEMAIL = " + f[0].toStdString());
             EXPECT_EQ(files.size(), hasAttachment(i) ? 1u : 0u);

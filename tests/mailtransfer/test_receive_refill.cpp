@@ -9,6 +9,7 @@
 #include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "services/Quilvo.h"
+#include "tests/mailtransfer/BodyFiles.h"
 #include "tests/mailtransfer/MailServerFixture.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/TestSupport.h"
@@ -117,12 +118,13 @@ protected:
         query("UPDATE EMAIL SET PRIORITYLEVEL = 2, READCONFIRMATION = 1" + where({7}));
     }
 
-    // Every column of every row but the body file's size, and every attachment row.
+    // Every column of every row, and every attachment row.
     std::vector<std::string> rows()
     {
         std::vector<std::string> out = query(
             "SELECT ID || '|' || SUBJECT || '|' || INBOXID || '|' || READ || '|' || JUNKDOMAIN || '|' || PRIORITYLEVEL || '|' || "
-            "READCONFIRMATION || '|' || MESSAGEID || '|' || BODY || '|' || SENDER || '|' || REPLYTO || '|' || DATUM FROM EMAIL ORDER BY ID");
+            "READCONFIRMATION || '|' || MESSAGEID || '|' || BODY || '|' || SENDER || '|' || REPLYTO || '|' || DATUM || '|' || "
+            "SIZE_DECIMAL FROM EMAIL ORDER BY ID");
         for (const std::string& a : query("SELECT ID || '|' || IDEMAIL || '|' || NAZIV || '|' || VELICINA_DECIMAL FROM EMAILATTACH ORDER BY ID"))
             out.push_back("attachment " + a);
         return out;
@@ -140,7 +142,7 @@ protected:
                                         QString::fromStdString(query("SELECT NAZIV FROM EMAILATTACH WHERE IDEMAIL = " + id).at(0)));
     }
 
-    // Every mail whole: its body file holds its whole text at the size its row gives, its
+    // Every mail whole: its body file holds its whole text, its row the mail's size, its
     // attachments and inline image are there, and there is no file besides.
     void expectWhole()
     {
@@ -151,7 +153,10 @@ protected:
             ASSERT_TRUE(body.open(QIODevice::ReadOnly));
             const QByteArray html = body.readAll();
             EXPECT_TRUE(html.contains(lastLine(i))) << "the whole text";
-            EXPECT_EQ(std::to_string(html.size()), query("SELECT SIZE_DECIMAL FROM EMAIL" + where({i})).at(0));
+            EXPECT_EQ(html, bodyfiles::expectedBody(mail(i), std::stoll(query("SELECT ID FROM EMAIL" + where({i})).at(0))))
+                << "the whole text";
+            EXPECT_EQ(std::to_string(bodyfiles::servedSize(mail(i))), query("SELECT SIZE_DECIMAL FROM EMAIL" + where({i})).at(0))
+                << "the mail's size";
             if (hasAttachment(i)) {
                 const QFileInfo attachment(attachmentOf(i));
                 EXPECT_TRUE(attachment.isFile()) << attachment.filePath().toStdString();

@@ -23,20 +23,24 @@ bool sendAll(int fd, const QByteArray& data)
     return true;
 }
 
-QByteArray dotStuffed(const QByteArray& message)
+QByteArray linesEnded(const QByteArray& message, bool stuffed)
 {
     QByteArray out;
     for (QByteArray line : message.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.startsWith('.'))
+        if (stuffed && line.startsWith('.'))
             line.prepend('.');
         out += line + "\r\n";
     }
     return out;
 }
 
+QByteArray dotStuffed(const QByteArray& message) { return linesEnded(message, true); }
+
 } // namespace
+
+QByteArray FakePop3::received(const QByteArray& message) { return linesEnded(message, false); }
 
 FakePop3::FakePop3() = default;
 

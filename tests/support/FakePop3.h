@@ -52,6 +52,9 @@ public:
     QStringList held() const;
     // Bytes of the endless line sent so far.
     qint64 endlessBytes() const { return m_endless; }
+    // `message` as a client gets it from RETR: every line ended by CR LF, and a line end after
+    // the message's own last one (an empty line more where it ends with one).
+    static QByteArray received(const QByteArray& message);
 
 private:
     void serve();
