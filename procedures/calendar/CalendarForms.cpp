@@ -962,7 +962,7 @@ void TaskForm::accept()
                 return;
         }
         // The end may not lie before the start: the user is told, and nothing is changed.
-        const TaskTimes t{QDateTime(m_startDate->date(), m_startTime->time()), QDateTime(m_endDate->date(), m_endTime->time())};
+        const TaskTimes t{wallClock(m_startDate->date(), m_startTime->time()), wallClock(m_endDate->date(), m_endTime->time())};
         if (!timesInOrder(t)) {
             vrt::message(tr(QStringLiteral("Završetak ne može biti prije početka.")), tr(QStringLiteral("Zadaci")), vrt::Icon::Exclamation);
             m_endDate->setFocus();

@@ -24,7 +24,15 @@ TaskTimes newTaskTimes(const QDateTime& selStart, const QDateTime& selEnd, bool 
     return {start, std::max(end, start.addSecs(kDefaultLength))};
 }
 
-bool timesInOrder(const TaskTimes& t) { return t.start.isValid() && t.end.isValid() && t.end >= t.start; }
+QDateTime wallClock(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+
+bool timesInOrder(const TaskTimes& t)
+{
+    // A local time in the hour a clock change skips is no valid QDateTime: compare what was typed.
+    const QDateTime start = wallClock(t.start.date(), t.start.time());
+    const QDateTime end = wallClock(t.end.date(), t.end.time());
+    return start.isValid() && end.isValid() && end >= start;
+}
 
 long newTaskCategory(std::optional<long> category)
 {

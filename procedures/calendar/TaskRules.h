@@ -6,7 +6,8 @@
 // The rules of the task form and the category form, apart from their windows.
 namespace mailpeople {
 
-// A task's start and end as the form shows them.
+// A task's start and end as the form shows them: wall-clock times, as they are stored, so an
+// hour a clock change skips or repeats is still a time the user may choose.
 struct TaskTimes {
     QDateTime start, end;
 };
@@ -16,7 +17,10 @@ struct TaskTimes {
 // that passes midnight lies on the next day.
 TaskTimes newTaskTimes(const QDateTime& selectionStart, const QDateTime& selectionEnd, bool takeTimes, const QDateTime& now);
 
-// Whether the end does not lie before the start.
+// The form's date and time of day as a wall-clock time, whatever the clock changes of the zone.
+QDateTime wallClock(const QDate& date, const QTime& time);
+
+// Whether the end does not lie before the start, by the wall clock.
 bool timesInOrder(const TaskTimes& t);
 
 // The category a new task gets from the caller: none (0) for the pseudo-category of all

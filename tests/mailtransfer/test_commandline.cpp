@@ -10,6 +10,7 @@
 #include "runtime/IniFile.h"
 #include "tests/mailtransfer/MemoryStore.h"
 #include "tests/mailtransfer/ReceiveFakes.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QFile>
 #include <QLockFile>
@@ -281,8 +281,6 @@ TEST(Korbelsteen, AReplyToAMailAnotherProgramDeletedSaysSoAndOpensNoEditor)
     QString why;
     if (!testsupport::registerOdbcDriver(&why))
         GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-        GTEST_SKIP() << "no sqlite3";
     testsupport::TempFolder data;
     QProcess fill;
     fill.start(testsupport::binDir() + QStringLiteral("/sampledata"), {data.path()});
@@ -290,12 +288,7 @@ TEST(Korbelsteen, AReplyToAMailAnotherProgramDeletedSaysSoAndOpensNoEditor)
     ASSERT_EQ(fill.exitCode(), 0) << fill.readAllStandardError().toStdString();
     ASSERT_TRUE(vrt::IniFile(data.file(QStringLiteral("Standard.ini")))
                     .put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {data.file(QStringLiteral("Files/Database.db")),
-                                            QStringLiteral(".load ") + testsupport::binDir() + QStringLiteral("/libvelmorafold"),
-                                            QStringLiteral("DELETE FROM EMAIL WHERE ID = 1; SELECT changes();")});
-    ASSERT_TRUE(other.waitForFinished(30000));
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), "1") << other.readAllStandardError().toStdString();
+    ASSERT_EQ(otherProgramRuns(data.file(QStringLiteral("Files/Database.db")).toStdString(), "DELETE FROM EMAIL WHERE ID = 1"), "");
 
     QProcess p;
     p.setWorkingDirectory(data.path());

@@ -8,10 +8,11 @@
 #include "data/Globals.h"
 #include "runtime/Odbc.h"
 
-// Runs `sql` on a connection of its own and closes it; empty when it ran, else the reason.
-inline std::string otherProgramRuns(const std::string& sql)
+// Runs `sql` on a connection of its own to `database` and closes it; empty when it ran, else
+// the reason. In-process, the case folding loads as this build made it (a separate `sqlite3`
+// could not load an instrumented one).
+inline std::string otherProgramRuns(const std::string& database, const std::string& sql)
 {
-    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
     sqlite3* c = nullptr;
     if (sqlite3_open_v2(database.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const std::string why = c ? sqlite3_errmsg(c) : "no connection";
@@ -33,3 +34,6 @@ inline std::string otherProgramRuns(const std::string& sql)
     sqlite3_close(c);
     return why;
 }
+
+// The same on the database the test's data layer has open.
+inline std::string otherProgramRuns(const std::string& sql) { return otherProgramRuns(vrt::odbc::databaseOf(GLO::OWNER), sql); }

@@ -31,6 +31,7 @@
 #include "tests/support/PreviewZoom.h"
 #include "tests/support/ProgressWatch.h"
 #include "tests/support/ShippedTranslations.h"
+#include "tests/support/TimeZone.h"
 #include "tests/support/WaitFor.h"
 
 using controls::CalendarControl;
@@ -564,6 +565,63 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
 
 // Ctrl+H in an entry of the task form puts back what it held in the task stored last; the
 // status and importance lists keep their column layouts in Standard.ini.
+// The form's times are wall-clock times: an appointment in the hour the spring clock change
+// skips, or across the autumn hour that repeats, saves as typed; an end before the start by the
+// wall clock is still refused.
+TEST_F(CalendarData, TaskFormSavesTimesInTheHoursAClockChangeSkipsOrRepeats)
+{
+    testsupport::TzGuard tz("Europe/Zagreb");
+    const QDate spring(2027, 3, 28), autumn(2027, 10, 31);
+    const struct {
+        const char* name;
+        QDate day;
+        QTime start, end;
+        bool saved;
+    } cases[] = {
+        {"in the skipped hour", spring, QTime(2, 30), QTime(2, 45), true},
+        {"from the skipped hour on", spring, QTime(2, 30), QTime(4, 0), true},
+        {"in the repeated hour", autumn, QTime(2, 15), QTime(2, 50), true},
+        {"end before start in the skipped hour", spring, QTime(2, 45), QTime(2, 30), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::presenter().clear();
+        calendarSelection().start = QDateTime(c.day, QTime(9, 0));
+        calendarSelection().end = QDateTime(c.day, QTime(10, 0));
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            auto* form = qobject_cast<mailpeople::TaskForm*>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->subject()->setText(QString::fromUtf8(c.name));
+            form->startDate()->setDate(c.day);
+            form->endDate()->setDate(c.day);
+            form->startTime()->setTime(c.start);
+            form->endTime()->setTime(c.end);
+            form->accept();
+            if (form->result() != QDialog::Accepted)
+                form->reject();
+            return form->result();
+        });
+        GLOBALREQUEST = 1;
+        mailpeople::TaskFormArgs args;
+        args.flag = 1;
+        args.partnerId = 0;
+        mailpeople::F_Zadaci(nullptr, args, {}, m_folder->path());
+        const auto messages = testsupport::presenter().calls("message");
+        if (!c.saved) {
+            EXPECT_NE(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QStringLiteral("Završetak ne može biti prije početka."));
+            continue;
+        }
+        ASSERT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+        EXPECT_TRUE(messages.empty());
+        const auto r = row(CAL().EVENTID);
+        EXPECT_EQ(r.at("STARTDATETIME").substr(0, 16), (c.day.toString(Qt::ISODate) + c.start.toString(" HH:mm")).toStdString());
+        EXPECT_EQ(r.at("ENDDATETIME").substr(0, 16), (c.day.toString(Qt::ISODate) + c.end.toString(" HH:mm")).toStdString());
+    }
+}
+
 TEST_F(CalendarData, TaskFormFieldHistoryAndListLayouts)
 {
     const long partner = addContact("Babić", "Maja", "Obrt Maja");

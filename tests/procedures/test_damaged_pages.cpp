@@ -47,6 +47,13 @@ QStringList plainRows(const std::string& database, const std::string& sql)
 
 class DamagedPages : public AssembledOrganiserTest {
 protected:
+    // The damage is told from the event loop: what a test's reads queued is told within that
+    // test, never into the next one's messages.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents();
+        AssembledOrganiserTest::TearDown();
+    }
     // Damages the table's middle leaf page with no connection of this process holding that
     // page in its cache: the next ones read the file as it lies.
     void damageMiddleLeafPage(const std::string& table, bool whole = false)
@@ -144,7 +151,7 @@ TEST_F(DamagedPages, ASaveIntoTheDamagedDatabaseIsRefusedWithAStatusLineAndTheWi
     EXPECT_NE(f.Update(), 0);
     vrt::stop(QStringLiteral("W_First Mail PUT :") + f.ErrorText());
     EXPECT_EQ(presenter().texts().size(), told) << presenter().texts().join('\n').toStdString();
-    EXPECT_EQ(toldDamaged(), 1);
+    EXPECT_EQ(toldDamaged(), 1) << presenter().texts().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("promjena nije spremljena")); }))
         << frame->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(window->isVisible());

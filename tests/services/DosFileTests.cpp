@@ -4,6 +4,7 @@
 #include "runtime/Dialogs.h"
 #include "services/DosFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeZone.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,26 +43,6 @@ QByteArray readRest(DOSFMTYPE& f)
     bytes.resize(qsizetype(n));
     return bytes;
 }
-
-// TZ for the test's duration.
-struct TzGuard {
-    explicit TzGuard(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            saved = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TzGuard()
-    {
-        if (saved)
-            setenv("TZ", saved->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    std::optional<std::string> saved;
-};
 
 } // namespace
 
@@ -462,7 +443,7 @@ TEST(DosFile, RenameRemoveAndReadOnly)
 
 TEST(DosFile, FileTimesRoundTripToTheHundredth)
 {
-    TzGuard tz("Europe/Zagreb");
+    testsupport::TzGuard tz("Europe/Zagreb");
     testsupport::TempFolder dir;
     dir.write("t.bin", "x");
     const int day = vrt::dayFromDate(QDate(2024, 7, 15));
