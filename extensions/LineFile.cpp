@@ -42,9 +42,8 @@ QString clippedText(const QString& line)
 // its copy of the file.
 constexpr int LockWaitMs = 30000;
 
-bool lockExclusive(int fd)
+bool lockExclusive(int fd, const QDeadlineTimer& deadline)
 {
-    const QDeadlineTimer deadline(LockWaitMs);
     for (useconds_t pause = 0;; pause = std::min<useconds_t>(pause + 20, 1000)) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
@@ -171,11 +170,13 @@ bool ANYASCIIFILECLASS::ensureOpen()
 
 bool ANYASCIIFILECLASS::holdFile()
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // Within the one bound however often the file is replaced while this one waits.
+    const QDeadlineTimer deadline(LockWaitMs);
+    while (!deadline.hasExpired()) {
         if (!ensureOpen())
             return false;
         const int fd = m_file.handle();
-        if (!lockExclusive(fd))
+        if (!lockExclusive(fd, deadline))
             return fail(vrt::notSavedText(FILENAME, tr("Datoteku drži drugi program.")));
         // Replaced while this one waited: the lock is then the old file's.
         struct stat held {}, now {};

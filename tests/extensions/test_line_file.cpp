@@ -429,7 +429,8 @@ TEST(LineFile, ARewriteLosesNoLineAnotherProcessAppendsMeanwhile)
         ASSERT_EQ(file.READ(line, 1), 0) << file.errorString().toStdString();
         ASSERT_EQ(file.REPLACE(rewrites % 2 ? QStringLiteral("prvi") : QStringLiteral("PRVI")), 0) << file.errorString().toStdString();
     }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GT(rewrites, 1);
     file.CLOSEFILE();
     expectEveryLine(dir.read("dnevnik.txt"), {{'A', 20000}}, (rewrites - 1) % 2 ? "prvi" : "PRVI");
