@@ -57,6 +57,12 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
     m_bar->setObjectName(QStringLiteral("HtmlEditorBar"));
     m_stack = new QStackedWidget(this);
     m_edit = new QTextEdit(m_stack);
+    // Any change of the text after it was opened, saved or set whole counts as a change of
+    // the file's, however it was made (typed, pasted, set by a form).
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_settingWhole)
+            m_changed = true;
+    });
     m_edit->setObjectName(QStringLiteral("HtmlEditorText"));
     m_edit->setAcceptRichText(true);
     m_edit->installEventFilter(this);
@@ -350,6 +356,7 @@ bool HtmlEditor::saveDocument(const QString& path, QString* error)
     vrt::makePrivate(path);
     m_path = info.absoluteFilePath();
     m_readAs = vrt::FileStamp::of(m_path, &bytes);
+    m_changed = false;
     m_edit->document()->setModified(false);
     return true;
 }
@@ -393,7 +400,10 @@ QString HtmlEditor::documentHtml() const
 
 void HtmlEditor::setDocumentHtml(const QString& html)
 {
+    m_settingWhole = true;
     m_edit->setHtml(html);
+    m_settingWhole = false;
+    m_changed = false;
     m_edit->document()->setModified(false);
     if (sourceShown())
         m_source->setPlainText(m_edit->toHtml());

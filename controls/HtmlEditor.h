@@ -66,6 +66,8 @@ public:
     QString documentHtml() const;
     void setDocumentHtml(const QString& html);
     bool isModified() const;
+    // The text changed in any way since it was opened, saved or set whole.
+    bool changedSinceOpened() const { return m_changed; }
 
     QTextEdit* textEdit() const { return m_edit; }
     QToolBar* toolBar() const { return m_bar; }
@@ -92,6 +94,8 @@ private:
     QComboBox* m_size;
     QString m_imageFolder;
     std::function<QString(const QString&)> m_translate;
+    bool m_changed = false;
+    bool m_settingWhole = false;
     QString m_path; // the file opened or saved last, as it was then
     vrt::FileStamp m_readAs;
 };

@@ -323,7 +323,7 @@ void AccountForm::accept()
         return;
     // Only a signature typed into: one made by hand elsewhere keeps what the editor cannot
     // hold (its borders, its styles).
-    if (m_controller.editable() && m_editor->isModified())
+    if (m_controller.editable() && m_editor->changedSinceOpened())
         saveSignature();
     QDialog::accept();
 }
