@@ -52,8 +52,9 @@ bool writeFile(const QString& file, const std::vector<CFC_TBBUTTON>& buttons, QS
 
 std::optional<std::vector<CFC_TBBUTTON>> readFile(const QString& file)
 {
+    // Only a regular file is read: a FIFO there would hold the restore for ever.
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!vrt::openRegularFile(in))
         return std::nullopt;
     const QByteArray bytes = in.read(MaxFileBytes);
     if (in.error() != QFileDevice::NoError)

@@ -57,6 +57,12 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
     m_bar->setObjectName(QStringLiteral("HtmlEditorBar"));
     m_stack = new QStackedWidget(this);
     m_edit = new QTextEdit(m_stack);
+    // Any change of the text after it was opened, saved or set whole counts as a change of
+    // the file's, however it was made (typed, pasted, set by a form).
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_settingWhole)
+            m_changed = true;
+    });
     m_edit->setObjectName(QStringLiteral("HtmlEditorText"));
     m_edit->setAcceptRichText(true);
     m_edit->installEventFilter(this);
@@ -317,6 +323,11 @@ bool HtmlEditor::call(const QString& method)
 bool HtmlEditor::openDocument(const QString& path)
 {
     const QFileInfo info(path);
+    // Taken before the read; a file missing now and made by another program later is not
+    // written over either.
+    vrt::FileStamp readAs = vrt::FileStamp::of(info.absoluteFilePath());
+    m_path = info.absoluteFilePath();
+    m_readAs = readAs;
     if (!info.exists()) {
         setDocumentHtml({});
         return false;
@@ -325,22 +336,27 @@ bool HtmlEditor::openDocument(const QString& path)
     if (!info.isFile() || info.size() > kMaxDocument || !f.open(QIODevice::ReadOnly))
         return false;
     m_edit->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/')));
-    setDocumentHtml(QString::fromUtf8(f.read(kMaxDocument)));
+    const QByteArray bytes = f.read(kMaxDocument);
+    m_readAs.setContents(bytes);
+    setDocumentHtml(QString::fromUtf8(bytes));
     return true;
 }
 
 bool HtmlEditor::saveDocument(const QString& path, QString* error)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = vrt::fileErrorText(errno);
-        return false;
-    }
     // A mail being written, a signature: the user's alone from the first byte.
-    if (!vrt::replaceFile(path, documentHtml().toUtf8(), error, 0600))
+    vrt::ReplaceRules rules;
+    rules.makeFolders = true;
+    if (info.absoluteFilePath() == m_path && m_readAs.isSet())
+        rules.readAs = m_readAs;
+    const QByteArray bytes = documentHtml().toUtf8();
+    if (!vrt::replaceFile(path, bytes, std::move(rules), error, 0600))
         return false;
     vrt::makePrivate(path);
+    m_path = info.absoluteFilePath();
+    m_readAs = vrt::FileStamp::of(m_path, &bytes);
+    m_changed = false;
     m_edit->document()->setModified(false);
     return true;
 }
@@ -384,7 +400,10 @@ QString HtmlEditor::documentHtml() const
 
 void HtmlEditor::setDocumentHtml(const QString& html)
 {
+    m_settingWhole = true;
     m_edit->setHtml(html);
+    m_settingWhole = false;
+    m_changed = false;
     m_edit->document()->setModified(false);
     if (sourceShown())
         m_source->setPlainText(m_edit->toHtml());

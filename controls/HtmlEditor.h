@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "runtime/FileStamp.h"
+
 class QAction;
 class QComboBox;
 class QFontComboBox;
@@ -40,9 +42,10 @@ public:
     // Loads a local HTML file; a file that is not there empties the editor. Only regular files
     // of at most 8 MB are read.
     bool openDocument(const QString& path);
-    // Writes the document as a whole HTML file in UTF-8, replacing an existing one; the folder
-    // is made when missing. Whole or not at all: on failure the earlier file stays and
-    // `error` says why in the user's words.
+    // Writes the document as a whole HTML file in UTF-8, replacing an existing one; missing
+    // folders are made private. Whole or not at all: on failure the earlier file stays and
+    // `error` says why in the user's words. The file opened here is written over only while it
+    // is what was opened (or saved) here, and a file marked read-only never.
     bool saveDocument(const QString& path, QString* error = nullptr);
 
     // Where a picked image is copied before it joins the document, so the document refers
@@ -63,6 +66,8 @@ public:
     QString documentHtml() const;
     void setDocumentHtml(const QString& html);
     bool isModified() const;
+    // The text changed in any way since it was opened, saved or set whole.
+    bool changedSinceOpened() const { return m_changed; }
 
     QTextEdit* textEdit() const { return m_edit; }
     QToolBar* toolBar() const { return m_bar; }
@@ -89,6 +94,10 @@ private:
     QComboBox* m_size;
     QString m_imageFolder;
     std::function<QString(const QString&)> m_translate;
+    bool m_changed = false;
+    bool m_settingWhole = false;
+    QString m_path; // the file opened or saved last, as it was then
+    vrt::FileStamp m_readAs;
 };
 
 } // namespace controls

@@ -2,13 +2,19 @@
 
 #include "runtime/FileReplace.h"
 #include "runtime/FileStamp.h"
+#include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ext {
 
@@ -29,6 +35,47 @@ QString clippedText(const QString& line)
         s.chop(1);
     return s;
 }
+
+// Every writer of a line file, in any process, holds this lock on the file while it writes:
+// two appends never interleave or land on one place, and no append falls between a
+// replacement's copy and its rename. Waited for within a bound: a replacement holds it for
+// its copy of the file.
+constexpr int LockWaitMs = 30000;
+
+bool lockExclusive(int fd, const QDeadlineTimer& deadline)
+{
+    for (useconds_t pause = 0;; pause = std::min<useconds_t>(pause + 20, 1000)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (deadline.hasExpired())
+            return errno = EWOULDBLOCK, false;
+        if (pause == 0)
+            ::sched_yield();
+        else
+            ::usleep(pause);
+    }
+}
+
+// Lets go of the lock when the write is over, however it ends.
+class Unlock {
+public:
+    explicit Unlock(int fd) : m_fd(fd) {}
+    Unlock(const Unlock&) = delete;
+    Unlock& operator=(const Unlock&) = delete;
+    ~Unlock() { now(); }
+    void now()
+    {
+        if (m_fd >= 0)
+            ::flock(std::exchange(m_fd, -1), LOCK_UN);
+    }
+
+private:
+    int m_fd;
+};
+
+QString tr(const char* text) { return vrt::translated(QString::fromUtf8(text)); }
 
 QIODevice::OpenMode qtMode(int mode)
 {
@@ -69,13 +116,16 @@ int ANYASCIIFILECLASS::INITFILE(const std::optional<QString>& name, bool create,
             made = fresh.open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
         if (!made)
-            return fail(QStringLiteral("%1 cannot be created.").arg(file));
+            return fail(tr("Datoteka %1 ne može se napraviti.").arg(file));
     }
     bool opened = false;
-    for (int attempt = 0; attempt < 50 && !opened; ++attempt)
+    int code = 0;
+    for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
         opened = m_file.open(qtMode(useMode));
+        code = errno;
+    }
     if (!opened)
-        return fail(QStringLiteral("%1 cannot be opened: %2").arg(file, m_file.errorString()));
+        return fail(tr("Datoteka %1 ne može se otvoriti: %2").arg(file, vrt::fileErrorText(code)));
     if (name) {
         FILENAME = file;
         OPENMODE = mode;
@@ -116,6 +166,27 @@ bool ANYASCIIFILECLASS::ensureOpen()
         m_file.close();
     }
     return INITFILE(std::nullopt, false, OPENMODE) == 0;
+}
+
+bool ANYASCIIFILECLASS::holdFile()
+{
+    // Within the one bound however often the file is replaced while this one waits.
+    const QDeadlineTimer deadline(LockWaitMs);
+    while (!deadline.hasExpired()) {
+        if (!ensureOpen())
+            return false;
+        const int fd = m_file.handle();
+        if (!lockExclusive(fd, deadline))
+            return fail(vrt::notSavedText(FILENAME, tr("Datoteku drži drugi program.")));
+        // Replaced while this one waited: the lock is then the old file's.
+        struct stat held {}, now {};
+        if (::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(FILENAME).constData(), &now) == 0 && held.st_dev == now.st_dev
+            && held.st_ino == now.st_ino)
+            return true;
+        ::flock(fd, LOCK_UN);
+        m_file.close();
+    }
+    return fail(vrt::notSavedText(FILENAME, tr("Datoteku drži drugi program.")));
 }
 
 void ANYASCIIFILECLASS::followFile()
@@ -228,7 +299,7 @@ int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
     const vrt::FileStamp stamp = vrt::FileStamp::of(FILENAME);
     Line read;
     if (!lineAt(at, read))
-        return fail(QStringLiteral("No line at position %1 of %2.").arg(at).arg(FILENAME));
+        return fail(tr("U datoteci %2 nema retka na mjestu %1.").arg(at).arg(FILENAME));
     PREVIOUSREADPOSITION = at;
     READPOSITION = at + read.length + read.endLength;
     m_readStamp = stamp;
@@ -236,13 +307,15 @@ int ANYASCIIFILECLASS::READ(QString& line, std::optional<qint64> position)
     if (read.cut)
         read.bytes.chop(unfinishedTail(read.bytes));
     line = vrt::decodeTextLine(read.bytes);
-    const bool cut = read.cut || line.size() > MaxLineCharacters;
-    line.truncate(MaxLineCharacters);
+    // Characters, not UTF-16 units: an emoji is one.
+    const qsizetype kept = vrt::clipLength(line, MaxLineCharacters);
+    const bool cut = read.cut || kept < line.size();
+    line.truncate(kept);
     while (!line.isEmpty() && line.back() == QLatin1Char(' '))
         line.chop(1);
     if (cut) {
         m_readLine.cut = true;
-        return fail(QStringLiteral("The line at position %1 of %2 is longer than %3 characters: only its first %3 were read.")
+        return fail(tr("Redak na mjestu %1 datoteke %2 dulji je od %3 znakova: pročitano je samo prvih %3.")
                         .arg(QString::number(at), FILENAME, QString::number(MaxLineCharacters)));
     }
     return 0;
@@ -296,7 +369,7 @@ bool ANYASCIIFILECLASS::copyRange(vrt::FileReplacer& to, qint64 from, qint64 len
     while (length > 0) {
         const QByteArray piece = m_file.read(std::min(length, Piece));
         if (piece.isEmpty())
-            return *why = QStringLiteral("%1 cannot be read: %2").arg(FILENAME, m_file.errorString()), false;
+            return *why = tr("Datoteka se ne može pročitati."), false;
         if (!to.write(piece))
             return *why = to.errorString(), false;
         length -= piece.size();
@@ -311,7 +384,12 @@ int ANYASCIIFILECLASS::WRITE(const QString& line)
     if (!ensureOpen())
         return 5;
     if (!writable())
-        return fail(QStringLiteral("%1 is open for reading only.").arg(FILENAME));
+        return fail(tr("Datoteka %1 otvorena je samo za čitanje.").arg(FILENAME));
+    // Where the file ends, and how, is looked at under the lock: another writer may be
+    // appending this very moment.
+    if (!holdFile())
+        return 5;
+    Unlock unlock(m_file.handle());
     const QByteArray end = lineEnd();
     QByteArray out;
     if (lastLineOpen())
@@ -321,6 +399,7 @@ int ANYASCIIFILECLASS::WRITE(const QString& line)
     QString why;
     if (!m_file.flush() || !vrt::appendWhole(m_file.handle(), out, &why))
         return fail(vrt::notSavedText(FILENAME, why.isEmpty() ? m_file.errorString() : why));
+    unlock.now();
     if (AUTOFLUSH)
         m_file.close();
     return 0;
@@ -333,15 +412,24 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
     if (!ensureOpen())
         return 5;
     if (PREVIOUSREADPOSITION < 1)
-        return fail(QStringLiteral("No line of %1 has been read.").arg(FILENAME));
+        return fail(tr("Iz datoteke %1 još nije pročitan nijedan redak.").arg(FILENAME));
     if (!writable())
-        return fail(QStringLiteral("%1 is open for reading only.").arg(FILENAME));
+        return fail(tr("Datoteka %1 otvorena je samo za čitanje.").arg(FILENAME));
     if (m_readLine.cut)
-        return fail(QStringLiteral("The line read last from %1 was longer than %2 characters and is not rewritten.")
+        return fail(tr("Zadnji pročitani redak datoteke %1 dulji je od %2 znakova i ne piše se ponovo.")
                         .arg(FILENAME, QString::number(MaxLineCharacters)));
+    // Held from the look at the file to the rename: an append of this or another process
+    // waits, and then goes to the new file.
+    if (!holdFile())
+        return 5;
+    Unlock unlock(m_file.handle());
+    // What the copy reads: checked again as the new file takes the name, for a writer that
+    // takes no lock.
+    vrt::ReplaceRules rules;
+    rules.readAs = vrt::FileStamp::of(FILENAME);
     Line old;
     if (!lineAt(PREVIOUSREADPOSITION, old))
-        return fail(QStringLiteral("The line read last is no longer in %1.").arg(FILENAME));
+        return fail(tr("Zadnji pročitani redak više nije u datoteci %1.").arg(FILENAME));
     // The line is rewritten only where it still is what was read: another object or program
     // may have changed the file since, and moved or changed the line.
     QString why;
@@ -351,12 +439,15 @@ int ANYASCIIFILECLASS::REPLACE(const QString& line)
     const QByteArray text = encoded(line);
     const Encoding encoding = m_encoding;
     const QByteArray end = m_lineEnd;
-    const qint64 start = PREVIOUSREADPOSITION - 1, size = m_file.size();
+    struct stat st {};
+    const qint64 start = PREVIOUSREADPOSITION - 1, size = ::fstat(m_file.handle(), &st) == 0 ? qint64(st.st_size) : m_file.size();
     vrt::FileReplacer out(FILENAME);
+    out.setRules(std::move(rules));
     if (!out.open() || !copyRange(out, 0, start, &why) || !out.write(text)
         || !copyRange(out, start + old.length, size - start - old.length, &why) || !out.commit())
         return fail(vrt::notSavedText(FILENAME, why.isEmpty() ? out.errorString() : why));
     // The file was replaced: read on in the new one, and the line read last is the new one.
+    unlock.now();
     m_file.close();
     if (READPOSITION > PREVIOUSREADPOSITION)
         READPOSITION += text.size() - old.length;

@@ -71,6 +71,9 @@ public:
 private:
     int fail(const QString& text);
     bool ensureOpen();
+    // The file under FILENAME open and locked against every other writer of it (5 when it
+    // cannot be); the caller lets go.
+    bool holdFile();
     // The file's line end, decided once per file from its first line.
     QByteArray lineEnd();
     // A line as it stands in the file: its first bytes (all of them unless `cut`), its length

@@ -104,13 +104,32 @@ bool QuickFilterStore::openOne(const QString& file, const char* schema, sqlite3*
         sqlite3_busy_timeout(db, 5000);
         int version = -1;
         int tables = -1;
+        int answer = SQLITE_OK; // the first step that gave no row
         {
             Stmt v(db, "PRAGMA user_version");
-            if (v.ok() && v.step() == SQLITE_ROW)
+            const int read = v.ok() ? v.step() : sqlite3_errcode(db);
+            if (read == SQLITE_ROW)
                 version = v.integer(0);
+            else
+                answer = read;
             Stmt t(db, "SELECT count(*) FROM sqlite_master");
-            if (t.ok() && t.step() == SQLITE_ROW)
+            const int counted = t.ok() ? t.step() : sqlite3_errcode(db);
+            if (counted == SQLITE_ROW)
                 tables = t.integer(0);
+            else if (answer == SQLITE_OK)
+                answer = counted;
+        }
+        // Held by another program beyond the wait, or unreadable for a passing reason: the
+        // file is the user's filters all the same, and is never set aside for it. Only a file
+        // read whole as another layout, or one that is no database at all, is.
+        const int primary = answer & 0xff;
+        if (answer != SQLITE_OK && primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) {
+            fail(db, primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+                         ? QStringLiteral("%1 is in use by another program").arg(QDir::toNativeSeparators(file))
+                         : QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(file)));
+            sqlite3_close(db);
+            db = nullptr;
+            return false;
         }
         if (version == kVersion)
             return true;

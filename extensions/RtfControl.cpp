@@ -457,6 +457,7 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
             break;
         m_edit->clear();
         FILENAME.clear();
+        m_readAs.clear();
         RTFFROMFILE = false;
         m_edit->document()->setModified(false);
         REFRESHFILENAME();
@@ -573,6 +574,8 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
     // A pipe or a device would never end, or end only when someone else wants it to.
     if (QFileInfo::exists(name) && !QFileInfo(name).isFile())
         return refuse(QStringLiteral("it is not a file"));
+    // Taken before the read: a change while it is read shows at the save.
+    vrt::FileStamp readAs = vrt::FileStamp::of(name);
     QFile in(name);
     if (!in.open(QIODevice::ReadOnly))
         return refuse(in.errorString());
@@ -580,6 +583,7 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
         return refuse(QStringLiteral("the file is larger than %1 MB").arg(rtf::kMaxFileBytes >> 20));
     // What the file held when opened: one that grows meanwhile is not followed.
     const QByteArray data = in.read(in.size());
+    readAs.setContents(data);
     QStringList warnings;
     QString refusal;
     if (!rtf::read(data, *m_edit->document(), &warnings, &refusal)) {
@@ -590,6 +594,7 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
         m_edit->setPlainText(QString::fromUtf8(data)); // not RTF: the text as it is
     }
     FILENAME = QFileInfo(name).absoluteFilePath();
+    m_readAs = readAs;
     RTFFROMFILE = true;
     m_edit->document()->setModified(false);
     REFRESHFILENAME();
@@ -611,14 +616,22 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
             return false;
         name = args.file;
     }
-    // Whole or not at all: a full disk leaves the earlier file as it was.
+    // Whole or not at all: a full disk leaves the earlier file as it was. The file loaded or
+    // saved here is written over only while it is still what it was then: another program's
+    // change, or its deletion, is never undone unseen. A read-only file is refused.
     QString why;
-    if (!vrt::replaceFile(name, rtf::write(*m_edit->document()), &why)) {
+    vrt::ReplaceRules rules;
+    const bool own = !FILENAME.isEmpty() && QFileInfo(name).absoluteFilePath() == FILENAME;
+    if (own && m_readAs.isSet())
+        rules.readAs = m_readAs;
+    const QByteArray bytes = rtf::write(*m_edit->document());
+    if (!vrt::replaceFile(name, bytes, std::move(rules), &why)) {
         errorText = why;
         vrt::message(vrt::notSavedText(name, why), tr("Save"), vrt::Icon::Exclamation);
         return false;
     }
     FILENAME = QFileInfo(name).absoluteFilePath();
+    m_readAs = vrt::FileStamp::of(FILENAME, &bytes);
     RTFFROMFILE = true;
     m_edit->document()->setModified(false);
     REFRESHFILENAME();

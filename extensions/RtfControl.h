@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 
+#include "runtime/FileStamp.h"
+
 class QWidget;
 class QDialog;
 
@@ -146,6 +148,7 @@ private:
     bool m_updating = false;
     bool m_cutCopy = false;
     bool m_lastFound = false;
+    vrt::FileStamp m_readAs; // FILENAME as it was loaded or saved here
 };
 
 } // namespace ext

@@ -712,6 +712,11 @@ bool ZipKit::rewrite(const std::function<bool(zip_t*)>& change)
 {
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No archive file name"));
+    // The archive library renames its new file over the old one itself: the writer's rules
+    // (a file marked read-only is refused) are asked first.
+    QString why;
+    if (!vrt::mayReplace(m_fileName, {}, &why))
+        return fail(vrt::notSavedText(m_fileName, why));
     int err = 0;
     zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), 0, &err);
     if (!za)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "runtime/PrivateFiles.h"
 #include "runtime/RegionalTexts.h"
 
 #include <QFile>
@@ -125,6 +126,29 @@ bool FileReplacer::fail(int code)
     return false;
 }
 
+bool FileReplacer::refuse(const QString& why)
+{
+    discard();
+    m_errno = EACCES;
+    m_error = why;
+    return false;
+}
+
+bool mayReplace(const QString& path, const ReplaceRules& rules, QString* why)
+{
+    if (rules.refuseReadOnly && isMarkedReadOnly(path, why))
+        return false;
+    if (rules.readAs && !rules.readAs->unchanged(path, why))
+        return false;
+    return !rules.mayReplace || rules.mayReplace(why);
+}
+
+bool FileReplacer::mayReplace()
+{
+    QString why;
+    return vrt::mayReplace(m_path, m_rules, &why) || refuse(why);
+}
+
 bool FileReplacer::open(mode_t mode)
 {
     discard();
@@ -133,6 +157,10 @@ bool FileReplacer::open(mode_t mode)
     const QFileInfo info(m_path);
     if (info.isDir() && !info.isSymLink())
         return fail(EISDIR);
+    if (!mayReplace())
+        return false;
+    if (m_rules.makeFolders && !makeMissingPrivateFolders(info.absolutePath()))
+        return fail(errno);
     // The existing file's permission carries over, never wider than asked; a link's target is
     // not ours to copy.
     struct stat st {};
@@ -210,6 +238,9 @@ bool FileReplacer::commit()
         m_fd = -1;
         return fail(errno);
     }
+    // Asked again as the last step: another program may have written the file meanwhile.
+    if (!mayReplace())
+        return false;
     if (::rename(native(m_temp).constData(), native(m_path).constData()) != 0)
         return fail(errno);
     m_temp.clear();
@@ -302,7 +333,13 @@ bool removeAbandonedTemp(const QString& path)
 
 bool replaceFile(const QString& path, const QByteArray& data, QString* error, mode_t mode)
 {
+    return replaceFile(path, data, ReplaceRules{}, error, mode);
+}
+
+bool replaceFile(const QString& path, const QByteArray& data, ReplaceRules rules, QString* error, mode_t mode)
+{
     FileReplacer out(path);
+    out.setRules(std::move(rules));
     if (out.open(mode) && out.write(data) && out.commit())
         return true;
     if (error)
@@ -365,15 +402,16 @@ bool openRegularFile(QFile& file)
     return true;
 }
 
-bool replaceWithCopy(const QString& from, const QString& to, QString* error, mode_t mode)
+bool replaceWithCopy(const QString& from, const QString& to, QString* error, mode_t mode, ReplaceRules rules)
 {
     QFile in(from);
     if (!openRegularFile(in)) {
         if (error)
-            *error = QStringLiteral("Datoteka se ne može pročitati.");
+            *error = translated(QStringLiteral("Datoteka se ne može pročitati."));
         return false;
     }
     FileReplacer out(to);
+    out.setRules(std::move(rules));
     if (!out.open(mode)) {
         if (error)
             *error = out.errorString();
@@ -384,7 +422,7 @@ bool replaceWithCopy(const QString& from, const QString& to, QString* error, mod
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0) {
             if (error)
-                *error = QStringLiteral("Datoteka se ne može pročitati.");
+                *error = translated(QStringLiteral("Datoteka se ne može pročitati."));
             return false;
         }
         if (n == 0)

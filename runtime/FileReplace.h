@@ -4,7 +4,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
+
+#include "runtime/FileStamp.h"
 
 class QFile;
 
@@ -14,6 +17,25 @@ class QFile;
 // was and says so; nothing half-written ever takes the target's name. A link under the
 // target's name is replaced, never followed.
 namespace vrt {
+
+// What a replacement of a file someone may have written holds to: every file written over
+// goes through FileReplacer, and these are asked when it opens and again as the last step
+// before the new file takes the target's name. A refusal leaves the target's bytes and mode
+// as they were; its reason is in errorString(), in the program's language.
+struct ReplaceRules {
+    // The file as its caller read it: one changed, deleted or replaced since is refused.
+    std::optional<FileStamp> readAs;
+    // A file no one may write (its owner's read-only mark, root or not) is refused.
+    bool refuseReadOnly = true;
+    // Missing folders on the way are made 0700; a folder that is there keeps its mode.
+    bool makeFolders = false;
+    // The caller's own check (another open that denies writing): false with the reason.
+    std::function<bool(QString* why)> mayReplace;
+};
+
+// Whether `path` may be replaced under `rules` now; false with the reason in `why`. For a
+// writer that stages its file itself (the binary file class), at its open and its rename.
+bool mayReplace(const QString& path, const ReplaceRules& rules, QString* why);
 
 class FileReplacer {
 public:
@@ -34,6 +56,7 @@ public:
     // Many files written together (a receive's mail) reach the disk together: commit() then
     // renames without syncing, and `syncFiles` syncs the lot before anything refers to them.
     void setSyncLater(bool later) { m_syncLater = later; }
+    void setRules(ReplaceRules rules) { m_rules = std::move(rules); }
 
     const QString& path() const { return m_path; }
     // The reason in the user's words (Croatian, for the translator), without file names.
@@ -42,6 +65,8 @@ public:
 
 private:
     bool fail(int code);
+    bool refuse(const QString& why);
+    bool mayReplace();
 
     QString m_path;
     QString m_temp;
@@ -49,6 +74,7 @@ private:
     int m_errno = 0;
     QString m_error;
     bool m_syncLater = false;
+    ReplaceRules m_rules;
 };
 
 // Syncs each file of `paths` (missing ones are passed over) and their folders: afterwards they
@@ -57,6 +83,7 @@ int syncFiles(const QStringList& paths);
 
 // The whole of `data` as `path`; false with the reason in `error` and the old file untouched.
 bool replaceFile(const QString& path, const QByteArray& data, QString* error = nullptr, mode_t mode = 0666);
+bool replaceFile(const QString& path, const QByteArray& data, ReplaceRules rules, QString* error = nullptr, mode_t mode = 0666);
 
 // Whether `path` names a regular file (a link to one included). Every file a start reads (the
 // skin, the settings files, the translation tables, images) is read only when it is one: a
@@ -70,7 +97,8 @@ bool openRegularFile(QFile& file);
 
 // `to` replaced by a copy of `from`, whole or not at all; `from` is read only when it is a
 // regular file.
-bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666);
+bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666,
+                     ReplaceRules rules = {});
 
 // Appends the whole of `data` at the end of the open file `fd`, or nothing: a write that runs
 // out of room takes back what it had written, so no torn piece is left to be read later.

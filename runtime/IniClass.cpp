@@ -1,4 +1,6 @@
 #include "runtime/IniClass.h"
+#include "runtime/FileReplace.h"
+#include <QFileInfo>
 
 namespace vrt {
 
@@ -8,6 +10,11 @@ void IniClass::init(const QString& name, int)
     m_name = name;
     m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Velmora"), name);
+    // QSettings reads its file with a blocking open: a FIFO or a device there would hold the
+    // start for ever. Such a file is not read; the settings start empty and are not written.
+    const QString file = m_settings->fileName();
+    if (QFileInfo::exists(file) && !isRegularFile(file))
+        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
 }
 
 void IniClass::kill()

@@ -263,6 +263,12 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
 {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
+    // QLockFile reads a lock file it finds with a blocking open: a FIFO or a device there
+    // would hold the program for ever. Such a name is refused as a held lock is.
+    if (QFileInfo(lockPath(path)).exists() && !isRegularFile(lockPath(path))) {
+        *error = translated(QStringLiteral("%1: datoteku drži drugi program.")).arg(path);
+        return false;
+    }
     QLockFile lock(lockPath(path));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(10000)) {
@@ -282,7 +288,11 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
     if (!change(l))
         return true; // nothing to change
     QString why;
-    if (!replaceFile(path, l.bytes(), &why, mode)) {
+    // The program's own settings: one only its owner reads (0400) is kept private, not marked
+    // read-only against the program that keeps it.
+    ReplaceRules rules;
+    rules.refuseReadOnly = false;
+    if (!replaceFile(path, l.bytes(), std::move(rules), &why, mode)) {
         *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }

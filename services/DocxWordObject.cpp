@@ -1392,6 +1392,10 @@ bool DocxWordObject::open(const QString& path, bool asTemplate, bool readOnly)
     QString error;
     if (!d->package.read(path, &error))
         return fail(QStringLiteral("not a document: ") + error), false;
+    // A package without the document's text is no document: opened, it would show nothing
+    // and a save would write a file no word processor reads.
+    if (!d->package.entry(QString::fromLatin1(MainPart)))
+        return fail(QStringLiteral("not a document: the file holds no document text (%1)").arg(QString::fromLatin1(MainPart))), false;
     // The name is fixed when the file is read: a later change of the current folder must not
     // send the save over another folder's file of the same name.
     d->path = asTemplate ? QString() : QFileInfo(path).absoluteFilePath();

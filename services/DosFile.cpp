@@ -2,6 +2,8 @@
 
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/FileReplace.h"
+#include "runtime/RegionalTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -127,6 +129,22 @@ int take(const QByteArray& name, bool read, bool write, bool denyRead, bool deny
         return -1;
     }
     return fd;
+}
+
+// Another open of the file at `path` shares it with no writer: it may not be replaced either.
+bool deniesWriting(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const QByteArray name = nameOf(fd);
+    ::close(fd);
+    const int lock = name.isEmpty() ? -1 : ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (lock < 0)
+        return false;
+    const bool denied = held(lock, DenyWrite);
+    ::close(lock);
+    return denied;
 }
 
 // Lets go of the open's place; the last open removes the lock file.
@@ -327,9 +345,37 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     return 0;
 }
 
+// What a replacement of FILENAME keeps to, at its open and again at its rename: never a file
+// marked read-only (this class's DOSSETREADONLY included), nor one another open holds
+// without sharing it with writers.
+vrt::ReplaceRules DOSFMTYPE::replaceRules() const
+{
+    vrt::ReplaceRules rules;
+    const QByteArray name = native(FILENAME);
+    rules.mayReplace = [name](QString* why) {
+        if (!share::deniesWriting(name))
+            return true;
+        *why = vrt::translated(QStringLiteral("Datoteku drži drugi program."));
+        return false;
+    };
+    return rules;
+}
+
+bool DOSFMTYPE::mayReplaceFile(const QString& message)
+{
+    QString why;
+    if (vrt::mayReplace(FILENAME, replaceRules(), &why))
+        return true;
+    APIERRORCODE = EACCES;
+    TAKEERROR(message + FILENAME + QStringLiteral(": ") + why, EACCES);
+    return false;
+}
+
 std::uint8_t DOSFMTYPE::DOSOPENREPLACE()
 {
     DOSCLOSE();
+    if (!FILENAME.isEmpty() && !mayReplaceFile(QStringLiteral("Error Opening File: ")))
+        return 1;
     const QFileInfo target(FILENAME);
     QByteArray pattern = native(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
     const int fd = FILENAME.isEmpty() ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -359,6 +405,11 @@ std::uint8_t DOSFMTYPE::DOSCOMMIT()
     if (::close(HFILE) != 0 && error == 0)
         error = errno;
     HFILE = -1;
+    // Asked again at the last step: the file may have been marked or opened meanwhile.
+    if (error == 0 && !mayReplaceFile(QStringLiteral("Error writing file: "))) {
+        ::unlink(native(std::exchange(m_staging, QString())).constData());
+        return 1;
+    }
     if (error == 0 && ::rename(native(m_staging).constData(), native(FILENAME).constData()) != 0)
         error = errno;
     if (error != 0)

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace vrt {
+struct ReplaceRules;
+}
+
 // One binary file over POSIX descriptors: naming, opening by the runtime's open-mode number,
 // raw reads and writes with the bytes remaining tracked, seeks, truncation, rename, removal,
 // read-only, file times, temporary files, and whole files to and from a memory block or a
@@ -102,6 +106,8 @@ private:
     std::uint8_t ioFailed(int error);
     void closeDescriptor();
     void reportHglobal(const QString& message);
+    vrt::ReplaceRules replaceRules() const;
+    bool mayReplaceFile(const QString& message);
     QString m_staging; // the hidden file DOSCOMMIT renames, while one is being written
     int m_shareLock = -1; // holds this open's sharing locks while the file is open
     QByteArray m_shareName; // the lock file's name

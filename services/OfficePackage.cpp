@@ -214,7 +214,11 @@ bool writePackage(const QString& path, const Package& package, bool replace, QSt
         return failed(why);
     }
     // Swapped in whole: the old file stays until the new one is written and synced.
-    const bool replaced = vrt::replaceWithCopy(temp, path, &why, 0600); // the user's own records
+    // The stamp is asked once more as the copy takes the name.
+    vrt::ReplaceRules rules;
+    if (readAs)
+        rules.readAs = *readAs;
+    const bool replaced = vrt::replaceWithCopy(temp, path, &why, 0600, std::move(rules)); // the user's own records
     QFile::remove(temp);
     return replaced || failed(why);
 }

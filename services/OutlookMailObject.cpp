@@ -56,12 +56,8 @@ struct MailItem {
 // `why` says what happened to it.
 bool draftUnchanged(const MailItem& item, QString* why)
 {
-    if (!item.draftStamp.isSet() || item.draftStamp.unchanged(item.draftPath, why))
-        return true;
-    if (!QFile::exists(item.draftPath))
-        return *why = QStringLiteral("the draft was deleted since it was read: ") + item.draftPath, false;
-    return *why = QStringLiteral("the draft was changed elsewhere since it was read; look it up again by its id: ") + item.draftPath,
-           false;
+    // The reason (changed, deleted) in the user's language, as every save over a file gives it.
+    return !item.draftStamp.isSet() || item.draftStamp.unchanged(item.draftPath, why);
 }
 
 QString draftFolder()
@@ -318,7 +314,6 @@ QString OutlookMailObject::readOrganiserItem(const std::vector<PathMember>& m)
 bool OutlookMailObject::save(MailItem& item)
 {
     const QString& folder = m_draftFolder;
-    vrt::makePrivateFolder(folder);
     controls::OutgoingMessage message;
     message.keepBccInHeaders(true);
     message.From = item.from;
@@ -363,7 +358,7 @@ bool OutlookMailObject::save(MailItem& item)
     // Saved over a draft another object changed since, this object's copy would undo that change.
     QString why;
     if (!draftUnchanged(item, &why)) {
-        fail(why);
+        fail(vrt::notSavedText(item.draftPath, why));
         return false;
     }
     item.draftPath = QDir(folder).filePath(item.entryId + QStringLiteral(".eml"));
@@ -372,8 +367,14 @@ bool OutlookMailObject::save(MailItem& item)
         fail(QStringLiteral("cannot write the draft: ") + message.LastErrorText());
         return false;
     }
-    // An earlier save of the draft stays until this one is whole.
-    if (!vrt::replaceFile(item.draftPath, *bytes, &why, 0600)) {
+    // An earlier save of the draft stays until this one is whole, and is replaced only while
+    // it is what this object read or wrote, never when marked read-only. A drafts folder that
+    // is there keeps its mode (a shared one stays shared); a missing one is made private.
+    vrt::ReplaceRules rules;
+    if (item.draftStamp.isSet())
+        rules.readAs = item.draftStamp;
+    rules.makeFolders = true;
+    if (!vrt::replaceFile(item.draftPath, *bytes, std::move(rules), &why, 0600)) {
         fail(vrt::notSavedText(item.draftPath, why));
         return false;
     }

@@ -6,6 +6,7 @@
 #include "services/DosFile.h"
 #include "services/OfficePackage.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sstream>
@@ -255,6 +256,8 @@ std::uint8_t XMLDOMCLTYPE::LOADFROMDISK(const QString& file)
     DOSFMTYPE f;
     f.DEBUG = 0;
     f.OPENMODE = 64;
+    // Taken before the read: a change while it is read shows at the save.
+    vrt::FileStamp readAs = vrt::FileStamp::of(QFileInfo(clipped(file)).absoluteFilePath());
     if (!f.SETDOSFILENAME(clipped(file)) || f.DOSOPEN() != 0)
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(int(pugi::status_file_not_found)));
     QByteArray bytes;
@@ -262,7 +265,13 @@ std::uint8_t XMLDOMCLTYPE::LOADFROMDISK(const QString& file)
         return fail(QStringLiteral("Loading the xml document failed : the file is larger than %1 MB").arg(kMaxFileBytes >> 20));
     if (f.READTOBLOB(bytes) != 0)
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(int(pugi::status_io_error)));
-    return load(bytes);
+    readAs.setContents(bytes);
+    const std::uint8_t loaded = load(bytes);
+    if (loaded == kOk) {
+        m_file = QFileInfo(clipped(file)).absoluteFilePath();
+        m_readAs = readAs;
+    }
+    return loaded;
 }
 
 std::uint8_t XMLDOMCLTYPE::LOADFROMTEXT(const QString& text) { return load(text.toUtf8()); }
@@ -284,9 +293,17 @@ std::uint8_t XMLDOMCLTYPE::SAVETODISK(const QString& file)
     if (!m_doc)
         return fail(QStringLiteral("saving the xml document failed"));
     const QByteArray bytes = XMLTEXT().toUtf8();
-    // The old file is replaced only once the new one is written whole.
-    if (!vrt::replaceFile(clipped(file), bytes))
-        return fail(QStringLiteral("saving the xml document failed"));
+    // The old file is replaced only once the new one is written whole; the file loaded here
+    // only while no other program changed it since, and no file marked read-only.
+    const QString path = QFileInfo(clipped(file)).absoluteFilePath();
+    vrt::ReplaceRules rules;
+    if (path == m_file)
+        rules.readAs = m_readAs;
+    QString why;
+    if (!vrt::replaceFile(path, bytes, std::move(rules), &why))
+        return fail(vrt::notSavedText(path, why));
+    m_file = path;
+    m_readAs = vrt::FileStamp::of(path, &bytes);
     return kOk;
 }
 

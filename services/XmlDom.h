@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "runtime/FileStamp.h"
+
 // An attribute read by GETATTRIBUTES.
 struct XmlAttribute {
     QString name;
@@ -87,4 +89,7 @@ private:
     std::map<std::int32_t, pugi::xml_node> m_nodes;
     std::map<std::int32_t, std::vector<pugi::xml_node>> m_lists;
     std::int32_t m_next = 1;
+    // The file loaded or saved last, as it was then: a save over it keeps to that.
+    QString m_file;
+    vrt::FileStamp m_readAs;
 };

@@ -1,4 +1,5 @@
 #include "procedures/common/Hyperlinks.h"
+#include "runtime/FileReplace.h"
 
 #include "runtime/Text.h"
 
@@ -211,8 +212,9 @@ private:
 
     static QString firstInstalled(const QString& path, const QString& group, const QString& mimeType)
     {
+        // A FIFO or a device under that name is never opened: it would hold the click for ever.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!vrt::openRegularFile(file))
             return {};
         bool inGroup = false;
         while (!file.atEnd()) {

@@ -288,8 +288,7 @@ bool AccountForm::saveSignature()
         return false;
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
     QString why;
-    QDir().mkpath(QFileInfo(QFileInfo(path).path()).path());
-    vrt::makePrivateFolder(QFileInfo(path).path());
+    // Missing folders are made private by the save; one that is there keeps its mode.
     if (m_editor->saveDocument(path, &why))
         return true;
     vrt::message(vrt::notSavedText(path, tx(why)), {}, vrt::Icon::Exclamation);
@@ -322,7 +321,9 @@ void AccountForm::accept()
         return;
     if (isDefault && m_controller.editable() && !clearOtherDefaults(id))
         return;
-    if (m_controller.editable())
+    // Only a signature typed into: one made by hand elsewhere keeps what the editor cannot
+    // hold (its borders, its styles).
+    if (m_controller.editable() && m_editor->changedSinceOpened())
         saveSignature();
     QDialog::accept();
 }

@@ -76,7 +76,9 @@ int runExport(const ExportDeps& deps, const char* templateName, const QString& p
               const std::function<void(MSEXCELCLASS&)>& cells)
 {
     const QString folder = QDir(deps.dataFolder).filePath(QStringLiteral("Excel"));
-    vrt::makePrivateFolder(folder);
+    // Made private when missing; a folder that is there is the user's and keeps its mode (a
+    // shared 02775 folder stays shared).
+    vrt::makeMissingPrivateFolders(folder);
     const QString source = templatePath(deps, QString::fromLatin1(templateName));
     if (source.isEmpty()) {
         vrt::message(trText(deps, "Predložak nije pronađen:") + QLatin1Char(' ')

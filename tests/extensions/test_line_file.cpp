@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <map>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,7 +248,7 @@ TEST(LineFile, AFileOfAnySizeIsWrittenWithinLittleMemory)
         else if (middle.READ(line, 1) != 0 || line != QStringLiteral("PRVI"))
             code = 3;
         // The rest is one line of 400 MB without an end: read cut, and said to be.
-        else if (middle.READ(line) != 5 || line.size() != ANYASCIIFILECLASS::MaxLineCharacters || !middle.errorString().contains("longer than"))
+        else if (middle.READ(line) != 5 || line.size() != ANYASCIIFILECLASS::MaxLineCharacters || !middle.errorString().contains(QStringLiteral("dulji je od")))
             code = 4;
         else if (middle.REPLACE(QStringLiteral("x")) != 5 || middle.READPOSITION != 400 * MB + 1)
             code = 5;
@@ -302,7 +304,7 @@ TEST(LineFile, ALineLongerThanALineHoldsIsReadCutAndSaidToBe)
     ASSERT_EQ(file.READ(line), 0);
     EXPECT_EQ(file.READ(line), 5);
     EXPECT_EQ(line, QStringLiteral("ž").repeated(ANYASCIIFILECLASS::MaxLineCharacters));
-    EXPECT_TRUE(file.errorString().contains("longer than 64000 characters")) << file.errorString().toStdString();
+    EXPECT_TRUE(file.errorString().contains(QStringLiteral("dulji je od 64000 znakova"))) << file.errorString().toStdString();
     EXPECT_EQ(file.REPLACE(QStringLiteral("kratki")), 5);
     ASSERT_EQ(file.READ(line), 0);
     EXPECT_EQ(line, "zadnji");
@@ -341,4 +343,112 @@ TEST(LineFile, ALineIsRewrittenOnlyWhereItStillStands)
         EXPECT_EQ(file.REPLACE(QStringLiteral("BBB")), c.rewritten ? 0 : 5) << file.errorString().toStdString();
         EXPECT_EQ(dir.read("popis.txt"), c.after);
     }
+}
+
+namespace {
+
+// Appends `count` lines "<tag>-<n>" to `path` from a process of its own; its exit status is
+// 0 when every write answered success.
+pid_t appendingProcess(const QString& path, char tag, int count)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ANYASCIIFILECLASS file;
+    int failed = file.OPENFILE(path, 2) == 0 ? 0 : 1;
+    for (int n = 0; n < count && !failed; ++n)
+        failed = file.WRITE(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(n)) == 0 ? 0 : 2;
+    ::_exit(failed);
+}
+
+int exitOf(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each tag's lines, in order, every one of them, and no other line.
+void expectEveryLine(const QByteArray& file, const std::map<char, int>& counts, const QByteArray& first = {})
+{
+    QList<QByteArray> lines = file.split('\n');
+    ASSERT_TRUE(lines.last().isEmpty()) << "the file ends inside a line";
+    lines.removeLast();
+    if (!first.isEmpty()) {
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), first + '\r');
+    }
+    std::map<char, int> next;
+    int torn = 0;
+    for (const QByteArray& line : lines) {
+        const char tag = line.isEmpty() ? 0 : line[0];
+        if (!counts.count(tag) || line != QByteArray(1, tag) + '-' + QByteArray::number(next[tag]) + '\r') {
+            ++torn;
+            continue;
+        }
+        ++next[tag];
+    }
+    EXPECT_EQ(torn, 0) << "lines torn or out of place";
+    for (const auto& [tag, count] : counts)
+        EXPECT_EQ(next[tag], count) << "lines of " << tag << " lost";
+}
+
+} // namespace
+
+// Two processes appending to one file at once: every line of each lands whole, in its
+// process's order, and every write that answered success is in the file. Run a few times: the
+// writers meet at a different place each time.
+TEST(LineFile, TwoProcessesAppendingLoseAndTearNoLine)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder dir;
+        dir.write("dnevnik.txt", "");
+        const pid_t a = appendingProcess(dir.file("dnevnik.txt"), 'A', 20000);
+        const pid_t b = appendingProcess(dir.file("dnevnik.txt"), 'B', 20000);
+        ASSERT_EQ(exitOf(a), 0);
+        ASSERT_EQ(exitOf(b), 0);
+        expectEveryLine(dir.read("dnevnik.txt"), {{'A', 20000}, {'B', 20000}});
+    }
+}
+
+// A line rewritten while another process appends: the rewrite holds the appends off from its
+// look at the file to its rename, so no line appended meanwhile is lost, and the rewritten
+// line stands.
+TEST(LineFile, ARewriteLosesNoLineAnotherProcessAppendsMeanwhile)
+{
+    TempFolder dir;
+    dir.write("dnevnik.txt", "prvi\r\n");
+    const pid_t writer = appendingProcess(dir.file("dnevnik.txt"), 'A', 20000);
+    ANYASCIIFILECLASS file;
+    ASSERT_EQ(file.OPENFILE(dir.file("dnevnik.txt"), 2), 0);
+    int rewrites = 0, status = 0;
+    for (bool done = false; !done; ++rewrites) {
+        // Asked before the rewrite: the last one comes after the writer's last line.
+        done = ::waitpid(writer, &status, WNOHANG) == writer;
+        QString line;
+        ASSERT_EQ(file.READ(line, 1), 0) << file.errorString().toStdString();
+        ASSERT_EQ(file.REPLACE(rewrites % 2 ? QStringLiteral("prvi") : QStringLiteral("PRVI")), 0) << file.errorString().toStdString();
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(rewrites, 1);
+    file.CLOSEFILE();
+    expectEveryLine(dir.read("dnevnik.txt"), {{'A', 20000}}, (rewrites - 1) % 2 ? "prvi" : "PRVI");
+}
+
+// A character outside the first plane (an emoji) is one character of a line's length, as it
+// is everywhere else: a line of 64,000 of them is read whole, one more is read cut.
+TEST(LineFile, AnEmojiIsOneCharacterOfALine)
+{
+    TempFolder dir;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    dir.write("emoji.txt", emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters).toUtf8() + "\r\n"
+                               + emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters + 1).toUtf8() + "\r\n");
+    ANYASCIIFILECLASS file;
+    ASSERT_EQ(file.OPENFILE(dir.file("emoji.txt"), 0), 0);
+    QString line;
+    ASSERT_EQ(file.READ(line), 0) << file.errorString().toStdString();
+    EXPECT_EQ(line, emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters));
+    EXPECT_EQ(file.READ(line), 5);
+    EXPECT_EQ(line, emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters)); // never half a character
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <functional>
 #include <map>
@@ -650,4 +651,44 @@ TEST_F(QuickFilterData, FilterBuilderSqlSelectsTheRightNotes)
         std::vector<std::string> titles = query("SELECT NASLOV FROM Notes WHERE " + where.toStdString() + " ORDER BY ID");
         EXPECT_EQ(titles, c.titles) << where.toStdString();
     }
+}
+
+// A saved-filters file only held by another program past the wait is the user's filters all
+// the same: the open fails with the reason, nothing is set aside, and once let go the filters
+// are all there.
+TEST(QuickFilterSaved, AFileHeldByAnotherProgramIsNeverSetAside)
+{
+    testsupport::TempFolder folder;
+    QDir().mkpath(folder.file("f"));
+    {
+        ext::QuickFilterStore store(folder.file("f"));
+        ASSERT_TRUE(store.open()) << store.lastError().toStdString();
+        ext::QuickFilterStore::Saved s{{}, "P", "moj filtar", "X = 1", 0};
+        ASSERT_TRUE(store.add(s));
+    }
+    // Another program holds the file exclusively until told to let go.
+    QProcess holder;
+    holder.start("python3", {"-c", "import sqlite3,sys\n"
+                                   "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                   "c.execute('BEGIN EXCLUSIVE')\n"
+                                   "print('held',flush=True)\n"
+                                   "sys.stdin.readline()\n"
+                                   "c.execute('ROLLBACK')\n",
+                             folder.file("f/!Filters")});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+    {
+        ext::QuickFilterStore store(folder.file("f"));
+        EXPECT_FALSE(store.open());
+        EXPECT_TRUE(store.lastError().contains("in use")) << store.lastError().toStdString();
+        EXPECT_TRUE(store.takeNotice().isEmpty());
+    }
+    holder.write("\n");
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_TRUE(QDir(folder.file("f")).entryList({"!Filters.backup-*"}).isEmpty());
+    ext::QuickFilterStore store(folder.file("f"));
+    ASSERT_TRUE(store.open()) << store.lastError().toStdString();
+    EXPECT_TRUE(store.takeNotice().isEmpty());
+    ASSERT_EQ(store.list("P", 0).size(), 1u);
+    EXPECT_EQ(store.list("P", 0)[0].name, "moj filtar");
 }

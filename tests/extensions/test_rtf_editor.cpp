@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace ext;
 
@@ -473,5 +476,52 @@ TEST(RtfEditor, ClosingAsksForAnyChangedText)
         }
         window.editor()->document()->setModified(false);
         testsupport::presenter().clear();
+    }
+}
+
+// SAVE over the file the editor loaded keeps to what another program did with it meanwhile:
+// its change, its read-only mark (root or not) and its deletion are never written over, the
+// user is told why, and the file stays as the other program left it.
+TEST(RtfEditor, SaveNeverWritesOverAnotherProgramsChange)
+{
+    testsupport::installScriptedPresenter();
+    testsupport::TempFolder folder;
+    const struct {
+        const char* what;
+        const char* script; // run by another process on the file (argv[1])
+        const char* reason;
+    } cases[] = {
+        {"changed by another program", "open(__import__('sys').argv[1], 'a').write('drugi')", "promijenio drugi program"},
+        {"marked read-only", "__import__('os').chmod(__import__('sys').argv[1], 0o444)", "samo za čitanje"},
+        {"deleted by another program", "__import__('os').remove(__import__('sys').argv[1])", "obrisao drugi program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = folder.file("dokument.rtf");
+        QFile::remove(file);
+        {
+            RtfEditorWindow writer;
+            writer.editor()->setPlainText("prvi tekst");
+            ASSERT_TRUE(writer.rtf().SAVE(file));
+        }
+        RtfEditorWindow window(file);
+        window.editor()->setPlainText(QString::fromUtf8("moja izmjena čćž"));
+        ASSERT_EQ(QProcess::execute("python3", {"-c", c.script, file}), 0);
+        const QByteArray before = QFileInfo::exists(file) ? folder.read("dokument.rtf") : QByteArray();
+        struct stat was {};
+        ::stat(QFile::encodeName(file).constData(), &was);
+        testsupport::presenter().clear();
+        EXPECT_FALSE(window.rtf().SAVE(QString()));
+        const auto told = testsupport::presenter().calls("message");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(c.reason))) << told[0].text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file), !before.isEmpty());
+        if (!before.isEmpty()) {
+            EXPECT_EQ(folder.read("dokument.rtf"), before);
+            struct stat now {};
+            ::stat(QFile::encodeName(file).constData(), &now);
+            EXPECT_EQ(now.st_mode & 07777, was.st_mode & 07777);
+        }
+        ::chmod(QFile::encodeName(file).constData(), 0644);
     }
 }

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -489,4 +491,42 @@ TEST_F(AccountsReceive, AnAccountAddedInTheWindowReceivesMail)
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL WHERE SUBJECT = '" + mailsamples::croatian().toStdString() + "'"), 1);
     EXPECT_FALSE(QDir(m_folder->file("Email")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(testsupport::notPrivate(m_folder->file("Email")), QStringList());
+}
+
+// The form's OK writes the signature only when it was changed in the form: a signature made
+// by hand elsewhere keeps what the editor cannot hold. And a change is never written over
+// what another program wrote there while the form was open.
+TEST_F(AccountsTest, OkWritesTheSignatureOnlyWhenChangedAndNeverOverAnotherProgramsChange)
+{
+    int id = 0;
+    ASSERT_EQ(runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
+                  id = ACC().ID;
+                  fillForm(f, {"Potpis", "smtp.potpis.hr", false, {}, {}, {}, {}});
+                  f.okButton()->click();
+              }),
+              vrt::REQUEST_COMPLETED);
+    const QString path = signaturePath(m_folder->path(), id, Signature::NewEmail);
+    const QByteArray handMade = "<html><body><table style=\"border: 2px solid #c00\"><tr><td class=\"potpis\">Ručno</td></tr></table></body></html>";
+    EXPECT_FALSE(QFile::exists(path)) << "a signature never typed is not written";
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(handMade) == handMade.size());
+    }
+    runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) { f.okButton()->click(); });
+    QFile read(path);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), handMade) << "untouched, the hand-made signature stays as it was";
+    read.close();
+
+    testsupport::presenter().clear();
+    runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+        f.editor()->textEdit()->setPlainText("moja izmjena");
+        ASSERT_EQ(QProcess::execute("python3", {"-c", "import sys; open(sys.argv[1], 'w').write('drugi program')", path}), 0);
+        f.okButton()->click();
+    });
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "drugi program");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains("promijenio drugi program")) << messages()[0].toStdString();
 }

@@ -540,3 +540,45 @@ TEST(HexDec, Conversions)
     EXPECT_EQ(HEXDECTYPE::BINARYTOHEX(bytes.constData(), 17, 1), expected);
     EXPECT_EQ(HEXDECTYPE::BINARYTOHEX(bytes.constData(), 2, 0), QStringLiteral("00 0F "));
 }
+
+// A whole-file replacement keeps to what the file's owner and its other opens asked: a file
+// marked read-only (here by this class itself; root would pass the system's check) and a file
+// another open holds denying writers are refused, their bytes and mode kept.
+TEST(DosFile, AReplacementKeepsToReadOnlyMarksAndDenyWriteOpens)
+{
+    const struct {
+        const char* what;
+        bool markReadOnly;
+        int otherOpen; // the other open's mode, 0 for none
+    } cases[] = {{"marked read-only by this class", true, 0}, {"open elsewhere denying writers", false, 0x20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder dir;
+        dir.write("out.bin", "old");
+        DOSFMTYPE f, other;
+        f.DEBUG = other.DEBUG = 0;
+        f.SETDOSFILENAME(dir.file("out.bin"));
+        if (c.markReadOnly) {
+            ASSERT_EQ(f.DOSSETREADONLY(), 0);
+        }
+        if (c.otherOpen) {
+            other.OPENMODE = c.otherOpen;
+            other.SETDOSFILENAME(dir.file("out.bin"));
+            ASSERT_EQ(other.DOSOPEN(), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.file("out.bin")).constData(), &before), 0);
+        ASSERT_EQ(f.ALLOCHGLOBAL(7), 0);
+        EXPECT_EQ(f.HGLOBALTOFILE(dir.file("out.bin"), 1, 0), 3);
+        EXPECT_EQ(f.DOSOPENREPLACE(), 1);
+        EXPECT_EQ(dir.read("out.bin"), QByteArray("old"));
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.file("out.bin")).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        other.DOSCLOSE();
+        ::chmod(QFile::encodeName(dir.file("out.bin")).constData(), 0644);
+        // Let go, the file is replaced again.
+        EXPECT_EQ(f.HGLOBALTOFILE(dir.file("out.bin"), 1, 0), 0) << f.ERRORSTR.toStdString();
+    }
+}

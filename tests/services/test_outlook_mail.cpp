@@ -363,7 +363,7 @@ TEST(OutlookMail, ADraftChangedElsewhereIsReadAgainNeverSavedOver)
     const QByteArray changed = folder.read("Drafts/" + id + ".eml");
     other.SETBODY("Dodatak");
     other.SAVE();
-    EXPECT_TRUE(other.lastError().contains("changed elsewhere")) << other.lastError().toStdString();
+    EXPECT_TRUE(other.lastError().contains(QStringLiteral("promijenio drugi program"))) << other.lastError().toStdString();
     EXPECT_EQ(folder.read("Drafts/" + id + ".eml"), changed);
 
     // Looked up again, it is the draft as saved, and the change goes on from there.

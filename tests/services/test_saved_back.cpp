@@ -180,7 +180,7 @@ std::vector<Site> sites()
         {"a document closed with its changes", document,
          [](const QString& p) { return openDocument(p, [](MSWORDCLASS& w) { w.CLOSEDOC(255); }); }, PackageSave, Changed},
         {"a line rewritten", textFile, openTextFile, TextSave, Changed},
-        {"a mail draft saved", draft, openDraft, DraftSave, "changed elsewhere"},
+        {"a mail draft saved", draft, openDraft, DraftSave, Changed},
     };
 }
 
@@ -244,8 +244,6 @@ TEST_F(SavedBack, TheSecondOfTwoObjectsOnOneFileDoesNotUndoTheFirstsSave)
 TEST_F(SavedBack, AReadOnlyFileIsRefusedAndKeepsItsMode)
 {
     for (const Site& site : sites()) {
-        if (site.otherSave == DraftSave || site.otherSave == TextSave)
-            continue; // the line file and the drafts are written by this program alone
         SCOPED_TRACE(site.name);
         const QString path = site.make(folder);
         ASSERT_FALSE(path.isEmpty());
