@@ -335,12 +335,31 @@ private:
         m_lastArchive = result.archive;
         // Only OK stores the settings: a one-off folder (a USB stick) never becomes the
         // start-up backup's destination. What was missing is told even after a backup at start: the archive lacks it.
-        if (!result.missing.isEmpty())
-            say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive + QLatin1Char('\n')
-                           + m_env.tr(QStringLiteral("Nije pronađeno i nije arhivirano:")) + QLatin1Char('\n')
-                           + result.missing.join(QLatin1Char('\n')),
-                int(vrt::Icon::Exclamation));
+        if (!result.missing.isEmpty() || !result.passedOver.empty()) {
+            QString text = m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive;
+            if (!result.missing.isEmpty())
+                text += QLatin1Char('\n') + m_env.tr(QStringLiteral("Nije pronađeno i nije arhivirano:")) + QLatin1Char('\n')
+                        + listed(result.missing);
+            if (!result.passedOver.empty()) {
+                QStringList lines;
+                for (const controls::ZipPassedOver& p : result.passedOver)
+                    lines << p.path + QStringLiteral(" (") + p.reason + QLatin1Char(')');
+                text += QLatin1Char('\n') + m_env.tr(QStringLiteral("Nije moguće pročitati i nije arhivirano:")) + QLatin1Char('\n')
+                        + listed(lines);
+            }
+            say(m_env, text, int(vrt::Icon::Exclamation));
+        }
         accept();
+    }
+
+    // A long list is cut where a message can still be read, and says how many more there are.
+    QString listed(const QStringList& lines) const
+    {
+        constexpr int kShown = 25;
+        if (lines.size() <= kShown)
+            return lines.join(QLatin1Char('\n'));
+        return lines.mid(0, kShown).join(QLatin1Char('\n')) + QLatin1Char('\n')
+               + m_env.tr(QStringLiteral("… i još %1.")).arg(lines.size() - kShown);
     }
 
     void store()
