@@ -33,6 +33,8 @@ namespace controls {
 
 namespace {
 
+QString libzipText(int code);
+
 // Opens `name` (in the folder `dirFd`) for reading only when it is a regular file, looked at on
 // the descriptor opened: a pipe or a device put under the name is never waited on in open()
 // or read for ever. -1 with errno set; ENXIO for what is not a regular file.
@@ -64,6 +66,29 @@ QString passedOverText(int code)
     default:
         return vrt::translated(QStringLiteral("Greška pri čitanju (%1).")).arg(QString::fromLocal8Bit(std::strerror(code)));
     }
+}
+
+// libzip opens an archive with a blocking open(): a pipe or a device under its name would hold
+// the caller there, so only a regular file (or no file, to be made) is handed to it.
+zip_t* openArchive(const QString& path, int flags, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = path + QStringLiteral(": ") + passedOverText(ENXIO);
+        return nullptr;
+    }
+    int err = 0;
+    zip_t* za = controls::libzip::api().zip_open(native.constData(), flags, &err);
+    if (!za)
+        *why = path + QStringLiteral(": ") + libzipText(err);
+    return za;
+}
+
+// A file to append to is a regular file or none: opening a pipe to write waits for a reader.
+bool appendable(const QString& path)
+{
+    return !QFileInfo(path).exists() || vrt::isRegularFile(path);
 }
 
 QString notUtf8Text() { return vrt::translated(QStringLiteral("Ime nije zapisano u UTF-8; datoteku treba preimenovati.")); }
@@ -519,10 +544,10 @@ std::optional<int> ZipKit::count()
     begin();
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return 0;
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    QString why;
+    zip_t* za = openArchive(m_fileName, ZIP_RDONLY, &why);
     if (!za) {
-        fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        fail(why);
         return std::nullopt;
     }
     const int n = static_cast<int>(controls::libzip::api().zip_get_num_entries(za, 0));
@@ -616,8 +641,8 @@ bool ZipKit::writePending()
     const QString workPath = work.fileName();
     QFile old(m_fileName);
     if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            return fail(m_fileName + QStringLiteral(": ") + old.errorString());
+        if (!vrt::openRegularFile(old))
+            return fail(m_fileName + QStringLiteral(": ") + (old.error() == QFileDevice::NoError ? passedOverText(ENXIO) : old.errorString()));
         while (!old.atEnd()) {
             const QByteArray piece = old.read(1 << 20);
             if (piece.isEmpty() || work.write(piece) != piece.size())
@@ -644,10 +669,10 @@ bool ZipKit::writePending()
 
 bool ZipKit::writeArchive(const QString& path)
 {
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &err);
+    QString why;
+    zip_t* za = openArchive(path, ZIP_CREATE, &why);
     if (!za)
-        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return fail(why.replace(path, m_fileName));
     if (m_comment) {
         const QByteArray c = m_comment->toUtf8();
         controls::libzip::api().zip_set_archive_comment(za, c.constData(), zip_uint16_t(std::min<qsizetype>(c.size(), 65535)));
@@ -953,10 +978,10 @@ zip_t* ZipKit::openRead()
         fail(QStringLiteral("No archive file name"));
         return nullptr;
     }
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    QString why;
+    zip_t* za = openArchive(m_fileName, ZIP_RDONLY, &why);
     if (!za) {
-        fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        fail(why);
         return nullptr;
     }
     if (!m_password.isEmpty())
@@ -968,10 +993,10 @@ bool ZipKit::rewrite(const std::function<bool(zip_t*)>& change)
 {
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No archive file name"));
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), 0, &err);
+    QString why;
+    zip_t* za = openArchive(m_fileName, 0, &why);
     if (!za)
-        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return fail(why);
     if (!change(za)) {
         controls::libzip::api().zip_discard(za);
         return false;
@@ -1287,8 +1312,12 @@ bool ZipKit::setLogging(bool value)
     begin();
     if (value) {
         QFile f(m_logFile);
-        if (m_logFile.trimmed().isEmpty() || !f.open(QIODevice::Append | QIODevice::Text))
-            return fail((m_logFile.trimmed().isEmpty() ? QStringLiteral("No log file") : m_logFile + QStringLiteral(": ") + f.errorString()));
+        if (m_logFile.trimmed().isEmpty())
+            return fail(QStringLiteral("No log file"));
+        if (!appendable(m_logFile))
+            return fail(m_logFile + QStringLiteral(": ") + passedOverText(ENXIO));
+        if (!f.open(QIODevice::Append | QIODevice::Text))
+            return fail(m_logFile + QStringLiteral(": ") + f.errorString());
     }
     m_logging = value;
     return true;
@@ -1299,7 +1328,7 @@ void ZipKit::log(const QString& operation, bool ok, const QString& reason)
     if (!m_logging || m_logFile.isEmpty())
         return;
     QFile f(m_logFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text))
+    if (!appendable(m_logFile) || !f.open(QIODevice::Append | QIODevice::Text))
         return;
     QTextStream out(&f);
     out << QDateTime::currentDateTime().toString(Qt::ISODate) << '\t' << operation << '\t'

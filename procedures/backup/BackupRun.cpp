@@ -281,6 +281,15 @@ std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, con
 // once the run is cancelled.
 bool snapshotSqliteFile(const QString& source, const QString& target, const std::atomic<bool>& cancel, QString* why)
 {
+    // SQLite opens its logs blocking: a pipe or a device under a log's name would hold the run.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString log = source + QLatin1String(suffix);
+        if (QFileInfo(log).exists() && !vrt::isRegularFile(log)) {
+            if (why)
+                *why = log;
+            return false;
+        }
+    }
     sqlite3* from = nullptr;
     sqlite3* to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READWRITE, nullptr);

@@ -35,6 +35,7 @@
 #include <QLockFile>
 
 #include <optional>
+#include <set>
 
 #include <sqlite3.h>
 
@@ -639,6 +640,60 @@ TEST_F(Backup, TwoBackupsAtOnceNeverPackEachOthersWork)
         EXPECT_EQ(names.filter("Backups/").filter(QRegularExpression("[^/]$")), QStringList()) << names.join(' ').toStdString();
     }
     EXPECT_EQ(leftIn(destination).size(), 2); // the two archives
+}
+
+// Every place the backup and the zip component open a file to read it, found in their
+// sources by the calls that open one: each is an opener that never waits on a pipe or reads a
+// device (open non-blocking and look at the descriptor, or look before handing a name to a
+// library that opens blocking), or is in this table with the reason it cannot meet one. A site
+// added elsewhere fails here; a row whose site is gone fails too. The architecture notes'
+// table of these sites is this one.
+TEST(BackupSites, EveryFileTheBackupOpensIsOneThatCannotHoldIt)
+{
+    struct Site {
+        const char* file;
+        const char* call; // a piece of the line
+        const char* why;
+    };
+    const Site sites[] = {
+        {"protocols/ZipKit.cpp", "::openat(dirFd, name, O_RDONLY | O_NONBLOCK",
+         "openRegularAt: every file the walk and the save read; non-blocking, fstat on the descriptor"},
+        {"protocols/ZipKit.cpp", "zip_open(native.constData(), flags, &err)",
+         "openArchive: the archive, handed to libzip only when a regular file or none"},
+        {"protocols/ZipKit.cpp", "built.open(QIODevice::ReadOnly)", "the archive the save has just built in its own temporary file"},
+        {"protocols/ZipKit.cpp", "!f.open(QIODevice::Append | QIODevice::Text))\n",
+         "the log file, appended to: opened only when a regular file or none (appendable); a backup logs nothing"},
+        {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)",
+         "another database: a regular SQLite file (isSqliteFile), its logs looked at first"},
+        {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(target)", "the new copy in the run's own work folder"},
+    };
+    static const QRegularExpression opens(QStringLiteral(
+        R"(zip_open\(|zip_source_file\(|::open\(|::openat\(|[^a-zA-Z_]open\(QIODevice::|fopen\(|sqlite3_open|QDir::System|QFile::copy\()"));
+    std::set<const Site*> met;
+    for (const char* file : {"protocols/ZipKit.cpp", "protocols/ZipLimits.cpp", "procedures/backup/BackupRun.cpp",
+                             "procedures/backup/BackupWindow.cpp", "procedures/common/ZipKitClient.cpp"}) {
+        QString why;
+        const QString path = testsupport::sourceFile(QString::fromLatin1(file), &why);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        int number = 0;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine());
+            ++number;
+            if (line.trimmed().startsWith(QLatin1String("//")) || !opens.match(line).hasMatch())
+                continue;
+            const Site* site = nullptr;
+            for (const Site& s : sites)
+                if (QLatin1String(s.file) == QLatin1String(file) && line.contains(QLatin1String(s.call)))
+                    site = &s;
+            EXPECT_NE(site, nullptr) << file << ":" << number << " opens a file neither through an opener nor in the table: "
+                                     << line.trimmed().toStdString();
+            met.insert(site);
+        }
+    }
+    for (const Site& s : sites)
+        EXPECT_TRUE(met.count(&s)) << s.file << ": no site \"" << s.call << "\" any more";
 }
 
 TEST_F(Backup, TwoRunsInOneSecondKeepBothArchives)

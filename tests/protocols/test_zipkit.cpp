@@ -621,3 +621,31 @@ TEST(ZipKit, AFailedExtractionLeavesWhatWasThere)
     ASSERT_TRUE(kit->extract(QString(), t.file("target"))) << kit->errorText().toStdString();
     EXPECT_EQ(state(), (QStringList{"a.txt=pwned", "link.txt=pwned", "new.txt=pwned", "sub/b.txt=pwned", "sub=", "taken=pwned"}));
 }
+
+// An archive name that is a pipe is refused at once by every operation that would open it,
+// reading or writing, and a log file that is one is never opened.
+TEST(ZipKit, AnArchiveOrALogThatIsAPipeIsRefusedAtOnce)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(60), "an archive that is a pipe");
+    testsupport::TempFolder t;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("a.zip")).constData(), 0600), 0);
+    t.write("data/x.txt", "x");
+    const QString reason = t.file("a.zip") + QStringLiteral(": Nije obična datoteka (cijev, utičnica ili uređaj).");
+    Kit kit;
+    kit->setFileName(t.file("a.zip"));
+    EXPECT_FALSE(kit->count());
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->items());
+    EXPECT_FALSE(kit->extract(QString(), t.file("out")));
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->add(t.file("data")));
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->remove("*.txt"));
+    EXPECT_EQ(kit->errorText(), reason);
+    ASSERT_TRUE(kit->setTempDirectory(t.path()));
+    EXPECT_FALSE(kit->add(t.file("data")));
+    EXPECT_EQ(kit->errorText(), reason);
+    kit->setLogFile(t.file("a.zip"));
+    EXPECT_FALSE(kit->setLogging(true));
+    EXPECT_EQ(kit->errorText(), reason);
+}
