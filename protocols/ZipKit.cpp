@@ -91,7 +91,7 @@ bool appendable(const QString& path)
     return !QFileInfo(path).exists() || vrt::isRegularFile(path);
 }
 
-QString notUtf8Text() { return vrt::translated(QStringLiteral("Ime nije zapisano u UTF-8; datoteku treba preimenovati.")); }
+QString notUtf8Text() { return vrt::translated(QStringLiteral("Ime nije zapisano u UTF-8.")); }
 
 QString unsafeNameText() { return vrt::translated(QStringLiteral("Ime se ne može spremiti u arhivu.")); }
 

@@ -572,7 +572,7 @@ TEST_F(Backup, FoldersAsUsersHaveThemAreArchivedAndWhatIsLeftOutIsNamed)
     named.sort();
     const QString notAFile = QString::fromUtf8("Nije obična datoteka (cijev, utičnica ili uređaj).");
     QStringList expected{"Dokumenti/cijev: " + notAFile, "s: " + notAFile,
-                         QString::fromUtf8("ra\uFFFDun.txt: Ime nije zapisano u UTF-8; datoteku treba preimenovati.")};
+                         QString::fromUtf8("ra\uFFFDun.txt: Ime nije zapisano u UTF-8.")};
     if (device)
         expected << "Dokumenti/nula: " + notAFile;
     expected.sort();
@@ -854,8 +854,9 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
     EXPECT_TRUE(done.startsWith("Backup je spremljen:")) << done.toStdString();
     EXPECT_TRUE(done.contains(QString::fromUtf8("Nije pronađeno i nije arhivirano:\n") + dataFolder + "/uklonjeno"))
         << done.toStdString();
-    EXPECT_TRUE(done.contains(QString::fromUtf8("Nije moguće pročitati i nije arhivirano:\n") + dataFolder
-                              + QString::fromUtf8("/cijev (Nije obična datoteka (cijev, utičnica ili uređaj).)")))
+    EXPECT_TRUE(done.contains(QString::fromUtf8("Nije moguće pročitati i nije arhivirano:\n"
+                                                "Nije obična datoteka (cijev, utičnica ili uređaj).\n")
+                              + dataFolder + "/cijev"))
         << done.toStdString();
     EXPECT_EQ(leftIn(target.path()).size(), 1);
     QFile::remove(dataFolder + "/cijev");

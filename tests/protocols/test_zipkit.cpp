@@ -485,7 +485,7 @@ TEST(ZipKit, OnlyRegularFilesAreArchivedAndWhatIsLeftOutIsNamed)
     ASSERT_TRUE(kit->save()) << kit->errorText().toStdString();
 
     const QString notAFile = QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj).");
-    const QString notUtf8 = QStringLiteral("Ime nije zapisano u UTF-8; datoteku treba preimenovati.");
+    const QString notUtf8 = QStringLiteral("Ime nije zapisano u UTF-8.");
     const std::vector<ZipPassedOver> passed = kit->passedOver();
     EXPECT_EQ(reasonFor(passed, data + "/cijev"), notAFile);
     EXPECT_EQ(reasonFor(passed, data + "/sub/utičnica"), notAFile);
