@@ -11,11 +11,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -24,6 +30,157 @@
 #include "protocols/ZipLibrary.h"
 
 namespace controls {
+
+namespace {
+
+QString libzipText(int code);
+
+// Opens `name` (in the folder `dirFd`) for reading only when it is a regular file, looked at on
+// the descriptor opened: a pipe or a device put under the name is never waited on in open()
+// or read for ever. -1 with errno set; ENXIO for what is not a regular file.
+int openRegularAt(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Why a file is not archived, in the user's words.
+QString passedOverText(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return vrt::translated(QStringLiteral("Nema dozvole za čitanje."));
+    case ENXIO:
+    case ELOOP:
+        return vrt::translated(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."));
+    default:
+        return vrt::translated(QStringLiteral("Greška pri čitanju (%1).")).arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+// libzip opens an archive with a blocking open(): a pipe or a device under its name would hold
+// the caller there, so only a regular file (or no file, to be made) is handed to it.
+zip_t* openArchive(const QString& path, int flags, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = path + QStringLiteral(": ") + passedOverText(ENXIO);
+        return nullptr;
+    }
+    int err = 0;
+    zip_t* za = controls::libzip::api().zip_open(native.constData(), flags, &err);
+    if (!za)
+        *why = path + QStringLiteral(": ") + libzipText(err);
+    return za;
+}
+
+// A file to append to is a regular file or none: opening a pipe to write waits for a reader.
+bool appendable(const QString& path)
+{
+    return !QFileInfo(path).exists() || vrt::isRegularFile(path);
+}
+
+QString notUtf8Text() { return vrt::translated(QStringLiteral("Ime nije zapisano u UTF-8.")); }
+
+QString unsafeNameText() { return vrt::translated(QStringLiteral("Ime se ne može spremiti u arhivu.")); }
+
+} // namespace
+
+// A file of the archive, opened only while libzip reads it (a folder of many files never
+// holds more than one open), and only when it is a regular file then. A file that cannot be
+// read is told to the component, which writes the archive again without it; a request to stop
+// is answered between the pieces read.
+struct ZipFileSource {
+    ZipKit* kit;
+    QString path;
+    int fd = -1;
+    zip_error_t error;
+
+    static zip_int64_t call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* self = static_cast<ZipFileSource*>(state);
+        const auto& zip = controls::libzip::api();
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->fd = openRegularAt(AT_FDCWD, QFile::encodeName(self->path).constData());
+            return self->fd < 0 ? self->failed(ZIP_ER_OPEN, errno) : 0;
+        case ZIP_SOURCE_READ: {
+            if (self->kit->abortRequested())
+                return self->failed(ZIP_ER_CANCELLED, 0);
+            ssize_t n;
+            do
+                n = ::read(self->fd, data, std::min<zip_uint64_t>(length, 1 << 20));
+            while (n < 0 && errno == EINTR);
+            return n < 0 ? self->failed(ZIP_ER_READ, errno) : zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (self->fd >= 0)
+                ::close(self->fd);
+            self->fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip.zip_stat_init(st);
+            struct stat info {};
+            const int got = self->fd >= 0 ? ::fstat(self->fd, &info) : ::lstat(QFile::encodeName(self->path).constData(), &info);
+            if (got != 0)
+                return self->failed(ZIP_ER_READ, errno);
+            if (!S_ISREG(info.st_mode))
+                return self->failed(ZIP_ER_OPEN, ENXIO);
+            st->size = zip_uint64_t(info.st_size);
+            st->mtime = info.st_mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip.zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_FREE:
+            if (self->fd >= 0)
+                ::close(self->fd);
+            zip.zip_error_fini(&self->error);
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip.zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip.zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_int64_t failed(int zipCode, int systemCode)
+    {
+        controls::libzip::api().zip_error_set(&error, zipCode, systemCode);
+        // Gone is told as vanished, by the save that looks again.
+        if (zipCode != ZIP_ER_CANCELLED && systemCode != ENOENT && systemCode != ENOTDIR)
+            kit->m_unreadable.emplace(path, passedOverText(systemCode));
+        return -1;
+    }
+
+    static zip_source_t* make(zip_t* za, ZipKit* kit, const QString& path)
+    {
+        auto* self = new ZipFileSource{kit, path, -1, {}};
+        controls::libzip::api().zip_error_init_with_code(&self->error, ZIP_ER_OK);
+        zip_source_t* src = controls::libzip::api().zip_source_function(za, &ZipFileSource::call, self);
+        if (!src) {
+            controls::libzip::api().zip_error_fini(&self->error);
+            delete self;
+        }
+        return src;
+    }
+};
 
 struct ZipKitCallbacks {
     static void progress(zip_t*, double fraction, void* self)
@@ -115,7 +272,7 @@ public:
 
 bool isSafeEntryName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
         || name.contains(QChar(0)))
         return false;
     if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
@@ -123,9 +280,15 @@ bool isSafeEntryName(const QString& name)
     QStringList parts = name.split(QLatin1Char('/'));
     if (name.endsWith(QLatin1Char('/')))
         parts.removeLast(); // a folder entry
-    for (const QString& p : parts)
-        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+    // A backslash is part of a name here ("a\\b.txt" is one file), but a tool that takes it for
+    // a separator must not be led out of the target either.
+    for (const QString& p : parts) {
+        if (p.isEmpty())
             return false;
+        for (const QStringView piece : QStringView(p).split(QLatin1Char('\\')))
+            if (piece == QLatin1String(".") || piece == QLatin1String(".."))
+                return false;
+    }
     return true;
 }
 
@@ -231,9 +394,9 @@ bool ZipKit::scan(const QString& fileSpec, const QString& exclude, std::vector<P
     // The walk descends into no linked folder and takes no linked file, so below the folder
     // every path is already its own canonical one: the folder is resolved once, not each file.
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const auto canonicalOf = [&](const QString& path, const QFileInfo& file) {
+    const auto canonicalOf = [&](const QString& path) {
         if (canonicalFolder.isEmpty() || !inside(path, folder))
-            return file.canonicalFilePath();
+            return QFileInfo(path).canonicalFilePath();
         QString rest = path.mid(folder.size());
         while (rest.startsWith(QLatin1Char('/')))
             rest.remove(0, 1);
@@ -241,38 +404,112 @@ bool ZipKit::scan(const QString& fileSpec, const QString& exclude, std::vector<P
             return canonicalFolder;
         return canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder + rest : canonicalFolder + QLatin1Char('/') + rest;
     };
-    const auto excluded = [&](const QString& path, const QFileInfo& file) {
-        if (m_excluded.isEmpty())
+    const auto excluded = [&](const QString& path) {
+        if (m_excluded.isEmpty() && m_excludedNames.empty())
             return false;
-        const QString canonical = canonicalOf(path, file);
+        const QString canonical = canonicalOf(path);
         for (const QString& e : m_excluded)
             if (canonical == e || canonical.startsWith(e + QLatin1Char('/')))
                 return true;
+        for (const auto& [in, names] : m_excludedNames)
+            if (canonical.startsWith(in) && canonical.size() > in.size() && canonical[in.size()] == QLatin1Char('/')
+                && names.match(canonical.mid(in.size() + 1).section(QLatin1Char('/'), 0, 0)).hasMatch())
+                return true;
         return false;
     };
-    // Links are left out: one inside a listed folder could lead the archive to any file.
-    QDirIterator it(folder, {wildcard}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                    recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!exclude.isEmpty() && matchesWildcard(exclude, it.fileName()))
+    const QRegularExpression namesWanted(QRegularExpression::wildcardToRegularExpression(wildcard),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression namesLeftOut(QRegularExpression::wildcardToRegularExpression(exclude.isEmpty() ? kAll : exclude),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto wanted = [&](const QString& fileName) {
+        return (wildcard == kAll || namesWanted.match(fileName).hasMatch())
+               && (exclude.isEmpty() || !namesLeftOut.match(fileName).hasMatch());
+    };
+    const QString basePath = base.absolutePath();
+    const QString basePrefix = basePath.endsWith(QLatin1Char('/')) ? basePath : basePath + QLatin1Char('/');
+
+    // Walked by the names' own bytes: a name that is not UTF-8 has no text that names it again
+    // (Qt's would name another file), so it is told, never left out unseen. Only regular files
+    // are taken; links are left out (one inside a listed folder could lead the archive to any
+    // file), and what else is there is named.
+    std::vector<QString> folders{folder};
+    while (!folders.empty()) {
+        const QString at = folders.back();
+        folders.pop_back();
+        DIR* dir = ::opendir(QFile::encodeName(at).constData());
+        if (!dir) {
+            if (errno != ENOENT)
+                passOver(at, passedOverText(errno));
             continue;
-        if (it.fileInfo().isSymLink() || excluded(path, it.fileInfo()))
-            continue;
-        const QString name = folderAs.isEmpty() ? base.relativeFilePath(path) : folderAs + QLatin1Char('/') + base.relativeFilePath(path);
-        if (!isSafeEntryName(name))
-            return fail(path + QStringLiteral(": Name outside the archive's root"));
-        found.push_back({path, name, false, std::nullopt});
+        }
+        const QString prefix = at.endsWith(QLatin1Char('/')) ? at : at + QLatin1Char('/');
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            if (raw == "." || raw == "..")
+                continue;
+            const QString fileName = QString::fromUtf8(raw);
+            const QString path = prefix + fileName;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(::dirfd(dir), raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone meanwhile
+                type = IFTODT(st.st_mode);
+            }
+            if (type == DT_LNK || (type == DT_DIR && !recurse) || (type != DT_DIR && !wanted(fileName)) || excluded(path))
+                continue;
+            if (fileName.toUtf8() != raw) {
+                passOver(path, notUtf8Text());
+                continue;
+            }
+            if (type == DT_DIR) {
+                folders.push_back(path);
+                continue;
+            }
+            if (type != DT_REG) {
+                passOver(path, passedOverText(ENXIO));
+                continue;
+            }
+            const QString relative = path.mid(basePrefix.size());
+            const QString name = folderAs.isEmpty() ? relative : folderAs + QLatin1Char('/') + relative;
+            if (!isSafeEntryName(name)) {
+                passOver(path, unsafeNameText());
+                continue;
+            }
+            // Looked at once here, so that one the user may not read costs the archive nothing;
+            // the save opens it again.
+            const int fd = openRegularAt(::dirfd(dir), raw.constData());
+            if (fd < 0) {
+                if (errno != ENOENT)
+                    passOver(path, passedOverText(errno));
+                continue;
+            }
+            ::close(fd);
+            found.push_back({path, name, false, std::nullopt});
+        }
+        ::closedir(dir);
     }
     return true;
+}
+
+void ZipKit::passOver(const QString& path, const QString& reason)
+{
+    m_passedOver.push_back({path, reason});
 }
 
 void ZipKit::setExcludedPaths(const QStringList& paths)
 {
     m_excluded.clear();
+    m_excludedNames.clear();
     for (const QString& p : paths)
         if (!p.trimmed().isEmpty()) {
             const QFileInfo fi(vrt::normalizePath(p));
+            if (fi.fileName().contains(QLatin1Char('*')) || fi.fileName().contains(QLatin1Char('?'))) {
+                const QString in = QFileInfo(fi.path()).canonicalFilePath();
+                if (!in.isEmpty())
+                    m_excludedNames.emplace_back(in, QRegularExpression(QRegularExpression::wildcardToRegularExpression(fi.fileName())));
+                continue;
+            }
             const QString canonical = fi.canonicalFilePath();
             m_excluded << (canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical);
         }
@@ -295,7 +532,9 @@ void ZipKit::setFileName(const QString& value)
     m_fileName = vrt::normalizePath(value.trimmed());
     m_pending.clear();
     m_vanished.clear();
+    m_passedOver.clear();
     m_excluded.clear();
+    m_excludedNames.clear();
     m_tags.clear();
     m_comment.reset();
 }
@@ -305,10 +544,10 @@ std::optional<int> ZipKit::count()
     begin();
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return 0;
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    QString why;
+    zip_t* za = openArchive(m_fileName, ZIP_RDONLY, &why);
     if (!za) {
-        fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        fail(why);
         return std::nullopt;
     }
     const int n = static_cast<int>(controls::libzip::api().zip_get_num_entries(za, 0));
@@ -357,28 +596,36 @@ bool ZipKit::save()
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No archive file name"));
     // A file found by a pattern that is gone by the time it is read is left out and named in
-    // vanished(); the archive is written again without it rather than not at all.
+    // vanished(), one that cannot be read then in passedOver(); the archive is written again
+    // without it rather than not at all.
     while (hasPending()) {
+        m_unreadable.clear();
         if (writePending())
             return true;
-        if (m_cancelled || !dropVanished())
+        if (m_cancelled || !dropUnreadable())
             return false;
         begin();
     }
     return true;
 }
 
-bool ZipKit::dropVanished()
+bool ZipKit::dropUnreadable()
 {
     bool dropped = false;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (!it->second.required && !QFileInfo::exists(it->second.source)) {
-            m_vanished << it->second.source;
-            it = m_pending.erase(it);
-            dropped = true;
-        } else {
+        const Pending& p = it->second;
+        const auto unreadable = p.data ? m_unreadable.end() : m_unreadable.find(p.source);
+        const bool gone = !p.data && unreadable == m_unreadable.end() && !QFileInfo::exists(p.source);
+        if (p.required || (!gone && unreadable == m_unreadable.end())) {
             ++it;
+            continue;
         }
+        if (gone)
+            m_vanished << p.source;
+        else
+            passOver(p.source, unreadable->second);
+        it = m_pending.erase(it);
+        dropped = true;
     }
     return dropped;
 }
@@ -394,8 +641,8 @@ bool ZipKit::writePending()
     const QString workPath = work.fileName();
     QFile old(m_fileName);
     if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            return fail(m_fileName + QStringLiteral(": ") + old.errorString());
+        if (!vrt::openRegularFile(old))
+            return fail(m_fileName + QStringLiteral(": ") + (old.error() == QFileDevice::NoError ? passedOverText(ENXIO) : old.errorString()));
         while (!old.atEnd()) {
             const QByteArray piece = old.read(1 << 20);
             if (piece.isEmpty() || work.write(piece) != piece.size())
@@ -422,10 +669,10 @@ bool ZipKit::writePending()
 
 bool ZipKit::writeArchive(const QString& path)
 {
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &err);
+    QString why;
+    zip_t* za = openArchive(path, ZIP_CREATE, &why);
     if (!za)
-        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return fail(why.replace(path, m_fileName));
     if (m_comment) {
         const QByteArray c = m_comment->toUtf8();
         controls::libzip::api().zip_set_archive_comment(za, c.constData(), zip_uint16_t(std::min<qsizetype>(c.size(), 65535)));
@@ -453,7 +700,7 @@ bool ZipKit::writeArchive(const QString& path)
     }
     for (const auto& [name, p] : m_pending) {
         zip_source_t* src = p.data ? controls::libzip::api().zip_source_buffer(za, p.data->constData(), zip_uint64_t(p.data->size()), 0)
-                                   : controls::libzip::api().zip_source_file(za, QFile::encodeName(p.source).constData(), 0, -1);
+                                   : ZipFileSource::make(za, this, p.source);
         if (!src) {
             const QString d = p.source + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
             controls::libzip::api().zip_discard(za);
@@ -505,15 +752,15 @@ bool ZipKit::writeArchive(const QString& path)
         if (controls::libzip::api().zip_error_system_type(error) == ZIP_ET_SYS)
             m_systemErrno = controls::libzip::api().zip_error_code_system(error);
         QString d = m_fileName + QStringLiteral(": ") + QString::fromUtf8(controls::libzip::api().zip_strerror(za));
-        // libzip does not say which file failed; name the first one that cannot be read now.
-        for (const auto& [name, p] : m_pending) {
-            if (p.data)
-                continue;
-            QFile source(p.source);
-            if (!source.open(QIODevice::ReadOnly)) {
-                d = p.source + QStringLiteral(": ") + source.errorString();
-                break;
-            }
+        // libzip does not say which file failed; the sources told, or one that is gone.
+        if (!m_unreadable.empty()) {
+            d = m_unreadable.begin()->first + QStringLiteral(": ") + m_unreadable.begin()->second;
+        } else {
+            for (const auto& [name, p] : m_pending)
+                if (!p.data && !QFileInfo::exists(p.source)) {
+                    d = p.source + QStringLiteral(": No such file");
+                    break;
+                }
         }
         controls::libzip::api().zip_discard(za);
         return fail(d, cancelled);
@@ -547,6 +794,28 @@ qint64 statedSize(zip_t* za, zip_uint64_t index)
     return (size + Block - 1) / Block * Block;
 }
 
+// A second name beside `file` for what it holds now (a file or a link, never followed), so that
+// it can be put back after `file` is replaced; empty with errno set when none can be made.
+QString keepAside(const QString& file)
+{
+    const QFileInfo info(file);
+    const QByteArray from = QFile::encodeName(file);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString kept = info.dir().filePath(QStringLiteral(".%1.kept-%2").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QByteArray to = QFile::encodeName(kept);
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0)
+            return kept;
+        if (errno == EEXIST)
+            continue;
+        // A file system without links: a copy, of a regular file only.
+        if ((errno == EPERM || errno == EOPNOTSUPP) && !info.isSymLink() && vrt::replaceWithCopy(file, kept, nullptr, 0600))
+            return kept;
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
 
 QString noRoomText(qint64 needed, qint64 room)
@@ -577,11 +846,15 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
     zip_t* za = openRead();
     if (!za)
         return false;
-    // Files this extraction made: a failure takes them back, so nothing is left as if the
-    // archive had been extracted whole.
+    // Files this extraction made, and those it replaced with a second name holding what was
+    // there: a failure takes them back, so nothing is left as if the archive had been
+    // extracted whole, and no file keeps contents it did not have before.
     QStringList made;
+    std::vector<std::pair<QString, QString>> replaced; // the file, its old contents kept
     const auto failClosed = [&](const QString& d, bool cancelled = false) {
         controls::libzip::api().zip_discard(za);
+        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+            ::rename(QFile::encodeName(it->second).constData(), QFile::encodeName(it->first).constData());
         for (const QString& file : made)
             QFile::remove(file);
         return fail(d, cancelled);
@@ -642,6 +915,12 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
                 return failClosed(!roomLeft ? noRoomText(unpacked, room)
                                   : written ? reader.error()
                                             : vrt::notSavedText(dest, out.errorString()));
+            if (existed) {
+                const QString kept = keepAside(dest);
+                if (kept.isEmpty())
+                    return failClosed(vrt::notSavedText(dest, vrt::fileErrorText(errno)));
+                replaced.emplace_back(dest, kept);
+            }
             if (!out.commit())
                 return failClosed(vrt::notSavedText(dest, out.errorString()));
             if (!existed)
@@ -651,6 +930,8 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
             return failClosed(libzipText(ZIP_ER_CANCELLED), true);
     }
     controls::libzip::api().zip_discard(za);
+    for (const auto& [file, kept] : replaced)
+        QFile::remove(kept);
     raiseProgress(1.0);
     return true;
 }
@@ -697,10 +978,10 @@ zip_t* ZipKit::openRead()
         fail(QStringLiteral("No archive file name"));
         return nullptr;
     }
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &err);
+    QString why;
+    zip_t* za = openArchive(m_fileName, ZIP_RDONLY, &why);
     if (!za) {
-        fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        fail(why);
         return nullptr;
     }
     if (!m_password.isEmpty())
@@ -717,10 +998,9 @@ bool ZipKit::rewrite(const std::function<bool(zip_t*)>& change)
     QString why;
     if (!vrt::mayReplace(m_fileName, {}, &why))
         return fail(vrt::notSavedText(m_fileName, why));
-    int err = 0;
-    zip_t* za = controls::libzip::api().zip_open(QFile::encodeName(m_fileName).constData(), 0, &err);
+    zip_t* za = openArchive(m_fileName, 0, &why);
     if (!za)
-        return fail(m_fileName + QStringLiteral(": ") + libzipText(err));
+        return fail(why);
     if (!change(za)) {
         controls::libzip::api().zip_discard(za);
         return false;
@@ -1036,8 +1316,12 @@ bool ZipKit::setLogging(bool value)
     begin();
     if (value) {
         QFile f(m_logFile);
-        if (m_logFile.trimmed().isEmpty() || !f.open(QIODevice::Append | QIODevice::Text))
-            return fail((m_logFile.trimmed().isEmpty() ? QStringLiteral("No log file") : m_logFile + QStringLiteral(": ") + f.errorString()));
+        if (m_logFile.trimmed().isEmpty())
+            return fail(QStringLiteral("No log file"));
+        if (!appendable(m_logFile))
+            return fail(m_logFile + QStringLiteral(": ") + passedOverText(ENXIO));
+        if (!f.open(QIODevice::Append | QIODevice::Text))
+            return fail(m_logFile + QStringLiteral(": ") + f.errorString());
     }
     m_logging = value;
     return true;
@@ -1048,7 +1332,7 @@ void ZipKit::log(const QString& operation, bool ok, const QString& reason)
     if (!m_logging || m_logFile.isEmpty())
         return;
     QFile f(m_logFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text))
+    if (!appendable(m_logFile) || !f.open(QIODevice::Append | QIODevice::Text))
         return;
     QTextStream out(&f);
     out << QDateTime::currentDateTime().toString(Qt::ISODate) << '\t' << operation << '\t'

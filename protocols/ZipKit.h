@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -41,6 +42,13 @@ struct ZipItem {
     qint64 compressedSize = 0;
     QDateTime modified;
     bool tagged = false;
+};
+
+// A file a walk found and did not take into the archive, and why in the user's words.
+struct ZipPassedOver {
+    QString path;
+    QString reason;
+    bool operator==(const ZipPassedOver&) const = default;
 };
 
 // The zip-archive component over libzip. A failing operation answers false (count: no value)
@@ -83,11 +91,17 @@ public:
     bool hasPending() const { return !m_pending.empty() || m_comment.has_value(); }
     // Writes the added files into the archive (an existing archive keeps its other entries);
     // nothing added is nothing to do. The archive is swapped in only when complete. A file
-    // a pattern found that is gone when it is read is left out (see vanished()); a file added
-    // by addFileAs must be there.
+    // a pattern found that is gone when it is read is left out (see vanished()), one that
+    // cannot be read then is passed over (see passedOver()); a file added by addFileAs must be
+    // there and readable.
     bool save();
     // The files the last save() left out because they had gone.
     QStringList vanished() const { return m_vanished; }
+    // What the adds and saves since the file name was set found and left out: files that
+    // cannot be read, what is not a regular file (a pipe, a socket, a device: never opened so
+    // as to wait on it or read it), names that are not UTF-8 or cannot be stored safely. Only
+    // regular files are archived.
+    std::vector<ZipPassedOver> passedOver() const { return m_passedOver; }
     // Extracts the entries matching `pattern` (empty or "*.*": all) into `targetFolder`.
     bool extract(const QString& pattern, const QString& targetFolder);
     // Entries the archive file holds now (0 while there is no file).
@@ -104,7 +118,8 @@ public:
     void setExtractOptions(int32_t value) { m_extractOptions = value; }
     int32_t extractOptions() const { return m_extractOptions; }
     // Files and folders (with all they hold) that add() leaves out, by absolute path; kept
-    // until the next setFileName.
+    // until the next setFileName. A path whose last part is a wildcard ("folder/work-*")
+    // leaves out whatever of that name the folder holds when it is walked, made later too.
     void setExcludedPaths(const QStringList& paths);
     // Bounds on what extract() unpacks: entries, each entry's size and the total.
     void setExtractCaps(const ZipCaps& caps) { m_extractCaps = caps; }
@@ -195,7 +210,8 @@ private:
     bool extractEntries(const std::function<bool(int, const QString&)>& chosen, const QString& targetFolder);
     bool writePending();
     bool writeArchive(const QString& path);
-    bool dropVanished();
+    bool dropUnreadable();
+    void passOver(const QString& path, const QString& reason);
     bool begin();
     bool fail(const QString& description, bool cancelled = false);
     bool raiseProgress(double fraction);
@@ -210,7 +226,10 @@ private:
     ZipCaps m_extractCaps{100000, qint64(4) << 30, qint64(16) << 30};
     std::map<QString, Pending> m_pending; // by entry name: a later add replaces an earlier one
     QStringList m_excluded;
+    std::vector<std::pair<QString, QRegularExpression>> m_excludedNames; // a folder, the names left out in it
     QStringList m_vanished;
+    std::vector<ZipPassedOver> m_passedOver;
+    std::map<QString, QString> m_unreadable; // a save's files that failed when read, and why
     std::map<uint32_t, ZipKitSink*> m_sinks;
     uint32_t m_nextCookie = 1;
     int m_lastPercent = -1;
@@ -229,6 +248,7 @@ private:
     bool m_logging = false;
 
     friend struct ZipKitCallbacks;
+    friend struct ZipFileSource;
 };
 
 } // namespace controls

@@ -11,7 +11,8 @@
     X(zip_register_cancel_callback_with_state) X(zip_register_progress_callback_with_state)                          \
     X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_file) X(zip_source_free) X(zip_stat)              \
     X(zip_strerror) X(zip_delete) X(zip_stat_index) X(zip_set_archive_comment) X(zip_get_archive_comment)             \
-    X(zip_set_default_password) X(zip_file_set_encryption)
+    X(zip_set_default_password) X(zip_file_set_encryption) X(zip_source_function) X(zip_source_make_command_bitmap)    \
+    X(zip_error_set) X(zip_error_to_data) X(zip_stat_init)
 
 namespace controls::libzip {
 

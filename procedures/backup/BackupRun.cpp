@@ -142,26 +142,40 @@ void removeStaleWorkLocked(const QString& destination)
     }
 }
 
-// What backups wrote into the destination: their archives ("Velmora_15-11-2011 17-45-30.zip",
-// "... (2).zip"), their work folders and the guard. A destination inside a listed folder
-// would otherwise pack every earlier archive into the next. The rest of the folder is the
+// What backups write into the destination, by name, so that one made while this one walks is
+// left out too: their archives ("Velmora_15-11-2011 17-45-30.zip", "... (2).zip"), their work
+// folders and the guard. A destination inside a listed folder would otherwise pack every
+// earlier archive, and another backup's work, into the next. The rest of the folder is the
 // user's and is archived as any other.
+const QStringList kBackupNames{kGuardName, kWorkPrefix + QLatin1Char('*'),
+                               QStringLiteral("Velmora_[0-9]*-[0-9]*-[0-9]* [0-9]*-[0-9]*-[0-9]*.zip")};
+
 QStringList backupFilesIn(const QString& destination)
 {
-    static const QRegularExpression archive(QStringLiteral(R"(^Velmora_\d{1,2}-\d{1,2}-\d{4} \d{1,2}-\d{1,2}-\d{1,2}( \(\d+\))?\.zip$)"));
-    const QDir dir(destination);
-    QStringList out{dir.absoluteFilePath(kGuardName)};
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-        if (archive.match(name).hasMatch())
-            out << dir.absoluteFilePath(name);
-    for (const QString& name : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-        out << dir.absoluteFilePath(name);
+    QStringList out;
+    for (const QString& name : kBackupNames)
+        out << QDir(destination).absoluteFilePath(name);
     return out;
 }
 
 bool inside(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// Whether the canonical `path` is one of the backups' own in the canonical `destination`.
+bool backupsOwn(const QString& path, const QString& destination)
+{
+    if (destination.isEmpty() || path.size() <= destination.size() || !inside(path, destination))
+        return false;
+    static const std::vector<QRegularExpression> names = [] {
+        std::vector<QRegularExpression> out;
+        for (const QString& name : kBackupNames)
+            out.emplace_back(QRegularExpression::wildcardToRegularExpression(name));
+        return out;
+    }();
+    const QString first = path.mid(destination.size()).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    return std::any_of(names.begin(), names.end(), [&](const QRegularExpression& re) { return re.match(first).hasMatch(); });
 }
 
 
@@ -219,12 +233,12 @@ bool isSqliteFile(const QString& path)
 {
     static const QByteArray magic("SQLite format 3\0", 16);
     QFile f(path);
-    return f.size() >= 512 && f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && f.read(16) == magic;
+    return f.size() >= 512 && vrt::openRegularFile(f) && f.read(16) == magic;
 }
 
 // The SQLite databases the listed folders hold besides the data folder's own one, with every
 // name each gets in the archive; the work folder is passed over.
-std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, const QString& work, const QString& database)
+std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, const QString& destination, const QString& database)
 {
     std::vector<FoundDatabase> out;
     std::map<QString, size_t> at;
@@ -242,7 +256,7 @@ std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, con
         if (const auto id = identity(database + QLatin1String(suffix)))
             own.insert(*id);
     for (const Listed& l : listed) {
-        QDirIterator it(l.path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        QDirIterator it(l.path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (it.fileInfo().isSymLink())
@@ -251,7 +265,7 @@ std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, con
             if (!id || own.count(*id) || !isSqliteFile(path))
                 continue;
             const QString canonical = it.fileInfo().canonicalFilePath();
-            if (canonical.isEmpty() || canonical == database || (!work.isEmpty() && inside(canonical, work)))
+            if (canonical.isEmpty() || canonical == database || backupsOwn(canonical, destination))
                 continue;
             const auto [found, added] = at.emplace(canonical, out.size());
             if (added)
@@ -263,15 +277,30 @@ std::vector<FoundDatabase> otherDatabases(const std::vector<Listed>& listed, con
 }
 
 // A consistent copy of the SQLite file `source`, made through SQLite's backup, into the new
-// file `target`. Another program's transaction is waited for a bounded time.
-bool snapshotSqliteFile(const QString& source, const QString& target, QString* why)
+// file `target`. Another program's transaction is waited for a bounded time, and not at all
+// once the run is cancelled.
+bool snapshotSqliteFile(const QString& source, const QString& target, const std::atomic<bool>& cancel, QString* why)
 {
-    constexpr int kWaitMs = 10000;
+    // SQLite opens its logs blocking: a pipe or a device under a log's name would hold the run.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString log = source + QLatin1String(suffix);
+        if (QFileInfo(log).exists() && !vrt::isRegularFile(log)) {
+            if (why)
+                *why = log;
+            return false;
+        }
+    }
     sqlite3* from = nullptr;
     sqlite3* to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(from, kWaitMs);
+        sqlite3_busy_handler(from, [](void* stop, int tries) {
+            constexpr int kStepMs = 20, kWaitMs = 10000;
+            if (static_cast<const std::atomic<bool>*>(stop)->load() || tries * kStepMs >= kWaitMs)
+                return 0;
+            ::usleep(kStepMs * 1000);
+            return 1;
+        }, const_cast<std::atomic<bool>*>(&cancel));
         rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     }
     if (rc == SQLITE_OK) {
@@ -367,7 +396,7 @@ BackupResult BackupRun::run(const BackupPlan& plan)
                          // the running organiser's lock: it means nothing in a copy
                          vrt::joinPath(vrt::normalizePath(plan.dataFolder), QStringLiteral(".velmora.lock"))};
     excluded << backupFilesIn(destination);
-    const std::vector<FoundDatabase> others = otherDatabases(listed, QFileInfo(work->path()).canonicalFilePath(), databaseCanonical);
+    const std::vector<FoundDatabase> others = otherDatabases(listed, QFileInfo(destination).canonicalFilePath(), databaseCanonical);
     if (!databaseEntries.isEmpty() || !others.empty())
         m_side.progress(-1);
     QString snapshotFile;
@@ -390,7 +419,7 @@ BackupResult BackupRun::run(const BackupPlan& plan)
         const FoundDatabase& found = others[i];
         const QString copy = work->filePath(QStringLiteral("db-%1").arg(i));
         QString why;
-        if (snapshotSqliteFile(found.path, copy, &why)) {
+        if (snapshotSqliteFile(found.path, copy, cancel, &why)) {
             for (const QString& entry : found.entries)
                 snapshots.emplace_back(copy, entry);
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -442,8 +471,10 @@ BackupResult BackupRun::run(const BackupPlan& plan)
     } else if (saved == controls::S_FALSE || !QFileInfo(partial).isFile()) {
         failed(r, QStringLiteral("Nema datoteka za arhiviranje."));
     }
-    if (zip.IZIPKITOBJ)
+    if (zip.IZIPKITOBJ) {
         r.missing << zip.IZIPKITOBJ->vanished();
+        r.passedOver = zip.IZIPKITOBJ->passedOver();
+    }
     sink.Disconnect(zip.GetInterface());
     zip.Detach();
     if (!r.error.isEmpty())

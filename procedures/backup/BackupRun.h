@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <vector>
+
+#include "protocols/ZipKit.h"
 
 // Packing the listed folders into one zip archive: no widgets, runs on any thread.
 namespace notespass {
@@ -25,6 +28,10 @@ struct BackupResult {
     QString detail;  // the file and the system's words, as they are
     QString error;   // both, for logs and tests
     QStringList missing; // listed folders and files that were gone: not in the archive
+    // What the folders hold that is not in the archive: files that cannot be read, what is
+    // not a regular file (pipes, sockets, devices), names that cannot be kept; with the reason
+    // in the user's words.
+    std::vector<controls::ZipPassedOver> passedOver;
 };
 
 // What a run reports to and takes the database copy from; called on the running thread.

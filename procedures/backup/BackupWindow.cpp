@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -335,12 +336,52 @@ private:
         m_lastArchive = result.archive;
         // Only OK stores the settings: a one-off folder (a USB stick) never becomes the
         // start-up backup's destination. What was missing is told even after a backup at start: the archive lacks it.
-        if (!result.missing.isEmpty())
-            say(m_env, m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive + QLatin1Char('\n')
-                           + m_env.tr(QStringLiteral("Nije pronađeno i nije arhivirano:")) + QLatin1Char('\n')
-                           + result.missing.join(QLatin1Char('\n')),
-                int(vrt::Icon::Exclamation));
+        if (!result.missing.isEmpty() || !result.passedOver.empty()) {
+            QString text = m_env.tr(QStringLiteral("Backup je spremljen:")) + QLatin1Char('\n') + result.archive;
+            if (!result.missing.isEmpty())
+                text += QLatin1Char('\n') + m_env.tr(QStringLiteral("Nije pronađeno i nije arhivirano:")) + QLatin1Char('\n')
+                        + listed(result.missing);
+            if (!result.passedOver.empty())
+                text += QLatin1Char('\n') + m_env.tr(QStringLiteral("Nije moguće pročitati i nije arhivirano:")) + QLatin1Char('\n')
+                        + byReason(result.passedOver);
+            say(m_env, text, int(vrt::Icon::Exclamation));
+        }
         accept();
+    }
+
+    // A long list is cut where a message can still be read, and says how many more there are.
+    static constexpr int kShown = 25;
+    QString listed(const QStringList& lines) const
+    {
+        if (lines.size() <= kShown)
+            return lines.join(QLatin1Char('\n'));
+        return lines.mid(0, kShown).join(QLatin1Char('\n')) + QLatin1Char('\n')
+               + m_env.tr(QStringLiteral("… i još %1.")).arg(lines.size() - kShown);
+    }
+
+    // Each reason once, the files under it: short lines a message box shows whole.
+    QString byReason(const std::vector<controls::ZipPassedOver>& passed) const
+    {
+        std::vector<std::pair<QString, QStringList>> groups;
+        for (const controls::ZipPassedOver& p : passed) {
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == p.reason; });
+            if (it == groups.end())
+                it = groups.insert(groups.end(), {p.reason, {}});
+            it->second << p.path;
+        }
+        QStringList lines;
+        int shown = 0;
+        for (const auto& [reason, paths] : groups) {
+            if (shown >= kShown)
+                break;
+            lines << reason;
+            for (const QString& path : paths.mid(0, kShown - shown))
+                lines << path;
+            shown += int(std::min<qsizetype>(paths.size(), kShown - shown));
+        }
+        if (int(passed.size()) > shown)
+            lines << m_env.tr(QStringLiteral("… i još %1.")).arg(int(passed.size()) - shown);
+        return lines.join(QLatin1Char('\n'));
     }
 
     void store()

@@ -19,6 +19,7 @@
 #include "tests/support/FileModes.h"
 #include "tests/support/LanguageChange.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,9 +35,15 @@
 #include <QLockFile>
 
 #include <optional>
+#include <set>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,6 +538,164 @@ TEST_F(Backup, WorkFoldersOfInterruptedBackupsAreRemovedAndALiveOneStays)
     EXPECT_EQ(leftIn(target.path()), (QStringList{".Velmora_backup-Ij56Kl", QFileInfo(result.archive).fileName()}));
 }
 
+// The data folder as users have it: a pipe, a socket and a device node are passed over and
+// named (never opened to wait on or read), so is a name that is not UTF-8; a backslash is part
+// of a name. The database snapshot and every other file are archived, read back alike by
+// unzip and Python's zipfile.
+TEST_F(Backup, FoldersAsUsersHaveThemAreArchivedAndWhatIsLeftOutIsNamed)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(240), "a backup of a folder with a pipe or a device");
+    m_folder->write("Dokumenti/a\\b.txt", "backslash");
+    m_folder->write("Dokumenti/račun.txt", "račun");
+    const QByteArray native = QFile::encodeName(dataFolder);
+    ASSERT_EQ(::mkfifo((native + "/Dokumenti/cijev").constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = native + "/s";
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    const bool device = ::mknod((native + "/Dokumenti/nula").constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    const int old = ::open((native + "/ra\xe8un.txt").constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(old, 0);
+    ::close(old);
+
+    DatabaseSide plain;
+    BackupRun r(plain);
+    const BackupResult result = r.run(plan(target.path()));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QStringList named;
+    for (const controls::ZipPassedOver& p : result.passedOver)
+        named << QDir(dataFolder).relativeFilePath(p.path) + ": " + p.reason;
+    named.sort();
+    const QString notAFile = QString::fromUtf8("Nije obična datoteka (cijev, utičnica ili uređaj).");
+    QStringList expected{"Dokumenti/cijev: " + notAFile, "s: " + notAFile,
+                         QString::fromUtf8("ra\uFFFDun.txt: Ime nije zapisano u UTF-8.")};
+    if (device)
+        expected << "Dokumenti/nula: " + notAFile;
+    expected.sort();
+    EXPECT_EQ(named, expected);
+
+    const QString root = QFileInfo(dataFolder).fileName();
+    for (const QStringList& names : {entries(result.archive),
+                                     run("python3", {"-c", "import sys,zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)",
+                                                     result.archive}).out.split('\n', Qt::SkipEmptyParts)}) {
+        EXPECT_TRUE(names.contains(root + "/Files/Database.db")) << names.join(' ').toStdString();
+        EXPECT_TRUE(names.contains(root + "/Dokumenti/a\\b.txt")) << names.join(' ').toStdString();
+        EXPECT_TRUE(names.contains(root + QString::fromUtf8("/Dokumenti/račun.txt"))) << names.join(' ').toStdString();
+    }
+    testsupport::TempFolder restored;
+    ASSERT_EQ(run("unzip", {"-q", result.archive, "-d", restored.path()}).code, 0);
+    EXPECT_EQ(restored.read(root + "/Dokumenti/a\\b.txt"), QByteArray("backslash"));
+    EXPECT_EQ(integrityOf(restored.file(root + "/Files/Database.db")), "ok");
+}
+
+// Two backups into one destination inside the data folder, each starting while the other
+// works: the one in a second process makes its work folder after the first has looked at the
+// destination, and finishes after the first's archive is there. Neither packs the other's
+// work or archive.
+TEST_F(Backup, TwoBackupsAtOnceNeverPackEachOthersWork)
+{
+    const QString destination = dataFolder + "/Backups";
+    QDir().mkpath(destination);
+    m_folder->write("note.txt", "note");
+    const QString waiting = target.file("second-waiting"), firstDone = target.file("first-done");
+    pid_t second = -1;
+    ScriptedSide side;
+    side.onSnapshot = [&](const QString& into, QString* why) {
+        second = ::fork();
+        if (second == 0) {
+            // The second backup: it waits in its snapshot, its work folder made, until the
+            // first is done.
+            ScriptedSide its;
+            its.onSnapshot = [&](const QString& copyInto, QString*) {
+                QFile(waiting).open(QIODevice::WriteOnly);
+                for (int i = 0; i < 6000 && !QFileInfo::exists(firstDone); ++i)
+                    ::usleep(10000);
+                return QFile::copy(dataFolder + "/Files/Database.db", copyInto);
+            };
+            BackupRun run(its);
+            const BackupResult r = run.run(plan(destination));
+            ::_exit(r.ok ? 0 : 1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(waiting); }, 60000));
+        return DatabaseSide().snapshot(into, why);
+    };
+    BackupRun first(side);
+    const BackupResult a = first.run(plan(destination));
+    QFile(firstDone).open(QIODevice::WriteOnly);
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList archives = QDir(destination).entryList({"*.zip"}, QDir::Files);
+    ASSERT_EQ(archives, (QStringList{"Velmora_5-1-2024 9-3-7 (2).zip", "Velmora_5-1-2024 9-3-7.zip"}));
+    for (const QString& archive : archives) {
+        SCOPED_TRACE(archive.toStdString());
+        const QStringList names = entries(QDir(destination).filePath(archive));
+        EXPECT_TRUE(names.contains(QFileInfo(dataFolder).fileName() + "/note.txt"));
+        EXPECT_EQ(names.filter("Backups/").filter(QRegularExpression("[^/]$")), QStringList()) << names.join(' ').toStdString();
+    }
+    EXPECT_EQ(leftIn(destination).size(), 2); // the two archives
+}
+
+// Every place the backup and the zip component open a file to read it, found in their
+// sources by the calls that open one: each is an opener that never waits on a pipe or reads a
+// device (open non-blocking and look at the descriptor, or look before handing a name to a
+// library that opens blocking), or is in this table with the reason it cannot meet one. A site
+// added elsewhere fails here; a row whose site is gone fails too. The architecture notes'
+// table of these sites is this one.
+TEST(BackupSites, EveryFileTheBackupOpensIsOneThatCannotHoldIt)
+{
+    struct Site {
+        const char* file;
+        const char* call; // a piece of the line
+        const char* why;
+    };
+    const Site sites[] = {
+        {"protocols/ZipKit.cpp", "::openat(dirFd, name, O_RDONLY | O_NONBLOCK",
+         "openRegularAt: every file the walk and the save read; non-blocking, fstat on the descriptor"},
+        {"protocols/ZipKit.cpp", "zip_open(native.constData(), flags, &err)",
+         "openArchive: the archive, handed to libzip only when a regular file or none"},
+        {"protocols/ZipKit.cpp", "built.open(QIODevice::ReadOnly)", "the archive the save has just built in its own temporary file"},
+        {"protocols/ZipKit.cpp", "!f.open(QIODevice::Append | QIODevice::Text))\n",
+         "the log file, appended to: opened only when a regular file or none (appendable); a backup logs nothing"},
+        {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)",
+         "another database: a regular SQLite file (isSqliteFile), its logs looked at first"},
+        {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(target)", "the new copy in the run's own work folder"},
+    };
+    static const QRegularExpression opens(QStringLiteral(
+        R"(zip_open\(|zip_source_file\(|::open\(|::openat\(|[^a-zA-Z_]open\(QIODevice::|fopen\(|sqlite3_open|QDir::System|QFile::copy\()"));
+    std::set<const Site*> met;
+    for (const char* file : {"protocols/ZipKit.cpp", "protocols/ZipLimits.cpp", "procedures/backup/BackupRun.cpp",
+                             "procedures/backup/BackupWindow.cpp", "procedures/common/ZipKitClient.cpp"}) {
+        QString why;
+        const QString path = testsupport::sourceFile(QString::fromLatin1(file), &why);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        int number = 0;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine());
+            ++number;
+            if (line.trimmed().startsWith(QLatin1String("//")) || !opens.match(line).hasMatch())
+                continue;
+            const Site* site = nullptr;
+            for (const Site& s : sites)
+                if (QLatin1String(s.file) == QLatin1String(file) && line.contains(QLatin1String(s.call)))
+                    site = &s;
+            EXPECT_NE(site, nullptr) << file << ":" << number << " opens a file neither through an opener nor in the table: "
+                                     << line.trimmed().toStdString();
+            met.insert(site);
+        }
+    }
+    for (const Site& s : sites)
+        EXPECT_TRUE(met.count(&s)) << s.file << ": no site \"" << s.call << "\" any more";
+}
+
 TEST_F(Backup, TwoRunsInOneSecondKeepBothArchives)
 {
     const BackupPlan p = plan(target.path());
@@ -681,13 +846,20 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
         EXPECT_EQ(said.size(), 1u);
         return std::make_pair(stayedOpen, said.empty() ? QString() : said[0].text);
     };
-    // The gone folder is named; everything else is archived.
+    // The gone folder is named, and a pipe in the data folder with its reason; everything else
+    // is archived.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFolder + "/cijev").constData(), 0600), 0);
     const auto [doneOpen, done] = backUp(target.path());
     EXPECT_FALSE(doneOpen);
     EXPECT_TRUE(done.startsWith("Backup je spremljen:")) << done.toStdString();
     EXPECT_TRUE(done.contains(QString::fromUtf8("Nije pronađeno i nije arhivirano:\n") + dataFolder + "/uklonjeno"))
         << done.toStdString();
+    EXPECT_TRUE(done.contains(QString::fromUtf8("Nije moguće pročitati i nije arhivirano:\n"
+                                                "Nije obična datoteka (cijev, utičnica ili uređaj).\n")
+                              + dataFolder + "/cijev"))
+        << done.toStdString();
     EXPECT_EQ(leftIn(target.path()).size(), 1);
+    QFile::remove(dataFolder + "/cijev");
     // A destination that cannot be written fails, says why, and the window stays.
     const auto [failOpen, failure] = backUp("/proc");
     EXPECT_TRUE(failOpen);

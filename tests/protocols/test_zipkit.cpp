@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "protocols/ZipKit.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,7 +13,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include "protocols/ZipLibrary.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace controls;
 
@@ -68,6 +79,38 @@ QStringList filesUnder(const QString& path)
     while (it.hasNext())
         out << it.next().mid(path.size() + 1);
     return out;
+}
+
+// A Unix socket bound at `path` (left there when the descriptor closes).
+bool makeSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a {};
+    a.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (fd < 0 || size_t(native.size()) >= sizeof a.sun_path)
+        return false;
+    std::memcpy(a.sun_path, native.constData(), size_t(native.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return bound;
+}
+
+
+QString reasonFor(const std::vector<ZipPassedOver>& list, const QString& path)
+{
+    for (const ZipPassedOver& p : list)
+        if (p.path == path)
+            return p.reason;
+    return QStringLiteral("(not named)");
+}
+
+QStringList pythonNames(const QString& archive)
+{
+    QProcess p;
+    p.start("python3", {"-c", "import sys,zipfile\nfor n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)", archive});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -398,4 +441,211 @@ TEST(ZipKit, AnArchiveLargerThanTheDisksRoomIsRefusedBeforeAnythingIsWritten)
     // What fits is extracted.
     EXPECT_TRUE(kit->extract("mala.txt", disk.file("van"))) << kit->errorText().toStdString();
     EXPECT_EQ(filesUnder(disk.file("van")), QStringList{"d/mala.txt"});
+}
+
+// A folder as users have it: a pipe, a socket and a device node are never opened (a pipe
+// without a writer would hold open() for ever, a device would be read for ever), a name that
+// is not UTF-8 and a folder of such a name are told, never left out unseen; a backslash is a
+// name's own character. Everything else is archived and read back alike by unzip, Python's
+// zipfile and the component's own extraction.
+TEST(ZipKit, OnlyRegularFilesAreArchivedAndWhatIsLeftOutIsNamed)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(120), "a save reading a pipe or a device");
+    testsupport::TempFolder t;
+    const QString data = t.file("data");
+    t.write("data/račun.txt", "račun");
+    t.write("data/sub/a\\b.txt", "backslash");
+    t.write("data/sub/x\\..\\y.txt", "looks like a way out where a backslash parts names");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + "/cijev").constData(), 0600), 0);
+    ASSERT_TRUE(makeSocket(data + "/sub/utičnica"));
+    const bool device = ::mknod(QFile::encodeName(data + "/nula").constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    const QByteArray oldName = QFile::encodeName(data) + "/ra\xe8un.txt";
+    const QByteArray oldFolder = QFile::encodeName(data) + "/mapa\xe8";
+    // Qt cannot name these to remove them with the temporary folder.
+    const std::shared_ptr<void> removeOldNames(nullptr, [&](void*) {
+        ::unlink(oldName.constData());
+        ::unlink((oldFolder + "/unutra.txt").constData());
+        ::rmdir(oldFolder.constData());
+    });
+    {
+        const int fd = ::open(oldName.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        ASSERT_EQ(::mkdir(oldFolder.constData(), 0700), 0);
+        const int inner = ::open((oldFolder + "/unutra.txt").constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(inner, 0);
+        ::close(inner);
+    }
+
+    Kit kit;
+    kit->setFileName(t.file("a.zip"));
+    kit->setAutoSave(false);
+    ASSERT_TRUE(kit->add(data)) << kit->errorText().toStdString();
+    ASSERT_TRUE(kit->save()) << kit->errorText().toStdString();
+
+    const QString notAFile = QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj).");
+    const QString notUtf8 = QStringLiteral("Ime nije zapisano u UTF-8.");
+    const std::vector<ZipPassedOver> passed = kit->passedOver();
+    EXPECT_EQ(reasonFor(passed, data + "/cijev"), notAFile);
+    EXPECT_EQ(reasonFor(passed, data + "/sub/utičnica"), notAFile);
+    if (device) {
+        EXPECT_EQ(reasonFor(passed, data + "/nula"), notAFile);
+    }
+    EXPECT_EQ(reasonFor(passed, QFile::decodeName(oldName)), notUtf8);
+    EXPECT_EQ(reasonFor(passed, QFile::decodeName(oldFolder)), notUtf8);
+    EXPECT_EQ(reasonFor(passed, data + "/sub/x\\..\\y.txt"), QStringLiteral("Ime se ne može spremiti u arhivu."));
+    EXPECT_EQ(passed.size(), device ? 6u : 5u);
+
+    const QStringList expected{"data/račun.txt", "data/sub/a\\b.txt"};
+    QStringList unzipNames;
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", t.file("a.zip")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    for (const QString& n : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        if (!n.endsWith('/'))
+            unzipNames << n;
+    unzipNames.sort();
+    EXPECT_EQ(unzipNames, expected);
+    QStringList python = pythonNames(t.file("a.zip")).filter(QRegularExpression("[^/]$"));
+    python.sort();
+    EXPECT_EQ(python, expected);
+
+    // Unpacked again, each name is the one it had.
+    ASSERT_TRUE(kit->extract(QString(), t.file("back"))) << kit->errorText().toStdString();
+    EXPECT_EQ(t.read("back/data/sub/a\\b.txt"), QByteArray("backslash"));
+    EXPECT_EQ(t.read("back/data/račun.txt"), QByteArray("račun"));
+    QProcess out;
+    out.start("unzip", {"-q", t.file("a.zip"), "-d", t.file("byunzip")});
+    ASSERT_TRUE(out.waitForFinished(60000));
+    EXPECT_EQ(t.read("byunzip/data/sub/a\\b.txt"), QByteArray("backslash"));
+}
+
+// What changes between the walk and the save: a file that became a pipe is passed over and
+// named, the save never waiting on it; one the user may no longer read is named with that
+// reason; a file added by name must be readable, or the save fails and names it.
+TEST(ZipKit, AFileThatCannotBeReadWhenSavedIsPassedOverAndNamed)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(120), "a save opening a pipe");
+    testsupport::TempFolder t;
+    // Open to the ordinary user the case switches to.
+    ::chmod(QFile::encodeName(t.path()).constData(), 0777);
+    t.write("data/keep.txt", "keep");
+    t.write("data/pipe-later", "a file first");
+    t.write("data/private.txt", "only mine");
+    ::chmod(QFile::encodeName(t.file("data")).constData(), 0777);
+    ::chmod(QFile::encodeName(t.file("data/keep.txt")).constData(), 0666);
+    ::chmod(QFile::encodeName(t.file("data/private.txt")).constData(), 0666);
+    ::chmod(QFile::encodeName(t.file("data/pipe-later")).constData(), 0666);
+    (void)::chown(QFile::encodeName(t.file("data/private.txt")).constData(), 65534, 65534);
+
+    testsupport::OrdinaryUser user;
+    Kit kit;
+    kit->setFileName(t.file("a.zip"));
+    kit->setAutoSave(false);
+    ASSERT_TRUE(kit->add(t.file("data")));
+    ASSERT_TRUE(kit->passedOver().empty());
+    ASSERT_TRUE(QFile::remove(t.file("data/pipe-later")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("data/pipe-later")).constData(), 0666), 0);
+    const bool privateToOthers = user.switched || ::geteuid() != 0;
+    if (privateToOthers) {
+        ASSERT_EQ(::chmod(QFile::encodeName(t.file("data/private.txt")).constData(), 0), 0);
+    }
+    ASSERT_TRUE(kit->save()) << kit->errorText().toStdString();
+    const std::vector<ZipPassedOver> passed = kit->passedOver();
+    EXPECT_EQ(reasonFor(passed, t.file("data/pipe-later")), QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."));
+    if (privateToOthers) {
+        EXPECT_EQ(reasonFor(passed, t.file("data/private.txt")), QStringLiteral("Nema dozvole za čitanje."));
+    }
+    EXPECT_EQ(pythonNames(t.file("a.zip")).filter(QRegularExpression("[^/]$")),
+              privateToOthers ? QStringList{"data/keep.txt"} : (QStringList{"data/keep.txt", "data/private.txt"}));
+
+    // Found again by the next walk, before anything is written.
+    Kit again;
+    again->setFileName(t.file("b.zip"));
+    again->setAutoSave(false);
+    ASSERT_TRUE(again->add(t.file("data")));
+    EXPECT_EQ(again->passedOver().size(), privateToOthers ? 2u : 1u);
+    ASSERT_TRUE(again->addFileAs(t.file("data/keep.txt"), "by-name.txt"));
+    if (privateToOthers) {
+        ASSERT_TRUE(again->addFileAs(t.file("data/private.txt"), "private.txt"));
+        EXPECT_FALSE(again->save());
+        EXPECT_EQ(again->errorText(), t.file("data/private.txt") + ": Nema dozvole za čitanje.");
+        EXPECT_FALSE(QFileInfo::exists(t.file("b.zip")));
+    }
+}
+
+// An extraction that fails part way leaves every file as it was before: those it had already
+// replaced get their old contents back, those it made are gone, and nothing of its own is left
+// beside them. One that succeeds leaves only the new contents.
+TEST(ZipKit, AFailedExtractionLeavesWhatWasThere)
+{
+    testsupport::TempFolder t;
+    const QString archive = t.file("a.zip");
+    writeRawArchive(archive, {"a.txt", "sub/b.txt", "new.txt", "taken"});
+    t.write("target/a.txt", "old a");
+    t.write("target/sub/b.txt", "old b");
+    ASSERT_TRUE(QFile::link(t.file("target/a.txt"), t.file("target/link.txt")));
+    QDir().mkpath(t.file("target/taken")); // a folder where the last entry's file would go
+    const auto state = [&] {
+        QStringList out;
+        QDirIterator it(t.file("target"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out << QDir(t.file("target")).relativeFilePath(path) + "=" + QString::fromUtf8(it.fileInfo().isFile() ? t.read(QDir(t.path()).relativeFilePath(path)) : "");
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = state();
+
+    Kit kit;
+    kit->setFileName(archive);
+    kit->setExtractOptions(ZipKit::ExtractOverwrite);
+    EXPECT_FALSE(kit->extract(QString(), t.file("target")));
+    EXPECT_TRUE(kit->errorText().contains("A folder has this name")) << kit->errorText().toStdString();
+    EXPECT_EQ(state(), before);
+
+    RecordingSink sink;
+    sink.abortAt = 60;
+    const uint32_t cookie = kit->advise(&sink);
+    QDir(t.file("target/taken")).removeRecursively();
+    EXPECT_FALSE(kit->extract(QString(), t.file("target")));
+    EXPECT_TRUE(kit->cancelled());
+    QStringList withoutTaken = before;
+    withoutTaken.removeAll("taken=");
+    EXPECT_EQ(state(), withoutTaken);
+    kit->unadvise(cookie);
+
+    ASSERT_TRUE(kit->extract(QString(), t.file("target"))) << kit->errorText().toStdString();
+    EXPECT_EQ(state(), (QStringList{"a.txt=pwned", "link.txt=pwned", "new.txt=pwned", "sub/b.txt=pwned", "sub=", "taken=pwned"}));
+}
+
+// An archive name that is a pipe is refused at once by every operation that would open it,
+// reading or writing, and a log file that is one is never opened.
+TEST(ZipKit, AnArchiveOrALogThatIsAPipeIsRefusedAtOnce)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(60), "an archive that is a pipe");
+    testsupport::TempFolder t;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("a.zip")).constData(), 0600), 0);
+    t.write("data/x.txt", "x");
+    const QString reason = t.file("a.zip") + QStringLiteral(": Nije obična datoteka (cijev, utičnica ili uređaj).");
+    Kit kit;
+    kit->setFileName(t.file("a.zip"));
+    EXPECT_FALSE(kit->count());
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->items());
+    EXPECT_FALSE(kit->extract(QString(), t.file("out")));
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->add(t.file("data")));
+    EXPECT_EQ(kit->errorText(), reason);
+    EXPECT_FALSE(kit->remove("*.txt"));
+    EXPECT_EQ(kit->errorText(), reason);
+    ASSERT_TRUE(kit->setTempDirectory(t.path()));
+    EXPECT_FALSE(kit->add(t.file("data")));
+    EXPECT_EQ(kit->errorText(), reason);
+    kit->setLogFile(t.file("a.zip"));
+    EXPECT_FALSE(kit->setLogging(true));
+    EXPECT_EQ(kit->errorText(), reason);
 }

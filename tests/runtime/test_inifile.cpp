@@ -1,6 +1,7 @@
 #include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -279,25 +280,6 @@ TEST(IniFile, RefusesWhatWouldReadBackAsOtherLines)
     EXPECT_EQ(ini.sections(), (QStringList{"QuilvoLang", "W_First", "SR"}));
 }
 
-namespace {
-// While it lives, this process acts as an ordinary user: as root, file modes would not stop it.
-struct OrdinaryUser {
-    bool switched = false;
-    OrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~OrdinaryUser()
-    {
-        if (switched) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
-        }
-    }
-};
-} // namespace
-
 TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced)
 {
     TempFolder dir;
@@ -309,7 +291,7 @@ TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced)
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
     {
-        OrdinaryUser user;
+        testsupport::OrdinaryUser user;
         if (::geteuid() == 0) {
             GTEST_SKIP() << "cannot act as an ordinary user";
         }

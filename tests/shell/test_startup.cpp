@@ -14,8 +14,12 @@
 #include "tests/support/Watchdog.h"
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -425,38 +429,68 @@ TEST(Program, FromTheMemoryFloorUpItStartsWithEveryLetterDrawn)
 
 // Mail, exports and settings an older build left open to every local user are made the user's
 // alone at start; a link is not followed out of the folder, and other folders keep their modes.
-// The session ends while the start-up backup packs a large file: the program stops the
-// backup instead of finishing it, and leaves neither an archive nor its work folder behind.
+// The session ends while the start-up backup packs a large file, beside it nothing else, a
+// pipe no one writes or a device node that never runs dry: the program stops the backup
+// instead of finishing it (neither waits on the pipe nor reads the device), and leaves
+// neither an archive nor its work folder behind.
 TEST(Program, ASessionEndDuringTheStartUpBackupStopsItAndLeavesNoArchive)
 {
-    TempFolder dir, dest;
-    dir.write("Standard.ini", QStringLiteral("[QuilvoLang]\r\nUseLanguage=2\r\n[Backup]\r\nOnStart=1\r\nDestination=%1\r\n")
-                                  .arg(dest.path())
-                                  .toUtf8());
-    QDir().mkpath(dir.file("Documents"));
-    {
-        // Data that does not compress: packing it takes seconds.
-        QFile big(dir.file("Documents/velika.bin"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        QByteArray block(1 << 20, 0);
-        for (int mb = 0; mb < 150; ++mb) {
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
-            ASSERT_EQ(big.write(block), block.size());
-        }
-    }
-    const auto left = [&] {
-        return QDir(dest.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-            .filter(QRegularExpression(QStringLiteral("^Velmora_.*\\.zip$|^\\.Velmora_backup-")));
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray& path)> make; // the entry beside the large file
     };
-    QProcess p;
-    ASSERT_TRUE(startProgram(p, dir.path()));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !left().isEmpty() || p.state() != QProcess::Running; }, 60000));
-    ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
-    p.terminate();
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(left(), QStringList()) << p.readAll().constData();
+    const Case cases[] = {
+        {"nothing else", [](const QByteArray&) { return true; }},
+        {"a pipe", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a device node", [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir, dest;
+        dir.write("Standard.ini", QStringLiteral("[QuilvoLang]\r\nUseLanguage=2\r\n[Backup]\r\nOnStart=1\r\nDestination=%1\r\n")
+                                      .arg(dest.path())
+                                      .toUtf8());
+        QDir().mkpath(dir.file("Documents"));
+        // Named to be reached before the large file.
+        if (!c.make(QFile::encodeName(dir.file("Documents/a-entry")))) {
+            std::fprintf(stderr, "%s cannot be made here; the case is passed over\n", c.what);
+            continue;
+        }
+        {
+            // Data that does not compress: packing it takes seconds.
+            QFile big(dir.file("Documents/velika.bin"));
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            QByteArray block(1 << 20, 0);
+            for (int mb = 0; mb < 150; ++mb) {
+                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+                ASSERT_EQ(big.write(block), block.size());
+            }
+        }
+        const auto left = [&] {
+            return QDir(dest.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .filter(QRegularExpression(QStringLiteral("^Velmora_.*\\.zip$|^\\.Velmora_backup-")));
+        };
+        // The archive being written: its entries are read.
+        const auto writing = [&] {
+            for (const QString& work : QDir(dest.path()).entryList({".Velmora_backup-*"}, QDir::Dirs | QDir::Hidden))
+                if (!QDir(dest.file(work)).entryList({"archive.zip.*"}, QDir::Files | QDir::Hidden).isEmpty())
+                    return true;
+            return false;
+        };
+        QProcess p;
+        ASSERT_TRUE(startProgram(p, dir.path()));
+        ASSERT_TRUE(testsupport::waitFor([&] { return writing() || p.state() != QProcess::Running; }, 60000));
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().constData();
+        p.terminate();
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(10000);
+            ADD_FAILURE() << "a session end did not end the program";
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(left(), QStringList()) << p.readAll().constData();
+    }
 }
 
 TEST(Program, AnOlderDataFolderIsMadePrivateAtStart)
