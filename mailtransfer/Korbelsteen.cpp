@@ -18,6 +18,7 @@
 #include "runtime/Termination.h"
 #include "services/Quilvo.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace korbelsteen {
@@ -79,6 +80,31 @@ Mode modeOf(const QStringList& args)
     if (a1.isEmpty())
         return Mode::Refuse;
     return Mode::Nothing;
+}
+
+bool isDataFolder(const QString& folder)
+{
+    return !folder.isEmpty()
+           && (QFileInfo::exists(vrt::joinPath(folder, QStringLiteral("Standard.ini")))
+               || QFileInfo::exists(vrt::joinPath(folder, QStringLiteral("Files/Database.db"))));
+}
+
+DataFolderChoice findDataFolder(const QString& current, const QString& named, const QString& home)
+{
+    if (isDataFolder(current))
+        return {current, {}, {}};
+    if (!named.isEmpty()) {
+        if (isDataFolder(named))
+            return {named, {}, {}};
+        return {{}, QStringLiteral("VELMORA_DATA ne imenuje mapu podataka (u njoj nema ni Standard.ini ni Files/Database.db): %1"), {named}};
+    }
+    const QString usual = vrt::joinPath(home, QStringLiteral("Velmora"));
+    if (!home.isEmpty() && isDataFolder(usual))
+        return {usual, {}, {}};
+    return {{},
+            QStringLiteral("Primanje pošte nema mapu podataka: ni %1 ni %2 nije mapa podataka (u njoj nema ni Standard.ini ni "
+                           "Files/Database.db). Pokrenite ga u mapi podataka ili je zadajte s VELMORA_DATA."),
+            {current, usual}};
 }
 
 int dispatch(const QStringList& args, Jobs& jobs)

@@ -44,6 +44,20 @@ int dispatch(const QStringList& args, Jobs& jobs);
 // The exit code of a run refused because the data folder or its database cannot be used.
 constexpr int DataRefused = 3;
 
+// Whether `folder` holds Velmora's data: its settings file or its database.
+bool isDataFolder(const QString& folder);
+
+// Where a receive finds its data folder, looked for before anything is read or written: the
+// folder it starts in when it is one (as velmora starts it), else the one `named` (the
+// environment's VELMORA_DATA) gives, else `home`/Velmora, as scripts/run.sh chooses. A folder
+// that is none is never made one: `refusal` then says why, untranslated, its paths filled in.
+struct DataFolderChoice {
+    QString folder;
+    QString refusal;
+    QStringList paths; // the %1, %2 of `refusal`
+};
+DataFolderChoice findDataFolder(const QString& current, const QString& named, const QString& home);
+
 // The program body after QApplication exists; returns the exit code.
 int run(const QStringList& args);
 

@@ -8,7 +8,11 @@
 #include "runtime/WindowManager.h"
 #include "runtime/SqliteDialect.h"
 
+#include "runtime/Paths.h"
+#include "services/Quilvo.h"
+
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
@@ -19,20 +23,38 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
     korbelsteen::chooseScreen(given);
+    const bool receiving = korbelsteen::modeOf(korbelsteen::commandArguments(given)) == korbelsteen::Mode::Receive;
     // A receive that runs out of memory leaves the mail on the server: the code says so.
-    if (korbelsteen::modeOf(korbelsteen::commandArguments(given)) == korbelsteen::Mode::Receive)
+    if (receiving)
         corvalde::setOutOfMemoryExitCode(korbelsteen::MailLeft);
+    // A receive from cron starts in the home folder: its data folder is looked for before the
+    // start reads or writes any, and one that is not found is never made.
+    korbelsteen::DataFolderChoice found;
+    if (receiving) {
+        found = korbelsteen::findDataFolder(vrt::currentFolder(), qEnvironmentVariable("VELMORA_DATA"), qEnvironmentVariable("HOME"));
+        if (!found.folder.isEmpty() && !QDir::setCurrent(found.folder))
+            found = {{}, QStringLiteral("Mapa podataka se ne može otvoriti: %1"), {found.folder}};
+    }
     QApplication app(argc, argv);
     if (!vrt::keepSharedPoolThreads()) {
         // Not even a window can be painted: said where the program was started from.
         corvalde::load();
         VelmoraDll::load();
         vrt::printInstead(vrt::notEnoughMemoryText());
-        return 1;
+        // A receive that could not start leaves the mail on the server, as one out of memory.
+        vrt::endWithoutPoolThreads(receiving ? korbelsteen::MailLeft : 1);
     }
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Korbelsteen"));
     corvalde::load();
+    if (receiving && found.folder.isEmpty()) {
+        QString text = corvalde::translator().QVSTR(found.refusal);
+        for (const QString& path : found.paths)
+            text = text.arg(QDir::toNativeSeparators(path));
+        vrt::printInstead(text);
+        corvalde::unload();
+        return korbelsteen::DataRefused;
+    }
     VelmoraDll::load();
     vrt::installButtonKeys();
     QStringList args = QApplication::arguments();

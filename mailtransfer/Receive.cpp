@@ -6,6 +6,8 @@
 #include "mailtransfer/ReceiveAccount.h"
 #include "procedures/common/MailTransferProtocol.h"
 #include "runtime/FileReplace.h"
+#include "runtime/IniFile.h"
+#include "runtime/PresenterSlot.h"
 #include "runtime/Paths.h"
 #include "runtime/Termination.h"
 #include "chrome/WindowPainter.h"
@@ -15,14 +17,67 @@
 #include "procedures/common/OpenFiles.h"
 #include "services/Quilvo.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace korbelsteen {
 namespace {
+
+// QLockFile reads a lock file that is there, and would wait in open() for ever on a FIFO under
+// its name: whatever stands there but a regular file (a link to one included) is refused.
+bool receiveLockUsable(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 || vrt::isRegularFile(path);
+}
+
+// What a receive refused at its start leaves where a receive that ran leaves its word: the
+// organiser's status line reads PROBLEM once START turns 2. Not while another receive holds the
+// lock: that word is its own. Where it cannot be written, the error stream says so.
+void leaveWord(const QString& dataFolder, const QString& text)
+{
+    const QString lockPath = mailtransfer::receiveLockPath(dataFolder);
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(0);
+    // Nobody holds a lock that is no file.
+    if (receiveLockUsable(lockPath) && !lock.tryLock(0) && mailtransfer::receiveHolderAlive(dataFolder))
+        return;
+    vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (ini.put(mailtransfer::startSection(), mailtransfer::problemKey(), line)
+        && ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QStringLiteral("2")))
+        return;
+    vrt::printInstead(corvalde::translator().QVSTR(QStringLiteral("Oznaka primanja pošte ne može se zapisati:")) + QLatin1Char(' ')
+                      + ini.errorString());
+}
+
+// Told in the receive's own self-closing notice, and left as its word.
+void tellAndLeaveWord(const QString& dataFolder, const QString& text, int tickMs)
+{
+    ReceiveController::showNotice(text, tickMs);
+    leaveWord(dataFolder, text);
+}
+
+// What a killed receive (or editor) was writing into the mail store: only velmora's start
+// looked for it before, and a receive from cron may run for weeks without one. Taken only
+// under the receive's lock, so no other receive writes there; a writer of velmora's holds its
+// file locked, and one made a moment ago may not have locked it yet, so that one stays.
+void clearAbandonedStaging(const QString& dataFolder)
+{
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-2);
+    const QString email = vrt::joinPath(dataFolder, QStringLiteral("Email"));
+    for (const QString& store : {email, vrt::joinPath(email, QStringLiteral("Files"))}) {
+        const QDir staging(vrt::joinPath(store, vrt::StagingFolderName));
+        for (const QFileInfo& file : staging.entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+            if (vrt::isReplacingTempName(file.fileName()) && file.lastModified() < settled)
+                vrt::removeAbandonedTemp(file.filePath());
+    }
+}
 
 // Why a lock file cannot be written at `path`: QLockFile keeps the reason to itself, so a file
 // of its size is written beside it (and taken away). 0 when that went through.
@@ -34,17 +89,17 @@ int lockWriteError(const QString& path)
     return 0;
 }
 
-// Why no mail was received, told in the receive's own self-closing notice.
-void tellNotReceived(const QString& dataFolder, const QString& lockPath, int code, int tickMs)
+// Why no mail was received, told in the receive's own self-closing notice: `reason` says why
+// its lock file cannot be written, `code` when it is a full disk.
+void tellNotReceived(const QString& dataFolder, const QString& lockPath, int code, const QString& reason, int tickMs)
 {
     auto& t = corvalde::translator();
     const QString text = isNoRoom(code)
                              ? t.QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena.")) + QLatin1Char('\n')
                                    + QDir::toNativeSeparators(dataFolder)
                              : t.QVSTR(QStringLiteral("Primanje pošte ne može započeti jer se njegova datoteka zaključavanja ne može zapisati:"))
-                                   + QLatin1Char('\n') + QDir::toNativeSeparators(lockPath) + QLatin1Char('\n')
-                                   + vrt::fileErrorText(code);
-    ReceiveController::showNotice(text, tickMs);
+                                   + QLatin1Char('\n') + QDir::toNativeSeparators(lockPath) + QLatin1Char('\n') + reason;
+    tellAndLeaveWord(dataFolder, text, tickMs);
 }
 
 } // namespace
@@ -53,6 +108,11 @@ int receiveOnce(ReceiveController::Options options)
 {
     // A lock left by a run that died is stale once its process is gone, and is taken over.
     const QString path = mailtransfer::receiveLockPath(options.dataFolder);
+    if (!receiveLockUsable(path)) {
+        tellNotReceived(options.dataFolder, path, 0,
+                        corvalde::translator().QVSTR(QStringLiteral("Pod tim imenom nije obična datoteka.")), options.tickMs);
+        return DataRefused;
+    }
     QLockFile lock(path);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() != QLockFile::LockFailedError) {
@@ -62,7 +122,7 @@ int receiveOnce(ReceiveController::Options options)
         const int code = lockWriteError(path);
         if (code || (!lock.tryLock(0) && lock.error() != QLockFile::LockFailedError)) {
             const int why = code ? code : (lock.error() == QLockFile::PermissionError ? EACCES : EIO);
-            tellNotReceived(options.dataFolder, path, why, options.tickMs);
+            tellNotReceived(options.dataFolder, path, why, vrt::fileErrorText(why), options.tickMs);
             return isNoRoom(why) ? DiskFull : DataRefused;
         }
     }
@@ -77,6 +137,7 @@ int receiveOnce(ReceiveController::Options options)
             || !lock.tryLock(0))
             return 0;
     }
+    clearAbandonedStaging(options.dataFolder);
     ReceiveController controller(std::move(options));
     ReceiveWindow window(controller);
     pxp::themeMailWindow(&window);
@@ -108,10 +169,11 @@ QString notReceivedNotice(const QString& line)
 }
 
 // The damage told once, in the notice: mail stays on the server until the database is restored.
-int tellDamaged(const std::string& database, int tickMs)
+int tellDamaged(const QString& dataFolder, const std::string& database, int tickMs)
 {
     auto& t = corvalde::translator();
-    ReceiveController::showNotice(
+    tellAndLeaveWord(
+        dataFolder,
         notReceivedNotice(t.QVSTR(QStringLiteral("Baza podataka je oštećena: primanje je prekinuto. Pošta koja nije spremljena ostala je na poslužitelju.")))
             + QLatin1Char('\n') + W_First::damageText(database),
         tickMs);
@@ -122,16 +184,20 @@ int tellDamaged(const std::string& database, int tickMs)
 
 int tellOpeningRefused(const QString& dataFolder, int tickMs)
 {
+    // The session ended while the data folder was opened: a stop, not a refusal.
+    if (vrt::terminationRequested())
+        return Cancelled;
     const std::string database = QFile::encodeName(vrt::joinPath(dataFolder, QStringLiteral("Files/Database.db"))).toStdString();
     if (vrt::odbc::isDamaged(database))
-        return tellDamaged(database, tickMs);
+        return tellDamaged(dataFolder, database, tickMs);
     QString words;
     long long heldMs = -1;
     const W_First::Refusal why = W_First::lastRefusal(&words, &heldMs);
     words.replace(QLatin1Char('|'), QLatin1Char('\n'));
     auto& t = corvalde::translator();
     if (why == W_First::Refusal::Held) {
-        ReceiveController::showNotice(
+        tellAndLeaveWord(
+            dataFolder,
             notReceivedNotice(t.QVSTR(QStringLiteral("Bazu podataka koristi drugi program: primanje je prekinuto nakon %1 s čekanja. "
                                                      "Pošta koja nije spremljena ostala je na poslužitelju i stići će sljedećim primanjem."))
                                   .arg(heldMs / 1000)
@@ -140,11 +206,11 @@ int tellOpeningRefused(const QString& dataFolder, int tickMs)
         return DatabaseHeld;
     }
     if (why == W_First::Refusal::DiskFull) {
-        ReceiveController::showNotice(t.QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena.")) + QLatin1Char('\n') + words, tickMs);
+        tellAndLeaveWord(dataFolder, t.QVSTR(QStringLiteral("Na disku nema mjesta: pošta nije primljena.")) + QLatin1Char('\n') + words, tickMs);
         return DiskFull;
     }
     if (!words.isEmpty())
-        ReceiveController::showNotice(words, tickMs);
+        tellAndLeaveWord(dataFolder, words, tickMs);
     return DataRefused;
 }
 
@@ -155,7 +221,7 @@ int receiveIntoDatabase(const QString& dataFolder)
         return Cancelled;
     const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
     if (vrt::odbc::isDamaged(database))
-        return tellDamaged(database, ReceiveController::Options().tickMs);
+        return tellDamaged(dataFolder, database, ReceiveController::Options().tickMs);
     ReceiveController::Options options;
     options.dataFolder = dataFolder;
     options.makeStore = [] { return std::make_unique<DatabaseStore>(); };

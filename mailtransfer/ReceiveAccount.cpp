@@ -1,4 +1,6 @@
 #include "mailtransfer/ReceiveAccount.h"
+
+#include "runtime/Termination.h"
 #include "runtime/Threads.h"
 
 #include "protocols/MailManager.h"
@@ -178,7 +180,9 @@ EmailRow emailRowOf(const controls::MimeMessage& m, const QString& messageId)
                    &controls::MimeMessage::GetBCcName, r.bcc, r.bccAddr, r.bccName);
     r.replyTo = clipped(m.ReplyTo().isEmpty() ? m.FromAddress() : m.ReplyTo(), 99);
     const QDateTime when = m.emailDateTime();
-    if (when.isValid()) {
+    // A date the columns cannot hold (the year 10000 once moved into this zone) is no date:
+    // its time alone would show as a date that is not there.
+    if (when.isValid() && vrt::dayFromDate(when.date()) != vrt::NoDate) {
         r.datum = vrt::dayFromDate(when.date());
         r.vrijeme = vrt::timeFromQTime(when.time());
     }
@@ -642,7 +646,7 @@ public:
             if (!folder) {
                 discardBody(m);
                 commitBatch();
-                ++m_result.failed;
+                countFailed();
                 if (isSet(m_context.databaseHeld)) {
                     m_result.databaseHeld = m_halted = true;
                     return;
@@ -680,7 +684,7 @@ public:
             }
             // A message to mend that stays without its text is named at the end.
             if (!m.refill)
-                ++m_result.failed;
+                countFailed();
             // What the batch holds is committed before the user is told: the write lock is
             // not held while a message waits for an answer.
             commitBatch();
@@ -738,7 +742,7 @@ public:
                 m_refilled.remove(k.messageId);
             } else {
                 --m_result.stored;
-                ++m_result.failed;
+                countFailed();
             }
             if (k.cut)
                 --m_result.bodyCut;
@@ -885,10 +889,19 @@ private:
             m_result.databaseDamaged = true;
         else if (isSet(m_context.databaseHeld))
             m_result.databaseHeld = true;
-        else if (!m_halted && !isCancelled(m_context.cancel))
+        else if (!m_halted && !stopping())
             m_stop(stopText(stepText(error.step), error));
         if (m_result.diskFull || m_result.databaseDamaged || m_result.databaseHeld)
             m_halted = true;
+    }
+
+    // A session end cuts the store's wait on the database short before the receive has seen
+    // it: what that left unstored stays on the server for the stop, no failed write.
+    bool stopping() const { return isCancelled(m_context.cancel) || vrt::terminationRequested(); }
+    void countFailed()
+    {
+        if (!stopping())
+            ++m_result.failed;
     }
 
     struct Batch {

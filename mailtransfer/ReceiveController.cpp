@@ -522,6 +522,15 @@ void ReceiveController::tick()
     if (++m_ticks < QuestionTicks)
         return;
     ++m_questions;
+    // Where no window can be shown the question is printed, and the default taken at once:
+    // printed again at each silence it would fill the output nobody reads until the server's
+    // bound ends the wait.
+    if (m_questionPrinted) {
+        m_ticks = 0;
+        return;
+    }
+    const QString platform = QGuiApplication::platformName();
+    m_questionPrinted = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
     // Moot once the server has sent something again (or answered, and the program works on
     // what came) or the receive has ended.
     Closed how = Closed::ByUser;

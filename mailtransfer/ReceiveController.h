@@ -186,6 +186,7 @@ private:
     QString m_notice;
     bool m_closed = false;
     int m_questions = 0;
+    bool m_questionPrinted = false; // asked once where nobody can see it
     int m_unreached = 0; // written by the worker, read once it has been joined
     Outcome m_outcome;     // the same
     // Set on this thread: the user stopped the receive, or nobody answered the question about a

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -126,6 +128,12 @@ bool keepSharedPoolThreads()
     qInstallMessageHandler(g_previousHandler);
     go->release(count);
     return g_failedStarts < count;
+}
+
+void endWithoutPoolThreads(int code)
+{
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 int threadNumber()

@@ -44,6 +44,10 @@ QString notEnoughMemoryText();
 // the pool never starts another. False when not one could be started (the program cannot
 // paint and ends, saying so).
 bool keepSharedPoolThreads();
+// Ends the program with `code` after keepSharedPoolThreads() said false: the pool counts each
+// thread it failed to start as running, and the application's end waits for them for ever
+// (a session end included). What was printed is flushed first.
+[[noreturn]] void endWithoutPoolThreads(int code);
 
 // A small number naming the calling thread; the first thread that asks is 1.
 int threadNumber();

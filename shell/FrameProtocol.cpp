@@ -154,6 +154,11 @@ WindowStateWatch::Change WindowStateWatch::update(Qt::WindowStates now)
 TransferWatch::Change TransferWatch::update(long long start)
 {
     const bool busy = start == 1;
+    // A receive refused at its start goes to 2 without ever showing 1: it has ended as well.
+    const bool endedUnseen = !busy && !m_busy && start == 2 && m_last != 2;
+    m_last = start;
+    if (endedUnseen)
+        return Change::Ended;
     if (busy == m_busy)
         return Change::None;
     m_busy = busy;

@@ -141,6 +141,7 @@ public:
 
 private:
     bool m_busy = false;
+    long long m_last = 0;
 };
 
 } // namespace shell

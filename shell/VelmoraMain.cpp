@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         corvalde::load();
         VelmoraDll::load();
         vrt::printInstead(vrt::notEnoughMemoryText());
-        return 1;
+        vrt::endWithoutPoolThreads(1);
     }
     const shell::WarmUp warmUp;
     QApplication::setOrganizationName(QStringLiteral("Velmora"));

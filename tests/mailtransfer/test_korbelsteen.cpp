@@ -7,6 +7,7 @@
 #include "procedures/common/OpenFiles.h"
 #include "runtime/IniFile.h"
 #include "runtime/SqliteDialect.h"
+#include "mailtransfer/Korbelsteen.h"
 #include "mailtransfer/Receive.h"
 #include "runtime/FileReplace.h"
 #include "runtime/ProcessFiles.h"
@@ -26,9 +27,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QThread>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ms = mailsamples;
 
@@ -806,4 +813,219 @@ TEST_F(KorbelsteenProgram, TheFirstReceiveMakesTheStagingFoldersSoTheFirstStartT
     vrt::clearLeftovers(m_folder->path());
     for (const QString& name : users)
         EXPECT_EQ(m_folder->read(name), QByteArray("moje")) << name.toStdString();
+}
+
+namespace {
+
+// The command of the README's crontab line: what cron hands /bin/sh after the five time fields.
+QString readmeCronCommand()
+{
+    QFile readme(testsupport::sourceDir() + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() > 5 && fields[0].startsWith(QLatin1String("*/")) && line.contains(QLatin1String("korbelsteen")))
+            return fields.mid(5).join(QLatin1Char(' '));
+    }
+    return {};
+}
+
+// Runs `command` as cron does: /bin/sh in `home`, with cron's variables alone (no display).
+struct CronRun {
+    int code = -1;
+    QString said;
+};
+CronRun runAsCron(const QString& home, const QString& command)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("LOGNAME"), QStringLiteral("root"));
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    CronRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.said = QStringLiteral("did not end: ") + QString::fromUtf8(p.readAll());
+        return r;
+    }
+    r.said = QString::fromUtf8(p.readAll());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+} // namespace
+
+// The README's crontab line as cron runs it (in $HOME, cron's few variables): it receives into
+// ~/Velmora, or into the folder VELMORA_DATA names; with no data folder to be found it makes
+// none in $HOME, says so and exits 3.
+TEST_F(KorbelsteenProgram, TheReadmesCronLineReceivesIntoTheDataFolder)
+{
+    const QString command = readmeCronCommand();
+    ASSERT_TRUE(command.contains(QLatin1String("korbelsteen\" /SR"))) << command.toStdString();
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // The checkout where the line names it.
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("velmora/build"))));
+    ASSERT_TRUE(QFile::link(testsupport::binDir(), home.filePath(QStringLiteral("velmora/build/bin"))));
+    const auto homeHolds = [&] {
+        QStringList names = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const CronRun none = runAsCron(home.path(), command);
+    EXPECT_EQ(none.code, korbelsteen::DataRefused) << none.said.toStdString();
+    EXPECT_TRUE(none.said.contains(QLatin1String("no data folder")) || none.said.contains(QLatin1String("nema mapu podataka")))
+        << none.said.toStdString();
+    EXPECT_EQ(homeHolds(), QStringList{QStringLiteral("velmora")}) << "nothing made in $HOME";
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+
+    const CronRun named = runAsCron(home.path(), QStringLiteral("VELMORA_DATA=\"%1\" %2").arg(m_folder->path(), command));
+    EXPECT_EQ(named.code, korbelsteen::Received) << named.said.toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+
+    const CronRun notOne = runAsCron(home.path(), QStringLiteral("VELMORA_DATA=\"%1\" %2").arg(home.filePath(QStringLiteral("nema")), command));
+    EXPECT_EQ(notOne.code, korbelsteen::DataRefused) << notOne.said.toStdString();
+    EXPECT_TRUE(notOne.said.contains(QLatin1String("VELMORA_DATA"))) << notOne.said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("nema"))));
+
+    query("DELETE FROM EMAIL");
+    ASSERT_TRUE(QFile::link(m_folder->path(), home.filePath(QStringLiteral("Velmora"))));
+    const CronRun usual = runAsCron(home.path(), command);
+    EXPECT_EQ(usual.code, korbelsteen::Received) << usual.said.toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+    EXPECT_EQ(homeHolds(), (QStringList{QStringLiteral("Velmora"), QStringLiteral("velmora")}));
+}
+
+// A receive refused at its start leaves its reason where a receive that ran leaves its word
+// (PROBLEM, then START 2), over the last run's; where Standard.ini cannot be written, the
+// error stream says so. A lock file that is a FIFO is refused at once, never opened.
+TEST_F(KorbelsteenProgram, ARefusedStartLeavesItsWordOverTheLastRunsWord)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(300), "a refused receive does not end");
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    const QString ini = m_folder->file(QStringLiteral("Standard.ini"));
+    const QString lock = m_folder->file(QStringLiteral("Korbelsteen.receive.lock"));
+    const struct {
+        const char* what;
+        std::function<void()> make, undo;
+        int code;
+        const char* word;
+    } cases[] = {
+        {"a FIFO as the lock file", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); },
+         [&] { QFile::remove(lock); }, korbelsteen::DataRefused, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vrt::IniFile settings(ini);
+        ASSERT_TRUE(settings.put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("2")));
+        ASSERT_TRUE(settings.put(QStringLiteral("SR"), QStringLiteral("PROBLEM"), QStringLiteral("the last run's word")));
+        ASSERT_TRUE(settings.put(QStringLiteral("SR"), QStringLiteral("START"), QStringLiteral("0")));
+        c.make();
+        std::unique_ptr<QProcess> p(start());
+        ASSERT_TRUE(p->waitForFinished(120000)) << "held: " << p->readAll().toStdString();
+        const std::string said = p->readAll().toStdString();
+        EXPECT_EQ(p->exitCode(), c.code) << said;
+        const QString word = vrt::IniFile(ini).get(QStringLiteral("SR"), QStringLiteral("PROBLEM"));
+        EXPECT_TRUE(word.contains(QLatin1String(c.word))) << word.toStdString() << "\n" << said;
+        EXPECT_FALSE(word.contains(QLatin1Char('\n')));
+        EXPECT_EQ(vrt::IniFile(ini).get(QStringLiteral("SR"), QStringLiteral("START")), QStringLiteral("2"));
+        EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+        c.undo();
+    }
+
+    // A settings file that cannot be written (a folder under its name): said on the error stream.
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    std::unique_ptr<QProcess> p(start());
+    ASSERT_TRUE(p->waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(p->readAll());
+    struct stat st {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(lock).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    QFile::remove(lock);
+    QDir(ini).removeRecursively();
+    EXPECT_EQ(p->exitCode(), korbelsteen::DataRefused) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("The mail receive flag cannot be written")), 1) << said.toStdString();
+}
+
+// A session end while the receive waits to store (another program holds the database's write
+// lock) stops it as Prekid does: code 8, not mail left for a failed write.
+TEST_F(KorbelsteenProgram, ASessionEndWhileAStoreWaitsEndsAsAStop)
+{
+    const testsupport::Watchdog watchdog(std::chrono::seconds(300), "the stopped receive does not end");
+    addAccount(QStringLiteral("Bulk"), QStringLiteral("bulk"), QStringLiteral("lozinka3"));
+    const QDir email(m_folder->file(QStringLiteral("Email")));
+    const testsupport::LockHolder holder(m_folder->file(QStringLiteral("Files/Database.db")), m_folder->file(QStringLiteral("pusti")),
+                                         testsupport::LockHolder::Writes, QStringLiteral("UPDATE ACCOUNTS SET POPPORT = POPPORT"));
+    ASSERT_TRUE(holder.ready());
+    std::unique_ptr<QProcess> p(start());
+    ASSERT_TRUE(testsupport::waitFor([&] { return email.entryList(QDir::Files).size() >= 20 || p->state() == QProcess::NotRunning; },
+                                     120000));
+    ASSERT_EQ(p->state(), QProcess::Running) << p->readAll().toStdString();
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(60000));
+    const std::string said = p->readAll().toStdString();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(p->exitCode(), korbelsteen::Cancelled) << said;
+}
+
+// What a killed receive left half-written in the staging folders goes with the next receive;
+// a file a running writer holds stays, and so does one made a moment ago.
+TEST_F(KorbelsteenProgram, TheNextReceiveClearsWhatAKilledOneLeftInTheStagingFolders)
+{
+    addAccount(QStringLiteral("Marko"), QStringLiteral("marko"), QStringLiteral("lozinka2"));
+    runToEnd();
+    query("DELETE FROM EMAIL");
+    const QString staging = m_folder->file(QStringLiteral("Email/") + vrt::StagingFolderName);
+    const QString parts = m_folder->file(QStringLiteral("Email/Files/") + vrt::StagingFolderName);
+    const QString left = staging + QStringLiteral("/.1_abc.html.k2.tmp");
+    const QString leftPart = parts + QStringLiteral("/.7_racun.pdf.b2.tmp");
+    const QString held = staging + QStringLiteral("/.2_abc.html.h1.tmp");
+    const QString young = staging + QStringLiteral("/.3_abc.html.y1.tmp");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
+    for (const QString& path : {left, leftPart, held, young}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        if (path != young) {
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    runToEnd();
+    ::close(fd);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(leftPart));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
+}
+
+// A mail whose date falls past the year 9999 once moved into this zone is stored with neither
+// a date nor a time; one in range keeps both.
+TEST_F(KorbelsteenProgram, AMailDatedPastTheLastDayKeepsNeitherDateNorTime)
+{
+    const auto dated = [](const char* subject, const char* date) {
+        return QByteArray("From: ana@primjer.hr\r\nTo: marko@primjer.hr\r\nSubject: ") + subject + "\r\nDate: " + date
+               + "\r\nMessage-ID: <" + subject + "@primjer.hr>\r\nContent-Type: text/plain\r\n\r\nTekst\r\n";
+    };
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), dated("daleko", "Fri, 31 Dec 9999 23:30:00 -1200"));
+    server.addMessage(QStringLiteral("2"), dated("danas", "Mon, 15 Aug 2011 10:20:30 +0000"));
+    ASSERT_TRUE(server.start());
+    addAccountAt("Datumi", server.port());
+    runToEnd();
+    const QDateTime here = QDateTime(QDate(2011, 8, 15), QTime(10, 20, 30), QTimeZone::utc()).toLocalTime();
+    EXPECT_EQ(query("SELECT SUBJECT || '|' || COALESCE(DATUM, '') || '|' || COALESCE(VRIJEME, '') FROM EMAIL ORDER BY SUBJECT"),
+              (std::vector<std::string>{"daleko||", "danas|" + here.toString(QStringLiteral("yyyy-MM-dd|hh:mm:ss")).toStdString()}));
 }

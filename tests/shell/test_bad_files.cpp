@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/DateTime.h"
+#include "runtime/IniFile.h"
 #include "tests/support/DamagedPage.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
@@ -308,11 +309,18 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
                                          ? c.organiser->croatian.arg(place.path(QStringLiteral(".velmora.lock")))
                                          : english ? c.message.english : c.message.croatian;
             EXPECT_EQ(r.count(program + QStringLiteral(": ") + expected), 1) << r.errors.toStdString();
-            // One message: nothing else was said to the user.
+            // One message: nothing else was said to the user but, from a receive, where its word
+            // could not be left.
+            const QString unwritten = QStringLiteral("The mail receive flag cannot be written");
             const QStringList said = r.errors.split(QLatin1Char('\n')).filter(QRegularExpression(
-                QStringLiteral("^%1: (?!frame open)").arg(program)));
+                QStringLiteral("^%1: (?!frame open)(?!%2)").arg(program, unwritten)));
             EXPECT_EQ(said.size(), 1) << r.errors.toStdString();
             EXPECT_EQ(place.filesState(), before);
+            if (program == kKorbelsteen) {
+                // The receive's word is left where the organiser's status line reads it, or said.
+                const bool left = vrt::IniFile(place.path(QStringLiteral("Standard.ini"))).get(QStringLiteral("SR"), QStringLiteral("PROBLEM")).contains(expected);
+                EXPECT_TRUE(left != (r.count(unwritten) == 1)) << r.errors.toStdString();
+            }
         }
     }
 }

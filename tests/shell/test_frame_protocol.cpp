@@ -196,7 +196,9 @@ TEST(TransferFlag, BusyOnlyWhileTheFlagIsOne)
     TransferWatch w;
     using C = TransferWatch::Change;
     const std::pair<long long, C> steps[] = {{0, C::None}, {1, C::Began}, {1, C::None},
-                                             {2, C::Ended}, {0, C::None}, {1, C::Began}, {0, C::Ended}};
+                                             {2, C::Ended}, {0, C::None}, {1, C::Began}, {0, C::Ended},
+                                             // a receive refused at its start: 2 without a 1, once
+                                             {2, C::Ended}, {2, C::None}, {0, C::None}};
     for (const auto& [start, change] : steps)
         EXPECT_EQ(w.update(start), change) << start;
 }
