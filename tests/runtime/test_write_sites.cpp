@@ -31,10 +31,9 @@ const Row kWriteSites[] = {
      "a new empty log-on hand-over made only where none is (settings written through `IniFile`)"},
     {"protocols/OutgoingMessage.cpp", "g_mime_stream_fs_open", "into the caller's own new temporary file (`QTemporaryFile`)"},
     {"protocols/OutgoingMessage.cpp", "ZIP_CREATE | ZIP_TRUNCATE", "the attachments' zip, in a temporary folder of its own"},
-    {"protocols/ZipKit.cpp", "zip_open(QFile::encodeName(path).constData(), ZIP_CREATE",
-     "a new archive in a work file, then copied over the target by the writer"},
-    {"protocols/ZipKit.cpp", "zip_open(QFile::encodeName(m_fileName).constData(), 0",
-     "an archive changed in place: the archive library writes a temporary file and renames it; the writer's rules are asked first"},
+    {"protocols/ZipKit.cpp", "zip_open(native.constData(), flags",
+     "the one archive opener: a new archive in a work file, then copied over the target by the writer; an archive changed "
+     "in place, where the archive library writes a temporary file and renames it, the writer's rules asked first"},
     {"protocols/ZipKit.cpp", "QIODevice::Append | QIODevice::Text", "the zip log: lines appended, nothing written over"},
     {"services/DosFile.cpp", "O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600", "the sharing lock file in the user's private folder"},
     {"services/DosFile.cpp", "O_RDWR | O_CLOEXEC | O_NOFOLLOW)", "the sharing lock file, looked at for a deny-write"},
