@@ -202,7 +202,12 @@ std::string SqlListSource::fromSql(const std::string& where) const
     for (const ListJoin& j : m_def.joins) {
         const QString on = QString::fromLatin1(j.on);
         const int eq = on.indexOf(u'=');
-        sql += " LEFT JOIN " + tableSql(j.table) + " AS " + vrt::quoteName(j.prefix) + " ON "
+        // A joined table read around a damaged page is read on its own first (a limit keeps it
+        // apart): merged into the join it would be looked up by key, and a row on the damaged
+        // page fails the statement before the condition that leaves it out is tried. Its
+        // rows there join as blank cells.
+        const std::string joined = m_readable.count(j.table) ? "(SELECT * FROM " + tableSql(j.table) + " LIMIT -1)" : tableSql(j.table);
+        sql += " LEFT JOIN " + joined + " AS " + vrt::quoteName(j.prefix) + " ON "
                + vrt::quoteName(j.prefix) + "." + vrt::quoteName(on.left(eq).toStdString()) + " = " + main + "."
                + vrt::quoteName(on.mid(eq + 1).toStdString());
     }
@@ -429,13 +434,15 @@ std::string SqlListSource::tableSql(Tbl table) const
     return around != m_readable.end() ? around->second : vrt::quoteName(Access(table).SqlName());
 }
 
-bool SqlListSource::readAroundDamage()
+bool SqlListSource::readAroundDamage(bool joinsOnly) const
 {
     m_readable.clear();
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c || !vrt::odbc::isDamageText(m_error.toStdString()))
         return false;
-    std::vector<Tbl> tables{m_def.table};
+    std::vector<Tbl> tables;
+    if (!joinsOnly)
+        tables.push_back(m_def.table);
     for (const ListJoin& j : m_def.joins)
         tables.push_back(j.table);
     for (Tbl t : tables)
@@ -686,8 +693,13 @@ std::vector<QStringList> SqlListSource::readBlock(const std::vector<qint64>& ids
     const bool read = run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, keep);
     if (read && byId.size() < last - first)
         lookForDamageBehindMissingRows(m_def.table);
-    // A damaged page fails the whole statement, rows on sound pages too: those are read one
-    // at a time, and only the rows on the damaged page stay blank.
+    // A damaged page fails the whole statement, rows on sound pages too: the block is read
+    // again around it, a joined row there joining as blank cells; what still fails is read
+    // one row at a time, and only the rows on the damaged page stay blank.
+    if (!read && vrt::odbc::isDamageText(m_error.toStdString()) && readAroundDamage(true)) {
+        run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, keep);
+        readWhole();
+    }
     if (!read && vrt::odbc::isDamageText(m_error.toStdString())) {
         const std::string one = "SELECT " + columnsSql() + ", " + idSql() +
                                 fromSql(" WHERE " + vrt::quoteName(d.fields[size_t(primaryField(m_def.table))].name) + " = ?");
