@@ -167,9 +167,10 @@ int PaneButtons::saveContactNote()
     const int rc = f.TryUpdate();
     OrganiserList& contacts = l.list(ctl::Kontakti);
     if (rc == vrt::RecordChangedError) {
-        vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
+        // The note as it now stands shows while the sentence says so.
         const qlonglong selected = contacts.selectedId().toLongLong();
         m_side.reshowContactNote();
+        vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
         contacts.reset();
         contacts.browse().selectId(selected);
         return 0;
