@@ -6,6 +6,7 @@
 #include "data/Globals.h"
 #include "data/TableManagers.h"
 #include "procedures/contacts/ContactsBrowse.h"
+#include "procedures/documents/BusinessData.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
@@ -483,5 +484,12 @@ TEST_F(DamagedPages, ListsJoiningADamagedTableShowEveryRowWithTheDamagedRowsCell
     QStringList listed;
     for (int r = 0; r < picker.browse().model().rowCount(); ++r)
         listed << picker.browse().model().idAt(r).toString();
+    EXPECT_EQ(listed, shown);
+
+    // A form's pick list over the table: the same contacts.
+    business::TableListSource pick(Tbl::CON_Contacts, {{QStringLiteral("Tvrtka"), "TVRTKA"}});
+    listed.clear();
+    for (const vrt::BrowseRow& r : pick.fetchRows({}))
+        listed << r.id.toString();
     EXPECT_EQ(listed, shown);
 }
