@@ -348,7 +348,6 @@ std::vector<vrt::BrowseRow> SqlListSource::fetchRows(const vrt::BrowseQuery& que
     return rows;
 }
 
-
 std::string SqlListSource::tableSql(Tbl table) const
 {
     const auto around = m_readable.find(table);
