@@ -499,6 +499,7 @@ bool OrganiserItem::set(const QString& property, const QString& value, QString* 
 
 void OrganiserItem::readRecord()
 {
+    m_asRead.keep(Access(tableOf(m_kind).slot));
     m_values.clear();
     for (const Property& p : propertiesOf(m_kind))
         m_values[QLatin1String(p.name)] = p.get();
@@ -532,16 +533,24 @@ bool OrganiserItem::save(QString* why)
     if (!f)
         return false;
     if (m_row) {
-        f->clearBuffer();
-        rowOf(m_kind) = int32_t(m_row);
-        if (f->TryFetch(tableOf(m_kind).primaryKey) != 0) {
-            *why = QStringLiteral("the record was removed meanwhile");
+        // Written over the record as this item read it: what another program changed since
+        // is not written back over.
+        if (!m_asRead.restore(*f)) {
+            *why = QStringLiteral("the record was not read");
             return false;
         }
         if (!writeRecord(why))
             return false;
-        if (f->TryUpdate() != 0) {
-            *why = QStringLiteral("the record could not be written: ") + f->ErrorText();
+        if (const int rc = f->TryUpdate()) {
+            if (rc == vrt::RecordChangedError) {
+                readRecord(); // the record as it now stands, for the caller to change again
+                *why = QStringLiteral("the record was changed by another program meanwhile and was not written; "
+                                      "the item now holds it as it stands");
+            } else if (rc == vrt::RecordNotAvailable || rc == vrt::RecordNotFound) {
+                *why = QStringLiteral("the record was removed meanwhile");
+            } else {
+                *why = QStringLiteral("the record could not be written: ") + f->ErrorText();
+            }
             return false;
         }
         readRecord();

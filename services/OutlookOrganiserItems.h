@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "runtime/RowAsRead.h"
+
 // The organiser's own records reached as the mail client's items: contacts (the address
 // book), appointments and tasks (the calendar's events), notes and journal entries. An item
 // is a set of the client's property names with their texts; it reads and writes the record's
@@ -67,6 +69,7 @@ private:
     OrganiserKind m_kind;
     long m_row = 0;
     std::map<QString, QString> m_values; // lower-case property -> text
+    vrt::RowAsRead m_asRead;             // the record as read, which a save writes over
 };
 
 } // namespace office

@@ -3,6 +3,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/StepFault.h"
 #include "runtime/Odbc.h"
 #include "services/Quilvo.h"
 
@@ -16,7 +17,7 @@ std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 QString driverFailure(const vrt::odbc::Error& e)
 {
-    return QString::number(vrt::DriverError) + QStringLiteral(" : ") + QString::fromStdString(e.text).trimmed();
+    return QString::fromStdString(e.text).trimmed();
 }
 
 // The end (exclusive) of the subtree that starts at `i` in a depth-first listing.
@@ -131,8 +132,9 @@ bool TreeMover::write(const std::vector<TreeNode>& before, const std::vector<Tre
 
 void TreeMover::fail(const QString& error)
 {
-    vrt::message(translator().QVSTR(QStringLiteral("Došlo je do greške kod premještanja!")) + QStringLiteral(" : ") + error,
-                 QStringLiteral("Info"), vrt::Icon::Information);
+    // The user is told what to do about it in one sentence, never the driver's words.
+    vrt::stepFailed(QStringLiteral("TreeMover ") + QString::fromStdString(Access(m_table.table).SqlName()) + QStringLiteral(" :"),
+                    vrt::DriverError, error);
 }
 
 bool TreeMover::renumber()

@@ -30,6 +30,8 @@
 #include "runtime/BrowseView.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/FileBrowse.h"
+#include "runtime/Odbc.h"
+#include "runtime/SqlFilter.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 
@@ -141,6 +143,32 @@ public:
     }
     long group = 0;
     void applyRange(const QVariant& v) override { CON().GRUPAID = int32_t(v.toLongLong()); }
+    // A damaged page fails the whole read: the group's contacts are then read one at a time
+    // by their key, their numbers taken from the group's index (which holds them without the
+    // table's pages), and only the contacts on the damaged page are left out.
+    std::vector<vrt::BrowseRow> fetchRows(const vrt::BrowseQuery& query) override
+    {
+        std::vector<vrt::BrowseRow> rows = vrt::FileBrowseSource::fetchRows(query);
+        const vrt::FileManager& f = Access(Tbl::CON_Contacts);
+        vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+        if (!c || f.ErrorCode() != vrt::DriverError || !vrt::odbc::isDamageText(f.ErrorText().toStdString()))
+            return rows;
+        std::vector<long long> ids;
+        vrt::odbc::Statement s(*c);
+        const std::string inGroup = query.rangeValue.isValid() ? " WHERE \"GRUPAID\" = " + std::to_string(query.rangeValue.toLongLong()) : "";
+        if (!s.execDirect("SELECT \"ID\" FROM " + vrt::quoteName(f.SqlName()) + inGroup + " ORDER BY \"GRUPAID\", \"ID\"") ||
+            !s.fetchIntegers(ids))
+            return rows;
+        rows.clear();
+        for (long long id : ids) {
+            vrt::BrowseQuery one = query;
+            one.filter = (query.filter.isEmpty() ? QString() : QLatin1Char('(') + query.filter + QStringLiteral(") AND "))
+                         + QStringLiteral("CON:ID = ") + QString::number(id);
+            for (vrt::BrowseRow& r : vrt::FileBrowseSource::fetchRows(one))
+                rows.push_back(std::move(r));
+        }
+        return rows;
+    }
     // Typing finds a contact by its name, and a company entered without a person by the
     // company's name, whatever order the rows stand in.
     int locateRow(const vrt::BrowseQuery&, const vrt::BrowseModel& model, int column, const QString& text) override

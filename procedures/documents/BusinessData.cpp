@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/TableManagers.h"
+#include "procedures/common/ReadableRows.h"
 #include "procedures/common/HeaderSort.h"
 #include "procedures/documents/ItemCalc.h"
 #include "runtime/Odbc.h"
@@ -493,17 +494,27 @@ std::vector<vrt::BrowseRow> TableListSource::fetchRows(const vrt::BrowseQuery& q
     }
     sql += " ORDER BY " + m_order;
     std::vector<vrt::BrowseRow> rows;
-    m_error.clear();
-    query(sql, params, [&](Statement& s) {
-        vrt::BrowseRow r;
-        r.id = QVariant::fromValue<qlonglong>(s.integer(1).value_or(0));
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            const std::string v = s.text(int(i) + 2).value_or("");
-            r.cells << (m_columns[i].price ? formatPrice(v) : m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
-        }
-        rows.push_back(std::move(r));
-        return true;
-    }, &m_error);
+    const auto read = [&](const std::string& statement) {
+        rows.clear();
+        m_error.clear();
+        return query(statement, params, [&](Statement& s) {
+            vrt::BrowseRow r;
+            r.id = QVariant::fromValue<qlonglong>(s.integer(1).value_or(0));
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                const std::string v = s.text(int(i) + 2).value_or("");
+                r.cells << (m_columns[i].price ? formatPrice(v) : m_columns[i].amount ? formatAmount(v) : QString::fromStdString(v));
+            }
+            rows.push_back(std::move(r));
+            return true;
+        }, &m_error);
+    };
+    // A damaged page fails the whole read: the list is read again over the rows that read.
+    if (!read(sql) && from.empty() && vrt::odbc::isDamageText(m_error.toStdString()))
+        if (vrt::odbc::Connection* c = connection(nullptr))
+            if (const std::string around = VelmoraDll::readableRows(*c, Access(m_table).SqlName()); !around.empty()) {
+                const std::string whole = " FROM " + table(m_table);
+                read(sql.replace(sql.find(whole), whole.size(), " FROM " + around));
+            }
     return rows;
 }
 

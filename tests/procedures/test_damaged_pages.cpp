@@ -5,6 +5,8 @@
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/contacts/ContactsBrowse.h"
+#include "procedures/documents/BusinessData.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
@@ -22,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using testsupport::presenter;
@@ -364,4 +367,136 @@ TEST_F(DamagedPages, EveryListShowsItsRowsOnSoundPagesInEveryOrder)
             }
         }
     }
+}
+
+// A table other lists join, with one page zeroed whole: the task list and both document lists
+// show every row of their own, in their order, whole rows and rows read as shown alike; the
+// cells of a partner on the damaged page are blank, every other cell as before.
+TEST_F(DamagedPages, ListsJoiningADamagedTableShowEveryRowWithTheDamagedRowsCellsBlank)
+{
+    struct Case {
+        int control;
+        const char* partner; // the column naming the joined contact
+        std::unique_ptr<organiser::SqlListSource> source{};
+        vrt::BrowseQuery shown{};
+        std::vector<vrt::BrowseRow> before{};
+    };
+    Case cases[] = {{organiser::ctl::Zadaci, "PARTNERID"}, {organiser::ctl::ID, "KUPACID"}, {organiser::ctl::UD, "DOBAVLJACID"}};
+    const std::string contacts = Access(Tbl::CON_Contacts).SqlName();
+    const auto doubleUntil = [this](const std::string& table, int rows) {
+        std::string columns;
+        for (const std::string& name : query("SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 0"))
+            columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        for (int doubled = 0; doubled < 8 && count(table) < rows; ++doubled)
+            query("INSERT INTO \"" + table + "\" (" + columns + ") SELECT " + columns + " FROM \"" + table + "\"");
+    };
+    doubleUntil(contacts, 500);
+    const int contactCount = count(contacts);
+    ASSERT_GE(contactCount, 300);
+    // Every contact in one group, as the contact picker shows it.
+    const std::string group = query("SELECT MIN(ID) FROM CON_GROUP").at(0);
+    query("UPDATE \"" + contacts + "\" SET GRUPAID = " + group);
+    const std::vector<std::string> everyContact = query("SELECT ID FROM \"" + contacts + "\" ORDER BY ID");
+    for (Case& c : cases) {
+        const organiser::ListDef& def = *organiser::listDef(c.control);
+        const vrt::TableDesc& t = *Access(def.table).FILE;
+        const std::string table = Access(def.table).SqlName();
+        const std::string key = t.fields[size_t(t.keys[size_t(t.primaryKey())].components[0].field)].name;
+        doubleUntil(table, 300);
+        if (*def.rangeField) {
+            const std::string field = QString::fromLatin1(def.rangeField).section(u':', 1).toStdString();
+            const std::string value = query("SELECT \"" + field + "\" FROM \"" + table + "\" LIMIT 1").at(0);
+            query("UPDATE \"" + table + "\" SET \"" + field + "\" = " + value);
+            c.shown.rangeValue = QString::fromStdString(value).toLongLong();
+        }
+        // Partners spread over every contact, so some stand on the page that is damaged.
+        query("UPDATE \"" + table + "\" SET \"" + c.partner + "\" = (SELECT c.ID FROM \"" + contacts + "\" AS c WHERE c.ID >= (SELECT MIN(ID) FROM \"" +
+              contacts + "\") + (\"" + table + "\".\"" + key + "\" * 7) % " + std::to_string(contactCount) + " ORDER BY c.ID LIMIT 1)");
+        ASSERT_GT(std::stoi(query("SELECT COUNT(DISTINCT \"" + std::string(c.partner) + "\") FROM \"" + table + "\"").at(0)), 100);
+        c.source = std::make_unique<organiser::SqlListSource>(def);
+        c.before = c.source->fetchRows(c.shown);
+        ASSERT_GE(c.before.size(), 300u);
+    }
+    damageMiddleLeafPage(contacts, true);
+    if (HasFatalFailure())
+        return;
+    const std::string database = vrt::odbc::databaseOf(GLO::OWNER);
+    std::map<QString, bool> sound; // whether a plain SQLite reads the contact
+    const auto reads = [&](const QString& id) {
+        const auto it = sound.find(id);
+        if (it != sound.end())
+            return it->second;
+        return sound[id] = !plainRows(database, "SELECT ID FROM \"" + contacts + "\" WHERE ID = " + id.toStdString()).isEmpty();
+    };
+
+    for (Case& c : cases) {
+        const organiser::ListDef& def = *organiser::listDef(c.control);
+        SCOPED_TRACE(def.object);
+        const QString joined = QLatin1String(def.joins.at(0).prefix) + QLatin1Char(':');
+        std::vector<QStringList> expected;
+        int blanked = 0;
+        for (const vrt::BrowseRow& r : c.before) {
+            QStringList cells = r.cells;
+            const QString partner = QString::fromStdString(
+                query("SELECT \"" + std::string(c.partner) + "\" FROM \"" + Access(def.table).SqlName() + "\" WHERE rowid = " +
+                      r.id.toString().toStdString()).at(0));
+            if (!reads(partner)) {
+                ++blanked;
+                // The joined table's columns, and the partner's name made of them.
+                for (size_t i = 0; i < def.columns.size(); ++i)
+                    if (QLatin1String(def.columns[i].field).startsWith(joined) ||
+                        QLatin1String(def.columns[i].field) == QLatin1String(organiser::kPartnerField))
+                        cells[int(i)].clear();
+            }
+            expected.push_back(cells);
+        }
+        ASSERT_GT(blanked, 0) << "rows whose partner is damaged";
+        // Whole rows.
+        std::vector<QStringList> got;
+        for (const vrt::BrowseRow& r : c.source->fetchRows(c.shown))
+            got.push_back(r.cells);
+        const auto firstDifference = [&] {
+            for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+                if (got[i] != expected[i])
+                    return "row " + std::to_string(i) + ": " + got[i].join('|').toStdString() + " expected " + expected[i].join('|').toStdString();
+            return "rows " + std::to_string(got.size()) + " expected " + std::to_string(expected.size());
+        };
+        EXPECT_EQ(got, expected) << firstDifference();
+        // Ids first, the texts of each row as it is shown.
+        if (def.lazy) {
+            std::vector<qint64> ids;
+            ASSERT_TRUE(c.source->fetchIds(c.shown, ids));
+            std::vector<qint64> idsBefore;
+            for (const vrt::BrowseRow& r : c.before)
+                idsBefore.push_back(r.id.toLongLong());
+            EXPECT_EQ(ids, idsBefore);
+            vrt::BrowseModel model;
+            model.setIds(ids);
+            got.clear();
+            for (int r = 0; r < model.rowCount(); ++r)
+                got.push_back(c.source->cells(model, r));
+            EXPECT_EQ(got, expected) << firstDifference();
+        }
+    }
+
+    // The contact picker: every contact of the group on a sound page.
+    QStringList shown;
+    for (const std::string& id : everyContact)
+        if (reads(QString::fromStdString(id)))
+            shown << QString::fromStdString(id);
+    ASSERT_LT(shown.size(), qsizetype(everyContact.size()));
+    mailpeople::ContactsBrowse picker(1);
+    picker.showContact(shown.first().toLong());
+    ASSERT_TRUE(waitFor([&] { return vrt::Browse::pendingReads() == 0; }));
+    QStringList listed;
+    for (int r = 0; r < picker.browse().model().rowCount(); ++r)
+        listed << picker.browse().model().idAt(r).toString();
+    EXPECT_EQ(listed, shown);
+
+    // A form's pick list over the table: the same contacts.
+    business::TableListSource pick(Tbl::CON_Contacts, {{QStringLiteral("Tvrtka"), "TVRTKA"}});
+    listed.clear();
+    for (const vrt::BrowseRow& r : pick.fetchRows({}))
+        listed << r.id.toString();
+    EXPECT_EQ(listed, shown);
 }

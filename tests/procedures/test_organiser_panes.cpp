@@ -17,6 +17,7 @@
 #include "data/Globals.h"
 #include "runtime/DateTime.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/RowAsRead.h"
 #include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -417,6 +418,9 @@ TEST_F(OrganiserListsTest, PaneButtonsGuardAndAct)
         long selectedGroupId() override { return group; }
         void refreshGroups() override {}
         QString contactNoteText() override { return "Zove petkom"; }
+        vrt::RowAsRead& contactNoteRow() override { return noteRow; }
+        void reshowContactNote() override {}
+        vrt::RowAsRead noteRow;
         void mailTo(const QString& a) override { calls << "mail " + a; }
         void showMenu(vrt::PopupMenu&) override {}
     } side(calls, financeCategory, group);
@@ -489,7 +493,9 @@ TEST_F(OrganiserListsTest, PaneButtonsGuardAndAct)
     EXPECT_EQ(calls, QStringList{"mail " + email});
     calls.clear();
 
-    // The contact's note is written.
+    // The contact's note is written over the contact as the note showed it.
+    readRowAsAListDoes(Tbl::CON_Contacts, 1);
+    side.noteRow.keep(Access(Tbl::CON_Contacts));
     buttons.after(135);
     EXPECT_EQ(query("SELECT NAPOMENA FROM CON_CONTACTS WHERE ID = 1")[0], "Zove petkom");
     // Calendar: a cancelled new event adds nothing; a completed one adds it once; a delete deletes.

@@ -9,6 +9,7 @@
 #include "procedures/organiser/panes/PaneLayout.h"
 #include "procedures/organiser/panes/PaneWidgets.h"
 #include "procedures/organiser/panes/TaskPanelWidget.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
 #include "tests/procedures/OrganiserFixture.h"
@@ -329,6 +330,17 @@ protected:
         deps.controls = &m_controls;
         m_window = std::make_unique<OpenedWindow>(deps);
         ASSERT_TRUE(m_window->opened);
+    }
+    // The address book with contact 1 chosen: its note field (control 135), or null.
+    QPlainTextEdit* noteOfContactOne()
+    {
+        m_window->show(7, 0);
+        ListSet& lists = m_window->panes->lists();
+        lists.setContactGroup(std::stol(query("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = 1")[0]));
+        if (!lists.list(ctl::Kontakti).selectId(qlonglong(1)))
+            return nullptr;
+        m_window->panes->pumpEvents();
+        return qobject_cast<QPlainTextEdit*>(m_window->control(ctl::ContactNote));
     }
     void TearDown() override
     {
@@ -763,14 +775,10 @@ TEST_F(SampleWindowTest, TheMailListAndThePreviewShareANarrowerWindow)
 TEST_F(WindowPagesTest, TheContactNoteIsShownAndSavedForItsContact)
 {
     OpenedWindow& w = *m_window;
-    w.show(7, 0);
     query("UPDATE CON_CONTACTS SET NAPOMENA = 'Stari tekst' WHERE ID = 1");
-    ListSet& lists = w.panes->lists();
-    lists.setContactGroup(std::stol(query("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = 1")[0]));
-    ASSERT_TRUE(lists.list(ctl::Kontakti).selectId(qlonglong(1)));
-    w.panes->pumpEvents();
-    auto* note = qobject_cast<QPlainTextEdit*>(w.control(ctl::ContactNote));
+    QPlainTextEdit* note = noteOfContactOne();
     ASSERT_NE(note, nullptr);
+    ListSet& lists = w.panes->lists();
     EXPECT_EQ(note->toPlainText(), QStringLiteral("Stari tekst"));
 
     note->selectAll(); // as the user types over it
@@ -790,14 +798,8 @@ TEST_F(WindowPagesTest, TheContactNoteIsShownAndSavedForItsContact)
 // and the contact list, read again, no longer offers the contact.
 TEST_F(WindowPagesTest, TheNoteOfAContactDeletedMeanwhileIsToldAndTheContactLeavesTheList)
 {
-    OpenedWindow& w = *m_window;
-    w.show(7, 0);
-    ListSet& lists = w.panes->lists();
-    OrganiserList& contacts = lists.list(ctl::Kontakti);
-    lists.setContactGroup(std::stol(query("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = 1")[0]));
-    ASSERT_TRUE(contacts.selectId(qlonglong(1)));
-    w.panes->pumpEvents();
-    auto* note = qobject_cast<QPlainTextEdit*>(w.control(ctl::ContactNote));
+    OrganiserList& contacts = m_window->panes->lists().list(ctl::Kontakti);
+    QPlainTextEdit* note = noteOfContactOne();
     ASSERT_NE(note, nullptr);
     note->selectAll();
     note->insertPlainText(QStringLiteral("Nazvati ČĆĐŠŽ čćđšž"));
@@ -812,6 +814,38 @@ TEST_F(WindowPagesTest, TheNoteOfAContactDeletedMeanwhileIsToldAndTheContactLeav
     EXPECT_TRUE(query("SELECT ID FROM CON_CONTACTS WHERE ID = 1").empty()) << "nothing stored";
     for (int r = 0; r < contacts.rowCount(); ++r)
         EXPECT_NE(contacts.cell(QStringLiteral("CON:ID"), r), QStringLiteral("1")) << "row " << r;
+}
+
+// A note typed while another program changes the contact's note: leaving it says so once,
+// the other program's note stands and the field shows it; the next note typed is stored.
+TEST_F(WindowPagesTest, TheNoteOfAContactChangedMeanwhileIsNotWrittenOverIt)
+{
+    QPlainTextEdit* note = noteOfContactOne();
+    ASSERT_NE(note, nullptr);
+    const auto leave = [note] {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(note, &out);
+    };
+    note->selectAll();
+    note->insertPlainText(QStringLiteral("Upisano u prozoru"));
+    ASSERT_EQ(otherProgramRuns("UPDATE CON_CONTACTS SET NAPOMENA = 'vanjska napomena Čć' WHERE ID = 1"), "");
+    testsupport::presenter().clear();
+    leave();
+    const auto told = testsupport::presenter().calls(QStringLiteral("message"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, vrt::recordChangedText());
+    EXPECT_EQ(query("SELECT NAPOMENA FROM CON_CONTACTS WHERE ID = 1")[0], "vanjska napomena Čć");
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("vanjska napomena Čć"));
+
+    // Typed again over the note as it now stands: stored, and again, without a word.
+    for (const QString& text : {QStringLiteral("Nazvati ČĆĐŠŽ"), QStringLiteral("Nazvati opet")}) {
+        testsupport::presenter().clear();
+        note->selectAll();
+        note->insertPlainText(text);
+        leave();
+        EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("message")).empty());
+        EXPECT_EQ(QString::fromStdString(query("SELECT NAPOMENA FROM CON_CONTACTS WHERE ID = 1")[0]), text);
+    }
 }
 
 // Every icon the lists name is drawn, and the window's lists show them in their rows.

@@ -12,6 +12,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/finance/FinanceRoutines.h"
 #include "procedures/mail/MailActions.h"
+#include "procedures/mail/MailFolderTree.h"
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/OrganiserData.h"
 #include "runtime/Dialogs.h"
@@ -49,6 +50,7 @@ public:
 
 struct Ids {
     long mail = 0, inbox = 0, account = 0, sent = 0;
+    long lastFolder = 0; // the account's last folder under its root, which can move up
     // The notes list as the window shows it, its first row's note.
     organiser::ListSet* lists = nullptr;
     QString note;
@@ -100,6 +102,8 @@ protected:
         m_ids.account = std::stol(query("SELECT ACCOUNTID FROM INBOX WHERE ID = " + n(sample.inboxId)).at(0));
         m_ids.sent = std::stol(
             query("SELECT ID FROM INBOX WHERE ENNAZIV = 'xSent_1' AND ACCOUNTID = " + n(m_ids.account)).at(0));
+        m_ids.lastFolder = std::stol(query("SELECT ID FROM INBOX WHERE TATAID = (SELECT TATAID FROM INBOX WHERE ID = "
+                                           + n(m_ids.sent) + ") ORDER BY REDOSLIJED DESC, ID DESC LIMIT 1").at(0));
         query("UPDATE EMAIL SET READ = 0 WHERE ID = " + n(m_ids.mail));
         query("UPDATE Notes SET STATUS = 0");
         m_lists = std::make_unique<organiser::ListSet>();
@@ -175,6 +179,9 @@ std::vector<Site> sites()
              panes::CalendarRoutines(side).T_CategoriesColor();
          },
          [](const Ids&) { return std::string("SELECT COUNT(*) FROM CAL_EventCategories"); }},
+        {"a mail folder moved up", nullptr, nullptr,
+         [](const Ids& i) { VelmoraDll::TreeMover(organiser::mailFolderTree()).move(VelmoraDll::TreeMove::Up, i.lastFolder); },
+         [](const Ids& i) { return "SELECT REDOSLIJED FROM INBOX WHERE ID = " + n(i.lastFolder); }},
         // Every category out of its shown order, so the page writes one order per row.
         {"the finance categories' order as Financije shows",
          [](const Ids&) { return std::string("UPDATE PRIHODIRASHODIKATEGORIJA SET REDOSLIJED = 0"); }, nullptr,

@@ -4,6 +4,7 @@
 #include "procedures/common/OpenFiles.h"
 #include "procedures/assembly/TreeMoves.h"
 #include "procedures/mail/MailFolderTree.h"
+#include "runtime/StepFault.h"
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/test_libservices.h"
 
@@ -317,7 +318,7 @@ TEST_F(TreeMoverTest, MailFoldersMoveWithinTheirAccountStandardOnesToo)
     }
 }
 
-TEST_F(TreeMoverTest, AFailedWriteRollsTheWholeMoveBackAndSaysWhy)
+TEST_F(TreeMoverTest, AFailedWriteRollsTheWholeMoveBackAndSaysSo)
 {
     const Tbl t = Tbl::ACON_GrupaAlias;
     add(t, {{"A"}, {"A1", "A"}, {"B"}, {"C"}}, 10);
@@ -335,9 +336,9 @@ TEST_F(TreeMoverTest, AFailedWriteRollsTheWholeMoveBackAndSaysWhy)
     EXPECT_EQ(after, before) << "no row keeps a number of the half-done move";
     const auto calls = testsupport::presenter().calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("Došlo je do greške kod premještanja! : 90 : "))) << calls[0].text.toStdString();
-    EXPECT_TRUE(calls[0].text.contains(QStringLiteral("C is locked")));
-    EXPECT_EQ(calls[0].caption, QStringLiteral("Info"));
+    // In one sentence of what happened, never the database's own words.
+    EXPECT_EQ(calls[0].text, vrt::faultSentence(vrt::Fault::Other));
+    EXPECT_FALSE(calls[0].text.contains(QStringLiteral("C is locked")));
     EXPECT_EQ(selected, ids.at("B")) << "the tree is shown as it stands";
     testsupport::presenter().clear();
 

@@ -1,6 +1,7 @@
 #include "runtime/DateTime.h"
 #include "services/MsOutlookClass.h"
 #include "tests/data/DataFixture.h"
+#include "tests/procedures/OtherProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,23 @@ protected:
     }
 
     static int rowOf(const QString& entryId) { return entryId.section(QLatin1Char('-'), 1).toInt(); }
+    // The first value of a query, read as another program reads the database.
+    static std::string firstValue(const std::string& sql)
+    {
+        sqlite3* c = nullptr;
+        std::string out;
+        if (sqlite3_open_v2(vrt::odbc::databaseOf(GLO::OWNER).c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_enable_load_extension(c, 1);
+            sqlite3_load_extension(c, vrt::odbc::caseFoldingExtension().c_str(), nullptr, nullptr);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+                if (const unsigned char* t = sqlite3_column_text(s, 0))
+                    out = reinterpret_cast<const char*>(t);
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(c);
+        return out;
+    }
 
     MSOUTLOOKCLASS o;
 };
@@ -84,6 +102,44 @@ TEST_F(OutlookOrganiser, ContactsAreTheAddressBooksRecords)
     o.DELETE(id);
     EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
     EXPECT_EQ(o.GETCONTACTSCOUNT(), 1);
+}
+
+// A contact found and changed while another program changes it: the save writes nothing over
+// the other program's change and says so; the item then holds the record as it stands, and
+// its next change is written.
+TEST_F(OutlookOrganiser, ASaveDoesNotWriteBackWhatAnotherProgramChangedMeanwhile)
+{
+    o.CREATEITEM("Contact");
+    o.SETFULLNAME(QString::fromUtf8("Đurđa Šimić"));
+    o.SETEMAIL1("durda@example.hr");
+    o.SETHOMECITY("Osijek");
+    const QString id = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    const std::string row = " FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id));
+    const auto stored = [&row](const char* column) { return firstValue(std::string("SELECT ") + column + row); };
+
+    o.SEARCH(id);
+    ASSERT_EQ(otherProgramRuns("UPDATE CON_CONTACTS SET EMAIL = 'nova@example.hr' WHERE ID = " + std::to_string(rowOf(id))), "");
+    o.SETHOMECITY("Zagreb");
+    o.SAVE();
+    EXPECT_TRUE(o.failed());
+    EXPECT_TRUE(o.lastError().contains("changed by another program")) << o.lastError().toStdString();
+    EXPECT_EQ(stored("EMAIL"), "nova@example.hr");
+    EXPECT_EQ(stored("GRAD"), "Osijek");
+
+    o.clearError();
+    o.SETHOMECITY("Zagreb");
+    o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(stored("EMAIL"), "nova@example.hr");
+    EXPECT_EQ(stored("GRAD"), "Zagreb");
+
+    // Removed meanwhile: said, and nothing is stored again.
+    ASSERT_EQ(otherProgramRuns("DELETE FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id))), "");
+    o.SETHOMECITY("Split");
+    o.SAVE();
+    EXPECT_TRUE(o.lastError().contains("removed meanwhile")) << o.lastError().toStdString();
+    EXPECT_EQ(stored("COUNT(*)"), "0");
 }
 
 TEST_F(OutlookOrganiser, AppointmentsTasksNotesAndJournalAreTheOrganisersRecords)

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "data/TableManagers.h"
+#include "procedures/common/ReadableRows.h"
 #include "procedures/common/PartnerName.h"
 #include "procedures/common/VelmoraDll.h"
 #include "services/Quilvo.h"
@@ -202,7 +203,12 @@ std::string SqlListSource::fromSql(const std::string& where) const
     for (const ListJoin& j : m_def.joins) {
         const QString on = QString::fromLatin1(j.on);
         const int eq = on.indexOf(u'=');
-        sql += " LEFT JOIN " + tableSql(j.table) + " AS " + vrt::quoteName(j.prefix) + " ON "
+        // A joined table read around a damaged page is read on its own first (a limit keeps it
+        // apart): merged into the join it would be looked up by key, and a row on the damaged
+        // page fails the statement before the condition that leaves it out is tried. Its
+        // rows there join as blank cells.
+        const std::string joined = m_readable.count(j.table) ? "(SELECT * FROM " + tableSql(j.table) + " LIMIT -1)" : tableSql(j.table);
+        sql += " LEFT JOIN " + joined + " AS " + vrt::quoteName(j.prefix) + " ON "
                + vrt::quoteName(j.prefix) + "." + vrt::quoteName(on.left(eq).toStdString()) + " = " + main + "."
                + vrt::quoteName(on.mid(eq + 1).toStdString());
     }
@@ -342,105 +348,26 @@ std::vector<vrt::BrowseRow> SqlListSource::fetchRows(const vrt::BrowseQuery& que
     return rows;
 }
 
-namespace {
-
-// The row numbers `sql` gives on `c`; false when it failed.
-bool rowNumbers(vrt::odbc::Connection& c, const std::string& sql, std::vector<long long>& out)
-{
-    vrt::odbc::Statement s(c);
-    out.clear();
-    return s.execDirect(sql) && s.fetchIntegers(out);
-}
-
-std::string numberList(const std::vector<long long>& ids, size_t from, size_t to)
-{
-    std::string list;
-    for (size_t i = from; i < to; ++i)
-        list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
-    return list;
-}
-
-// The rows of `table` that read, as a query over their row numbers, or empty when the whole
-// table reads (or there is no index to read around with). The row numbers come from one of the
-// table's indexes, which holds them all without the table's pages; each is then looked up in
-// the table by its number, a few hundred at a time and a failing lot halved until the rows
-// that fail stand alone. A row on a page overwritten is not found, one on a zeroed page fails:
-// neither is listed. An index entry whose row is missing fails a statement that reads the
-// table through the index, which is why a list's own order meets the damage too.
-std::string readableRows(vrt::odbc::Connection& c, const std::string& table)
-{
-    constexpr size_t kLot = 500;
-    const std::string name = vrt::quoteName(table);
-    std::string index;
-    {
-        vrt::odbc::Statement s(c);
-        if (!s.execDirect("SELECT name FROM pragma_index_list('" + table + "') WHERE partial = 0 ORDER BY seq LIMIT 1") || !s.fetch())
-            return {};
-        index = s.text(1).value_or("");
-    }
-    // Every column read, and the key there: a row overwritten with zeros reads as all nulls.
-    std::string everyColumn, key;
-    {
-        vrt::odbc::Statement s(c);
-        if (index.empty() || !s.execDirect("SELECT name, pk FROM pragma_table_info('" + table + "')"))
-            return {};
-        while (s.fetch()) {
-            const std::string column = vrt::quoteName(s.text(1).value_or(""));
-            everyColumn += (everyColumn.empty() ? "quote(" : " || quote(") + column + ")";
-            if (s.integer(2).value_or(0) != 0)
-                key += " AND " + column + " IS NOT NULL";
-        }
-    }
-    const std::string readsAll = "length(" + everyColumn + ") IS NOT NULL" + key;
-    std::vector<long long> listed, found, kept;
-    // Every row through the index, each read whole: the table is sound.
-    if (rowNumbers(c, "SELECT rowid FROM main." + name + " INDEXED BY " + vrt::quoteName(index) + " WHERE " + readsAll, found))
-        return {};
-    if (!rowNumbers(c, "SELECT rowid FROM main." + name + " INDEXED BY " + vrt::quoteName(index), listed))
-        return {};
-    std::sort(listed.begin(), listed.end());
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-    std::vector<std::pair<size_t, size_t>> lots;
-    for (size_t at = 0; at < listed.size(); at += kLot)
-        lots.push_back({at, std::min(listed.size(), at + kLot)});
-    while (!lots.empty()) {
-        const auto [from, to] = lots.back();
-        lots.pop_back();
-        if (rowNumbers(c, "SELECT rowid FROM main." + name + " WHERE rowid IN (" + numberList(listed, from, to) + ") AND " + readsAll,
-                       found)) {
-            // Only the numbers asked for: a page overwritten with zeros holds rows numbered 0.
-            for (long long id : found)
-                if (std::binary_search(listed.begin() + long(from), listed.begin() + long(to), id))
-                    kept.push_back(id);
-        } else if (to - from > 1) {
-            lots.push_back({from, from + (to - from) / 2});
-            lots.push_back({from + (to - from) / 2, to});
-        }
-    }
-    std::sort(kept.begin(), kept.end());
-    return "(SELECT * FROM main." + name + " WHERE rowid IN (" + (kept.empty() ? std::string("NULL") : numberList(kept, 0, kept.size())) + "))";
-}
-
-} // namespace
-
 std::string SqlListSource::tableSql(Tbl table) const
 {
     const auto around = m_readable.find(table);
     return around != m_readable.end() ? around->second : vrt::quoteName(Access(table).SqlName());
 }
 
-bool SqlListSource::readAroundDamage()
+bool SqlListSource::readAroundDamage(bool joinsOnly) const
 {
     m_readable.clear();
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c || !vrt::odbc::isDamageText(m_error.toStdString()))
         return false;
-    std::vector<Tbl> tables{m_def.table};
+    std::vector<Tbl> tables;
+    if (!joinsOnly)
+        tables.push_back(m_def.table);
     for (const ListJoin& j : m_def.joins)
         tables.push_back(j.table);
     for (Tbl t : tables)
         if (!m_readable.count(t))
-            if (std::string rows = readableRows(*c, Access(t).SqlName()); !rows.empty())
+            if (std::string rows = VelmoraDll::readableRows(*c, Access(t).SqlName()); !rows.empty())
                 m_readable[t] = std::move(rows);
     return !m_readable.empty();
 }
@@ -686,8 +613,13 @@ std::vector<QStringList> SqlListSource::readBlock(const std::vector<qint64>& ids
     const bool read = run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, keep);
     if (read && byId.size() < last - first)
         lookForDamageBehindMissingRows(m_def.table);
-    // A damaged page fails the whole statement, rows on sound pages too: those are read one
-    // at a time, and only the rows on the damaged page stay blank.
+    // A damaged page fails the whole statement, rows on sound pages too: the block is read
+    // again around it, a joined row there joining as blank cells; what still fails is read
+    // one row at a time, and only the rows on the damaged page stay blank.
+    if (!read && vrt::odbc::isDamageText(m_error.toStdString()) && readAroundDamage(true)) {
+        run("SELECT " + columnsSql() + ", " + idSql() + fromSql(where), params, keep);
+        readWhole();
+    }
     if (!read && vrt::odbc::isDamageText(m_error.toStdString())) {
         const std::string one = "SELECT " + columnsSql() + ", " + idSql() +
                                 fromSql(" WHERE " + vrt::quoteName(d.fields[size_t(primaryField(m_def.table))].name) + " = ?");

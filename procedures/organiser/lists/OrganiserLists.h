@@ -92,8 +92,9 @@ private:
     std::string tableSql(Tbl table) const;
     // After a statement met a damaged page: the tables of the list a whole read fails on are
     // read around from now until readWhole(); false when none is (the failure was no damage).
-    bool readAroundDamage();
-    void readWhole() { m_readable.clear(); }
+    // `joinsOnly`: the joined tables alone, the list's own rows being read one at a time.
+    bool readAroundDamage(bool joinsOnly = false) const;
+    void readWhole() const { m_readable.clear(); }
     std::vector<QStringList> readBlock(const std::vector<qint64>& ids, int block) const;
     std::optional<vrt::SqlPart> locatorCondition(const vrt::BrowseQuery& query, int column, const QString& text);
     vrt::SqlPart dayCondition(const vrt::BrowseQuery& query, const std::string& date, const QString& text,
@@ -111,7 +112,7 @@ private:
     mutable std::map<int, std::vector<QStringList>> m_blocks;
     mutable size_t m_textsRead = 0;
     size_t m_lastCount = 0;
-    std::map<Tbl, std::string> m_readable; // tables read around a damaged page
+    mutable std::map<Tbl, std::string> m_readable; // tables read around a damaged page
 };
 
 // Roles beyond Qt's own.

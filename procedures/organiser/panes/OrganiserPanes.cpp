@@ -111,6 +111,12 @@ public:
         }
     }
     QString contactNoteText() override { return m_panes.m_contactNote ? m_panes.m_contactNote->toPlainText() : QString(); }
+    vrt::RowAsRead& contactNoteRow() override { return m_panes.m_noteRow; }
+    void reshowContactNote() override
+    {
+        m_panes.m_noteShownFor = -1;
+        m_panes.showContactNote();
+    }
     void mailTo(const QString& address) override { m_window.dispatcher().newMessageTo(address); }
     void showMenu(vrt::PopupMenu& menu) override { menu.ask(QCursor::pos(), &m_window); }
 

@@ -146,6 +146,7 @@ private:
     QPlainTextEdit* m_contactNote = nullptr;
     VelmoraDll::Tornavellic* m_links = nullptr;
     long m_noteShownFor = -1;
+    vrt::RowAsRead m_noteRow; // the contact as the note shows it
 };
 
 // The notes list's clicks and keys: the tag toggle, Insert and Delete in place.

@@ -565,13 +565,16 @@ void OrganiserPanes::showContactNote()
     // Only a contact that is there takes a note ("no contact" has several values).
     QString text;
     bool found = false;
+    m_noteRow.forget();
     if (id > 0) {
         vrt::FileManager& f = Access(Tbl::CON_Contacts);
         f.clearBuffer();
         CON().ID = int32_t(id);
         found = f.TryFetch(CON.IDKey) == 0;
-        if (found)
+        if (found) {
             text = QString::fromStdString(CON().NAPOMENA);
+            m_noteRow.keep(f);
+        }
     }
     m_contactNote->setPlainText(text);
     m_contactNote->setEnabled(found);

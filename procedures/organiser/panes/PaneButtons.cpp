@@ -2,11 +2,15 @@
 
 #include "data/Globals.h"
 #include "data/TableManagers.h"
+#include "procedures/common/VelmoraDll.h"
 #include "procedures/organiser/window/ControlNumbers.h"
 #include "runtime/DateTime.h"
+#include "runtime/RowAsRead.h"
+#include "runtime/UpdateForm.h"
 #include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
+#include "services/Quilvo.h"
 
 namespace organiser {
 
@@ -152,30 +156,37 @@ int PaneButtons::groupAction(int control)
 int PaneButtons::saveContactNote()
 {
     ListSet& l = *m_d.lists;
-    const long id = l.SelectedContactID;
-    if (id == 0 || id == kNoRecord)
-        return 0;
-    const QString text = m_side.contactNoteText();
+    vrt::RowAsRead& shown = m_side.contactNoteRow();
     vrt::FileManager& f = Access(Tbl::CON_Contacts);
-    f.clearBuffer();
-    CON().ID = int32_t(id);
-    int rc = f.TryFetch(CON.IDKey);
-    if (rc == 0) {
-        CON().NAPOMENA = text.toStdString();
-        rc = f.TryUpdate();
-    }
+    // The contact as the note showed it is the row the typed note is written over: a change
+    // another program made since is not written over.
+    if (!shown.restore(f))
+        return 0;
+    const long id = CON().ID;
+    CON().NAPOMENA = m_side.contactNoteText().toStdString();
+    const int rc = f.TryUpdate();
     OrganiserList& contacts = l.list(ctl::Kontakti);
+    if (rc == vrt::RecordChangedError) {
+        // The note as it now stands shows while the sentence says so.
+        const qlonglong selected = contacts.selectedId().toLongLong();
+        m_side.reshowContactNote();
+        vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
+        contacts.reset();
+        contacts.browse().selectId(selected);
+        return 0;
+    }
     if (rc != 0) {
         // A contact another program deleted leaves the list, which otherwise still offers it.
         if (vrt::stepFailed(QStringLiteral("W_First Napomena :") + QString::number(id), rc, f.ErrorText()) == vrt::Fault::RowGone) {
-            const qlonglong shown = contacts.selectedId().toLongLong();
+            const qlonglong selected = contacts.selectedId().toLongLong();
             contacts.reset();
-            contacts.browse().selectId(shown);
+            contacts.browse().selectId(selected);
         }
         return 0;
     }
+    shown.keep(f); // the note as now stored is what the next change starts from
     contacts.reset();
-    contacts.browse().selectId(qlonglong(id));
+    contacts.browse().selectId(qlonglong(l.SelectedContactID));
     return 0;
 }
 

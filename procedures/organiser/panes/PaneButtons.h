@@ -6,6 +6,7 @@
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/OrganiserServices.h"
 #include "procedures/organiser/panes/PopupItems.h"
+#include "runtime/RowAsRead.h"
 
 // The buttons of the organiser window's panes and its hidden controls: guards that run before
 // the lists' own insert, change and delete, and the actions after them, including the hand-off
@@ -56,6 +57,8 @@ public:
     virtual long selectedGroupId() = 0;     // current row of tree 119
     virtual void refreshGroups() = 0;       // S_FillContactGroupTree
     virtual QString contactNoteText() = 0;  // the edited text of control 135
+    virtual vrt::RowAsRead& contactNoteRow() = 0; // the contact as control 135 showed it
+    virtual void reshowContactNote() = 0;   // control 135 shows its contact as now stored
     virtual void mailTo(const QString& address) = 0; // a new message to an address
     virtual void showMenu(vrt::PopupMenu& menu) = 0; // at the mouse position
 };
