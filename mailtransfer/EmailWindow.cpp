@@ -75,7 +75,8 @@ namespace korbelsteen {
 
 namespace {
 
-// What a line field holds at most (Qt's own bound): a thousand addresses and more.
+// What a recipient field holds at most (Qt's own bound): a thousand addresses and more. The
+// field takes one character beyond, so a paste the field had to cut shows as one too long.
 constexpr int AddressFieldChars = 32767;
 
 // An entry of a chrome menu that presses its button.
@@ -349,9 +350,11 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
         return e;
     };
     m_from = line(prepared.from, "?LC:SALJE", AddressFieldChars);
-    m_to = line(prepared.to, "?LC:PRIMA", AddressFieldChars);
-    m_cc = line(prepared.cc, "?LC:CC", AddressFieldChars);
-    m_bcc = line(QString(), "?LC:BCC", AddressFieldChars);
+    m_to = line(prepared.to, "?LC:PRIMA", AddressFieldChars + 1);
+    m_cc = line(prepared.cc, "?LC:CC", AddressFieldChars + 1);
+    m_bcc = line(QString(), "?LC:BCC", AddressFieldChars + 1);
+    for (QLineEdit* field : {m_to, m_cc, m_bcc})
+        connect(field, &QLineEdit::textEdited, this, [this, field] { keepWholeRecipients(field); });
     m_subject = line(prepared.subject, "?LC:SUBJECT", 254);
     m_from->setReadOnly(true);
     auto* fromButton = new QPushButton(say(QStringLiteral("Šalje")));
@@ -560,14 +563,25 @@ void EmailWindow::pickRecipients(int kind)
         const QString now = fields[k]->text();
         const QString list = now.isEmpty() ? picked : now + QLatin1Char(';') + picked;
         // More than a field holds keeps the whole addresses that fit, and the user hears of it.
-        const QString kept = list.size() > fields[k]->maxLength()
-                                 ? controls::joinWholeEntries(splitAddressList(list), fields[k]->maxLength())
-                                 : list;
+        const QString kept = list.size() > AddressFieldChars ? controls::joinWholeEntries(splitAddressList(list), AddressFieldChars)
+                                                             : list;
         allFit = allFit && kept.size() == list.size();
         fields[k]->setText(kept);
     }
     if (!allFit)
         m_prompts.tell(say(QStringLiteral("Nisu svi odabrani primatelji stali u polje; dodani su samo oni koji se vide.")));
+}
+
+void EmailWindow::keepWholeRecipients(QLineEdit* field)
+{
+    if (field->text().size() <= AddressFieldChars)
+        return;
+    // The field cut what was pasted or dropped: the entry it cut would be sent to, so it goes
+    // with everything after it, and the user hears of it.
+    field->setText(controls::joinWholeEntries(splitAddressList(field->text()), AddressFieldChars));
+    field->setModified(true);
+    m_prompts.tell(say(QStringLiteral("Popis primatelja je predug za polje: zadržani su samo cijeli primatelji koji stanu, a "
+                                      "ostali su izostavljeni.")));
 }
 
 void EmailWindow::pickAccount()
@@ -616,6 +630,10 @@ bool EmailWindow::sendNow()
     else
         r = m_sendFn(mail);
     QApplication::restoreOverrideCursor();
+    // A mail that did not go out is the user's still, however little of it was typed: the
+    // document's save for the send marks nothing as kept.
+    m_unsent = !r.sent;
+    m_sent = r.sent;
     if (m_ending) {
         // The session ended during the send: nobody is left to be told anything.
         if (r.sent)
@@ -661,7 +679,7 @@ OutgoingMail EmailWindow::typedMail() const
 
 bool EmailWindow::written() const
 {
-    return m_editor->textEdit()->document()->isModified() || m_subject->isModified() || m_to->isModified() || m_cc->isModified()
+    return m_unsent || m_editor->textEdit()->document()->isModified() || m_subject->isModified() || m_to->isModified() || m_cc->isModified()
            || m_bcc->isModified();
 }
 
@@ -795,6 +813,9 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     }
     DatabaseSendStore store;
     controls::MailManager mm;
+    // A session end does not wait out a silent server: the send is given up at once.
+    std::atomic<bool> abandon{false};
+    mm.abortFlag = &abandon;
     EmailWindow* shown = nullptr;
     // The program's clock and language; the exchange runs while the editor keeps answering.
     struct EditorSide : SendSide {
@@ -824,9 +845,7 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
                        EmailPrompts::messageBoxes());
     shown = &window;
     ticket.setWindow(&window);
-    bool sent = false;
     QEventLoop loop;
-    QObject::connect(window.sendButton(), &QPushButton::clicked, &window, [&] { sent = window.isHidden(); });
     // Where the user left the window last time, as long as it is still on a screen.
     vrt::IniFile ini(QDir(dataFolder).filePath(QStringLiteral("Standard.ini")));
     const QString section = QStringLiteral("W_Email");
@@ -843,6 +862,7 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
     // A session end (logout) keeps what was typed as a draft before the program ends.
     QPointer<EmailWindow> open(&window);
     vrt::installTerminationHandler([&, open] {
+        abandon = true;
         if (open)
             open->endSession([&](const OutgoingMail& mail, QString* error) {
                 SendDeps deps{&store, &mm, dataFolder};
@@ -867,7 +887,7 @@ int runEditor(const QStringList& four, const QString& dataFolder, const std::fun
             && QDir(copy.absolutePath()) == QDir(dataFolder))
             QFile::remove(copy.absoluteFilePath());
     }
-    return sent ? 0 : 2;
+    return window.sent() ? 0 : 2;
 }
 
 } // namespace korbelsteen

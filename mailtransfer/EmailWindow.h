@@ -118,11 +118,13 @@ public:
 
     // "Pošalji": true when the message went out (the window then closes).
     bool sendNow();
+    // Whether the message went out (a window closed by a session end during a send did not).
+    bool sent() const { return m_sent; }
     // "Zatvori" or Esc: closes without sending, after asking when something was written;
     // true when the window closed.
     bool leave();
     QPushButton* closeButton() const { return m_close; }
-    // Whether anything was typed since the window opened.
+    // Whether anything was typed since the window opened, or a send of it failed.
     bool written() const;
 
     // Keeps the mail as typed; nothing when it could not be kept, with the reason in `error`.
@@ -157,6 +159,8 @@ private:
     void finishSession();
     void pickRecipients(int kind);
     void pickAccount();
+    // A recipient field longer than it holds keeps its whole entries that fit.
+    void keepWholeRecipients(QLineEdit* field);
     void addFiles();
     void removeFile();
     void addAttachmentRow(const QString& path, const QString& name);
@@ -180,6 +184,8 @@ private:
     QProgressBar* m_progress;
     bool m_sending = false;
     bool m_ending = false;
+    bool m_unsent = false; // the last send did not go out
+    bool m_sent = false;
     Keeper m_keepAtEnd;
     PlaceKeeper m_keepPlace;
     bool m_placeKept = false;

@@ -134,15 +134,13 @@ using Getter = QString (controls::MimeMessage::*)(int) const;
 void joinRecipients(const controls::MimeMessage& m, int count, Getter full, Getter addr, Getter name,
                     QString& fullOut, QString& addrOut, QString& nameOut)
 {
-    QStringList f, a, n;
-    for (int i = 0; i < count; ++i) {
-        f << (m.*full)(i);
-        a << (m.*addr)(i);
-        n << (m.*name)(i);
-    }
-    fullOut = controls::joinWholeEntries(f, MaxListChars);
-    addrOut = controls::joinWholeEntries(a, MaxListChars);
-    nameOut = controls::joinWholeEntries(n, MaxListChars);
+    std::vector<controls::MailAddress> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back({(m.*name)(i), (m.*addr)(i), (m.*full)(i)});
+    controls::RecipientColumns c = controls::recipientColumns(list, MaxListChars);
+    fullOut = std::move(c.full);
+    addrOut = std::move(c.addresses);
+    nameOut = std::move(c.names);
 }
 
 QString stopText(const QString& head, const StoreError& e)

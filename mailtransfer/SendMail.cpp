@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace korbelsteen {
 
 QStringList splitAddressList(const QString& field)
@@ -45,6 +47,11 @@ QString extractAddress(const QString& entry)
     if (result.contains(QLatin1Char('<')) || result.contains(QLatin1Char('>')))
         return entry;
     return result;
+}
+
+QString sentAddress(const QString& entry)
+{
+    return (entry.contains(QLatin1Char('<')) ? extractAddress(entry) : entry).trimmed();
 }
 
 QString attachmentZipName(int day, int clock)
@@ -97,9 +104,20 @@ namespace {
 
 QString clip(const QString& s, int n) { return s.size() > n ? s.left(n) : s; }
 
-// The copy's list as typed, as far as whole entries fit the column: a reply to all on the
-// copy never goes to a cut address.
-QString joinedEntries(const QString& field) { return controls::joinWholeEntries(splitAddressList(field), 254); }
+// The copy's lists as typed, the addresses alone and the names alone, as a received mail's
+// are stored: a reply to all on the copy goes to the whole addresses the mail went to.
+controls::RecipientColumns typedColumns(const QString& field)
+{
+    std::vector<controls::MailAddress> list;
+    for (const QString& typed : splitAddressList(field)) {
+        const QString entry = typed.trimmed();
+        const QString address = sentAddress(typed);
+        if (address.isEmpty())
+            continue;
+        list.push_back({controls::parseMailbox(entry).name, address, entry});
+    }
+    return controls::recipientColumns(list, 254);
+}
 
 // Copies whole or not at all, the user's alone from the first byte.
 bool copyFile(const QString& from, const QString& to, QString* error)
@@ -137,9 +155,14 @@ CopyResult storeCopy(const OutgoingMail& mail, const controls::OutgoingMessage& 
     row.inboxId = *folder;
     row.body = clip(message.plainBody, 7999);
     row.sender = mail.from;
-    row.too = joinedEntries(mail.to);
-    row.cc = joinedEntries(mail.cc);
-    row.bcc = joinedEntries(mail.bcc);
+    for (auto [field, full, addresses, names] :
+         {std::tuple{&mail.to, &row.too, &row.toAddr, &row.toName}, std::tuple{&mail.cc, &row.cc, &row.ccAddr, &row.ccName},
+          std::tuple{&mail.bcc, &row.bcc, &row.bccAddr, &row.bccName}}) {
+        controls::RecipientColumns c = typedColumns(*field);
+        *full = std::move(c.full);
+        *addresses = std::move(c.addresses);
+        *names = std::move(c.names);
+    }
     row.replyTo = replyTo;
     row.datum = day;
     row.vrijeme = side.clockNow();
@@ -231,8 +254,7 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
     message->inReplyTo = mail.inReplyTo;
     const auto addAll = [&](const QString& field, void (controls::OutgoingMessage::*add)(const QString&, const QString&)) {
         for (const QString& typed : splitAddressList(field)) {
-            const QString entry = typed.contains(QLatin1Char('<')) ? extractAddress(typed) : typed;
-            const QString address = entry.trimmed();
+            const QString address = sentAddress(typed);
             if (address.isEmpty())
                 continue;
             // The name earlier mail from the address carried, else the address itself: a name
@@ -267,8 +289,9 @@ SendResult sendMail(const OutgoingMail& mail, const SendDeps& deps, SendSide& si
         sent = mm.SendEmail(*message);
         // A connection the server dropped while idle is worth one more try; a server that
         // said nothing for the whole bound is not asked again, so the bound is the one told,
-        // nor one that said no.
+        // nor one that said no, nor a send given up.
         if (!sent && mm.LastSendStage() == controls::MailManager::SendStage::BeforeData
+            && !(mm.abortFlag && mm.abortFlag->load())
             && mm.LastFailure() != controls::MailManager::Failure::Stalled
             && mm.LastFailure() != controls::MailManager::Failure::Refused) {
             mm.CloseSmtpConnection();

@@ -21,6 +21,8 @@ QStringList splitAddressList(const QString& field);
 // "Name <address>" becomes the address; an entry without a whole pair of angle brackets
 // stays as it is.
 QString extractAddress(const QString& entry);
+// The address a typed entry is sent to; empty for an empty entry.
+QString sentAddress(const QString& entry);
 
 // The name of the zip the attachments travel in when the user leaves them zipped: numbered
 // by the day and the clock, as a sent copy's message id is.

@@ -73,6 +73,9 @@ size_t MailManager::smtpAnswer(char* data, size_t size, size_t n, void* self)
     // libcurl hands every reply line here. A reply of several lines ("552-...", then
     // "552 ...") is kept whole, as far as a few lines go.
     auto* m = static_cast<MailManager*>(self);
+    // The answer to a QUIT at the close says nothing of the message.
+    if (!m->m_upload)
+        return size * n;
     const QByteArray line = QByteArray(data, qsizetype(std::min<size_t>(size * n, 512))).trimmed();
     const bool coded = line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1]))
                        && std::isdigit(uchar(line[2]));
@@ -83,8 +86,13 @@ size_t MailManager::smtpAnswer(char* data, size_t size, size_t n, void* self)
         m->m_smtpReply += (m->m_smtpReply.isEmpty() ? QString() : QStringLiteral(" ")) + words;
     if (line.size() > 3 && line[3] == '-')
         return size * n;
+    // Only a no the send did not get past is its reason: a server that refused EHLO and then
+    // took HELO, the envelope and the data did not refuse the message. The goodbye to the
+    // QUIT that follows a refusal moves nothing on.
     if (line[0] == '4' || line[0] == '5')
         m->m_refusal = QString::fromLatin1(line.left(3)) + QLatin1Char(' ') + m->m_smtpReply;
+    else if (!line.startsWith("221"))
+        m->m_refusal.clear();
     m->m_smtpReply.clear();
     return size * n;
 }

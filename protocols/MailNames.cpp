@@ -1,4 +1,5 @@
 #include "protocols/MailNames.h"
+#include "protocols/MimeMessage.h"
 
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
@@ -85,17 +86,42 @@ QString safeAttachmentName(const QString& name, const QString& fallback, int max
     return base;
 }
 
+namespace {
+// Counted in code units first: the column counts characters, which are never more.
+bool fitsColumn(const QString& s, int maxChars) { return s.size() <= maxChars || vrt::clipLength(s, maxChars) == s.size(); }
+} // namespace
+
 QString joinWholeEntries(const QStringList& entries, int maxChars)
 {
     QString out;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString joined = i ? out + QLatin1Char(';') + entries[i] : entries[i];
-        // Counted in code units first: the column counts characters, which are never more.
-        if (joined.size() > maxChars && vrt::clipLength(joined, maxChars) < joined.size())
-            return i ? out : vrt::clip(entries[i], maxChars);
+    bool first = true;
+    const auto fits = [maxChars](const QString& s) { return fitsColumn(s, maxChars); };
+    for (const QString& entry : entries) {
+        // An entry the column cannot hold on its own is passed over: cut, it would be written to.
+        if (!fits(entry))
+            continue;
+        const QString joined = first ? entry : out + QLatin1Char(';') + entry;
+        if (!fits(joined))
+            break;
         out = joined;
+        first = false;
     }
     return out;
+}
+
+RecipientColumns recipientColumns(const std::vector<MailAddress>& recipients, int maxChars)
+{
+    const auto fits = [maxChars](const QString& s) { return fitsColumn(s, maxChars); };
+    QStringList full, addresses, names;
+    for (const MailAddress& r : recipients) {
+        const QString whole = r.full.isEmpty() ? r.address : r.full;
+        // A name too long for the column leaves the address shown alone, and the names their
+        // places beside the addresses.
+        full << (fits(whole) ? whole : r.address);
+        addresses << r.address;
+        names << (fits(r.name) ? r.name : QString());
+    }
+    return {joinWholeEntries(full, maxChars), joinWholeEntries(addresses, maxChars), joinWholeEntries(names, maxChars)};
 }
 
 QString numberedName(const QString& name, int n)

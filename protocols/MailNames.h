@@ -2,11 +2,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // How received mail is named in the database and on disk. Every place that turns a message
 // id or an attachment name into a file name goes through here, so that text from a mail
 // server never picks a path.
 namespace controls {
+
+struct MailAddress;
 
 // The stored id of a received message (EMAIL.MESSAGEID): the account's id, '_' and the
 // server's UIDL. Two servers may hand out the same UIDL, so the UIDL alone does not say
@@ -40,9 +43,18 @@ QString attachmentFile(const QString& filesFolder, qint64 emailId, const QString
 QString safeAttachmentName(const QString& name, const QString& fallback, int maxChars = 120);
 
 // Recipient entries joined by ";" as far as whole ones fit a column of `maxChars`
-// characters: a cut address would be written to. Only a first entry longer than the column
-// on its own is cut. The received and the sent mail's lists are stored this way.
+// characters: a cut address would be written to. An entry longer than the column on its own
+// is passed over, never cut.
 QString joinWholeEntries(const QStringList& entries, int maxChars);
+
+// The three list columns of one kind of recipient (To, Cc or Bcc): as written, the addresses
+// alone and the names alone, each joined by joinWholeEntries. An entry whose name makes it too
+// long for the column is shown by its address. The receive, the Sent copy and a draft store
+// their lists this way, so a reply to all reads whole addresses from every one of them.
+struct RecipientColumns {
+    QString full, addresses, names;
+};
+RecipientColumns recipientColumns(const std::vector<MailAddress>& recipients, int maxChars);
 
 // "a.pdf" -> "a(2).pdf".
 QString numberedName(const QString& name, int n);

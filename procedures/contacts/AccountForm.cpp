@@ -189,8 +189,12 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
         b->setDefault(false);
     }
 
-    connect(m_kinds, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { loadSignature(m_kinds->indexOfTopLevelItem(item)); });
+    connect(m_kinds, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* before) {
+        // Text typed while no kind was chosen is for the kind the user then chooses.
+        if (!before && m_editor->isModified())
+            return;
+        loadSignature(m_kinds->indexOfTopLevelItem(item));
+    });
     connect(m_saveSignature, &QPushButton::clicked, this, &AccountForm::saveSignature);
 
     std::vector<vrt::FormField> fields;
@@ -249,10 +253,11 @@ int AccountForm::run()
         return m_controller.response();
     fromRecord();
     const int request = m_controller.request();
-    if (request == vrt::CHANGE_RECORD || request == vrt::DELETE_RECORD) {
-        chooseSignatureKind(0); // the new-message signature shows at once
+    // The new-message signature shows at once, a new account's too: what is typed into the
+    // editor always belongs to a kind.
+    chooseSignatureKind(0);
+    if (request == vrt::CHANGE_RECORD || request == vrt::DELETE_RECORD)
         entry(QStringLiteral("NAZIV"))->setFocus();
-    }
     pxp::themeLibraryWindow(this);
     vrt::runModal(*this);
     savePlace(*this, QStringLiteral("F_Accounts"));
@@ -284,8 +289,15 @@ bool AccountForm::saveSignature()
 {
     toRecord();
     const int row = signatureKind();
-    if (row != 0 && row != 1)
+    if (row != 0 && row != 1) {
+        // Nothing typed has nowhere to go; typed text is not let go without a word.
+        if (!m_editor->isModified())
+            return true;
+        vrt::message(tx(QStringLiteral("Odaberite za koje poruke je potpis: \"Novi email\" ili \"Odgovor/proslijeđivanje\".")), {},
+                     vrt::Icon::Exclamation);
+        m_kinds->setFocus();
         return false;
+    }
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
     QString why;
     // Missing folders are made private by the save; one that is there keeps its mode.
@@ -317,14 +329,15 @@ void AccountForm::accept()
         entry(QStringLiteral("SMTPHOST"))->setFocus();
         return;
     }
+    // The signature first: one that cannot be kept holds the form open with its text, before
+    // the account is stored. Only a signature typed into is written: one made by hand
+    // elsewhere keeps what the editor cannot hold (its borders, its styles).
+    if (m_controller.editable() && m_editor->changedSinceOpened() && !saveSignature())
+        return;
     if (!m_controller.ok())
         return;
     if (isDefault && m_controller.editable() && !clearOtherDefaults(id))
         return;
-    // Only a signature typed into: one made by hand elsewhere keeps what the editor cannot
-    // hold (its borders, its styles).
-    if (m_controller.editable() && m_editor->changedSinceOpened())
-        saveSignature();
     QDialog::accept();
 }
 

@@ -31,11 +31,14 @@
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/SmtpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -574,6 +577,36 @@ protected:
         });
         buttonWithText(&w, button)->click();
     }
+    // The program's editor job on `server`. Should the editor not be found, it is closed after
+    // `bound`; should the send block the GUI thread, a watchdog ends the server half a bound
+    // later, so the test fails instead of hanging.
+    int runEditorWatched(const QStringList& four, const testsupport::SmtpServer& server, std::chrono::seconds bound)
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<EmailWindow*>(w))
+                    w->close();
+        });
+        guard.start(std::chrono::milliseconds(bound));
+        std::mutex m;
+        std::condition_variable over;
+        bool finished = false;
+        std::thread watchdog([&, pid = server.processId()] {
+            std::unique_lock lock(m);
+            if (!over.wait_for(lock, bound + bound / 2, [&] { return finished; }))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        const int code = runEditor(four, m_folder->path(), [&](controls::MailManager& mm) { mm.CaFile = server.certificateFile(); });
+        {
+            std::lock_guard lock(m);
+            finished = true;
+        }
+        over.notify_all();
+        watchdog.join();
+        return code;
+    }
     int sentRows()
     {
         return std::stoi(query("SELECT COUNT(*) FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xSent_1'").at(0));
@@ -1065,6 +1098,182 @@ TEST_F(EmailSendTest, ARefusedRecipientOrAServerThatHangsUpOrIsGoneKeepsTheEdito
     }
 }
 
+// A reply as the editor fills it, a line typed or none, sent to a server that turns the
+// recipient away: the mail is still the user's. Zatvori asks before it goes, and a session end
+// keeps it as a draft, the line typed and the whole address with it.
+TEST_F(EmailSendTest, AMailThatDidNotGoOutIsAskedAboutOnCloseAndKeptAtASessionEnd)
+{
+    testsupport::SmtpServer server({.rcptReply = QStringLiteral("452 4.5.3 Too many recipients")});
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    caFile = server.certificateFile();
+    query("UPDATE Accounts SET SMTPPORT = '" + std::to_string(server.port()) + "'");
+    const QString unsent = QStringLiteral("Poruka nije poslana. Želite li je zatvoriti bez slanja?");
+    const QString line = QStringLiteral("Šaljem ponudu do četvrtka, Đurđa");
+    const std::optional<OriginalMail> o = readOriginal(original);
+    ASSERT_TRUE(o);
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "a line typed" : "nothing typed");
+        const PreparedMail p = prepareMail(
+            editorArgs({QLatin1Char('/') + body, "/2", QLatin1Char('/') + QString::number(original), "/"}), account, &*o, m_folder->path());
+        auto w = window(p);
+        if (typed)
+            testsupport::typeKeys(w->editor()->textEdit(), line);
+        prompts.asked.clear();
+        prompts.told.clear();
+        EXPECT_FALSE(w->sendNow());
+        EXPECT_TRUE(prompts.told.value(0).contains(QStringLiteral("452 4.5.3"))) << prompts.told.join('|').toStdString();
+        prompts.answer = false;
+        EXPECT_FALSE(w->leave());
+        EXPECT_EQ(prompts.asked, QStringList{unsent});
+        EXPECT_TRUE(w->isVisible());
+        prompts.answer = true;
+        EXPECT_TRUE(w->leave());
+    }
+
+    // The editor as the program runs it: the send fails, then the session ends.
+    ASSERT_TRUE(addMailFolders(accountId, {"xDraft_1"}));
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* editor = qobject_cast<EmailWindow*>(w); editor && editor->isVisible()) {
+                found = true;
+                testsupport::typeKeys(editor->editor()->textEdit(), line);
+                editor->sendButton()->click();
+                ::kill(::getpid(), SIGTERM);
+            }
+    });
+    testsupport::presenter().clear();
+    EXPECT_EQ(runEditorWatched({QLatin1Char('/') + body, QStringLiteral("/2"), QLatin1Char('/') + QString::number(original), QStringLiteral("/")},
+                               server, std::chrono::seconds(30)),
+              2);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(testsupport::presenter().texts().filter(QStringLiteral("452 4.5.3")).isEmpty())
+        << testsupport::presenter().texts().join('|').toStdString();
+    const std::string drafts = " FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xDraft_1'";
+    ASSERT_EQ(query("SELECT e.SUBJECT" + drafts), std::vector<std::string>{"RE: Ponuda za ožujak"});
+    EXPECT_EQ(query("SELECT e.TOADDR" + drafts).at(0), "ivo@velmora.test");
+    EXPECT_NE(QString::fromStdString(query("SELECT e.BODY" + drafts).at(0)).indexOf(line), -1);
+    EXPECT_EQ(sentRows(), 0);
+    EXPECT_TRUE(server.messages().empty());
+}
+
+// The session ends while a server that has taken the whole message stays silent: the send is
+// given up at once, not after the server's bound, the message is never sent again and what
+// was written is kept as a draft.
+TEST_F(EmailSendTest, ASessionEndDuringASendToASilentServerEndsAtOnceAndKeepsTheDraft)
+{
+    ASSERT_TRUE(addMailFolders(accountId, {"xDraft_1"}));
+    testsupport::SmtpServer server({.keepThenSilent = true});
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    query("UPDATE Accounts SET SMTPPORT = '" + std::to_string(server.port()) + "'");
+    QElapsedTimer sinceEnd;
+    bool sending = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* editor = qobject_cast<EmailWindow*>(top);
+            if (!editor || !editor->isVisible())
+                continue;
+            editor->subject()->setText(QStringLiteral("Ugovor"));
+            editor->to()->setText(QStringLiteral("ivo@velmora.test"));
+            testsupport::typeKeys(editor->editor()->textEdit(), QStringLiteral("Ugovor je u prilogu, čćžšđ"));
+            // The session ends once the server holds the whole message and says nothing.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!sinceEnd.isValid() && editor->isSending() && !server.messages().empty()) {
+                    sending = true;
+                    sinceEnd.start();
+                    ::kill(::getpid(), SIGTERM);
+                }
+            });
+            watch.start(20);
+            editor->sendButton()->click();
+        }
+    });
+    const int code = runEditorWatched({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")}, server,
+                                      std::chrono::seconds(100));
+    const qint64 took = sinceEnd.isValid() ? sinceEnd.elapsed() : -1;
+    ASSERT_TRUE(sending);
+    EXPECT_EQ(code, 2);
+    // The server's bound is a minute: the editor did not wait it out.
+    EXPECT_LT(took, 30000);
+    EXPECT_EQ(server.messages().size(), 1u) << "never sent again";
+    EXPECT_EQ(sentRows(), 0);
+    const std::string drafts = " FROM EMAIL e JOIN Inbox i ON i.ID = e.INBOXID WHERE i.ENNAZIV = 'xDraft_1'";
+    ASSERT_EQ(query("SELECT e.SUBJECT" + drafts), std::vector<std::string>{"Ugovor"});
+    EXPECT_NE(query("SELECT e.BODY" + drafts).at(0).find("Ugovor je u prilogu, čćžšđ"), std::string::npos);
+}
+
+// A list pasted into a recipient field longer than the field holds: the field cuts it, and
+// the entry it cut is dropped with all after it, the user is told, and every address sent
+// to is whole.
+TEST_F(EmailSendTest, APasteLongerThanARecipientFieldDropsTheEntryItCutAndSaysSo)
+{
+    QStringList pasted;
+    for (int n = 1; n <= 2300; ++n)
+        pasted << QStringLiteral("primatelj%1@primjer.hr").arg(n, 5, 10, QLatin1Char('0'));
+    PreparedMail p;
+    p.from = QStringLiteral("Ana Anić <ana@velmora.test>");
+    p.subject = QStringLiteral("Obavijest");
+    p.html = QStringLiteral("<p>Obavijest svima</p>");
+    auto w = window(p);
+    QApplication::clipboard()->setText(pasted.join(QLatin1Char(';')));
+    w->to()->setFocus();
+    QTest::keyClick(w->to(), Qt::Key_V, Qt::ControlModifier);
+    const QStringList kept = w->to()->text().split(QLatin1Char(';'));
+    EXPECT_LE(w->to()->text().size(), 32767);
+    EXPECT_GT(kept.size(), 1200);
+    EXPECT_EQ(kept, pasted.mid(0, kept.size())) << "whole entries, in order";
+    EXPECT_EQ(prompts.told, QStringList{QStringLiteral("Popis primatelja je predug za polje: zadržani su samo cijeli primatelji koji "
+                                                       "stanu, a ostali su izostavljeni.")});
+    ASSERT_TRUE(w->sendNow()) << prompts.told.join('|').toStdString();
+    ASSERT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(m_smtp.messages()[0].recipients, kept);
+}
+
+// A server that refuses EHLO and goes on with HELO: its no to EHLO stopped nothing. It takes
+// the mail, or takes the whole message and drops the line (it may have it: never "not sent",
+// never the 502), or refuses the recipient (that refusal is the reason told).
+TEST_F(EmailSendTest, ARefusedEhloIsNeverTheReasonToldForASend)
+{
+    const QString ehlo = QStringLiteral("502 5.5.1 EHLO not implemented");
+    const struct {
+        const char* what;
+        testsupport::SmtpServer::Options options;
+        bool sent;
+        QString says;
+    } cases[] = {
+        {"takes the mail", {.user = {}, .tls = false, .ehloReply = ehlo}, true, QString()},
+        {"drops the line after the data", {.user = {}, .tls = false, .keepThenHangUp = true, .ehloReply = ehlo}, false,
+         QStringLiteral("Poslužitelj je primio cijelu poruku, ali nije potvrdio prijem: možda je poslana.")},
+        {"refuses the recipient", {.user = {}, .tls = false, .rcptReply = QStringLiteral("452 4.5.3 Too many recipients"), .ehloReply = ehlo},
+         false, QStringLiteral("Email nije poslan !\nPoslužitelj je odbio poruku: 452 4.5.3 Too many recipients")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmtpServer server(c.options);
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        query("UPDATE Accounts SET SMTPPORT = '" + std::to_string(server.port())
+              + "', SMTPSSL = '0', SMTPUSERNAME = '', SMTPPASSWORD = ''");
+        PreparedMail p;
+        p.from = QStringLiteral("Ana Anić <ana@velmora.test>");
+        p.to = QStringLiteral("ivo@velmora.test");
+        p.subject = QStringLiteral("Naslov");
+        p.html = QStringLiteral("<p>Tekst</p>");
+        prompts.told.clear();
+        const int before = sentRows();
+        auto w = window(p);
+        EXPECT_EQ(w->sendNow(), c.sent) << prompts.told.join('|').toStdString();
+        const QString told = prompts.told.join('|');
+        EXPECT_TRUE(told.startsWith(c.says)) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("502"))) << told.toStdString();
+        EXPECT_EQ(server.messages().size(), c.options.rcptReply.isEmpty() ? 1u : 0u) << "sent once at most";
+        EXPECT_EQ(sentRows(), before + (c.sent ? 1 : 0));
+    }
+}
+
 // The disk runs out of room while the mail is written. A body cut short is never sent: the
 // server gets nothing and the user is told why in words. A message that went out but whose
 // Sent copy could not be written says so, naming neither files nor steps.
@@ -1177,32 +1386,8 @@ TEST_F(EmailSendTest, AMessageTheServerMayHaveIsNeverSentAgainAndTheEditorStaysR
                 editor->close();
             }
         });
-        // Should the editor not be found, it is closed; should the send block the GUI thread,
-        // a watchdog of its own ends the server, so the test fails instead of hanging.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<EmailWindow*>(w))
-                    w->close();
-        });
-        guard.start(60000);
-        std::mutex m;
-        std::condition_variable over;
-        bool finished = false;
-        std::thread watchdog([&, pid = server.processId()] {
-            std::unique_lock lock(m);
-            if (!over.wait_for(lock, std::chrono::seconds(90), [&] { return finished; }))
-                ::kill(pid_t(pid), SIGKILL);
-        });
-        const int code = runEditor({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")},
-                                   m_folder->path(), [&](controls::MailManager& mm) { mm.CaFile = server.certificateFile(); });
-        {
-            std::lock_guard lock(m);
-            finished = true;
-        }
-        over.notify_all();
-        watchdog.join();
+        const int code = runEditorWatched({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")},
+                                          server, std::chrono::seconds(60));
         EXPECT_EQ(code, 2) << "not sent as far as the editor knows";
         EXPECT_TRUE(kept) << "the editor stays open with the document";
         EXPECT_GT(ticksWhileSending, 0) << "the editor answered while the send waited";

@@ -251,6 +251,24 @@ TEST(ReceiveRow, ACrowdOfRecipientsKeepsTheWholeOnesThatFit)
     }
 }
 
+// A recipient whose name makes it longer than the column is shown by its address, and the
+// recipients after it are kept; an address longer than a column on its own is never cut into
+// one (Reply to all would write to it): it is left out of that column.
+TEST(ReceiveRow, ARecipientTooLongForTheColumnIsKeptByItsWholeAddress)
+{
+    const QByteArray name = "Hrvatska gospodarska komora " + QByteArray(209, 'k');
+    const QByteArray huge = QByteArray(300, 'u') + "@primjer.hr";
+    const EmailRow r = emailRowOf(controls::MimeMessage::fromBytes("From: a@b.hr\r\nTo: \"" + name + "\" <ured.eu@komora-primjer.hr>, "
+                                                                   "drugi@primjer.test\r\nCc: " + huge + ", treci@primjer.test\r\n"
+                                                                   "Subject: s\r\n\r\nx\r\n"),
+                                  {});
+    EXPECT_EQ(r.too, QStringLiteral("ured.eu@komora-primjer.hr;drugi@primjer.test"));
+    EXPECT_EQ(r.toAddr, QStringLiteral("ured.eu@komora-primjer.hr;drugi@primjer.test"));
+    EXPECT_EQ(r.toName, QString::fromLatin1(name) + QLatin1Char(';'));
+    EXPECT_EQ(r.cc, QStringLiteral("treci@primjer.test"));
+    EXPECT_EQ(r.ccAddr, QStringLiteral("treci@primjer.test"));
+}
+
 TEST(ReceiveRow, OddlyWrittenMailKeepsItsSenderItsTextAndItsAttachment)
 {
     testsupport::TempFolder data;

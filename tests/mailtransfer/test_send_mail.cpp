@@ -4,6 +4,7 @@
 #include "protocols/MailNames.h"
 #include "protocols/MimeMessage.h"
 #include "data/Dictionary.h"
+#include "mailtransfer/EmailWindow.h"
 #include "mailtransfer/SendMail.h"
 #include "procedures/common/OpenFiles.h"
 #include "protocols/ZipLibrary.h"
@@ -15,12 +16,16 @@
 #include "tests/support/FileModes.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -408,4 +413,125 @@ TEST_F(SendMailTest, AMessageWhoseSentFolderIsGoneIsToldAsSentWithoutACopy)
     EXPECT_EQ(r.error, QStringLiteral("Poruka je poslana, ali njezina kopija nije spremljena: račun više nema mapu Poslano."));
     EXPECT_EQ(m_smtp.messages().size(), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EMAIL"), 0);
+}
+
+// A first recipient too long for a list column (265 characters with its name), then a second:
+// both go out whole, and the Sent copy and a draft keep both whole addresses, so a reply to all
+// on either goes to them whole, as on a received mail. What Python's mail parser reads in the
+// message sent is what was typed.
+TEST_F(SendMailTest, ARecipientTooLongForTheColumnIsSentKeptAndAnsweredWhole)
+{
+    QString name = QStringLiteral("Hrvatska gospodarska komora – Predstavništvo u Bruxellesu – ");
+    while (name.size() < 237)
+        name += QStringLiteral("Odjel za međunarodnu suradnju i europske poslove, ");
+    name.truncate(237);
+    const QString first = name + QStringLiteral(" <ured.eu@komora-primjer.hr>");
+    ASSERT_EQ(first.size(), 265);
+    const QStringList whole{QStringLiteral("ured.eu@komora-primjer.hr"), QStringLiteral("drugi@primjer.test")};
+    OutgoingMail m = mail();
+    m.to = first + QStringLiteral(";drugi@primjer.test");
+    m.cc = QStringLiteral("Kopija Kopić <kopija@primjer.test>");
+    m.attachments.clear();
+    const SendResult r = send(m);
+    ASSERT_TRUE(r.sent && r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_EQ(m_smtp.messages().size(), 1u);
+    EXPECT_EQ(m_smtp.messages()[0].recipients, whole + QStringList{QStringLiteral("kopija@primjer.test")});
+    const QString eml = m_folder->file("sent.eml");
+    {
+        QFile f(eml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(m_smtp.messages()[0].bytes);
+    }
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import email, email.policy, email.utils, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+print(';'.join(a for _, a in email.utils.getaddresses([str(m['To'])])))
+)"), eml});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), whole.join(QLatin1Char(';')))
+        << python.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(addMailFolders(m_account, {"xDraft_1"}));
+    writeDocument();
+    DatabaseSendStore store;
+    controls::MailManager mm;
+    FixedSendSide side(81234, 4600001);
+    QString error;
+    const std::optional<qint64> draft = storeDraft(m, {&store, &mm, m_folder->path()}, side, &error);
+    ASSERT_TRUE(draft) << error.toStdString();
+    for (const auto& [what, id] : {std::pair{"the Sent copy", r.sentCopyId}, std::pair{"the draft", *draft}}) {
+        SCOPED_TRACE(what);
+        const std::string row = " FROM EMAIL WHERE ID = " + std::to_string(id);
+        // Shown by its address where the name makes it too long; nothing cut anywhere.
+        EXPECT_EQ(query("SELECT TOO" + row).at(0), whole.join(QLatin1Char(';')).toStdString());
+        EXPECT_EQ(query("SELECT TOADDR" + row).at(0), whole.join(QLatin1Char(';')).toStdString());
+        EXPECT_EQ(QString::fromStdString(query("SELECT TONAME" + row).at(0)), name + QLatin1Char(';'));
+        EXPECT_EQ(query("SELECT CC" + row).at(0), "Kopija Kopić <kopija@primjer.test>");
+        EXPECT_EQ(query("SELECT CCADDR" + row).at(0), "kopija@primjer.test");
+        EXPECT_EQ(query("SELECT CCNAME" + row).at(0), "Kopija Kopić");
+
+        // A reply to all on it names every recipient whole, and goes to them whole.
+        const std::optional<OriginalMail> o = readOriginal(id);
+        ASSERT_TRUE(o);
+        const PreparedMail p = prepareMail(editorArgs({QStringLiteral("/"), QStringLiteral("/3"), QStringLiteral("/") + QString::number(id),
+                                                       QStringLiteral("/")}),
+                                           {m_account, QStringLiteral("Ana Anić"), QStringLiteral("ana@velmora.test")}, &*o,
+                                           m_folder->path());
+        EXPECT_EQ(p.to, first + QStringLiteral(";drugi@primjer.test"));
+        EXPECT_EQ(p.cc, QStringLiteral("Kopija Kopić <kopija@primjer.test>"));
+        writeDocument();
+        OutgoingMail answer = mail();
+        answer.to = p.to;
+        answer.cc = p.cc;
+        answer.attachments.clear();
+        const std::size_t before = m_smtp.messages().size();
+        const SendResult again = send(answer);
+        ASSERT_TRUE(again.sent) << again.error.toStdString();
+        ASSERT_EQ(m_smtp.messages().size(), before + 1);
+        EXPECT_EQ(m_smtp.messages().back().recipients, whole + QStringList{QStringLiteral("kopija@primjer.test")});
+    }
+}
+
+// Every place that makes a stored mail's row (an EmailRow) or writes the EMAIL record's
+// recipient lists itself, found in the sources: each fills the lists through
+// recipientColumns, so no copy, draft or received mail keeps a cut address, or is listed here
+// with the reason it need not.
+TEST(RecipientColumns, EveryWriterOfAStoredRecipientListIsOnTheSharedPath)
+{
+    QString why;
+    const QString root = testsupport::sourceDir();
+    ASSERT_TRUE(QFileInfo::exists(testsupport::sourceFile(QStringLiteral("CMakeLists.txt"), &why))) << why.toStdString();
+    const std::map<QString, QString> listed = {
+        {QStringLiteral("mailtransfer/DatabaseStore.cpp"), QStringLiteral("writes the EmailRow it is handed, column for column")},
+        {QStringLiteral("tools/sampledata/SampleData.cpp"), QStringLiteral("sample mail to one short address, whole in every column")},
+    };
+    static const QRegularExpression makesRow(QStringLiteral(R"(\bEmailRow\s+\w+\s*[;({=])"));
+    static const QRegularExpression writesList(QStringLiteral(R"(\b(TOO|TOADDR|TONAME|CC|CCADDR|CCNAME|BCC|BCCADDR|BCCNAME)\s*=[^=])"));
+    std::map<QString, QString> sites; // file -> how it fills the lists
+    for (const QString& top : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (top == QLatin1String("tests") || top.startsWith(QLatin1String("build")))
+            continue;
+        QDirIterator it(QDir(root).filePath(top), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = QDir(root).relativeFilePath(path);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!text.contains(makesRow) && !text.contains(writesList))
+                continue;
+            sites[file] = text.contains(QLatin1String("recipientColumns(")) ? QStringLiteral("recipientColumns") : QString();
+        }
+    }
+    EXPECT_TRUE(sites.count(QStringLiteral("mailtransfer/ReceiveAccount.cpp")) && sites.count(QStringLiteral("mailtransfer/SendMail.cpp")))
+        << "the receive and the Sent copy are found";
+    for (const auto& [file, path] : sites) {
+        const auto reason = listed.find(file);
+        EXPECT_TRUE(!path.isEmpty() || reason != listed.end()) << file.toStdString() << " fills a mail's recipient lists itself";
+        const QString how = !path.isEmpty() ? path : reason != listed.end() ? reason->second : QStringLiteral("?");
+        std::printf("| %s | %s |\n", qUtf8Printable(file), qUtf8Printable(how));
+    }
+    for (const auto& [file, reason] : listed)
+        EXPECT_TRUE(sites.count(file)) << file.toStdString() << " is listed but fills no recipient list any more";
 }

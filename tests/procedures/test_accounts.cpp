@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,8 @@
 #include "tests/support/Dovecot.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/TypeKeys.h"
+#include "tests/support/LanguageChange.h"
 
 using namespace mailpeople;
 
@@ -293,6 +296,61 @@ TEST_F(AccountsTest, SignaturesAreSavedUnderThePrimedIdAndAnUnsavedEditIsLetGo)
         EXPECT_TRUE(f.editor()->textEdit()->toPlainText().contains("Lijep pozdrav, Novi"));
         f.cancelButton()->click();
     });
+}
+
+// A signature typed into a new account is kept: the new-message kind is chosen from the start,
+// so OK stores it there. Should no kind be chosen, "Spremi" and OK say what to choose, in the
+// user's language, and hold the form with the text until a kind takes it.
+TEST_F(AccountsTest, ASignatureTypedIntoANewAccountIsKept)
+{
+    const auto signature = [this](int id, Signature kind) {
+        QFile f(signaturePath(m_folder->path(), id, kind));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    int id = 0;
+    EXPECT_EQ(runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
+                  id = ACC().ID;
+                  EXPECT_EQ(f.signatureKind(), 0) << "the new-message kind is chosen from the start";
+                  fillForm(f, {"Nova", "smtp.nova.hr", false, {}, {}, {}, {}});
+                  testsupport::typeKeys(f.editor()->textEdit(), QStringLiteral("Srdačan pozdrav, Đuro Žagar"));
+                  f.okButton()->click();
+              }),
+              vrt::REQUEST_COMPLETED);
+    EXPECT_TRUE(signature(id, Signature::NewEmail).contains(QStringLiteral("Srdačan pozdrav, Đuro Žagar")));
+
+    const struct {
+        int language;
+        const char* says;
+    } languages[] = {
+        {1, "Odaberite za koje poruke je potpis: \"Novi email\" ili \"Odgovor/proslijeđivanje\"."},
+        {2, "Choose which messages the signature is for: \"New email\" or \"Reply/forward\"."},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        const testsupport::ScopedShippedLanguage language(l.language);
+        testsupport::presenter().clear();
+        const QString name = QStringLiteral("Jezik %1").arg(l.language);
+        const QString typed = QStringLiteral("Pozdrav iz Čakovca %1").arg(l.language);
+        bool heldOpen = false, textKept = false;
+        EXPECT_EQ(runForm(vrt::INSERT_RECORD, 0, [&](AccountForm& f) {
+                      id = ACC().ID;
+                      fillForm(f, {name, "smtp.nova.hr", false, {}, {}, {}, {}});
+                      f.signatureKinds()->setCurrentItem(nullptr);
+                      testsupport::typeKeys(f.editor()->textEdit(), typed);
+                      EXPECT_FALSE(f.saveSignature());
+                      f.okButton()->click();
+                      heldOpen = f.result() == 0 && number("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = '" + name.toStdString() + "'") == 0;
+                      f.chooseSignatureKind(1);
+                      textKept = f.editor()->textEdit()->toPlainText() == typed;
+                      f.okButton()->click();
+                  }),
+                  vrt::REQUEST_COMPLETED);
+        EXPECT_TRUE(heldOpen) << "nothing stored before a kind is chosen";
+        EXPECT_TRUE(textKept) << "the text typed is the chosen kind's";
+        EXPECT_EQ(messages(), QStringList(2, QString::fromUtf8(l.says)));
+        EXPECT_TRUE(signature(id, Signature::ReplyEmail).contains(typed));
+        EXPECT_EQ(signature(id, Signature::NewEmail), QString());
+    }
 }
 
 // The signature kinds keep their column as the user left it, in the form's section.

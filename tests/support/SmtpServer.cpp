@@ -67,6 +67,8 @@ bool SmtpServer::start(QString* why)
         args << QStringLiteral("--rcpt-reply") << m_options.rcptReply;
     if (!m_options.dataReply.isEmpty())
         args << QStringLiteral("--data-reply") << m_options.dataReply;
+    if (!m_options.ehloReply.isEmpty())
+        args << QStringLiteral("--ehlo-reply") << m_options.ehloReply;
     m_process = std::make_unique<QProcess>();
     m_process->start(kPython, args);
     QByteArray line;

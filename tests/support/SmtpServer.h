@@ -25,6 +25,7 @@ public:
         bool keepThenSilent = false; // keep the message and never answer
         QString rcptReply{};      // answer every recipient with this reply ("452 4.5.3 Too many")
         QString dataReply{};      // answer the message with this reply, keeping nothing
+        QString ehloReply{};      // answer EHLO with this reply ("502 5.5.1 Not implemented")
     };
     struct Message {
         QStringList recipients;

@@ -6,7 +6,9 @@
 # once the message's data has arrived, accepting nothing; with --keep-then-hang-up it keeps
 # the message and drops the connection before its "250"; with --keep-then-silent it keeps
 # the message and never answers. --rcpt-reply and --data-reply answer every recipient or the
-# message with the reply given ("452 4.5.3 Too many recipients"), taking nothing. Prints its port, then serves until its standard input closes.
+# message with the reply given ("452 4.5.3 Too many recipients"), taking nothing; --ehlo-reply
+# answers EHLO so (a "502" leaves the client to go on with HELO). Prints its port, then serves
+# until its standard input closes.
 import argparse
 import asyncio
 import os
@@ -31,12 +33,17 @@ parser.add_argument("--keep-then-hang-up", action="store_true")
 parser.add_argument("--keep-then-silent", action="store_true")
 parser.add_argument("--rcpt-reply", default="")
 parser.add_argument("--data-reply", default="")
+parser.add_argument("--ehlo-reply", default="")
 args = parser.parse_args()
 
 
 class Handler:
     def __init__(self):
         self.count = 0
+
+    if args.ehlo_reply:
+        async def handle_EHLO(self, server, session, envelope, hostname, responses):
+            return [args.ehlo_reply]
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in (r.lower() for r in args.refuse):
