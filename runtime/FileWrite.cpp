@@ -3,6 +3,7 @@
 
 #include "runtime/SqliteDialect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -251,7 +252,11 @@ void FileManager::holdRow()
     if (FILE->primaryKey() < 0)
         return;
     const int64_t id = primaryValue();
-    forgetRow(id);
+    // Written inside a transaction, the row as held before stays held too: when the
+    // transaction is taken back (a later step failed) that is what is stored again, and a save
+    // tried once more must not take it for another program's change.
+    if (m_session.raw().transactionDepth() == 0)
+        forgetRow(id);
     m_held.emplace_back(id, rowDigest());
     // Forms hold one row each; a few are enough for a form over a form.
     constexpr size_t kHeld = 32;
@@ -261,11 +266,7 @@ void FileManager::holdRow()
 
 void FileManager::forgetRow(int64_t id)
 {
-    for (auto it = m_held.begin(); it != m_held.end(); ++it)
-        if (it->first == id) {
-            m_held.erase(it);
-            return;
-        }
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [id](const auto& h) { return h.first == id; }), m_held.end());
 }
 
 const uint64_t* FileManager::heldRow(int64_t id) const
@@ -301,15 +302,15 @@ int FileManager::readStored(int pkField)
 
 int FileManager::checkStoredRow(int pkField)
 {
-    const uint64_t* held = heldRow(primaryValue());
-    if (!held)
+    const int64_t id = primaryValue();
+    if (!heldRow(id))
         return NoError; // read in a sequence or set by hand: nothing to compare with
-    const uint64_t asRead = *held;
     const TableDesc& t = *FILE;
     std::unique_ptr<void, void (*)(void*)> edited(t.ops.make(), t.ops.destroy);
     t.ops.copy(edited.get(), BUFFER);
     const int stored = readStored(pkField);
-    if (stored == 1 && rowDigest() != asRead) {
+    const uint64_t now = stored == 1 ? rowDigest() : 0;
+    if (stored == 1 && std::none_of(m_held.begin(), m_held.end(), [&](const auto& h) { return h.first == id && h.second == now; })) {
         // The buffer keeps the row as it now stands, for the form to show; it is the row
         // the next change starts from.
         holdRow();

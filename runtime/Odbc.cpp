@@ -271,6 +271,13 @@ void Connection::noteFailure(const Error& e)
 {
     if (isDamage(e))
         noteDamage(m_database);
+    // SQLite ends the whole transaction under some failures (a full disk, an I/O error, memory,
+    // a trigger's RAISE(ROLLBACK)) and the driver does not say so: a BEGIN that goes through
+    // tells it. The rest of the step is then refused, not committed statement by statement.
+    if (m_depth > 0 && !m_lost && control("BEGIN")) {
+        control("ROLLBACK");
+        noteTransactionEnded(e);
+    }
 }
 
 void Connection::checkNotedDamage()
@@ -370,7 +377,7 @@ void Connection::close()
         return;
     if (m_connected) {
         if (m_depth > 0)
-            SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+            control("ROLLBACK");
         SQLDisconnect(m_dbc);
     }
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
@@ -378,6 +385,7 @@ void Connection::close()
     m_connected = false;
     m_depth = 0;
     m_failed = false;
+    m_lost = false;
 }
 
 bool Connection::exec(const std::string& sql)
@@ -389,29 +397,56 @@ bool Connection::exec(const std::string& sql)
     return false;
 }
 
+bool Connection::control(const char* sql, Error* error)
+{
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &s)))
+        return false;
+    const SQLRETURN rc = SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    const bool ok = succeeded(rc) || rc == SQL_NO_DATA;
+    if (!ok && error)
+        *error = diagnostics(SQL_HANDLE_STMT, s);
+    SQLFreeHandle(SQL_HANDLE_STMT, s);
+    return ok;
+}
+
+void Connection::noteTransactionEnded(const Error& cause)
+{
+    m_lost = true;
+    m_failed = true;
+    m_lostBecause = cause;
+}
+
 bool Connection::begin()
 {
     if (!isOpen()) {
         m_error = {0, "08003", "The connection is not open."};
         return false;
     }
-    if (m_depth == 0) {
-        if (!check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-            return false;
-        m_failed = false;
+    if (m_depth > 0) {
+        ++m_depth;
+        return true;
     }
-    ++m_depth;
-    return true;
-}
-
-bool Connection::endTran(SQLSMALLINT kind)
-{
-    const bool ok = check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, kind));
-    const Error saved = m_error;
-    SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    m_error = saved;
-    return ok;
+    m_failed = false;
+    m_lost = false;
+    // The write lock before the first read: a transaction that read first cannot become a
+    // writer once another writer committed after its read (a WAL snapshot does not move), and is
+    // refused at once instead of waiting. A database known damaged refuses every write anyway,
+    // and its pages may not read for the lock.
+    const char* const sql = isDamaged(m_database) ? "BEGIN" : "BEGIN IMMEDIATE";
+    Statement s(*this);
+    bool ok = s.execDirect(sql);
+    if (!ok && s.error().text.find("within a transaction") != std::string::npos) {
+        // Left open by a statement run past this layer: it is no step's, and is taken back.
+        control("ROLLBACK");
+        ok = s.execDirect(sql);
+    }
+    m_depth = 1;
+    if (ok)
+        return true;
+    m_error = s.error();
+    noteTransactionEnded(m_error);
+    return false;
 }
 
 bool Connection::end(bool success)
@@ -422,18 +457,22 @@ bool Connection::end(bool success)
         m_failed = true;
     if (--m_depth > 0)
         return success;
+    const bool lost = m_lost;
+    m_lost = false;
     if (m_failed) {
-        const Error cause = m_error;
-        endTran(SQL_ROLLBACK);
+        const Error cause = lost ? m_lostBecause : m_error;
+        control("ROLLBACK"); // none is open when SQLite ended it already
         m_error = cause;
         m_failed = false;
         return false;
     }
-    if (endTran(SQL_COMMIT))
+    Statement commit(*this);
+    if (commit.execDirect("COMMIT"))
         return true;
-    // A failed commit leaves the transaction open in some drivers: undo it explicitly.
-    const Error cause = m_error;
-    endTran(SQL_ROLLBACK);
+    // A refused commit may leave the transaction open (a full disk): taken back whole, so the
+    // next step begins a transaction of its own.
+    const Error cause = commit.error();
+    control("ROLLBACK");
     m_error = cause;
     return false;
 }
@@ -535,6 +574,10 @@ bool Statement::run(const std::function<SQLRETURN()>& call)
     SQLSMALLINT columns = 0;
     if (!succeeded(SQLNumResultCols(m_stmt, &columns)) || columns > 0)
         SQLFreeStmt(m_stmt, SQL_CLOSE);
+    if (m_connection.m_lost) {
+        m_error = m_connection.m_lostBecause;
+        return false;
+    }
     if (!m_writes.empty() && isDamaged(m_connection.database())) {
         m_error = damageError();
         tellRefusedWrite(m_connection.database());

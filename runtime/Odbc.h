@@ -98,9 +98,12 @@ void noteWrite(const std::string& table);
 // "*" for one that may write somewhere not told.
 std::string writtenTable(const std::string& sql);
 
-// One connection to a data source. Transactions nest: the outermost begin switches auto-commit
-// off, the matching end commits or rolls back, and an inner failure makes the outer end roll
-// back.
+// One connection to a data source. Transactions nest: the outermost begin takes the database's
+// write lock before anything is read (BEGIN IMMEDIATE, waiting for another writer as a statement
+// waits for a lock), the matching end commits or rolls back, and an inner failure makes the outer
+// end roll back. The driver's auto-commit stays on: with it off the driver begins a deferred
+// transaction of its own, which a second writer's commit leaves unable to write, and whose end
+// it no longer tracks once SQLite has ended it (a full disk).
 class Connection {
 public:
     Connection();
@@ -117,10 +120,17 @@ public:
     // Runs a statement that returns no rows.
     bool exec(const std::string& sql);
 
+    // Opens one level. A begin that fails opens the level all the same, refusing every statement
+    // until its end with the reason it failed, so nothing of the step is written outside a
+    // transaction; false then, and error() tells why.
     bool begin();
     // Ends one level; the outermost commits when every level succeeded, otherwise rolls back.
     bool end(bool success);
     int transactionDepth() const { return m_depth; }
+    // Whether the open transaction can no longer keep anything: its begin failed, or SQLite
+    // ended it under a failed statement (a full disk, an I/O error, memory). Every statement of
+    // it is refused with that reason until its outermost end, which rolls back.
+    bool transactionLost() const { return m_lost; }
     // A part of the open transaction that can be undone alone: `endPart(false)` takes back
     // what was written since `beginPart`, failures of nested levels included, and the
     // transaction goes on as it was. Parts nest.
@@ -133,8 +143,10 @@ public:
 
 private:
     bool check(SQLRETURN rc);
-    bool endTran(SQLSMALLINT kind);
     void checkNotedDamage();
+    // Runs a transaction control statement directly; its failure stays out of error().
+    bool control(const char* sql, Error* error = nullptr);
+    void noteTransactionEnded(const Error& cause);
 
     friend class Statement;
     // Called with every failure of this connection's statements.
@@ -146,6 +158,8 @@ private:
     std::string m_database;
     int m_depth = 0;
     bool m_failed = false;
+    bool m_lost = false;
+    Error m_lostBecause;
     std::vector<bool> m_partFailed; // the failed flag as each open part found it
     Error m_error;
 };
@@ -196,22 +210,27 @@ BusyPolicy setBusyPolicy(BusyPolicy policy);
 // Diagnostics of a handle as one Error.
 Error diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// Runs a function inside one transaction level and ends it by the result.
+// One transaction level, rolled back unless committed. One whose begin failed still holds its
+// level (see Connection::begin) until it ends.
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : m_connection(c), m_open(c.begin()) {}
+    explicit Transaction(Connection& c)
+        : m_connection(c), m_started(c.begin()), m_open(m_started || c.transactionDepth() > 0)
+    {
+    }
     ~Transaction() { if (m_open) m_connection.end(false); }
-    bool started() const { return m_open; }
+    bool started() const { return m_started; }
     bool commit()
     {
         if (!m_open)
             return false;
         m_open = false;
-        return m_connection.end(true);
+        return m_connection.end(m_started);
     }
 
 private:
     Connection& m_connection;
+    bool m_started;
     bool m_open;
 };
 

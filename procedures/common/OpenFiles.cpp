@@ -239,6 +239,12 @@ constexpr std::chrono::milliseconds kLookForRelease{250};
 // Calls of one wait agree on its beginning within this.
 constexpr std::chrono::milliseconds kSameWait{200};
 
+LeavingCheck& leavingCheck()
+{
+    static LeavingCheck check;
+    return check;
+}
+
 bool waitForDatabase(const std::string& database, std::chrono::milliseconds waited)
 {
     if (vrt::terminationRequested())
@@ -306,6 +312,10 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
     if (vrt::terminationRequested())
         return false;
     if (released || answer == vrt::BUTTON_YES)
+        return true;
+    // What lives outside the database is offered for saving first; a cancel waits on, and the
+    // question comes again.
+    if (const LeavingCheck check = leavingCheck(); check && !check())
         return true;
     // Nothing of this process is half written: SQLite takes back an open transaction.
     ::_exit(1);
@@ -411,6 +421,12 @@ void CopyEmailRow(vrt::odbc::Statement& from, const std::vector<int>& sourceOf, 
 }
 
 } // namespace
+
+LeavingCheck setLeavingCheck(LeavingCheck check)
+{
+    std::swap(leavingCheck(), check);
+    return check;
+}
 
 QString damageText(const std::string& database)
 {

@@ -28,6 +28,13 @@ Refusal lastRefusal(QString* text = nullptr, long long* heldMs = nullptr);
 // The words that tell the user that `database` is damaged and what to do.
 QString damageText(const std::string& database);
 
+// Asked before "no" to the held-database question ends the program (it ends at once, so no
+// window's own closing question comes): whatever is unsaved outside the database (the project
+// plan) is offered for saving; false keeps the program waiting on. Returns the check that was
+// set; an empty one asks nothing.
+using LeavingCheck = std::function<bool()>;
+LeavingCheck setLeavingCheck(LeavingCheck check);
+
 // Copies EMAIL into the current layout inside one transaction and swaps it in only after a
 // clean copy; on any failure the old table stays as it was. Returns 0.
 int UpgradeEmailTable();

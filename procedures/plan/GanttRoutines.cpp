@@ -9,6 +9,7 @@
 #include "controls/GanttModel.h"
 #include "controls/GanttProjectXml.h"
 #include "controls/GanttView.h"
+#include "procedures/common/OpenFiles.h"
 #include "procedures/common/Utf8Writer.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
@@ -463,7 +464,13 @@ void GanttControl::markSaved()
 namespace {
 class UnsavedPlanGuard : public QObject {
 public:
-    UnsavedPlanGuard(std::function<bool()> handled, QObject* parent) : QObject(parent), m_handled(std::move(handled)) {}
+    UnsavedPlanGuard(std::function<bool()> handled, QObject* parent) : QObject(parent), m_handled(std::move(handled))
+    {
+        // "No" to the held-database question ends the program at once: the plan is offered
+        // for saving first there too.
+        m_previous = W_First::setLeavingCheck(m_handled);
+    }
+    ~UnsavedPlanGuard() override { W_First::setLeavingCheck(std::move(m_previous)); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // A session end asks nobody: no one is there to answer, and the session must end.
@@ -477,6 +484,7 @@ public:
 
 private:
     std::function<bool()> m_handled;
+    W_First::LeavingCheck m_previous;
 };
 // The organiser window behind the routines: the link menu and the chart's keys go through its
 // panes' event pump.

@@ -6,6 +6,7 @@
 
 #include "controls/Controls.h"
 #include "controls/GanttView.h"
+#include "procedures/common/OpenFiles.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "procedures/plan/GanttLinkDelay.h"
@@ -399,11 +400,18 @@ TEST_F(PlanningPage, UnsavedChangesAreNotLostWithoutAsking)
     QCloseEvent close;
     QApplication::sendEvent(window->window(), &close);
     EXPECT_FALSE(close.isAccepted());
+    // "No" to the held-database question ends the program at once: it asks first as well, and
+    // cancelled, the program waits on.
+    const W_First::LeavingCheck leaving = W_First::setLeavingCheck({});
+    W_First::setLeavingCheck(leaving);
+    ASSERT_TRUE(leaving);
+    testsupport::presenter().queueButton(vrt::BUTTON_CANCEL);
+    EXPECT_FALSE(leaving());
     testsupport::presenter().queueButton(vrt::BUTTON_NO);
     command(5001);
     EXPECT_EQ(plan().ItemCount(), 0) << "let go";
     const auto asked = testsupport::presenter().calls("message");
-    ASSERT_EQ(asked.size(), 4u);
+    ASSERT_EQ(asked.size(), 5u);
     EXPECT_TRUE(asked[0].text.contains("spremiti promjene")) << asked[0].text.toStdString();
     // Nothing unsaved: no question.
     EXPECT_TRUE(window->dispatcher().unsavedPlanHandled());

@@ -665,6 +665,31 @@ TEST_F(OpenFilesTest, ADatabaseHeldByAnotherProgramIsToldAfterAShortWait)
     EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Primanje'"), std::vector<std::string>{"0"});
 }
 
+// "No" to the held-database question ends the program at once, so what lives outside the
+// database is offered first: a check that keeps the program (the plan's save cancelled) makes
+// it wait on, and the save goes through once the other program lets go.
+TEST_F(OpenFilesTest, NoToTheHeldDatabaseQuestionAsksTheLeavingCheckFirst)
+{
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const QString db = QString::fromStdString(THISPCPATH) + QStringLiteral("/Files/Database.db");
+    LockHolder holder(db, m_folder->file("release"));
+    ASSERT_TRUE(holder.ready());
+    int checked = 0;
+    const W_First::LeavingCheck previous = W_First::setLeavingCheck([&] {
+        ++checked;
+        holder.release();
+        return false;
+    });
+    testsupport::presenter().queueButton(vrt::BUTTON_NO);
+    Access(Tbl::Accounts).clearBuffer();
+    ACC().NAZIV = "Ostaje";
+    const int rc = Access(Tbl::Accounts).Insert();
+    W_First::setLeavingCheck(previous);
+    EXPECT_EQ(rc, 0) << Access(Tbl::Accounts).ErrorText().toStdString();
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Ostaje'"), std::vector<std::string>{"1"});
+}
+
 namespace {
 
 // A database in WAL mode made as another program makes it, with none of this process's
