@@ -212,6 +212,27 @@ TEST_F(TaskPanelFillTest, DemonstrationTasksMoveAroundToday)
     }
 }
 
+// Moved already, they are not written again; a refused write ("Osvježi prikaz" on a full disk)
+// is told once, not once per task.
+TEST_F(TaskPanelFillTest, DemonstrationTasksAroundTodayAreNotWrittenAgainAndARefusalIsToldOnce)
+{
+    add({1, 0, "2020-01-05 09:15:00", "Test3"});
+    add({2, 0, "2020-01-05 10:00:00", "Test2"});
+    add({3, 0, "2020-01-05 11:30:00", "Test1"});
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    const std::string before = query("SELECT total_changes()")[0];
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    EXPECT_EQ(query("SELECT total_changes()")[0], before) << "around today already";
+
+    query("UPDATE CAL_CalendarEvents SET STARTDATETIME = '2020-01-05 09:15:00', ENDDATETIME = '2020-01-05 10:15:00'");
+    query("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON CAL_CalendarEvents BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    testsupport::presenter().clear();
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    query("DROP TRIGGER refuse");
+    EXPECT_EQ(testsupport::presenter().calls(QStringLiteral("message")).size(), 1u);
+    EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("stop")).empty());
+}
+
 // A panel not on its page yet is left as it is while the fill does all else; it is filled when
 // placed: by the tab the fill shows, or later, once.
 TEST_F(TaskPanelFillTest, APanelNotYetPlacedIsFilledOnceItIsPlaced)
