@@ -361,8 +361,8 @@ TEST_F(RecordsGone, TheContactPickerOnAContactDeletedMeanwhileSaysSoAndShowsTheL
             if (!browse)
                 return QDialog::Rejected;
             browse->show();
-            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 2; }));
-            chosen = chooseRow(*browse, 1);
+            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 0; }));
+            chosen = chooseRow(*browse, 0);
             browse->list()->setFocus();
             EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), "");
             c.take(*browse);

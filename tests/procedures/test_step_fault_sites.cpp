@@ -71,6 +71,7 @@ const std::string kNumbered = "a form's new numbered row, its release or delete,
 const std::string kBox = "told by the table's box";
 const Known kOffThePath[] = {
     {"mailtransfer/DatabaseStore.cpp", Kind::Box, 1, "the receive's tables, opened once at its start"},
+    {"mailtransfer/DatabaseStore.cpp", Kind::Text, 1, "the driver's words compared to tell a full disk; never shown"},
     {"mailtransfer/ReceiveAccount.cpp", Kind::Stop, 5, "a receive that cannot store: counted in its notice and `[SR] PROBLEM`, exit 7; the stop window only in a receive the user watches"},
     {"mailtransfer/ReceiveController.cpp", Kind::Stop, 3, "no mail component at the receive's start (closes itself in `/SR`)"},
     {"procedures/backup/BackupWindow.cpp", Kind::Box, 1, kOpened},
@@ -187,7 +188,7 @@ Sites findSites(const QString& root, std::map<std::pair<QString, Kind>, QStringL
                 while (m.hasNext())
                     add(file, p.kind, code, m.next().capturedStart());
             }
-            const QRegularExpression words(QLatin1String(kFailureWords));
+            const QRegularExpression words{QString::fromLatin1(kFailureWords)};
             auto calls = QRegularExpression(QLatin1String(kMessageCall)).globalMatch(code);
             while (calls.hasNext()) {
                 const auto call = calls.next();

@@ -1,7 +1,6 @@
 #include "procedures/organiser/lists/ListWidgets.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -115,18 +114,9 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     // A read that takes an open editor away (its row deleted meanwhile) gives the keyboard to
     // the list: a focused editor that is hidden would hand it on as Tab does, or to nothing.
     connect(&list.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (state() != EditingState)
-            return;
         QWidget* focused = QApplication::focusWidget();
-        if (!focused || viewport()->isAncestorOf(focused))
+        if (state() == EditingState && (!focused || viewport()->isAncestorOf(focused)))
             setFocus(Qt::OtherFocusReason);
-        // Enter ends the edit with the box saying why still the active window's: once the
-        // window is active again, the keyboard is the list's, not the editor's that is gone.
-        QTimer::singleShot(0, this, [this] {
-            QWidget* f = window()->focusWidget();
-            if (!f || !f->isVisibleTo(window()) || viewport()->isAncestorOf(f))
-                setFocus(Qt::OtherFocusReason);
-        });
     });
     if (dragsRows(list.def().control)) {
         setDragEnabled(true);
