@@ -332,6 +332,7 @@ void CalendarRoutines::writeBackChange(long eventId)
     ACAL().EVENTID = int32_t(eventId);
     if (const int rc = f.TryFetch(ACAL.PK_CalendarEvents)) {
         vrt::stepFailed(QStringLiteral("W_First EventAddedEx ") + QString::number(eventId), rc, f.ErrorText());
+        showStoredEvent(eventId);
         return;
     }
     CAL_CalendarEvents_Rec& r = ACAL();
@@ -344,8 +345,22 @@ void CalendarRoutines::writeBackChange(long eventId)
     r.BODY = text(e->body, 7999);
     r.ISREMINDER = e->reminder;
     r.REMINDERMINUTESBEFORESTART = e->reminderMinutes;
-    if (const int rc = f.TryUpdate())
+    if (const int rc = f.TryUpdate()) {
         vrt::stepFailed(QStringLiteral("W_First OLE ACAL_CalendarEvents PUT :"), rc, f.ErrorText());
+        showStoredEvent(eventId);
+    }
+}
+
+void CalendarRoutines::showStoredEvent(long eventId)
+{
+    vrt::FileManager& f = Access(Tbl::ACAL_CalendarEvents);
+    f.clearBuffer();
+    ACAL().EVENTID = int32_t(eventId);
+    const int rc = f.TryFetch(ACAL.PK_CalendarEvents);
+    if (rc == vrt::NoError)
+        ReplaceControlEvent(eventId);
+    else if (rc == vrt::RecordNotFound)
+        DropControlEvent(eventId);
 }
 
 // ---- link ----------------------------------------------------------------------------------

@@ -106,6 +106,8 @@ private:
     void ReplaceControlEvent(long tempId);
     int DropControlEvent(long tempId);
     void writeBackChange(long eventId);
+    // After a refused drag: the event as stored, or none when another program deleted it.
+    void showStoredEvent(long eventId);
 
     CalendarSide& m_side;
     CalendarRoutineDeps m_d;

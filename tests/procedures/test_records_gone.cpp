@@ -332,3 +332,52 @@ TEST_F(RecordsGone, ANewRecordUnderAGroupOrCategoryDeletedMeanwhileIsRefused)
         EXPECT_TRUE(presenter().texts().isEmpty());
     }
 }
+
+// The contact picker (the task form's "…", the mail editor's Prima/CC/BCC) on a contact another
+// program deleted meanwhile: Enter, OK and Prima each say so once, the window stays and its list
+// shows the contacts as stored; nothing is taken.
+TEST_F(RecordsGone, TheContactPickerOnAContactDeletedMeanwhileSaysSoAndShowsTheListAsStored)
+{
+    const QString gone = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.");
+    const struct {
+        const char* what;
+        int pick;
+        std::function<void(mailpeople::ContactsBrowse&)> take;
+    } cases[] = {
+        {"Enter in the picker", 1, [](mailpeople::ContactsBrowse& w) { QTest::keyClick(w.list(), Qt::Key_Return); }},
+        {"Odaberi in the picker", 1, [](mailpeople::ContactsBrowse& w) { QTest::mouseClick(w.button(QStringLiteral("?SELECT")), Qt::LeftButton); }},
+        {"Prima in the mail editor's picker", 0,
+         [](mailpeople::ContactsBrowse& w) { QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("?BPRIMA")), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter().clear();
+        mailpeople::RecipientBuffer::instance().clear();
+        long chosen = 0;
+        bool stays = false, listed = true;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_TRUE(browse);
+            if (!browse)
+                return QDialog::Rejected;
+            browse->show();
+            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 0; }));
+            chosen = chooseRow(*browse, 0);
+            browse->list()->setFocus();
+            EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), "");
+            c.take(*browse);
+            stays = browse->isVisible() && browse->result() == 0;
+            const auto& model = browse->list()->browse().model();
+            listed = !waitFor([&] { return model.rowOf(QVariant(qlonglong(chosen))) < 0; });
+            browse->reject();
+            return d.result();
+        });
+        const bool picked = c.pick == 1 ? mailpeople::pickContact(window.get(), 0).has_value()
+                                        : mailpeople::T_Kontakti(c.pick, window.get()) == vrt::REQUEST_COMPLETED;
+        EXPECT_FALSE(picked);
+        EXPECT_TRUE(stays) << "the window stays for another contact";
+        EXPECT_FALSE(listed) << "the list shows the contacts as stored";
+        EXPECT_EQ(presenter().texts(), QStringList{gone});
+        EXPECT_TRUE(mailpeople::RecipientBuffer::instance().allEmpty());
+    }
+}
