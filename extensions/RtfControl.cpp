@@ -5,6 +5,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -670,7 +671,7 @@ bool RTFCONTROLCLASS::find(const QString& text, int flags)
     }
     QApplication::beep();
     const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-    emit notFound(message);
+    CallOut(this).survives([&] { emit notFound(message); });
     vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
     return false;
 }
@@ -714,7 +715,7 @@ int RTFCONTROLCLASS::replaceAll(const QString& text, const QString& with, int fl
     if (count == 0) {
         QApplication::beep();
         const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-        emit notFound(message);
+        CallOut(this).survives([&] { emit notFound(message); });
         vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
     }
     return count;
