@@ -366,13 +366,19 @@ void CFCMENUBASE::adopt(QWidget* widget)
 
 void CFCMENUBASE::opening(QMenu* popup)
 {
-    // Opened by a menu bar or a parent menu, Qt goes on with that widget after the opening
-    // hook, which may delete the window holding it: the hook runs once that handling is over,
-    // and a menu whose opener went with it closes.
+    // Opened by a menu bar or a parent menu from its own handling (a click, a key), Qt goes on
+    // with that widget after the opening hook, which may delete the window holding it: the
+    // hook runs once that handling is over, and a menu whose opener went with it closes.
     QPointer<QWidget> opener;
-    for (QObject* holder : popup->menuAction()->associatedObjects())
-        if (holder != popup && (qobject_cast<QMenuBar*>(holder) || qobject_cast<QMenu*>(holder)))
+    for (QObject* holder : popup->menuAction()->associatedObjects()) {
+        QAction* active = nullptr;
+        if (auto* bar = qobject_cast<QMenuBar*>(holder))
+            active = bar->activeAction();
+        else if (auto* parent = qobject_cast<QMenu*>(holder); parent && parent != popup)
+            active = parent->activeAction();
+        if (active && active->menu() == popup)
             opener = static_cast<QWidget*>(holder);
+    }
     if (!opener)
         return CFCMENUMANAGER::popupOpening(popup);
     QMetaObject::invokeMethod(

@@ -752,15 +752,17 @@ void tooltipAnswer(Goes goes)
         texts.act = [&] { goes == Goes::Window ? delete window.data() : delete tips.data(); };
     QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(window, &help);
+    // Shown at once (a window manager may pop it again as soon as the pointer's events come).
+    if (tips) {
+        EXPECT_EQ(tips->ISTOOLVISIBLE(), goes == Goes::Nothing);
+    }
     settle();
     EXPECT_EQ(texts.asked, 1);
     EXPECT_EQ(shown, goes == Goes::Nothing ? 1 : 0);
     EXPECT_EQ(bool(window), goes != Goes::Window);
     EXPECT_EQ(bool(tips), goes != Goes::Object);
-    if (tips) {
-        EXPECT_EQ(tips->ISTOOLVISIBLE(), goes == Goes::Nothing);
+    if (tips)
         tips->POPTOOLTIP();
-    }
     if (window) { // the window goes on taking the mouse and its help events
         QApplication::sendEvent(window, &help);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
