@@ -1,4 +1,5 @@
 #include "chrome/AlertKeys.h"
+#include "runtime/CallOut.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -258,7 +259,7 @@ void CFCALERTKEYSCLASS::TAKEALERT(QObject* control, int32_t key)
 void CFCALERTKEYSCLASS::TRANSLATEALERT(int event, int32_t key)
 {
     if (event == cfckeys::AlertKeyEvent && ISKEYEXISTS(key))
-        PROCESSALERTKEYS(key);
+        CallOut(m_life).survives([&] { PROCESSALERTKEYS(key); });
 }
 
 void CFCALERTKEYSWINDOWCLASS::INIT(CFCALERTKEYSCLASS* set, QObject* window)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "chrome/LifeToken.h"
@@ -99,10 +101,11 @@ protected:
     // the current header, while NCURRHEADER stays the header added last.
     long appendTask(Header& h, Task t)
     {
-        t.ID = newId([&h](long id) {
-            return std::any_of(h.TASKQUEUE.begin(), h.TASKQUEUE.end(), [id](const Task& x) { return x.ID == id; });
-        });
+        TaskIds& known = taskIds(h);
+        t.ID = newId([&known](long id) { return known.ids.count(id) != 0; });
+        known.ids.insert(t.ID);
         h.TASKQUEUE.push_back(std::move(t));
+        known.count = h.TASKQUEUE.size();
         m_currentHeader = h.ID;
         NCURRTASK = h.TASKQUEUE.back().ID;
         return NCURRTASK;
@@ -174,6 +177,27 @@ protected:
 
 private:
     mutable long m_currentHeader = 0;
+
+    // The ids in use in a header's queue, so that adding a task does not walk its queue. The
+    // queue is the program's to change too: a count that no longer matches it (a task
+    // removed) makes the set again from the queue.
+    struct TaskIds {
+        size_t count = 0;
+        std::unordered_set<long> ids;
+    };
+    std::unordered_map<long, TaskIds> m_taskIds; // by header id
+
+    TaskIds& taskIds(const Header& h)
+    {
+        TaskIds& known = m_taskIds[h.ID];
+        if (known.count != h.TASKQUEUE.size() || known.ids.size() != h.TASKQUEUE.size()) {
+            known.ids.clear();
+            for (const Task& x : h.TASKQUEUE)
+                known.ids.insert(x.ID);
+            known.count = h.TASKQUEUE.size();
+        }
+        return known;
+    }
 
     long newId(const std::function<bool(long)>& taken)
     {

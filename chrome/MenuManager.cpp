@@ -10,6 +10,7 @@
 
 #include "chrome/Menus.h"
 #include "chrome/TooltipManager.h"
+#include "runtime/CallOut.h"
 
 namespace {
 std::vector<CFCMENUMANAGER*>& managers()
@@ -57,9 +58,9 @@ void CFCMENUMANAGER::onTriggered(QWidget* source, QAction* action)
     // A menu passes on what its sub-menus chose; the menu holding the entry answers for it.
     if (!source->actions().contains(action))
         return;
-    const CFCMENUBASE::CallOut inside;
+    const CFCMENUBASE::InHandling inside;
     if (const CFCMENUITEM* item = CFCMENUITEM::fromAction(action))
-        ONCOMMAND(item->ID);
+        CallOut(this).survives([&] { ONCOMMAND(item->ID); });
 }
 
 void CFCMENUMANAGER::menuGone(CFCMENUBASE& menu)
@@ -114,7 +115,7 @@ CFCMENUITEM* CFCMENUMANAGER::GETANYTOPLEVELITEMBYHWND(const QWidget* window) con
 void CFCMENUMANAGER::ONCOMMAND(long id)
 {
     if (CFCMENUITEM* item = GETMENUITEMBYID(id))
-        item->ONCLICK();
+        CallOut(this).survives([&] { item->ONCLICK(); });
 }
 
 void CFCMENUMANAGER::ONINITMENUPOPUP(const QWidget* popup) { popupChanged(popup, true); }
@@ -127,13 +128,9 @@ void CFCMENUMANAGER::popupChanged(const QWidget* popup, bool opened)
     if (own != MQ.end()) {
         // The hook may delete its menu, another registered one, this manager or the window:
         // the list is read afresh after it, and only while the manager is there.
-        const QPointer<CFCMENUMANAGER> alive(this);
-        const CFCMENUBASE::CallOut inside;
-        if (opened)
-            (*own)->ONINITMENUPOPUP();
-        else
-            (*own)->ONUNINITMENUPOPUP();
-        if (!alive)
+        const CFCMENUBASE::InHandling inside;
+        CFCMENUBASE* menu = *own;
+        if (!CallOut(this).survives([&] { opened ? menu->ONINITMENUPOPUP() : menu->ONUNINITMENUPOPUP(); }))
             return;
     }
     for (CFCMENUBASE* m : MQ)

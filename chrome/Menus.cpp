@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QVariant>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "chrome/MenuManager.h"
 #include "chrome/MenuManager.h"
 #include "chrome/MenuWidgets.h"
+#include "runtime/CallOut.h"
 #include "runtime/WindowManager.h"
 
 namespace {
@@ -35,7 +37,7 @@ CFCMENUITEM::~CFCMENUITEM()
         std::erase(MENU->MIQ, this);
     if (SUBMENU)
         std::erase(SUBMENU->m_attachedTo, this);
-    delete m_action.data();
+    forget();
 }
 
 CFCMENUITEM* CFCMENUITEM::fromAction(const QAction* action)
@@ -81,7 +83,17 @@ long CFCMENUITEM::INSERTSEPARATORBYPOS(CFCMENUBASE& menu, int position)
 
 void CFCMENUITEM::forget()
 {
-    delete m_action.data();
+    // Qt may be about to activate the action (the item chosen with Return, deleted by the
+    // menu's closing hook): it leaves its menus now, no longer names this item, and goes once
+    // that handling is over.
+    if (QAction* action = m_action.data()) {
+        action->setProperty(ItemProperty, QVariant());
+        action->disconnect();
+        for (QObject* holder : action->associatedObjects())
+            if (auto* widget = qobject_cast<QWidget*>(holder))
+                widget->removeAction(action);
+        action->deleteLater();
+    }
     m_action = nullptr;
     MENU = nullptr;
 }
@@ -347,9 +359,39 @@ void CFCMENUBASE::adopt(QWidget* widget)
     m_style = std::make_unique<MenuLookStyle>(m_painter);
     widget->setStyle(m_style.get());
     if (auto* popup = qobject_cast<QMenu*>(widget)) {
-        QObject::connect(popup, &QMenu::aboutToShow, popup, [popup] { CFCMENUMANAGER::popupOpening(popup); });
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [popup] { opening(popup); });
         QObject::connect(popup, &QMenu::aboutToHide, popup, [popup] { CFCMENUMANAGER::popupClosed(popup); });
     }
+}
+
+void CFCMENUBASE::opening(QMenu* popup)
+{
+    // Opened by a menu bar or a parent menu from its own handling (a click, a key), Qt goes on
+    // with that widget after the opening hook, which may delete the window holding it: the
+    // hook runs once that handling is over, and a menu whose opener went with it closes.
+    QPointer<QWidget> opener;
+    for (QObject* holder : popup->menuAction()->associatedObjects()) {
+        QAction* active = nullptr;
+        if (auto* bar = qobject_cast<QMenuBar*>(holder))
+            active = bar->activeAction();
+        else if (auto* parent = qobject_cast<QMenu*>(holder); parent && parent != popup)
+            active = parent->activeAction();
+        if (active && active->menu() == popup)
+            opener = static_cast<QWidget*>(holder);
+    }
+    if (!opener)
+        return CFCMENUMANAGER::popupOpening(popup);
+    QMetaObject::invokeMethod(
+        popup,
+        [popup, opener] {
+            if (!popup->isVisible())
+                return;
+            if (!CallOut(popup).survives([&] { CFCMENUMANAGER::popupOpening(popup); }))
+                return;
+            if (!opener && popup->isVisible())
+                popup->hide();
+        },
+        Qt::QueuedConnection);
 }
 
 long CFCMENUBASE::KILL()

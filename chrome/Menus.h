@@ -172,15 +172,16 @@ public:
 
     // While one lives, the program's code runs from inside a menu's handling: a menu it kills
     // goes once that handling is over.
-    struct CallOut {
-        CallOut() { ++s_callOuts; }
-        ~CallOut() { --s_callOuts; }
-        CallOut(const CallOut&) = delete;
-        CallOut& operator=(const CallOut&) = delete;
+    struct InHandling {
+        InHandling() { ++s_callOuts; }
+        ~InHandling() { --s_callOuts; }
+        InHandling(const InHandling&) = delete;
+        InHandling& operator=(const InHandling&) = delete;
     };
 
 protected:
     void adopt(QWidget* widget);
+    static void opening(QMenu* popup);
 
 private:
     friend class CFCMENUITEM;

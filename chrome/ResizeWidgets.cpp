@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -133,13 +134,19 @@ void WidgetResizeAccess::refresh(int number)
 bool WidgetResizeAccess::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt must still see the resize itself, so the resizer's answer never swallows it.
+    // A resizer hook that deleted the window leaves the event taken: Qt would hand it to the
+    // window next.
     if (watched == m_window && m_resizer)
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::WindowActivate:
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
+            const QPointer<QObject> target(watched);
             m_resizer->TAKERESIZEEVENT();
+            if (!target)
+                return true;
             break;
+        }
         default:
             break;
         }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "extensions/CriticalSection.h"
+#include "runtime/CallOut.h"
 
 namespace MH {
 
@@ -115,7 +116,8 @@ QRect placeWindow(QRect orig, QPoint now, int fw, int fh, int median, const QStr
 
 RESIZEWINDOWCLASS::~RESIZEWINDOWCLASS()
 {
-    if (m_window)
+    // The window may have gone first (a hook deleted it), its controls' access with it.
+    if (m_window && !m_windowLife.expired())
         m_window->listen(nullptr);
 }
 
@@ -124,6 +126,7 @@ void RESIZEWINDOWCLASS::INIT(RESIZEFRAMECLASS& frame, ResizeAccess& window, int 
 {
     m_frame = &frame;
     m_window = &window;
+    m_windowLife = window.lifeToken();
     const QRect now = window.windowRect();
     ORIGWINX = now.x();
     ORIGWINY = now.y();
@@ -233,7 +236,10 @@ int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
     const int w = size.width(), h = size.height();
     if (w == LASTWINW && h == LASTWINH && !force)
         return 0;
-    BEFORERESIZE();
+    // The hooks may delete this resizer or its window: nothing done, as far as the caller
+    // goes, once either went.
+    if (!CallOut(this, m_window).survives([&] { BEFORERESIZE(); }))
+        return 0;
     const int dx = w - ORIGWINW, dy = h - ORIGWINH;
     const int before = rowSum();
     m_window->beginBatch();
@@ -244,7 +250,8 @@ int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
     const int result = rowSum() != before ? 2 : 1;
     LASTWINW = w;
     LASTWINH = h;
-    AFTERRESIZE();
+    if (!CallOut(this, m_window).survives([&] { AFTERRESIZE(); }))
+        return 0;
     return result;
 }
 
@@ -278,7 +285,9 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
 {
     if (!m_window || !m_frame)
         return;
-    BEFORERESIZE();
+    const CallOut life(this, m_window);
+    if (!CallOut(this, m_window).survives([&] { BEFORERESIZE(); }))
+        return;
     if (makeResizable)
         m_window->setResizable();
     int minW = -1, maxW = -1, minH = -1, maxH = -1;
@@ -313,15 +322,16 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
     } else if (target != now) {
         const bool sized = target.size() != now.size();
         m_window->setWindowRect(target);
-        if (sized)
+        if (sized && life.alive())
             RESIZECONTROLS(false);
     }
-    AFTERRESIZE();
+    if (life.alive())
+        CallOut(this).survives([&] { AFTERRESIZE(); });
 }
 
 void RESIZEWINDOWCLASS::KILL()
 {
-    if (m_window)
+    if (m_window && !m_windowLife.expired())
         m_window->listen(nullptr);
     m_controls.clear();
 }
@@ -441,8 +451,10 @@ void SPLITWINDOWCLASS::TAKEMOUSEUP()
 {
     if (!m_dragging)
         return;
-    APPLYMOVE();
+    // Un-filled first: the move ends in the resizer's hook, which may delete this bar object
+    // or the window.
     m_window->setFill(REGIONCONTROL, false);
+    APPLYMOVE();
 }
 
 void SPLITWINDOWCLASS::APPLYMOVE()
@@ -511,7 +523,7 @@ void SPLITWINDOWCLASS::APPLYMOVE()
         m_window->refresh(c.control);
     }
     if (m_resize)
-        m_resize->AFTERRESIZE();
+        CallOut(this, m_window).survives([&] { m_resize->AFTERRESIZE(); });
 }
 
 } // namespace MH

@@ -20,7 +20,7 @@ namespace MH {
 class RESIZEWINDOWCLASS;
 
 // What the resizer and its splitters need of a window, by control number.
-class ResizeAccess {
+class ResizeAccess : public LifeToken {
 public:
     virtual ~ResizeAccess() = default;
     virtual QRect windowRect() const = 0; // x, y, width, height
@@ -103,7 +103,7 @@ QRect layoutControl(const ResizeControl& c, const QRect& current, int dx, int dy
 QRect placeWindow(QRect orig, QPoint now, int fw, int fh, int median, const QString& hMode, const QString& vMode,
                   int hMargin, int vMargin);
 
-class RESIZEWINDOWCLASS {
+class RESIZEWINDOWCLASS : public LifeToken {
 public:
     virtual ~RESIZEWINDOWCLASS();
 
@@ -153,6 +153,7 @@ private:
 
     RESIZEFRAMECLASS* m_frame = nullptr;
     ResizeAccess* m_window = nullptr;
+    std::weak_ptr<const void> m_windowLife;
     std::vector<ResizeControl> m_controls; // by control number
 };
 

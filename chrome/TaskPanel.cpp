@@ -417,7 +417,8 @@ void POTASKPANELCLASS::TAKESCROLLEVENT(int code, int step, int page, int maximum
     }
     pos = std::min(pos, maximum - page + 1);
     SCROLLPOS = std::max(pos, 0);
-    REFRESH();
+    if (m_host)
+        m_host->scrolled();
 }
 
 void POTASKPANELCLASS::CHECKMIMICS(long control, const QString& text, const QString& icon, bool visible)
@@ -459,16 +460,17 @@ TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureTex
     TaskPanelLayout out;
     const int L = panel.NLEFTMARGIN, R = width - panel.NRIGHTMARGIN;
     int y = panel.NTOPMARGIN;
-    for (HEADERQ& h : panel.headers()) {
+    for (size_t hi = 0; hi < panel.headers().size(); ++hi) {
+        HEADERQ& h = panel.headers()[hi];
         if (!h.ISVISIBLE)
             continue;
         if (h.ISBOXED) {
             h.MOUSERECT = {L, y, R, y};
-            out.rows.push_back({h.ID, 0, QRect(L, y, R - L, 1)});
+            out.rows.push_back({h.ID, 0, QRect(L, y, R - L, 1), 0, false, hi, 0});
             y += 1;
         } else {
             h.MOUSERECT = {L, y, R, y + 25};
-            out.rows.push_back({h.ID, 0, QRect(L, y, R - L, 30)});
+            out.rows.push_back({h.ID, 0, QRect(L, y, R - L, 30), 0, false, hi, 0});
             y += 30;
         }
         if (!h.ISEXPANDED || h.TASKQUEUE.empty()) {
@@ -477,7 +479,8 @@ TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureTex
             const int rh = std::max(h.ICONSIZES + 1, 20);
             const int first = y;
             bool any = false;
-            for (TASKQ& t : h.TASKQUEUE) {
+            for (size_t ti = 0; ti < h.TASKQUEUE.size(); ++ti) {
+                TASKQ& t = h.TASKQUEUE[ti];
                 if (!t.ISVISIBLE)
                     continue;
                 any = true;
@@ -489,7 +492,7 @@ TaskPanelLayout layoutPanel(POTASKPANELCLASS& panel, int width, const MeasureTex
                 const bool wrapped = measured > rh && h.WORDWRAP && panel.WORDWRAP;
                 const int rowHeight = wrapped ? measured + 6 : rh;
                 t.MOUSERECT = {L, y, R, y + rowHeight};
-                out.rows.push_back({h.ID, t.ID, QRect(L, y, R - L, rowHeight), column ? rh : 0, wrapped});
+                out.rows.push_back({h.ID, t.ID, QRect(L, y, R - L, rowHeight), column ? rh : 0, wrapped, hi, ti});
                 y += rowHeight;
             }
             if (any)

@@ -65,6 +65,8 @@ class TaskPanelHost {
 public:
     virtual ~TaskPanelHost() = default;
     virtual void refresh() = 0;
+    // The panel scrolled (SCROLLPOS changed) and nothing else: what is laid out stays.
+    virtual void scrolled() { refresh(); }
     // A task mirrors (or no longer mirrors) the button with this control number.
     virtual void attachMimic(long control) = 0;
     virtual void detachMimic(long control) = 0;
@@ -230,6 +232,9 @@ struct TaskPanelLayout {
         QRect rect;        // band (30 high) or row
         int iconColumn = 0;
         bool wrapped = false;
+        // Where the header and the task lay in the panel's lists when laid out: a row is
+        // painted without a search (checked against the ids, the lists being the program's).
+        size_t headerAt = 0, taskAt = 0;
     };
     struct Block {
         int top, bottom; // the task block of an expanded group, frame included

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <QApplication>
 #include <QHelpEvent>
@@ -201,6 +202,21 @@ void TaskPanelView::readMimics()
 }
 
 // ---- layout and scrolling ------------------------------------------------------------------------
+
+void TaskPanelView::scrolled()
+{
+    // A step of the wheel or the bar moves what is shown; the layout stays as it is.
+    if (m_panelGone)
+        return;
+    if (m_layout.estimated)
+        return refresh();
+    const int page = viewport()->height();
+    m_panel.SCROLLPOS = m_layout.height > page ? std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page) : 0;
+    verticalScrollBar()->setValue(m_panel.SCROLLPOS);
+    viewport()->update();
+    if (m_balloon)
+        syncBalloonTools();
+}
 
 void TaskPanelView::makeExact()
 {
@@ -433,17 +449,27 @@ void TaskPanelView::paintEvent(QPaintEvent* event)
     // Only the rows in the part being painted (with the few pixels a header draws above its
     // band): a panel of a thousand tasks shows a few dozen.
     const QRect painted = event->rect().translated(0, m_panel.SCROLLPOS).adjusted(0, -8, 0, 8);
-    for (const TaskPanelLayout::Row& row : m_layout.rows) {
-        if (row.rect.bottom() < painted.top() || row.rect.top() > painted.bottom())
-            continue;
-        const HEADERQ* h = m_panel.header(row.header);
+    // The rows lie top to bottom: the first one reaching the painted part is searched for.
+    const auto first = std::partition_point(m_layout.rows.begin(), m_layout.rows.end(), [&](const TaskPanelLayout::Row& row) {
+        return row.rect.bottom() < painted.top();
+    });
+    const auto& headers = m_panel.headers();
+    for (auto it = first; it != m_layout.rows.end() && it->rect.top() <= painted.bottom(); ++it) {
+        const TaskPanelLayout::Row& row = *it;
+        const HEADERQ* h = row.headerAt < headers.size() && headers[row.headerAt].ID == row.header
+                               ? &headers[row.headerAt]
+                               : m_panel.header(row.header);
         if (!h)
             continue;
         if (row.task == 0) {
             drawHeader(p, *h, row.rect);
-        } else if (const TASKQ* t = m_panel.peekTask(row.header, row.task)) {
-            drawTask(p, *h, *t, row);
+            continue;
         }
+        const TASKQ* t = row.taskAt < h->TASKQUEUE.size() && h->TASKQUEUE[row.taskAt].ID == row.task
+                             ? &h->TASKQUEUE[row.taskAt]
+                             : m_panel.peekTask(row.header, row.task);
+        if (t)
+            drawTask(p, *h, *t, row);
     }
 }
 

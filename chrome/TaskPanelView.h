@@ -36,6 +36,7 @@ public:
     bool layoutExact() const { return !m_layout.estimated; }
 
     void refresh() override;
+    void scrolled() override;
     void attachMimic(long control) override;
     void detachMimic(long control) override;
     void postAccepted(long control) override;

@@ -27,6 +27,7 @@
 #include "chrome/ControlStates.h"
 #include "chrome/GdiClass.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 using namespace tbstate;
 
@@ -195,6 +196,7 @@ CFCTOOLBAR::CFCTOOLBAR() = default;
 
 CFCTOOLBAR::~CFCTOOLBAR()
 {
+    closeMenus();
     m_tt.KILL();
     for (auto& [id, button] : TBRB)
         if (button && button->TOOLBAR == this)
@@ -206,6 +208,9 @@ QToolBar* CFCTOOLBAR::CREATETOOLBAR(QWidget* parent, long style, long tooltipSty
     STYLE = style;
     PARENTHWND = parent;
     m_toolbar = new QToolBar(parent);
+    // A drop-down menu open in its own loop while the toolbar or its window goes (a timer of
+    // the program's) closes with them.
+    connect(m_toolbar, &QObject::destroyed, this, &CFCTOOLBAR::closeMenus);
     if (style & CCS_VERT)
         m_toolbar->setOrientation(Qt::Vertical);
     m_toolbar->setObjectName(QStringLiteral("CfcToolbar"));
@@ -559,7 +564,7 @@ void CFCTOOLBAR::ONRESET()
 void CFCTOOLBAR::ONTOOLBARCHANGE()
 {
     REFRESHTOOLTIPS();
-    emit layoutChanged();
+    CallOut(this).survives([&] { emit layoutChanged(); });
 }
 
 long CFCTOOLBAR::SAVESTATETOFILE(const QString& file) { return writeFile(file, m_layout) ? 1 : 0; }
@@ -700,13 +705,20 @@ void CFCTOOLBAR::runCommand(long id)
 {
     // Nothing of the toolbar is touched once the command is done unless the toolbar is still
     // there.
-    const QPointer<CFCTOOLBAR> alive(this);
+    const CallOut life(this);
     if (manager)
         manager->TAKECOMMAND(*this, id);
     else if (CFCTBRBUTTON* button = GETBUTTONBYID(id))
-        button->ONCOMMAND();
-    if (alive)
-        emit command(id);
+        CallOut(this).survives([&] { button->ONCOMMAND(); });
+    if (life.alive())
+        CallOut(this).survives([&] { emit command(id); });
+}
+
+void CFCTOOLBAR::closeMenus()
+{
+    for (auto& [id, button] : TBRB)
+        if (button && button->TOOLBAR == this && button->m_menu && button->m_menu->isVisible())
+            button->m_menu->hide();
 }
 
 bool CFCTOOLBAR::isDropDown(long id) const
@@ -738,11 +750,14 @@ void CFCTOOLBAR::dropDown(long id)
     if (button && button->m_menu && std::exchange(menuFilled, nullptr) == button->m_menu.get())
         return;
     QMenu* const before = std::exchange(menuOpening, button ? button->m_menu.get() : nullptr);
-    if (manager)
-        manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_DROPDOWN, id);
-    else if (button && button->m_menu)
-        button->ONDROPDOWN(*button->m_menu);
-    menuOpening = before;
+    const bool alive = CallOut(this).survives([&] {
+        if (manager)
+            manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_DROPDOWN, id);
+        else if (button && button->m_menu)
+            button->ONDROPDOWN(*button->m_menu);
+    });
+    if (alive)
+        menuOpening = before;
 }
 
 void CFCTOOLBAR::sync()
@@ -1289,7 +1304,7 @@ bool CFCTOOLBAR::CUSTOMIZEDIALOG()
     if (manager)
         manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_TOOLBARCHANGE);
     else
-        ONTOOLBARCHANGE();
+        CallOut(this).survives([&] { ONTOOLBARCHANGE(); });
     return true;
 }
 
@@ -1306,7 +1321,7 @@ void CFCTOOLBARMANAGER::TAKECOMMAND(CFCTOOLBAR& toolbar, long id)
     for (const auto& t : TBRQ)
         if (t == &toolbar) {
             if (CFCTBRBUTTON* button = toolbar.GETBUTTONBYID(id))
-                button->ONCOMMAND();
+                CallOut(this, &toolbar).survives([&] { button->ONCOMMAND(); });
             return;
         }
 }
@@ -1315,8 +1330,8 @@ long CFCTOOLBARMANAGER::TAKENOTIFY(CFCTOOLBAR& toolbar, long code, long item, CF
 {
     switch (code) {
     case TBN_INITCUSTOMIZE: return 1; // no help button
-    case TBN_TOOLBARCHANGE: toolbar.ONTOOLBARCHANGE(); return 0;
-    case TBN_RESET: toolbar.ONRESET(); return 0;
+    case TBN_TOOLBARCHANGE: CallOut(this, &toolbar).survives([&] { toolbar.ONTOOLBARCHANGE(); }); return 0;
+    case TBN_RESET: CallOut(this, &toolbar).survives([&] { toolbar.ONRESET(); }); return 0;
     default: break;
     }
     bool registered = false;
@@ -1329,7 +1344,7 @@ long CFCTOOLBARMANAGER::TAKENOTIFY(CFCTOOLBAR& toolbar, long code, long item, CF
         CFCTBRBUTTON* button = toolbar.GETBUTTONBYID(item);
         if (!button || !button->menu())
             return 0;
-        button->ONDROPDOWN(*button->menu());
+        CallOut(this, &toolbar).survives([&] { button->ONDROPDOWN(*button->menu()); });
         return 0;
     }
     case TBN_QUERYDELETE:

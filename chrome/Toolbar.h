@@ -206,6 +206,7 @@ private:
     std::vector<CFC_TBBUTTON> savedLayout() const;
     // Lays every button out afresh.
     void sync();
+    void closeMenus();
     // The same once the event being handled is over, so that many changes cost one layout;
     // what reads the buttons' widgets lays them out first.
     void syncLater();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "chrome/ChromeGlobals.h"
+#include "runtime/CallOut.h"
 
 namespace cfctip {
 
@@ -144,14 +145,11 @@ QWidget* CFCTOOLTIPSCLASS::CREATETOOLTIP(long style)
     HWNDTT = new TipWindow(PARENTHWND);
     connect(HWNDTT->text, &QLabel::linkActivated, this, [this](const QString& link) {
         // A slot may delete this control (its tip window with it).
-        const QPointer<CFCTOOLTIPSCLASS> alive(this);
-        emit linkActivated(link);
-        if (!alive || !HWNDTT)
+        if (!CallOut(this).survives([&] { emit linkActivated(link); }) || !HWNDTT)
             return;
-        if (notifiesItself)
-            ONLINKCLICK(OnLinkClick);
-        else
-            CFCTOOLTIPMANAGERCLASS::instance().ONLINKCLICK(HWNDTT);
+        CallOut(this).survives([&] {
+            notifiesItself ? ONLINKCLICK(OnLinkClick) : CFCTOOLTIPMANAGERCLASS::instance().ONLINKCLICK(HWNDTT);
+        });
     });
     if (!notifiesItself)
         CFCTOOLTIPMANAGERCLASS::instance().ADDTOOLTIP(this);
@@ -332,14 +330,20 @@ long CFCTOOLTIPSCLASS::GETBUBBLESIZE(long id, long& width, long& height) const
     const Tool* tool = find(id);
     if (!tool || !HWNDTT)
         return 0;
-    const QString text = textOf(*tool);
-    if (text.isEmpty())
+    const std::optional<QString> text = textOf(*tool);
+    if (!text || !HWNDTT)
+        return 0;
+    if (text->isEmpty())
         return -1;
-    HWNDTT->text->setText(text);
+    HWNDTT->text->setText(*text);
     const QSize size = HWNDTT->sizeHint();
     if (m_hasCurrent && HWNDTT->isVisible())
-        if (const Tool* current = find(m_current))
-            HWNDTT->text->setText(textOf(*current));
+        if (const Tool* current = find(m_current)) {
+            const std::optional<QString> shown = textOf(*current);
+            if (!shown || !HWNDTT)
+                return 0;
+            HWNDTT->text->setText(*shown);
+        }
     width = size.width();
     height = size.height();
     return long(width | (height << 16));
@@ -419,7 +423,10 @@ void CFCTOOLTIPSCLASS::UPDATE()
     if (!HWNDTT || !HWNDTT->isVisible() || !m_hasCurrent)
         return;
     if (const Tool* tool = find(m_current)) {
-        HWNDTT->text->setText(textOf(*tool));
+        const std::optional<QString> text = textOf(*tool);
+        if (!text || !HWNDTT)
+            return;
+        HWNDTT->text->setText(*text);
         HWNDTT->placeAt(HWNDTT->balloon ? m_pendingPos : m_pendingPos - QPoint(2, 20));
     }
 }
@@ -445,10 +452,10 @@ QWidget* CFCTOOLTIPSCLASS::tooltipWindow() const { return HWNDTT; }
 void CFCTOOLTIPSCLASS::tooltipNotify(long code)
 {
     switch (code) {
-    case OnPop: ONPOP(code); break;
-    case OnShow: ONSHOW(code); break;
-    case OnLinkClick: ONLINKCLICK(code); break;
-    case OnUpdate: ONUPDATE(code); break;
+    case OnPop: CallOut(this).survives([&] { ONPOP(code); }); break;
+    case OnShow: CallOut(this).survives([&] { ONSHOW(code); }); break;
+    case OnLinkClick: CallOut(this).survives([&] { ONLINKCLICK(code); }); break;
+    case OnUpdate: CallOut(this).survives([&] { ONUPDATE(code); }); break;
     default: break;
     }
 }
@@ -481,25 +488,33 @@ const CFCTOOLTIPSCLASS::Tool* CFCTOOLTIPSCLASS::toolAt(const QPoint& pos) const
     return whole;
 }
 
-QString CFCTOOLTIPSCLASS::textOf(const Tool& tool) const
+std::optional<QString> CFCTOOLTIPSCLASS::textOf(const Tool& tool) const
 {
     if (tool.text)
         return *tool.text;
-    return m_texts ? m_texts->needText(tool.id) : QString();
+    if (!m_texts)
+        return QString();
+    // The program's answer may delete this control.
+    const long id = tool.id;
+    QString text;
+    if (!CallOut(this).survives([&] { text = m_texts->needText(id); }))
+        return std::nullopt;
+    return text;
 }
 
-void CFCTOOLTIPSCLASS::show(const Tool& tool, const QPoint& globalPos)
+void CFCTOOLTIPSCLASS::show(const Tool& shownTool, const QPoint& globalPos, std::optional<QString> asked)
 {
     if (!HWNDTT || !m_active)
         return;
-    const QString text = textOf(tool);
-    if (text.isEmpty())
+    const Tool tool = shownTool; // the answer for its text may change the list of tools
+    const std::optional<QString> text = asked ? asked : textOf(tool);
+    if (!text || text->isEmpty() || !HWNDTT)
         return;
     const bool links = tool.flags & TTF_PARSELINKS;
     HWNDTT->text->setTextFormat(links ? Qt::RichText : Qt::PlainText);
     HWNDTT->text->setOpenExternalLinks(false);
     HWNDTT->text->setTextInteractionFlags(links ? Qt::LinksAccessibleByMouse : Qt::NoTextInteraction);
-    HWNDTT->text->setText(text);
+    HWNDTT->text->setText(*text);
     m_current = tool.id;
     m_hasCurrent = true;
     m_pendingPos = globalPos;
@@ -513,14 +528,9 @@ void CFCTOOLTIPSCLASS::show(const Tool& tool, const QPoint& globalPos)
     if (!m_tracking)
         m_autopopTimer.start(int(GETAUTOPOPTIME()));
     if (!wasVisible) {
-        const QPointer<CFCTOOLTIPSCLASS> alive(this);
-        emit shown(tool.id);
-        if (!alive || !HWNDTT)
+        if (!CallOut(this).survives([&] { emit shown(tool.id); }) || !HWNDTT)
             return;
-        if (notifiesItself)
-            ONSHOW(OnShow);
-        else
-            CFCTOOLTIPMANAGERCLASS::instance().ONSHOW(HWNDTT);
+        CallOut(this).survives([&] { notifiesItself ? ONSHOW(OnShow) : CFCTOOLTIPMANAGERCLASS::instance().ONSHOW(HWNDTT); });
     }
 }
 
@@ -531,14 +541,9 @@ void CFCTOOLTIPSCLASS::hideTip()
         HWNDTT->hide();
     m_hasCurrent = false;
     if (wasVisible) {
-        const QPointer<CFCTOOLTIPSCLASS> alive(this);
-        emit popped();
-        if (!alive || !HWNDTT)
+        if (!CallOut(this).survives([&] { emit popped(); }) || !HWNDTT)
             return;
-        if (notifiesItself)
-            ONPOP(OnPop);
-        else
-            CFCTOOLTIPMANAGERCLASS::instance().ONPOP(HWNDTT);
+        CallOut(this).survives([&] { notifiesItself ? ONPOP(OnPop) : CFCTOOLTIPMANAGERCLASS::instance().ONPOP(HWNDTT); });
     }
 }
 
@@ -572,10 +577,21 @@ bool CFCTOOLTIPSCLASS::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const Tool* tool = m_active ? toolAt(help->pos()) : nullptr;
-        if (!tool || textOf(*tool).isEmpty())
+        if (!tool)
+            break;
+        // Asked once per tip shown; an answer that deleted this control leaves the event to
+        // the window, if that is still there.
+        const long id = tool->id;
+        const std::optional<QString> text = textOf(*tool);
+        if (!target)
+            return true;
+        if (!text)
+            return false;
+        tool = find(id);
+        if (!tool || text->isEmpty() || !HWNDTT)
             break;
         m_wait.stop();
-        show(*tool, help->globalPos());
+        show(*tool, help->globalPos(), text);
         return true; // the parent's own tooltip would cover this one
     }
     case QEvent::HoverMove:

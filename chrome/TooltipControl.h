@@ -180,8 +180,11 @@ private:
     const Tool* find(long id) const;
     Tool* find(long id);
     const Tool* toolAt(const QPoint& pos) const;
-    QString textOf(const Tool& tool) const;
-    void show(const Tool& tool, const QPoint& globalPos);
+    // The tool's text, asking the program for it where the tool has none; nothing when the
+    // answer deleted this control.
+    std::optional<QString> textOf(const Tool& tool) const;
+    // `asked`: the text already asked for this showing.
+    void show(const Tool& tool, const QPoint& globalPos, std::optional<QString> asked = std::nullopt);
     void hideTip();
     void applyLook();
     static ToolInfo infoOf(const Tool& tool);

@@ -28,6 +28,7 @@
 #include <QToolTip>
 
 #include "chrome/TooltipControl.h"
+#include "runtime/CallOut.h"
 #include <QVBoxLayout>
 
 using namespace ptb;
@@ -1735,10 +1736,10 @@ void VOROVEVEVCLASS::hotKeyRemoved(long)
 
 void VOROVEVEVCLASS::TAKEEVENT(long event, long band, long id, long value, int button)
 {
-    const auto life = lifeToken();
+    const CallOut life(*this);
     Model::TAKEEVENT(event, band, id, value, button);
-    if (!life.expired())
-        emit itemEvent(event, band, id, value, button);
+    if (life.alive())
+        CallOut(this).survives([&] { emit itemEvent(event, band, id, value, button); });
 }
 
 // ---------------------------------------------------------------- combo boxes, hosted controls, mirrors

@@ -7,6 +7,7 @@
 
 #include "chrome/GdiClass.h"
 #include "controls/TrayIcon.h"
+#include "runtime/CallOut.h"
 
 WINDOWEXTENDERCLASS::WINDOWEXTENDERCLASS(QObject* parent) : QObject(parent)
 {
@@ -172,7 +173,7 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
         {
             // A handler of closingDown may delete this extender: the window closes all the same.
             const QPointer<QWidget> window = m_window;
-            emit closingDown();
+            CallOut(this).survives([&] { emit closingDown(); });
             if (window)
                 window->close();
         }
@@ -230,7 +231,11 @@ int WINDOWEXTENDERCLASS::QUERYENDSESSION()
 {
     if (!ALLOWSHUTDOWN)
         return 0;
-    ONSHUTDOWN = PROCESSSHUTDOWN() != 0;
+    // The program's answer may delete this extender: nothing here then objects to the end.
+    int answer = 0;
+    if (!CallOut(this).survives([&] { answer = PROCESSSHUTDOWN(); }))
+        return 1;
+    ONSHUTDOWN = answer != 0;
     return ONSHUTDOWN ? 1 : 0;
 }
 
@@ -246,7 +251,11 @@ void WINDOWEXTENDERCLASS::commitData(QSessionManager& manager)
 {
     if (!m_window)
         return;
-    if (QUERYENDSESSION() == 0) {
+    // An extender deleted by its shutdown hook has no window to close down.
+    int may = 0;
+    if (!CallOut(this).survives([&] { may = QUERYENDSESSION(); }))
+        return;
+    if (may == 0) {
         if (manager.allowsInteraction())
             manager.cancel();
         return;

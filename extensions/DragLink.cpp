@@ -8,6 +8,7 @@
 #include "runtime/KeptRecord.h"
 #include "runtime/RelationManager.h"
 #include "runtime/ViewManager.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -516,7 +517,11 @@ void M2M_CLASS::JOIN()
     primeLink();
     if (T.FM->PrimeRecord(true) != vrt::NoError)
         return;
-    if (!copyBufferToRight() || BEFOREJOINING() || T.FM->Update() != vrt::NoError) {
+    bool refused = !copyBufferToRight();
+    // The program's hook may delete this link.
+    if (!refused && !CallOut(*this).survives([&] { refused = BEFOREJOINING(); }))
+        return;
+    if (refused || T.FM->Update() != vrt::NoError) {
         T.FM->CancelAutoInc(T.RM);
         return;
     }
@@ -532,7 +537,8 @@ void M2M_CLASS::SEPARATE()
         return;
     if (m_filter)
         copyRightToBuffer();
-    if (BEFORESEPARATING())
+    bool refused = true;
+    if (!CallOut(*this).survives([&] { refused = BEFORESEPARATING(); }) || refused)
         return;
     const int rc = T.RM ? T.RM->Delete(false) : T.FM->DeleteRecord();
     if (rc != vrt::NoError)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "chrome/LifeToken.h"
+
 class QAbstractItemView;
 class QMimeData;
 
@@ -92,7 +94,7 @@ private:
 // A many-to-many relation shown as two lists: dragging a record of the "from" list onto the
 // "to" list adds a link record made from it (the pairs copy its fields); dragging a link
 // back from the "to" list, when both ways are on, deletes the link.
-class M2M_CLASS {
+class M2M_CLASS : public LifeToken {
 public:
     struct Side {
         vrt::RelationManager* RM = nullptr;

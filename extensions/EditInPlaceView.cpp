@@ -5,6 +5,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Pictures.h"
+#include "runtime/CallOut.h"
 
 #include <QAction>
 #include <QApplication>
@@ -324,7 +325,7 @@ bool EditInPlace::take(int action)
     }
     if (!m_control && m_list)
         m_list->setFocus();
-    emit finished(action);
+    CallOut(this).survives([&] { emit finished(action); });
     return true;
 }
 

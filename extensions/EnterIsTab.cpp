@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 namespace SSTF {
 
@@ -132,7 +133,7 @@ bool ENTRYLOCATORCLASS::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_control && event->type() == QEvent::KeyPress &&
         isEnter(static_cast<QKeyEvent*>(event)->key())) {
         if (m_accept)
-            m_accept(m_control->text());
+            CallOut(this).survives([&] { m_accept(m_control->text()); });
         return true; // the window's default button does not fire
     }
     return QObject::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -87,7 +88,7 @@ bool FilterBuilderModel::setData(const QModelIndex& index, const QVariant& value
         beginInsertRows({}, before, before);
         m_filter.insertCondition();
         endInsertRows();
-        emit conditionAdded(before);
+        CallOut(this).survives([&] { emit conditionAdded(before); });
     }
     return true;
 }

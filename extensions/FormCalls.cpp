@@ -2,6 +2,7 @@
 
 #include "runtime/Browse.h"
 #include "runtime/FileManager.h"
+#include "runtime/CallOut.h"
 
 #include <QCoreApplication>
 
@@ -317,7 +318,7 @@ bool BROWSECLASS::TAKEEVENT(QEvent* event)
     m_browse->refresh();
     // Only the browse whose call came back here is reset as a window; the others refresh.
     if (handled)
-        emit resetWindow();
+        CallOut(this).survives([&] { emit resetWindow(); });
     return handled;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/RequestCodes.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -463,7 +464,7 @@ void FORMCLASS::helpPressed()
         }
         m_reader.close();
         RESPONSE = 10;
-        emit closeForm(10);
+        CallOut(this).survives([&] { emit closeForm(10); });
         return;
     }
     if (m_current) {
@@ -480,7 +481,7 @@ void FORMCLASS::workPressed()
         if (WORK(true) == 2)
             SETQBEWINDOW();
         else
-            emit showRecord();
+            CallOut(this).survives([&] { emit showRecord(); });
         return;
     }
     // A value typed but not yet taken (the field was not left) is a criterion too.
@@ -498,7 +499,7 @@ void FORMCLASS::workPressed()
         SETPREVIEWWINDOW();
     } else if (r == 11 || r == 12) {
         RESPONSE = r;
-        emit closeForm(r);
+        CallOut(this).survives([&] { emit closeForm(r); });
     } else {
         UPDATEQBEWINDOW();
     }
@@ -511,7 +512,7 @@ void FORMCLASS::cancelPressed()
         SETQBEWINDOW();
         return;
     }
-    emit closeForm(2);
+    CallOut(this).survives([&] { emit closeForm(2); });
 }
 
 bool FORMCLASS::eventFilter(QObject* watched, QEvent* event)
@@ -653,7 +654,7 @@ void FORMCLASS::SETPREVIEWWINDOW()
     for (Control& c : m_controls)
         if (c.FEQ)
             setReadOnly(c.FEQ, true);
-    emit showRecord();
+    CallOut(this).survives([&] { emit showRecord(); });
 }
 
 void FORMCLASS::SETQBEWINDOW()

@@ -4,6 +4,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,7 +149,8 @@ void ValueWindow::accept()
     }
     // A refused entry beeps and has the focus; the window stays open.
     const auto refuse = [this](QLineEdit* e) {
-        emit beep();
+        if (!CallOut(this, e).survives([&] { emit beep(); }))
+            return;
         QApplication::beep();
         e->setFocus();
     };

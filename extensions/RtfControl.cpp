@@ -5,6 +5,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -683,7 +684,7 @@ bool RTFCONTROLCLASS::find(const QString& text, int flags)
     }
     QApplication::beep();
     const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-    emit notFound(message);
+    CallOut(this).survives([&] { emit notFound(message); });
     vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
     return false;
 }
@@ -727,7 +728,7 @@ int RTFCONTROLCLASS::replaceAll(const QString& text, const QString& with, int fl
     if (count == 0) {
         QApplication::beep();
         const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-        emit notFound(message);
+        CallOut(this).survives([&] { emit notFound(message); });
         vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
     }
     return count;

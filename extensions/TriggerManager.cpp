@@ -1,5 +1,7 @@
 #include "extensions/TriggerManager.h"
 
+#include "runtime/CallOut.h"
+
 namespace ext {
 
 TRIGGERMANAGER::~TRIGGERMANAGER()
@@ -23,7 +25,7 @@ void TRIGGERMANAGER::KILL()
         return;
     vrt::FileManager::unregisterCallback(*FILE, this);
     FILE = nullptr;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(*m_mutex);
     m_previous.reset();
 }
 
@@ -37,7 +39,8 @@ bool TRIGGERMANAGER::POSTDELETE(int&, QString&) { return true; }
 bool TRIGGERMANAGER::functionCalled(vrt::FileOperation op, vrt::FileManager& file, int& errorCode,
                                     std::string& errorText)
 {
-    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<std::recursive_mutex> mutex = m_mutex;
+    std::lock_guard lock(*mutex);
     BUFFER = file.BUFFER;
     PREVIOUSBUFFER = nullptr;
     if (SAVEPREVIOUSBUFFER && m_previous) {
@@ -48,12 +51,15 @@ bool TRIGGERMANAGER::functionCalled(vrt::FileOperation op, vrt::FileManager& fil
     RESULT = 0;
     QString message;
     bool go = true;
-    switch (op) {
-    case vrt::FileOperation::Insert: go = PREINSERT(errorCode, message); break;
-    case vrt::FileOperation::Update: go = PREUPDATE(errorCode, message); break;
-    case vrt::FileOperation::Delete: go = PREDELETE(errorCode, message); break;
-    case vrt::FileOperation::Read: break;
-    }
+    // The hook may delete this trigger: only the answer is used after it.
+    CallOut(*this).survives([&] {
+        switch (op) {
+        case vrt::FileOperation::Insert: go = PREINSERT(errorCode, message); break;
+        case vrt::FileOperation::Update: go = PREUPDATE(errorCode, message); break;
+        case vrt::FileOperation::Delete: go = PREDELETE(errorCode, message); break;
+        case vrt::FileOperation::Read: break;
+        }
+    });
     errorText = message.toStdString();
     return go;
 }
@@ -66,7 +72,7 @@ void TRIGGERMANAGER::functionDone(vrt::FileOperation op, vrt::FileManager& file,
         writeDone(op, file, result, code, text);
         return;
     }
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(*m_mutex);
     // The row as read: kept per manager (one per thread and declaration).
     if (SAVEPREVIOUSBUFFER && m_previous && FILE && FILE->ops.make) {
         auto& slot = (*m_previous)[&file];
@@ -81,17 +87,20 @@ void TRIGGERMANAGER::functionDone(vrt::FileOperation op, vrt::FileManager& file,
 bool TRIGGERMANAGER::writeDone(vrt::FileOperation op, vrt::FileManager& file, int result, int& errorCode,
                                std::string& errorText)
 {
-    std::lock_guard lock(m_mutex);
+    const std::shared_ptr<std::recursive_mutex> mutex = m_mutex;
+    std::lock_guard lock(*mutex);
     BUFFER = file.BUFFER;
     RESULT = result;
     QString message;
     bool go = true;
-    switch (op) {
-    case vrt::FileOperation::Insert: go = POSTINSERT(errorCode, message); break;
-    case vrt::FileOperation::Update: go = POSTUPDATE(errorCode, message); break;
-    case vrt::FileOperation::Delete: go = POSTDELETE(errorCode, message); break;
-    case vrt::FileOperation::Read: break;
-    }
+    CallOut(*this).survives([&] {
+        switch (op) {
+        case vrt::FileOperation::Insert: go = POSTINSERT(errorCode, message); break;
+        case vrt::FileOperation::Update: go = POSTUPDATE(errorCode, message); break;
+        case vrt::FileOperation::Delete: go = POSTDELETE(errorCode, message); break;
+        case vrt::FileOperation::Read: break;
+        }
+    });
     errorText = message.toStdString();
     return go;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "chrome/LifeToken.h"
 #include "runtime/FileManager.h"
 
 // Before-and-after hooks on every insert, update and delete made through the file and
@@ -17,7 +18,7 @@
 // such as Korbelsteen) are not seen.
 namespace ext {
 
-class TRIGGERMANAGER : public vrt::FileCallback {
+class TRIGGERMANAGER : public vrt::FileCallback, public LifeToken {
 public:
     TRIGGERMANAGER() = default;
     ~TRIGGERMANAGER() override;
@@ -52,8 +53,9 @@ public:
                    std::string& errorText) override;
 
 private:
-    // Recursive: a hook may KILL its own trigger, on the thread that holds it.
-    std::recursive_mutex m_mutex;
+    // Recursive: a hook may KILL its own trigger, on the thread that holds it. Shared: a hook
+    // may delete its own trigger, and the lock it is called under goes only after it.
+    std::shared_ptr<std::recursive_mutex> m_mutex = std::make_shared<std::recursive_mutex>();
     std::unique_ptr<std::map<vrt::FileManager*, std::shared_ptr<void>>> m_previous;
 };
 

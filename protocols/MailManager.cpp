@@ -4,6 +4,7 @@
 #include "runtime/RegionalTexts.h"
 
 #include "protocols/CurlLibrary.h"
+#include "runtime/CallOut.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -137,7 +138,9 @@ int MailManager::xferInfo(void* self, long long, long long now, long long, long 
         return 1;
     if (now != m->m_lastBytes) {
         m->m_lastBytes = now;
-        emit m->bytesArrived();
+        // A slot that deletes the manager ends its transfer.
+        if (!CallOut(m).survives([&] { emit m->bytesArrived(); }))
+            return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "protocols/ZipKit.h"
 #include "protocols/ZipLimits.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
@@ -570,10 +571,17 @@ bool ZipKit::raiseProgress(double fraction)
     if (percent <= m_lastPercent)
         return !m_abort;
     m_lastPercent = percent;
-    const auto sinks = m_sinks; // a handler may disconnect
-    for (const auto& [cookie, sink] : sinks) {
+    // A sink may disconnect itself or another, or delete this kit: the walk goes over a copy,
+    // each sink told only while it is still connected.
+    const auto sinks = m_sinks;
+    for (const auto& [cookie, copied] : sinks) {
+        const auto it = m_sinks.find(cookie);
+        if (it == m_sinks.end() || it->second != copied)
+            continue;
+        ZipKitSink* sink = it->second;
         bool abort = false;
-        sink->archiveProgress(percent, abort);
+        if (!CallOut(this).survives([&] { sink->archiveProgress(percent, abort); }))
+            return false;
         if (abort)
             m_abort = true;
     }

@@ -16,6 +16,7 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/SortMark.h"
 #include "runtime/WindowManager.h"
+#include "runtime/CallOut.h"
 
 namespace vrt {
 
@@ -142,7 +143,7 @@ void BrowseModel::completeIds(std::vector<qint64> ids)
     }
     if (wanted > known && columnCount() > 0)
         emit dataChanged(index(known, 0), index(std::min(shown, wanted) - 1, columnCount() - 1));
-    emit idsComplete();
+    CallOut(this).survives([&] { emit idsComplete(); });
 }
 
 QVariant BrowseModel::idAt(int row) const
@@ -417,7 +418,7 @@ void Browse::read()
     m_reading = false;
     // Lists that hang on this one's selection must see the record it moved to.
     if (m_listener && m_model.idAt(m_selected) != keep)
-        m_listener->selectionMoved();
+        CallOut(*this).survives([&] { m_listener->selectionMoved(); });
 }
 
 void Browse::startLoading(std::unique_ptr<IdReader> reader)
@@ -479,9 +480,10 @@ void Browse::completeIds()
             m_model.setIds(std::move(ids));
         }
         m_reading = false;
-        if (m_listener && m_model.idAt(m_selected) != keep)
-            m_listener->selectionMoved();
-        emit m_model.idsComplete();
+        if (m_listener && m_model.idAt(m_selected) != keep
+            && !CallOut(*this).survives([&] { m_listener->selectionMoved(); }))
+            return;
+        CallOut(&m_model).survives([&] { emit m_model.idsComplete(); });
         return;
     }
     m_model.completeIds(std::move(done->ids));
@@ -562,7 +564,7 @@ int Browse::ask(int request)
     if (m_editInPlace && (request == INSERT_RECORD || request == CHANGE_RECORD)) {
         if (request == CHANGE_RECORD && !selectedId().isValid())
             return REQUEST_CANCELLED;
-        return m_editInPlace(request) ? REQUEST_COMPLETED : REQUEST_CANCELLED;
+        return CallOut(*this).answerOr(false, [&] { return m_editInPlace(request); }) ? REQUEST_COMPLETED : REQUEST_CANCELLED;
     }
     const bool hasForm = m_window && m_updateNumber;
     QVariant id;
@@ -593,7 +595,7 @@ int Browse::ask(int request)
     if (hasForm) {
         response = m_window->run(m_updateNumber, request);
     } else if (request == DELETE_RECORD) {
-        const bool yes = m_deleteQuestion ? m_deleteQuestion()
+        const bool yes = m_deleteQuestion ? CallOut(*this).answerOr(false, [&] { return m_deleteQuestion(); })
                          : m_errors       ? m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN
                                   : vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
                                                  QStringLiteral("Confirm Delete"), Icon::Question,
@@ -609,8 +611,8 @@ int Browse::ask(int request)
     }
 
     if (response == REQUEST_COMPLETED) {
-        if (m_listener)
-            m_listener->updated(request);
+        if (m_listener && !CallOut(*this).survives([&] { m_listener->updated(request); }))
+            return response;
         const int row = m_selected;
         resetFromView();
         if (request == DELETE_RECORD) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/CallOut.h"
+
 #include "runtime/PopupMenu.h"
 
 namespace vrt {
@@ -144,7 +146,7 @@ public:
 // A browse list: a view read in one of its orders, narrowed by a range and a filter, with an
 // incremental locator, a selected row, and the update procedure that inserts, changes and
 // deletes through a form. Everything here works without widgets; BrowseView shows it.
-class Browse {
+class Browse : public LifeToken {
 public:
     struct Order {
         QString name;

@@ -1,5 +1,6 @@
 #include "runtime/BrowseLocatorView.h"
 #include "runtime/Text.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -106,7 +107,7 @@ void CFCQUEUELOCATORCLASS::NEWSELECTION()
     if (!alive || !list)
         return;
     list->scrollTo(index);
-    emit newSelection(row);
+    CallOut(this).survives([&] { emit newSelection(row); });
 }
 
 void CFCQUEUELOCATORCLASS::KILL()

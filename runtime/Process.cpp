@@ -1,4 +1,5 @@
 #include "runtime/Process.h"
+#include "runtime/CallOut.h"
 
 namespace vrt {
 
@@ -17,8 +18,9 @@ Process::Result Process::run(ProgressSink* sink)
         m_error = m_source.error();
         return Result::Failed;
     }
-    if (sink)
-        sink->start(m_title);
+    // The sink may delete this process: it is then over, and nothing of it is touched.
+    if (sink && !CallOut(*this).survives([&] { sink->start(m_title); }))
+        return Result::Cancelled;
     const long long total = m_source.count();
     Result result = Result::Completed;
     auto percentNow = [&] {
@@ -27,7 +29,10 @@ Process::Result Process::run(ProgressSink* sink)
         return int(std::min<long long>(100, m_read * 100 / total));
     };
     while (true) {
-        if (sink && !sink->progress(percentNow(), m_read)) {
+        bool go = true;
+        if (sink && !CallOut(*this).survives([&] { go = sink->progress(percentNow(), m_read); }))
+            return Result::Cancelled;
+        if (!go) {
             result = Result::Cancelled;
             break;
         }
@@ -44,11 +49,11 @@ Process::Result Process::run(ProgressSink* sink)
         if (take == Take::Stop)
             break;
     }
-    if (sink && result == Result::Completed)
-        sink->progress(100, m_read);
+    if (sink && result == Result::Completed && !CallOut(*this).survives([&] { sink->progress(100, m_read); }))
+        return result;
     m_source.close();
     if (sink)
-        sink->finish();
+        CallOut(*this).survives([&] { sink->finish(); });
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/CallOut.h"
+
 namespace vrt {
 
 // Where a process or a report takes its records from: each next() loads one more record into
@@ -43,7 +45,7 @@ public:
 };
 
 // Walks a record source, hands each record to takeRecord and reports progress.
-class Process {
+class Process : public LifeToken {
 public:
     enum class Take { Next, Skip, Stop }; // Skip: the record does not count as taken
     enum class Result { Completed, Cancelled, Failed };

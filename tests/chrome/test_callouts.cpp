@@ -11,12 +11,15 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "chrome/Menus.h"
 #include "chrome/OutlookBar.h"
 #include "chrome/OutlookBarWidget.h"
+#include "chrome/ResizeWidgets.h"
 #include "chrome/TaskPanel.h"
 #include "chrome/TaskPanelView.h"
 #include "chrome/Toolbar.h"
@@ -41,7 +45,7 @@
 
 namespace {
 
-enum class Goes { Object, Window, Manager, Sibling };
+enum class Goes { Object, Window, Manager, Sibling, Nothing };
 
 const char* nameOf(Goes goes)
 {
@@ -50,6 +54,7 @@ const char* nameOf(Goes goes)
     case Goes::Window: return "its window";
     case Goes::Manager: return "its manager";
     case Goes::Sibling: return "a sibling";
+    case Goes::Nothing: return "nothing";
     }
     return "";
 }
@@ -115,6 +120,7 @@ void toolbarDropDown(Goes goes, bool whole, bool entry)
         case Goes::Window: delete window.data(); break;
         case Goes::Manager: delete toolbar.data(); break;
         case Goes::Sibling: break;
+        case Goes::Nothing: break;
         }
     };
     middle->onDrop = [&](QMenu& menu) {
@@ -173,6 +179,36 @@ void toolbarCustomize(Goes goes)
     EXPECT_EQ(bool(window), goes != Goes::Window);
 }
 
+// A drop-down button's menu open (a click on its arrow), and the program's own timer deleting
+// the toolbar or its window meanwhile: the menu closes with them.
+void toolbarMenuOpenWhileDeleted(Goes goes)
+{
+    OnWindow on;
+    DropButton drop;
+    drop.onDrop = [](QMenu& menu) {
+        if (menu.isEmpty())
+            menu.addAction(QStringLiteral("Prva stavka"));
+    };
+    const long id = on.toolbar->ADDDROPDOWNBUTTON(drop, QStringLiteral("Padajući"));
+    on.window->show();
+    const QPointer<QToolButton> tool = on.toolbar->toolOf(id);
+    WAIT_TRUE(tool && tool->isVisible() && !tool->rect().isEmpty());
+    int ran = 0;
+    const QPointer<QTimer> watch = whenOpen(openPopup, [&](QWidget*) {
+        QTimer::singleShot(0, [&] {
+            ++ran;
+            goes == Goes::Window ? delete on.window.data() : delete on.toolbar.data();
+        });
+    });
+    QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(tool->width() - 3, tool->height() / 2));
+    WAIT_EQ(ran, 1);
+    WAIT_TRUE(QApplication::activePopupWidget() == nullptr);
+    settle();
+    EXPECT_FALSE(drop.menu() && drop.menu()->isVisible());
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    delete watch.data();
+}
+
 // ---- the self-drawn toolbar --------------------------------------------------------------------
 
 void selfDrawnCustomize(Goes goes)
@@ -218,6 +254,7 @@ void selfDrawnFieldLeft(Goes goes, bool byTab, bool combo)
         case Goes::Window: delete window.data(); break;
         case Goes::Manager: delete tb.data(); break;
         case Goes::Sibling: tb->DELETECONTROL(42); break;
+        case Goes::Nothing: break;
         }
     });
     tb->ADDBAND(1, 0, QStringLiteral("Traži"));
@@ -315,6 +352,7 @@ void menuHook(Goes goes, MenuHook hook)
         case Goes::Sibling: other.reset(); break;
         case Goes::Manager: delete manager.data(); break;
         case Goes::Window: break;
+        case Goes::Nothing: break;
         }
     };
     if (hook == MenuHook::Click)
@@ -351,6 +389,223 @@ void menuHook(Goes goes, MenuHook hook)
     other.reset();
     delete manager.data();
     settle();
+}
+
+// ---- menu bars and chosen entries ---------------------------------------------------------------
+
+// A click on a menu-bar entry opens its sub-menu, whose ONINITMENUPOPUP deletes the window (with
+// its bar), the sub-menu or the manager. The sub-menu left open without its window closes.
+void menuBarSubMenu(Goes goes)
+{
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    QPointer<QWidget> window = new QWidget;
+    window->resize(300, 120);
+    auto layout = new QVBoxLayout(window);
+    layout->addStretch();
+    QPointer<CFCMENUMANAGER> manager = new CFCMENUMANAGER;
+    CFCMENU bar;
+    bar.CREATEMENU();
+    auto sub = std::make_unique<HookedPopup>();
+    sub->CREATEMENU();
+    Entry top, inside;
+    top.ADDMENUITEM(bar, "Datoteka", counter, 1);
+    inside.ADDMENUITEM(*sub, "Otvori", counter);
+    ASSERT_EQ(top.ATTACHSUBMENU(*sub), 0);
+    manager->ADDMENU(bar);
+    manager->ADDMENU(*sub);
+    bar.SETMENUTOWND(window);
+    int ran = 0;
+    const QPointer<QMenu> shown = sub->menu();
+    sub->onInit = [&] {
+        ++ran;
+        switch (goes) {
+        case Goes::Window: delete window.data(); break;
+        case Goes::Object: sub.reset(); break;
+        case Goes::Manager: delete manager.data(); break;
+        default: break;
+        }
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QMenuBar* menuBar = bar.bar();
+    QAction* action = menuBar->actions().value(0);
+    ASSERT_TRUE(action);
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(action).center());
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (goes != Goes::Object) {
+        // Its window gone, the menu is closed; else it is open and Esc closes it.
+        WAIT_TRUE(!shown || shown->isVisible() == bool(window));
+        if (shown && shown->isVisible())
+            QTest::keyClick(shown, Qt::Key_Escape);
+        WAIT_TRUE(!shown || !shown->isVisible());
+    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (window) // the bar goes on taking clicks
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, QPoint(2, 2));
+    if (QWidget* open = QApplication::activePopupWidget())
+        open->close();
+    sub.reset();
+    delete manager.data();
+    delete window.data();
+    settle();
+}
+
+// An entry chosen with Return, whose menu's ONUNINITMENUPOPUP takes the menu off the manager
+// and deletes the entry and the menu: Qt goes on to activate the chosen entry's action.
+void chosenEntryDeletedOnClose(Goes goes)
+{
+    CFCCOMMANDCNT counter;
+    counter.INIT(16000);
+    QPointer<CFCMENUMANAGER> manager = new CFCMENUMANAGER;
+    auto popup = std::make_unique<HookedPopup>();
+    popup->CREATEMENU();
+    auto entry = std::make_unique<Entry>();
+    Entry other;
+    entry->ADDMENUITEM(*popup, "Briši", counter);
+    other.ADDMENUITEM(*popup, "Ostavi", counter);
+    manager->ADDMENU(*popup);
+    int ran = 0, clicked = 0;
+    entry->onClick = [&] { ++clicked; };
+    popup->onUninit = [&] {
+        ++ran;
+        manager->DELETEMENU(*popup);
+        entry.reset();
+        if (goes == Goes::Object)
+            popup.reset();
+    };
+    const QPointer<QMenu> shown = popup->menu();
+    shown->popup(QPoint(20, 20));
+    WAIT_TRUE(shown && shown->isVisible());
+    QTest::keyClick(shown, Qt::Key_Down);
+    WAIT_TRUE(shown->activeAction() != nullptr);
+    shown->setActiveAction(shown->actions().value(0));
+    QTest::keyClick(shown, Qt::Key_Return);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(clicked, 0); // its entry went before it could run
+    EXPECT_EQ(bool(shown), goes != Goes::Object);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (shown) { // the menu is left with the other entry, and opens as before
+        EXPECT_EQ(shown->actions().size(), 1);
+        shown->popup(QPoint(20, 20));
+        WAIT_TRUE(shown->isVisible());
+        QTest::keyClick(shown, Qt::Key_Escape);
+        WAIT_TRUE(!shown->isVisible());
+    }
+    popup.reset();
+    delete manager.data();
+    settle();
+}
+
+// ---- the resizer and splitter bars --------------------------------------------------------------
+
+struct HookedResizer : MH::RESIZEWINDOWCLASS {
+    std::function<void()> before, after;
+    void BEFORERESIZE() override
+    {
+        if (before)
+            std::exchange(before, nullptr)();
+    }
+    void AFTERRESIZE() override
+    {
+        if (after)
+            std::exchange(after, nullptr)();
+    }
+};
+
+// A window whose pane follows its size through a resizer on the heap; with `split`, a splitter
+// bar at 200 beside the pane, its bar object on the heap too.
+struct ResizedWindow {
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QWidget> pane = new QWidget(window);
+    QPointer<MH::SplitterBar> handle = new MH::SplitterBar(Qt::Horizontal, window);
+    MH::WidgetResizeAccess* access = new MH::WidgetResizeAccess(window);
+    MH::RESIZEFRAMECLASS frame;
+    std::unique_ptr<HookedResizer> resizer = std::make_unique<HookedResizer>();
+    std::unique_ptr<MH::SPLITWINDOWCLASS> bar = std::make_unique<MH::SPLITWINDOWCLASS>();
+    ResizedWindow()
+    {
+        window->resize(600, 300);
+        pane->setGeometry(0, 0, 200, 300);
+        handle->setGeometry(200, 0, 4, 300);
+        access->setControl(1, pane);
+        access->setControl(9, handle);
+        resizer->INIT(frame, *access, 600, 300, true, true, false, false);
+        resizer->ADDCONTROL(1, 0, 0, 0, 1);
+        resizer->ADDCONTROL(9, 0, 0, 0, 1);
+        bar->INIT(resizer.get(), *access, 1, 9, 100, 100);
+        bar->ADDCONTROL(1, 1, false, true);
+        handle->setBar(bar.get(), window);
+    }
+    ~ResizedWindow()
+    {
+        bar.reset();
+        resizer.reset();
+        delete window.data();
+    }
+    void goes(Goes goes)
+    {
+        switch (goes) {
+        case Goes::Object: bar.reset(); break;
+        case Goes::Manager: resizer.reset(); break;
+        case Goes::Window: delete window.data(); break;
+        default: break;
+        }
+    }
+};
+
+// The window resized (by the window system), its resizer's BEFORERESIZE or AFTERRESIZE deleting
+// the resizer or the window.
+void resizerHook(Goes goes, bool before)
+{
+    ResizedWindow on;
+    on.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(on.window));
+    int ran = 0;
+    (before ? on.resizer->before : on.resizer->after) = [&] {
+        ++ran;
+        on.goes(goes);
+    };
+    // By the window system, as the user's drag of its border would.
+    on.window->windowHandle()->resize(700, 320);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    if (on.window) { // what is left goes on: the window takes its sizes, the bar its drags
+        on.window->resize(650, 330);
+        WAIT_TRUE(on.window->height() == 330);
+        QTest::mousePress(on.handle, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseRelease(on.handle, Qt::LeftButton, {}, QPoint(2, 10));
+    }
+}
+
+// A real drag of the splitter bar, whose resizer's AFTERRESIZE deletes the bar object, the
+// resizer or the window when the bar is let go.
+void splitterDrag(Goes goes)
+{
+    ResizedWindow on;
+    on.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(on.window));
+    int ran = 0;
+    on.resizer->after = [&] {
+        ++ran;
+        on.goes(goes);
+    };
+    const QPointer<MH::SplitterBar> handle = on.handle;
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+    ASSERT_TRUE(handle->filled());
+    QTest::mouseMove(handle, QPoint(52, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(52, 10));
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    if (handle) { // the bar is let go, and shows what lies behind it
+        EXPECT_FALSE(handle->filled());
+        EXPECT_EQ(on.pane->width(), 250);
+    }
 }
 
 // ---- the task panel and the Outlook bar ----------------------------------------------------------
@@ -465,6 +720,57 @@ void tooltipSignal(Goes goes, TipSignal signal)
     delete window.data();
 }
 
+// The tip's text asked of the program (a tool without a text of its own), whose answer deletes
+// the control or its window; answering nothing else, it is asked once for the tip shown.
+struct AnsweringTexts : TooltipTexts {
+    std::function<void()> act;
+    int asked = 0;
+    QString needText(long) override
+    {
+        ++asked;
+        if (act)
+            act();
+        return QStringLiteral("Savjet iz programa");
+    }
+};
+
+void tooltipAnswer(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->resize(200, 100);
+    QPointer<CFCTOOLTIPSCLASS> tips = new CFCTOOLTIPSCLASS;
+    tips->INIT(window);
+    tips->CREATETOOLTIP();
+    AnsweringTexts texts;
+    tips->setTexts(&texts);
+    tips->ADDTOOL(QRect(0, 0, 50, 50));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    int shown = 0;
+    QObject::connect(tips.data(), &CFCTOOLTIPSCLASS::shown, [&] { ++shown; });
+    if (goes != Goes::Nothing)
+        texts.act = [&] { goes == Goes::Window ? delete window.data() : delete tips.data(); };
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &help);
+    // Shown at once (a window manager may pop it again as soon as the pointer's events come).
+    if (tips) {
+        EXPECT_EQ(tips->ISTOOLVISIBLE(), goes == Goes::Nothing);
+    }
+    settle();
+    EXPECT_EQ(texts.asked, 1);
+    EXPECT_EQ(shown, goes == Goes::Nothing ? 1 : 0);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(tips), goes != Goes::Object);
+    if (tips)
+        tips->POPTOOLTIP();
+    if (window) { // the window goes on taking the mouse and its help events
+        QApplication::sendEvent(window, &help);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    delete tips.data();
+    delete window.data();
+}
+
 // ---- alerted keys -------------------------------------------------------------------------------
 
 struct ActingKeys : CFCALERTKEYSCLASS {
@@ -556,6 +862,45 @@ void windowExtender(Goes goes)
     delete window.data();
 }
 
+struct ShutdownExtender : WINDOWEXTENDERCLASS {
+    std::function<void()> act;
+    int PROCESSSHUTDOWN() override
+    {
+        if (act)
+            std::exchange(act, nullptr)();
+        return 1;
+    }
+};
+
+// The session ending (the session manager asking the program to commit its data), the
+// extender's PROCESSSHUTDOWN deleting the extender or the window: the session goes on, and
+// a window whose extender is left closes down.
+void sessionEnd(Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<ShutdownExtender> ext = new ShutdownExtender;
+    ext->INIT(window, true, false, "Tray");
+    int ran = 0;
+    ext->act = [&] {
+        ++ran;
+        goes == Goes::Window ? delete window.data() : delete ext.data();
+    };
+    auto* session = qApp->findChild<QSessionManager*>();
+    ASSERT_TRUE(session);
+    emit qApp->commitDataRequest(*session);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(ext), goes != Goes::Object);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) {
+        EXPECT_TRUE(window->isVisible()); // no extender is left to close it down
+    }
+    delete ext.data();
+    delete window.data();
+}
+
 // ---- the type-ahead locator -------------------------------------------------------------------
 
 // A letter typed in a list finds its row; a slot of the list's currentChanged (or, with
@@ -620,6 +965,7 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"toolbar: drop-down menu entry's command", {Goes::Object, Goes::Manager, Goes::Window},
          [](Goes g) { toolbarDropDown(g, false, true); }},
         {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
+        {"toolbar: drop-down menu open while a timer deletes", {Goes::Manager, Goes::Window}, toolbarMenuOpenWhileDeleted},
         {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
         {"self-drawn toolbar: entry field's focus leaving, by a click", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
          [](Goes g) { selfDrawnFieldLeft(g, false, false); }},
@@ -641,9 +987,22 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"type-ahead locator: currentChanged slot", {Goes::Object}, [](Goes g) { locator(g, false); }},
         {"type-ahead locator: its own search", {Goes::Object, Goes::Window}, [](Goes g) { locator(g, true); }},
         {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
+        {"menu bar: sub-menu's ONINITMENUPOPUP, by a click on the bar", {Goes::Window, Goes::Object, Goes::Manager},
+         menuBarSubMenu},
+        {"menu: ONUNINITMENUPOPUP deleting the entry chosen with Return", {Goes::Sibling, Goes::Object},
+         chosenEntryDeletedOnClose},
+        {"resizer: BEFORERESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, true); }},
+        {"resizer: AFTERRESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, false); }},
+        {"splitter bar: AFTERRESIZE, the bar dragged", {Goes::Object, Goes::Manager, Goes::Window}, splitterDrag},
+        {"tooltip control: needText", {Goes::Nothing, Goes::Object, Goes::Window}, tooltipAnswer},
+        {"window extender: PROCESSSHUTDOWN at the session's end", {Goes::Object, Goes::Window}, sessionEnd},
     };
+    // VELMORA_CALLOUT_SITE runs only the rows whose name holds it (to follow one under a debugger).
+    const QString only = qEnvironmentVariable("VELMORA_CALLOUT_SITE");
     for (const Site& site : sites)
         for (const Goes goes : site.goes) {
+            if (!QString::fromUtf8(site.name).contains(only))
+                continue;
             SCOPED_TRACE(testing::Message() << site.name << " deleting " << nameOf(goes));
             site.run(goes);
         }

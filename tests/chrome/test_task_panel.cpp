@@ -175,6 +175,24 @@ TEST(TaskPanelModel, ContractAllAndIds)
     panel.SETACTIVEWIZARDTASK(a, second);
     EXPECT_FALSE(panel.headers()[0].TASKQUEUE[0].ISBOLD);
     EXPECT_TRUE(panel.task(a, second)->ISBOLD);
+
+    // Tasks' ids stay unique in their header across removals, whether a task is removed
+    // through the panel or taken out of its queue by the program; an id freed is free again.
+    std::set<long> ids;
+    for (const char* t : {"3", "4", "5"})
+        ids.insert(panel.ADDTASK(b, t, 0));
+    EXPECT_EQ(ids.size(), 3u);
+    const long freed = *ids.begin();
+    panel.DELETETASK(b, freed);
+    auto& queue = panel.headers()[1].TASKQUEUE;
+    const long taken = queue.back().ID;
+    queue.pop_back();
+    std::set<long> now;
+    for (const TASKQ& t : queue)
+        now.insert(t.ID);
+    for (const char* t : {"6", "7"})
+        EXPECT_TRUE(now.insert(panel.ADDTASK(b, t, 0)).second);
+    EXPECT_TRUE(now.count(freed) || now.count(taken)) << "an id freed is drawn again";
 }
 
 TEST(TaskPanelLayout, BandsRowsAndGaps)

@@ -440,13 +440,14 @@ struct ActingTrigger : ext::TRIGGERMANAGER {
 
 } // namespace
 
-// A hook may end its own trigger or delete another trigger of its table, before or after the
-// write, and on a delete a cascade makes: the write goes on, and what went hears no more.
+// A hook may end or delete its own trigger or delete another trigger of its table, before or
+// after the write, and on a delete a cascade makes: the write goes on, and what went hears no
+// more.
 TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
 {
     ASSERT_EQ(Relate(Tbl::CON_Contacts).Open(), 0);
     ASSERT_EQ(Relate(Tbl::Notes).Open(), 0);
-    enum What { KillItself, DeleteTheOther };
+    enum What { KillItself, DeleteItself, DeleteTheOther };
     enum Write { Insert, CascadeDelete };
     struct Case {
         What what;
@@ -456,7 +457,8 @@ TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
     const Case cases[] = {
         {KillItself, Insert, false},     {KillItself, Insert, true},     {DeleteTheOther, Insert, false},
         {DeleteTheOther, Insert, true},  {KillItself, CascadeDelete, false}, {DeleteTheOther, CascadeDelete, false},
-        {DeleteTheOther, CascadeDelete, true},
+        {DeleteTheOther, CascadeDelete, true}, {DeleteItself, Insert, false},   {DeleteItself, Insert, true},
+        {DeleteItself, CascadeDelete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << int(c.what) << int(c.write) << c.after);
@@ -473,22 +475,24 @@ TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
                 NOTE().NASLOV = title;
                 ASSERT_EQ(Access(Tbl::Notes).Insert(), 0);
             }
-        ActingTrigger first;
+        auto first = std::make_unique<ActingTrigger>();
         auto second = std::make_unique<ActingTrigger>();
-        first.SETUP(corvalde::declaration(Tbl::Notes));
+        first->SETUP(corvalde::declaration(Tbl::Notes));
         second->SETUP(corvalde::declaration(Tbl::Notes));
         const auto act = [&] {
             if (c.what == KillItself)
-                first.KILL();
+                first->KILL();
+            else if (c.what == DeleteItself)
+                first.reset();
             else
                 second.reset();
         };
         // The first trigger's hook before the write; or, armed by the second's hook before it,
         // the first's hook after it.
         if (c.after)
-            second->act = [&] { first.act = act; };
+            second->act = [&] { first->act = act; };
         else
-            first.act = act;
+            first->act = act;
         if (c.write == Insert) {
             Access(Tbl::Notes).clearBuffer();
             NOTE().NASLOV = "nova";
@@ -501,11 +505,14 @@ TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
             EXPECT_EQ(count("Notes"), 0);
         }
         // What was ended hears no more writes; what is left hears the next.
-        const int before = first.calls;
+        const int before = first ? first->calls : 0;
         Access(Tbl::Notes).clearBuffer();
         NOTE().NASLOV = "sljedeća";
         EXPECT_EQ(Access(Tbl::Notes).Insert(), 0);
-        EXPECT_EQ(first.calls, c.what == KillItself ? before : before + 2);
+        EXPECT_EQ(bool(first), c.what != DeleteItself);
+        if (first) {
+            EXPECT_EQ(first->calls, c.what == KillItself ? before : before + 2);
+        }
         if (second) {
             EXPECT_GT(second->calls, 0);
         }

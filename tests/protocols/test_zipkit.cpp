@@ -259,6 +259,47 @@ TEST(ZipKit, AbortFromTheSinkDropsTheArchive)
     kit->unadvise(cookie);
 }
 
+// A sink told of progress may disconnect and delete another sink (or itself): the sink that
+// went hears nothing more, and the work goes on to its end.
+TEST(ZipKit, AProgressSinkMayRemoveAnotherOrItself)
+{
+    testsupport::TempFolder t;
+    for (int i = 0; i < 20; ++i)
+        t.write(QStringLiteral("data/f%1.bin").arg(i), QByteArray(50000, char('a' + i)));
+    for (const bool itself : {false, true}) {
+        SCOPED_TRACE(itself ? "itself" : "another");
+        struct Removing : RecordingSink {
+            std::function<void()> act;
+            void archiveProgress(int p, bool& abort) override
+            {
+                RecordingSink::archiveProgress(p, abort);
+                if (act)
+                    std::exchange(act, nullptr)();
+            }
+        };
+        Kit kit;
+        auto first = std::make_unique<Removing>();
+        auto second = std::make_unique<RecordingSink>();
+        const uint32_t firstCookie = kit->advise(first.get());
+        const uint32_t secondCookie = kit->advise(second.get());
+        first->act = [&] {
+            kit->unadvise(itself ? firstCookie : secondCookie);
+            itself ? first.reset() : second.reset();
+        };
+        const QString archive = t.file(itself ? "itself.zip" : "another.zip");
+        kit->setFileName(archive);
+        kit->setAutoSave(false);
+        ASSERT_TRUE(kit->add(t.file("data") + "\\*.*"));
+        EXPECT_TRUE(kit->save()) << kit->errorText().toStdString();
+        EXPECT_FALSE(kit->cancelled());
+        RecordingSink* left = itself ? static_cast<RecordingSink*>(second.get()) : first.get();
+        ASSERT_TRUE(left);
+        EXPECT_GT(left->progress.size(), 1u);
+        EXPECT_EQ(left->progress.back(), 100);
+        kit->unadvise(itself ? secondCookie : firstCookie);
+    }
+}
+
 // Unpacking stops at the caps on entries, an entry's size and the total, counted while
 // inflating; what a refused archive would have written is not there.
 TEST(ZipKit, ExtractStopsAtItsCaps)
