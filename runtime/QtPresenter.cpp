@@ -237,11 +237,11 @@ bool runFileDialog(FileDialogArgs& a)
 
 namespace {
 
-// Once shown, a box whose wrapped label the box's own sizing left short of its last lines
-// grows to the label's height, within the screen.
-class LabelHeight final : public QObject {
+// Once shown, a box the box's own sizing left narrower than what it holds (the area below) or
+// short of its wrapped label's last lines takes the size they need, within the screen.
+class FitShown final : public QObject {
 public:
-    explicit LabelHeight(QMessageBox* box) : QObject(box), m_box(box) {}
+    explicit FitShown(QMessageBox* box) : QObject(box), m_box(box) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched == m_box && e->type() == QEvent::Show)
@@ -252,12 +252,17 @@ public:
 private:
     void fit()
     {
-        auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (!label || !label->wordWrap())
+        QLayout* layout = m_box->layout();
+        if (!layout)
             return;
-        const int missing = label->heightForWidth(label->width()) - label->height();
-        if (missing > 0)
-            m_box->setFixedHeight(std::min(m_box->height() + missing, m_box->screen()->availableGeometry().height()));
+        const QRect screen = m_box->screen()->availableGeometry();
+        const int width = std::min(std::max(m_box->width(), layout->totalMinimumSize().width()), screen.width());
+        int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+        if (auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && label->wordWrap())
+            height = std::max(height, m_box->height() + label->heightForWidth(label->width()) - label->height());
+        height = std::min(std::max(height, m_box->height()), screen.height());
+        if (width != m_box->width() || height != m_box->height())
+            m_box->setFixedSize(width, height);
     }
     QMessageBox* m_box;
 };
@@ -269,7 +274,7 @@ void fitToScreen(QMessageBox& box, const QString& text)
 {
     const QRect screen = (box.screen() ? box.screen() : QGuiApplication::primaryScreen())->availableGeometry();
     const QFontMetrics fm(box.font());
-    const int width = std::min(screen.width() * 3 / 5, 1000);
+    const int width = std::min(screen.width() / 2, 800);
     const int height = screen.height() / 2;
     QStringList lines = text.split(QLatin1Char('\n'));
     int wrapped = 0, widest = 0;
@@ -283,10 +288,9 @@ void fitToScreen(QMessageBox& box, const QString& text)
     }
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* buttons = box.findChild<QDialogButtonBox*>();
-    if ((!unbroken && wrapped * fm.lineSpacing() <= height) || lines.size() < 2 || !grid || !buttons) {
-        box.installEventFilter(new LabelHeight(&box));
+    box.installEventFilter(new FitShown(&box));
+    if ((!unbroken && wrapped * fm.lineSpacing() <= height) || lines.size() < 2 || !grid || !buttons)
         return;
-    }
     box.setText(lines.takeFirst());
     auto* more = new QPlainTextEdit(lines.join(QLatin1Char('\n')), &box);
     more->setReadOnly(true);

@@ -665,6 +665,8 @@ TEST(BackupSites, EveryFileTheBackupOpensIsOneThatCannotHoldIt)
         {"protocols/ZipKit.cpp", "built.open(QIODevice::ReadOnly)", "the archive the save has just built in its own temporary file"},
         {"protocols/ZipKit.cpp", "O_RDONLY | O_DIRECTORY | O_NONBLOCK",
          "TargetLock: an extraction's target folder, locked while it writes; O_DIRECTORY opens a folder only"},
+        {"protocols/ZipKit.cpp", "entryList({QStringLiteral(\".*.kept-*\")}",
+         "settleKept: lists second names a killed extraction left (a link to a link that points nowhere too); opens none"},
         {"protocols/ZipKit.cpp", "!f.open(QIODevice::Append | QIODevice::Text))\n",
          "the log file, appended to: opened only when a regular file or none (appendable); a backup logs nothing"},
         {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)",
