@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <limits>
@@ -824,6 +825,65 @@ QString keepAside(const QString& file)
     return {};
 }
 
+// The second names keepAside gives: ".name.kept-1a2b3c4d".
+const QRegularExpression& keptName()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\.(.+)\.kept-[0-9a-f]{8}$)"), QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+// An extraction holds its target folder's lock while it writes, so the next one can tell
+// second names still in use from those one that was killed left behind.
+struct TargetLock {
+    int fd = -1;
+    bool held = false;
+    explicit TargetLock(const QString& folder)
+        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC))
+    {
+        held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~TargetLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+};
+
+// Puts right what an extraction killed part way left in `folder`, as it would have on a
+// failure: beside each file it replaced, a second name holds the user's old file. The same
+// file under both names: the second goes. Another file, the one the killed extraction wrote
+// and not changed since the old one was kept: the old one comes back. One changed since is
+// the user's: both stay. The file gone: the old one comes back.
+void settleKept(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".*.kept-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const auto match = keptName().match(name);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray kept = QFile::encodeName(dir.filePath(name));
+        const QByteArray file = QFile::encodeName(dir.filePath(match.captured(1)));
+        struct stat k {}, f {};
+        if (::lstat(kept.constData(), &k) != 0)
+            continue;
+        if (::lstat(file.constData(), &f) != 0) {
+            if (errno == ENOENT)
+                ::rename(kept.constData(), file.constData());
+            continue;
+        }
+        if (f.st_dev == k.st_dev && f.st_ino == k.st_ino) {
+            ::unlink(kept.constData());
+            continue;
+        }
+        const bool unchanged = f.st_mtim.tv_sec < k.st_ctim.tv_sec
+                               || (f.st_mtim.tv_sec == k.st_ctim.tv_sec && f.st_mtim.tv_nsec <= k.st_ctim.tv_nsec);
+        if (!S_ISDIR(f.st_mode) && unchanged)
+            ::rename(kept.constData(), file.constData());
+    }
+}
+
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
 
 QString noRoomText(qint64 needed, qint64 room)
@@ -875,11 +935,25 @@ bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chos
     if (n < 0)
         return failClosed(reader.error());
     std::vector<std::pair<zip_uint64_t, QString>> entries;
+    std::set<QString> folders{target};
     for (qint64 i = 0; i < n; ++i) {
         const QString name = reader.name(zip_uint64_t(i));
-        if (chosen(int(i), name))
+        if (chosen(int(i), name)) {
             entries.emplace_back(static_cast<zip_uint64_t>(i), name);
+            folders.insert(target + QLatin1Char('/') + name.section(QLatin1Char('/'), 0, -2));
+        }
     }
+    // Unless another extraction is writing here now, what a killed one left in the folders
+    // this one writes into is put right first.
+    const TargetLock lock(target);
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+    if (lock.held)
+        for (const QString& folder : folders) {
+            // Never through a link out of the target.
+            const QString canonical = QFileInfo(folder).canonicalFilePath();
+            if (!canonical.isEmpty() && (canonical == canonicalTarget || canonical.startsWith(canonicalTarget + QLatin1Char('/'))))
+                settleKept(folder);
+        }
 
     // The disk's free room bounds what is written: the sizes the archive states are weighed
     // against it before anything is written, and as they are not trusted, the inflating stops

@@ -1,4 +1,5 @@
 #include "runtime/Dialogs.h"
+#include "runtime/MessageBox.h"
 #include "runtime/Odbc.h"
 
 #include "runtime/PresenterSlot.h"
@@ -44,7 +45,7 @@ class TextPresenter final : public Presenter {
 public:
     int message(const MessageArgs& a) override
     {
-        printInstead(a.text);
+        printInstead(messageLines(a), false);
         return unansweredButton(a);
     }
     bool stop(const QString& text) override
@@ -66,13 +67,18 @@ public:
 
 } // namespace
 
-void printInstead(const QString& text)
+QString messageLines(const MessageArgs& a)
+{
+    return a.style & MESSAGE_TEXT_AS_WRITTEN ? a.text : QString(a.text).replace(QLatin1Char('|'), QLatin1Char('\n'));
+}
+
+void printInstead(const QString& text, bool barsBreak)
 {
     // Named as a command-line program names itself: "korbelsteen: ...".
     const QString program = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                                          : QStringLiteral("velmora");
-    const QString line = program + QStringLiteral(": ") +
-                         QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')).trimmed() + QLatin1Char('\n');
+    const QString shown = barsBreak ? QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')) : text;
+    const QString line = program + QStringLiteral(": ") + shown.trimmed() + QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }

@@ -9,8 +9,9 @@ namespace vrt {
 // error stream and boxes get their unanswered button.
 void setDefaultPresenterMaker(std::unique_ptr<Presenter> (*make)());
 
-// A text nobody can see in a window, on the error stream as "program: text".
-void printInstead(const QString& text);
+// A text nobody can see in a window, on the error stream as "program: text" ('|' breaks a
+// line unless `barsBreak` is false).
+void printInstead(const QString& text, bool barsBreak = true);
 
 // The answer of a box nobody can press: its default, else the one that commits to least.
 int unansweredButton(const MessageArgs& args);

@@ -10,15 +10,24 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 // The runtime's widget part shows messages and dialogs as Qt windows.
 namespace vrt {
@@ -84,7 +93,7 @@ public:
     int message(const MessageArgs& a) override
     {
         if (!windowsCanBeShown()) {
-            printInstead(a.text);
+            printInstead(messageLines(a), false);
             return terminationRequested() ? sessionEndAnswer(a) : unansweredButton(a);
         }
         return runMessageBox(a);
@@ -226,10 +235,86 @@ bool runFileDialog(FileDialogArgs& a)
     return true;
 }
 
+namespace {
+
+// Once shown, a box the box's own sizing left narrower than what it holds (the area below) or
+// short of its wrapped label's last lines takes the size they need, within the screen.
+class FitShown final : public QObject {
+public:
+    explicit FitShown(QMessageBox* box) : QObject(box), m_box(box) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_box && e->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { fit(); });
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void fit()
+    {
+        QLayout* layout = m_box->layout();
+        if (!layout)
+            return;
+        const QRect screen = m_box->screen()->availableGeometry();
+        const int width = std::min(std::max(m_box->width(), layout->totalMinimumSize().width()), screen.width());
+        int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalMinimumSize().height();
+        if (auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && label->wordWrap())
+            height = std::max(height, m_box->height() + label->heightForWidth(label->width()) - label->height());
+        height = std::min(std::max(height, m_box->height()), screen.height());
+        if (width != m_box->width() || height != m_box->height())
+            m_box->setFixedSize(width, height);
+    }
+    QMessageBox* m_box;
+};
+
+// The box keeps a text it can show whole in its label. One taller than half the screen, or
+// with a word no wrap can break within the box (a long path), keeps its first line there and
+// the rest in a read-only area below it that scrolls and wraps anywhere.
+void fitToScreen(QMessageBox& box, const QString& text)
+{
+    const QRect screen = (box.screen() ? box.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QFontMetrics fm(box.font());
+    const int width = std::min(screen.width() / 2, 800);
+    const int height = screen.height() / 2;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    int wrapped = 0, widest = 0;
+    bool unbroken = false;
+    for (const QString& line : lines) {
+        const int advance = fm.horizontalAdvance(line);
+        widest = std::max(widest, advance);
+        wrapped += std::max(1, int(std::ceil(double(advance) / width)));
+        for (const QString& word : line.split(QLatin1Char(' ')))
+            unbroken = unbroken || fm.horizontalAdvance(word) > width;
+    }
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    box.installEventFilter(new FitShown(&box));
+    if ((!unbroken && wrapped * fm.lineSpacing() <= height) || lines.size() < 2 || !grid || !buttons)
+        return;
+    box.setText(lines.takeFirst());
+    auto* more = new QPlainTextEdit(lines.join(QLatin1Char('\n')), &box);
+    more->setReadOnly(true);
+    more->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    more->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * (more->frameWidth() + int(std::ceil(more->document()->documentMargin())));
+    const int bar = more->verticalScrollBar()->sizeHint().width();
+    more->setFixedSize(std::min(widest, width) + frame + bar, std::min(wrapped * fm.lineSpacing() + frame, height));
+    // Between the text and the buttons, which go a row down.
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+    grid->removeWidget(buttons);
+    grid->addWidget(more, row, 1, 1, std::max(1, grid->columnCount() - 1));
+    grid->addWidget(buttons, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 std::unique_ptr<QMessageBox> makeMessageBox(const MessageArgs& a)
 {
-    // '|' breaks a line in the runtime's message texts.
-    auto box = std::make_unique<QMessageBox>(qtIcon(a.icon), a.caption, QString(a.text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    auto box = std::make_unique<QMessageBox>(qtIcon(a.icon), a.caption, messageLines(a));
+    if (a.style & MESSAGE_TEXT_AS_WRITTEN)
+        box->setTextFormat(Qt::PlainText);
+    fitToScreen(*box, messageLines(a));
     const auto& map = kButtonMap;
     const int mask = a.buttons ? a.buttons : BUTTON_OK;
     // The captions the program set for its language, in the order of the map.

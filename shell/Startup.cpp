@@ -4,6 +4,7 @@
 #include "data/Globals.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/Dialogs.h"
+#include "runtime/MessageBox.h"
 #include "runtime/FileReplace.h"
 #include "runtime/PrivateFiles.h"
 #include "runtime/ProcessFiles.h"
@@ -47,7 +48,7 @@ LibraryEntries& defaultEntries()
     return entries;
 }
 
-QString messageText(const QString& text)
+QString messageText(const QString& text, bool cut)
 {
     QString t = text;
     int start = 0;
@@ -56,7 +57,7 @@ QString messageText(const QString& text)
     t = vrt::clipTrailing(t.mid(start));
     while (!t.isEmpty() && t.back().isSpace())
         t.chop(1);
-    return vrt::clip(t, 255);
+    return cut ? vrt::clip(t, 255) : t;
 }
 
 void endSessionBeforeFrame()
@@ -91,7 +92,8 @@ int VelmoraMain(LibraryEntries& entries)
     t.INITHOOK(vrt::HOOK_HALT, HOOKHALT(t));
     t.INITHOOK(vrt::HOOK_MESSAGE, vrt::MessageFn([&t](const vrt::MessageArgs& a) {
                    vrt::MessageArgs m = a;
-                   m.text = messageText(a.text);
+                   // A text naming files is never cut: the box shows it whole.
+                   m.text = messageText(a.text, !(a.style & vrt::MESSAGE_TEXT_AS_WRITTEN));
                    return t.MESSAGE(m);
                }));
     t.INITHOOK(vrt::HOOK_STOP, HOOKSTOP(t));

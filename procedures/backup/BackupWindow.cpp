@@ -26,6 +26,7 @@
 #include "runtime/BrowseView.h"
 #include "runtime/StepFault.h"
 #include "runtime/Dialogs.h"
+#include "runtime/MessageBox.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
@@ -330,7 +331,7 @@ private:
             QString text = m_env.tr(result.cancelled ? QStringLiteral("Backup je prekinut.") : QStringLiteral("Backup nije uspio:"));
             if (!result.cancelled)
                 text += QLatin1Char('\n') + m_env.tr(result.reason) + QLatin1Char('\n') + result.detail;
-            say(m_env, text.trimmed(), int(vrt::Icon::Hand));
+            tell(text.trimmed(), vrt::Icon::Hand);
             return;
         }
         m_lastArchive = result.archive;
@@ -344,9 +345,15 @@ private:
             if (!result.passedOver.empty())
                 text += QLatin1Char('\n') + m_env.tr(QStringLiteral("Nije moguće pročitati i nije arhivirano:")) + QLatin1Char('\n')
                         + byReason(result.passedOver);
-            say(m_env, text, int(vrt::Icon::Exclamation));
+            tell(text, vrt::Icon::Exclamation);
         }
         accept();
+    }
+
+    // A text naming files, already in the user's language: a '|' in a name is the name's own.
+    static void tell(const QString& text, vrt::Icon icon)
+    {
+        vrt::message(vrt::MessageArgs{text, QStringLiteral("Velmora"), icon, vrt::BUTTON_OK, 0, vrt::MESSAGE_TEXT_AS_WRITTEN});
     }
 
     // A long list is cut where a message can still be read, and says how many more there are.

@@ -7,7 +7,9 @@
 #include "procedures/common/VelmoraDll.h"
 #include "data/Globals.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
+#include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
+#include "runtime/MessageBox.h"
 #include "runtime/Odbc.h"
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
@@ -661,6 +663,10 @@ TEST(BackupSites, EveryFileTheBackupOpensIsOneThatCannotHoldIt)
         {"protocols/ZipKit.cpp", "zip_open(native.constData(), flags, &err)",
          "openArchive: the archive, handed to libzip only when a regular file or none"},
         {"protocols/ZipKit.cpp", "built.open(QIODevice::ReadOnly)", "the archive the save has just built in its own temporary file"},
+        {"protocols/ZipKit.cpp", "O_RDONLY | O_DIRECTORY | O_NONBLOCK",
+         "TargetLock: an extraction's target folder, locked while it writes; O_DIRECTORY opens a folder only"},
+        {"protocols/ZipKit.cpp", "entryList({QStringLiteral(\".*.kept-*\")}",
+         "settleKept: lists second names a killed extraction left (a link to a link that points nowhere too); opens none"},
         {"protocols/ZipKit.cpp", "!f.open(QIODevice::Append | QIODevice::Text))\n",
          "the log file, appended to: opened only when a regular file or none (appendable); a backup logs nothing"},
         {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)",
@@ -847,19 +853,27 @@ TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
         return std::make_pair(stayedOpen, said.empty() ? QString() : said[0].text);
     };
     // The gone folder is named, and a pipe in the data folder with its reason; everything else
-    // is archived.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFolder + "/cijev").constData(), 0600), 0);
+    // is archived. The pipe's name holds a '|', shown as a character of the name, not a break.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFolder + "/ci|jev").constData(), 0600), 0);
+    QStringList shown;
+    ASSERT_TRUE(vrt::installHook(vrt::HOOK_MESSAGE, vrt::MessageFn([&](const vrt::MessageArgs& a) {
+        shown << vrt::messageLines(a);
+        return vrt::builtin::message(a);
+    })));
     const auto [doneOpen, done] = backUp(target.path());
+    vrt::resetHooks();
     EXPECT_FALSE(doneOpen);
     EXPECT_TRUE(done.startsWith("Backup je spremljen:")) << done.toStdString();
     EXPECT_TRUE(done.contains(QString::fromUtf8("Nije pronađeno i nije arhivirano:\n") + dataFolder + "/uklonjeno"))
         << done.toStdString();
     EXPECT_TRUE(done.contains(QString::fromUtf8("Nije moguće pročitati i nije arhivirano:\n"
                                                 "Nije obična datoteka (cijev, utičnica ili uređaj).\n")
-                              + dataFolder + "/cijev"))
+                              + dataFolder + "/ci|jev"))
         << done.toStdString();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].split(QLatin1Char('\n')).contains(dataFolder + "/ci|jev")) << shown[0].toStdString();
     EXPECT_EQ(leftIn(target.path()).size(), 1);
-    QFile::remove(dataFolder + "/cijev");
+    QFile::remove(dataFolder + "/ci|jev");
     // A destination that cannot be written fails, says why, and the window stays.
     const auto [failOpen, failure] = backUp("/proc");
     EXPECT_TRUE(failOpen);

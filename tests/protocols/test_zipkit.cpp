@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 using namespace controls;
@@ -661,6 +663,98 @@ TEST(ZipKit, AFailedExtractionLeavesWhatWasThere)
 
     ASSERT_TRUE(kit->extract(QString(), t.file("target"))) << kit->errorText().toStdString();
     EXPECT_EQ(state(), (QStringList{"a.txt=pwned", "link.txt=pwned", "new.txt=pwned", "sub/b.txt=pwned", "sub=", "taken=pwned"}));
+}
+
+// An extraction killed part way, in a second process after it replaced two files, leaves the
+// old files under second names beside the new ones. While it still runs, another extraction
+// into the folder leaves them alone; once it is gone, the next one puts right what it left as
+// a failed extraction would have: the old contents come back where the new file was not
+// changed since; a file the user changed since keeps the change and the old one its second
+// name; a second name of the same file goes; a file gone gets its old contents back.
+TEST(ZipKit, TheNextExtractionPutsRightWhatAKilledOneLeft)
+{
+    const testsupport::Watchdog guard(std::chrono::seconds(60), "a killed extraction");
+    testsupport::TempFolder t;
+    writeRawArchive(t.file("a.zip"), {"a.txt", "sub/b.txt", "c.txt", "d.txt"});
+    writeRawArchive(t.file("other.zip"), {"other.txt", "sub/other.txt"});
+    t.write("target/a.txt", "old a");
+    t.write("target/sub/b.txt", "old b");
+    t.write("target/c.txt", "old c");
+    const auto state = [&] {
+        QStringList out;
+        QDirIterator it(t.file("target"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = QDir(t.file("target")).relativeFilePath(it.next());
+            out << name.section(QLatin1String(".kept-"), 0, 0) + "=" + QString::fromUtf8(t.read("target/" + name));
+        }
+        out.sort();
+        return out;
+    };
+    const auto extractOther = [&] {
+        Kit other;
+        other->setFileName(t.file("other.zip"));
+        other->setExtractOptions(ZipKit::ExtractOverwrite);
+        EXPECT_TRUE(other->extract(QString(), t.file("target"))) << other->errorText().toStdString();
+    };
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Halfway (two of four files replaced) it says so and waits to be killed.
+        struct Halfway : ZipKitSink {
+            int fd = -1;
+            void archiveProgress(int p, bool&) override
+            {
+                if (p < 50)
+                    return;
+                const char c = 'x';
+                if (::write(fd, &c, 1) != 1)
+                    ::_exit(1);
+                for (;;)
+                    ::pause();
+            }
+        } halfway;
+        halfway.fd = ready[1];
+        Kit kit;
+        kit->setFileName(t.file("a.zip"));
+        kit->setExtractOptions(ZipKit::ExtractOverwrite);
+        kit->advise(&halfway);
+        kit->extract(QString(), t.file("target"));
+        ::_exit(2);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool halfwayReached = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    const QStringList killedHalfway{".a.txt=old a", "a.txt=pwned", "sub/.b.txt=old b", "sub/b.txt=pwned", "c.txt=old c"};
+    if (halfwayReached) {
+        extractOther();
+        QStringList expected = killedHalfway + QStringList{"other.txt=pwned", "sub/other.txt=pwned"};
+        expected.sort();
+        EXPECT_EQ(state(), expected) << "an extraction that runs keeps its second names";
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(halfwayReached);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The user changes one file after the kill; by hand, a second name of the same file and
+    // one whose file is gone.
+    t.write("target/sub/b.txt", "user's b");
+    const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(t.file("target/sub/b.txt")).constData(), later, 0), 0);
+    ASSERT_EQ(::link(QFile::encodeName(t.file("target/c.txt")).constData(),
+                     QFile::encodeName(t.file("target/.c.txt.kept-0000abcd")).constData()), 0);
+    t.write("target/.gone.txt.kept-0000abcd", "old gone");
+
+    extractOther();
+    QStringList expected{"a.txt=old a", "sub/b.txt=user's b", "sub/.b.txt=old b", "c.txt=old c", "gone.txt=old gone",
+                         "other.txt=pwned", "sub/other.txt=pwned"};
+    expected.sort();
+    EXPECT_EQ(state(), expected);
 }
 
 // An archive name that is a pipe is refused at once by every operation that would open it,

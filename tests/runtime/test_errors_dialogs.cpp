@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -266,5 +270,64 @@ TEST_F(RuntimeDialogs, AChangeToARowDeletedMeanwhileIsToldWithoutInternalNames)
         } else {
             EXPECT_TRUE(shown.contains("CON_Contacts")) << shown.toStdString();
         }
+    }
+}
+
+// Every line of a message can be read: the box stays within the screen, its label is as tall
+// as its wrapped text needs, and what does not fit (many lines, a path longer than the screen
+// is wide) is in a scrollable area below it that wraps anywhere. A '|' is a break, or a
+// character of a text written as it is (a file's name).
+TEST_F(RuntimeDialogs, EveryLineOfAMessageCanBeRead)
+{
+    QStringList files;
+    for (int i = 0; i < 80; ++i)
+        files << QStringLiteral("/home/korisnik/Velmora/Podaci/Dokumenti/račun-%1.txt").arg(i);
+    const QString longPath = QStringLiteral("/home/korisnik/") + QString(400, QLatin1Char('d')) + QStringLiteral("/kraj.txt");
+    const QString sentence = QStringLiteral("Nije moguće pročitati datoteku jer je zaključana ili joj nedostaju dozvole za čitanje. ");
+    struct Case {
+        const char* what;
+        QString text;
+        int style;
+        QStringList lines; // the lines the user must see
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Backup je spremljen."), 0, {QStringLiteral("Backup je spremljen.")}},
+        {"bars break", QStringLiteral("Prvi red|Drugi red"), 0, {QStringLiteral("Prvi red"), QStringLiteral("Drugi red")}},
+        {"a name with a bar", QStringLiteral("Nije arhivirano:\n/tmp/a|b.txt"), vrt::MESSAGE_TEXT_AS_WRITTEN,
+         {QStringLiteral("Nije arhivirano:"), QStringLiteral("/tmp/a|b.txt")}},
+        {"lines that wrap", sentence.repeated(12), 0, {sentence.repeated(12)}},
+        {"many lines", QStringLiteral("Nije moguće pročitati i nije arhivirano:\n") + files.join(QLatin1Char('\n')), 0,
+         QStringList{QStringLiteral("Nije moguće pročitati i nije arhivirano:")} + files},
+        {"one long unbroken path", QStringLiteral("Nije arhivirano:\n") + longPath, vrt::MESSAGE_TEXT_AS_WRITTEN,
+         {QStringLiteral("Nije arhivirano:"), longPath}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = vrt::makeMessageBox({c.text, QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK, 0, c.style});
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        QApplication::processEvents();
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
+        EXPECT_LE(box->frameGeometry().height(), screen.height());
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box.get(), QPoint()), label->size())));
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_LE(needed, label->height()) << label->text().toStdString();
+        if (!label->wordWrap()) {
+            EXPECT_LE(label->sizeHint().width(), label->width());
+        }
+        QString seen = label->text();
+        if (const auto* more = box->findChild<QPlainTextEdit*>()) {
+            EXPECT_TRUE(more->isVisible());
+            EXPECT_TRUE(more->isReadOnly());
+            EXPECT_TRUE(box->rect().contains(QRect(more->mapTo(box.get(), QPoint()), more->size())));
+            EXPECT_NE(more->wordWrapMode(), QTextOption::NoWrap);
+            EXPECT_EQ(more->horizontalScrollBar()->maximum(), 0); // nothing hidden sideways
+            seen += QLatin1Char('\n') + more->toPlainText();
+        }
+        EXPECT_EQ(seen.split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.lines);
+        box->close();
     }
 }
