@@ -53,7 +53,7 @@ int main(int argc, char** argv)
             text = text.arg(QDir::toNativeSeparators(path));
         vrt::printInstead(text);
         corvalde::unload();
-        return korbelsteen::DataRefused;
+        return vrt::endOfMain(korbelsteen::DataRefused);
     }
     VelmoraDll::load();
     vrt::installButtonKeys();
@@ -62,5 +62,5 @@ int main(int argc, char** argv)
     const int code = korbelsteen::run(korbelsteen::commandArguments(args));
     VelmoraDll::unload();
     corvalde::unload();
-    return code;
+    return vrt::endOfMain(code);
 }

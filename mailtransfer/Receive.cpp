@@ -23,18 +23,9 @@
 #include <QLockFile>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace korbelsteen {
 namespace {
-
-// QLockFile reads a lock file that is there, and would wait in open() for ever on a FIFO under
-// its name: whatever stands there but a regular file (a link to one included) is refused.
-bool receiveLockUsable(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 || vrt::isRegularFile(path);
-}
 
 // What a receive refused at its start leaves where a receive that ran leaves its word: the
 // organiser's status line reads PROBLEM once START turns 2. Not while another receive holds the
@@ -44,8 +35,7 @@ void leaveWord(const QString& dataFolder, const QString& text)
     const QString lockPath = mailtransfer::receiveLockPath(dataFolder);
     QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
-    // Nobody holds a lock that is no file.
-    if (receiveLockUsable(lockPath) && !lock.tryLock(0) && mailtransfer::receiveHolderAlive(dataFolder))
+    if (mailtransfer::receiveLockUsable(lockPath) && !lock.tryLock(0) && mailtransfer::receiveHolderAlive(dataFolder))
         return;
     vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
     const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -108,7 +98,7 @@ int receiveOnce(ReceiveController::Options options)
 {
     // A lock left by a run that died is stale once its process is gone, and is taken over.
     const QString path = mailtransfer::receiveLockPath(options.dataFolder);
-    if (!receiveLockUsable(path)) {
+    if (!mailtransfer::receiveLockUsable(path)) {
         tellNotReceived(options.dataFolder, path, 0,
                         corvalde::translator().QVSTR(QStringLiteral("Pod tim imenom nije obična datoteka.")), options.tickMs);
         return DataRefused;

@@ -529,8 +529,7 @@ void ReceiveController::tick()
         m_ticks = 0;
         return;
     }
-    const QString platform = QGuiApplication::platformName();
-    m_questionPrinted = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    m_questionPrinted = vrt::presenter().printsInstead();
     // Moot once the server has sent something again (or answered, and the program works on
     // what came) or the receive has ended.
     Closed how = Closed::ByUser;

@@ -93,6 +93,8 @@ public:
     virtual bool printerDialog(const QString& title) = 0;
     // Hands a file or address to the desktop's handler; false: nothing took it.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Whether a box asked for now is printed instead of shown (no screen anyone looks at).
+    virtual bool printsInstead() const { return false; }
 };
 
 void setPresenter(std::shared_ptr<Presenter> presenter);

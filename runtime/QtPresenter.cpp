@@ -90,6 +90,7 @@ int sessionEndAnswer(const MessageArgs& a)
 
 class QtPresenter final : public Presenter {
 public:
+    bool printsInstead() const override { return !windowsCanBeShown(); }
     int message(const MessageArgs& a) override
     {
         if (!windowsCanBeShown()) {

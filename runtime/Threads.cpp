@@ -102,10 +102,11 @@ namespace {
 std::atomic<int> g_failedStarts{0};
 QtMessageHandler g_previousHandler = nullptr;
 
-// QThread says a start that failed only in its warning, on the starting thread, at once.
+// QThread says a start that failed only in its message, on the starting thread, at once: a
+// critical one with the system's reason (qErrnoWarning), a warning in other Qt versions.
 void countFailedStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
         ++g_failedStarts;
     if (g_previousHandler)
         g_previousHandler(type, context, text);
@@ -134,6 +135,13 @@ void endWithoutPoolThreads(int code)
 {
     std::fflush(nullptr);
     ::_exit(code);
+}
+
+int endOfMain(int code)
+{
+    if (g_failedStarts > 0)
+        endWithoutPoolThreads(code);
+    return code;
 }
 
 int threadNumber()

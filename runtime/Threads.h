@@ -48,6 +48,9 @@ bool keepSharedPoolThreads();
 // thread it failed to start as running, and the application's end waits for them for ever
 // (a session end included). What was printed is flushed first.
 [[noreturn]] void endWithoutPoolThreads(int code);
+// What main returns while its application still exists. Where keepSharedPoolThreads() started
+// only some of the pool's threads the program ends here with `code`, as above.
+int endOfMain(int code);
 
 // A small number naming the calling thread; the first thread that asks is 1.
 int threadNumber();

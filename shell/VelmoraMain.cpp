@@ -36,5 +36,5 @@ int main(int argc, char** argv)
     const int code = shell::VelmoraMain(shell::defaultEntries());
     VelmoraDll::unload();
     corvalde::unload();
-    return code;
+    return vrt::endOfMain(code);
 }

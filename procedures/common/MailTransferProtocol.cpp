@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 namespace mailtransfer {
@@ -17,11 +19,17 @@ QString receiveLockPath(const QString& dataFolder)
     return vrt::joinPath(dataFolder, QStringLiteral("Korbelsteen.receive.lock"));
 }
 
+bool receiveLockUsable(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 || vrt::isRegularFile(path);
+}
+
 bool receiveHolderAlive(const QString& dataFolder)
 {
     const QString path = receiveLockPath(dataFolder);
     const QFileInfo file(path);
-    if (!file.exists())
+    if (!file.exists() || !receiveLockUsable(path))
         return false;
     // Only read: taking the lock to test it could turn away a receive starting this moment.
     qint64 pid = 0;

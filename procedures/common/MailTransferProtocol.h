@@ -33,9 +33,14 @@ inline QString problemKey() { return QStringLiteral("PROBLEM"); }
 // The lock a receive holds in the data folder while it runs; it writes "SR"/"START" 1 and 2
 // only while it holds it.
 QString receiveLockPath(const QString& dataFolder);
+// Whether that lock can be read or taken at `path`: nothing stands there, or a regular file (a
+// link to one included). QLockFile opens a lock file that is there, and would wait in open()
+// for ever on a FIFO under its name; no receive holds a lock that is no file.
+bool receiveLockUsable(const QString& path);
 // Whether a receive holds that lock. A receive that was killed leaves its lock file behind:
 // with the file gone, or its process gone (or its number now another program's), the receive
-// is over. A lock taken on another machine, or one whose owner cannot be told, counts as held.
+// is over, and so is one that is no regular file. A lock taken on another machine, or one
+// whose owner cannot be told, counts as held.
 bool receiveHolderAlive(const QString& dataFolder);
 
 } // namespace mailtransfer

@@ -620,14 +620,12 @@ int UpgradeEmailTable()
     vrt::odbc::Transaction tx(*c);
     const QString folder = QString::fromStdString(THISPCPATH);
     auto abandon = [&](const QString& text) {
-        // A disk that ran out of room is named as full, the database's words after it; a
-        // receive says it in its notice and ends with the full disk's code.
-        if (noRoomToOpen(folder) || text.contains(QLatin1String("database or disk is full"))) {
-            if (g_unattended)
-                return refuse(vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + text, Refusal::DiskFull);
-            vrt::stop(vrt::fileErrorText(ENOSPC) + QLatin1Char('\n') + text);
-            return 0;
-        }
+        // A disk that ran out of room is named as full, the database's words after it, and the
+        // opening ends there, as when the disk is too full to open the database at all (the
+        // tables after this one would only fail on it again); a receive says it in its notice
+        // and ends with the full disk's code.
+        if (noRoomToOpen(folder) || text.contains(QLatin1String("database or disk is full")))
+            return refuse(vrt::fileErrorText(ENOSPC) + QLatin1Char('|') + text, Refusal::DiskFull);
         vrt::stop(text);
         return 0; // the transaction's end rolls everything back: EMAIL stays as it was
     };

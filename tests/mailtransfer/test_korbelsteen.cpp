@@ -1029,3 +1029,31 @@ TEST_F(KorbelsteenProgram, AMailDatedPastTheLastDayKeepsNeitherDateNorTime)
     EXPECT_EQ(query("SELECT SUBJECT || '|' || COALESCE(DATUM, '') || '|' || COALESCE(VRIJEME, '') FROM EMAIL ORDER BY SUBJECT"),
               (std::vector<std::string>{"daleko||", "danas|" + here.toString(QStringLiteral("yyyy-MM-dd|hh:mm:ss")).toStdString()}));
 }
+
+// With no display the question about a silent server is printed once, however long the
+// silence lasts until the server's bound ends it.
+TEST_F(KorbelsteenProgram, WithNoDisplayTheSilentServersQuestionIsPrintedOnce)
+{
+    testsupport::FakePop3 server;
+    server.addMessage(QStringLiteral("1"), ms::sized(1, 2000));
+    server.setBehaviour(testsupport::FakePop3::Behaviour::SilentOnRetrieve);
+    ASSERT_TRUE(server.start());
+    addAccountAt("Tiha", server.port());
+    vrt::IniFile settings(m_folder->file(QStringLiteral("Standard.ini")));
+    ASSERT_TRUE(settings.put(QStringLiteral("QuilvoLang"), QStringLiteral("UseLanguage"), QStringLiteral("1")));
+    // More than one silence of the question's length before the bound ends the wait.
+    ASSERT_TRUE(settings.put(QStringLiteral("Email"), QStringLiteral("Stall"), QStringLiteral("12")));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(m_folder->path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(testsupport::binDir() + QStringLiteral("/korbelsteen"), {QStringLiteral("/SR")});
+    ASSERT_TRUE(p.waitForFinished(120000)) << p.readAll().toStdString();
+    const QString said = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(said.count(QStringLiteral("Ne mogu se spojiti zadnjih 10 sekundi. Probati ponovno?")), 1) << said.toStdString();
+    EXPECT_EQ(p.exitCode(), korbelsteen::ServerFailed) << said.toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 0);
+}

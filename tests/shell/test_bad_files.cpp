@@ -26,6 +26,7 @@
 #include <map>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,13 +79,25 @@ public:
     {
         ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), mode), 0);
     }
+    // The programs then run with no more than `n` processes and threads (as root, as a user of
+    // their own, whose count no other program shares); 0: no limit.
+    void limitThreads(int n)
+    {
+        m_threads = n;
+        m_user = n ? uid_t(60000 + ::getpid() % 4000) : kUser;
+    }
 
     // Starts the program in the data folder. With `until`, a program that starts normally is
     // asked to end (as a session end does) once it has printed that line.
     Outcome run(const QString& program, const QStringList& args, const QString& until = {}) const
     {
+        return run(program, args, [until](const QString& errors) { return !until.isEmpty() && errors.contains(until); });
+    }
+    // Asked to end once `until` holds, given what the program has printed so far.
+    Outcome run(const QString& program, const QStringList& args, const std::function<bool(const QString&)>& until) const
+    {
         if (asRoot())
-            giveAway(m_root.path());
+            giveAway(m_root.path(), m_user);
         QProcess p;
         p.setWorkingDirectory(data());
         QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
@@ -96,8 +109,10 @@ public:
         vars.insert(QStringLiteral("ODBCINI"), env(QStringLiteral("odbc/odbc.ini")));
         p.setProcessEnvironment(vars);
         if (asRoot())
-            p.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+            p.setChildProcessModifier([user = m_user, threads = rlim_t(m_threads)] {
+                const rlimit limit{threads, threads};
+                if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || (threads && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                    || ::setuid(user) != 0)
                     ::_exit(126);
             });
         p.start(testsupport::binDir() + QLatin1Char('/') + program, args);
@@ -109,7 +124,7 @@ public:
         while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
             p.waitForReadyRead(200);
             r.errors += QString::fromLocal8Bit(p.readAllStandardError());
-            if (!until.isEmpty() && !asked && r.errors.contains(until)) {
+            if (!asked && until(r.errors)) {
                 p.terminate();
                 asked = true;
             }
@@ -123,6 +138,15 @@ public:
         r.ended = p.exitStatus() == QProcess::NormalExit;
         r.exitCode = p.exitCode();
         return r;
+    }
+
+    // What the last receive left for the organiser's status line, once it has ended (START 2).
+    QString receiveWord() const
+    {
+        const vrt::IniFile ini(path(QStringLiteral("Standard.ini")));
+        return ini.get(QStringLiteral("SR"), QStringLiteral("START")) == QLatin1String("2")
+                   ? ini.get(QStringLiteral("SR"), QStringLiteral("PROBLEM"))
+                   : QStringLiteral("(START is not 2)");
     }
 
     // Names, modes and contents of everything under Files/ (the database and its logs).
@@ -185,9 +209,9 @@ private:
         ::lstat(QFile::encodeName(name).constData(), &st);
         return st.st_mode & 07777;
     }
-    static void giveAway(const QString& root)
+    static void giveAway(const QString& root, uid_t user)
     {
-        auto own = [](const QString& name) { (void)::lchown(QFile::encodeName(name).constData(), kUser, kUser); };
+        auto own = [user](const QString& name) { (void)::lchown(QFile::encodeName(name).constData(), user, user); };
         own(root);
         QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
@@ -197,6 +221,8 @@ private:
 
     QTemporaryDir m_root;
     QString m_name;
+    int m_threads = 0;
+    uid_t m_user = kUser;
 };
 
 const QString kVelmora = QStringLiteral("velmora");
@@ -378,6 +404,47 @@ TEST_F(BadFiles, APipeWhereAStartReadsAFileIsPassedOver)
     }
 }
 
+// A pipe where the receive keeps its lock, and a flag that says a receive runs (one killed
+// while the organiser runs): the organiser asks whether a receive holds the lock without
+// opening the pipe, finds none, and takes the flag back to 0; the pipe stays.
+TEST_F(BadFiles, APipeAsTheReceivesLockIsNoReceiveRunning)
+{
+    Place place;
+    makeDatabase(place);
+    const QString ini = place.path(QStringLiteral("Standard.ini"));
+    const QString pipe = place.path(QStringLiteral("Korbelsteen.receive.lock"));
+    bool planted = false;
+    const auto taken = [&](const QString& said) {
+        if (!said.contains(kOrganiserOpen))
+            return false;
+        if (!planted) {
+            // The organiser's start puts the flag to 0: the killed receive's is set after it.
+            planted = true;
+            EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            if (asRoot()) {
+                EXPECT_EQ(::lchown(QFile::encodeName(pipe).constData(), kUser, kUser), 0);
+            }
+            // Written in place, so that the file stays the program's user's.
+            QFile settings(ini);
+            EXPECT_TRUE(settings.open(QIODevice::ReadWrite));
+            const QByteArray text = settings.readAll();
+            EXPECT_TRUE(text.contains("START=0")) << text.toStdString();
+            settings.seek(0);
+            settings.write(QByteArray(text).replace("START=0", "START=1"));
+            return false;
+        }
+        return vrt::IniFile(ini).get(QStringLiteral("SR"), QStringLiteral("START")) == QLatin1String("0");
+    };
+    const Outcome r = place.run(kVelmora, {}, taken);
+    ASSERT_TRUE(r.ended) << "held by the pipe: " << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(r.count(kOrganiserOpen), 1) << r.errors.toStdString();
+    EXPECT_TRUE(taken(r.errors)) << "the flag stayed 1";
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+}
+
 // A broken translation table is said once, not once for each translator, and the program
 // starts untranslated.
 TEST_F(BadFiles, ABrokenTranslationTableIsSaidOnce)
@@ -477,11 +544,14 @@ TEST_F(BadFiles, AReceiveIntoADatabaseMarkedDamagedIsRefused)
     ASSERT_EQ(testsupport::damageMiddleLeafPage(place.path(QStringLiteral("Files/Database.db")), QStringLiteral("EMAIL")).toStdString(), "");
     place.write(QStringLiteral("Files/Database.db.damaged"), {});
     const auto before = place.filesState();
+    ASSERT_TRUE(vrt::IniFile(place.path(QStringLiteral("Standard.ini"))).put(QStringLiteral("SR"), QStringLiteral("PROBLEM"), QStringLiteral("the last run's word")));
     const Outcome refused = place.run(kKorbelsteen, {QStringLiteral("/SR")});
     ASSERT_TRUE(refused.ended) << refused.errors.toStdString();
     EXPECT_EQ(refused.exitCode, 5) << refused.errors.toStdString();
     EXPECT_EQ(refused.count(kDamaged), 1) << refused.errors.toStdString();
     EXPECT_EQ(place.filesState(), before);
+    // Its word where the organiser's status line reads it, over the last run's.
+    EXPECT_TRUE(place.receiveWord().contains(kDamaged)) << place.receiveWord().toStdString();
 
     // The sample accounts' servers are not there: the receive fails on them, not on the file.
     place.write(QStringLiteral("Files/Database.db"), backup);
@@ -524,9 +594,29 @@ TEST_F(BadFiles, AReceiveOnADatabaseHeldForItselfGivesUpWithoutAsking)
     ASSERT_TRUE(r.ended) << r.errors.toStdString();
     EXPECT_EQ(r.exitCode, 4) << r.errors.toStdString();
     EXPECT_EQ(r.count(QStringLiteral("koristi drugi program")), 1) << r.errors.toStdString();
+    EXPECT_TRUE(place.receiveWord().contains(QLatin1String("koristi drugi program"))) << place.receiveWord().toStdString();
     EXPECT_EQ(r.count(QStringLiteral("Čekati")), 0) << r.errors.toStdString();
     EXPECT_TRUE(holder.holding());
 }
+
+namespace {
+
+// Puts the database on the small disk, its folder where the programs look for it.
+void moveDatabaseTo(const Place& place, const testsupport::SmallDisk& disk)
+{
+    const QString files = place.path(QStringLiteral("Files"));
+    ASSERT_TRUE(QFile::copy(files + QStringLiteral("/Database.db"), disk.file(QStringLiteral("Database.db"))));
+    ASSERT_TRUE(QDir(files).removeRecursively());
+    ASSERT_TRUE(QFile::link(disk.path(), files));
+    if (asRoot()) {
+        // The program's user reaches the disk through the folder it is mounted in.
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(disk.path()).absolutePath()).constData(), 0711), 0);
+        for (const QString& name : {disk.path(), disk.file(QStringLiteral("Database.db"))})
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kUser, kUser), 0);
+    }
+}
+
+} // namespace
 
 // A disk so full that SQLite cannot make the files it keeps beside the database is named as
 // a full disk by both programs, and a receive exits with the full disk's code.
@@ -541,22 +631,80 @@ TEST_F(BadFiles, ADiskTooFullToOpenTheDatabaseIsNamedAsFull)
         Place place;
         place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
         makeDatabase(place);
-        // The database on the small disk, its folder where the program looks for it.
-        const QString files = place.path(QStringLiteral("Files"));
-        ASSERT_TRUE(QFile::copy(files + QStringLiteral("/Database.db"), disk.file(QStringLiteral("Database.db"))));
-        ASSERT_TRUE(QDir(files).removeRecursively());
-        ASSERT_TRUE(QFile::link(disk.path(), files));
-        if (asRoot()) {
-            // The program's user reaches the disk through the folder it is mounted in.
-            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(disk.path()).absolutePath()).constData(), 0711), 0);
-            for (const QString& name : {disk.path(), disk.file(QStringLiteral("Database.db"))})
-                ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kUser, kUser), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(moveDatabaseTo(place, disk));
         ASSERT_TRUE(disk.fill(0));
         const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
                                               : place.run(program, {QStringLiteral("/SR")});
         ASSERT_TRUE(r.ended) << r.errors.toStdString();
         EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 6) << r.errors.toStdString();
         EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
+        if (program == kKorbelsteen) {
+            EXPECT_TRUE(place.receiveWord().contains(QLatin1String("Na disku nema mjesta"))) << place.receiveWord().toStdString();
+        }
+    }
+}
+
+// A disk that fills while the start rebuilds an old mail table is named as full, the
+// database's words after it; the table stays as it was, every row in it.
+TEST_F(BadFiles, ADiskThatFillsDuringTheMailTablesRebuildIsNamedAsFull)
+{
+    for (const QString& program : {kVelmora, kKorbelsteen}) {
+        SCOPED_TRACE(program.toStdString());
+        testsupport::SmallDisk disk(4096);
+        if (!disk.real()) {
+            GTEST_SKIP() << "no small disk can be mounted here";
+        }
+        Place place;
+        place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+        makeDatabase(place);
+        // An old table of about a megabyte: its copy finds no room.
+        place.sql(QStringLiteral(
+            "DROP TABLE EMAIL; CREATE TABLE EMAIL (ID INTEGER, SUBJECT VARCHAR(254), INBOXID INTEGER, DATUM INTEGER, "
+            "MESSAGEID VARCHAR(99));"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+            "INSERT INTO EMAIL SELECT i, printf('%.200c', 'š'), 1, NULL, 'm' || i FROM n;"));
+        ASSERT_NO_FATAL_FAILURE(moveDatabaseTo(place, disk));
+        // Room to open the database, none for the copy.
+        ASSERT_TRUE(disk.fill(256 * 1024));
+        const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen)
+                                              : place.run(program, {QStringLiteral("/SR")});
+        disk.release();
+        ASSERT_TRUE(r.ended) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 6) << r.errors.toStdString();
+        EXPECT_EQ(r.count(QStringLiteral("Na disku nema dovoljno mjesta.")), 1) << r.errors.toStdString();
+        // One message: nothing else was said to the user.
+        const QStringList said = r.errors.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^%1: (?!frame open)").arg(program)));
+        EXPECT_EQ(said.size(), 1) << r.errors.toStdString();
+        if (program == kKorbelsteen) {
+            EXPECT_TRUE(place.receiveWord().contains(QLatin1String("Na disku nema dovoljno mjesta."))) << place.receiveWord().toStdString();
+        }
+        EXPECT_EQ(place.sql(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT SUBJECT) FROM EMAIL")), QStringList{QStringLiteral("4000|1")});
+    }
+}
+
+// A receive with no thread to spare (none, or only some, of the threads it starts at the
+// beginning) says it once and exits with mail left on the server, as one with threads to spare
+// whose worker cannot start; a session end right after the message ends it too.
+TEST_F(BadFiles, AReceiveWithNoThreadToSpareEnds)
+{
+    if (!asRoot()) {
+        GTEST_SKIP() << "a limit on processes holds only for a user switched to, which takes root";
+    }
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        Place place;
+        place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=2\r\n");
+        makeDatabase(place);
+        place.limitThreads(threads);
+        const QString said = QStringLiteral("Not enough memory");
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(stopped ? "a session end after the message" : "left alone");
+            const Outcome r = place.run(kKorbelsteen, {QStringLiteral("/SR")}, stopped ? said : QString());
+            ASSERT_TRUE(r.ended) << r.errors.toStdString();
+            EXPECT_EQ(r.count(said), 1) << r.errors.toStdString();
+            if (!stopped) {
+                EXPECT_EQ(r.exitCode, 7) << r.errors.toStdString();
+            }
+        }
     }
 }
