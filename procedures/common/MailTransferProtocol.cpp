@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include "runtime/FileReplace.h"
+
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -21,7 +23,8 @@ bool receiveHolderAlive(const QString& dataFolder)
 {
     const QString path = receiveLockPath(dataFolder);
     const QFileInfo file(path);
-    if (!file.exists())
+    // A FIFO or a device there is no one's lock, and is never opened: it would hold the caller.
+    if (!vrt::isRegularFile(path))
         return false;
     // Only read: taking the lock to test it could turn away a receive starting this moment.
     qint64 pid = 0;
