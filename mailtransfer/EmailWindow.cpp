@@ -1,4 +1,5 @@
 #include "mailtransfer/EmailWindow.h"
+#include "runtime/FileReplace.h"
 #include "extensions/LimitStarts.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/common/ListLayoutView.h"
@@ -277,7 +278,7 @@ PreparedMail prepareMail(const EditorArgs& args, const SenderAccount& account, c
     }
     if (!args.bodyPath.isEmpty()) {
         QFile body(args.bodyPath);
-        if (body.open(QIODevice::ReadOnly))
+        if (vrt::openRegularFile(body))
             p.inReplyTo = controls::messageIdOfBody(body.read(1024));
     }
     p.subject = prefixed(original->subject, QStringLiteral("RE: "));

@@ -1,4 +1,5 @@
 #include "runtime/FileStamp.h"
+#include "runtime/FileReplace.h"
 
 #include "runtime/RegionalTexts.h"
 
@@ -19,7 +20,7 @@ QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(byt
 QByteArray hashOfFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return hash.addData(&file) ? hash.result() : QByteArray();

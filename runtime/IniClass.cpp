@@ -1,20 +1,29 @@
 #include "runtime/IniClass.h"
 #include "runtime/FileReplace.h"
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vrt {
+
+std::unique_ptr<QSettings> userSettings(const QString& application)
+{
+    // QSettings opens its files, the shared ones after the user's, with a blocking open as it
+    // is made: a FIFO or a device under any of those names would hold the program for ever.
+    // Then none is read; the settings start empty and are not written.
+    const QString organisation = QStringLiteral("Velmora");
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        for (const QString& file : {dir + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".conf"),
+                                    dir + QLatin1Char('/') + organisation + QStringLiteral(".conf")})
+            if ((QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !isRegularFile(file))
+                return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+}
 
 void IniClass::init(const QString& name, int)
 {
     std::lock_guard<std::mutex> l(m_mutex);
     m_name = name;
-    m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Velmora"), name);
-    // QSettings reads its file with a blocking open: a FIFO or a device there would hold the
-    // start for ever. Such a file is not read; the settings start empty and are not written.
-    const QString file = m_settings->fileName();
-    if (QFileInfo::exists(file) && !isRegularFile(file))
-        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    m_settings = userSettings(name);
 }
 
 void IniClass::kill()

@@ -7,6 +7,10 @@
 
 namespace vrt {
 
+// The user's settings store `application` of the "Velmora" organisation (native format): only
+// regular files are read; with any other file in the way it starts empty and is not kept.
+std::unique_ptr<QSettings> userSettings(const QString& application);
+
 // The settings object programs lend to their libraries: window positions and small values
 // under the user's configuration ("Velmora" organisation, native format).
 class IniClass {

@@ -422,7 +422,8 @@ bool IniFile::put(const std::vector<Entry>& entries)
 
 void IniFile::clearDeadLock(const QString& path)
 {
-    if (!QFileInfo::exists(lockPath(path)))
+    // Only a regular file is looked into: QLockFile would wait for ever on a FIFO.
+    if (!isRegularFile(lockPath(path)))
         return;
     QLockFile lock(lockPath(path));
     lock.setStaleLockTime(kStaleLockMs);

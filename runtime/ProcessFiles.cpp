@@ -44,7 +44,7 @@ ProcessLock::Outcome ProcessLock::take()
         // A folder that takes no writing still locks a file that is there; without one the
         // reason stays that the folder cannot be written.
         if (m_errno == EACCES || m_errno == EROFS || m_errno == EPERM)
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); // a FIFO never holds it
         if (fd < 0) {
             // Only a file system mounted read-only is passed: a file or folder the user may
             // not write on a writable one (a lock file another user left) would let a second

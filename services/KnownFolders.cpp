@@ -1,4 +1,5 @@
 #include "services/KnownFolders.h"
+#include "runtime/FileReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ QString templatesFolder()
     // XDG_TEMPLATES_DIR lives in user-dirs.dirs; without it, ~/Templates.
     const QString home = QDir::homePath();
     QFile dirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs"));
-    if (dirs.size() < 64 * 1024 && dirs.open(QIODevice::ReadOnly)) {
+    if (dirs.size() < 64 * 1024 && vrt::openRegularFile(dirs)) {
         while (!dirs.atEnd()) {
             const QString line = QString::fromUtf8(dirs.readLine(4096)).trimmed();
             if (!line.startsWith(QLatin1String("XDG_TEMPLATES_DIR=")))

@@ -32,7 +32,9 @@ bool Package::read(const QString& path, QString* error)
     entries.clear();
     order.clear();
     int code = 0;
-    zip_t* z = controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    // A FIFO or a device under the name is never opened: the archive library would wait on it.
+    zip_t* z = vrt::isRegularFile(path) ? controls::libzip::api().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code)
+                                        : nullptr;
     if (!z) {
         *error = QStringLiteral("not a package: ") + path;
         return false;

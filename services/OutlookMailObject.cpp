@@ -91,7 +91,7 @@ std::optional<MailItem> savedDraft(const QString& folder, const QString& entryId
     if (!file.exists())
         return std::nullopt;
     vrt::FileStamp stamp = vrt::FileStamp::of(path);
-    if (file.size() > DraftLimit || !file.open(QIODevice::ReadOnly)) {
+    if (file.size() > DraftLimit || !vrt::openRegularFile(file)) {
         *why = file.size() > DraftLimit ? QStringLiteral("the draft is too large to be read back: ") + path
                                         : QStringLiteral("the draft cannot be read: ") + path;
         return std::nullopt;

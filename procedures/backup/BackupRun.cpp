@@ -117,7 +117,12 @@ constexpr int kGuardWaitMs = 10000;
 template <class Work>
 bool guarded(const QString& destination, Work&& work)
 {
-    QLockFile guard(QDir(destination).absoluteFilePath(kGuardName));
+    // QLockFile reads a lock it finds with a blocking open: anything but a regular file under
+    // the name is taken for a guard held.
+    const QString guardPath = QDir(destination).absoluteFilePath(kGuardName);
+    if (QFileInfo(guardPath).exists() && !vrt::isRegularFile(guardPath))
+        return false;
+    QLockFile guard(guardPath);
     guard.setStaleLockTime(0);
     if (!guard.tryLock(kGuardWaitMs))
         return false;
@@ -133,7 +138,10 @@ void removeStaleWorkLocked(const QString& destination)
     const QDir dir(destination);
     for (const QString& name : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         const QString folder = dir.absoluteFilePath(name);
-        QLockFile lock(QDir(folder).filePath(kWorkLockName));
+        const QString lockPath = QDir(folder).filePath(kWorkLockName);
+        if (QFileInfo(lockPath).exists() && !vrt::isRegularFile(lockPath))
+            continue; // no backup's lock: the folder is left as it is
+        QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue; // a live backup's

@@ -1,11 +1,13 @@
 #include "procedures/common/HeaderSort.h"
 
+#include "runtime/IniClass.h"
 #include "runtime/IniFile.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/Paths.h"
 #include "runtime/Text.h"
 
 #include <QSettings>
+#include <memory>
 #include <cstdlib>
 
 namespace VelmoraDll {
@@ -17,11 +19,8 @@ const char* const kRootNames[] = {"HKEY_CLASSES_ROOT",  "HKEY_CURRENT_USER",   "
                                   "HKEY_DYN_DATA"};
 
 // The user's settings store stands in for the registry keys the state was kept under.
-QSettings registrySettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                     QStringLiteral("Registry"));
-}
+// A FIFO or a device in its file's place is never read: the state then starts empty.
+std::unique_ptr<QSettings> registrySettings() { return vrt::userSettings(QStringLiteral("Registry")); }
 
 } // namespace
 
@@ -351,7 +350,7 @@ void HeaderSortManager::SaveSortState()
     if (!hasStorage())
         return;
     if (const auto root = registryRoot())
-        registrySettings().setValue(registryPath(*root), SortStateText());
+        registrySettings()->setValue(registryPath(*root), SortStateText());
     else
         vrt::IniFile(vrt::clipTrailing(INIFILENAME)).put(vrt::clipTrailing(PROCEDURENAME), stateKey(), SortStateText());
 }
@@ -361,7 +360,7 @@ void HeaderSortManager::RestoreSortState()
     if (!hasStorage())
         return;
     if (const auto root = registryRoot())
-        SetSortFromText(registrySettings().value(registryPath(*root)).toString());
+        SetSortFromText(registrySettings()->value(registryPath(*root)).toString());
     else
         SetSortFromText(vrt::IniFile(vrt::clipTrailing(INIFILENAME)).get(vrt::clipTrailing(PROCEDURENAME), stateKey()));
 }

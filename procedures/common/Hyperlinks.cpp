@@ -3,11 +3,20 @@
 
 #include "runtime/Text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace VelmoraDll::links {
 
@@ -234,17 +243,73 @@ private:
     }
 };
 
+// The program runs outside this process (it outlives it) under a small watcher that hands
+// back its exit code through a pipe: xdg-open says only so whether anything opened the link.
 class DetachedOpener : public LinkOpener {
 public:
+    explicit DetachedOpener(std::function<void(const QStringList&, int)> ended) : m_ended(std::move(ended)) {}
+
     bool start(const QString& program, const QStringList& arguments) override
     {
-        return QProcess::startDetached(program, arguments);
+        if (!m_ended)
+            return QProcess::startDetached(program, arguments);
+        // Everything the child needs is made before the fork: after it only calls safe there.
+        std::vector<QByteArray> bytes{QFile::encodeName(program)};
+        for (const QString& a : arguments)
+            bytes.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        const pid_t watcher = ::fork();
+        if (watcher < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        if (watcher == 0) {
+            ::setsid();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::execvp(argv[0], argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            const unsigned char code = child < 0 ? 127 : WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+            (void)!::write(fds[1], &code, 1);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, watcher, arguments, ended = m_ended] {
+            unsigned char code = 0;
+            const bool told = ::read(int(notifier->socket()), &code, 1) == 1;
+            notifier->setEnabled(false);
+            ::close(int(notifier->socket()));
+            while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            notifier->deleteLater();
+            if (told)
+                ended(arguments, code);
+        });
+        return true;
     }
+
+private:
+    std::function<void(const QStringList&, int)> m_ended;
 };
 
 } // namespace
 
 std::unique_ptr<HandlerLookup> makeDesktopLookup() { return std::make_unique<DesktopLookup>(); }
-std::unique_ptr<LinkOpener> makeDetachedOpener() { return std::make_unique<DetachedOpener>(); }
+std::unique_ptr<LinkOpener> makeDetachedOpener(std::function<void(const QStringList&, int)> ended)
+{
+    return std::make_unique<DetachedOpener>(std::move(ended));
+}
 
 } // namespace VelmoraDll::links

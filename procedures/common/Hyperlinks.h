@@ -53,7 +53,9 @@ public:
     virtual ~LinkOpener() = default;
     virtual bool start(const QString& program, const QStringList& arguments) = 0;
 };
-std::unique_ptr<LinkOpener> makeDetachedOpener();
+// With `ended`, the program's exit code is handed to it on the window's thread when it ends
+// (the program and its watcher outlive this process).
+std::unique_ptr<LinkOpener> makeDetachedOpener(std::function<void(const QStringList& arguments, int code)> ended = {});
 
 // The tries for a file link, in order: ext + "file", ext + "_auto_file", then the type "." + ext
 // names. Writes each try through `trace` when given. Empty when nothing opens it.

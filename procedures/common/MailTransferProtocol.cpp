@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -29,6 +30,7 @@ bool receiveHolderAlive(const QString& dataFolder)
 {
     const QString path = receiveLockPath(dataFolder);
     const QFileInfo file(path);
+    // A FIFO or a device there is no one's lock, and is never opened: it would hold the caller.
     if (!file.exists() || !receiveLockUsable(path))
         return false;
     // Only read: taking the lock to test it could turn away a receive starting this moment.

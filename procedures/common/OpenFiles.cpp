@@ -128,6 +128,13 @@ QString refusalOf(const QString& folder, vrt::dialect::DatabaseLook& look)
         if (!info.isDir() || !writable(dir, W_OK | X_OK))
             return t(QStringLiteral("Mapa podataka je samo za čitanje")) + QLatin1Char('|') + dir;
     }
+    // SQLite looks into the logs beside the database before it reads a page: a pipe or a
+    // device under one of their names would hold the opening for ever.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = db + QLatin1String(suffix);
+        if ((QFileInfo::exists(side) || QFileInfo(side).isSymLink()) && !vrt::isRegularFile(side))
+            return t(QStringLiteral("Baza podataka se ne može otvoriti: datoteka %1 uz nju nije obična datoteka.")).arg(side);
+    }
     const QFileInfo info(db);
     if (!info.exists())
         return {};

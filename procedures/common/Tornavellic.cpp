@@ -1,7 +1,9 @@
 #include "procedures/common/Tornavellic.h"
 
+#include "procedures/common/VelmoraDll.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Text.h"
+#include "services/Quilvo.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -94,7 +96,7 @@ Tornavellic::Tornavellic(std::unique_ptr<links::HandlerLookup> lookup, std::uniq
                          QObject* parent)
     : QObject(parent),
       m_lookup(lookup ? std::move(lookup) : links::makeDesktopLookup()),
-      m_opener(opener ? std::move(opener) : links::makeDetachedOpener())
+      m_opener(opener ? std::move(opener) : links::makeDetachedOpener(&Tornavellic::tellUnopened))
 {
     COMMANDLINE = QCoreApplication::arguments();
 }
@@ -447,6 +449,19 @@ void Tornavellic::RunURL(QWidget* control, int limit)
         const links::ShellError e = links::shellError(code, command);
         ErrorBox(e.text, e.caption, code);
     }
+}
+
+void Tornavellic::tellUnopened(const QStringList& arguments, int code)
+{
+    // xdg-open's own codes: 3, no program for the link; 4, the program it started failed.
+    // Any other is the opened program's, and no word of the link.
+    const char* text = code == 3   ? "Nijedan program na ovom računalu ne otvara ovu poveznicu:"
+                       : code == 4 ? "Program koji otvara ovu poveznicu javio je grešku:"
+                                   : nullptr;
+    if (!text)
+        return;
+    vrt::message(VelmoraDll::translator().QVSTR(QString::fromUtf8(text)) + QLatin1Char('\n') + arguments.value(0),
+                 QStringLiteral("Velmora"), vrt::Icon::Information);
 }
 
 void Tornavellic::ErrorBox(const QString& text, const QString& caption, int)

@@ -122,6 +122,9 @@ private:
     std::optional<bool> m_debugOn;
     QPointer<QWidget> m_focusedByClick; // the entry whose focus came with the click under way
 
+    // A link the desktop's opener ended on without opening it: the user is told.
+    static void tellUnopened(const QStringList& arguments, int code);
+
     std::unique_ptr<links::HandlerLookup> m_lookup;
     std::unique_ptr<links::LinkOpener> m_opener;
     std::vector<Item> m_items;

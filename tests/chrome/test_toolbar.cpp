@@ -2,6 +2,8 @@
 // restored, and a rebar band holding it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDialog>
@@ -233,6 +235,12 @@ TEST_F(Bar, AFileThatIsNoLayoutOfItsButtonsRestoresNothing)
         EXPECT_EQ(toolbar.RESTORESTATEFROMFILE(file), -1) << c.name;
         EXPECT_EQ(toolbar.layout(), shown) << c.name;
     }
+    // A pipe in the file's place is never opened (it would hold the restore for ever).
+    const QString pipe = dir.filePath(QStringLiteral("cijev.tbr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(toolbar.RESTORESTATEFROMFILE(pipe), -1);
+    EXPECT_EQ(toolbar.layout(), shown);
+    EXPECT_TRUE(QFileInfo(pipe).exists());
     EXPECT_EQ(toolbar.GETBUTTONIDBYPOS(0), a);
 }
 

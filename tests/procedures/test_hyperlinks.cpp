@@ -3,18 +3,26 @@
 #include "procedures/common/Hyperlinks.h"
 #include "procedures/common/Tornavellic.h"
 #include "tests/procedures/test_libservices.h"
+#include "tests/support/LanguageChange.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <map>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace VelmoraDll;
 using namespace VelmoraDll::links;
@@ -302,6 +310,50 @@ TEST(Hyperlinks, DesktopDefaultsComeFromTheAssociationLists)
     EXPECT_EQ(lookup->read("mailto\\shell\\open\\command"), "posta.desktop");
     EXPECT_EQ(lookup->read("text/html\\shell\\open\\command"), "web.desktop");
     EXPECT_EQ(lookup->read("callto\\shell\\open\\command"), QString());
+
+    // A pipe in the user's list's place is passed over (never opened: it would hold the click),
+    // and the next list answers.
+    QFile::remove(dir.file("home/config/mimeapps.list"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("home/config/mimeapps.list")).constData(), 0600), 0);
+    EXPECT_EQ(lookup->read("mailto\\shell\\open\\command"), "web.desktop");
+    EXPECT_TRUE(QFileInfo(dir.file("home/config/mimeapps.list")).exists());
+}
+
+// A link clicked where nothing on the computer opens it: the desktop's opener (xdg-open, run
+// for real) ends without opening it, and the user is told so in their language, with the link.
+TEST(Hyperlinks, ALinkNothingOpensIsSaid)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed";
+    testsupport::TempFolder dir;
+    for (const char* sub : {"config", "data", "etc", "share"})
+        QDir().mkpath(dir.file(sub));
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir.file("config").toUtf8());
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", dir.file("data").toUtf8());
+    testsupport::ScopedEnv configDirs("XDG_CONFIG_DIRS", dir.file("etc").toUtf8());
+    testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", dir.file("share").toUtf8());
+    testsupport::ScopedEnv browser("BROWSER", QByteArray("velmora-no-such-browser"));
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> unset;
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "DISPLAY", "WAYLAND_DISPLAY"})
+        unset.push_back(std::make_unique<testsupport::ScopedEnv>(name, std::nullopt));
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Croatian");
+        std::optional<testsupport::ScopedEnglish> inEnglish;
+        if (english) {
+            inEnglish.emplace();
+            VelmoraDll::refreshTranslationIfChanged();
+        }
+        libservices_test::freshMessages();
+        Tornavellic links(std::make_unique<FakeLookup>(), nullptr);
+        links.URLTORUN = QStringLiteral("http://www.velmora.hr/račun");
+        links.RunURL(nullptr, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::presenter().calls().size(), size_t(1), 30000);
+        const auto call = testsupport::presenter().calls()[0];
+        EXPECT_EQ(call.text, (!english ? QStringLiteral("Nijedan program na ovom računalu ne otvara ovu poveznicu:")
+                                            : QStringLiteral("No program on this computer opens this link:"))
+                                 + QStringLiteral("\nhttp://www.velmora.hr/račun"));
+    }
 }
 
 // An entry link with the select action: the click that brings the focus selects the text for

@@ -562,6 +562,38 @@ TEST(WordDocument, AReadOnlyDocumentIsSavedOnlyUnderANewName)
     EXPECT_EQ(readBack(path)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj."));
 }
 
+// A package without the document's text (word/document.xml), copied by an independent zip
+// writer from a sound one, is refused with the reason; the sound one still opens.
+TEST(WordDocument, APackageWithoutItsDocumentTextIsRefused)
+{
+    testsupport::TempFolder folder;
+    const QString sound = folder.file("ponuda.docx"), cut = folder.file("bez teksta.docx");
+    MSWORDCLASS word;
+    ASSERT_TRUE(savedOffer(word, sound)) << word.lastError().toStdString();
+    QProcess copy;
+    copy.start("/usr/bin/python3", {"-c", "import sys, zipfile\n"
+                                          "src = zipfile.ZipFile(sys.argv[1]); out = zipfile.ZipFile(sys.argv[2], 'w')\n"
+                                          "[out.writestr(i, src.read(i)) for i in src.infolist() if i.filename != 'word/document.xml']\n"
+                                          "out.close()\n",
+                                    sound, cut});
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    const QByteArray before = folder.read("bez teksta.docx");
+
+    word.clearError();
+    word.OPENDOC(cut, 0);
+    EXPECT_TRUE(word.failed());
+    EXPECT_TRUE(word.lastError().contains("holds no document text")) << word.lastError().toStdString();
+    EXPECT_TRUE(word.lastError().contains("word/document.xml")) << word.lastError().toStdString();
+    EXPECT_EQ(folder.read("bez teksta.docx"), before);
+
+    word.clearError();
+    word.OPENDOC(sound, 0);
+    ASSERT_FALSE(word.failed()) << word.lastError().toStdString();
+    word.CLOSEDOC();
+    EXPECT_EQ(readBack(sound)["paragraphs"][0]["text"].toString(), QString::fromUtf8("Kafa i čaj"));
+}
+
 TEST(WordDocument, AClosingDocumentSavesItsChangesWhenToldAndOnlyWhereItMay)
 {
     testsupport::TempFolder folder;

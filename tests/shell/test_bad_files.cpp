@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <vector>
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -266,6 +267,8 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
         Message message;
         // The organiser's own, where it differs: it stops at the data folder's lock first.
         std::optional<Message> organiser = std::nullopt;
+        // The file the message names (its %1), under the data folder.
+        const char* named = nullptr;
     };
     const Message notADatabase{QStringLiteral("Baza podataka je oštećena ili nije baza podataka"),
                                QStringLiteral("The database is damaged or is not a database")};
@@ -316,7 +319,17 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
                                 "Nema dozvole za pisanje."),
                  {}}},
     };
-    for (const Case& c : cases) {
+    // SQLite looks into the database's logs before it reads a page: a pipe there is refused
+    // before SQLite is asked, with the file named.
+    const Message pipeBeside{QStringLiteral("Baza podataka se ne može otvoriti: datoteka %1 uz nju nije obična datoteka."),
+                             QStringLiteral("The database cannot be opened: the file %1 beside it is not a regular file.")};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* log : {"Files/Database.db-journal", "Files/Database.db-wal", "Files/Database.db-shm"})
+        all.push_back({log, [log](Place& p) {
+                           makeDatabase(p);
+                           ASSERT_EQ(::mkfifo(QFile::encodeName(p.path(QLatin1String(log))).constData(), 0600), 0);
+                       }, pipeBeside, std::nullopt, log});
+    for (const Case& c : all) {
         for (const QString& program : {kVelmora, kKorbelsteen}) {
             SCOPED_TRACE(std::string(c.name) + " / " + program.toStdString());
             // The organiser in Croatian, the mail program in English.
@@ -331,9 +344,11 @@ TEST_F(BadFiles, RefusedWithOneMessageAndNothingChanged)
             const Outcome r = place.run(program, program == kKorbelsteen ? QStringList{QStringLiteral("/SR")} : QStringList{});
             ASSERT_TRUE(r.ended) << "it did not end on its own: " << r.errors.toStdString();
             EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 3) << r.errors.toStdString();
-            const QString expected = program == kVelmora && c.organiser
-                                         ? c.organiser->croatian.arg(place.path(QStringLiteral(".velmora.lock")))
-                                         : english ? c.message.english : c.message.croatian;
+            QString expected = program == kVelmora && c.organiser
+                                   ? c.organiser->croatian.arg(place.path(QStringLiteral(".velmora.lock")))
+                                   : english ? c.message.english : c.message.croatian;
+            if (c.named)
+                expected = expected.arg(place.path(QLatin1String(c.named)));
             EXPECT_EQ(r.count(program + QStringLiteral(": ") + expected), 1) << r.errors.toStdString();
             // One message: nothing else was said to the user but, from a receive, where its word
             // could not be left.
@@ -381,13 +396,19 @@ TEST_F(BadFiles, AnOldEmailTableWithNumbersOutOfRangeIsRebuiltWithoutThem)
 // both programs start past it, as past a missing file, and leave it as it is.
 TEST_F(BadFiles, APipeWhereAStartReadsAFileIsPassedOver)
 {
-    const char* sites[] = {"Images/KX.qss", "Images/dudes.ico", "Standard.ini", "Velmora.qvl", "Velmora.qvs"};
-    for (const char* site : sites) {
+    struct Site {
+        const char* name;
+        bool inData; // under the data folder, else under the user's folders (home, configuration)
+    };
+    const Site sites[] = {{"Images/KX.qss", true},           {"Images/dudes.ico", true}, {"Standard.ini", true},
+                          {"Velmora.qvl", true},             {"Velmora.qvs", true},      {"Standard.ini.lock", true},
+                          {"config/Velmora/Velmora.conf", false}, {"config/Velmora.conf", false}};
+    for (const Site& site : sites) {
         for (const QString& program : {kVelmora, kKorbelsteen}) {
-            SCOPED_TRACE(std::string(site) + " / " + program.toStdString());
+            SCOPED_TRACE(std::string(site.name) + " / " + program.toStdString());
             Place place;
             makeDatabase(place);
-            const QString pipe = place.path(QLatin1String(site));
+            const QString pipe = site.inData ? place.path(QLatin1String(site.name)) : place.env(QLatin1String(site.name));
             QFile::remove(pipe);
             QDir().mkpath(QFileInfo(pipe).absolutePath());
             ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

@@ -1,0 +1,161 @@
+#pragma once
+// Sites found by reading the sources: every statement in the listed folders that matches one
+// of the call patterns. The site tests check each against its shared path or a table row.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// The source with its comments blanked and its line breaks kept.
+inline QString withoutComments(const QString& src)
+{
+    QString out = src;
+    QChar quote;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // A digit separator (1'000) is not a quote.
+            if (c == QLatin1Char('\'') && i > 0 && out[i - 1].isLetterOrNumber() && i + 1 < out.size() && out[i + 1].isDigit())
+                continue;
+            quote = c;
+        } else if (out.mid(i, 2) == QLatin1String("//")) {
+            for (; i < out.size() && out[i] != QLatin1Char('\n'); ++i)
+                out[i] = QLatin1Char(' ');
+        } else if (out.mid(i, 2) == QLatin1String("/*")) {
+            for (; i < out.size() && out.mid(i, 2) != QLatin1String("*/"); ++i)
+                if (out[i] != QLatin1Char('\n'))
+                    out[i] = QLatin1Char(' ');
+            if (i < out.size())
+                out[i] = out[i + 1] = QLatin1Char(' ');
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct SourceSite {
+    QString file;
+    int line;
+    QString statement; // with what follows on its line (the check of its result)
+    QString before;    // the lines just before it
+};
+
+// Every statement under `folders` of `root` that one of `patterns` matches.
+inline std::vector<SourceSite> sourceSites(const QString& root, const std::vector<const char*>& folders,
+                                           const std::vector<QRegularExpression>& patterns, int linesBefore = 0)
+{
+    std::vector<SourceSite> sites;
+    for (const char* folder : folders) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString src = withoutComments(QString::fromUtf8(f.readAll()));
+            qsizetype start = 0;
+            for (qsizetype i = 0; i < src.size(); ++i) {
+                const QChar c = src[i];
+                if (c != QLatin1Char(';') && c != QLatin1Char('{') && c != QLatin1Char('}'))
+                    continue;
+                const qsizetype lineEnd = src.indexOf(QLatin1Char('\n'), i);
+                const QString statement = src.mid(start, i + 1 - start);
+                for (const QRegularExpression& p : patterns)
+                    if (p.match(statement).hasMatch()) {
+                        const qsizetype first = start + (statement.size() - statement.trimmed().size() > 0
+                                                             ? statement.indexOf(statement.trimmed().front())
+                                                             : 0);
+                        const qsizetype after = src.indexOf(QLatin1Char(';'), lineEnd < 0 ? src.size() : lineEnd);
+                        const int line = int(src.left(first).count(QLatin1Char('\n'))) + 1;
+                        qsizetype from = first;
+                        for (int n = 0; n <= linesBefore && from > 0; ++n)
+                            from = src.lastIndexOf(QLatin1Char('\n'), from - 1);
+                        sites.push_back({QDir(root).relativeFilePath(path), line,
+                                         src.mid(first, (after < 0 ? src.size() : after) - first),
+                                         src.mid(std::max<qsizetype>(from, 0), first - std::max<qsizetype>(from, 0))});
+                        break;
+                    }
+                start = i + 1;
+            }
+        }
+    }
+    return sites;
+}
+
+// A site off the shared path, with the reason. `mayBeGone`: a row that another change may put on
+// the shared path, so that it matches nothing.
+struct SiteRow {
+    const char* file;
+    const char* fragment; // a piece of the statement
+    const char* why;
+    bool mayBeGone = false;
+};
+
+// Every site is on the shared path (`onPath`) or matches exactly one row, and every row still
+// matches a site unless it may be gone; `offPath` says what an unlisted site does.
+template <class Rows>
+void expectSitesListed(const std::vector<SourceSite>& sites, const Rows& rows,
+                       const std::function<bool(const SourceSite&)>& onPath, const char* offPath)
+{
+    std::vector<int> used(std::size(rows), 0);
+    for (const SourceSite& s : sites) {
+        if (onPath && onPath(s))
+            continue;
+        int matched = 0;
+        for (size_t r = 0; r < std::size(rows); ++r)
+            if (s.file == QLatin1String(rows[r].file) && s.statement.contains(QString::fromUtf8(rows[r].fragment))) {
+                ++used[r];
+                ++matched;
+            }
+        EXPECT_EQ(matched, 1) << s.file.toStdString() << ":" << s.line << " " << offPath
+                              << " (or matches more than one row): " << s.statement.simplified().left(200).toStdString();
+    }
+    for (size_t r = 0; r < std::size(rows); ++r)
+        if (!rows[r].mayBeGone) {
+            EXPECT_GT(used[r], 0) << "no such site any more: " << rows[r].file << " " << rows[r].fragment;
+        }
+}
+
+// The rows as the architecture notes show them, under `header` (the columns' names).
+template <class Rows>
+QString markdownTable(const QString& header, const Rows& rows)
+{
+    QString table = header + QStringLiteral("\n|---|---|---|\n");
+    for (const SiteRow& r : rows) {
+        QString fragment = QString::fromUtf8(r.fragment).simplified();
+        fragment.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        table += QStringLiteral("| `%1` | `%2` | %3 |\n").arg(QString::fromUtf8(r.file), fragment, QString::fromUtf8(r.why));
+    }
+    return table;
+}
+
+// docs/architecture.md with each line trimmed (a table may stand indented in a list item).
+inline QString architectureNotes(const QString& root)
+{
+    QFile doc(root + QStringLiteral("/docs/architecture.md"));
+    if (!doc.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace testsupport
