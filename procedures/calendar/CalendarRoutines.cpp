@@ -15,6 +15,7 @@
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "runtime/DateTime.h"
 #include "runtime/StepFault.h"
+#include "runtime/UpdateForm.h"
 #include "runtime/Dialogs.h"
 #include "runtime/PopupMenu.h"
 #include "services/QuilvoTables.h"
@@ -98,6 +99,7 @@ int CalendarRoutines::PopulateCalendar()
     store.RemoveAllEvents();
     // Labels are read again too, so a category's new colour or name shows at the next fill.
     store.RemoveAllLabels();
+    m_asRead.clear();
     vrt::FileManager& f = Access(Tbl::CAL_CalendarEvents);
     f.clearBuffer();
     if (f.Set(CAL.PK_CalendarEvents) == 0) {
@@ -107,6 +109,7 @@ int CalendarRoutines::PopulateCalendar()
             const CalendarEvent e = eventFromRow(CAL());
             ProvjeriLabel(e.label);
             store.AddEvent(e);
+            keepRow(f);
         }
     }
     c->Populate();
@@ -305,6 +308,7 @@ void CalendarRoutines::ReplaceControlEvent(long tempId)
     if (!c || !c->DataProvider().GetEvent(tempId))
         return;
     c->DataProvider().DeleteEvent(tempId);
+    keepRow(Access(Tbl::ACAL_CalendarEvents));
     CalendarEvent e = eventFromRow(ACAL());
     ProvjeriLabel(e.label);
     c->DataProvider().AddEvent(e);
@@ -321,46 +325,45 @@ int CalendarRoutines::DropControlEvent(long tempId)
     return 1;
 }
 
+void CalendarRoutines::keepRow(const vrt::FileManager& file)
+{
+    m_asRead[static_cast<const CAL_CalendarEvents_Rec*>(file.BUFFER)->EVENTID].keep(file);
+}
+
 void CalendarRoutines::writeBackChange(long eventId)
 {
     CalendarControl* c = control();
     const CalendarEvent* e = c ? c->DataProvider().GetEvent(eventId) : nullptr;
     if (!e || eventId <= 0)
         return; // an event not stored yet is stored with its partner, times and all
-    vrt::FileManager& f = Access(Tbl::ACAL_CalendarEvents);
-    f.clearBuffer();
-    ACAL().EVENTID = int32_t(eventId);
-    if (const int rc = f.TryFetch(ACAL.PK_CalendarEvents)) {
-        vrt::stepFailed(QStringLiteral("W_First EventAddedEx ") + QString::number(eventId), rc, f.ErrorText());
-        showStoredEvent(eventId);
-        return;
-    }
-    CAL_CalendarEvents_Rec& r = ACAL();
     calendarSelection().start = e->start;
     calendarSelection().end = e->end;
-    putTime(r.STARTDATETIME_DATE, r.STARTDATETIME_TIME, e->start);
-    putTime(r.ENDDATETIME_DATE, r.ENDDATETIME_TIME, e->end);
-    r.SUBJECT = text(e->subject, 255);
-    r.LOCATION = text(e->location, 255);
-    r.BODY = text(e->body, 7999);
-    r.ISREMINDER = e->reminder;
-    r.REMINDERMINUTESBEFORESTART = e->reminderMinutes;
-    if (const int rc = f.TryUpdate()) {
-        vrt::stepFailed(QStringLiteral("W_First OLE ACAL_CalendarEvents PUT :"), rc, f.ErrorText());
-        showStoredEvent(eventId);
-    }
-}
-
-void CalendarRoutines::showStoredEvent(long eventId)
-{
+    // A drag changes the times only, and writes them over the row as the calendar read it:
+    // a subject or a place another program changed since is not taken back.
     vrt::FileManager& f = Access(Tbl::ACAL_CalendarEvents);
-    f.clearBuffer();
-    ACAL().EVENTID = int32_t(eventId);
-    const int rc = f.TryFetch(ACAL.PK_CalendarEvents);
-    if (rc == vrt::NoError)
-        ReplaceControlEvent(eventId);
-    else if (rc == vrt::RecordNotFound)
-        DropControlEvent(eventId);
+    const auto asRead = m_asRead.find(eventId);
+    int rc = vrt::RecordChangedError; // an event drawn from no row read: nothing written blind
+    if (asRead != m_asRead.end() && asRead->second.restore(f)) {
+        CAL_CalendarEvents_Rec& r = ACAL();
+        putTime(r.STARTDATETIME_DATE, r.STARTDATETIME_TIME, e->start);
+        putTime(r.ENDDATETIME_DATE, r.ENDDATETIME_TIME, e->end);
+        rc = f.TryUpdate();
+    }
+    if (rc == 0) {
+        keepRow(f);
+        return;
+    }
+    // Refused: the calendar shows the rows as they now stand (a deleted one no longer).
+    const QString where = QStringLiteral("W_First OLE ACAL_CalendarEvents PUT :") + QString::number(eventId);
+    if (rc == vrt::RecordChangedError) {
+        qCWarning(lcCalendar).noquote() << where << "changed meanwhile";
+        PopulateCalendar();
+        vrt::sayRecordChanged([this](const QString& t) { return tr(t); });
+        return;
+    }
+    const QString why = f.ErrorText();
+    PopulateCalendar();
+    vrt::stepFailed(where, rc, why);
 }
 
 // ---- link ----------------------------------------------------------------------------------
@@ -402,6 +405,8 @@ void CalendarLink::put(const organiser::CalendarEventFields& f)
     e.reminder = f.reminder;
     e.reminderMinutes = f.reminderMinutes;
     c->DataProvider().AddEvent(e);
+    if (m_routines && CAL().EVENTID == f.id)
+        m_routines->keepRow(Access(Tbl::CAL_CalendarEvents));
 }
 
 void CalendarLink::addEvent(const organiser::CalendarEventFields& event) { put(event); }
@@ -411,6 +416,8 @@ void CalendarLink::deleteEvent(long id)
 {
     if (CalendarControl* c = control())
         c->DataProvider().DeleteEvent(id);
+    if (m_routines)
+        m_routines->forgetRow(id);
 }
 
 void CalendarLink::save()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "controls/CalendarEvents.h"
 #include "procedures/organiser/window/OrganiserServices.h"
 #include "procedures/organiser/panes/PaneButtons.h"
+#include "runtime/RowAsRead.h"
 
 struct CAL_CalendarEvents_Rec;
 namespace controls {
@@ -100,17 +102,22 @@ public:
     controls::CalendarControl* control() const { return m_side.control(); }
     QString tr(const QString& text) const { return m_side.translate(text); }
 
+    // The row now in `file`'s buffer is the event as the calendar shows it (a form stored it);
+    // `forgetRow`: the calendar no longer shows the event.
+    void keepRow(const vrt::FileManager& file);
+    void forgetRow(long eventId) { m_asRead.erase(eventId); }
+
 private:
     int StoreAddedEvent(long tempId);
     int storeWithPartner(long tempId, std::optional<long> partner);
     void ReplaceControlEvent(long tempId);
     int DropControlEvent(long tempId);
     void writeBackChange(long eventId);
-    // After a refused drag: the event as stored, or none when another program deleted it.
-    void showStoredEvent(long eventId);
 
     CalendarSide& m_side;
     CalendarRoutineDeps m_d;
+    // Each event's row as the calendar read it: what a drag writes its new times over.
+    std::map<long, vrt::RowAsRead> m_asRead;
 };
 
 // The component behind the window's calendar calls: the print of the command 4004/4005 and

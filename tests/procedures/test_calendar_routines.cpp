@@ -26,6 +26,7 @@
 #include "procedures/calendar/TaskRules.h"
 #include "procedures/calendar/CalendarRoutines.h"
 #include "runtime/DateTime.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/Report.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/procedures/OtherProgram.h"
@@ -263,9 +264,9 @@ TEST_F(CalendarData, AddedEventIsStoredWithItsPartnerOrDropped)
     EXPECT_EQ(count("CAL_CalendarEvents"), rows);
 }
 
-// A change made in the component writes back its times, texts and reminder; every other
-// column stays as it was.
-TEST_F(CalendarData, ChangedEventWritesBackOnlyItsTimesTextsAndReminder)
+// A drag in the component writes back the event's new times over the row as the calendar
+// read it; every other column stays as stored, whatever the component's copy holds.
+TEST_F(CalendarData, ChangedEventWritesBackOnlyItsTimes)
 {
     const long partner = addContact("Kovač", "Ivo", "");
     const long id = addEvent("Staro", "Stari opis", 2, QDateTime(kDay, QTime(9, 0)), 60, partner);
@@ -286,8 +287,7 @@ TEST_F(CalendarData, ChangedEventWritesBackOnlyItsTimesTextsAndReminder)
     e->allDay = true;
     routines->S_CalendarEvents("EventChangedEx", id);
     const auto after = row(id);
-    const std::set<std::string> changed = {"STARTDATETIME", "ENDDATETIME", "SUBJECT", "LOCATION", "BODY", "ISREMINDER",
-                                           "REMINDERMINUTESBEFORESTART"};
+    const std::set<std::string> changed = {"STARTDATETIME", "ENDDATETIME"};
     for (const auto& [column, value] : before) {
         if (changed.count(column))
             EXPECT_NE(after.at(column), value) << column;
@@ -296,7 +296,96 @@ TEST_F(CalendarData, ChangedEventWritesBackOnlyItsTimesTextsAndReminder)
     }
     EXPECT_EQ(after.at("STARTDATETIME").substr(0, 16), "2026-03-11 14:30");
     EXPECT_EQ(after.at("ENDDATETIME").substr(0, 16), "2026-03-12 00:15");
-    EXPECT_EQ(after.at("REMINDERMINUTESBEFORESTART"), "15");
+}
+
+// Another program (a connection of its own) changes or deletes the appointment after the
+// calendar read it, then the user drags it: the change is refused with the one sentence and
+// nothing of the other program's is taken back, or the deleted row's sentence is told; the
+// calendar then shows the rows as they stand. Without another program, drag after drag is
+// stored without a word, as is a drag after the task form stored the event.
+TEST_F(CalendarData, ADragOverAnotherProgramsChangeIsRefusedAndTheCalendarReadAgain)
+{
+    struct Case {
+        const char* name;
+        std::string otherProgram; // %1: the event's number
+        QString told;             // empty: stored without a word
+    };
+    const Case cases[] = {
+        {"texts changed", "UPDATE CAL_CalendarEvents SET SUBJECT = 'Vanjski Čćžšđ', LOCATION = 'Đakovo' WHERE EVENTID = %1",
+         vrt::recordChangedText()},
+        {"partner changed", "UPDATE CAL_CalendarEvents SET PARTNERID = 77 WHERE EVENTID = %1", vrt::recordChangedText()},
+        {"deleted", "DELETE FROM CAL_CalendarEvents WHERE EVENTID = %1", vrt::recordGoneText()},
+        {"nobody else", "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long id = addEvent("Sastanak", "Opis", 2, QDateTime(kDay, QTime(9, 0)), 60);
+        routines->PopulateCalendar();
+        const auto read = row(id);
+        if (!c.otherProgram.empty()) {
+            std::string sql = c.otherProgram;
+            sql.replace(sql.find("%1"), 2, std::to_string(id));
+            ASSERT_EQ(otherProgramRuns(sql), "");
+        }
+        const auto stored = row(id);
+        testsupport::presenter().clear();
+        for (int drag = 0; drag < 2; ++drag) {
+            CalendarEvent* e = control->DataProvider().GetEvent(id);
+            ASSERT_TRUE(e);
+            e->start = QDateTime(kDay, QTime(11 + drag, 0));
+            e->end = QDateTime(kDay, QTime(12 + drag, 0));
+            routines->S_CalendarEvents("EventChangedEx", id);
+            const auto told = testsupport::presenter().calls(QStringLiteral("message"));
+            if (c.told.isEmpty()) {
+                EXPECT_TRUE(told.empty());
+                EXPECT_EQ(row(id).at("STARTDATETIME").substr(0, 16), drag ? "2026-03-10 12:00" : "2026-03-10 11:00");
+                EXPECT_EQ(row(id).at("SUBJECT"), read.at("SUBJECT"));
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].text, c.told);
+            EXPECT_EQ(row(id), stored); // nothing written: the other program's row stands
+            const CalendarEvent* shown = control->DataProvider().GetEvent(id);
+            if (c.otherProgram.rfind("DELETE", 0) == 0) {
+                EXPECT_EQ(shown, nullptr);
+            } else {
+                ASSERT_TRUE(shown);
+                EXPECT_EQ(shown->subject.toStdString(), stored.at("SUBJECT"));
+                EXPECT_EQ(shown->start, QDateTime(kDay, QTime(9, 0)));
+            }
+            break; // a drag of the row as it now stands is the case "nobody else"
+        }
+        EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("stop")).empty());
+    }
+
+    // The task form stored the event (the window hands its row on): a drag then writes over
+    // the row as the form left it.
+    const long id = addEvent("Forma", "Opis", 2, QDateTime(kDay, QTime(9, 0)), 60);
+    routines->PopulateCalendar();
+    CalendarLink link;
+    link.setRoutines(std::make_unique<Side>(*this), {});
+    vrt::FileManager& f = Access(Tbl::CAL_CalendarEvents);
+    f.clearBuffer();
+    CAL().EVENTID = int32_t(id);
+    ASSERT_EQ(f.TryFetch(CAL.PK_CalendarEvents), 0);
+    CAL().SUBJECT = "Iz forme";
+    ASSERT_EQ(f.TryUpdate(), 0);
+    organiser::CalendarEventFields fields;
+    fields.id = id;
+    fields.subject = "Iz forme";
+    fields.start = QDateTime(kDay, QTime(9, 0));
+    fields.end = QDateTime(kDay, QTime(10, 0));
+    testsupport::presenter().clear();
+    // The link's own routines stand for the window's: the row kept is theirs.
+    link.changeEvent(fields);
+    CalendarEvent* e = control->DataProvider().GetEvent(id);
+    ASSERT_TRUE(e);
+    e->start = QDateTime(kDay, QTime(15, 0));
+    e->end = QDateTime(kDay, QTime(16, 0));
+    link.routines()->S_CalendarEvents("EventChangedEx", id);
+    EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("message")).empty());
+    EXPECT_EQ(row(id).at("STARTDATETIME").substr(0, 16), "2026-03-10 15:00");
+    EXPECT_EQ(row(id).at("SUBJECT"), "Iz forme");
 }
 
 // A drag another program's delete or a trigger refuses: said once, and the calendar shows the
