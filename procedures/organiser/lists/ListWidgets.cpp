@@ -113,9 +113,12 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     connect(&list.model(), &QAbstractItemModel::modelReset, this, &OrganiserListView::syncSelection);
     // A read that takes an open editor away (its row deleted meanwhile) gives the keyboard to
     // the list: a focused editor that is hidden would hand it on as Tab does, or to nothing.
+    // The window's own focus widget counts too: a box that said why (Enter ended the edit) may
+    // still hold the keyboard, and the window it gives back to would fall to its first field.
     connect(&list.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        QWidget* focused = QApplication::focusWidget();
-        if (state() == EditingState && (!focused || viewport()->isAncestorOf(focused)))
+        const QWidget* focused = QApplication::focusWidget();
+        if ((state() == EditingState && !focused) || viewport()->isAncestorOf(focused)
+            || viewport()->isAncestorOf(window()->focusWidget()))
             setFocus(Qt::OtherFocusReason);
     });
     if (dragsRows(list.def().control)) {
