@@ -113,12 +113,9 @@ OrganiserListView::OrganiserListView(OrganiserList& list, QWidget* parent) : QTa
     connect(&list.model(), &QAbstractItemModel::modelReset, this, &OrganiserListView::syncSelection);
     // A read that takes an open editor away (its row deleted meanwhile) gives the keyboard to
     // the list: a focused editor that is hidden would hand it on as Tab does, or to nothing.
-    // The window's own focus widget counts too: a box that said why (Enter ended the edit) may
-    // still hold the keyboard, and the window it gives back to would fall to its first field.
     connect(&list.model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        const QWidget* focused = QApplication::focusWidget();
-        if ((state() == EditingState && !focused) || viewport()->isAncestorOf(focused)
-            || viewport()->isAncestorOf(window()->focusWidget()))
+        QWidget* focused = QApplication::focusWidget();
+        if (state() == EditingState && (!focused || viewport()->isAncestorOf(focused)))
             setFocus(Qt::OtherFocusReason);
     });
     if (dragsRows(list.def().control)) {
@@ -179,6 +176,16 @@ void OrganiserListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (next >= 0)
         editCell(next);
+}
+
+void OrganiserListView::commitData(QWidget* editor)
+{
+    QTableView::commitData(editor);
+    // A refused write (the row went or changed meanwhile) says why in a box, which takes the
+    // keyboard and gives it back to this window only later, after the list was read again and
+    // the editor went: the window's keyboard is the list's then, not its first field's.
+    if (window()->focusWidget() == editor && QApplication::focusWidget() != editor)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void OrganiserListView::editAnotherRow(QWidget* editor, int rows)
