@@ -342,20 +342,26 @@ bool HtmlEditor::openDocument(const QString& path)
     return true;
 }
 
-bool HtmlEditor::saveDocument(const QString& path, QString* error)
+bool HtmlEditor::saveDocument(const QString& path, QString* error) { return write(path, error, true); }
+
+bool HtmlEditor::saveDocumentCopy(const QString& path, QString* error) { return write(path, error, false); }
+
+bool HtmlEditor::write(const QString& path, QString* error, bool bound)
 {
     const QFileInfo info(path);
     // A mail being written, a signature: the user's alone from the first byte.
     vrt::ReplaceRules rules;
     rules.makeFolders = true;
-    if (info.absoluteFilePath() == m_path && m_readAs.isSet())
+    if (bound && info.absoluteFilePath() == m_path && m_readAs.isSet())
         rules.readAs = m_readAs;
     const QByteArray bytes = documentHtml().toUtf8();
     if (!vrt::replaceFile(path, bytes, std::move(rules), error, 0600))
         return false;
     vrt::makePrivate(path);
-    m_path = info.absoluteFilePath();
-    m_readAs = vrt::FileStamp::of(m_path, &bytes);
+    if (bound) {
+        m_path = info.absoluteFilePath();
+        m_readAs = vrt::FileStamp::of(m_path, &bytes);
+    }
     m_changed = false;
     m_edit->document()->setModified(false);
     return true;

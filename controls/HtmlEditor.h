@@ -47,6 +47,10 @@ public:
     // `error` says why in the user's words. The file opened here is written over only while it
     // is what was opened (or saved) here, and a file marked read-only never.
     bool saveDocument(const QString& path, QString* error = nullptr);
+    // The same into a file of the caller's own making (a mail's text for its send or its
+    // draft), which the caller may remove and write again: no other program's file, so the
+    // editor's own file stays the one it opened.
+    bool saveDocumentCopy(const QString& path, QString* error = nullptr);
 
     // Where a picked image is copied before it joins the document, so the document refers
     // only to files the program keeps (and a message sends them inline). Empty: the image is
@@ -94,6 +98,7 @@ private:
     QComboBox* m_size;
     QString m_imageFolder;
     std::function<QString(const QString&)> m_translate;
+    bool write(const QString& path, QString* error, bool bound);
     bool m_changed = false;
     bool m_settingWhole = false;
     QString m_path; // the file opened or saved last, as it was then

@@ -625,7 +625,7 @@ bool EmailWindow::sendNow()
     SendResult r;
     QString why;
     // A body cut short by a full disk must never go out: nothing is sent unless it is whole.
-    if (!m_editor->saveDocument(html, &why))
+    if (!m_editor->saveDocumentCopy(html, &why))
         r.error = say(QStringLiteral("Email nije poslan !")) + QLatin1Char('\n')
                   + say(QStringLiteral("Tekst poruke nije spremljen u cijelosti:")) + QLatin1Char(' ') + say(why);
     else
@@ -701,7 +701,7 @@ void EmailWindow::finishSession()
         OutgoingMail mail = typedMail();
         mail.htmlFile = documentFile(m_dataFolder);
         QString why;
-        if (!m_editor->saveDocument(mail.htmlFile, &why) || !m_keepAtEnd(mail, &why))
+        if (!m_editor->saveDocumentCopy(mail.htmlFile, &why) || !m_keepAtEnd(mail, &why))
             // The session is ending: the error stream is all that is left to say it on.
             qWarning("korbelsteen: %s %s", qUtf8Printable(say(QStringLiteral("Poruka nije spremljena:"))), qUtf8Printable(say(why)));
     }

@@ -33,9 +33,10 @@ namespace {
 void leaveWord(const QString& dataFolder, const QString& text)
 {
     const QString lockPath = mailtransfer::receiveLockPath(dataFolder);
+    const bool usable = mailtransfer::receiveLockUsable(lockPath);
     QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
-    if (mailtransfer::receiveLockUsable(lockPath) && !lock.tryLock(0) && mailtransfer::receiveHolderAlive(dataFolder))
+    if (usable && !lock.tryLock(0) && mailtransfer::receiveHolderAlive(dataFolder))
         return;
     vrt::IniFile ini(vrt::joinPath(dataFolder, QStringLiteral("Standard.ini")));
     const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));

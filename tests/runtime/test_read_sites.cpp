@@ -29,8 +29,6 @@ const Row kReadSites[] = {
     {"services/DocxWordObject.cpp", "file.open(QIODevice::ReadOnly)", "a picture a script inserts into a document"},
     {"services/QuilvoImport.cpp", "in.open(QIODevice::ReadOnly)", "the table the translation import is given on its command line"},
     {"mailtransfer/EmailWindow.cpp", "!info.isFile() || info.size()", "a mail's text: refused first unless `QFileInfo::isFile` (a regular file)"},
-    {"procedures/backup/BackupRun.cpp", "f.size() >= 512 && f.open",
-     "an archive in the backup's destination: opened only at 512 bytes or more, a FIFO's or a device's size is 0"},
     {"mailtransfer/Receive.cpp", "QLockFile lock(path)",
      "the receive's lock (`Korbelsteen.receive.lock`): looked at with `vrt::isRegularFile` by the receive's own change", true},
     {"mailtransfer/Receive.cpp", "QLockFile guard(path + QStringLiteral(\".rmlock\"))",
@@ -59,7 +57,8 @@ std::vector<testsupport::SourceSite> readOpens(const QString& root)
 // Through the opener, or after the look that passes over anything but a regular file.
 bool onTheOpenersPath(const testsupport::SourceSite& s)
 {
-    for (const char* call : {"openRegularFile(", "isRegularFile("})
+    // The receive's lock is looked at through `receiveLockUsable`: a regular file or none.
+    for (const char* call : {"openRegularFile(", "isRegularFile(", "receiveLockUsable("})
         if (s.statement.contains(QLatin1String(call)) || s.before.contains(QLatin1String(call)))
             return true;
     return false;
