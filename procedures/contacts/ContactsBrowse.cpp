@@ -32,7 +32,6 @@
 #include "runtime/FileBrowse.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
-#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 
@@ -86,16 +85,6 @@ public:
 private:
     QWidget* m_window;
 };
-
-// A contact the list still offered could not be read (another program deleted it meanwhile):
-// told in one sentence, and the list is read again without it.
-void contactNotRead(const vrt::FileManager& f, vrt::Browse& browse, vrt::BrowseView* list, const QString& where,
-                    vrt::StepKind kind)
-{
-    vrt::stepFailed(where, f.ErrorCode(), f.ErrorText(), kind);
-    browse.resetFromView();
-    list->syncSelection();
-}
 } // namespace
 
 // A contact dragged from the list onto a group of the tree moves into that group.
@@ -117,15 +106,13 @@ public:
             m_tree->refill();
             return;
         }
-        if (!m_browse.source().load(DRAGGEDKEY)) {
-            contactNotRead(Access(Tbl::CON_Contacts), m_browse, m_list, QStringLiteral("T_Kontakti drop :"), vrt::StepKind::Change);
+        if (!m_browse.source().load(DRAGGEDKEY))
             return;
-        }
         if (CON().GRUPAID == group)
             return;
         CON().GRUPAID = int32_t(group);
-        // Stored or refused (told there), the list shows the contacts as they are stored now.
-        Access(Tbl::CON_Contacts).Update();
+        if (Access(Tbl::CON_Contacts).Update() != vrt::NoError)
+            return;
         m_browse.resetFromView();
         m_list->syncSelection();
     }
@@ -427,9 +414,8 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         showQuerySign(); // a cancelled wizard leaves the list, and the button, as they were
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        // A contact another program deleted meanwhile is said, and the window stays.
-        if (RecipientBuffer::instance().allEmpty() && !addRecipient(RecipientBuffer::To))
-            return;
+        if (RecipientBuffer::instance().allEmpty())
+            addRecipient(RecipientBuffer::To);
         done(vrt::REQUEST_COMPLETED);
     });
     connect(select, &QPushButton::clicked, this, &ContactsBrowse::takeContact);
@@ -536,28 +522,25 @@ void ContactsBrowse::showRecipients()
         m_recipients[k]->setText(RecipientBuffer::instance().text(RecipientBuffer::Kind(k)));
 }
 
-bool ContactsBrowse::addRecipient(RecipientBuffer::Kind kind)
+void ContactsBrowse::addRecipient(RecipientBuffer::Kind kind)
 {
     const QVariant id = m_browse->selectedId();
     if (!id.isValid())
-        return true; // nothing chosen: nothing to add
+        return;
     // The address is read through the alias, so the contact buffer keeps what the caller had.
     vrt::FileManager& f = Access(Tbl::ACON_ContactsAlias);
     f.clearBuffer();
     ACON().ID = int32_t(id.toLongLong());
-    if (f.TryFetch(ACON.IDKey) != 0) {
-        contactNotRead(f, *m_browse, m_list, QStringLiteral("T_Kontakti recipient :"), vrt::StepKind::Read);
-        return false;
-    }
+    if (f.TryFetch(ACON.IDKey) != 0)
+        return;
     RecipientBuffer::instance().add(kind, q(ACON().EMAIL));
     showRecipients();
-    return true;
 }
 
 void ContactsBrowse::activated()
 {
-    if (m_pick != 1 && !addRecipient(RecipientBuffer::To))
-        return;
+    if (m_pick != 1)
+        addRecipient(RecipientBuffer::To);
     takeContact();
 }
 
@@ -582,12 +565,8 @@ bool ContactsBrowse::eventFilter(QObject* watched, QEvent* event)
 void ContactsBrowse::takeContact()
 {
     const QVariant id = m_browse->selectedId();
-    if (!id.isValid())
+    if (!id.isValid() || !m_source->load(id))
         return;
-    if (!m_source->load(id)) {
-        contactNotRead(Access(Tbl::CON_Contacts), *m_browse, m_list, QStringLiteral("T_Kontakti take :"), vrt::StepKind::Read);
-        return;
-    }
     done(vrt::REQUEST_COMPLETED);
 }
 

@@ -51,6 +51,7 @@ public:
     void writeStartFlag(int value) override;
     void notifyFrame(int code, int number) override;
     void normalCursor() override;
+    void stopOnReadMarkFailure() override;
 
 private:
     OrganiserWindow& m_w;
