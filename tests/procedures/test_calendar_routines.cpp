@@ -29,6 +29,7 @@
 #include "runtime/ErrorClass.h"
 #include "runtime/Report.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/PreviewZoom.h"
 #include "tests/support/ProgressWatch.h"
 #include "tests/support/ShippedTranslations.h"
