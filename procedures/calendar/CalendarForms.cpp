@@ -90,14 +90,18 @@ bool contactExists(long id)
     return f.TryFetch(ACON.IDKey) == 0;
 }
 
-QString categoryName(long id)
+// Reads task category `id` into its alias's buffer; false when it is not stored.
+bool taskCategoryStored(long id)
 {
-    if (id == 0)
-        return {};
     vrt::FileManager& f = Access(Tbl::ACAL_EventCategories);
     f.clearBuffer();
     ACALC().ID = int32_t(id);
-    return f.TryFetch(ACALC.CategorieIDKey) == 0 ? QString::fromStdString(ACALC().CATEGORIENAME) : QString();
+    return id != 0 && f.TryFetch(ACALC.CategorieIDKey) == 0;
+}
+
+QString categoryName(long id)
+{
+    return taskCategoryStored(id) ? QString::fromStdString(ACALC().CATEGORIENAME) : QString();
 }
 
 // The key under which a list of the task form keeps its column layout.
@@ -966,6 +970,16 @@ void TaskForm::accept()
         if (!timesInOrder(t)) {
             vrt::message(tr(QStringLiteral("Završetak ne može biti prije početka.")), tr(QStringLiteral("Zadaci")), vrt::Icon::Exclamation);
             m_endDate->setFocus();
+            return;
+        }
+        // A category another program deleted meanwhile keeps no task: said, and the entry
+        // waits for another.
+        const long category = m_category->text().toLong();
+        if (category != 0 && !taskCategoryStored(category)) {
+            vrt::sayRecordGone(m_tr);
+            m_category->clear();
+            showCategory();
+            m_category->setFocus();
             return;
         }
         if (m_body->toPlainText().isEmpty())

@@ -1,5 +1,11 @@
 #include "procedures/common/TreeQueueModel.h"
 
+#include <QTimer>
+
+#include "procedures/common/VelmoraDll.h"
+#include "runtime/Dialogs.h"
+#include "services/Quilvo.h"
+
 namespace VelmoraDll {
 
 TreeQueueModel::TreeQueueModel(QObject* parent) : QAbstractItemModel(parent) { m_children.resize(1); }
@@ -12,9 +18,13 @@ void TreeQueueModel::setQueue(const TreeQueue& queue)
     m_parent.assign(static_cast<size_t>(n), -1);
     m_rowInParent.assign(static_cast<size_t>(n), 0);
     m_children.assign(static_cast<size_t>(n) + 1, {});
+    m_belowShownDepth = 0;
     std::vector<int> lastAtLevel; // lastAtLevel[l] = latest position seen at level l + 1
     for (int i = 0; i < n; ++i) {
-        const int level = std::max(1, m_rows[static_cast<size_t>(i)].LEVEL);
+        const int stored = std::max(1, m_rows[static_cast<size_t>(i)].LEVEL);
+        if (stored > kShownDepth)
+            ++m_belowShownDepth;
+        const int level = std::min(stored, kShownDepth);
         // A level that jumps (a queue built by hand) hangs under the deepest row above it.
         const int parentLevel = std::min(level - 1, static_cast<int>(lastAtLevel.size()));
         const int parent = parentLevel == 0 ? -1 : lastAtLevel[static_cast<size_t>(parentLevel - 1)];
@@ -26,6 +36,20 @@ void TreeQueueModel::setQueue(const TreeQueue& queue)
         lastAtLevel[static_cast<size_t>(parentLevel)] = i;
     }
     endResetModel();
+}
+
+QString TreeQueueModel::depthBoundText()
+{
+    static_assert(kShownDepth == 256, "the sentence names the depth");
+    return QStringLiteral("Stablo ima više od 256 razina: dublje razine prikazane su na 256. razini.");
+}
+
+bool TreeQueueModel::takeDepthNotice()
+{
+    if (m_belowShownDepth == 0 || m_depthTold)
+        return false;
+    m_depthTold = true;
+    return true;
 }
 
 int TreeQueueModel::position(const QModelIndex& index) const
@@ -123,6 +147,15 @@ void TreeQueueModel::iconsChanged()
 {
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+void tellDepthBound(TreeQueueModel& model, QObject* view)
+{
+    if (!model.takeDepthNotice())
+        return;
+    QTimer::singleShot(0, view, [] {
+        vrt::message(translator().QVSTR(TreeQueueModel::depthBoundText()), {}, vrt::Icon::Information);
+    });
 }
 
 } // namespace VelmoraDll

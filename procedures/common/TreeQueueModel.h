@@ -24,8 +24,19 @@ public:
 
     explicit TreeQueueModel(QObject* parent = nullptr);
 
+    // The deepest level a tree shows: Qt lays a tree out level by level on the stack, and a
+    // chain thousands deep (written by another program) would overflow it. Rows below it are
+    // shown at this level, under the row above them there.
+    static constexpr int kShownDepth = 256;
+    // The sentence said the first time a tree shows rows below kShownDepth.
+    static QString depthBoundText();
+
     // Takes a copy of the queue as it stands now.
     void setQueue(const TreeQueue& queue);
+    // How many rows of the queue lie deeper than kShownDepth.
+    int rowsBelowShownDepth() const { return m_belowShownDepth; }
+    // True once, for the first queue of this model with rows below kShownDepth.
+    bool takeDepthNotice();
     const TreeQueue& queue() const { return m_rows; }
     // The queue position (0-based) of an index, -1 for the root.
     int position(const QModelIndex& index) const;
@@ -53,6 +64,12 @@ private:
     std::vector<int> m_parent;                 // per position: parent position, -1 for roots
     std::vector<int> m_rowInParent;            // per position: row among its siblings
     std::vector<std::vector<int>> m_children;  // per position + 1 (0: the roots)
+    int m_belowShownDepth = 0;
+    bool m_depthTold = false;
 };
+
+// Says the depth bound once per model, after the event that filled the tree `view` (a box
+// inside a fill would run events under it), in the user's language.
+void tellDepthBound(TreeQueueModel& model, QObject* view);
 
 } // namespace VelmoraDll

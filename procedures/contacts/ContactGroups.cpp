@@ -224,6 +224,7 @@ void GroupTree::refill()
     VelmoraDll::ContactGroupSource source;
     VelmoraDll::S_FillContactGroupTree(source);
     m_model->setQueue(VelmoraDll::KontaktiGrupaQ());
+    VelmoraDll::tellDepthBound(*m_model, this);
     expandAll();
     disconnect(selectionModel(), nullptr, this, nullptr);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { emit groupChanged(currentGroup()); });

@@ -23,6 +23,7 @@
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
+#include "runtime/UpdateForm.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 #include "extensions/QbeForm.h"
@@ -310,6 +311,14 @@ void ContactForm::accept()
         m_group->setText(QString::number(CON().GRUPAID));
         if (CON().GRUPAID == 0)
             return;
+    }
+    // A group another program deleted meanwhile (while the picker was open, too) keeps no
+    // contact: said, and the form stays for another group.
+    if (request != vrt::DELETE_RECORD && !groupStored(CON().GRUPAID)) {
+        vrt::sayRecordGone(tx);
+        CON().GRUPAID = 0;
+        m_group->setText(QStringLiteral("0"));
+        return;
     }
     if (!m_controller.ok())
         return;

@@ -32,6 +32,7 @@
 #include "runtime/FileBrowse.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
+#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 
@@ -85,6 +86,16 @@ public:
 private:
     QWidget* m_window;
 };
+
+// A contact the list still offered could not be read (another program deleted it meanwhile):
+// told in one sentence, and the list is read again without it.
+void contactNotRead(const vrt::FileManager& f, vrt::Browse& browse, vrt::BrowseView* list, const QString& where,
+                    vrt::StepKind kind)
+{
+    vrt::stepFailed(where, f.ErrorCode(), f.ErrorText(), kind);
+    browse.resetFromView();
+    list->syncSelection();
+}
 } // namespace
 
 // A contact dragged from the list onto a group of the tree moves into that group.
@@ -106,13 +117,15 @@ public:
             m_tree->refill();
             return;
         }
-        if (!m_browse.source().load(DRAGGEDKEY))
+        if (!m_browse.source().load(DRAGGEDKEY)) {
+            contactNotRead(Access(Tbl::CON_Contacts), m_browse, m_list, QStringLiteral("T_Kontakti drop :"), vrt::StepKind::Change);
             return;
+        }
         if (CON().GRUPAID == group)
             return;
         CON().GRUPAID = int32_t(group);
-        if (Access(Tbl::CON_Contacts).Update() != vrt::NoError)
-            return;
+        // Stored or refused (told there), the list shows the contacts as they are stored now.
+        Access(Tbl::CON_Contacts).Update();
         m_browse.resetFromView();
         m_list->syncSelection();
     }
@@ -414,8 +427,9 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         showQuerySign(); // a cancelled wizard leaves the list, and the button, as they were
     });
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (RecipientBuffer::instance().allEmpty())
-            addRecipient(RecipientBuffer::To);
+        // A contact another program deleted meanwhile is said, and the window stays.
+        if (RecipientBuffer::instance().allEmpty() && !addRecipient(RecipientBuffer::To))
+            return;
         done(vrt::REQUEST_COMPLETED);
     });
     connect(select, &QPushButton::clicked, this, &ContactsBrowse::takeContact);
@@ -522,25 +536,28 @@ void ContactsBrowse::showRecipients()
         m_recipients[k]->setText(RecipientBuffer::instance().text(RecipientBuffer::Kind(k)));
 }
 
-void ContactsBrowse::addRecipient(RecipientBuffer::Kind kind)
+bool ContactsBrowse::addRecipient(RecipientBuffer::Kind kind)
 {
     const QVariant id = m_browse->selectedId();
     if (!id.isValid())
-        return;
+        return true; // nothing chosen: nothing to add
     // The address is read through the alias, so the contact buffer keeps what the caller had.
     vrt::FileManager& f = Access(Tbl::ACON_ContactsAlias);
     f.clearBuffer();
     ACON().ID = int32_t(id.toLongLong());
-    if (f.TryFetch(ACON.IDKey) != 0)
-        return;
+    if (f.TryFetch(ACON.IDKey) != 0) {
+        contactNotRead(f, *m_browse, m_list, QStringLiteral("T_Kontakti recipient :"), vrt::StepKind::Read);
+        return false;
+    }
     RecipientBuffer::instance().add(kind, q(ACON().EMAIL));
     showRecipients();
+    return true;
 }
 
 void ContactsBrowse::activated()
 {
-    if (m_pick != 1)
-        addRecipient(RecipientBuffer::To);
+    if (m_pick != 1 && !addRecipient(RecipientBuffer::To))
+        return;
     takeContact();
 }
 
@@ -565,8 +582,12 @@ bool ContactsBrowse::eventFilter(QObject* watched, QEvent* event)
 void ContactsBrowse::takeContact()
 {
     const QVariant id = m_browse->selectedId();
-    if (!id.isValid() || !m_source->load(id))
+    if (!id.isValid())
         return;
+    if (!m_source->load(id)) {
+        contactNotRead(Access(Tbl::CON_Contacts), *m_browse, m_list, QStringLiteral("T_Kontakti take :"), vrt::StepKind::Read);
+        return;
+    }
     done(vrt::REQUEST_COMPLETED);
 }
 

@@ -64,7 +64,8 @@ public:
     bool showContact(long contactId);
 
     // "Prima", "CC", "BCC": the highlighted contact's address joins the list.
-    void addRecipient(RecipientBuffer::Kind kind);
+    // False when the contact could not be read (told, and the list read again).
+    bool addRecipient(RecipientBuffer::Kind kind);
 
     void done(int result) override;
 

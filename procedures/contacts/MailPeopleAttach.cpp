@@ -7,6 +7,7 @@
 #include "procedures/contacts/ContactGroups.h"
 #include "procedures/contacts/MailPeople.h"
 #include "procedures/common/TreeLists.h"
+#include "runtime/StepFault.h"
 #include "runtime/UpdateForm.h"
 #include "data/TableManagers.h"
 #include "procedures/common/TreeQueueModel.h"
@@ -20,25 +21,24 @@ namespace mailpeople {
 
 namespace {
 
-// Moves dragged contacts into a group; how many moved. A read or write that fails is told by
-// the table's manager, and the rest stay where they were.
-int moveContactsToGroup(const QList<long>& ids, long group)
+// Moves dragged contacts into a group. A read or write that fails is told once (a contact
+// another program deleted in the one sentence), and the rest stay where they were.
+void moveContactsToGroup(const QList<long>& ids, long group)
 {
     vrt::FileManager& f = Access(Tbl::CON_Contacts);
-    int moved = 0;
     for (long id : ids) {
         f.clearBuffer();
         CON().ID = int32_t(id);
-        if (f.Fetch(CON.IDKey) != vrt::NoError)
-            return moved;
+        if (const int rc = f.TryFetch(CON.IDKey)) {
+            vrt::stepFailed(QStringLiteral("W_First contact to group :") + QString::number(id), rc, f.ErrorText());
+            return;
+        }
         if (CON().GRUPAID == group)
             continue;
         CON().GRUPAID = int32_t(group);
         if (f.Update() != vrt::NoError)
-            return moved;
-        ++moved;
+            return;
     }
-    return moved;
 }
 
 } // namespace
@@ -68,8 +68,11 @@ void attachMailPeople(organiser::FeatureHost& host)
                 panes.selectTreeRow(organiser::tree::ContactGroups, 0);
                 return;
             }
-            if (group != 0 && moveContactsToGroup(ids, group) > 0)
-                panes.lists().list(organiser::ctl::Kontakti).reset();
+            if (group == 0)
+                return;
+            // Moved or refused, the list shows the contacts as stored now.
+            moveContactsToGroup(ids, group);
+            panes.lists().list(organiser::ctl::Kontakti).reset();
         });
 }
 

@@ -31,6 +31,7 @@
 #include "runtime/BrowseView.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/IniFile.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
@@ -283,8 +284,7 @@ public:
         // WriteTotal: the document's amount follows its stored items, whatever the answer.
         QString why;
         if (!writeDocumentTotal(documentId, &why))
-            vrt::message(tr(QStringLiteral("Iznos dokumenta nije zapisan:")) + QLatin1Char(' ') + why,
-                         tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
+            vrt::stepFailed(QStringLiteral("WriteTotal :") + QString::number(documentId), vrt::DriverError, why);
         GLOBALRESPONSE = uint8_t(m_controller.response());
     }
 

@@ -15,6 +15,7 @@
 #include "procedures/finance/FinanceReports.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
+#include "runtime/StepFault.h"
 #include "runtime/IniFile.h"
 #include "runtime/Odbc.h"
 #include "runtime/PrivateFiles.h"
@@ -300,9 +301,8 @@ int ExportExcelInvoice(const ExportDeps& deps, long documentId)
                             return false;
                         }, &error);
         if (!found) {
-            vrt::message(QStringLiteral("W_First ExportExcelInvoice Fetch :") + QString::number(head->customer)
-                             + QStringLiteral(" : 35 : ") + (error.isEmpty() ? trText(deps, "Zapis nije pronađen.") : error),
-                         QString(), vrt::Icon::Hand);
+            vrt::stepFailed(QStringLiteral("W_First ExportExcelInvoice Fetch :") + QString::number(head->customer),
+                            error.isEmpty() ? vrt::RecordNotFound : vrt::DriverError, error, vrt::StepKind::Read);
             return 0;
         }
     }

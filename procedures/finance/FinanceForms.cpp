@@ -227,6 +227,14 @@ int F_PrihodiRashodi(long categoryId, int type, const Translate& translate)
     GLOBALRESPONSE = 0;
     TableTarget target(Tbl::PrihodiRashodi);
     if (request == vrt::INSERT_RECORD) {
+        // A category another program deleted meanwhile takes no entry: said in the one
+        // sentence, not as one still to choose. Its type is the stored one.
+        if (categoryId != 0 && !typedCategory(QString::number(categoryId), &type)) {
+            vrt::sayRecordGone(translate);
+            if (target.primed())
+                target.cancelAutoInc();
+            return finish(vrt::REQUEST_CANCELLED);
+        }
         if (categoryId == 0 || type == 0) {
             // A row without a category would never show in the tree: refuse it.
             vrt::message(QStringLiteral("Prethodno odaberite kategoriju prihoda ili troškova."), {}, vrt::Icon::Exclamation);

@@ -23,6 +23,7 @@
 #include "procedures/common/TreeQueueModel.h"
 #include "procedures/common/VelmoraDll.h"
 #include "procedures/mail/MailDelete.h"
+#include "procedures/mail/MailFolderForm.h"
 #include "procedures/organiser/lists/OrganiserLists.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
@@ -222,7 +223,10 @@ void attachMailActions(FeatureHost& host)
     if (QTreeView* folders = panes.tree(tree::MailFolders))
         new MailDropTarget(
             folders, [](const QModelIndex& at) { return long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()); },
-            [&window, &panes, folders](int) {
+            [&window, &panes, folders](int moved) {
+                // A refused drop (a folder or mail gone meanwhile) shows both as stored now.
+                if (moved < 0)
+                    showMailFoldersAgain(window, panes);
                 panes.lists().list(ctl::Email).reset();
                 folders->setFocus();
                 window.manager().takeNewSelection(tree::MailFolders);
@@ -248,8 +252,10 @@ std::optional<int> editTask(FormLauncher& forms, long eventId)
     vrt::FileManager& f = Access(Tbl::CAL_CalendarEvents);
     f.clearBuffer();
     CAL().EVENTID = int32_t(eventId);
-    if (f.TryFetch(CAL.PK_CalendarEvents) != 0)
+    if (const int rc = f.TryFetch(CAL.PK_CalendarEvents)) {
+        vrt::stepFailed(QStringLiteral("editTask fetch :") + QString::number(eventId), rc, f.ErrorText(), vrt::StepKind::Read);
         return std::nullopt;
+    }
     GLOBALREQUEST = 2;
     GLOBALRESPONSE = 2; // a form that never answers has completed nothing
     forms.F_Zadaci(eventId, 0, CAL().PARTNERID, CAL().LABELID, QString());
@@ -333,7 +339,13 @@ int dropEmails(const QList<long>& ids, long folderId)
 {
     bool root = true;
     const std::optional<long> account = folderAccount(Tbl::Inbox, folderId, &root);
-    if (!account || root)
+    if (!account) {
+        const vrt::FileManager& folders = Access(Tbl::Inbox);
+        vrt::stepFailed(QStringLiteral("Drop Email folder :") + QString::number(folderId), folders.ErrorCode(),
+                        folders.ErrorText());
+        return -1;
+    }
+    if (root)
         return 0;
     vrt::FileManager& f = Access(Tbl::AEMAIL);
     int moved = 0;
@@ -406,7 +418,7 @@ MailDropTarget::MailDropTarget(QAbstractItemView* tree, std::function<long(const
     : TreeDropTarget(tree, draggedEmails, [folderAt = std::move(folderAt), dropped = std::move(dropped)](const QList<long>& ids, const QModelIndex& at) {
           const long folder = at.isValid() ? folderAt(at) : 0;
           const int moved = folder ? dropEmails(ids, folder) : 0;
-          if (moved > 0 && dropped)
+          if (moved != 0 && dropped)
               dropped(moved);
       })
 {

@@ -63,13 +63,13 @@ void attachMailActions(FeatureHost& host);
 // nothing when the choice is cancelled or the account has no other folder.
 std::optional<long> pickMailFolder(QWidget* parent, long emailId);
 
-// Moves dragged mails into a folder. An account's root row, an unknown folder and a folder
-// of another account than the mail's take nothing. Answers how many mails moved; -1 after a
-// failed read or write (reported).
+// Moves dragged mails into a folder. An account's root row and a folder of another account
+// than the mail's take nothing. Answers how many mails moved; -1 after a failed read or write,
+// a folder gone meanwhile too (told in one sentence).
 int dropEmails(const QList<long>& ids, long folderId);
 
 // Lets a folder tree take mails dragged from the mail list. `folderAt` gives the folder id of a
-// tree row (0 outside the rows); `dropped` runs after mails moved.
+// tree row (0 outside the rows); `dropped` runs after mails moved, or with -1 after a refusal.
 class MailDropTarget : public TreeDropTarget {
 public:
     MailDropTarget(QAbstractItemView* tree, std::function<long(const QModelIndex&)> folderAt,

@@ -19,6 +19,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
+#include "runtime/StepFault.h"
 #include "runtime/UpdateDialog.h"
 #include "runtime/UpdateForm.h"
 #include "services/Quilvo.h"
@@ -194,8 +195,12 @@ int MailFolderCommands::run(Command command)
         f.Open();
     f.clearBuffer();
     INB().ID = int32_t(id);
-    if (f.TryFetch(INB.IDKey) != 0)
-        return 0; // gone meanwhile: the refreshed tree no longer shows it
+    if (const int rc = f.TryFetch(INB.IDKey)) {
+        // Gone meanwhile: said, and the tree no longer shows it.
+        vrt::stepFailed(QStringLiteral("F_Inbox folder :") + QString::number(id), rc, f.ErrorText());
+        m_side.readAgain(0);
+        return 0;
+    }
     const long parent = INB().TATAID;
     const long account = INB().ACCOUNTID;
     const auto refuse = [](const QString& text) {
@@ -238,7 +243,30 @@ int MailFolderCommands::run(Command command)
     GLOBALREQUEST = saved;
     if (response == vrt::REQUEST_COMPLETED)
         m_side.changed(show);
+    else
+        m_side.readAgain(id); // a form ended on a change or delete by another shows it now
     return response;
+}
+
+namespace {
+// The tree as its queue stands, on folder `show` (0: the row chosen before).
+void showFolder(OrganiserWindow& window, OrganiserPanes& panes, long show)
+{
+    window.paneRoutines().SetMailFolderIcons();
+    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+    int row = 0;
+    for (size_t i = 0; i < folders.size() && row == 0 && show != 0; ++i)
+        if (folders[i].ID == show)
+            row = int(i) + 1;
+    panes.selectTreeRow(tree::MailFolders, row);
+}
+} // namespace
+
+void showMailFoldersAgain(OrganiserWindow& window, OrganiserPanes& panes, long show)
+{
+    VelmoraDll::InboxFolderSource source;
+    VelmoraDll::S_FillInboxTree(source);
+    showFolder(window, panes, show);
 }
 
 namespace {
@@ -255,14 +283,9 @@ public:
     void changed(long show) override
     {
         renumberMailFolderTree();
-        m_window.paneRoutines().SetMailFolderIcons();
-        const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
-        int row = 0;
-        for (size_t i = 0; i < folders.size() && row == 0; ++i)
-            if (folders[i].ID == show)
-                row = int(i) + 1;
-        m_panes.selectTreeRow(tree::MailFolders, row);
+        showFolder(m_window, m_panes, show);
     }
+    void readAgain(long show) override { showMailFoldersAgain(m_window, m_panes, show); }
 
     MailFolderCommands commands{*this};
 

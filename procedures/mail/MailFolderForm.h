@@ -29,6 +29,10 @@ QStringList deleteMailFolder(long id, const QString& dataFolder);
 // order number, in one transaction. False when the write failed (reported).
 bool renumberMailFolderTree();
 
+// The window's mail folder tree read again as stored, on folder `show` (0: the row chosen
+// before when it is still there).
+void showMailFoldersAgain(OrganiserWindow& window, OrganiserPanes& panes, long show = 0);
+
 // The three folder commands on the tree's selected folder.
 class MailFolderCommands {
 public:
@@ -40,6 +44,8 @@ public:
         virtual long selected() = 0;                                     // 0: none
         virtual int form(long parent, std::optional<long> account) = 0;  // F_Inbox
         virtual void changed(long show) = 0; // after a completed form: the folder to show
+        // No form completed (it said why) or the folder is gone: the tree as stored now.
+        virtual void readAgain(long show) = 0;
     };
     // `side` outlives the commands.
     explicit MailFolderCommands(Side& side) : m_side(side) {}

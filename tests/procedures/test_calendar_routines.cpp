@@ -388,6 +388,46 @@ TEST_F(CalendarData, ADragOverAnotherProgramsChangeIsRefusedAndTheCalendarReadAg
     EXPECT_EQ(row(id).at("SUBJECT"), "Iz forme");
 }
 
+// A drag another program's delete or a trigger refuses: said once, and the calendar shows the
+// appointment as stored, or no longer when it is gone.
+TEST_F(CalendarData, ARefusedDragShowsTheAppointmentAsStored)
+{
+    const long partner = addContact("Kovač", "Ivo", "");
+    const QDateTime start(kDay, QTime(9, 0));
+    const long kept = addEvent("Ostaje", "opis", 2, start, 60, partner);
+    const long gone = addEvent("Odlazi", "opis", 2, start, 60, partner);
+    routines->PopulateCalendar();
+    const struct {
+        long id;
+        std::function<void()> meanwhile;
+        QString said;
+    } cases[] = {
+        {gone, [&] { ASSERT_EQ(otherProgramRuns("DELETE FROM CAL_CalendarEvents WHERE EVENTID = " + std::to_string(gone)), ""); },
+         QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.")},
+        {kept, [&] { query("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON CAL_CalendarEvents BEGIN SELECT RAISE(ABORT, 'refused'); END"); },
+         QStringLiteral("Baza podataka nije prihvatila promjenu: promjena nije spremljena.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        testsupport::presenter().clear();
+        c.meanwhile();
+        CalendarEvent* e = control->DataProvider().GetEvent(c.id);
+        ASSERT_TRUE(e);
+        e->start = start.addDays(1);
+        e->end = start.addDays(1).addSecs(3600);
+        routines->S_CalendarEvents("EventChangedEx", c.id);
+        EXPECT_EQ(testsupport::presenter().texts(), QStringList{c.said});
+        const CalendarEvent* shown = control->DataProvider().GetEvent(c.id);
+        if (c.id == gone) {
+            EXPECT_FALSE(shown) << "no longer drawn";
+        } else {
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->start, start) << "back where it is stored";
+        }
+    }
+    query("DROP TRIGGER refuse");
+}
+
 // Double-click and right-click tell the window what was hit; a view change keeps the next
 // right-click's menu away.
 TEST_F(CalendarData, ClicksSetThePendingEventAndTheMenuMode)

@@ -589,7 +589,7 @@ TEST_F(DocumentExportTest, AnInvoiceThatCannotBeExportedIsRefusedAndNothingIsWri
     };
     const std::vector<Case> cases = {
         {"eighteen items", [&] { return invoice(contact(""), 18); }, "Previše stavki za export u MS Excel !"},
-        {"customer gone", [&] { return invoice(99999, 1); }, "W_First ExportExcelInvoice Fetch :99999 : 35 : "},
+        {"customer gone", [&] { return invoice(99999, 1); }, "Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis."},
         {"no document", [] { return 0L; }, "Prethodno odaberite dokument za izvoz."},
         {"document gone", [] { return 424242L; }, "Izvoz u MS Excel nije uspio:"},
     };

@@ -14,6 +14,7 @@
 #include "runtime/Report.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/PreviewZoom.h"
@@ -158,6 +159,8 @@ TEST_F(MailFolders, FolderCommandsOnStandardAndUserFolders)
             shown = show;
             renumberMailFolderTree();
         }
+        void readAgain(long show) override { readAgainOn.push_back(show); }
+        std::vector<long> readAgainOn;
     } tree(m_folder->path());
     long& selected = tree.selectedId;
     long& shown = tree.shown;
@@ -264,6 +267,32 @@ TEST_F(MailFolders, FolderCommandsOnStandardAndUserFolders)
     for (auto c : {MailFolderCommands::Insert, MailFolderCommands::Change, MailFolderCommands::Delete})
         EXPECT_EQ(commands.run(c), 0);
     EXPECT_EQ(opened, 0);
+
+    // A form that did not complete (Prekid, or another program's change or delete said by the
+    // form) leaves the tree read again as stored, on the folder it was about.
+    tree.readAgainOn.clear();
+    selected = made;
+    {
+        auto r = answer({QStringLiteral("Nije spremljeno"), {}, false});
+        EXPECT_EQ(commands.run(MailFolderCommands::Change), vrt::REQUEST_CANCELLED);
+    }
+    EXPECT_EQ(tree.readAgainOn, std::vector<long>{made});
+
+    // Another program deleted the selected folder: "Novi poddirektorij", "Izmjena" and
+    // "Brisanje" each say so once, open no form and read the tree again.
+    const long gone = addFolder("Obrisani", made);
+    selected = gone;
+    ASSERT_EQ(otherProgramRuns("DELETE FROM Inbox WHERE ID = " + std::to_string(gone)), "");
+    for (auto c : {MailFolderCommands::Insert, MailFolderCommands::Change, MailFolderCommands::Delete}) {
+        tree.readAgainOn.clear();
+        opened = 0;
+        EXPECT_EQ(commands.run(c), 0);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral(
+                                  "Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.")});
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(tree.readAgainOn, std::vector<long>{0});
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Inbox WHERE TATAID = " + std::to_string(gone)), "0") << "nothing under it";
 }
 
 TEST_F(MailFolders, ReceivedMailGoesOnTheServerFirstAndAFolderWhoseMailTheServerKeptStays)

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 using namespace organiser;
 
@@ -90,6 +91,50 @@ TEST_F(OrganiserOnData, TheShownMailIsMarkedReadAndNewMailNoticed)
     addMail("b@x", 0);
     ticks(20);
     EXPECT_EQ(window->heartbeat().emailRowCount(), 2);
+}
+
+// The shown mail's read mark refused (a full disk, a trigger): said once, not tried again by
+// the timer while the mail stays shown, and the box's open time is no time of the cycle's.
+TEST_F(OrganiserOnData, ARefusedReadMarkIsToldOnceAndTriedAgainWhenAnotherMailWasShown)
+{
+    // The user reads the box for three seconds.
+    struct SlowReader : testsupport::ScriptedPresenter {
+        long long* now = nullptr;
+        int message(const vrt::MessageArgs& a) override
+        {
+            *now += 300;
+            return ScriptedPresenter::message(a);
+        }
+    };
+    auto reader = std::make_shared<SlowReader>();
+    reader->now = &now;
+    vrt::setPresenter(reader);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
+    const int id = addMail("a@x", 0), other = addMail("b@x", 0);
+    const auto read = [&](int mail) { return query("SELECT READ FROM EMAIL WHERE ID = " + std::to_string(mail)).at(0); };
+    query("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON EMAIL BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EM().ID = id;
+    EM().READ = 0;
+    window->heartbeat().shownMailChanged(id);
+    ticks(1);
+    ticks(20);
+    ASSERT_EQ(reader->calls(QStringLiteral("message")).size(), 1u);
+    ticks(1);
+    EXPECT_EQ(window->heartbeat().readMarkTicks(), 10) << "the cycle counts from the box's end";
+    ticks(100); // ten seconds more with the same mail shown, the list choosing it again
+    window->heartbeat().shownMailChanged(id);
+    ticks(100);
+    EXPECT_EQ(reader->calls(QStringLiteral("message")).size(), 1u) << "told once";
+    EXPECT_EQ(read(id), "0");
+    // Once another mail was shown, the mark is tried again and, the fault gone, written.
+    query("DROP TRIGGER refuse");
+    window->heartbeat().shownMailChanged(other);
+    window->heartbeat().shownMailChanged(id);
+    EM().ID = id;
+    EM().READ = 0;
+    ticks(20);
+    EXPECT_EQ(read(id), "1");
+    EXPECT_EQ(reader->calls(QStringLiteral("message")).size(), 1u);
 }
 
 TEST_F(OrganiserOnData, TheMailTableIsCountedOnlyWhenItMayHaveChanged)

@@ -40,7 +40,7 @@ struct World : Heartbeat::Side {
     int startFailedReports = 0;
     std::vector<std::pair<int, int>> notes;
     bool writeFails = false;
-    int stops = 0;
+    int refusedMarks = 0;
     int counts = 0;
     bool stamps = false; // the database tells when the mail table may have changed
     long long version = 1;
@@ -49,8 +49,10 @@ struct World : Heartbeat::Side {
     {
         if (!shownUnread)
             return true;
-        if (writeFails)
+        if (writeFails) {
+            ++refusedMarks;
             return false;
+        }
         ++readWrites;
         shownUnread = false;
         return true;
@@ -85,7 +87,6 @@ struct World : Heartbeat::Side {
     }
     void notifyFrame(int c, int n) override { notes.emplace_back(c, n); }
     void normalCursor() override {}
-    void stopOnReadMarkFailure() override { ++stops; }
     void run(Heartbeat& hb, long long ticks)
     {
         for (long long i = 0; i < ticks; ++i) {
@@ -139,13 +140,26 @@ TEST(Heartbeat, ReadMarkAndNewMail)
     w.run(hb, 400);
     EXPECT_EQ(w.reloads, 1);
 
-    // A failed read-mark write stops (the stop window) and skips the rest of the cycle.
+    // A refused read mark (told by the side) skips the rest of its cycle and is not tried
+    // again by the timer while the same mail is shown, also when the list selects it again;
+    // new mail is still noticed. Another mail shown, then this one, tries it again.
     w.shownUnread = true;
     w.writeFails = true;
     w.emails = 13;
+    hb.shownMailChanged(20);
     w.run(hb, 200);
-    EXPECT_EQ(w.stops, 1);
+    EXPECT_EQ(w.refusedMarks, 1);
     EXPECT_EQ(w.reloads, 1);
+    hb.shownMailChanged(20);
+    w.run(hb, 2000);
+    EXPECT_EQ(w.refusedMarks, 1) << "told once";
+    EXPECT_EQ(w.reloads, 2);
+    hb.shownMailChanged(21);
+    hb.shownMailChanged(20);
+    w.writeFails = false;
+    w.run(hb, 200);
+    EXPECT_EQ(w.refusedMarks, 1);
+    EXPECT_EQ(w.readWrites, 4);
 
     // A timer that reports several events at once keeps the same cadence.
     World late;

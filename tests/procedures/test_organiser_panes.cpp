@@ -176,12 +176,15 @@ TEST(OrganiserTaskPanel, HeadersFoldAndTasksOpenTheirForm)
     EXPECT_FALSE(panel.GETEXPANDED(h));
     click(0);
     EXPECT_TRUE(panel.GETEXPANDED(h));
-    click(meeting); // cancelled: the panel stays
-    click(none);    // no event: nothing
-    click(gone);    // gone: nothing more
+    // Whatever the form's end (cancelled, possibly over another program's change; the event
+    // gone, told by the editor; completed), the panel is read again; a line with no event
+    // opens nothing.
+    click(meeting);
+    click(none);
+    click(gone);
     answers[7] = 1;
-    click(meeting); // completed: refilled
-    EXPECT_EQ(log, (QStringList{"edit 7", "edit 8", "edit 7", "refill"}));
+    click(meeting);
+    EXPECT_EQ(log, (QStringList{"edit 7", "refill", "edit 8", "refill", "edit 7", "refill"}));
     EXPECT_EQ(TaskPanelModel::colourGroups().size(), 4u);
     EXPECT_EQ(TaskPanelModel::colourGroups()[1].gradientStart, 0x95451A);
     EXPECT_EQ(panel.COLORSCHEMA.HEADERS.GRADIENTFROM, 0x95451A);
@@ -345,16 +348,20 @@ TEST_F(OrganiserListsTest, DroppedMailsMoveWithinTheirAccount)
         long folder;
         int moved;
         std::string folderOfMail1;
+        QStringList told;
     };
     const Case cases[] = {
-        {"an account's root takes nothing", data.accountRootId, 0, std::to_string(data.inboxId)},
-        {"another account's folder takes nothing", otherAccount, 0, std::to_string(data.inboxId)},
-        {"an unknown folder takes nothing", 999999, 0, std::to_string(data.inboxId)},
-        {"a folder of the same account", sent, 2, std::to_string(sent)},
+        {"an account's root takes nothing", data.accountRootId, 0, std::to_string(data.inboxId), {}},
+        {"another account's folder takes nothing", otherAccount, 0, std::to_string(data.inboxId), {}},
+        {"a folder another program deleted takes nothing and says so", 999999, -1, std::to_string(data.inboxId),
+         {QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis, pa promjena nije spremljena.")}},
+        {"a folder of the same account", sent, 2, std::to_string(sent), {}},
     };
     for (const Case& c : cases) {
+        testsupport::presenter().clear();
         EXPECT_EQ(dropEmails(draggedEmails(mime.get()), c.folder), c.moved) << c.what;
         EXPECT_EQ(folderOf(1), c.folderOfMail1) << c.what;
+        EXPECT_EQ(messages(), c.told) << c.what;
     }
     EXPECT_EQ(folderOf(2), std::to_string(sent));
 }

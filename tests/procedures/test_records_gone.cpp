@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include "data/Globals.h"
 #include "extensions/EditInPlaceView.h"
@@ -19,6 +22,7 @@
 #include "procedures/contacts/Contacts.h"
 #include "procedures/contacts/ContactsBrowse.h"
 #include "runtime/BrowseView.h"
+#include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
@@ -178,10 +182,37 @@ TEST_F(RecordsGone, AContactEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsS
     }
 }
 
+// A message box as the window system shows one: it has the keyboard while it is open, and the
+// window it came over gets it back only after the call that told it has gone on and returned.
+namespace {
+struct KeyboardTakingBox : testsupport::ScriptedPresenter {
+    int message(const vrt::MessageArgs& a) override
+    {
+        QPointer<QWidget> was = QApplication::activeWindow();
+        QWidget box;
+        auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        box.activateWindow();
+        ok->setFocus();
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == ok; }));
+        box.hide();
+        QTimer::singleShot(0, qApp, [was] {
+            if (was)
+                was->activateWindow();
+        });
+        return ScriptedPresenter::message(a);
+    }
+};
+} // namespace
+
 // A note edited in its list while another program deletes or changes it: said once in the
 // program's language, nothing written over it, and the list reads the notes again as stored.
+// Enter ends the edit; the box saying why has the keyboard meanwhile, and after it the list.
 TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStored)
 {
+    const auto box = std::make_shared<KeyboardTakingBox>();
+    vrt::setPresenter(box);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
     showPage(1);
     OrganiserList& notes = list(ctl::Notes);
     OrganiserListView* view = panes->view(ctl::Notes);
@@ -202,7 +233,7 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStor
         SCOPED_TRACE(c.language);
         SCOPED_TRACE(c.deleted ? "deleted" : "changed");
         testsupport::ScopedShippedLanguage language(c.language);
-        presenter().clear();
+        box->clear();
         const int row = 1, column = notes.def().columnOf(QStringLiteral("NOTE:OPIS"));
         const QModelIndex cell = view->model()->index(row, column);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
@@ -229,10 +260,10 @@ TEST_F(RecordsGone, ANoteEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsStor
             WAIT_EQ(notes.cell(QStringLiteral("NOTE:OPIS"), notes.browse().model().rowOf(id)), QString::fromStdString(other));
             EXPECT_EQ(one("SELECT OPIS FROM Notes" + where), other);
         }
-        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+        EXPECT_EQ(box->texts(), QStringList{c.said});
         EXPECT_EQ(one("SELECT COUNT(*) FROM Notes WHERE OPIS = 'izmjena'"), "0");
         // The keys go to the list again: Down moves on, F2 edits the note there.
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }))
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view && window->isActiveWindow(); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         const int at = notes.selected();
         ASSERT_LT(at + 1, notes.rowCount());
@@ -330,5 +361,54 @@ TEST_F(RecordsGone, ANewRecordUnderAGroupOrCategoryDeletedMeanwhileIsRefused)
         showPage(c.page);
         EXPECT_TRUE(waitFor([&] { return !shownIds(c.tree, 0).contains(meanwhile); }));
         EXPECT_TRUE(presenter().texts().isEmpty());
+    }
+}
+
+// The contact picker (the task form's "…", the mail editor's Prima/CC/BCC) on a contact another
+// program deleted meanwhile: Enter, OK and Prima each say so once, the window stays and its list
+// shows the contacts as stored; nothing is taken.
+TEST_F(RecordsGone, TheContactPickerOnAContactDeletedMeanwhileSaysSoAndShowsTheListAsStored)
+{
+    const QString gone = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.");
+    const struct {
+        const char* what;
+        int pick;
+        std::function<void(mailpeople::ContactsBrowse&)> take;
+    } cases[] = {
+        {"Enter in the picker", 1, [](mailpeople::ContactsBrowse& w) { QTest::keyClick(w.list(), Qt::Key_Return); }},
+        {"Odaberi in the picker", 1, [](mailpeople::ContactsBrowse& w) { QTest::mouseClick(w.button(QStringLiteral("?SELECT")), Qt::LeftButton); }},
+        {"Prima in the mail editor's picker", 0,
+         [](mailpeople::ContactsBrowse& w) { QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("?BPRIMA")), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter().clear();
+        mailpeople::RecipientBuffer::instance().clear();
+        long chosen = 0;
+        bool stays = false, listed = true;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+            EXPECT_TRUE(browse);
+            if (!browse)
+                return QDialog::Rejected;
+            browse->show();
+            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 0; }));
+            chosen = chooseRow(*browse, 0);
+            browse->list()->setFocus();
+            EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), "");
+            c.take(*browse);
+            stays = browse->isVisible() && browse->result() == 0;
+            const auto& model = browse->list()->browse().model();
+            listed = !waitFor([&] { return model.rowOf(QVariant(qlonglong(chosen))) < 0; });
+            browse->reject();
+            return d.result();
+        });
+        const bool picked = c.pick == 1 ? mailpeople::pickContact(window.get(), 0).has_value()
+                                        : mailpeople::T_Kontakti(c.pick, window.get()) == vrt::REQUEST_COMPLETED;
+        EXPECT_FALSE(picked);
+        EXPECT_TRUE(stays) << "the window stays for another contact";
+        EXPECT_FALSE(listed) << "the list shows the contacts as stored";
+        EXPECT_EQ(presenter().texts(), QStringList{gone});
+        EXPECT_TRUE(mailpeople::RecipientBuffer::instance().allEmpty());
     }
 }

@@ -212,6 +212,27 @@ TEST_F(TaskPanelFillTest, DemonstrationTasksMoveAroundToday)
     }
 }
 
+// Moved already, they are not written again; a refused write ("Osvježi prikaz" on a full disk)
+// is told once, not once per task.
+TEST_F(TaskPanelFillTest, DemonstrationTasksAroundTodayAreNotWrittenAgainAndARefusalIsToldOnce)
+{
+    add({1, 0, "2020-01-05 09:15:00", "Test3"});
+    add({2, 0, "2020-01-05 10:00:00", "Test2"});
+    add({3, 0, "2020-01-05 11:30:00", "Test1"});
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    const std::string before = query("SELECT total_changes()")[0];
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    EXPECT_EQ(query("SELECT total_changes()")[0], before) << "around today already";
+
+    query("UPDATE CAL_CalendarEvents SET STARTDATETIME = '2020-01-05 09:15:00', ENDDATETIME = '2020-01-05 10:15:00'");
+    query("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON CAL_CalendarEvents BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_errors.raised.clear();
+    TaskPanelFill(panel, m_folder->path(), side, &tags).run();
+    query("DROP TRIGGER refuse");
+    ASSERT_EQ(m_errors.raised.size(), 1u) << "the table's box, once";
+    EXPECT_EQ(m_errors.raised[0].first, vrt::Msg_PutFailed);
+}
+
 // A panel not on its page yet is left as it is while the fill does all else; it is filled when
 // placed: by the tab the fill shows, or later, once.
 TEST_F(TaskPanelFillTest, APanelNotYetPlacedIsFilledOnceItIsPlaced)
@@ -334,19 +355,25 @@ TEST_F(TaskPanelFillTest, AClickedLineOpensItsTaskFormAndACompletedFormFillsAgai
     EXPECT_FALSE(panel.TAKEMOUSEBUTTONEVENT(1, title.x(), title.y())) << "the heading does not fold";
     EXPECT_TRUE(panel.GETEXPANDED(heading));
 
-    forms.response = 2; // cancelled: the panel stays
+    // Cancelled (or ended on another program's change, which the form said), completed, or the
+    // task gone before its form (said here): the panel is filled again as stored.
+    const QStringList filled = {"showPanel", "refreshPanel", "resetNotes", "DrawFinanceChart", "TabChanged"};
+    forms.response = 2;
     panel.EXECUTEACTION(heading, line(1), 1, 0);
     EXPECT_EQ(GLOBALREQUEST, 2);
-    EXPECT_EQ(log.take(), QStringList{"F_Zadaci(5,0,45,3,\"\")"});
+    EXPECT_EQ(log.take(), QStringList{"F_Zadaci(5,0,45,3,\"\")"} + filled);
 
-    forms.response = 1; // completed: filled again
-    panel.EXECUTEACTION(heading, line(2), 1, 0);
-    EXPECT_EQ(log.take(), (QStringList{"F_Zadaci(6,0,46,0,\"\")", "showPanel", "refreshPanel", "resetNotes",
-                                       "DrawFinanceChart", "TabChanged"}));
+    forms.response = 1;
+    panel.EXECUTEACTION(panel.headers()[0].ID, line(2), 1, 0);
+    EXPECT_EQ(log.take(), QStringList{"F_Zadaci(6,0,46,0,\"\")"} + filled);
 
     query("DELETE FROM CAL_CalendarEvents WHERE EVENTID = 5");
-    panel.EXECUTEACTION(panel.headers()[0].ID, line(1), 1, 0); // gone: nothing
-    EXPECT_TRUE(log.take().isEmpty());
+    testsupport::presenter().clear();
+    panel.EXECUTEACTION(panel.headers()[0].ID, line(1), 1, 0);
+    EXPECT_EQ(log.take(), filled) << "no form, the panel filled again";
+    EXPECT_EQ(testsupport::presenter().texts(),
+              QStringList{QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.")});
+    EXPECT_EQ(panel.headers()[0].TASKQUEUE.size(), 1u) << "the task gone is no longer listed";
 
     // On screen the heading has its (bundled) icon, and no arrow: it never folds.
     EXPECT_FALSE(TaskPanelWidget::iconOf(panel.headers()[0].ICONNAME).isNull());

@@ -7,6 +7,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QTest>
+#include <QTreeView>
 
 using namespace VelmoraDll;
 using libservices_test::English;
@@ -200,4 +202,54 @@ TEST(TreeLists, QueueShownAsATree)
     EXPECT_EQ(model.position(model.index(0, 0, placa)), 2);
     model.setQueue({});
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(TreeLists, AChainDeeperThanATreeShowsHangsBelowTheBoundAndIsToldOnce)
+{
+    // Another program's 30,000-level chain: Qt lays a tree out level by level on the stack.
+    TreeQueue chain;
+    constexpr int depth = 30000;
+    for (int i = 1; i <= depth; ++i) {
+        TreeRow r;
+        r.ID = i;
+        r.RODITELJ = i - 1;
+        r.NAZIV = QString::number(i);
+        chain.push_back(r);
+    }
+    TreeQueue queue;
+    walkTree(chain, queue, 0, 0, TreeIcon::Level);
+    TreeQueueModel model;
+    model.setQueue(queue);
+    EXPECT_EQ(model.rowsBelowShownDepth(), depth - TreeQueueModel::kShownDepth);
+    // Every row is there: the bound's last level holds the rest, in their order.
+    const QModelIndex last = model.indexOfPosition(depth - 1);
+    int levels = 1;
+    for (QModelIndex i = last; model.parent(i).isValid(); i = model.parent(i))
+        ++levels;
+    EXPECT_EQ(levels, TreeQueueModel::kShownDepth);
+    const QModelIndex above = model.parent(last);
+    EXPECT_EQ(model.rowCount(above), depth - TreeQueueModel::kShownDepth + 1);
+    EXPECT_EQ(model.index(0, 0, above).data().toString(), QString::number(TreeQueueModel::kShownDepth));
+    EXPECT_EQ(last.data(TreeQueueModel::LevelRole).toInt(), depth) << "the row keeps its own level";
+
+    // Shown in a real tree, expanded; said once per tree, after the fill.
+    testsupport::presenter().clear();
+    QTreeView view;
+    view.setModel(&model);
+    tellDepthBound(model, &view);
+    view.expandAll();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.scrollTo(last);
+    QTRY_COMPARE(testsupport::presenter().texts(), QStringList{TreeQueueModel::depthBoundText()});
+    model.setQueue(queue);
+    tellDepthBound(model, &view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::presenter().texts().size(), 1);
+    // A queue within the bound says nothing and hangs every row at its own level.
+    TreeQueueModel shallow;
+    TreeQueue some(queue.begin(), queue.begin() + 10);
+    shallow.setQueue(some);
+    EXPECT_EQ(shallow.rowsBelowShownDepth(), 0);
+    EXPECT_FALSE(shallow.takeDepthNotice());
 }

@@ -178,6 +178,16 @@ void OrganiserListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
         editCell(next);
 }
 
+void OrganiserListView::commitData(QWidget* editor)
+{
+    QTableView::commitData(editor);
+    // A refused write (the row went or changed meanwhile) says why in a box, which takes the
+    // keyboard and gives it back to this window only later, after the list was read again and
+    // the editor went: the window's keyboard is the list's then, not its first field's.
+    if (window()->focusWidget() == editor && QApplication::focusWidget() != editor)
+        setFocus(Qt::OtherFocusReason);
+}
+
 void OrganiserListView::editAnotherRow(QWidget* editor, int rows)
 {
     const int column = currentIndex().column();

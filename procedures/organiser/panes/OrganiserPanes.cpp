@@ -363,6 +363,7 @@ void OrganiserPanes::selectTreeRow(int control, int row)
     const int keptPosition = kept.isValid() ? model->position(kept) : -1;
     const qlonglong keptId = kept.isValid() ? kept.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong() : 0;
     model->setQueue(queue);
+    VelmoraDll::tellDepthBound(*model, view);
     view->expandAll();
     int position = row - 1;
     if (row <= 0) {

@@ -207,6 +207,17 @@ CalendarEventFields PaneButtons::eventFromRecord() const
     return e;
 }
 
+namespace {
+// False only when the row is known to be gone: a read that fails otherwise keeps what is drawn.
+bool eventStored(long id)
+{
+    vrt::FileManager& f = Access(Tbl::CAL_CalendarEvents);
+    f.clearBuffer();
+    CAL().EVENTID = int32_t(id);
+    return f.TryFetch(CAL.PK_CalendarEvents) != vrt::RecordNotFound;
+}
+} // namespace
+
 int PaneButtons::calendarHandOff()
 {
     if (command == 0 || !m_d.forms)
@@ -238,6 +249,10 @@ int PaneButtons::calendarHandOff()
                 m_d.calendar->ensureLabel(e.label);
                 m_d.calendar->changeEvent(e);
             }
+            m_d.calendar->populate();
+        } else if (m_d.calendar && m_d.calendar->hasEvent(id) && !eventStored(id)) {
+            // Another program deleted it (the form said so): the calendar stops drawing it.
+            m_d.calendar->deleteEvent(id);
             m_d.calendar->populate();
         }
     }

@@ -155,9 +155,13 @@ void TaskPanelFill::moveSampleTasks(const QDate& today)
         if (vrt::clipTrailing(QString::fromStdString(CAL().LOCATION)) != QLatin1String(sample.location))
             continue;
         const int day = vrt::dayFromDate(today.addDays(sample.days));
+        if (CAL().STARTDATETIME_DATE == day && CAL().ENDDATETIME_DATE == day)
+            continue; // already around today: nothing to write
         CAL().STARTDATETIME_DATE = day;
         CAL().ENDDATETIME_DATE = day;
-        f.Update(); // a failure is reported there
+        // A refusal is told there, once: the next task's write would meet the same fault.
+        if (f.Update() != vrt::NoError)
+            break;
     }
 }
 

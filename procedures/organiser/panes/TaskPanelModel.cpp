@@ -43,9 +43,10 @@ int TaskPanelModel::EXECUTEACTION(long headerId, long taskId, long, long value)
     const long eventId = long(GETTASKUSERDATA(headerId, taskId));
     if (eventId == 0 || !m_editor)
         return 0;
-    const std::optional<int> response = m_editor->editEvent(eventId);
-    if (response && *response == 1)
-        m_editor->refill();
+    // Saved, refused over another program's change or delete, or gone before the form: the
+    // panel shows the tasks as they are stored now.
+    m_editor->editEvent(eventId);
+    m_editor->refill();
     return 0;
 }
 

@@ -12,7 +12,7 @@ namespace organiser {
 class TaskEditor {
 public:
     virtual ~TaskEditor() = default;
-    // Edits the event through its form: GLOBALRESPONSE, none when the event is gone.
+    // Edits the event through its form: GLOBALRESPONSE, none when the event is gone (told).
     virtual std::optional<int> editEvent(long eventId) = 0;
     virtual void refill() = 0; // W_First.FillTaskPanel
 };

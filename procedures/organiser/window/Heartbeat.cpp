@@ -27,8 +27,9 @@ void Heartbeat::firstDisplay(std::optional<long long> check)
 
 void Heartbeat::readMarkCycle()
 {
-    if (m_keptUnread == 0 && !m_side.markShownRead()) {
-        m_side.stopOnReadMarkFailure();
+    // A refused mark skips the rest of its cycle only: new mail is noticed at the next one.
+    if (m_keptUnread == 0 && !m_markRefused && !m_side.markShownRead()) {
+        m_markRefused = true;
         return;
     }
     // The stamp is read before the count: a write between the two moves the next stamp.

@@ -20,7 +20,8 @@ public:
     class Side {
     public:
         virtual ~Side() = default;
-        // Marks the mail in the buffer read when it is unread; false: the write failed.
+        // Marks the mail in the buffer read when it is unread; false: the write failed, and the
+        // user was told.
         virtual bool markShownRead() = 0;
         virtual long long emailCount() = 0;
         // A mark that moves whenever the mail table may have changed (written by this program
@@ -37,7 +38,6 @@ public:
         virtual void writeStartFlag(int value) = 0;
         virtual void notifyFrame(int code, int number) = 0;
         virtual void normalCursor() = 0;
-        virtual void stopOnReadMarkFailure() = 0; // the stop window, the program ends
     };
 
     explicit Heartbeat(Side& side) : m_side(side) {}
@@ -53,12 +53,15 @@ public:
     void advance(int ticks = 1);
 
     // Another mail is shown: its read mark counts from now. Showing a mail other than the one
-    // the user marked unread lets the read mark work again.
+    // the user marked unread, or the one whose mark was refused, lets the read mark work again.
     void shownMailChanged(long long mailId = 0)
     {
         m_readMarkTicks = 0;
         if (mailId != m_keptUnread)
             m_keptUnread = 0;
+        if (mailId != m_shownMail)
+            m_markRefused = false;
+        m_shownMail = mailId;
     }
     // The user marked the shown mail unread: it stays unread while it is shown.
     void keepShownUnread(long long mailId)
@@ -82,6 +85,10 @@ private:
     bool m_started = false;
     int m_readMarkTicks = 0;
     long long m_keptUnread = 0;
+    long long m_shownMail = 0;
+    // The shown mail's mark was refused (a full disk): told once, not tried again by the timer
+    // until the user shows another mail.
+    bool m_markRefused = false;
     int m_receiveTicks = 0;
     int m_receiveInterval = DefaultInterval;
     long long m_emailRowCount = 0;

@@ -228,6 +228,8 @@ int MainWindowManager::takeTimer()
     if (elapsed > 0)
         m_w.m_heartbeat->advance(int(elapsed));
     m_w.parts().afterEvent();
+    // A box the cycle opened waited for the user: its open time is no time of the cycle's.
+    m_w.m_lastClock = std::max(now, m_w.m_deps.clock->hundredths());
     return vrt::LEVEL_BENIGN;
 }
 

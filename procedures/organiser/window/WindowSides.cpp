@@ -183,9 +183,6 @@ void OrganiserWindow::HeartbeatSide::normalCursor()
         QApplication::restoreOverrideCursor();
 }
 
-// The read mark's failed write has stopped the program already.
-void OrganiserWindow::HeartbeatSide::stopOnReadMarkFailure() {}
-
 // ---- update numbers -----------------------------------------------------------------------
 
 long OrganiserWindow::RunnerValues::eventId() { return orNone(m_w.m_deps.records, &RecordBuffers::eventId); }

@@ -51,7 +51,6 @@ public:
     void writeStartFlag(int value) override;
     void notifyFrame(int code, int number) override;
     void normalCursor() override;
-    void stopOnReadMarkFailure() override;
 
 private:
     OrganiserWindow& m_w;

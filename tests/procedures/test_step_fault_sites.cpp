@@ -1,0 +1,278 @@
+// Every place under procedures/ and mailtransfer/ that tells the user of a failed data step,
+// found by reading the sources: each is on the shared path (the one sentence of
+// `vrt::stepFailed`, or the deleted- and changed-row sentences) or named in the table below
+// with its reason; and the architecture notes' "Steps that fail" table lists exactly these.
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+// What a site does with the failure.
+enum class Kind {
+    Sentence, // vrt::stepFailed, vrt::sayRecordGone, vrt::sayRecordChanged: the shared path
+    Stop,     // the stop window, which ends the program
+    Box,      // a data call that tells its own failure through the table's error box
+    Message,  // a message fed with a failure's own words
+    Text,     // the data layer's English words written into a procedure
+};
+
+const char* kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Sentence: return "sentence";
+    case Kind::Stop: return "stop window";
+    case Kind::Box: return "table's box";
+    case Kind::Message: return "message";
+    case Kind::Text: return "English text";
+    }
+    return "";
+}
+
+// The call patterns, over the code with comments and the insides of literals blanked.
+struct Pattern {
+    Kind kind;
+    const char* expression;
+};
+const Pattern kPatterns[] = {
+    {Kind::Sentence, R"(\b(stepFailed|sayRecordGone|sayRecordChanged)\s*\()"},
+    {Kind::Stop, R"((?<![\w.>])(halt|stop|stopWindow|haltOrStop)\s*\()"},
+    // The data layer's calls that report their own failure (their Try* twins do not).
+    {Kind::Box, R"((\.|->)(Fetch|DeleteRecord|Delete|PrimeRecord|UseFile|CancelAutoInc)\s*\()"},
+    {Kind::Box, R"((\.|->)(Update|Insert|Open)\s*\(\s*\))"},
+    {Kind::Box, R"(\b(throwMessage|throwFile)\s*\()"},
+};
+// A message box whose arguments carry a failure's words.
+const char* kMessageCall = R"((?<![\w.>])(vrt::)?(message|QMessageBox::\w+)\s*\()";
+const char* kFailureWords = R"(ErrorText|ErrorCode|LastError|\berror\(\)|lastError|errorText|\bwhy\b|\berror\b|\bm_error\b|\breason\b)";
+// The data layer's own words, over the code with only the comments blanked.
+const char* kEnglishTexts = R"("(Record Not Found|Record Not Available|No row of|database is locked|database or disk is full))";
+
+// Sites off the shared path, by file and kind, with how many there are and why.
+struct Known {
+    const char* file;
+    Kind kind;
+    int count;
+    std::string reason;
+};
+// The table's box says a row gone or changed and a full disk in the one sentence (the
+// handling in `vrt::ErrorClass`); another refusal names the table.
+const std::string kOpened = "tables opened already at the start: opening again runs no statement";
+const std::string kNumbered = "a form's new numbered row, its release or delete, told by the table's box";
+const std::string kBox = "told by the table's box";
+const Known kOffThePath[] = {
+    {"mailtransfer/DatabaseStore.cpp", Kind::Box, 1, "the receive's tables, opened once at its start"},
+    {"mailtransfer/DatabaseStore.cpp", Kind::Text, 1, "the driver's words compared to tell a full disk; never shown"},
+    {"mailtransfer/ReceiveAccount.cpp", Kind::Stop, 5, "a receive that cannot store: counted in its notice and `[SR] PROBLEM`, exit 7; the stop window only in a receive the user watches"},
+    {"mailtransfer/ReceiveController.cpp", Kind::Stop, 3, "no mail component at the receive's start (closes itself in `/SR`)"},
+    {"procedures/backup/BackupWindow.cpp", Kind::Box, 1, kOpened},
+    {"procedures/calendar/CalendarForms.cpp", Kind::Box, 5, kNumbered},
+    {"procedures/common/OpenFiles.cpp", Kind::Box, 1, "a table that does not match its declaration, at the start"},
+    {"procedures/common/OpenFiles.cpp", Kind::Stop, 6, "the start: a table that cannot be made or opened, the mail table's upgrade"},
+    {"procedures/common/OpenFiles.cpp", Kind::Text, 1, "the driver's words compared to tell a full disk during the mail table's upgrade; never shown"},
+    {"procedures/common/ReservedRows.cpp", Kind::Box, 1, std::string("new rows of a form that never ended, removed at the start, ") + kBox},
+    {"procedures/contacts/AccountForm.cpp", Kind::Message, 1, "an account's settings file not written: the file's words"},
+    {"procedures/contacts/Accounts.cpp", Kind::Box, 1, kOpened},
+    {"procedures/contacts/AccountsWindow.cpp", Kind::Box, 1, kOpened},
+    {"procedures/contacts/ContactGroups.cpp", Kind::Box, 5, kOpened + "; " + kNumbered},
+    {"procedures/contacts/ContactQuery.cpp", Kind::Box, 2, kOpened},
+    {"procedures/contacts/Contacts.cpp", Kind::Box, 1, kOpened},
+    {"procedures/contacts/ContactsBrowse.cpp", Kind::Box, 4, kOpened + "; " + kNumbered + "; a contact dropped onto a group and the in-list edit, " + kBox},
+    {"procedures/contacts/MailPeopleAttach.cpp", Kind::Box, 1, std::string("contacts dragged onto a group, ") + kBox},
+    {"procedures/documents/Business.cpp", Kind::Message, 1, "a document that cannot be printed: the report's words"},
+    {"procedures/documents/BusinessData.cpp", Kind::Box, 5, kNumbered},
+    {"procedures/finance/FinanceExports.cpp", Kind::Message, 2, "an export to a workbook that failed: the workbook's words"},
+    {"procedures/finance/FinanceForms.cpp", Kind::Box, 3, kNumbered},
+    {"procedures/finance/FinanceRoutines.cpp", Kind::Box, 1, kNumbered},
+    {"procedures/mail/MailFolderForm.cpp", Kind::Box, 6, kOpened + "; " + kNumbered},
+    {"procedures/notes/PasswordForms.cpp", Kind::Box, 1, kOpened},
+    {"procedures/organiser/lists/ListSet.cpp", Kind::Box, 1, std::string("a note's in-list edit refused otherwise than by a row gone or changed, ") + kBox},
+    {"procedures/organiser/lists/OrganiserLists.cpp", Kind::Box, 2, kNumbered},
+    {"procedures/organiser/panes/HostedControls.cpp", Kind::Stop, 2, "a component that cannot be made, at the window's start"},
+    {"procedures/organiser/panes/TaskPanelFill.cpp", Kind::Box, 1, std::string("the demonstration tasks moved around today, ") + kBox + ": the first refusal stops the rest"},
+    {"procedures/organiser/window/CommandDispatcher.cpp", Kind::Message, 1, "a plan not saved to its file: the file's words"},
+    {"procedures/organiser/window/OrganiserData.cpp", Kind::Box, 4, std::string("the window's tables opened at its start; ") + kNumbered},
+    {"procedures/organiser/window/OrganiserData.cpp", Kind::Message, 1, "new rows of a form that never ended, not removed at the start"},
+    {"procedures/organiser/window/SettingsWrites.cpp", Kind::Message, 1, "the settings file not written: the file's words"},
+};
+
+QString blanked(const QString& source, bool literalsToo)
+{
+    QString out = source;
+    const qsizetype n = out.size();
+    const auto blank = [&out](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (out[i] != QLatin1Char('\n'))
+                out[i] = QLatin1Char(' ');
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = source[i];
+        if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('/')) {
+            qsizetype end = source.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+            blank(i, end);
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('*')) {
+            qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+            blank(i, end);
+            i = end;
+        } else if (c == QLatin1Char('R') && i + 2 < n && source[i + 1] == QLatin1Char('"')) {
+            // A raw literal: R"delim( ... )delim"
+            const qsizetype open = source.indexOf(QLatin1Char('('), i + 2);
+            const QString close = QLatin1Char(')') + source.mid(i + 2, open - i - 2) + QLatin1Char('"');
+            qsizetype end = source.indexOf(close, open);
+            end = end < 0 ? n : end + close.size();
+            if (literalsToo)
+                blank(open, end - close.size());
+            i = end;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n && source[j] != c && source[j] != QLatin1Char('\n'))
+                j += source[j] == QLatin1Char('\\') ? 2 : 1;
+            if (literalsToo)
+                blank(i + 1, j);
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// From the opening parenthesis at `open` to its match: the call's arguments.
+QString arguments(const QString& code, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < code.size(); ++i) {
+        if (code[i] == QLatin1Char('('))
+            ++depth;
+        else if (code[i] == QLatin1Char(')') && --depth == 0)
+            return code.mid(open + 1, i - open - 1);
+    }
+    return code.mid(open + 1);
+}
+
+using Sites = std::map<std::pair<QString, Kind>, int>;
+
+// Every site of the sources by file and kind, with the first line of each for a failure.
+Sites findSites(const QString& root, std::map<std::pair<QString, Kind>, QStringList>* lines)
+{
+    Sites sites;
+    const auto add = [&](const QString& file, Kind kind, const QString& text, qsizetype at) {
+        ++sites[{file, kind}];
+        (*lines)[{file, kind}] << QString::number(text.left(at).count(QLatin1Char('\n')) + 1);
+    };
+    for (const char* folder : {"procedures", "mailtransfer"}) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = QDir(root).relativeFilePath(path);
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(f.readAll());
+            const QString code = blanked(source, true);
+            for (const Pattern& p : kPatterns) {
+                auto m = QRegularExpression(QLatin1String(p.expression)).globalMatch(code);
+                while (m.hasNext())
+                    add(file, p.kind, code, m.next().capturedStart());
+            }
+            const QRegularExpression words{QString::fromLatin1(kFailureWords)};
+            auto calls = QRegularExpression(QLatin1String(kMessageCall)).globalMatch(code);
+            while (calls.hasNext()) {
+                const auto call = calls.next();
+                if (arguments(code, call.capturedEnd() - 1).contains(words))
+                    add(file, Kind::Message, code, call.capturedStart());
+            }
+            const QString texts = blanked(source, false);
+            auto english = QRegularExpression(QLatin1String(kEnglishTexts)).globalMatch(texts);
+            while (english.hasNext())
+                add(file, Kind::Text, texts, english.next().capturedStart());
+        }
+    }
+    return sites;
+}
+
+// The rows the architecture notes' table has, in file order.
+QStringList tableRows(const Sites& sites)
+{
+    QStringList rows;
+    for (const auto& [key, count] : sites) {
+        QString reason = QStringLiteral("the one sentence");
+        for (const Known& k : kOffThePath)
+            if (key.first == QLatin1String(k.file) && key.second == k.kind)
+                reason = QString::fromStdString(k.reason);
+        rows << QStringLiteral("| `%1` | %2 | %3 | %4 |").arg(key.first, QLatin1String(kindName(key.second))).arg(count).arg(reason);
+    }
+    return rows;
+}
+
+class StepFaultSites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        m_root = QFileInfo(testsupport::sourceFile(QStringLiteral("procedures"), &why)).path();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_sites = findSites(m_root, &m_lines);
+    }
+    QString m_root;
+    Sites m_sites;
+    std::map<std::pair<QString, Kind>, QStringList> m_lines;
+};
+
+} // namespace
+
+TEST_F(StepFaultSites, EverySiteIsOnTheSharedPathOrInTheTableWithItsReason)
+{
+    ASSERT_GT(m_sites.size(), 20u) << "the sources were read";
+    // The reading finds what it looks for: the shared path's own calls are found.
+    EXPECT_TRUE(m_sites.count({QStringLiteral("procedures/mail/MailActions.cpp"), Kind::Sentence}));
+    for (const auto& [key, count] : m_sites) {
+        if (key.second == Kind::Sentence)
+            continue;
+        const Known* known = nullptr;
+        for (const Known& k : kOffThePath)
+            if (key.first == QLatin1String(k.file) && key.second == k.kind)
+                known = &k;
+        const std::string where = key.first.toStdString() + " (" + kindName(key.second) + ") lines "
+                                  + m_lines[key].join(QLatin1Char(',')).toStdString();
+        if (!known) {
+            ADD_FAILURE() << where << ": neither on the shared path (vrt::stepFailed, the deleted- or changed-row "
+                          << "sentence) nor in the table with its reason";
+            continue;
+        }
+        EXPECT_EQ(count, known->count) << where << ": the table's count, with its reason, is for other sites";
+    }
+    for (const Known& k : kOffThePath)
+        EXPECT_TRUE(m_sites.count({QString::fromLatin1(k.file), k.kind}))
+            << k.file << " (" << kindName(k.kind) << ") is in the table but has no such site any more";
+}
+
+TEST_F(StepFaultSites, TheArchitectureNotesListExactlyTheseSites)
+{
+    QString why;
+    QFile doc(testsupport::sourceFile(QStringLiteral("docs/architecture.md"), &why));
+    ASSERT_TRUE(why.isEmpty() && doc.open(QIODevice::ReadOnly)) << why.toStdString();
+    const QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+    const qsizetype section = lines.indexOf(QStringLiteral("## Steps that fail: one sentence, or the stop window"));
+    ASSERT_GE(section, 0) << "the section is there";
+    QStringList shown;
+    for (qsizetype i = section + 1; i < lines.size() && !lines[i].startsWith(QLatin1String("## ")); ++i)
+        if (lines[i].startsWith(QLatin1String("| `")))
+            shown << lines[i];
+    const QStringList expected = tableRows(m_sites);
+    EXPECT_EQ(shown, expected) << "the table, as the sources have it:\n" << expected.join(QLatin1Char('\n')).toStdString();
+}
