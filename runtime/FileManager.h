@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,6 +157,8 @@ public:
     Session& session() { return m_session; }
     void dropStatements();
     void suspendReading();
+    void holdStatementRows();
+    void loadStatementRow(const std::vector<std::string>& row);
     void clearBuffer() { FILE->ops.clear(BUFFER); }
 
 private:
@@ -252,6 +255,9 @@ private:
         bool haveRow = false;
         int64_t lastRow = 0;          // primary key value of the last row read
         std::vector<SqlParam> resume; // its key values, when the cursor was let go
+        // A statement's rows read ahead at a write, so its cursor ends before the write commits.
+        std::deque<std::vector<std::string>> held;
+        odbc::Error heldError; // the read that ended the read-ahead, told after its rows
     } m_seq;
     std::unique_ptr<odbc::Statement> m_cursor;
 

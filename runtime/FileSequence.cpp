@@ -5,12 +5,43 @@
 #include "runtime/SqliteDialect.h"
 #include "runtime/Text.h"
 
+#include <algorithm>
+
 namespace vrt {
+
+namespace {
+
+std::vector<std::string> statementRow(odbc::Statement& s)
+{
+    const int n = s.columnCount();
+    std::vector<std::string> row;
+    row.reserve(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        row.push_back(s.text(i + 1).value_or(""));
+    return row;
+}
+
+} // namespace
+
+// A statement's columns go to the fields by position, as text.
+void FileManager::loadStatementRow(const std::vector<std::string>& row)
+{
+    clearBuffer();
+    for (size_t i = 0; i < row.size() && i < FILE->fields.size(); ++i) {
+        const FieldDesc& f = FILE->fields[i];
+        if (f.isText())
+            *static_cast<std::string*>(f.at(BUFFER)) = clipUtf8(row[i], f.maxChars());
+    }
+}
 
 void FileManager::suspendReading()
 {
+    if (m_cursor && m_seq.running && m_seq.passThrough && !m_seq.ended) {
+        holdStatementRows();
+        return;
+    }
     if (!m_cursor || !m_seq.running || m_seq.passThrough || m_seq.ended || m_seq.key < 0)
-        return; // statements and order texts cannot be resumed: they keep their cursor
+        return; // order texts cannot be resumed: they keep their cursor
     m_cursor.reset();
     m_seq.running = false;
     m_seq.resume.clear();
@@ -41,6 +72,24 @@ void FileManager::suspendReading()
         }
     }
     s->closeCursor();
+}
+
+// A statement's cursor left open (a lookup that read its one row) keeps the connection's read
+// transaction, and with it the commit of the connection's next write, which then holds the
+// database's write lock from every other connection. Its rows are read ahead instead, up to a
+// bound past which the cursor stays open as before.
+void FileManager::holdStatementRows()
+{
+    constexpr size_t bound = 10000;
+    while (m_seq.held.size() < bound) {
+        if (!m_cursor->fetch()) {
+            // A failing read is told at the Next that comes to it.
+            m_seq.heldError = m_cursor->error();
+            m_cursor.reset();
+            return;
+        }
+        m_seq.held.push_back(statementRow(*m_cursor));
+    }
 }
 
 void FileManager::resetSequence()
@@ -186,6 +235,20 @@ int FileManager::readStep(bool forward)
         m_seq.forward = forward;
         m_seq.ended = false;
     }
+    if (m_seq.passThrough && !m_seq.held.empty()) {
+        loadStatementRow(m_seq.held.front());
+        m_seq.held.pop_front();
+        m_seq.haveRow = true;
+        m_errorCode = 0;
+        notifyRead();
+        return NoError;
+    }
+    if (m_seq.passThrough && !m_cursor && !m_seq.heldError.ok()) {
+        m_seq.ended = true;
+        const odbc::Error e = m_seq.heldError;
+        m_seq.heldError = {};
+        return failFromDriver(e, 0);
+    }
     if (!m_cursor || m_seq.ended)
         return fail(RecordNotAvailable, "No more rows.", 0);
     if (!m_cursor->fetch()) {
@@ -198,13 +261,7 @@ int FileManager::readStep(bool forward)
         return fail(RecordNotAvailable, "No more rows.", 0);
     }
     if (m_seq.passThrough) {
-        const int n = m_cursor->columnCount();
-        clearBuffer();
-        for (int i = 0; i < n && i < int(FILE->fields.size()); ++i) {
-            const FieldDesc& f = FILE->fields[size_t(i)];
-            if (f.isText())
-                *static_cast<std::string*>(f.at(BUFFER)) = clipUtf8(m_cursor->text(i + 1).value_or(""), f.maxChars());
-        }
+        loadStatementRow(statementRow(*m_cursor));
     } else {
         loadRow(*m_cursor);
         m_seq.lastRow = primaryValue();

@@ -310,6 +310,27 @@ TEST_F(DataTest, PassThroughFillsTheFieldsAsText)
     EXPECT_NE(sql.Next(), 0);
 }
 
+// A lookup that reads only its first row and a write on the same connection after it: the write
+// is committed at once, so another connection can write, and the lookup's rows still follow.
+TEST_F(DataTest, AStatementReadInPartHoldsNoLockPastTheNextWrite)
+{
+    for (const char* id : {"<1@x>", "<2@x>", "<3@x>"})
+        addMail(4, id);
+    FileManager& sql = Access(Tbl::SQL_File);
+    ASSERT_EQ(sql.ExecSql("SELECT MESSAGEID FROM EMAIL ORDER BY ID"), 0);
+    ASSERT_EQ(sql.Next(), 0);
+    EXPECT_EQ(SQL().F1, "<1@x>");
+    addMail(4, "<4@x>");
+    vrt::odbc::Connection other;
+    ASSERT_TRUE(other.open(GLO::OWNER)) << other.error().text;
+    ASSERT_TRUE(other.exec("UPDATE EMAIL SET INBOXID = 5 WHERE MESSAGEID = '<4@x>'")) << other.error().text;
+    std::vector<std::string> rest;
+    while (sql.Next() == 0)
+        rest.push_back(SQL().F1);
+    EXPECT_EQ(rest, (std::vector<std::string>{"<2@x>", "<3@x>"}));
+    EXPECT_EQ(sql.Next(), RecordNotAvailable);
+}
+
 TEST_F(DataTest, APartOfATransactionIsUndoneAloneAndTheRestCommits)
 {
     vrt::odbc::Connection& c = *corvalde::ThreadSession().connection();
