@@ -848,6 +848,30 @@ TEST_F(WindowPagesTest, TheNoteOfAContactChangedMeanwhileIsNotWrittenOverIt)
     }
 }
 
+// The program's own save of the contact shown (its form, here through the same data layer)
+// is no change made meanwhile: a note typed after it is stored without a word.
+TEST_F(WindowPagesTest, TheNoteAfterTheProgramsOwnSaveOfItsContactIsStored)
+{
+    QPlainTextEdit* note = noteOfContactOne();
+    ASSERT_NE(note, nullptr);
+    vrt::FileManager& f = Access(Tbl::CON_Contacts);
+    f.clearBuffer();
+    CON().ID = 1;
+    ASSERT_EQ(f.TryFetch(CON.IDKey), 0);
+    CON().EMAIL = "nova@primjer.hr";
+    CON().NAPOMENA = "Iz obrasca Đž";
+    ASSERT_EQ(f.TryUpdate(), 0) << f.ErrorText().toStdString();
+    m_window->panes->pumpEvents();
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Iz obrasca Đž"));
+    testsupport::presenter().clear();
+    note->selectAll();
+    note->insertPlainText(QStringLiteral("Nazvati ŠĆ"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(note, &out);
+    EXPECT_TRUE(testsupport::presenter().calls(QStringLiteral("message")).empty());
+    EXPECT_EQ(query("SELECT NAPOMENA || '|' || EMAIL FROM CON_CONTACTS WHERE ID = 1")[0], "Nazvati ŠĆ|nova@primjer.hr");
+}
+
 // Every icon the lists name is drawn, and the window's lists show them in their rows.
 TEST_F(WindowPagesTest, ListsShowTheirIcons)
 {

@@ -146,6 +146,7 @@ private:
     QPlainTextEdit* m_contactNote = nullptr;
     VelmoraDll::Tornavellic* m_links = nullptr;
     long m_noteShownFor = -1;
+    quint64 m_noteWrites = 0; // the contacts' write count when the note was read
     vrt::RowAsRead m_noteRow; // the contact as the note shows it
 };
 

@@ -559,9 +559,16 @@ bool OrganiserPanes::eventFilter(QObject* watched, QEvent* event)
 void OrganiserPanes::showContactNote()
 {
     const long id = m_lists->SelectedContactID;
-    if (!m_contactNote || id == m_noteShownFor)
+    if (!m_contactNote)
+        return;
+    // The shown contact is read again after a write to the contacts (a form of this program's
+    // own among them) while nothing is typed in its note, so the note's save starts from the row
+    // as it now stands and is not taken for a change made meanwhile.
+    const quint64 writes = vrt::odbc::writesTo(Access(Tbl::CON_Contacts).SqlName());
+    if (id == m_noteShownFor && (writes == m_noteWrites || m_contactNote->document()->isModified()))
         return;
     m_noteShownFor = id;
+    m_noteWrites = writes;
     // Only a contact that is there takes a note ("no contact" has several values).
     QString text;
     bool found = false;
@@ -576,7 +583,8 @@ void OrganiserPanes::showContactNote()
             m_noteRow.keep(f);
         }
     }
-    m_contactNote->setPlainText(text);
+    if (m_contactNote->toPlainText() != text)
+        m_contactNote->setPlainText(text);
     m_contactNote->setEnabled(found);
     m_contactNote->document()->setModified(false);
 }
