@@ -211,6 +211,7 @@ ContactForm::ContactForm(vrt::FormTarget& target, int request, QWidget* parent)
     auto* foot = new QHBoxLayout;
     m_id = new QLabel(this);
     m_id->setObjectName(QStringLiteral("?CON:ID"));
+    m_id->hide(); // the record's number is the program's own, not the user's
     m_group = new QLineEdit(this);
     m_group->setObjectName(QStringLiteral("?CON:GRUPAID"));
     m_group->setReadOnly(true);

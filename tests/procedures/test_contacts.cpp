@@ -310,8 +310,12 @@ TEST_F(ContactsTest, ChangingTheCompanyTabLeavesThePersonAndTheSecondAddressAlon
     const int id = addContact("Babić", addGroup("Dobavljači", 0), "ana@babic.hr");
     query("UPDATE CON_CONTACTS SET EMAIL2 = 'druga@babic.hr', ADRESA1 = 'Ilica 1' WHERE ID = " + std::to_string(id));
     loadContact(id);
-    const int response = runContactForm(vrt::CHANGE_RECORD, [](ContactForm& f) {
+    const int response = runContactForm(vrt::CHANGE_RECORD, [id](ContactForm& f) {
         EXPECT_EQ(f.heading()->text(), "Izmjena zapisa");
+        // The record's number is no text of the user's: no label shows it.
+        f.show();
+        for (const QLabel* label : f.findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text() == QString::number(id)) << label->objectName().toStdString();
         f.entry("TVRTKA")->setText("Babić d.o.o.");
         f.entry("TEMAIL")->setText("ured@babic.hr");
         f.okButton()->click();
