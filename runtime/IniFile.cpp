@@ -264,9 +264,9 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     // QLockFile reads a lock file it finds with a blocking open: a FIFO or a device there
-    // would hold the program for ever. Such a name is refused as a held lock is.
+    // would hold the program for ever. Such a name is refused, and named.
     if (QFileInfo(lockPath(path)).exists() && !isRegularFile(lockPath(path))) {
-        *error = translated(QStringLiteral("%1: datoteku drži drugi program.")).arg(path);
+        *error = QStringLiteral("%1: %2").arg(lockPath(path), translated(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj).")));
         return false;
     }
     QLockFile lock(lockPath(path));

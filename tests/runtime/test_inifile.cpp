@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -240,6 +241,20 @@ TEST(IniFile, UnwritableFileIsReportedNotIgnored)
     vrt::IniFile ro("/proc/velmora-cannot-write.ini");
     EXPECT_FALSE(ro.put("A", "B", "C"));
     EXPECT_FALSE(ro.errorString().isEmpty());
+}
+
+// A pipe where the settings' lock goes is never opened, and the refusal names it for what it
+// is: no other program holds the settings.
+TEST(IniFile, APipeInPlaceOfTheLockIsNamedNotTakenForAHolder)
+{
+    TempFolder dir;
+    const QString ini = dir.file(QStringLiteral("Standard.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini + QStringLiteral(".lock")).constData(), 0600), 0);
+    vrt::IniFile settings(ini);
+    EXPECT_FALSE(settings.put("A", "B", "C"));
+    EXPECT_EQ(settings.errorString(),
+              ini + QStringLiteral(".lock: Nije obična datoteka (cijev, utičnica ili uređaj)."));
+    EXPECT_FALSE(QFileInfo::exists(ini)) << "nothing written past the lock";
 }
 
 TEST(IniFile, RefusesWhatWouldReadBackAsOtherLines)
