@@ -157,7 +157,8 @@ public:
     Session& session() { return m_session; }
     void dropStatements();
     void suspendReading();
-    void holdStatementRows();
+    void holdRows();
+    void loadCursorRow();
     void loadStatementRow(const std::vector<std::string>& row);
     void clearBuffer() { FILE->ops.clear(BUFFER); }
 
@@ -255,8 +256,9 @@ private:
         bool haveRow = false;
         int64_t lastRow = 0;          // primary key value of the last row read
         std::vector<SqlParam> resume; // its key values, when the cursor was let go
-        // A statement's rows read ahead at a write, so its cursor ends before the write commits.
-        std::deque<std::vector<std::string>> held;
+        // Rows read ahead at a write (a statement's, an order text's), so the cursor ends
+        // before the write commits.
+        std::deque<std::shared_ptr<void>> held;
         odbc::Error heldError; // the read that ended the read-ahead, told after its rows
     } m_seq;
     std::unique_ptr<odbc::Statement> m_cursor;

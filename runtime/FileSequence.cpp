@@ -36,12 +36,12 @@ void FileManager::loadStatementRow(const std::vector<std::string>& row)
 
 void FileManager::suspendReading()
 {
-    if (m_cursor && m_seq.running && m_seq.passThrough && !m_seq.ended) {
-        holdStatementRows();
+    if (m_cursor && m_seq.running && !m_seq.ended && m_seq.key < 0) {
+        holdRows(); // statements and order texts cannot be resumed
         return;
     }
-    if (!m_cursor || !m_seq.running || m_seq.passThrough || m_seq.ended || m_seq.key < 0)
-        return; // order texts cannot be resumed: they keep their cursor
+    if (!m_cursor || !m_seq.running || m_seq.ended)
+        return;
     m_cursor.reset();
     m_seq.running = false;
     m_seq.resume.clear();
@@ -74,21 +74,38 @@ void FileManager::suspendReading()
     s->closeCursor();
 }
 
-// A statement's cursor left open (a lookup that read its one row) keeps the connection's read
-// transaction, and with it the commit of the connection's next write, which then holds the
-// database's write lock from every other connection. Its rows are read ahead instead, up to a
-// bound past which the cursor stays open as before.
-void FileManager::holdStatementRows()
+// A cursor left open (a lookup that read its one row, a search the user steps through) keeps
+// the connection's read transaction, and with it the commit of the connection's next write,
+// which then holds the database's write lock from every other connection. Its rows are read
+// ahead instead, up to a bound past which the cursor stays open as before.
+void FileManager::holdRows()
 {
     constexpr size_t bound = 10000;
+    const auto record = [this] { return std::shared_ptr<void>(FILE->ops.make(), FILE->ops.destroy); };
+    const std::shared_ptr<void> buffer = record(); // the caller's row stays in the buffer
+    FILE->ops.copy(buffer.get(), BUFFER);
     while (m_seq.held.size() < bound) {
         if (!m_cursor->fetch()) {
             // A failing read is told at the Next that comes to it.
             m_seq.heldError = m_cursor->error();
             m_cursor.reset();
-            return;
+            break;
         }
-        m_seq.held.push_back(statementRow(*m_cursor));
+        loadCursorRow();
+        std::shared_ptr<void> row = record();
+        FILE->ops.copy(row.get(), BUFFER);
+        m_seq.held.push_back(std::move(row));
+    }
+    FILE->ops.copy(BUFFER, buffer.get());
+}
+
+// The cursor's row into the buffer: a statement's columns by position, as text.
+void FileManager::loadCursorRow()
+{
+    if (m_seq.passThrough) {
+        loadStatementRow(statementRow(*m_cursor));
+    } else {
+        loadRow(*m_cursor);
     }
 }
 
@@ -132,6 +149,8 @@ int FileManager::SetRange(int key, int components)
         return fail(RecordNotAvailable, "No key " + std::to_string(key) + " in " + FILENAMEVALUE + ".", 0);
     m_cursor.reset();
     m_seq.running = false;
+    m_seq.held.clear();
+    m_seq.heldError = {};
     m_seq.range = {};
     m_seq.range.sql = keyCondition(key, components, m_seq.range.params);
     return NoError;
@@ -141,6 +160,8 @@ int FileManager::SetFilter(const std::string& filterText)
 {
     m_cursor.reset();
     m_seq.running = false;
+    m_seq.held.clear();
+    m_seq.heldError = {};
     std::string error;
     if (!translateFilter(*FILE, filterText, m_seq.filter, error))
         return fail(FilterError, error, 0);
@@ -235,23 +256,19 @@ int FileManager::readStep(bool forward)
         m_seq.forward = forward;
         m_seq.ended = false;
     }
-    if (m_seq.passThrough && !m_seq.held.empty()) {
-        loadStatementRow(m_seq.held.front());
+    const bool fromHeld = !m_seq.held.empty();
+    if (fromHeld) {
+        FILE->ops.copy(BUFFER, m_seq.held.front().get());
         m_seq.held.pop_front();
-        m_seq.haveRow = true;
-        m_errorCode = 0;
-        notifyRead();
-        return NoError;
-    }
-    if (m_seq.passThrough && !m_cursor && !m_seq.heldError.ok()) {
+    } else if (!m_cursor && !m_seq.heldError.ok()) {
         m_seq.ended = true;
         const odbc::Error e = m_seq.heldError;
         m_seq.heldError = {};
         return failFromDriver(e, 0);
     }
-    if (!m_cursor || m_seq.ended)
+    if (!fromHeld && (!m_cursor || m_seq.ended))
         return fail(RecordNotAvailable, "No more rows.", 0);
-    if (!m_cursor->fetch()) {
+    if (!fromHeld && !m_cursor->fetch()) {
         m_seq.ended = true;
         const odbc::Error e = m_cursor->error();
         // Ends the statement's read transaction, so it holds no snapshot once read through.
@@ -260,10 +277,9 @@ int FileManager::readStep(bool forward)
             return failFromDriver(e, 0);
         return fail(RecordNotAvailable, "No more rows.", 0);
     }
-    if (m_seq.passThrough) {
-        loadStatementRow(statementRow(*m_cursor));
-    } else {
-        loadRow(*m_cursor);
+    if (!fromHeld)
+        loadCursorRow();
+    if (!m_seq.passThrough) {
         m_seq.lastRow = primaryValue();
         m_seq.resume.clear();
     }

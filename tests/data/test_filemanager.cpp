@@ -310,25 +310,53 @@ TEST_F(DataTest, PassThroughFillsTheFieldsAsText)
     EXPECT_NE(sql.Next(), 0);
 }
 
-// A lookup that reads only its first row and a write on the same connection after it: the write
-// is committed at once, so another connection can write, and the lookup's rows still follow.
-TEST_F(DataTest, AStatementReadInPartHoldsNoLockPastTheNextWrite)
+// A reading left after its first row (a lookup's statement, a search by an order text) keeps
+// the database as it stood when the reading began. After another program's write, a row
+// changed on the same connection is stored (the change does not wait for ever on a view it
+// cannot write from), and the reading's rows still follow.
+TEST_F(DataTest, AReadingLeftOpenDoesNotHoldBackTheConnectionsNextWrite)
 {
+    int32_t last = 0;
     for (const char* id : {"<1@x>", "<2@x>", "<3@x>"})
-        addMail(4, id);
+        last = addMail(4, id);
     FileManager& sql = Access(Tbl::SQL_File);
-    ASSERT_EQ(sql.ExecSql("SELECT MESSAGEID FROM EMAIL ORDER BY ID"), 0);
-    ASSERT_EQ(sql.Next(), 0);
-    EXPECT_EQ(SQL().F1, "<1@x>");
-    addMail(4, "<4@x>");
-    vrt::odbc::Connection other;
-    ASSERT_TRUE(other.open(GLO::OWNER)) << other.error().text;
-    ASSERT_TRUE(other.exec("UPDATE EMAIL SET INBOXID = 5 WHERE MESSAGEID = '<4@x>'")) << other.error().text;
-    std::vector<std::string> rest;
-    while (sql.Next() == 0)
-        rest.push_back(SQL().F1);
-    EXPECT_EQ(rest, (std::vector<std::string>{"<2@x>", "<3@x>"}));
-    EXPECT_EQ(sql.Next(), RecordNotAvailable);
+    FileManager& mail = Access(Tbl::EMAIL);
+    FileManager& alias = Access(Tbl::AEMAIL);
+    const struct {
+        const char* what;
+        FileManager& reading;
+        std::function<int()> start;
+        std::function<std::string()> read;
+        FileManager& writer;
+        std::function<int32_t&()> writerId;
+        std::function<int32_t&()> writerDay;
+    } cases[] = {
+        {"a statement", sql, [&] { return sql.ExecSql("SELECT MESSAGEID FROM EMAIL ORDER BY ID"); },
+         [] { return SQL().F1; }, mail, []() -> int32_t& { return EM().ID; }, []() -> int32_t& { return EM().DATUM; }},
+        {"an order text", mail, [&] { return mail.SetOrder("+EM:ID"); }, [] { return EM().MESSAGEID; }, alias,
+         []() -> int32_t& { return EMA().ID; }, []() -> int32_t& { return EMA().DATUM; }},
+    };
+    int32_t day = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.start(), 0);
+        ASSERT_EQ(c.reading.Next(), 0);
+        EXPECT_EQ(c.read(), "<1@x>");
+        vrt::odbc::Connection other;
+        ASSERT_TRUE(other.open(GLO::OWNER)) << other.error().text;
+        ASSERT_TRUE(other.exec("UPDATE EMAIL SET VRIJEME = VRIJEME + 1")) << other.error().text;
+        c.writer.clearBuffer();
+        c.writerId() = last;
+        ASSERT_EQ(c.writer.TryFetch(0), 0) << c.writer.ErrorText().toStdString();
+        c.writerDay() = ++day;
+        EXPECT_EQ(c.writer.TryUpdate(), 0) << c.writer.ErrorText().toStdString();
+        EXPECT_EQ(query("SELECT DATUM FROM EMAIL WHERE ID = " + std::to_string(last)), (std::vector<std::string>{vrt::dayToText(day).toStdString()}));
+        std::vector<std::string> rest;
+        while (c.reading.Next() == 0)
+            rest.push_back(c.read());
+        EXPECT_EQ(rest, (std::vector<std::string>{"<2@x>", "<3@x>"}));
+        EXPECT_EQ(c.reading.Next(), RecordNotAvailable);
+    }
 }
 
 TEST_F(DataTest, APartOfATransactionIsUndoneAloneAndTheRestCommits)
