@@ -387,6 +387,10 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
                      QStringLiteral("Confirm Delete"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO,
                      vrt::BUTTON_NO) != vrt::BUTTON_YES)
         return -1;
+    const std::vector<QVariant> marks = MARKQ;
+    // Asked before the transaction begins: it holds the database from every other writer.
+    if (single && m_relate && GETFILE(marks.front()) == 0 && m_relate->ConfirmDelete() != vrt::LEVEL_BENIGN)
+        return -1;
 
     vrt::odbc::Connection* connection = m_connection;
     if (!connection && m_relate)
@@ -399,17 +403,13 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
             tx.emplace(*connection);
             failed = !tx->started();
         }
-        const std::vector<QVariant> marks = MARKQ;
         for (const QVariant& id : marks) {
             if (failed)
                 break;
             if (GETFILE(id) != 0)
                 continue; // gone meanwhile: nothing to delete
             if (m_relate) {
-                const int rc = m_relate->Delete(single);
-                if (rc == vrt::LEVEL_CANCEL && single)
-                    return -1;
-                failed = rc != vrt::NoError;
+                failed = m_relate->Delete() != vrt::NoError;
             } else {
                 failed = !m_browse->source().deleteRecord(id);
             }

@@ -113,7 +113,7 @@ int RelationManager::Delete(bool ask)
         return rc;
     if (f.FILE->primaryKey() < 0)
         return f.fail(RecordNotAvailable, f.FILENAMEVALUE + " has no primary key to delete by.", Msg_DeleteFailed);
-    if (ask && f.m_errors && f.m_errors->throwMessage(Msg_ConfirmDelete) != LEVEL_BENIGN)
+    if (ask && ConfirmDelete() != LEVEL_BENIGN)
         return LEVEL_CANCEL;
     odbc::Connection* c = f.conn();
     if (!c)
@@ -121,6 +121,14 @@ int RelationManager::Delete(bool ask)
     if (!f.notifyBefore(FileOperation::Delete))
         return f.fail(f.m_errorCode, f.m_errorText, Msg_DeleteFailed);
     return f.notifyAfter(FileOperation::Delete, deleteWithChildren());
+}
+
+int RelationManager::ConfirmDelete()
+{
+    FileManager& f = *m_file;
+    if (f.m_errors && f.m_errors->throwMessage(Msg_ConfirmDelete) != LEVEL_BENIGN)
+        return LEVEL_CANCEL;
+    return LEVEL_BENIGN;
 }
 
 int RelationManager::deleteWithChildren()

@@ -34,6 +34,9 @@ public:
     // Deletes the buffer's row and, first, all rows that hang from it by the declared
     // relations, in one transaction. With `ask`, confirms through message 20 first.
     int Delete(bool ask = false);
+    // The confirmation Delete(true) asks, alone: LEVEL_BENIGN to go on. A caller deleting in a
+    // transaction of its own asks first, so no box is open while the database is held.
+    int ConfirmDelete();
     int Update() { return m_file->Update(); }
     void Kill();
 

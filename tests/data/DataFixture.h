@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -55,10 +56,13 @@ protected:
     struct RecordingErrors : vrt::ErrorClass {
         std::vector<std::pair<int, QString>> raised;
         std::vector<int> answers; // LEVEL_BENIGN / LEVEL_CANCEL, front first
+        std::function<void()> whileShown; // runs while the message would be on the screen
         int throwMessage(int id, const QString& message = {}) override
         {
             const vrt::ErrorEntry* e = find(id);
             raised.push_back({id, substitute(e ? e->text : QString(), message)});
+            if (whileShown)
+                whileShown();
             if (e && e->category == vrt::LEVEL_USER) {
                 if (answers.empty())
                     return vrt::LEVEL_CANCEL;

@@ -285,8 +285,16 @@ TEST_F(MarkedDelete, OneMarkAsksTheRelationManagersQuestionOnly)
     EXPECT_EQ(m_errors.raised[0].first, Msg_ConfirmDelete);
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 
+    // While the question waits for the user, another program can write.
     m_errors.answers = {LEVEL_BENIGN};
+    bool otherWrote = false;
+    m_errors.whileShown = [&] {
+        vrt::odbc::Connection other;
+        otherWrote = other.open(GLO::OWNER) && other.exec("UPDATE Passwords SET NAPOMENA = 'drugi' WHERE ID = 1");
+    };
     EXPECT_EQ(marks.DELETEMARKEDRECORDS(), 1);
+    m_errors.whileShown = nullptr;
+    EXPECT_TRUE(otherWrote);
     EXPECT_EQ(count("PasswordsKategorija"), 3);
     EXPECT_EQ(count("Passwords"), 3);
 }
