@@ -290,6 +290,9 @@ private:
 
 HeldAnswer askWhetherToWait(const QString& database)
 {
+    // The window's timers wait for the answer: a cycle's statement would meet the same hold
+    // and ask again inside this question.
+    const vrt::ModalScope modal;
     HeldWatch watch(database, [] {
         QWidget* box = QApplication::activeModalWidget();
         if (box && (vrt::terminationRequested() || qobject_cast<QMessageBox*>(box)))
