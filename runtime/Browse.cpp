@@ -15,6 +15,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/SortMark.h"
+#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 #include "runtime/CallOut.h"
 
@@ -585,7 +586,11 @@ int Browse::ask(int request)
         id = selectedId();
         if (!id.isValid())
             return REQUEST_CANCELLED;
-        if (!m_source.load(id)) { // someone else removed it: show what is there now
+        if (!m_source.load(id)) {
+            // Someone else removed it: said once, and the list shows what is there now (a
+            // row that only vanished looked like a click that did nothing).
+            stepFailed(QStringLiteral("list request %1").arg(request), m_source.lastErrorCode(), m_source.lastError(),
+                       StepKind::Read);
             resetFromView();
             return REQUEST_CANCELLED;
         }

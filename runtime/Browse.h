@@ -68,6 +68,8 @@ public:
     // Deletes record `id` through the relation manager (children first).
     virtual bool deleteRecord(const QVariant& id) = 0;
     virtual QString lastError() const { return {}; }
+    // The runtime's error code of the last failure (RecordNotFound for a row gone); 0: not known.
+    virtual int lastErrorCode() const { return 0; }
     // The position in `rows` (what was read for `query`) of the first row whose text in
     // `column` starts with `text`, case-insensitively; -1 when none. This walks the rows'
     // texts; a source that reads its texts only when shown answers without reading them all.

@@ -99,6 +99,7 @@ bool FileBrowseSource::deleteRecord(const QVariant& id)
 }
 
 QString FileBrowseSource::lastError() const { return m_file.ErrorText(); }
+int FileBrowseSource::lastErrorCode() const { return m_file.ErrorCode(); }
 
 bool FileBrowseSource::primed() const { return m_file.HasReservedRow(); }
 bool FileBrowseSource::prime() { return m_file.PrimeRecord() == NoError; }

@@ -50,6 +50,7 @@ public:
     std::optional<QVariant> primeRecord() override;
     bool deleteRecord(const QVariant& id) override;
     QString lastError() const override;
+    int lastErrorCode() const override;
 
     // FormTarget
     bool primed() const override;

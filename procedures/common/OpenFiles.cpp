@@ -13,6 +13,7 @@
 #include "runtime/PrivateFiles.h"
 #include "runtime/SqliteDialect.h"
 #include "runtime/Termination.h"
+#include "runtime/WindowManager.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
 
@@ -20,11 +21,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -33,7 +36,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -252,6 +257,95 @@ LeavingCheck& leavingCheck()
     return check;
 }
 
+enum class HeldAnswer { Wait, Released, Leave, Ended };
+enum class HeldWait { GoOn, AskAgain, Ended };
+
+QString heldText(const QString& text) { return VelmoraDll::translator().QVSTR(text); }
+
+// Every 250 ms while a box of the held database is open: a session end closes it as it
+// would close a window (this thread runs the box's loop only, and the window's close waits
+// behind the statement), and so does the other program letting go.
+class HeldWatch {
+public:
+    HeldWatch(const QString& database, std::function<void()> close) : m_database(database.toStdString())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, close = std::move(close)] {
+            if (vrt::terminationRequested() || !vrt::dialect::databaseHeld(m_database) || expired()) {
+                m_released = !vrt::terminationRequested();
+                close();
+            }
+        });
+        m_timer.start(kLookForRelease.count());
+    }
+    void until(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
+    bool released() const { return m_released; }
+
+private:
+    bool expired() const { return m_deadline && std::chrono::steady_clock::now() >= *m_deadline; }
+    std::string m_database;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_released = false;
+    QTimer m_timer;
+};
+
+HeldAnswer askWhetherToWait(const QString& database)
+{
+    // The window's timers wait for the answer: a cycle's statement would meet the same hold
+    // and ask again inside this question.
+    const vrt::ModalScope modal;
+    HeldWatch watch(database, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && (vrt::terminationRequested() || qobject_cast<QMessageBox*>(box)))
+            box->close();
+    });
+    const int answer = vrt::message(heldText(QStringLiteral("Bazu podataka %1 koristi drugi program. "
+                                                      "Čekati da je otpusti? Ne: izlaz iz programa."))
+                                        .arg(database),
+                                    QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
+                                    vrt::BUTTON_YES);
+    if (vrt::terminationRequested())
+        return HeldAnswer::Ended;
+    if (watch.released())
+        return HeldAnswer::Released;
+    return answer == vrt::BUTTON_YES ? HeldAnswer::Wait : HeldAnswer::Leave;
+}
+
+// The wait after "wait": the statement is not run again until the other program lets go or
+// `bound` passes, and meanwhile the window is painted and a box says what it waits for; its
+// button asks the question again. Without it the window's thread would sit in the driver, the
+// answered question still drawn over a window that took no click. The window's own timers
+// do not run inside it (a modal loop), so no other step of the window begins halfway
+// through this one.
+HeldWait waitWhileHeld(const QString& database, std::chrono::milliseconds bound)
+{
+    if (vrt::terminationRequested())
+        return HeldWait::Ended;
+    if (bound.count() <= 0 || !vrt::dialect::databaseHeld(database.toStdString()))
+        return HeldWait::GoOn;
+    const vrt::ModalScope modal;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    if (vrt::presenter().printsInstead()) {
+        QEventLoop loop;
+        HeldWatch watch(database, [&loop] { loop.quit(); });
+        watch.until(deadline);
+        loop.exec();
+        return vrt::terminationRequested() ? HeldWait::Ended : HeldWait::GoOn;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmora"),
+                    heldText(QStringLiteral("Čeka se da drugi program otpusti bazu podataka %1.")).arg(database));
+    QPushButton* ask = box.addButton(heldText(QStringLiteral("Ne čekaj")), QMessageBox::RejectRole);
+    box.setEscapeButton(ask);
+    HeldWatch watch(database, [&box] { box.done(0); });
+    watch.until(deadline);
+    {
+        const vrt::KeyboardReturns back(&box);
+        box.exec();
+    }
+    if (vrt::terminationRequested())
+        return HeldWait::Ended;
+    return box.clickedButton() == ask ? HeldWait::AskAgain : HeldWait::GoOn;
+}
+
 bool waitForDatabase(const std::string& database, std::chrono::milliseconds waited)
 {
     if (vrt::terminationRequested())
@@ -268,7 +362,6 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
     }
     if (waited < kQuietLockWait)
         return true;
-    const auto t = [](const QString& text) { return VelmoraDll::translator().QVSTR(text); };
     const QString name = QString::fromStdString(database);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
@@ -278,54 +371,47 @@ bool waitForDatabase(const std::string& database, std::chrono::milliseconds wait
         // a hold after the user closed it is told again.
         static std::atomic<bool> showing{false};
         if (!showing.exchange(true))
-            tellOnWindowThread(t(QStringLiteral("Bazu podataka %1 koristi drugi program: nakon %2 s čekanja ništa nije upisano."))
+            tellOnWindowThread(heldText(QStringLiteral("Bazu podataka %1 koristi drugi program: nakon %2 s čekanja ništa nije upisano."))
                                    .arg(name)
                                    .arg(waited.count() / 1000),
                                [] { showing = false; });
         return false;
     }
-    // Asked once a wait; after "wait" it waits on quietly for a while before asking again. A
-    // wait is told from the next by when it began, not by how long it has lasted: the next may
-    // come to the policy first only after the last one was asked about.
+    // Asked once a wait; after "wait" it waits on, the window painted and answering through a
+    // box of its own, for a while before asking again. A wait is told from the next by when it
+    // began, not by how long it has lasted: the next may come to the policy first only after
+    // the last one was asked about.
     thread_local std::chrono::steady_clock::time_point askedFor{};
     thread_local std::chrono::milliseconds askedAt{-1};
     const auto began = std::chrono::steady_clock::now() - waited;
     if (began - askedFor > kSameWait || askedFor - began > kSameWait)
         askedAt = std::chrono::milliseconds(-1);
-    if (askedAt.count() >= 0 && waited < askedAt + kWaitBeforeAskingAgain)
-        return true;
-    askedAt = waited;
-    askedFor = began;
-    // A session end closes the question as it would close a window: this thread runs the
-    // question's loop only, and the window's close waits behind the statement. So does the
-    // other program letting go, and the work goes on as after "wait".
-    bool released = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&released, database] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box && vrt::terminationRequested()) {
-            box->close();
-        } else if (qobject_cast<QMessageBox*>(box) && !vrt::dialect::databaseHeld(database)) {
-            released = true;
-            box->close();
+    const auto waitedNow = [began] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    };
+    for (;;) {
+        if (askedAt.count() >= 0 && waitedNow() < askedAt + kWaitBeforeAskingAgain) {
+            switch (waitWhileHeld(name, askedAt + kWaitBeforeAskingAgain - waitedNow())) {
+            case HeldWait::Ended: return false;
+            case HeldWait::GoOn: return true;
+            case HeldWait::AskAgain: break;
+            }
         }
-    });
-    watch.start(kLookForRelease.count());
-    const int answer = vrt::message(t(QStringLiteral("Bazu podataka %1 koristi drugi program. "
-                                                     "Čekati da je otpusti? Ne: izlaz iz programa."))
-                                        .arg(name),
-                                    QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
-                                    vrt::BUTTON_YES);
-    if (vrt::terminationRequested())
-        return false;
-    if (released || answer == vrt::BUTTON_YES)
-        return true;
-    // What lives outside the database is offered for saving first; a cancel waits on, and the
-    // question comes again.
-    if (const LeavingCheck check = leavingCheck(); check && !check())
-        return true;
-    // Nothing of this process is half written: SQLite takes back an open transaction.
-    ::_exit(1);
+        askedAt = waitedNow();
+        askedFor = began;
+        switch (askWhetherToWait(name)) {
+        case HeldAnswer::Ended: return false;
+        case HeldAnswer::Released: return true;
+        case HeldAnswer::Wait: continue;
+        case HeldAnswer::Leave: break;
+        }
+        // What lives outside the database is offered for saving first; a cancel waits on, and
+        // the question comes again.
+        if (const LeavingCheck check = leavingCheck(); check && !check())
+            continue;
+        // Nothing of this process is half written: SQLite takes back an open transaction.
+        ::_exit(1);
+    }
 }
 
 // Names that an earlier build told apart only by the case of a letter outside A-Z ("čaj" and

@@ -522,7 +522,8 @@ bool TableListSource::load(const QVariant& id)
 {
     primaryOf(m_table) = int32_t(id.toLongLong());
     vrt::FileManager& f = Access(m_table);
-    if (f.TryFetch(0) != 0) {
+    m_errorCode = f.TryFetch(0);
+    if (m_errorCode != 0) {
         m_error = f.ErrorText();
         return false;
     }

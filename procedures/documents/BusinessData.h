@@ -138,6 +138,7 @@ public:
     std::optional<QVariant> primeRecord() override;
     bool deleteRecord(const QVariant& id) override;
     QString lastError() const override { return m_error; }
+    int lastErrorCode() const override { return m_errorCode; }
     const std::vector<ListColumn>& columns() const { return m_columns; }
     // Orders the rows by a header sort's order text over sortFields() ("-UPPER(NAZIV),+ID");
     // the list's own order again with an empty text.
@@ -156,6 +157,7 @@ private:
     std::function<void()> m_primeFields;
     std::string m_ownOrder;
     QString m_error;
+    int m_errorCode = 0;
 };
 
 // An item's amounts into its record, as the item form stores them.

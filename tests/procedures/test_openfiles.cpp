@@ -861,3 +861,36 @@ TEST_F(OpenFilesTest, TheWaitQuestionClosesItselfWhenTheOtherProgramLetsGo)
     EXPECT_EQ(boxes->texts().filter(QStringLiteral("koristi drugi program")).size(), 1);
     EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Nakon otpuštanja'"), std::vector<std::string>{"1"});
 }
+
+// After "wait" the save waits with the window's events running (the window painted and a box
+// of the wait answering), not inside the driver, where the answered question stayed drawn over
+// a window that took no click until the other program let go: an event due meanwhile is taken
+// before the other program lets go, and the save is stored once it has.
+TEST_F(OpenFilesTest, AfterWaitTheWindowsEventsRunWhileTheSaveWaits)
+{
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    const QString db = QString::fromStdString(THISPCPATH) + QStringLiteral("/Files/Database.db");
+    LockHolder holder(db, m_folder->file("release"));
+    ASSERT_TRUE(holder.ready());
+    std::atomic<bool> taken{false};
+    std::atomic<bool> takenWhileHeld{false};
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { taken = true; });
+    OnceAsked releaser([] { return questionsAsked() > 0; },
+                       [&] {
+                           // Bounded: without the window's events it would wait for ever.
+                           const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                           while (!taken && std::chrono::steady_clock::now() < until)
+                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           takenWhileHeld = taken.load();
+                           holder.release();
+                       });
+    Access(Tbl::Accounts).clearBuffer();
+    ACC().NAZIV = "Čekano uz prozor";
+    const int rc = Access(Tbl::Accounts).Insert();
+    releaser.finish();
+    EXPECT_TRUE(takenWhileHeld) << "the window took no event while the save waited";
+    EXPECT_EQ(rc, 0) << Access(Tbl::Accounts).ErrorText().toStdString();
+    EXPECT_EQ(questionsAsked(), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM ACCOUNTS WHERE NAZIV = 'Čekano uz prozor'"), std::vector<std::string>{"1"});
+}

@@ -412,3 +412,57 @@ TEST_F(RecordsGone, TheContactPickerOnAContactDeletedMeanwhileSaysSoAndShowsTheL
         EXPECT_TRUE(mailpeople::RecipientBuffer::instance().allEmpty());
     }
 }
+
+// A change or a delete asked of a list on a row another program deleted meanwhile (Izmjena
+// beside the tasks, Delete on a note) says so once in the user's language, opens no form,
+// deletes nothing, and the list is read again without the row; before, the row only vanished,
+// as if the button did nothing.
+TEST_F(RecordsGone, AListRequestOnARowDeletedMeanwhileSaysSoOnceAndReadsTheListAgain)
+{
+    int forms = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog&) -> int {
+        ++forms;
+        return QDialog::Rejected;
+    });
+    const struct {
+        const char* what;
+        int page, control;
+        std::string table, key;
+        std::function<void(RecordsGone&)> ask;
+    } cases[] = {
+        {"Izmjena beside the tasks", 3, ctl::Zadaci, "CAL_CalendarEvents", "EVENTID",
+         [](RecordsGone& t) {
+             QTest::mouseClick(t.window->findChild<QAbstractButton*>(QStringLiteral("Button%1").arg(ctl::TaskChangeButton)),
+                               Qt::LeftButton);
+         }},
+        {"Delete on a note", 1, ctl::Notes, "Notes", "ID",
+         [](RecordsGone& t) {
+             OrganiserListView* view = t.panes->view(ctl::Notes);
+             view->setFocus();
+             QTest::keyClick(view, Qt::Key_Delete);
+         }},
+    };
+    for (const auto& c : cases)
+        for (const auto& [language, said] : {std::pair{1, QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.")},
+                                             std::pair{2, QStringLiteral("Another program or user deleted this record meanwhile.")}}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(language);
+            testsupport::ScopedShippedLanguage shipped(language);
+            showPage(c.page);
+            OrganiserList& rows = list(c.control);
+            ASSERT_TRUE(waitFor([&] { return rows.rowCount() > 3; }));
+            rows.browse().select(1);
+            WAIT_EQ(rows.selected(), 1);
+            const QVariant id = rows.selectedId();
+            const std::string count = "SELECT COUNT(*) FROM " + c.table;
+            ASSERT_EQ(otherProgramRuns("DELETE FROM " + c.table + " WHERE " + c.key + " = " + std::to_string(id.toLongLong())), "");
+            const std::string stored = one(count);
+            presenter().clear();
+            forms = 0;
+            c.ask(*this);
+            WAIT_EQ(rows.browse().model().rowOf(id), -1);
+            EXPECT_EQ(presenter().texts(), QStringList{said});
+            EXPECT_EQ(forms, 0);
+            EXPECT_EQ(one(count), stored);
+        }
+}

@@ -766,7 +766,8 @@ bool SqlListSource::load(const QVariant& id)
     const int pk = f.FILE->primaryKey();
     f.clearBuffer();
     *static_cast<int32_t*>(f.FILE->fields[size_t(primaryField(m_def.table))].at(f.BUFFER)) = id.toInt();
-    if (f.TryFetch(pk) != 0) {
+    m_errorCode = f.TryFetch(pk);
+    if (m_errorCode != 0) {
         m_error = f.ErrorText();
         return false;
     }

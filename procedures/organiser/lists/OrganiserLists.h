@@ -48,6 +48,7 @@ public:
     std::optional<QVariant> primeRecord() override;
     bool deleteRecord(const QVariant& id) override;
     QString lastError() const override { return m_error; }
+    int lastErrorCode() const override { return m_errorCode; }
     // Matches what the list shows. A lazy list asks the database for the first matching id
     // in its order instead of reading every row's texts.
     int locateRow(const vrt::BrowseQuery& query, const vrt::BrowseModel& rows, int column,
@@ -108,6 +109,7 @@ private:
     QString m_orderText;
     vrt::SqlPart m_condition;
     mutable QString m_error;
+    int m_errorCode = 0;
     int m_idColumn = -1;
     mutable std::map<int, std::vector<QStringList>> m_blocks;
     mutable size_t m_textsRead = 0;
