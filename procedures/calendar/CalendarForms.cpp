@@ -392,12 +392,17 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             dialog.reject();
             return;
         }
+        // A refusal is told once the transaction is taken back: no box waits on the user
+        // while the database is held.
         if (rc != 0) {
+            tx.reset();
             vrt::stepFailed(QStringLiteral("F_TaskCategorie Save :"), rc, f.ErrorText());
             return;
         }
         if (tx && !tx->commit()) {
-            vrt::stepFailed(QStringLiteral("F_TaskCategorie Commit :"), vrt::DriverError, QString::fromStdString(connection->error().text));
+            const QString why = QString::fromStdString(connection->error().text);
+            tx.reset();
+            vrt::stepFailed(QStringLiteral("F_TaskCategorie Commit :"), vrt::DriverError, why);
             return;
         }
         if (request != vrt::DELETE_RECORD)
