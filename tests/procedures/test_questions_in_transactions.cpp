@@ -2,8 +2,6 @@
 // transaction object in the sources is followed to the end of its scope (or to its reset), and
 // a call in between that shows a box (a message, a question, the failed-step or deleted-row
 // sentence, the table's box) fails unless the table below names it with its reason.
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 
@@ -36,24 +34,21 @@ const std::vector<Known> kKnown = {};
 std::vector<Site> boxesInTransactions(QString* why)
 {
     std::vector<Site> out;
-    const QString root = testsupport::sourceFile(QStringLiteral("runtime/Odbc.cpp"), why).section(QLatin1Char('/'), 0, -3);
+    const QString root
+        = testsupport::sourceFile(QStringLiteral("runtime/Odbc.cpp"), why).section(QLatin1Char('/'), 0, -3);
     if (!why->isEmpty())
         return out;
     // A transaction object: its name, from a declaration or an optional's emplace.
     static const QRegularExpression declared(QStringLiteral(R"(odbc::Transaction(?:Part)?\s+(\w+)\s*[\(\{])"));
     static const QRegularExpression emplaced(QStringLiteral(R"((\w+)(?:\.|->)emplace\()"));
-    static const QRegularExpression optionalTx(QStringLiteral(R"(std::optional<(?:vrt::)?odbc::Transaction(?:Part)?>\s+(\w+))"));
+    static const QRegularExpression optionalTx(
+        QStringLiteral(R"(std::optional<(?:vrt::)?odbc::Transaction(?:Part)?>\s+(\w+))"));
     static const QRegularExpression box(QStringLiteral(
         R"(\bvrt::message\(|\bmessage\(|throwMessage\(|\bstepFailed\(|\bsayRecordGone\(|\bsayRecordChanged\(|ConfirmDelete\(|Delete\(true\)|\bquestion\(|\bask\w*\()"));
-    for (const char* folder : {"procedures", "services", "extensions", "mailtransfer", "runtime", "data", "shell"}) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = testsupport::withoutComments(QString::fromUtf8(f.readAll())).split(QLatin1Char('\n'));
+    testsupport::forEachSource(
+        root, {"procedures", "services", "extensions", "mailtransfer", "runtime", "data", "shell"},
+        {QStringLiteral("*.cpp")}, [&](const QString& path, const QString& src) {
+            const QStringList lines = src.split(QLatin1Char('\n'));
             const QString rel = path.mid(root.size() + 1);
             std::map<QString, int> optionals; // name: the line it is declared on
             for (int i = 0; i < lines.size(); ++i) {
@@ -71,7 +66,8 @@ std::vector<Site> boxesInTransactions(QString* why)
                     continue;
                 // To the end of the block the object lives in, or to its reset there; a reset
                 // in an inner block covers the rest of that block only.
-                const QRegularExpression reset(QStringLiteral(R"(\b%1(?:\.|->)reset\(|\b%1\s*=\s*std::nullopt)").arg(name));
+                const QRegularExpression reset(
+                    QStringLiteral(R"(\b%1(?:\.|->)reset\(|\b%1\s*=\s*std::nullopt)").arg(name));
                 int depth = 0;
                 int coveredFrom = -1; // the depth at which a reset covers what follows
                 for (int j = from; j < lines.size(); ++j) {
@@ -91,8 +87,7 @@ std::vector<Site> boxesInTransactions(QString* why)
                         break;
                 }
             }
-        }
-    }
+        });
     return out;
 }
 
@@ -113,8 +108,9 @@ TEST(QuestionsInTransactions, NoBoxWaitsOnTheUserWhileATransactionHoldsTheDataba
         if (known)
             used.insert(known);
         else
-            ADD_FAILURE() << s.file.toStdString() << ":" << s.line << " " << s.call.toStdString()
-                          << ": a box inside a transaction; end the transaction first, or name the site with its reason";
+            ADD_FAILURE()
+                << s.file.toStdString() << ":" << s.line << " " << s.call.toStdString()
+                << ": a box inside a transaction; end the transaction first, or name the site with its reason";
     }
     for (const Known& k : kKnown)
         EXPECT_TRUE(used.count(&k)) << k.file << " " << k.call << " is in the table but the sources have no such site";

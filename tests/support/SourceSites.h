@@ -31,7 +31,8 @@ inline QString withoutComments(const QString& src)
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             // A digit separator (1'000) is not a quote.
-            if (c == QLatin1Char('\'') && i > 0 && out[i - 1].isLetterOrNumber() && i + 1 < out.size() && out[i + 1].isDigit())
+            if (c == QLatin1Char('\'') && i > 0 && out[i - 1].isLetterOrNumber() && i + 1 < out.size()
+                && out[i + 1].isDigit())
                 continue;
             quote = c;
         } else if (out.mid(i, 2) == QLatin1String("//")) {
@@ -56,20 +57,30 @@ struct SourceSite {
     QString before;    // the lines just before it
 };
 
+// Each source file under `folders` of `root` whose name matches `names`, with its comments
+// blanked.
+inline void forEachSource(const QString& root, const std::vector<const char*>& folders, const QStringList& names,
+                          const std::function<void(const QString& path, const QString& src)>& visit)
+{
+    for (const char* folder : folders) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), names, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                visit(path, withoutComments(QString::fromUtf8(f.readAll())));
+        }
+    }
+}
+
 // Every statement under `folders` of `root` that one of `patterns` matches.
 inline std::vector<SourceSite> sourceSites(const QString& root, const std::vector<const char*>& folders,
                                            const std::vector<QRegularExpression>& patterns, int linesBefore = 0)
 {
     std::vector<SourceSite> sites;
-    for (const char* folder : folders) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QString src = withoutComments(QString::fromUtf8(f.readAll()));
+    forEachSource(
+        root, folders, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const QString& path, const QString& src) {
             qsizetype start = 0;
             for (qsizetype i = 0; i < src.size(); ++i) {
                 const QChar c = src[i];
@@ -79,9 +90,10 @@ inline std::vector<SourceSite> sourceSites(const QString& root, const std::vecto
                 const QString statement = src.mid(start, i + 1 - start);
                 for (const QRegularExpression& p : patterns)
                     if (p.match(statement).hasMatch()) {
-                        const qsizetype first = start + (statement.size() - statement.trimmed().size() > 0
-                                                             ? statement.indexOf(statement.trimmed().front())
-                                                             : 0);
+                        const qsizetype first = start
+                            + (statement.size() - statement.trimmed().size() > 0
+                                   ? statement.indexOf(statement.trimmed().front())
+                                   : 0);
                         const qsizetype after = src.indexOf(QLatin1Char(';'), lineEnd < 0 ? src.size() : lineEnd);
                         const int line = int(src.left(first).count(QLatin1Char('\n'))) + 1;
                         qsizetype from = first;
@@ -94,8 +106,7 @@ inline std::vector<SourceSite> sourceSites(const QString& root, const std::vecto
                     }
                 start = i + 1;
             }
-        }
-    }
+        });
     return sites;
 }
 
@@ -125,7 +136,8 @@ void expectSitesListed(const std::vector<SourceSite>& sites, const Rows& rows,
                 ++matched;
             }
         EXPECT_EQ(matched, 1) << s.file.toStdString() << ":" << s.line << " " << offPath
-                              << " (or matches more than one row): " << s.statement.simplified().left(200).toStdString();
+                              << " (or matches more than one row): "
+                              << s.statement.simplified().left(200).toStdString();
     }
     for (size_t r = 0; r < std::size(rows); ++r)
         if (!rows[r].mayBeGone) {
@@ -141,7 +153,8 @@ QString markdownTable(const QString& header, const Rows& rows)
     for (const SiteRow& r : rows) {
         QString fragment = QString::fromUtf8(r.fragment).simplified();
         fragment.replace(QLatin1Char('|'), QStringLiteral("\\|"));
-        table += QStringLiteral("| `%1` | `%2` | %3 |\n").arg(QString::fromUtf8(r.file), fragment, QString::fromUtf8(r.why));
+        table += QStringLiteral("| `%1` | `%2` | %3 |\n")
+                     .arg(QString::fromUtf8(r.file), fragment, QString::fromUtf8(r.why));
     }
     return table;
 }
