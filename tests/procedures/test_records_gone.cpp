@@ -67,6 +67,18 @@ protected:
         EXPECT_TRUE(waitFor([&] { return view->browse().selected() == row; }));
         return long(view->browse().selectedId().toLongLong());
     }
+    // The contact picker a form opened, shown once it lists `rows` rows; null for another window.
+    static mailpeople::ContactsBrowse* shownPicker(QDialog& d, int rows)
+    {
+        auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
+        EXPECT_TRUE(browse);
+        if (!browse)
+            return nullptr;
+        browse->show();
+        browse->activateWindow();
+        EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() >= rows; }));
+        return browse;
+    }
     static QPushButton* buttonShowing(QWidget& w, const QString& text)
     {
         for (QPushButton* b : w.findChildren<QPushButton*>())
@@ -145,13 +157,9 @@ TEST_F(RecordsGone, AContactEditedInTheListAndDeletedOrChangedMeanwhileIsLeftAsS
         long edited = 0;
         bool editing = true, shown = false;
         testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
-            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-            EXPECT_TRUE(browse);
+            auto* browse = shownPicker(d, 2);
             if (!browse)
                 return QDialog::Rejected;
-            browse->show();
-            browse->activateWindow();
-            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
             edited = chooseRow(*browse, 1);
             browse->list()->setFocus();
             QTest::keyClick(browse->list(), Qt::Key_F2);
@@ -387,12 +395,9 @@ TEST_F(RecordsGone, TheContactPickerOnAContactDeletedMeanwhileSaysSoAndShowsTheL
         long chosen = 0;
         bool stays = false, listed = true;
         testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
-            auto* browse = qobject_cast<mailpeople::ContactsBrowse*>(&d);
-            EXPECT_TRUE(browse);
+            auto* browse = shownPicker(d, 1);
             if (!browse)
                 return QDialog::Rejected;
-            browse->show();
-            EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 0; }));
             chosen = chooseRow(*browse, 0);
             browse->list()->setFocus();
             EXPECT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(chosen)), "");
