@@ -18,11 +18,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <map>
 #include <vector>
 
@@ -711,7 +713,14 @@ TEST_F(BadFiles, AReceiveWithNoThreadToSpareEnds)
     if (!asRoot()) {
         GTEST_SKIP() << "a limit on processes holds only for a user switched to, which takes root";
     }
-    for (const int threads : {1, 2, 4}) {
+    // The receive starts its main thread, one painting thread per core it may run on (it
+    // inherits this process's cores, so Qt counts the same here), then its worker: the limits
+    // leave it none of the painting threads, half of them, and all but its worker.
+    const int pool = std::max(1, QThread::idealThreadCount());
+    std::set<int> limits{1, 1 + pool};
+    if (pool >= 2)
+        limits.insert(1 + pool / 2);
+    for (const int threads : limits) {
         SCOPED_TRACE(threads);
         Place place;
         place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=2\r\n");
