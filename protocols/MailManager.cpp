@@ -215,6 +215,7 @@ bool MailManager::finish(int code, void* curl)
         m_failure = Failure::Stalled;
         m_waited = waitedSeconds(curl);
         m_error = QStringLiteral("The server was silent for %1 seconds (%2)").arg(m_waited).arg(curlText);
+        m_componentWords = curlText;
     } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
         m_failure = Failure::Unreachable;
         m_error = curlText;
@@ -241,6 +242,8 @@ QString MailManager::LastFailureText() const
 {
     if (m_failure == Failure::ConnectionLost)
         return vrt::translated(QStringLiteral("Veza s poslužiteljem je prekinuta.")) + QLatin1Char('\n') + m_error;
+    if (m_failure == Failure::Stalled)
+        return vrt::translated(QStringLiteral("Poslužitelj %1 s nije ništa poslao.")).arg(m_waited) + QLatin1Char('\n') + m_componentWords;
     return m_error;
 }
 

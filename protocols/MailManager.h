@@ -169,6 +169,7 @@ private:
     bool m_sizesListed = false;
     QList<int> m_repeated;
     QString m_error;
+    QString m_componentWords; // libcurl's own words for the last stall
     // The server's "-ERR" answer to the last command, without the "-ERR"; for SMTP its last
     // 4xx or 5xx reply, code and words, the lines of a reply of several joined.
     QString m_refusal;

@@ -169,12 +169,17 @@ int CalendarRoutines::T_CategoriesColor()
         const QString source = QString::fromUtf8(s.name), stored = QString::fromStdString(ACALC().CATEGORIENAME).trimmed();
         const bool renamed = found && s.order != kAllCategoriesOrder && !stored.isEmpty() && stored != tr(source)
                              && !namesInEveryLanguage(source).contains(stored);
+        const int32_t storedColour = ACALC().CATEGORIECOLOR;
         if (!renamed)
             ACALC().CATEGORIENAME = text(tr(source), 99);
         ACALC().CATEGORIECOLOR = int32_t(s.colour);
         if (!found)
             ACALC().ORDER = s.order;
-        if (const int rc = found ? f.TryUpdate() : f.TryInsert()) {
+        // A visit to the tasks page writes nothing that is already so: no commit, no wait on
+        // another program's write, no full disk told for a change nobody made.
+        const bool same = found && storedColour == ACALC().CATEGORIECOLOR
+                          && QString::fromStdString(ACALC().CATEGORIENAME).trimmed() == stored;
+        if (const int rc = same ? 0 : found ? f.TryUpdate() : f.TryInsert()) {
             vrt::stepFailed(QString::fromLatin1(found ? "T_CategoriesColor PUT :" : "T_CategoriesColor ADD :") + QString::number(s.id), rc,
                             f.ErrorText());
             return 1;

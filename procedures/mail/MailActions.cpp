@@ -180,9 +180,8 @@ void attachMailActions(FeatureHost& host)
             && vrt::message(VelmoraDll::translator().QVSTR(QStringLiteral("Želite li nepovratno obrisati email?")),
                             QStringLiteral("Info"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO)
                 == vrt::BUTTON_YES) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The server is asked behind a progress the user can cancel: no wait cursor.
             const ForGood gone = deleteMailsForGood(account, {id}, window.dataFolder());
-            QApplication::restoreOverrideCursor();
             tellKept(gone);
         }
         mails.reset();
@@ -197,13 +196,12 @@ void attachMailActions(FeatureHost& host)
             return 1;
         if (folder->parent == 0) // an account's own row holds no mail
             return 0;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         int rc = 0;
         if (folder->system == "xDeleted_1") {
             const ForGood gone = deleteMailsForGood(folder->account, mailsOfFolder(id), window.dataFolder());
-            QApplication::restoreOverrideCursor();
             tellKept(gone);
         } else {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             vrt::FileManager& f = Access(Tbl::AInbox);
             f.clearBuffer();
             INBA().ACCOUNTID = int32_t(folder->account);

@@ -1,8 +1,16 @@
 #include "procedures/mail/MailDelete.h"
 #include "procedures/mail/MailPane.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include "protocols/MailManager.h"
 #include "protocols/MailNames.h"
@@ -13,10 +21,15 @@
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
 #include "runtime/Paths.h"
+#include "runtime/Process.h"
+#include "runtime/Termination.h"
+#include "runtime/Threads.h"
 
 namespace organiser {
 
 namespace {
+
+QString tx(const char* text) { return VelmoraDll::translator().QVSTR(QString::fromUtf8(text)); }
 
 struct Row {
     long id = 0;
@@ -64,9 +77,66 @@ std::vector<Row> readRows(const std::vector<long>& ids, QString* why)
     return rows;
 }
 
+// Waits this long before it shows the progress: a server that answers at once shows none.
+constexpr int kQuietMs = 300;
+
+// The exchange with the server runs on a thread of its own, so the window keeps painting;
+// after a moment a progress window lets the user cancel it. A cancel or a session end sets
+// `stop`, which every transfer honours within about a second. False when no thread could be
+// started (nothing ran).
+bool besideTheWindow(const std::function<void()>& exchange, std::atomic<bool>& stop)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
+        exchange();
+        return true;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker = vrt::startPlainThread([&] {
+        exchange();
+        done = true;
+    });
+    if (!worker.joinable())
+        return false;
+    std::unique_ptr<vrt::ProgressSink> progress;
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(25);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done) {
+            loop.quit();
+            return;
+        }
+        if (vrt::terminationRequested())
+            stop = true;
+        if (stop)
+            return;
+        if (!progress && since.elapsed() >= kQuietMs) {
+            progress = vrt::makeProgressWindow(tx("Progress..."), tx("Cancel"));
+            progress->start(QStringLiteral("MailDeleteForGood"));
+        }
+        if (progress && !progress->progress(-1, 0))
+            stop = true;
+    });
+    tick.start();
+    // Until the progress shows, the window paints but takes no clicks or keys.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A loop ended from outside (the application ending) does not wait out the server either.
+    if (!done)
+        stop = true;
+    worker.join();
+    if (progress)
+        progress->finish();
+    return true;
+}
+
 // The received mails among `rows` that the server deleted or no longer holds, and the sent
-// copies; the others stay.
-std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, const QString& dataFolder, ForGood& result)
+// copies; the others stay. The server is asked off the window's thread; `stop` set when the
+// user cancelled or the session ended.
+std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, const QString& dataFolder, ForGood& result,
+                                 std::atomic<bool>& stop)
 {
     const QString prefix = QString::number(accountId) + QLatin1Char('_');
     std::vector<Row> cleared, received;
@@ -94,56 +164,67 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
     mail->MailPort = QString::fromStdString(a.POPPORT).trimmed().toInt();
     mail->PopSsl = QString::fromStdString(a.POPSSL).trimmed().toInt();
     mailpeople::applyTransferLimits(*mail, dataFolder);
+    mail->abortFlag = &stop;
+    const QString unconfirmed = tx("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno.");
 
-    const std::optional<QStringList> onServer = mail->GetUidls();
-    if (!onServer) {
-        const QString why = mail->LastFailureText();
-        mail->Pop3EndSession();
-        return keepReceived(why);
-    }
-    const QSet<QString> held(onServer->begin(), onServer->end());
-    std::vector<Row> deleted; // marked on the server: gone only once it has let them go
-    for (const Row& r : received) {
-        const QString uidl = controls::uidlOfStoredId(r.messageId);
-        if (!held.contains(uidl)) {
-            cleared.push_back(r);
-        } else if (mail->DeleteByUidl(uidl)) {
-            deleted.push_back(r);
-        } else {
-            keep(result, r, mail->LastFailureText());
+    ForGood onServer;
+    std::vector<Row> gone = cleared;
+    const auto exchange = [&] {
+        const std::optional<QStringList> listed = mail->GetUidls();
+        if (!listed) {
+            const QString why = mail->LastFailureText();
+            mail->Pop3EndSession();
+            keepAll(onServer, received, why);
+            return;
         }
-    }
-    if (deleted.empty()) {
+        const QSet<QString> held(listed->begin(), listed->end());
+        std::vector<Row> deleted; // marked on the server: gone only once it has let them go
+        for (const Row& r : received) {
+            const QString uidl = controls::uidlOfStoredId(r.messageId);
+            if (!held.contains(uidl)) {
+                gone.push_back(r);
+            } else if (mail->DeleteByUidl(uidl)) {
+                deleted.push_back(r);
+            } else {
+                keep(onServer, r, mail->LastFailureText());
+            }
+        }
+        if (deleted.empty()) {
+            mail->Pop3EndSession();
+            return;
+        }
+        // A POP3 server deletes only when the session ends well. A refused command also ends the
+        // connection (with a QUIT of its own), so an end not confirmed on the same connection is
+        // checked against what the server still holds: a mail it still holds, or when it cannot
+        // be asked, stays here too, or the next receive would bring it back.
+        if (mail->Pop3EndSessionConfirmed()) {
+            gone.insert(gone.end(), deleted.begin(), deleted.end());
+            return;
+        }
+        const QString why = unconfirmed + QLatin1Char('\n') + mail->LastFailureText();
+        const std::optional<QStringList> after = mail->GetUidls();
         mail->Pop3EndSession();
-        return cleared;
-    }
-    // A POP3 server deletes only when the session ends well. A refused command also ends the
-    // connection (with a QUIT of its own), so an end not confirmed on the same connection is
-    // checked against what the server still holds: a mail it still holds, or when it cannot
-    // be asked, stays here too, or the next receive would bring it back.
-    if (mail->Pop3EndSessionConfirmed()) {
-        cleared.insert(cleared.end(), deleted.begin(), deleted.end());
-        return cleared;
-    }
-    const QString why = VelmoraDll::translator().QVSTR(QStringLiteral("Poslužitelj nije potvrdio kraj veze, pa brisanje nije provedeno."))
-                        + QLatin1Char('\n') + mail->LastFailureText();
-    const std::optional<QStringList> after = mail->GetUidls();
-    mail->Pop3EndSession();
-    const QSet<QString> still = after ? QSet<QString>(after->begin(), after->end()) : QSet<QString>();
-    for (const Row& r : deleted) {
-        if (after && !still.contains(controls::uidlOfStoredId(r.messageId)))
-            cleared.push_back(r);
-        else
-            keep(result, r, why);
-    }
-    return cleared;
+        const QSet<QString> still = after ? QSet<QString>(after->begin(), after->end()) : QSet<QString>();
+        for (const Row& r : deleted) {
+            if (after && !still.contains(controls::uidlOfStoredId(r.messageId)))
+                gone.push_back(r);
+            else
+                keep(onServer, r, why);
+        }
+    };
+    if (!besideTheWindow(exchange, stop))
+        return keepReceived(vrt::notEnoughMemoryText());
+    for (const KeptMail& k : onServer.kept)
+        result.kept.push_back(k);
+    if (result.why.isEmpty())
+        result.why = onServer.why;
+    return gone;
 }
 
 } // namespace
 
 QString keptMailText(const KeptMail& mail)
 {
-    const auto tx = [](const char* text) { return VelmoraDll::translator().QVSTR(QString::fromUtf8(text)); };
     return tx("Ovaj email nije obrisan:") + QLatin1Char('\n') + tx("Šalje") + QStringLiteral(": ") + mail.sender + QLatin1Char('\n')
            + tx("Naslov") + QStringLiteral(": ") + mail.subject + QStringLiteral("\n\n") + mail.why;
 }
@@ -167,7 +248,15 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
     const std::vector<Row> rows = readRows(ids, &result.why);
     if (!result.why.isEmpty())
         return result;
-    const std::vector<Row> cleared = rows.empty() ? rows : clearedOnServer(accountId, rows, dataFolder, result);
+    std::atomic<bool> stop{false};
+    const std::vector<Row> cleared = rows.empty() ? rows : clearedOnServer(accountId, rows, dataFolder, result, stop);
+    // A cancel, or the session's end, deletes nothing and tells no mail's reason.
+    if (stop) {
+        result.kept.clear();
+        result.cancelled = true;
+        result.why = tx("Prekinuto.");
+        return result;
+    }
     const bool runLast = last && result.kept.empty();
     if (cleared.empty() && !runLast)
         return result;

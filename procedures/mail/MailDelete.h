@@ -23,6 +23,7 @@ struct ForGood {
     int deleted = 0;             // rows gone with their attachments and files
     std::vector<KeptMail> kept;  // each mail that stayed, with its own reason
     QString why;                 // the first reason one was kept or the database refused; empty when none
+    bool cancelled = false;      // the user cancelled the exchange with the server, or the session ended: nothing deleted
 };
 
 // A last write that belongs with the deletion (the folder the mails were in): it runs in the
@@ -31,7 +32,9 @@ using AfterMails = std::function<bool(QString* why)>;
 
 // Deletes the mails `ids` of account `accountId`. Sent copies (no UIDL of this account) are
 // deleted here only; received mails the server no longer holds are deleted here too. Rows
-// and attachment rows go in one transaction; files are removed after its commit.
+// and attachment rows go in one transaction; files are removed after its commit. On the
+// window's thread the server is asked from a thread of its own behind a progress the user can
+// cancel.
 ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const QString& dataFolder,
                            const AfterMails& last = {});
 

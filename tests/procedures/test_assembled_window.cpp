@@ -24,13 +24,19 @@
 #include "procedures/organiser/panes/TaskPanelWidget.h"
 #include "procedures/organiser/window/EventChecks.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
+#include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
 #include "runtime/PopupMenu.h"
+#include "runtime/Termination.h"
 #include "runtime/Notify.h"
 #include "runtime/Report.h"
 #include "runtime/UpdateDialog.h"
 #include "services/Quilvo.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/FakePop3.h"
+#include "tests/support/LockHolder.h"
+#include "tests/support/ProgressWatch.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/MailSamples.h"
 #include "tests/support/ProgramLanguage.h"
 #include "tests/support/ShippedTranslations.h"
@@ -40,6 +46,10 @@
 #include "tests/support/WaitFor.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <csignal>
 #include <QApplication>
 #include <QListWidget>
 #include <optional>
@@ -151,6 +161,30 @@ protected:
     {
         const auto r = query(sql);
         return r.empty() ? std::string() : r[0];
+    }
+    // The window open on the mail page, the sample account's POP3 server on loopback at
+    // `port`: the account, its Deleted folder and that folder's row in the folder tree (0: not
+    // shown, or the mail list stayed empty).
+    struct ServerAccount {
+        std::string account, deleted;
+        int deletedRow = 0;
+    };
+    ServerAccount openOnServer(quint16 port)
+    {
+        ServerAccount a;
+        open();
+        showPage(2);
+        if (!waitFor([&] { return list(ctl::Email).rowCount() > 0; }))
+            return a;
+        a.account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + std::to_string(sample.inboxId));
+        a.deleted = one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + a.account);
+        query("UPDATE Accounts SET POPHOSTNAME = '127.0.0.1', POPPORT = '" + std::to_string(port)
+              + "', POPUSERNAME = 'ana', POPPASSWORD = 'x', POPSSL = '0' WHERE ID = " + a.account);
+        const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+        for (size_t p = 0; p < folders.size() && a.deletedRow == 0; ++p)
+            if (std::to_string(folders[p].ID) == a.deleted)
+                a.deletedRow = int(p) + 1;
+        return a;
     }
     QStringList messages()
     {
@@ -969,20 +1003,11 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
 {
     testsupport::FakePop3 server;
     ASSERT_TRUE(server.start());
-    open();
-    showPage(2);
+    const ServerAccount on = openOnServer(server.port());
+    ASSERT_GT(on.deletedRow, 0) << "the mail page shows its list, the tree Deleted";
     OrganiserList& mails = list(ctl::Email);
-    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0; }));
     const std::string inbox = std::to_string(sample.inboxId);
-    const std::string account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + inbox);
-    const std::string deleted = one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + account);
-    query("UPDATE Accounts SET POPHOSTNAME = '127.0.0.1', POPPORT = '" + std::to_string(server.port())
-          + "', POPUSERNAME = 'ana', POPPASSWORD = 'x', POPSSL = '0' WHERE ID = " + account);
-    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
-    int position = 0;
-    while (position < int(folders.size()) && std::to_string(folders[size_t(position)].ID) != deleted)
-        ++position;
-    ASSERT_LT(position, int(folders.size()));
+    const std::string &account = on.account, &deleted = on.deleted;
 
     struct Mail {
         const char* uidl;
@@ -1034,7 +1059,7 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
                 kept << QString::fromLatin1(m.uidl);
             }
         }
-        panes->selectTreeRow(tree::MailFolders, position + 1);
+        panes->selectTreeRow(tree::MailFolders, on.deletedRow);
         ASSERT_TRUE(waitFor([&] { return mails.rowCount() == 3; }));
 
         presenter().clear();
@@ -1053,6 +1078,129 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
             left << controls::uidlOfStoredId(QString::fromStdString(id));
         EXPECT_EQ(left, kept) << "the refused mails stay whole, the one deleted is gone";
         EXPECT_TRUE(waitFor([&] { return mails.rowCount() == 2; }));
+    }
+}
+
+// Back on the tasks page with nothing changed, the window commits nothing: while another
+// program holds a write on the database the switch neither waits for it nor asks about it.
+TEST_F(AssembledWindow, ThePageOfTasksWithNothingChangedWritesNothing)
+{
+    open();
+    showPage(3);
+    OrganiserList& categories = list(ctl::TaskCategory);
+    ASSERT_TRUE(waitFor([&] { return categories.rowCount() > 1; }));
+    showPage(2);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "another program holds a write" : "nothing else");
+        std::optional<testsupport::LockHolder> holder;
+        if (held) {
+            holder.emplace(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)), m_folder->file(QStringLiteral("release")));
+            ASSERT_TRUE(holder->ready());
+        }
+        const std::string changes = one("SELECT total_changes()");
+        presenter().clear();
+        showPage(3);
+        showPage(2);
+        holder.reset();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        EXPECT_EQ(one("SELECT total_changes()"), changes) << "nothing written";
+    }
+}
+
+// Deleting for good on a server that takes the connection and never answers: the window
+// keeps turning its loop while the server is asked, a progress lets the user cancel, a session
+// end ends the exchange at once, and a server silent past the bound is told in the user's
+// language. A cancel or a session end deletes nothing and says nothing.
+TEST_F(AssembledWindow, DeletingForGoodOnASilentServerKeepsTheWindowAndCanBeCancelled)
+{
+    testsupport::SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    const ServerAccount on = openOnServer(server.port());
+    ASSERT_GT(on.deletedRow, 0) << "the mail page shows its list, the tree Deleted";
+    OrganiserList& mails = list(ctl::Email);
+    const std::string inbox = std::to_string(sample.inboxId);
+    const std::string &account = on.account, &deleted = on.deleted;
+    // Only these two mails are in Deleted.
+    query("UPDATE EMAIL SET INBOXID = " + inbox + " WHERE INBOXID = " + deleted);
+    const std::vector<std::string> ids = query("SELECT ID FROM EMAIL WHERE INBOXID = " + inbox + " ORDER BY ID LIMIT 2");
+    ASSERT_EQ(ids.size(), 2u);
+    for (size_t i = 0; i < ids.size(); ++i)
+        query("UPDATE EMAIL SET INBOXID = " + deleted + ", MESSAGEID = '"
+              + controls::storedMessageId(std::stoi(account), QStringLiteral("tihi-%1").arg(i)).toStdString() + "' WHERE ID = " + ids[i]);
+    const auto inDeleted = [&] { return std::stoi(one("SELECT COUNT(*) FROM EMAIL WHERE INBOXID = " + deleted)); };
+    panes->selectTreeRow(tree::MailFolders, on.deletedRow);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() == 2; }));
+    vrt::IniFile ini(m_folder->file(QStringLiteral("Standard.ini")));
+    const auto restoreStall = qScopeGuard([&] { ini.put(QStringLiteral("Email"), QStringLiteral("Stall"), QString()); });
+    // A session end reaches the frame as velmora's run of it routes it.
+    vrt::installTerminationHandler([this] {
+        if (frame)
+            frame->endSession();
+    });
+    const auto uninstall = qScopeGuard([] { vrt::installTerminationHandler({}); });
+
+    enum class End { Silence, Cancel, SessionEnd };
+    struct Case {
+        const char* name;
+        End end;
+        bool english;
+        const char* said; // the reason under each mail kept; none: nothing said
+    };
+    const Case cases[] = {
+        {"silent past the bound", End::Silence, false, "Poslužitelj 1 s nije ništa poslao."},
+        {"silent past the bound, in English", End::Silence, true, "The server sent nothing for 1 s."},
+        {"cancelled", End::Cancel, false, nullptr},
+        {"a session end", End::SessionEnd, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testsupport::ScopedEnglish> english;
+        if (c.english) {
+            english.emplace();
+            VelmoraDll::refreshTranslationIfChanged();
+        }
+        // A silence past a second ends the exchange by itself; otherwise the user or the session does.
+        ASSERT_TRUE(ini.put(QStringLiteral("Email"), QStringLiteral("Stall"), c.end == End::Silence ? QStringLiteral("1") : QStringLiteral("60")));
+        const int connectionsBefore = server.connections();
+        const QString title = VelmoraDll::translator().QVSTR(QStringLiteral("Progress..."));
+        testsupport::ProgressWatch progress(title, VelmoraDll::translator().QVSTR(QStringLiteral("Cancel")), c.end == End::Cancel);
+        // The window's own loop turns while the server is asked.
+        int turns = 0;
+        bool signalled = false;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            ++turns;
+            if (c.end == End::SessionEnd && !signalled && progress.visibleNow() && server.connections() > connectionsBefore) {
+                signalled = true;
+                ::raise(SIGTERM);
+            }
+        });
+        beat.start(10);
+        presenter().clear();
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QStringLiteral("Isprazni direktorij")));
+        beat.stop();
+        if (c.end == End::SessionEnd) {
+            EXPECT_TRUE(signalled);
+            EXPECT_TRUE(vrt::terminationRequested());
+        }
+        EXPECT_GT(server.connections(), connectionsBefore) << "the server was asked";
+        EXPECT_GT(turns, 10) << "the window's loop turned while the server was asked";
+        EXPECT_LT(took.elapsed(), 20000) << "a cancel or a session end does not wait out the server";
+        EXPECT_TRUE(progress.shown) << "a progress with its cancel button";
+        EXPECT_FALSE(progress.visibleNow()) << "the progress goes with the exchange";
+        EXPECT_EQ(inDeleted(), 2) << "nothing deleted";
+        const QStringList said = messages();
+        if (!c.said) {
+            EXPECT_TRUE(said.isEmpty()) << said.join(QStringLiteral(" | ")).toStdString();
+            continue;
+        }
+        ASSERT_EQ(said.size(), 2) << said.join(QStringLiteral(" | ")).toStdString();
+        for (const QString& text : said) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("The server was silent")), false) << text.toStdString();
+        }
     }
 }
 

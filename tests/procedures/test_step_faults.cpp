@@ -71,6 +71,14 @@ enum class Fault { RowGone, DiskFull, Held };
 
 std::string n(long v) { return std::to_string(v); }
 
+// The task categories' routines with no calendar shown.
+struct NoCalendar : panes::CalendarSide {
+    controls::CalendarControl* control() override { return nullptr; }
+    QString translate(const QString& t) override { return t; }
+    std::optional<long> pickPartner() override { return std::nullopt; }
+    void postAccepted(int) override {}
+};
+
 std::vector<Site> sites();
 
 class StepFaults : public OrganiserListsTest, public ::testing::WithParamInterface<std::pair<int, Fault>> {
@@ -170,12 +178,7 @@ std::vector<Site> sites()
         {"the task categories as Zadaci shows", [](const Ids&) { return std::string("DELETE FROM CAL_EventCategories"); },
          nullptr,
          [](const Ids&) {
-             struct NoCalendar : panes::CalendarSide {
-                 controls::CalendarControl* control() override { return nullptr; }
-                 QString translate(const QString& t) override { return t; }
-                 std::optional<long> pickPartner() override { return std::nullopt; }
-                 void postAccepted(int) override {}
-             } side;
+             NoCalendar side;
              panes::CalendarRoutines(side).T_CategoriesColor();
          },
          [](const Ids&) { return std::string("SELECT COUNT(*) FROM CAL_EventCategories"); }},
@@ -297,6 +300,42 @@ TEST_P(StepFaults, IsToldInOneSentenceAndNeverEndsTheProgram)
     }
     }
     EXPECT_TRUE(m_presenter->calls(QStringLiteral("stop")).empty()) << "never the stop window";
+}
+
+// The task categories as they are stored already (a user's own name kept) are written
+// again by no visit to the tasks page: nothing is committed, so neither a full disk nor
+// another program's write is met, and nothing is asked or told.
+TEST_F(StepFaults, TheTaskCategoriesAsTheyAreStoredWriteNothing)
+{
+    NoCalendar side;
+    panes::CalendarRoutines routines(side);
+    ASSERT_EQ(routines.T_CategoriesColor(), 0);
+    query("UPDATE CAL_EventCategories SET CATEGORIENAME = 'Moja' WHERE ID = 3");
+    const std::string stored = one("SELECT group_concat(ID || '|' || CATEGORIENAME || '|' || CATEGORIECOLOR, ';') FROM CAL_EventCategories");
+    enum class Meets { Nothing, DiskFull, Held };
+    for (const Meets fault : {Meets::Nothing, Meets::DiskFull, Meets::Held}) {
+        SCOPED_TRACE(int(fault));
+        m_presenter->clear();
+        const std::string changes = one("SELECT total_changes()");
+        std::optional<testsupport::LockHolder> holder;
+        if (fault == Meets::DiskFull) {
+            if (!m_disk->real())
+                continue;
+            query("PRAGMA wal_checkpoint(TRUNCATE)");
+            ASSERT_TRUE(m_disk->fill(0));
+        } else if (fault == Meets::Held) {
+            holder.emplace(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)), m_disk->file(QStringLiteral("release")));
+            ASSERT_TRUE(holder->ready());
+            m_presenter->holder = &*holder;
+        }
+        EXPECT_EQ(routines.T_CategoriesColor(), 0);
+        m_presenter->holder = nullptr;
+        holder.reset();
+        m_disk->release();
+        EXPECT_EQ(one("SELECT total_changes()"), changes) << "nothing written";
+        EXPECT_TRUE(m_presenter->calls().empty()) << messages().join('\n').toStdString();
+        EXPECT_EQ(one("SELECT group_concat(ID || '|' || CATEGORIENAME || '|' || CATEGORIECOLOR, ';') FROM CAL_EventCategories"), stored);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySite, StepFaults, ::testing::ValuesIn(cases()), caseName);
