@@ -645,3 +645,45 @@ TEST_F(RecordsGone, AMailOrDocumentDeletedMeanwhileIsSaidOnceAndLeavesItsList)
         WAIT_EQ(rows.browse().model().rowOf(id), -1);
     }
 }
+
+// An item's form over a document another program deleted while the form was open: the save
+// fails on the gone document, and the document list is read again without it.
+TEST_F(RecordsGone, AnItemFormOverADocumentDeletedMeanwhileLeavesTheDocumentListAsStored)
+{
+    showPage(6);
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::FinanceOutgoing));
+    OrganiserList& documents = list(ctl::ID);
+    OrganiserList& items = list(ctl::Stavke);
+    ASSERT_TRUE(waitFor([&] { return documents.rowCount() > 1; }));
+    // A document with items.
+    int row = 0;
+    for (; row < documents.rowCount(); ++row) {
+        documents.browse().select(row);
+        if (waitFor([&] { return items.rowCount() > 0; }, 1000))
+            break;
+    }
+    ASSERT_LT(row, documents.rowCount()) << "no document with items";
+    const QVariant document = documents.selectedId();
+    items.browse().select(0);
+    WAIT_EQ(items.selected(), 0);
+    presenter().clear();
+    int forms = 0;
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            ++forms;
+            auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("?OK"));
+            EXPECT_NE(ok, nullptr) << d.objectName().toStdString();
+            if (!ok)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(otherProgramRuns("DELETE FROM IDokumenti WHERE ID = " + std::to_string(document.toLongLong())), "");
+            ok->click();
+            if (d.isVisible())
+                d.reject(); // a refusal that keeps the form: the test ends it
+            return d.result();
+        });
+        panes->lists().ask(ctl::Stavke, vrt::CHANGE_RECORD);
+    }
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(presenter().texts(), QStringList{kGone});
+    WAIT_EQ(documents.browse().model().rowOf(document), -1);
+}
