@@ -12,6 +12,7 @@
 #include "services/Quilvo.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -138,6 +139,24 @@ bool startWithEnoughMemory(const char* program)
         ::mallopt(M_ARENA_MAX, 2);
     g_previousTerminate = std::set_terminate(endWhenMemoryRanOut);
     return true;
+}
+
+bool startWithEnoughFiles(const char* program)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= OpenFilesFloor)
+        return true;
+    rlimit raised = files;
+    raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? OpenFilesFloor : std::min(files.rlim_max, OpenFilesFloor);
+    if (raised.rlim_cur >= OpenFilesFloor && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        return true;
+    const QString text = languageSetting() == QLatin1String("1")
+                             ? QStringLiteral("Dopušteno je premalo otvorenih datoteka (%1); potrebno je barem %2.")
+                             : QStringLiteral("Too few open files are allowed (%1); at least %2 are needed.");
+    const std::string line = std::string(program) + ": " +
+                             text.arg(qulonglong(files.rlim_cur)).arg(qulonglong(OpenFilesFloor)).toStdString() + "\n";
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line.data(), line.size());
+    return false;
 }
 
 void readLanguageSettings(int maxFileChars)

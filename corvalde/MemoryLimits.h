@@ -13,6 +13,12 @@ namespace corvalde {
 inline constexpr rlim_t AddressSpaceFloor = rlim_t(512) << 20;
 inline constexpr rlim_t DataFloor = rlim_t(160) << 20;
 bool startWithEnoughMemory(const char* program);
+// The least number of files the program may hold open: a start under a lower limit that
+// cannot be raised (a shell's `ulimit -n`) says so on stderr, by the language setting, and
+// gives false; the program ends with its code instead of aborting inside Qt or GLib. A soft
+// limit below the floor is raised up to the hard one first.
+inline constexpr rlim_t OpenFilesFloor = 64;
+bool startWithEnoughFiles(const char* program);
 // The exit code of a run whose memory ran out where nothing caught it (1 unless set): a
 // receive that cannot go on for want of memory leaves mail on the server, and says so by its
 // own code.

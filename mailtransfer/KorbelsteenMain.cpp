@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     // A receive that runs out of memory leaves the mail on the server: the code says so.
     if (receiving)
         corvalde::setOutOfMemoryExitCode(korbelsteen::MailLeft);
+    // A receive that cannot start leaves the mail on the server, as one out of memory.
+    if (!corvalde::startWithEnoughFiles("korbelsteen"))
+        return receiving ? korbelsteen::MailLeft : 1;
     // A receive from cron starts in the home folder: its data folder is looked for before the
     // start reads or writes any, and one that is not found is never made.
     korbelsteen::DataFolderChoice found;

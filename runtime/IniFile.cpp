@@ -334,6 +334,15 @@ QString unwritable(const QString& section, const QString& key, const QString& va
     return {};
 }
 
+// The value as its line holds it: a value the read would take quotes or blanks from (one
+// wholly in quotes, or with blanks at either end) is written in quotes, so it reads back as
+// it was written.
+QString lineValue(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'));
+    return quoted || value.trimmed() != value ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
 // Whether the key's line already reads key=value, so that writing it would change nothing.
 bool holds(const Lines& l, const QString& section, const QString& key, const QString& value)
 {
@@ -341,7 +350,7 @@ bool holds(const Lines& l, const QString& section, const QString& key, const QSt
     for (int i = b < 0 ? e : b; i < e; ++i) {
         QString k;
         if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key))
-            return l.lines[i] == k + QLatin1Char('=') + value;
+            return l.lines[i] == k + QLatin1Char('=') + lineValue(value);
     }
     return false;
 }
@@ -356,7 +365,7 @@ bool setLine(Lines& l, const QString& section, const QString& key, const QString
     if (holds(l, section, key, value))
         return false;
     auto [b, e] = findSection(l.lines, section);
-    const QString line = key + QLatin1Char('=') + value;
+    const QString line = key + QLatin1Char('=') + lineValue(value);
     if (b < 0) {
         if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty())
             l.append(QString());
@@ -369,7 +378,7 @@ bool setLine(Lines& l, const QString& section, const QString& key, const QString
         QString k;
         if (splitKeyLine(l.lines[i], &k, nullptr) && same(k, key)) {
             // Keep the key as it was first written.
-            l.set(i, k + QLatin1Char('=') + value);
+            l.set(i, k + QLatin1Char('=') + lineValue(value));
             return true;
         }
         if (!l.lines[i].trimmed().isEmpty())

@@ -488,6 +488,17 @@ void FrameWindow::restoreFromTray()
 
 void FrameWindow::closeFromTray()
 {
+    // A form, question or file dialog open above the frame may hold what the user typed: the
+    // frame's own close waits for it, and so does this one. The frame comes back with that
+    // window on top, to be finished or cancelled first.
+    if (vrt::modalDepth() > 0) {
+        restoreFromTray();
+        if (QWidget* open = QApplication::activeModalWidget()) {
+            open->raise();
+            open->activateWindow();
+        }
+        return;
+    }
     // The icon goes first, so none is left behind in the notification area.
     if (m_inTray && m_tray->remove())
         m_inTray = false;

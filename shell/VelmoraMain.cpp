@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    if (!corvalde::startWithEnoughMemory("velmora"))
+    if (!corvalde::startWithEnoughMemory("velmora") || !corvalde::startWithEnoughFiles("velmora"))
         return 1;
     shell::reserveStartHeap();
     vrt::dialect::prepareSqliteForThreads();

@@ -452,8 +452,9 @@ private:
 void W_Backup(const FormEnv& env, const QString& destination, std::function<QDateTime()> clock)
 {
     takeRequest();
-    if (!ensureDataFolderRow(env.dataFolder))
-        return;
+    // A data folder row that cannot be stored (a full disk) is told and the window opens all
+    // the same: a backup to another disk is wanted most then.
+    ensureDataFolderRow(env.dataFolder);
     BackupDialog dialog(env, std::move(clock));
     if (!destination.trimmed().isEmpty())
         QTimer::singleShot(0, &dialog, [&dialog] { dialog.startBackup(); });

@@ -15,7 +15,7 @@ void W_Backup(const FormEnv& env, const QString& destination, std::function<QDat
 int F_Backup(const FormEnv& env);
 
 // Puts the data folder on the list unless a row names it exactly; false when the row could
-// not be added (the program is stopped with the reason).
+// not be added (told in the one sentence for its fault).
 bool ensureDataFolderRow(const QString& dataFolder);
 // A folder path as it is stored: one trailing separator removed (not from "/").
 QString storedBackupPath(const QString& typed);

@@ -12,6 +12,7 @@
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 #include "runtime/SqliteDialect.h"
+#include "runtime/StepFault.h"
 #include "runtime/Termination.h"
 #include "runtime/WindowManager.h"
 #include "runtime/Text.h"
@@ -625,9 +626,10 @@ int OpenFilez()
         look.release(); // the first table opened the driver's connection
         if (rc == vrt::NoFileError) {
             // A table that cannot be made: the start cannot go on. Nobody may be there to see a
-            // stop window in a receive, which says it in its notice and ends with its code.
+            // stop window in a receive, which says it in its notice and ends with its code; a
+            // full disk is refused as such, as a receive refuses it, and is no program fault.
             if (f.Create()) {
-                if (g_unattended)
+                if (g_unattended || noRoomToOpen(folder) || vrt::faultOf(f.ErrorCode(), f.ErrorText()) == vrt::Fault::DiskFull)
                     return refuseOpening(f);
                 vrt::stop(QStringLiteral("W_First OpenFilez CREATE(") + label + QStringLiteral(") :") + codeText(f));
             }

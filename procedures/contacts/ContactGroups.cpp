@@ -102,9 +102,18 @@ int ContactGroupCommands::run(Command command)
 {
     const long group = m_side.currentGroup();
     long parent = 0;
-    const auto found = [&] {
-        if (group == 0 || !readGroup(group))
+    // A group another program deleted meanwhile is told in the one sentence (of a refused
+    // new subgroup, `forNew`) and the tree read again without it.
+    const auto found = [&](bool forNew = false) {
+        if (group == 0)
             return false;
+        if (!readGroup(group)) {
+            const vrt::FileManager& f = Access(Tbl::CON_Group);
+            vrt::stepFailed(QStringLiteral("ContactGroupCommands fetch :") + QString::number(group), f.ErrorCode(),
+                            f.ErrorText(), forNew ? vrt::StepKind::Change : vrt::StepKind::Read);
+            m_side.changed();
+            return false;
+        }
         parent = CONG().TATAID;
         return true;
     };
@@ -114,7 +123,7 @@ int ContactGroupCommands::run(Command command)
     switch (command) {
     case Insert:
     case InsertSubgroup:
-        if (command == InsertSubgroup && !found())
+        if (command == InsertSubgroup && !found(true))
             return 0;
         if (!Access(Tbl::CON_Group).Opened())
             Access(Tbl::CON_Group).Open();
@@ -150,7 +159,8 @@ int ContactGroupCommands::run(Command command)
         break;
     }
     GLOBALREQUEST = saved;
-    if (response == vrt::REQUEST_COMPLETED)
+    // A form ended on a group another program changed or deleted shows the tree as stored.
+    if (response == vrt::REQUEST_COMPLETED || (response != 0 && command != Insert))
         m_side.changed();
     return response;
 }

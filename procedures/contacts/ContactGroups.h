@@ -37,7 +37,7 @@ public:
         virtual ~Side() = default;
         virtual long currentGroup() = 0;            // 0: none
         virtual int form(long id, long parent) = 0; // groupForm, or what stands in for it
-        virtual void changed() = 0;                 // after a completed form
+        virtual void changed() = 0;                 // after a completed form, or a group found gone
         // The icon of the two delete refusals: the organiser window's buttons ask with the
         // question mark, the group windows' stop.
         virtual vrt::Icon refusalIcon() const { return vrt::Icon::Hand; }

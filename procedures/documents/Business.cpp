@@ -9,11 +9,13 @@
 #include "runtime/Dialogs.h"
 #include "runtime/Process.h"
 #include "runtime/Report.h"
+#include "runtime/FileSession.h"
+#include "runtime/StepFault.h"
 
 namespace business {
 
 namespace {
-int print(long documentId, const Forms& forms, bool outgoing)
+int print(long documentId, const Forms& forms, bool outgoing, const std::function<void()>& gone)
 {
     if (documentId <= 0) {
         vrt::message(forms.tr(QStringLiteral("Prethodno odaberite dokument za ispis.")), forms.tr(QStringLiteral("Velmora")),
@@ -21,28 +23,44 @@ int print(long documentId, const Forms& forms, bool outgoing)
         return 0;
     }
     vrt::Report report;
-    QString why;
+    QString why, notice;
     bool built = false;
     {
         const auto progress = vrt::makeProgressWindow(forms.tr(QStringLiteral("Progress...")), forms.tr(QStringLiteral("Cancel")));
-        built = outgoing ? buildInvoice(documentId, report, forms.translate(), &why, progress.get())
+        built = outgoing ? buildInvoice(documentId, report, forms.translate(), &why, progress.get(), &notice)
                          : buildInputDocument(documentId, report, forms.translate(), &why, progress.get());
     }
     if (!built && why.isEmpty()) // cancelled
         return 0;
+    if (!built && why == documentMissingText()) {
+        // Another program deleted it since it was chosen: the one sentence, the list read again.
+        vrt::stepFailed(QStringLiteral("print document :") + QString::number(documentId), vrt::RecordNotFound, why,
+                        vrt::StepKind::Read);
+        if (gone)
+            gone();
+        return 0;
+    }
     if (!built) {
         vrt::message(forms.tr(QStringLiteral("Dokument se ne može ispisati:")) + QLatin1Char(' ') + why,
                      forms.tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
         return 0;
     }
+    if (!notice.isEmpty())
+        vrt::message(notice, forms.tr(QStringLiteral("Velmora")), vrt::Icon::Exclamation);
     report.setPreviewZoom(1); // the page at its real size
     report.preview();
     return 0;
 }
 } // namespace
 
-int printInvoice(long documentId, const Forms& forms) { return print(documentId, forms, true); }
-int printInputDocument(long documentId, const Forms& forms) { return print(documentId, forms, false); }
+int printInvoice(long documentId, const Forms& forms, const std::function<void()>& gone)
+{
+    return print(documentId, forms, true, gone);
+}
+int printInputDocument(long documentId, const Forms& forms, const std::function<void()>& gone)
+{
+    return print(documentId, forms, false, gone);
+}
 
 void attachBusiness(organiser::FeatureHost& host)
 {
@@ -63,10 +81,13 @@ void attachBusiness(organiser::FeatureHost& host)
         const QVariant id = panes.lists().list(control).selectedId();
         return id.isValid() ? long(id.toLongLong()) : 0L;
     };
-    host.routines.attach(organiser::Routine::PrintInvoice,
-                         [forms, selected] { return printInvoice(selected(organiser::ctl::ID), *forms); });
-    host.routines.attach(organiser::Routine::PrintInputDocument,
-                         [forms, selected] { return printInputDocument(selected(organiser::ctl::UD), *forms); });
+    auto readAgain = [&panes](int control) { return [&panes, control] { panes.lists().list(control).reset(); }; };
+    host.routines.attach(organiser::Routine::PrintInvoice, [forms, selected, readAgain] {
+        return printInvoice(selected(organiser::ctl::ID), *forms, readAgain(organiser::ctl::ID));
+    });
+    host.routines.attach(organiser::Routine::PrintInputDocument, [forms, selected, readAgain] {
+        return printInputDocument(selected(organiser::ctl::UD), *forms, readAgain(organiser::ctl::UD));
+    });
 }
 
 } // namespace business

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 namespace organiser {
@@ -17,8 +18,9 @@ class Forms;
 void attachBusiness(organiser::FeatureHost& host);
 
 // The print routines by themselves: the document whose number is given, into the preview.
-// Nothing selected (0) is refused with a message; answers 0 as the pane routines do.
-int printInvoice(long documentId, const Forms& forms);
-int printInputDocument(long documentId, const Forms& forms);
+// Nothing selected (0) is refused with a message; a document another program deleted is told
+// in the one sentence and `gone` run (its list read again). Answers 0 as the pane routines do.
+int printInvoice(long documentId, const Forms& forms, const std::function<void()>& gone = {});
+int printInputDocument(long documentId, const Forms& forms, const std::function<void()>& gone = {});
 
 } // namespace business

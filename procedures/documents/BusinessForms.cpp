@@ -303,7 +303,7 @@ int categoryList(Forms& forms, Tbl categories, Tbl documents, const QString& nam
     w.beforeDelete = [&forms, documents](const QVariant& id) {
         if (!id.isValid() || documentsInCategory(documents, long(id.toLongLong())) == 0)
             return true;
-        return vrt::message(forms.tr(QStringLiteral("Brisanjem kategorije obrisati će se dokumenti i stavke.Želite li nastaviti?")),
+        return vrt::message(forms.tr(QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?")),
                             forms.tr(QStringLiteral("Velmora")), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO,
                             vrt::BUTTON_NO) == vrt::BUTTON_YES;
     };

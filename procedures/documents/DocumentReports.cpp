@@ -49,8 +49,10 @@ const Col kCols[] = {{0, 12, kRight}, {14, 56, kLeft}, {71, 12, kLeft}, {84, 18,
 
 } // namespace
 
+QString documentMissingText() { return QStringLiteral("Dokument ne postoji."); }
+
 bool buildInvoice(long documentId, vrt::Report& report, const Translate& translate, QString* error,
-                  vrt::ProgressSink* progress)
+                  vrt::ProgressSink* progress, QString* notice)
 {
     auto tr = [&](const char* t) { return translate ? translate(QString::fromUtf8(t)) : QString::fromUtf8(t); };
     openBusinessTables();
@@ -69,7 +71,7 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
           }, error);
     if (!head) {
         if (error && error->isEmpty())
-            *error = QStringLiteral("Dokument ne postoji.");
+            *error = documentMissingText();
         return false;
     }
     // LoadHeader: the company keys in full, read afresh.
@@ -78,9 +80,11 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
     // The city line keeps its place and its commas when a part of it is empty, so the parts
     // that are given stand where the reader looks for them.
     const QString cityStateZip = QStringList{key("City"), key("State"), key("Zip")}.join(QStringLiteral(", "));
-    // A document without a customer prints an empty customer block.
+    // A document without a customer prints an empty customer block; so does one whose
+    // customer another program deleted, which is said.
     QString company, name, street, csz;
-    query("SELECT TVRTKA, PREZIME, SREDNJEIME, IME, TADRESA1, TADRESA2, TGRAD, TDRZAVA, TPOSTBROJ FROM " +
+    bool customerFound = false;
+    const bool customerRead = query("SELECT TVRTKA, PREZIME, SREDNJEIME, IME, TADRESA1, TADRESA2, TGRAD, TDRZAVA, TPOSTBROJ FROM " +
               table(Tbl::CON_Contacts) + " WHERE ID = ?",
           {(long long)head->customer}, [&](vrt::odbc::Statement& s) {
               company = text(s, 1);
@@ -91,8 +95,11 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
               name += QLatin1Char(' ') + text(s, 4);
               street = joinGiven({text(s, 5), text(s, 6)}, QStringLiteral(" "));
               csz = QStringList{text(s, 7), text(s, 8), text(s, 9)}.join(QStringLiteral(", "));
+              customerFound = true;
               return false;
           });
+    if (head->customer && customerRead && !customerFound && notice)
+        *notice = tr("Kupca ovog dokumenta je u međuvremenu obrisao drugi program ili korisnik: ispisuje se bez kupca.");
     const QString method = paymentMethodName(head->methodNumber.toStdString());
 
     report.clear();
@@ -212,7 +219,7 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
           }, error);
     if (!found) {
         if (error && error->isEmpty())
-            *error = QStringLiteral("Dokument ne postoji.");
+            *error = documentMissingText();
         return false;
     }
     report.clear();

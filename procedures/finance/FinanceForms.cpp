@@ -64,7 +64,8 @@ public:
     {
         m_error.clear();
         written(vrt::NoError);
-        return m_new.save([this] { return written(Access(m_table).TryUpdate()); }, &m_error);
+        return m_new.save([this] { return written(parentStored() ? Access(m_table).TryUpdate() : vrt::RecordNotAvailable); },
+                          &m_error);
     }
     bool remove() override { return Relate(m_table).Delete(false) == 0; }
     bool cancelAutoInc() override
@@ -84,10 +85,37 @@ public:
         return response;
     }
 
+protected:
+    // Whether the row the buffer's row hangs under is still stored; asked in the save's own
+    // transaction, a false one answered as a row gone.
+    virtual bool parentStored() const { return true; }
+
 private:
     Tbl m_table;
     QString m_error;
     reserved::NewRow m_new;
+};
+
+// A new category under a parent another program deleted while its form was open would be
+// stored under no parent and never shown: it is refused as gone.
+class CategoryTarget : public TableTarget {
+public:
+    explicit CategoryTarget(int request) : TableTarget(Tbl::PrihodiRashodiKategorija), m_insert(request == vrt::INSERT_RECORD) {}
+
+protected:
+    bool parentStored() const override
+    {
+        if (!m_insert || PRK().TATAID == 0)
+            return true;
+        vrt::FileManager& f = Access(Tbl::APrihodiRashodiKategorija);
+        APRK().ID = PRK().TATAID;
+        // A read refused for another reason is no answer: the write then meets it itself.
+        const int rc = f.TryFetch(APRK.IDKey);
+        return rc != vrt::RecordNotFound && rc != vrt::RecordNotAvailable;
+    }
+
+private:
+    bool m_insert;
 };
 
 QDate parseDate(const QString& text)
@@ -294,7 +322,7 @@ int F_PrihodiRashodiKategorija(const Translate& translate)
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
-    TableTarget target(Tbl::PrihodiRashodiKategorija);
+    CategoryTarget target(request);
     vrt::UpdateFormController c(target, request, QStringLiteral("F_PrihodiRashodiKategorija"), translate);
     c.setErrors(corvalde::ThreadManagersErrors());
     c.setAskDelete(false);

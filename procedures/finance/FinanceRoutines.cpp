@@ -193,7 +193,7 @@ void FinanceRoutines::setBalanceText(const QString& text)
     }
 }
 
-bool FinanceRoutines::readSelectedCategory()
+bool FinanceRoutines::readSelectedCategory(bool forNewChild)
 {
     QTreeView* view = m_side.tree();
     if (!view)
@@ -205,8 +205,15 @@ bool FinanceRoutines::readSelectedCategory()
     const long id = model->queue()[size_t(position)].ID;
     if (id == 0 || id == BalanceRowId)
         return false;
+    vrt::FileManager& f = Access(Tbl::PrihodiRashodiKategorija);
     PRK().ID = int32_t(id);
-    return Access(Tbl::PrihodiRashodiKategorija).TryFetch(PRK.IDKey) == 0;
+    if (const int rc = f.TryFetch(PRK.IDKey)) {
+        vrt::stepFailed(QStringLiteral("PrihodiRashodiKategorija fetch :") + QString::number(id), rc, f.ErrorText(),
+                        forNewChild ? vrt::StepKind::Change : vrt::StepKind::Read);
+        FillFinanceCategoryTree();
+        return false;
+    }
+    return true;
 }
 
 int FinanceRoutines::refused(const char* text)
@@ -217,7 +224,7 @@ int FinanceRoutines::refused(const char* text)
 
 int FinanceRoutines::InsertFinanceCategory()
 {
-    if (!readSelectedCategory())
+    if (!readSelectedCategory(true))
         return 0;
     const int32_t parent = PRK().ID;
     const uint8_t type = PRK().TIP;
@@ -226,8 +233,9 @@ int FinanceRoutines::InsertFinanceCategory()
         return 0;
     PRK().TATAID = parent;
     PRK().TIP = type; // a new category is of its parent's kind
-    if (m_side.categoryForm() == vrt::REQUEST_COMPLETED)
-        FillFinanceCategoryTree();
+    // Read again whatever the form answered: a parent deleted meanwhile leaves the tree.
+    m_side.categoryForm();
+    FillFinanceCategoryTree();
     return 0;
 }
 
@@ -238,8 +246,10 @@ int FinanceRoutines::ChangeFinanceCategory()
     if (isStandardCategory(PRK().ID))
         return refused("Standardni direktorij se ne može mijenjati ili brisati!");
     GLOBALREQUEST = vrt::CHANGE_RECORD;
-    if (m_side.categoryForm() == vrt::REQUEST_COMPLETED)
-        FillFinanceCategoryTree();
+    // Read again whatever the form answered: a category another program changed or deleted
+    // meanwhile shows as stored.
+    m_side.categoryForm();
+    FillFinanceCategoryTree();
     return 0;
 }
 

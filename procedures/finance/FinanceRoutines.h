@@ -80,8 +80,9 @@ private:
     void PaintTotalsRow(const QString& name, const vrt::Decimal& total);
     void setBalanceText(const QString& text);
     // The selected tree row's category read into PRK:, or false (nothing selected, the
-    // balance row, a category gone meanwhile).
-    bool readSelectedCategory();
+    // balance row, a category gone meanwhile). One another program deleted is told in the one
+    // sentence (of a refused new category under it, `forNewChild`) and the tree read again.
+    bool readSelectedCategory(bool forNewChild = false);
     int refused(const char* text);
 
     FinanceSide& m_side;

@@ -278,8 +278,12 @@ bool markMailUnread(long emailId)
     vrt::FileManager& f = Access(Tbl::EMAIL);
     f.clearBuffer();
     EM().ID = int32_t(emailId);
-    if (emailId == 0 || f.TryFetch(EM.IDKey) != 0)
+    if (emailId == 0)
         return false;
+    if (const int rc = f.TryFetch(EM.IDKey)) {
+        vrt::stepFailed(QStringLiteral("W_First Mail GET Unread :") + QString::number(emailId), rc, f.ErrorText());
+        return false;
+    }
     EM().READ = 0;
     if (const int rc = f.TryUpdate()) {
         vrt::stepFailed(QStringLiteral("W_First Mail PUT Readed :"), rc, f.ErrorText());

@@ -33,7 +33,7 @@ std::optional<int> editTask(FormLauncher& forms, long eventId);
 // sender is a contact, else with none (0). Answers the partner passed.
 long addMailToTasks(FormLauncher& forms, const QString& text, const QString& replyTo);
 
-// "Označi kao nepročitano". False when the mail is gone or the write failed (reported).
+// "Označi kao nepročitano". False when the mail is gone or the write failed (both told).
 bool markMailUnread(long emailId);
 
 // "Označi sve pročitano": the folder's unread mails become read. Answers how many were

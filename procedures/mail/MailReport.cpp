@@ -11,6 +11,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/Process.h"
 #include "runtime/Report.h"
+#include "runtime/StepFault.h"
 #include "runtime/WindowManager.h"
 
 namespace organiser {
@@ -82,7 +83,7 @@ bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QSt
     return true;
 }
 
-void R_Email(long emailId, const std::function<QString(const QString&)>& tr)
+bool R_Email(long emailId, const std::function<QString(const QString&)>& tr)
 {
     const auto t = [&tr](const QString& text) { return tr ? tr(text) : text; };
     vrt::Report report;
@@ -94,19 +95,23 @@ void R_Email(long emailId, const std::function<QString(const QString&)>& tr)
     }
     if (cancelled) { // "Cancel" in the progress window: no preview
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
-        return;
+        return true;
     }
     if (!built) {
-        // With no mail chosen there is nothing to print and nothing to say; a mail gone since
-        // it was chosen is said, as an empty preview would only look like a failure.
-        if (emailId != 0)
-            vrt::message(t(QStringLiteral("Odaberite email koji želite ispisati.")), {}, vrt::Icon::Information);
+        // With no mail chosen there is nothing to print and nothing to say; a mail another
+        // program deleted since it was chosen is said in the one sentence.
+        if (emailId != 0) {
+            const vrt::FileManager& f = Access(Tbl::AEMAIL);
+            vrt::stepFailed(QStringLiteral("R_Email fetch :") + QString::number(emailId), f.ErrorCode(), f.ErrorText(),
+                            vrt::StepKind::Read);
+        }
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
-        return;
+        return emailId == 0;
     }
     report.setPreviewZoom(1);
     report.preview();
     GLOBALRESPONSE = vrt::REQUEST_COMPLETED;
+    return true;
 }
 
 void attachMailReport(FeatureHost& host)
@@ -114,8 +119,9 @@ void attachMailReport(FeatureHost& host)
     OrganiserWindow& window = host.window;
     OrganiserPanes& panes = host.panes;
     host.forms.attach(Form::R_Email, [&window, &panes](const FormArgs&) {
-        const long id = long(panes.lists().list(ctl::Email).selectedId().toLongLong());
-        R_Email(id, [&window](const QString& t) { return window.translated(t); });
+        OrganiserList& mails = panes.lists().list(ctl::Email);
+        if (!R_Email(long(mails.selectedId().toLongLong()), [&window](const QString& t) { return window.translated(t); }))
+            mails.reset();
     });
 }
 

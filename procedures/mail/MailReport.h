@@ -25,8 +25,9 @@ bool buildEmailReport(vrt::Report& report, long emailId, const std::function<QSt
 
 // R_Email: the report of mail `emailId` in the print preview, maximised at real size, laid
 // out under the "Progress..." window; its "Cancel" ends the report with no preview. With
-// no mail (none highlighted, or gone) nothing is printed and the user is told why.
-void R_Email(long emailId, const std::function<QString(const QString&)>& tr);
+// no mail highlighted nothing is printed; a mail another program deleted is told in the one
+// sentence, and false answered (the list is to be read again).
+bool R_Email(long emailId, const std::function<QString(const QString&)>& tr);
 
 // "Print" of the mail page runs the report of the mail list's highlighted mail.
 void attachMailReport(FeatureHost& host);

@@ -1343,6 +1343,39 @@ TEST_F(AssembledWindow, ADragOnAColumnsBorderNeverOpensTheHiddenColumnBehindIt)
     EXPECT_TRUE(header->isSectionHidden(to));
 }
 
+// The mail list sorted by its sender column shows the mark of it after another folder is
+// chosen and after a restart, as the list stays sorted by it.
+TEST_F(AssembledWindow, TheSenderColumnsSortMarkStaysWithItsSort)
+{
+    const auto openOnMail = [&] {
+        open();
+        showPage(2);
+        ASSERT_TRUE(waitFor([&] { return list(ctl::Email).rowCount() > 0; }));
+    };
+    openOnMail();
+    const int sender = list(ctl::Email).def().columnOf("EM:SENDER");
+    const auto heading = [&] { return panes->view(ctl::Email)->horizontalHeader()->model()->headerData(sender, Qt::Horizontal).toString(); };
+    QHeaderView* header = panes->view(ctl::Email)->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(sender) + 5, 5));
+    WAIT_TRUE(heading().endsWith(QLatin1String("[+]"))) << heading().toStdString();
+    const QString order = list(ctl::Email).source().orderText();
+    const auto folders = static_cast<VelmoraDll::TreeQueueModel*>(panes->tree(organiser::tree::MailFolders)->model())->queue();
+    const qlonglong inbox = panes->treeRowId(organiser::tree::MailFolders);
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].ID != inbox) {
+            panes->selectTreeRow(organiser::tree::MailFolders, int(i) + 1);
+            break;
+        }
+    WAIT_TRUE(panes->treeRowId(organiser::tree::MailFolders) != inbox);
+    EXPECT_EQ(list(ctl::Email).source().orderText(), order);
+    EXPECT_TRUE(heading().endsWith(QLatin1String("[+]"))) << "another folder: " << heading().toStdString();
+    window.reset();
+    clearTreeQueues();
+    openOnMail();
+    EXPECT_EQ(list(ctl::Email).source().orderText(), order) << "the sort is kept";
+    EXPECT_TRUE(waitFor([&] { return heading().endsWith(QLatin1String("[+]")); })) << "after a restart: " << heading().toStdString();
+}
+
 // A screen reader reads a sorted column's heading as its text: the header draws the sort
 // mark as an arrow, and "[-]" is no word.
 TEST_F(AssembledWindow, ASortedColumnsAccessibleNameIsItsHeadingAlone)

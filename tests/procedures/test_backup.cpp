@@ -819,6 +819,29 @@ TEST_F(Backup, WindowMessagesAndSettings)
     EXPECT_EQ(testsupport::presenter().calls("message").back().text, "Putanja nije upisana !");
 }
 
+// A data folder row that cannot be stored (the database's disk full: the refusal in SQLite's
+// words) is told in the one sentence, and "Arhiviranje" opens its window all the same.
+TEST_F(Backup, TheWindowOpensWhenTheDataFolderRowCannotBeStored)
+{
+    query("DELETE FROM Backup");
+    query("CREATE TRIGGER FullDisk BEFORE INSERT ON Backup BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    const auto dropTrigger = qScopeGuard([this] { query("DROP TRIGGER IF EXISTS FullDisk"); });
+    openWindow();
+    testsupport::presenter().clear();
+    bool opened = false;
+    {
+        testsupport::ScopedDialogRunner r([&](QDialog& d) {
+            opened = opened || d.objectName() == "W_Backup";
+            d.reject();
+            return d.result();
+        });
+        archiveCommand();
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(testsupport::presenter().texts(), QStringList{"Na disku nema mjesta: promjena nije spremljena."});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM Backup")[0], "0");
+}
+
 TEST_F(Backup, AFailureIsNamedAndTheWindowStaysOpen)
 {
     ASSERT_TRUE(ensureDataFolderRow(dataFolder));

@@ -196,7 +196,7 @@ TEST_F(BusinessTest, DeletingACategoryTakesItsDocumentsAndItemsInOneGo)
     });
     f.T_ID_Kategorija(0);
     EXPECT_EQ(testsupport::presenter().calls("message").back().text,
-              QStringLiteral("Brisanjem kategorije obrisati će se dokumenti i stavke.Želite li nastaviti?"));
+              QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?"));
     EXPECT_EQ(count(Access(Tbl::IDStavke).SqlName()), 7);
 
     load(Tbl::IDKategorija, a);

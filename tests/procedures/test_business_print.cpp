@@ -1,6 +1,7 @@
 // The printed documents: rendered to PDF and read back as text with pdftotext; the print
 // commands of the organiser window print the row selected in their own list.
 #include "tests/procedures/BusinessFixture.h"
+#include "tests/procedures/OtherProgram.h"
 
 #include <QDate>
 #include <QLocale>
@@ -159,6 +160,32 @@ TEST_F(PrintTest, EmptyKeysNoMiddleNameNoCustomerAndNoPaymentMethod)
         addItem(alone, product, "1", "0", "1");
     text = render(true, alone);
     EXPECT_TRUE(text.contains(QStringLiteral("101 Sitno kom"))) << text.toStdString();
+}
+
+// An invoice whose customer another program deleted prints an empty customer block and says
+// so; one with its customer, or with none, says nothing.
+TEST_F(PrintTest, AnInvoiceWhoseCustomerWentSaysSo)
+{
+    const long cat = addCategory(Tbl::IDKategorija, "Račun");
+    const long customer = addContact("Kupac d.o.o.", "Horvat", "", "Ana");
+    const struct {
+        const char* what;
+        long customer;
+        bool gone;
+    } cases[] = {{"its customer", customer, false}, {"no customer", 0, false}, {"its customer deleted", customer, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long doc = addDocument(cat, c.customer);
+        if (c.gone) {
+            ASSERT_EQ(otherProgramRuns("DELETE FROM CON_Contacts WHERE ID = " + std::to_string(c.customer)), "");
+        }
+        vrt::Report report;
+        QString why, notice;
+        ASSERT_TRUE(business::buildInvoice(doc, report, {}, &why, nullptr, &notice)) << why.toStdString();
+        EXPECT_EQ(notice, c.gone ? QStringLiteral("Kupca ovog dokumenta je u međuvremenu obrisao drugi program ili korisnik: "
+                                                  "ispisuje se bez kupca.")
+                                 : QString());
+    }
 }
 
 TEST_F(PrintTest, AnIncomingDocumentPrintsItsBlock)

@@ -12,6 +12,7 @@
 #include "procedures/mail/MailReport.h"
 #include "services/Quilvo.h"
 #include "runtime/Report.h"
+#include "runtime/StepFault.h"
 #include "runtime/UpdateDialog.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/procedures/OtherProgram.h"
@@ -441,8 +442,8 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
         EXPECT_TRUE(page.contains(address)) << address.toStdString() << "\n" << page.toStdString();
     EXPECT_FALSE(buildEmailReport(report, 0, {}));
     EXPECT_EQ(report.pageCount(), 0);
-    // Asked with no mail, the report opens no preview and says nothing; asked for a mail gone
-    // since it was chosen, it says why nothing shows.
+    // Asked with no mail, the report opens no preview and says nothing; asked for a mail
+    // another program deleted since it was chosen, it says so in the one sentence.
     {
         testsupport::presenter().clear();
         int previews = 0;
@@ -451,11 +452,11 @@ TEST_F(MailFolders, TheEmailReportPrintsTheHeaderOnEveryPageAndTheBodyAcrossPage
         EXPECT_EQ(previews, 0);
         EXPECT_TRUE(testsupport::presenter().calls("message").empty());
         EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_CANCELLED);
-        R_Email(999999, {});
+        EXPECT_FALSE(R_Email(999999, {}));
         EXPECT_EQ(previews, 0);
         const auto said = testsupport::presenter().calls("message");
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].text, QStringLiteral("Odaberite email koji želite ispisati."));
+        EXPECT_EQ(said[0].text, vrt::faultSentence(vrt::Fault::RowGone, vrt::StepKind::Read));
         testsupport::presenter().clear();
     }
 

@@ -1,9 +1,11 @@
 #include "procedures/common/OpenFiles.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/LockHolder.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WaitFor.h"
 
 #include "runtime/DatabaseHealth.h"
+#include "runtime/FileReplace.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/SqliteDialect.h"
@@ -319,6 +321,41 @@ TEST_F(OpenFilesTest, RebuildsAnOldEmailTableWithoutLosingAMessage)
     // The rebuilt table opens as declared, and numbering goes on above the copied numbers.
     EXPECT_EQ(Access(Tbl::EMAIL).PrimeRecord(), 0);
     EXPECT_EQ(EM().ID, 31);
+}
+
+// A table missing at the start that cannot be made for a full disk is refused as a full disk
+// in one message, as a receive refuses it, and never with the stop window; with room again
+// the start makes it.
+TEST_F(OpenFilesTest, AMissingTableOnAFullDiskIsRefusedAsAFullDisk)
+{
+    testsupport::SmallDisk disk(4096);
+    ASSERT_TRUE(disk.ok());
+    if (!disk.real())
+        GTEST_SKIP() << "no disk of its own can be mounted here";
+    const std::string before = THISPCPATH;
+    const auto back = qScopeGuard([&] {
+        corvalde::KILLTABLEMANAGERS();
+        THISPCPATH = before;
+    });
+    THISPCPATH = disk.path().toStdString();
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    query("DROP TABLE EMAILATTACH");
+    query("PRAGMA wal_checkpoint(TRUNCATE)");
+    corvalde::KILLTABLEMANAGERS();
+    testsupport::presenter().clear();
+    ASSERT_TRUE(disk.fill(0));
+    EXPECT_EQ(W_First::OpenFilez(), 1);
+    disk.release();
+    const auto shown = stops();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, QLatin1String("message"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Baza podataka se ne može otvoriti|"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(vrt::fileErrorText(ENOSPC))) << shown[0].text.toStdString();
+    corvalde::KILLTABLEMANAGERS();
+    testsupport::presenter().clear();
+    ASSERT_EQ(W_First::OpenFilez(), 0);
+    EXPECT_TRUE(stops().empty());
+    EXPECT_TRUE(exists("EMAILATTACH"));
 }
 
 TEST_F(OpenFilesTest, AFailedRebuildLeavesTheOldTableAndTheOpeningGoesOn)

@@ -80,10 +80,17 @@ struct World : Heartbeat::Side {
     void receiveStartFailed() override { ++startFailedReports; }
     bool databaseDamaged() override { return damaged; }
     int readStartFlag() override { return startFlag; }
-    void writeStartFlag(int v) override
+    bool flagWriteFails = false; // the flag's file cannot be written (a full disk)
+    int flagNotWritten = 0;       // the failures told
+    bool writeStartFlag(int v) override
     {
         flagWrites.push_back(v);
+        if (flagWriteFails) {
+            ++flagNotWritten;
+            return false;
+        }
         startFlag = v;
+        return true;
     }
     void notifyFrame(int c, int n) override { notes.emplace_back(c, n); }
     void normalCursor() override {}
@@ -290,6 +297,31 @@ TEST(Heartbeat, FinishedReceiveIsAnnouncedOnce)
     w.run(hb, 5);
     EXPECT_EQ(w.notes, (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(w.flagWrites, std::vector<int>{0});
+}
+
+// A "finished" flag that cannot be cleared is tried and told once, not at every event; the
+// next receive's flag is handled again, its clearing tried anew.
+TEST(Heartbeat, AFinishedFlagThatCannotBeClearedIsTriedOnce)
+{
+    World w;
+    Heartbeat hb(w);
+    hb.firstDisplay(std::nullopt);
+    w.flagWriteFails = true;
+    w.startFlag = 2;
+    w.run(hb, 1000);
+    EXPECT_EQ(w.notes, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(w.flagWrites, std::vector<int>{0});
+    EXPECT_EQ(w.flagNotWritten, 1);
+    // Room again: the next receive sets 1, then 2 as it ends.
+    w.flagWriteFails = false;
+    w.startFlag = 1;
+    w.run(hb, 5);
+    w.startFlag = 2;
+    w.run(hb, 5);
+    EXPECT_EQ(w.notes, (std::vector<std::pair<int, int>>{{1, 2}, {1, 2}}));
+    EXPECT_EQ(w.flagWrites, (std::vector<int>{0, 0}));
+    EXPECT_EQ(w.startFlag, 0);
+    EXPECT_EQ(w.flagNotWritten, 1);
 }
 
 TEST(UpdateRunner, NumbersOpenTheirForms)

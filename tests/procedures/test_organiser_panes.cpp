@@ -461,7 +461,7 @@ TEST_F(OrganiserListsTest, PaneButtonsGuardAndAct)
     testsupport::presenter().queueButton(vrt::BUTTON_YES);
     EXPECT_EQ(buttons.before(78), 0);
     EXPECT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages()[0], "Brisanjem kategorije obrisati će se dokumenti i stavke.Želite li nastaviti?");
+    EXPECT_EQ(messages()[0], "Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?");
     EXPECT_EQ(testsupport::presenter().calls()[0].caption, "Info");
     const std::string category = categories.cell("IDK:ID").toStdString();
     const int documents = std::stoi(query("SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + category)[0]);

@@ -8,6 +8,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "tests/support/ProgramLanguage.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -75,12 +76,13 @@ struct Rig {
     long long& now = clock.now;
     std::unique_ptr<OrganiserWindow> window;
 
-    explicit Rig(const QByteArray& ini = {}, WindowFiles* files = nullptr)
+    // `folder`: the data folder elsewhere than `data` (on a disk of its own).
+    explicit Rig(const QByteArray& ini = {}, WindowFiles* files = nullptr, const QString& folder = {})
     {
         if (!ini.isEmpty())
             data.write("Standard.ini", ini);
         OrganiserDeps deps;
-        deps.dataFolder = data.path();
+        deps.dataFolder = folder.isEmpty() ? data.path() : folder;
         deps.frame = &link;
         deps.launcher = &launcher;
         deps.clock = &clock;
@@ -311,6 +313,14 @@ TEST(OrganiserWindow, SentFolderShowsTheRecipientColumn)
         EXPECT_EQ(mailList->horizontalHeader()->isSectionHidden(2), c.recipient == 0);
     }
     EXPECT_EQ(standInLog(*rig.window).take(), QStringList({"InboxSelected", "InboxSelected"}));
+    // The list sorted by the name column stays so, and its header keeps the mark of it, in
+    // whichever folder.
+    mails.setHeaderData(1, Qt::Horizontal, QStringLiteral("Šalje[-]"));
+    for (auto c : {Case{2, "Prima[-]", 0, 140}, Case{1, "Šalje[-]", 140, 0}}) {
+        folderTree->setCurrentIndex(folders.index(c.row, 0));
+        rig.window->manager().takeNewSelection(ctl::MailFolderTree);
+        EXPECT_EQ(mails.headerData(1, Qt::Horizontal).toString(), c.header);
+    }
     queue.clear();
 }
 
@@ -418,6 +428,54 @@ TEST(OrganiserWindow, TimerRunsTheHeartbeatOnItsClock)
     manager.tick();
     rig.window->dispatcher().dispatch(2005);
     EXPECT_EQ(rig.launcher.started, QStringList{"/SR"});
+}
+
+// The mail program's "finished" flag on a full disk: the end is announced and the refused
+// clearing told once, not tried again at every timer event; with room again the next
+// receive's flag is cleared.
+TEST(OrganiserWindow, AFinishedFlagOnAFullDiskIsToldOnce)
+{
+    testsupport::SmallDisk disk(1024);
+    ASSERT_TRUE(disk.ok());
+    const QString ini = disk.file(QStringLiteral("Standard.ini"));
+    ASSERT_TRUE(vrt::IniFile(ini).put("SR", "START", "0"));
+    Rig rig({}, nullptr, disk.path());
+    ASSERT_TRUE(rig.window->open());
+    rig.settle();
+    vrt::notify(rig.window->receiverId(), 2, 2); // the mail page is shown
+    rig.settle();
+    auto& manager = rig.window->manager();
+    manager.tick();
+    ASSERT_TRUE(vrt::IniFile(ini).put("SR", "START", "2"));
+    ASSERT_TRUE(disk.fill(0));
+    presenter().clear();
+    rig.frame.notes.clear();
+    for (int i = 0; i < 300; ++i) {
+        rig.now += 1 + (i % 101 == 0 ? 100 : 0); // the flag read again past its second too
+        manager.tick();
+    }
+    rig.settle();
+    disk.release();
+    EXPECT_EQ(rig.frame.notes, (std::vector<std::pair<int, int>>{{1, 2}}));
+    ASSERT_EQ(presenter().texts().size(), 1) << presenter().texts().join('\n').toStdString();
+    EXPECT_TRUE(presenter().texts()[0].startsWith("Postavke se ne mogu spremiti"));
+    EXPECT_EQ(vrt::IniFile(ini).get("SR", "START"), "2");
+    // Room again: the next receive's 1 (under its lock) and 2 are followed, and the flag is
+    // cleared.
+    {
+        QLockFile receiving(korbelsteen::receiveLockPath(disk.path()));
+        ASSERT_TRUE(receiving.tryLock(0));
+        ASSERT_TRUE(vrt::IniFile(ini).put("SR", "START", "1"));
+        rig.now += 101;
+        manager.tick();
+    }
+    ASSERT_TRUE(vrt::IniFile(ini).put("SR", "START", "2"));
+    rig.now += 101;
+    manager.tick();
+    manager.tick();
+    rig.settle();
+    EXPECT_EQ(vrt::IniFile(ini).get("SR", "START"), "0");
+    EXPECT_EQ(presenter().texts().size(), 1);
 }
 
 // The child of the test below, which runs it by name: holds the receive lock of a data folder

@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 using namespace organiser;
 
@@ -768,6 +769,51 @@ TEST_F(SampleWindowTest, TheMailListAndThePreviewShareANarrowerWindow)
     EXPECT_EQ(barAt(window, *bar), 900);
     EXPECT_EQ(mailPanes(window).preview, placed.preview + 200);
     window.shutDown();
+}
+
+// Saved places and sizes no window ever had (a settings file edited or damaged) are not
+// taken: the mail list and the preview both show, and what is saved at the close is what
+// the page showed.
+TEST_F(SampleWindowTest, AbsurdSavedPanePlacesLeaveTheMailListShown)
+{
+    const struct {
+        const char* what;
+        std::vector<std::tuple<const char*, const char*, const char*>> saved;
+    } cases[] = {
+        {"the preview's place far off", {{"Mht", "X", "99999"}, {"Mht", "W", "600"}}},
+        {"the preview's width far off", {{"Mht", "X", "700"}, {"Mht", "W", "99999"}}},
+        {"the list's bar far off", {{"S1", "X", "99999"}}},
+        {"the tree's bar far off", {{"Sem", "X", "99999"}}},
+        {"the list's bar before the list", {{"LEmail", "X", "600"}, {"S1", "X", "300"}, {"Mht", "X", "900"}, {"Mht", "W", "200"}}},
+        {"every value far off", {{"Sem", "X", "2000000000"}, {"LEmail", "X", "2000000000"}, {"LEmail", "W", "2000000000"},
+                                 {"S1", "X", "2000000000"}, {"Mht", "X", "2000000000"}, {"Mht", "W", "2000000000"}}},
+    };
+    const QString iniPath = vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            vrt::IniFile ini(iniPath);
+            for (const SavedPane& pane : savedPanes())
+                for (const char* key : {"X", "Y", "W"})
+                    ASSERT_TRUE(ini.remove(QLatin1String(pane.section), QLatin1String(key)));
+            for (const auto& [section, key, value] : c.saved)
+                ASSERT_TRUE(ini.put(QLatin1String(section), QLatin1String(key), QLatin1String(value)));
+        }
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        ASSERT_NE(showMailPage(window, *panes, {1200, 700}), nullptr);
+        // Each at least as wide as it needs to show its content.
+        const MailPanes shown = mailPanes(window);
+        EXPECT_GE(shown.list, std::max(1, window.manager().control(ctl::Email)->minimumSizeHint().width()));
+        EXPECT_GE(shown.preview, std::max(1, window.manager().control(ctl::Preview)->minimumSizeHint().width()));
+        window.shutDown();
+        const vrt::IniFile ini(iniPath);
+        for (const SavedPane& pane : savedPanes())
+            for (const char* key : {"X", "W"})
+                EXPECT_LE(ini.getInt(QLatin1String(pane.section), QLatin1String(key), 0), 1200) << pane.section << key;
+        EXPECT_EQ(ini.getInt(QStringLiteral("LEmail"), QStringLiteral("W"), 0), shown.list);
+    }
 }
 
 // The contact's note (control 135) shows the selected contact's text and is written back to

@@ -24,6 +24,8 @@
 #include "runtime/BrowseView.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/UpdateDialog.h"
+#include "procedures/organiser/window/ProcedureTables.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
 #include "tests/procedures/RibbonClicks.h"
@@ -470,4 +472,218 @@ TEST_F(RecordsGone, AListRequestOnARowDeletedMeanwhileSaysSoOnceAndReadsTheListA
             EXPECT_EQ(forms, 0);
             EXPECT_EQ(one(count), stored);
         }
+}
+
+// A tree command (Izmjena, Unos podgrupe or poddirektorija, Brisanje) on a contact group or a
+// finance category another program deleted meanwhile says so once, opens no form, stores
+// nothing, and the tree is read again without the row; before, the commands did nothing.
+TEST_F(RecordsGone, ATreeCommandOnAGroupOrCategoryDeletedMeanwhileSaysSoOnceAndReadsTheTreeAgain)
+{
+    const QString read = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.");
+    const auto shownIds = [&](int tree) {
+        QList<qlonglong> ids;
+        for (const VelmoraDll::TreeRow& r : static_cast<VelmoraDll::TreeQueueModel*>(panes->tree(tree)->model())->queue())
+            ids << r.ID;
+        return ids;
+    };
+    const auto ribbon = [this](int command) { return [this, command] { testsupport::clickRibbon(*frame, command); }; };
+    const auto routine = [this](organiser::Routine r) { return [this, r] { window->routineTable()->run(r); }; };
+    const struct {
+        const char* what;
+        int page, tree;
+        const char* table;
+        std::function<void()> command;
+        QString said;
+    } cases[] = {
+        {"a contact group's Izmjena", 8, organiser::tree::ContactGroups, "CON_Group", ribbon(organiser::cmd::ContactGroupChange), read},
+        {"a contact group's Unos podgrupe", 8, organiser::tree::ContactGroups, "CON_Group",
+         ribbon(organiser::cmd::ContactSubgroupInsert), kGone},
+        {"a contact group's Brisanje", 8, organiser::tree::ContactGroups, "CON_Group", ribbon(organiser::cmd::ContactGroupDelete), read},
+        {"a finance category's Izmjena", 6, organiser::tree::Categories, "PrihodiRashodiKategorija",
+         routine(organiser::Routine::ChangeFinanceCategory), read},
+        {"a finance category's Unos poddirektorija", 6, organiser::tree::Categories, "PrihodiRashodiKategorija",
+         routine(organiser::Routine::InsertFinanceCategory), kGone},
+        {"a finance category's Brisanje", 6, organiser::tree::Categories, "PrihodiRashodiKategorija",
+         routine(organiser::Routine::DeleteFinanceCategory), read},
+    };
+    int forms = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog&) {
+        ++forms;
+        return int(QDialog::Rejected);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(c.page);
+        // The last of the user's own rows shown (not a standard finance root, not the balance row).
+        QList<qlonglong> own;
+        for (qlonglong id : shownIds(c.tree))
+            if (id > (c.tree == organiser::tree::Categories ? 2 : 0) && id < 1000000)
+                own << id;
+        ASSERT_FALSE(own.isEmpty());
+        const qlonglong gone = own.back();
+        panes->selectTreeRow(c.tree, int(shownIds(c.tree).indexOf(gone)) + 1);
+        ASSERT_TRUE(waitFor([&] { return panes->treeRowId(c.tree) == gone; }));
+        QApplication::processEvents();
+        ASSERT_EQ(otherProgramRuns(std::string("DELETE FROM ") + c.table + " WHERE ID = " + std::to_string(gone)), "");
+        const std::string rows = one(std::string("SELECT COUNT(*) FROM ") + c.table);
+        presenter().clear();
+        forms = 0;
+        c.command();
+        EXPECT_TRUE(waitFor([&] { return !presenter().texts().isEmpty(); }));
+        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+        EXPECT_EQ(forms, 0);
+        EXPECT_EQ(one(std::string("SELECT COUNT(*) FROM ") + c.table), rows);
+        EXPECT_TRUE(waitFor([&] { return !shownIds(c.tree).contains(gone); }));
+    }
+}
+
+// A finance category added or renamed while another program deletes its parent or renames it:
+// the new one is refused in the one sentence and never stored under no parent; after a rename
+// lost to another program's, the tree shows the stored name.
+TEST_F(RecordsGone, ACategoryFormOverAParentOrCategoryChangedMeanwhileLeavesTheTreeAsStored)
+{
+    showPage(6);
+    const auto names = [&] {
+        QStringList out;
+        for (const VelmoraDll::TreeRow& r :
+             static_cast<VelmoraDll::TreeQueueModel*>(panes->tree(organiser::tree::Categories)->model())->queue())
+            out << r.NAZIV;
+        return out;
+    };
+    const auto choose = [&](qlonglong id) {
+        const auto& queue =
+            static_cast<VelmoraDll::TreeQueueModel*>(panes->tree(organiser::tree::Categories)->model())->queue();
+        for (size_t i = 0; i < queue.size(); ++i)
+            if (queue[i].ID == id)
+                panes->selectTreeRow(organiser::tree::Categories, int(i) + 1);
+        return waitFor([&] { return panes->treeRowId(organiser::tree::Categories) == id; });
+    };
+    const qlonglong parent = std::stoll(one("SELECT MAX(ID) FROM PrihodiRashodiKategorija WHERE ID > 2"));
+    ASSERT_TRUE(choose(parent));
+    const std::string before = one("SELECT COUNT(*) FROM PrihodiRashodiKategorija");
+    // The parent goes while the new category's form is open.
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+            form.entry(QStringLiteral("NAZIV"))->setText(QStringLiteral("Siroče"));
+            EXPECT_EQ(otherProgramRuns("DELETE FROM PrihodiRashodiKategorija WHERE ID = " + std::to_string(parent)), "");
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            return d.result();
+        });
+        presenter().clear();
+        window->routineTable()->run(organiser::Routine::InsertFinanceCategory);
+    }
+    EXPECT_EQ(presenter().texts(), QStringList{kGone});
+    EXPECT_EQ(one("SELECT COUNT(*) FROM PrihodiRashodiKategorija WHERE NAZIV = 'Siroče'"), "0");
+    EXPECT_EQ(std::stoi(one("SELECT COUNT(*) FROM PrihodiRashodiKategorija")), std::stoi(before) - 1);
+    EXPECT_TRUE(waitFor([&] { return !names().contains(QStringLiteral("Siroče")); }));
+
+    // Renamed by another program while its form is open: the one sentence, and the tree shows
+    // the other program's name.
+    const qlonglong renamed = std::stoll(one("SELECT MAX(ID) FROM PrihodiRashodiKategorija WHERE ID > 2"));
+    ASSERT_TRUE(choose(renamed));
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto& form = dynamic_cast<vrt::UpdateDialog&>(d);
+            form.entry(QStringLiteral("NAZIV"))->setText(QStringLiteral("Moje ime"));
+            EXPECT_EQ(otherProgramRuns("UPDATE PrihodiRashodiKategorija SET NAZIV = 'Drugo ime' WHERE ID = " +
+                                       std::to_string(renamed)),
+                      "");
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            return d.result();
+        });
+        presenter().clear();
+        window->routineTable()->run(organiser::Routine::ChangeFinanceCategory);
+    }
+    EXPECT_EQ(presenter().texts(), QStringList{QString(vrt::recordChangedText())});
+    EXPECT_EQ(one("SELECT NAZIV FROM PrihodiRashodiKategorija WHERE ID = " + std::to_string(renamed)), "Drugo ime");
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("Drugo ime")); }));
+}
+
+// A mail or a document another program deleted while it was chosen: "Označi kao nepročitano",
+// the mail's Ispis and a document's Ispis say so once and the list is read again without it.
+TEST_F(RecordsGone, AMailOrDocumentDeletedMeanwhileIsSaidOnceAndLeavesItsList)
+{
+    const QString read = QStringLiteral("Drugi program ili korisnik je u međuvremenu obrisao ovaj zapis.");
+    int previews = 0;
+    testsupport::ScopedDialogRunner runner([&](QDialog&) {
+        ++previews;
+        return int(QDialog::Rejected);
+    });
+    const struct {
+        const char* what;
+        int page, subPage, control;
+        const char* table;
+        std::function<void(RecordsGone&)> step;
+        QString said;
+    } cases[] = {
+        {"Označi kao nepročitano", 2, 0, ctl::Email, "EMAIL",
+         [](RecordsGone& t) { t.window->routineTable()->run(organiser::Routine::MarkUnread); }, kGone},
+        {"the mail's Ispis", 2, 0, ctl::Email, "EMAIL",
+         [](RecordsGone& t) { testsupport::clickRibbon(*t.frame, organiser::cmd::MailPrint); }, read},
+        {"an outgoing document's Ispis", 6, organiser::cmd::FinanceOutgoing, ctl::ID, "IDokumenti",
+         [](RecordsGone& t) { t.window->routineTable()->run(organiser::Routine::PrintInvoice); }, read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(c.page);
+        if (c.subPage) {
+            ASSERT_TRUE(testsupport::clickRibbon(*frame, c.subPage));
+        }
+        OrganiserList& rows = list(c.control);
+        ASSERT_TRUE(waitFor([&] { return rows.rowCount() > 1; }));
+        rows.browse().select(1);
+        WAIT_EQ(rows.selected(), 1);
+        const QVariant id = rows.selectedId();
+        ASSERT_EQ(otherProgramRuns(std::string("DELETE FROM ") + c.table + " WHERE ID = " + std::to_string(id.toLongLong())), "");
+        presenter().clear();
+        previews = 0;
+        c.step(*this);
+        EXPECT_TRUE(waitFor([&] { return !presenter().texts().isEmpty(); }));
+        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+        EXPECT_EQ(previews, 0);
+        WAIT_EQ(rows.browse().model().rowOf(id), -1);
+    }
+}
+
+// An item's form over a document another program deleted while the form was open: the save
+// fails on the gone document, and the document list is read again without it.
+TEST_F(RecordsGone, AnItemFormOverADocumentDeletedMeanwhileLeavesTheDocumentListAsStored)
+{
+    showPage(6);
+    ASSERT_TRUE(testsupport::clickRibbon(*frame, organiser::cmd::FinanceOutgoing));
+    OrganiserList& documents = list(ctl::ID);
+    OrganiserList& items = list(ctl::Stavke);
+    ASSERT_TRUE(waitFor([&] { return documents.rowCount() > 1; }));
+    // A document with items.
+    int row = 0;
+    for (; row < documents.rowCount(); ++row) {
+        documents.browse().select(row);
+        if (waitFor([&] { return items.rowCount() > 0; }, 1000))
+            break;
+    }
+    ASSERT_LT(row, documents.rowCount()) << "no document with items";
+    const QVariant document = documents.selectedId();
+    items.browse().select(0);
+    WAIT_EQ(items.selected(), 0);
+    presenter().clear();
+    int forms = 0;
+    {
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            ++forms;
+            auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("?OK"));
+            EXPECT_NE(ok, nullptr) << d.objectName().toStdString();
+            if (!ok)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(otherProgramRuns("DELETE FROM IDokumenti WHERE ID = " + std::to_string(document.toLongLong())), "");
+            ok->click();
+            if (d.isVisible())
+                d.reject(); // a refusal that keeps the form: the test ends it
+            return d.result();
+        });
+        panes->lists().ask(ctl::Stavke, vrt::CHANGE_RECORD);
+    }
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(presenter().texts(), QStringList{kGone});
+    WAIT_EQ(documents.browse().model().rowOf(document), -1);
 }

@@ -175,6 +175,8 @@ std::vector<Site> sites()
          [](const Ids& i) { i.lists->clickNote(0, 0); },
          [](const Ids& i) { return "SELECT STATUS FROM Notes WHERE ID = " + i.note.toStdString(); }},
         {"a folder marked read", nullptr, nullptr, [](const Ids& i) { organiser::markFolderRead(i.inbox); }, readOf},
+        {"a mail marked unread", [](const Ids& i) { return "UPDATE EMAIL SET READ = 1 WHERE ID = " + n(i.mail); }, mailGone,
+         [](const Ids& i) { organiser::markMailUnread(i.mail); }, readOf},
         {"the task categories as Zadaci shows", [](const Ids&) { return std::string("DELETE FROM CAL_EventCategories"); },
          nullptr,
          [](const Ids&) {

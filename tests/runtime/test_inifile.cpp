@@ -295,6 +295,30 @@ TEST(IniFile, RefusesWhatWouldReadBackAsOtherLines)
     EXPECT_EQ(ini.sections(), (QStringList{"QuilvoLang", "W_First", "SR"}));
 }
 
+// A value reads back as it was written, whatever quotes or blanks it starts or ends with (a
+// company name written wholly in quotes), and one read from a file written by hand keeps
+// reading as it did.
+TEST(IniFile, AValueReadsBackAsWritten)
+{
+    TempFolder dir;
+    dir.write("Standard.ini", kSample);
+    vrt::IniFile ini(dir.file("Standard.ini"));
+    const char* values[] = {"\"Tvrtka\"", "\"\"", "\"", "\"Ča\" d.o.o.", "Tvrtka \"Ša\"", " razmak", "razmak ",
+                            "\" \"", "\"\"\"", "obično", ""};
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        const QString value = QString::fromUtf8(v);
+        ASSERT_TRUE(ini.put("License", "CompanyName", value));
+        EXPECT_EQ(ini.get("License", "CompanyName"), value);
+        const QByteArray file = dir.read("Standard.ini");
+        ASSERT_TRUE(ini.put("License", "CompanyName", value)); // held: not written again
+        EXPECT_EQ(dir.read("Standard.ini"), file);
+    }
+    ASSERT_TRUE(ini.put("License", "CompanyName", "Tvrtka"));
+    EXPECT_TRUE(dir.read("Standard.ini").contains("CompanyName=Tvrtka\r\n")) << "a plain value is written plain";
+    EXPECT_EQ(ini.get("W_First", "Spaced Key"), QStringLiteral("quoted value"));
+}
+
 TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced)
 {
     TempFolder dir;

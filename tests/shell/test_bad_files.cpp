@@ -90,6 +90,10 @@ public:
         m_user = n ? uid_t(60000 + ::getpid() % 4000) : kUser;
     }
 
+    // The files the program may hold open, soft and hard limit alike (a shell's `ulimit -n`);
+    // 0: as the test runs.
+    void limitFiles(int n) { m_files = n; }
+
     // Starts the program in the data folder. With `until`, a program that starts normally is
     // asked to end (as a session end does) once it has printed that line.
     Outcome run(const QString& program, const QStringList& args, const QString& until = {}) const
@@ -111,13 +115,15 @@ public:
         vars.insert(QStringLiteral("ODBCSYSINI"), env(QStringLiteral("odbc")));
         vars.insert(QStringLiteral("ODBCINI"), env(QStringLiteral("odbc/odbc.ini")));
         p.setProcessEnvironment(vars);
-        if (asRoot())
-            p.setChildProcessModifier([user = m_user, threads = rlim_t(m_threads)] {
-                const rlimit limit{threads, threads};
-                if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || (threads && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
-                    || ::setuid(user) != 0)
-                    ::_exit(126);
-            });
+        p.setChildProcessModifier([root = asRoot(), user = m_user, threads = rlim_t(m_threads), files = rlim_t(m_files)] {
+            const rlimit openFiles{files, files};
+            if (files && ::setrlimit(RLIMIT_NOFILE, &openFiles) != 0)
+                ::_exit(126);
+            const rlimit limit{threads, threads};
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || (threads && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                         || ::setuid(user) != 0))
+                ::_exit(126);
+        });
         p.start(testsupport::binDir() + QLatin1Char('/') + program, args);
         Outcome r;
         if (!p.waitForStarted())
@@ -225,6 +231,7 @@ private:
     QTemporaryDir m_root;
     QString m_name;
     int m_threads = 0;
+    int m_files = 0;
     uid_t m_user = kUser;
 };
 
@@ -736,5 +743,24 @@ TEST_F(BadFiles, AReceiveWithNoThreadToSpareEnds)
                 EXPECT_EQ(r.exitCode, 7) << r.errors.toStdString();
             }
         }
+    }
+}
+
+// A start allowed too few open files (`ulimit -n 16`), which Qt's event loop would meet with an
+// abort, says so once in the user's language and ends with its code: a receive with mail left
+// on the server.
+TEST_F(BadFiles, AStartAllowedTooFewOpenFilesSaysSoAndEnds)
+{
+    Place place;
+    place.write(QStringLiteral("Standard.ini"), "[QuilvoLang]\r\nUseLanguage=1\r\n");
+    makeDatabase(place);
+    place.limitFiles(16);
+    const QString said = QStringLiteral("Dopušteno je premalo otvorenih datoteka (16); potrebno je barem 64.");
+    for (const QString& program : {kVelmora, kKorbelsteen}) {
+        SCOPED_TRACE(program.toStdString());
+        const Outcome r = program == kVelmora ? place.run(program, {}) : place.run(program, {QStringLiteral("/SR")});
+        ASSERT_TRUE(r.ended) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, program == kVelmora ? 1 : 7) << r.errors.toStdString();
+        EXPECT_EQ(r.count(program + QStringLiteral(": ") + said), 1) << r.errors.toStdString();
     }
 }

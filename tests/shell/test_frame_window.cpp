@@ -6,6 +6,7 @@
 #include "controls/ShortcutCaption.h"
 #include "controls/TrayIcon.h"
 #include "data/Globals.h"
+#include "runtime/WindowManager.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/IniClass.h"
 #include "runtime/IniFile.h"
@@ -387,6 +388,33 @@ TEST_F(FrameTest, EveryWayOutClosesInOrderAndSavesThePosition)
         frame.reset();
         organiser = nullptr;
     }
+}
+
+// The tray's "&Close" while a form is open over the frame (it may hold typed data) ends
+// nothing, as the frame's own close does not: the frame comes back from the tray with the
+// form; once the form is done, the tray's "&Close" closes.
+TEST_F(FrameTest, TheTraysCloseWaitsForAnOpenForm)
+{
+    makeAndOpen();
+    frame->showMinimized();
+    settle();
+    ASSERT_TRUE(frame->inTray());
+    log.clear();
+    {
+        vrt::ModalScope form;
+        emit tray->closeChosen();
+        settle();
+        EXPECT_EQ(log, std::vector<QString>{QStringLiteral("remove")});
+        EXPECT_FALSE(frame->inTray());
+        EXPECT_TRUE(frame->isVisible());
+    }
+    frame->showMinimized();
+    settle();
+    log.clear();
+    emit tray->closeChosen();
+    settle();
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("remove"), QStringLiteral("closed")}));
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(FrameTest, TransferFlagShowsTheBusyCaptionAndCursorAndRestoresBoth)

@@ -167,6 +167,13 @@ const NewRecordParent kParents[] = {
     {ctl::PID, Tbl::CON_Contacts, nullptr},
 };
 
+const NewRecordParent* parentOf(int control)
+{
+    const auto parent = std::find_if(std::begin(kParents), std::end(kParents),
+                                     [control](const NewRecordParent& p) { return p.control == control; });
+    return parent == std::end(kParents) ? nullptr : parent;
+}
+
 } // namespace
 
 // A new record under a group, category, document or contact another program deleted
@@ -175,9 +182,8 @@ const NewRecordParent kParents[] = {
 bool ListSet::newRecordHasParent(OrganiserList& l)
 {
     const int control = l.def().control;
-    const auto parent = std::find_if(std::begin(kParents), std::end(kParents),
-                                     [control](const NewRecordParent& p) { return p.control == control; });
-    if (parent == std::end(kParents))
+    const NewRecordParent* parent = parentOf(control);
+    if (!parent)
         return true;
     const long id = control == ctl::Pr ? m_financeCategory : long(l.source().rangeValue.toLongLong());
     const auto tr = [](const QString& t) { return VelmoraDll::translator().QVSTR(t); };
@@ -185,10 +191,28 @@ bool ListSet::newRecordHasParent(OrganiserList& l)
         vrt::message(tr(QString::fromUtf8(parent->noneChosen)), tr(QStringLiteral("Velmora")), vrt::Icon::Exclamation);
         return false;
     }
-    // The finance tree's balance row is no category of the table.
-    if (id <= 0 || (control == ctl::Pr && id == VelmoraDll::kBalanceRowId) || !anyGone(parent->table, {id}))
+    if (goneParent(l) == 0)
         return true;
     vrt::sayRecordGone(tr);
+    readParentsAgain(control);
+    return false;
+}
+
+long ListSet::goneParent(OrganiserList& l)
+{
+    const int control = l.def().control;
+    const NewRecordParent* parent = parentOf(control);
+    if (!parent)
+        return 0;
+    const long id = control == ctl::Pr ? m_financeCategory : long(l.source().rangeValue.toLongLong());
+    // The finance tree's balance row is no category of the table.
+    if (id <= 0 || (control == ctl::Pr && id == VelmoraDll::kBalanceRowId) || !anyGone(parent->table, {id}))
+        return 0;
+    return id;
+}
+
+void ListSet::readParentsAgain(int control)
+{
     switch (control) {
     case ctl::ID: list(ctl::IDK).reset(); break;
     case ctl::UD: list(ctl::UDK).reset(); break;
@@ -202,7 +226,6 @@ bool ListSet::newRecordHasParent(OrganiserList& l)
             m_side->parentGone(control);
         break;
     }
-    return false;
 }
 
 bool ListSet::primeFields(OrganiserList& l)
@@ -462,8 +485,13 @@ int ListSet::ask(int control, int request)
     OrganiserList& l = list(control);
     RememberedRow = l.selected();
     const int response = l.browse().ask(request);
-    if (response != vrt::REQUEST_COMPLETED)
+    if (response != vrt::REQUEST_COMPLETED) {
+        // A form that failed because the row its record hangs under went (an item's document)
+        // leaves that row no longer listed either.
+        if (goneParent(l) != 0)
+            readParentsAgain(control);
         return response;
+    }
     if (control == ctl::Pr) {
         // Insert and change stay on their record (the browse selects it); a delete selects
         // the row above.

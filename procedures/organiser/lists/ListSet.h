@@ -91,6 +91,10 @@ private:
     QIcon icon(const QString& name) override;
     void wire();
     bool newRecordHasParent(OrganiserList& list);
+    // The row `list`'s records hang under, when another program deleted it: its id, else 0.
+    long goneParent(OrganiserList& list);
+    // Reads again the tree or list the parent row of `control`'s records was chosen in.
+    void readParentsAgain(int control);
     // Reads the notes again in the order shown, `added` placed before `before`.
     void rereadNotes(const QVariant& added, const QVariant& before);
 

@@ -187,8 +187,10 @@ bool OrganiserPanes::runOwnRoutine(OrganiserWindow& window, Routine routine)
     MailDesk* desk = window.mailDesk();
     switch (routine) {
     case Routine::MarkUnread:
-        if (desk && desk->markMailUnread(mail)) {
-            window.heartbeat().keepShownUnread(mail);
+        // Refused (the mail gone meanwhile, a full disk), the list is read again as it stands.
+        if (desk && mail != 0) {
+            if (desk->markMailUnread(mail))
+                window.heartbeat().keepShownUnread(mail);
             mails.reset();
         }
         return true;

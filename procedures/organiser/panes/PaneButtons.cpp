@@ -76,7 +76,7 @@ int PaneButtons::before(int control)
             : anyRow(Tbl::IDokumenti, ID.KategorijaIDKey, [&] { ID().KATEGORIJAID = category.toInt(); });
         // The documents and their items go with the category: No is the safe default.
         if (used
-            && vrt::message(QStringLiteral("Brisanjem kategorije obrisati će se dokumenti i stavke.Želite li nastaviti?"),
+            && vrt::message(QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?"),
                             QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
                             vrt::BUTTON_NO) != vrt::BUTTON_YES)
             return 5;

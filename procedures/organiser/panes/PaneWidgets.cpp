@@ -68,11 +68,15 @@ const char* sectionOf(int control)
     return nullptr;
 }
 
+// A saved place or size beyond what any window can be (the window system's coordinates end
+// at 32767) was never shown: a settings file edited or damaged. It is not taken.
+bool plausible(long long v) { return v > 0 && v <= 32767; }
+
 // The place the settings keep for a bar of the mail page.
 std::optional<int> savedPlace(const vrt::IniFile& ini, int bar)
 {
     if (const char* section = sectionOf(bar))
-        if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); x > 0)
+        if (const long long x = ini.getInt(QLatin1String(section), QStringLiteral("X"), -1); plausible(x))
             return int(x);
     return std::nullopt;
 }
@@ -87,7 +91,11 @@ std::optional<int> savedRoom(const vrt::IniFile& ini, const SharedBar& s, int ba
     const long long left = ini.getInt(QLatin1String(before), QStringLiteral("X"), -1);
     const long long x = ini.getInt(QLatin1String(after), QStringLiteral("X"), -1);
     const long long w = ini.getInt(QLatin1String(after), QStringLiteral("W"), -1);
-    if (left < 0 || x <= left || w <= 0)
+    if (left < 0 || x <= left || w <= 0 || !plausible(x + w))
+        return std::nullopt;
+    // The bar stood within the room it shared; a room that would not hold it was never shown.
+    const std::optional<int> place = savedPlace(ini, s.bar);
+    if (place && (*place < left || *place > x))
         return std::nullopt;
     return int(x + w - left - barWidth);
 }
@@ -267,7 +275,7 @@ std::optional<int> PageSplitters::savedSize(const vrt::IniFile& ini, int bar) co
     for (const SplitterPane& saved : splitterPanes())
         if (saved.control == first->pane && saved.bar == bar) {
             const QString key = def->direction == 1 ? QStringLiteral("W") : QStringLiteral("H");
-            if (const long long v = ini.getInt(QLatin1String(saved.section), key, -1); v > 0)
+            if (const long long v = ini.getInt(QLatin1String(saved.section), key, -1); plausible(v))
                 return int(v);
         }
     return std::nullopt;

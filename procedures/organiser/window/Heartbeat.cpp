@@ -75,9 +75,12 @@ void Heartbeat::advance(int ticks)
         if (++m_receiveTicks >= m_receiveInterval)
             receiveDue();
     }
-    if (m_side.readStartFlag() == 2) {
+    const int flag = m_side.readStartFlag();
+    if (flag != 2) {
+        m_finishRefused = false;
+    } else if (!m_finishRefused) {
         m_side.notifyFrame(1, 2);
-        m_side.writeStartFlag(0);
+        m_finishRefused = !m_side.writeStartFlag(0);
         m_side.normalCursor();
     }
 }

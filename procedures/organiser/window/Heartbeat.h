@@ -35,7 +35,8 @@ public:
         virtual bool databaseDamaged() { return false; }
         virtual void receiveStartFailed() = 0;  // told once per run of failures
         virtual int readStartFlag() = 0;        // "SR"/"START"
-        virtual void writeStartFlag(int value) = 0;
+        // false: the flag could not be written back, and the user was told.
+        virtual bool writeStartFlag(int value) = 0;
         virtual void notifyFrame(int code, int number) = 0;
         virtual void normalCursor() = 0;
     };
@@ -95,6 +96,9 @@ private:
     bool m_countKnown = false;
     std::optional<std::pair<long long, unsigned long long>> m_emailStamp;
     bool m_startFailing = false;
+    // The "finished" flag could not be cleared (a full disk): the end of that receive was
+    // announced and told once; the flag is not written again until it reads otherwise.
+    bool m_finishRefused = false;
 };
 
 } // namespace organiser

@@ -36,6 +36,7 @@
 #include "procedures/organiser/window/SettingsWrites.h"
 #include "procedures/common/MailSettings.h"
 #include "procedures/common/MailTransferProtocol.h"
+#include "runtime/SortMark.h"
 #include "runtime/PrivateFiles.h"
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
@@ -110,7 +111,10 @@ bool StartFlag::write(int value)
 {
     m_value = value;
     m_stamp = -2; // read back what is there next time
-    return vrt::IniFile(m_path).put(mailtransfer::startSection(), mailtransfer::startKey(), QString::number(value));
+    vrt::IniFile ini(m_path);
+    const bool written = ini.put(mailtransfer::startSection(), mailtransfer::startKey(), QString::number(value));
+    m_error = written ? QString() : ini.errorString();
+    return written;
 }
 
 // ---- manager ------------------------------------------------------------------------------
@@ -541,8 +545,10 @@ int OrganiserWindow::mailFolderSelected()
             if (header->sectionSize(column) > 0 && header->sectionSize(column) != m_mailNameColumnWidth)
                 m_mailNameColumnWidth = header->sectionSize(column);
         const bool sent = queue[size_t(row)].ENNAZIV == QLatin1String("xSent_1");
-        // The list translates its own headers.
-        list->model()->setHeaderData(1, Qt::Horizontal, sent ? QStringLiteral("Prima") : QStringLiteral("Šalje"));
+        // The list translates its own headers. The column's sort mark ("[+]", "[-2]") stays:
+        // the list stays sorted by it.
+        const QString mark = vrt::sortMarkOf(list->model()->headerData(1, Qt::Horizontal).toString());
+        list->model()->setHeaderData(1, Qt::Horizontal, (sent ? QStringLiteral("Prima") : QStringLiteral("Šalje")) + mark);
         const int shown = sent ? 2 : 1;
         header->setSectionHidden(3 - shown, true);
         header->setSectionHidden(shown, false);

@@ -41,10 +41,14 @@ public:
         : m_path(std::move(iniPath)), m_receiverAlive(std::move(receiverAlive)) {}
     int read(long long nowHundredths);
     bool write(int value);
+    QString path() const { return m_path; }
+    // Why the last write failed; empty after one that succeeded.
+    QString errorString() const { return m_error; }
 
 private:
     QString m_path;
     std::function<bool()> m_receiverAlive;
+    QString m_error;
     qint64 m_stamp = -1;
     qint64 m_size = -1;
     long long m_readAt = -1000;

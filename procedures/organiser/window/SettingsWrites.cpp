@@ -14,11 +14,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
 } // namespace
 
-bool reportSettingsNotSaved(const vrt::IniFile& ini)
+bool reportSettingsNotSaved(const vrt::IniFile& ini) { return reportSettingsNotSaved(ini.path(), ini.errorString()); }
+
+bool reportSettingsNotSaved(const QString& path, const QString& error)
 {
-    const QString why = ini.errorString().isEmpty() ? ini.path() : ini.errorString();
+    const QString why = error.isEmpty() ? path : error;
     qCWarning(lcSettings).noquote() << "settings not saved:" << why;
-    if (vrt::firstSettingsFailure(ini.path()))
+    if (vrt::firstSettingsFailure(path))
         vrt::message(VelmoraDll::translator().QVSTR(QStringLiteral("Postavke se ne mogu spremiti")) + QLatin1Char('|') + why,
                      QStringLiteral("Velmora"), vrt::Icon::Exclamation, vrt::BUTTON_OK);
     return false;

@@ -13,6 +13,8 @@ namespace organiser {
 // every change of page writes, and a box at each would only bury the user; later ones go to
 // the log. Returns false, so a caller can pass its result on.
 bool reportSettingsNotSaved(const vrt::IniFile& ini);
+// The same for a write of the file at `path` that failed with `error`.
+bool reportSettingsNotSaved(const QString& path, const QString& error);
 
 // IniFile::put, reported when it fails.
 bool putSetting(vrt::IniFile& ini, const QString& section, const QString& key, const QString& value);

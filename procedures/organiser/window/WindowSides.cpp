@@ -166,7 +166,12 @@ void OrganiserWindow::HeartbeatSide::receiveStartFailed() { korbelsteen::reportS
 
 int OrganiserWindow::HeartbeatSide::readStartFlag() { return m_w.m_startFlag->read(m_w.m_deps.clock->hundredths()); }
 
-void OrganiserWindow::HeartbeatSide::writeStartFlag(int value) { m_w.m_startFlag->write(value); }
+bool OrganiserWindow::HeartbeatSide::writeStartFlag(int value)
+{
+    if (m_w.m_startFlag->write(value))
+        return true;
+    return reportSettingsNotSaved(m_w.m_startFlag->path(), m_w.m_startFlag->errorString());
+}
 
 // The ribbon and the caption follow the page that is shown: a receive that ends while
 // another page is shown leaves both where they are.

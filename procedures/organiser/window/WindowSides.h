@@ -48,7 +48,7 @@ public:
     void receiveStartFailed() override;
     bool databaseDamaged() override;
     int readStartFlag() override;
-    void writeStartFlag(int value) override;
+    bool writeStartFlag(int value) override;
     void notifyFrame(int code, int number) override;
     void normalCursor() override;
 
