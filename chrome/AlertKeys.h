@@ -1,5 +1,5 @@
 #pragma once
-#include "chrome/LifeToken.h"
+#include "runtime/LifeToken.h"
 #include <QObject>
 #include <QPointer>
 #include <Qt>

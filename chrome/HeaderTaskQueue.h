@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "chrome/LifeToken.h"
+#include "runtime/LifeToken.h"
 
 // The bookkeeping the task panel and the Outlook bar share: headers found by id, each with a
 // queue of tasks found by id within it, ids drawn at random, the header added last, the current

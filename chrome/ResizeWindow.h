@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "chrome/LifeToken.h"
+#include "runtime/LifeToken.h"
 
 namespace ST { class CRITICALSECTION; }
 

@@ -1,5 +1,7 @@
 #include "chrome/TaskPanel.h"
 
+#include "runtime/CallOut.h"
+
 #include <algorithm>
 
 #include "runtime/Dialogs.h"
@@ -375,9 +377,9 @@ bool POTASKPANELCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
                 continue;
             // The action may change the headers, or delete the panel: nothing of them is used
             // after it.
-            const auto life = lifeToken();
-            EXECUTEACTION(h.ID, 0, 1, h.ISEXPANDED);
-            if (!life.expired())
+            const long id = h.ID;
+            const bool expanded = h.ISEXPANDED;
+            if (CallOut(*this).survives([&] { EXECUTEACTION(id, 0, 1, expanded); }))
                 REFRESH();
             return true;
         }
@@ -389,9 +391,7 @@ bool POTASKPANELCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
                 const bool wizard = WIZARDMODE && !h.DONTWIZARD;
                 if (t.MIMICBUTTON && m_host)
                     m_host->postAccepted(control);
-                const auto life = lifeToken();
-                EXECUTEACTION(headerId, taskId, 1, control);
-                if (life.expired())
+                if (!CallOut(*this).survives([&] { EXECUTEACTION(headerId, taskId, 1, control); }))
                     return true;
                 if (wizard)
                     SETACTIVEWIZARDTASK(headerId, taskId);

@@ -754,6 +754,8 @@ QSize VOROVEVEVCLASS::sizeHint() const
 
 VOROVEVEVCLASS::~VOROVEVEVCLASS()
 {
+    // An open popup of the menu band closes with its toolbar: its keys went through the toolbar.
+    closeMenuTree();
     // Other threads stop reaching this toolbar before any of it goes.
     if (PGLOBALHOOK* g = global())
         g->toolbarGone(this);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QVariant>
 
+#include "runtime/CallOut.h"
+
 QByteArray CFCWNDPROC::slotName(int slot)
 {
     QByteArray name("CFCCallBackClassProp");
@@ -56,5 +58,11 @@ bool CFCWNDPROC::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != WNDHANDLE)
         return false;
-    return CALLBACKPROC(watched, event);
+    // The program's watcher may delete the widget, its window or itself. Qt hands the event on
+    // to the widget next, so an event whose widget went is taken.
+    const QPointer<QObject> window(watched);
+    bool taken = false;
+    if (CallOut(this, window).survives([&] { taken = CALLBACKPROC(watched, event); }))
+        return taken;
+    return taken || !window;
 }

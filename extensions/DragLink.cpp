@@ -183,7 +183,8 @@ bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
     // The drag ends on a matching target, then the drop is taken: the dragged record is
     // loaded before the link is made from it.
     DRAG();
-    DROP();
+    // The drop is taken whatever the program's DROP deleted: nothing of this is used after it.
+    CallOut(this).survives([&] { DROP(); });
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "chrome/LifeToken.h"
+#include "runtime/LifeToken.h"
 
 class QAbstractItemView;
 class QMimeData;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "chrome/LifeToken.h"
+#include "runtime/LifeToken.h"
 #include "runtime/FileManager.h"
 
 // Before-and-after hooks on every insert, update and delete made through the file and

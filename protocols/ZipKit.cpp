@@ -185,9 +185,12 @@ struct ZipFileSource {
 };
 
 struct ZipKitCallbacks {
+    // A sink's wish to stop, or its letting go of the kit, is kept in the kit (held until the
+    // save returns) and stops libzip at its next question, below.
     static void progress(zip_t*, double fraction, void* self)
     {
-        static_cast<ZipKit*>(self)->raiseProgress(fraction);
+        if (!static_cast<ZipKit*>(self)->raiseProgress(fraction))
+            static_cast<ZipKit*>(self)->m_abort = true;
     }
     static int cancel(zip_t*, void* self) { return static_cast<ZipKit*>(self)->abortRequested() ? 1 : 0; }
 };
@@ -557,49 +560,64 @@ std::optional<int> ZipKit::count()
     return n;
 }
 
+// The sinks are told over a copy, each only while it is still connected: a sink may disconnect
+// or delete itself or another. A sink may also let go of the kit's last reference besides the
+// holds of the work under way: the work then stops, and no sink is told any more.
+template <class Tell>
+bool ZipKit::tellSinks(Tell&& tell)
+{
+    const auto sinks = m_sinks;
+    for (const auto& [cookie, copied] : sinks) {
+        if (abandoned()) {
+            m_abort = true;
+            return false;
+        }
+        const auto it = m_sinks.find(cookie);
+        if (it == m_sinks.end() || it->second != copied)
+            continue;
+        ZipKitSink* sink = it->second;
+        if (!CallOut(this).survives([&] { tell(*sink); }))
+            return false;
+    }
+    if (abandoned())
+        m_abort = true;
+    return !abandoned();
+}
+
 bool ZipKit::abortRequested()
 {
-    if (!m_abort)
-        for (const auto& [cookie, sink] : m_sinks)
-            if (sink->abortRequested())
-                m_abort = true;
+    bool stop = false;
+    if (!m_abort && (!tellSinks([&](ZipKitSink& sink) { stop = sink.abortRequested() || stop; }) || stop))
+        m_abort = true;
     return m_abort;
 }
 
 bool ZipKit::raiseProgress(double fraction)
 {
     const int percent = std::clamp(static_cast<int>(fraction * 100.0), 0, 100);
-    if (percent <= m_lastPercent)
+    if (percent <= m_lastPercent || m_abort)
         return !m_abort;
     m_lastPercent = percent;
-    // A sink may disconnect itself or another, or delete this kit: the walk goes over a copy,
-    // each sink told only while it is still connected.
-    const auto sinks = m_sinks;
-    for (const auto& [cookie, copied] : sinks) {
-        const auto it = m_sinks.find(cookie);
-        if (it == m_sinks.end() || it->second != copied)
-            continue;
-        ZipKitSink* sink = it->second;
-        bool abort = false;
-        if (!CallOut(this).survives([&] { sink->archiveProgress(percent, abort); }))
-            return false;
-        if (abort)
-            m_abort = true;
-    }
+    bool abort = false;
+    if (!tellSinks([&](ZipKitSink& sink) {
+            bool mine = false;
+            sink.archiveProgress(percent, mine);
+            abort = abort || mine;
+        }) || abort)
+        m_abort = true;
     return !m_abort;
 }
 
 bool ZipKit::confirmOverwrite(const QString& name)
 {
     bool confirm = false;
-    const auto sinks = m_sinks;
-    for (const auto& [cookie, sink] : sinks)
-        confirm = sink->confirmOverwrite(name) || confirm;
-    return confirm;
+    // An answer given while the kit was let go replaces nothing.
+    return tellSinks([&](ZipKitSink& sink) { confirm = sink.confirmOverwrite(name) || confirm; }) && confirm;
 }
 
 bool ZipKit::save()
 {
+    const Hold hold(*this);
     begin();
     m_vanished.clear();
     if (m_fileName.isEmpty())
@@ -905,6 +923,7 @@ bool ZipKit::extract(const QString& pattern, const QString& targetFolder)
 
 bool ZipKit::extractEntries(const std::function<bool(int, const QString&)>& chosen, const QString& targetFolder)
 {
+    const Hold hold(*this);
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No archive file name"));
     const QString target = QDir(resolved(targetFolder)).absolutePath();

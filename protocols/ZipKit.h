@@ -195,6 +195,27 @@ public:
     uint32_t advise(ZipKitSink* sink);
     bool unadvise(uint32_t cookie);
 
+    // Holds the kit across a call that tells the sinks: a sink that lets go of every other
+    // reference stops the work, and the kit goes when the last hold ends.
+    class Hold {
+    public:
+        explicit Hold(ZipKit& kit) : m_kit(kit)
+        {
+            kit.AddRef();
+            ++kit.m_holds;
+        }
+        ~Hold()
+        {
+            --m_kit.m_holds;
+            m_kit.Release();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ZipKit& m_kit;
+    };
+
 private:
     struct Pending {
         QString source;
@@ -215,10 +236,14 @@ private:
     bool begin();
     bool fail(const QString& description, bool cancelled = false);
     bool raiseProgress(double fraction);
+    template <class Tell>
+    bool tellSinks(Tell&& tell);
+    bool abandoned() const { return m_ref <= m_holds; }
     bool abortRequested();
     bool confirmOverwrite(const QString& name);
 
     std::atomic<int32_t> m_ref{1};
+    int m_holds = 0; // the kit's own holds while it works
     QString m_fileName;
     bool m_autoSave = true;
     int32_t m_storeOptions = StoreRecurse | StoreFolderName;

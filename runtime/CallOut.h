@@ -7,19 +7,7 @@
 #include <memory>
 #include <utility>
 
-// For a class that is no QObject but calls out to the program's code, which may delete it: take
-// a token before the call, and touch nothing of the object after it once the token expired.
-class LifeToken {
-public:
-    LifeToken() = default;
-    // A copy is an object of its own, with a life of its own.
-    LifeToken(const LifeToken&) {}
-    LifeToken& operator=(const LifeToken&) { return *this; }
-    std::weak_ptr<const void> lifeToken() const { return m_life; }
-
-private:
-    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
-};
+#include "runtime/LifeToken.h"
 
 // Every call from a library class into the program's code (a hook it overrides, a signal it
 // connects to, a handler or sink it stored) goes through one of these. The program's code may

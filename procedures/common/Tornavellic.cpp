@@ -1,6 +1,7 @@
 #include "procedures/common/Tornavellic.h"
 
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Text.h"
 #include "services/Quilvo.h"
@@ -74,7 +75,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const Item* it = m_owner->findItem(m_view, m_column);
+        // The links may have gone before the list they marked.
+        const Item* it = m_owner ? m_owner->findItem(m_view, m_column) : nullptr;
         // Each cell shows its own text as a link; what a click starts is GetURL's.
         if (!it || !it->ACTIVE || index.data(Qt::DisplayRole).toString().trimmed().isEmpty())
             return;
@@ -87,7 +89,7 @@ protected:
     }
 
 private:
-    Tornavellic* m_owner;
+    QPointer<Tornavellic> m_owner;
     QAbstractItemView* m_view;
     int m_column;
 };
@@ -488,22 +490,24 @@ void Tornavellic::Debug(const QString& text)
         qDebug().noquote() << QStringLiteral("Tornavellic: ") + vrt::clipTrailing(text).left(1024);
 }
 
-void Tornavellic::RunItem(Item& item, int row)
+bool Tornavellic::RunItem(Item item, int row)
 {
+    // A copy: the program's GetURL and RunURL may add links, delete the control, its list or
+    // these links; nothing is touched once they did.
     QWidget* w = item.CONTROL;
     QString text;
     if (qobject_cast<QLineEdit*>(w))
         text = controlText(w);
-    else if (qobject_cast<QAbstractItemView*>(w))
-        text = GetURL(w, item.COLUMN, row);
-    else
+    else if (qobject_cast<QAbstractItemView*>(w)) {
+        if (!CallOut(this, item.CONTROL).survives([&] { text = GetURL(w, item.COLUMN, row); }))
+            return false;
+    } else
         text = item.URL.isEmpty() ? controlText(w) : item.URL;
     if (!text.isEmpty() && item.SKYPEFUNCTION >= 1 && item.SKYPEFUNCTION <= 5)
         text = links::skypeLink(text, item.SKYPEFUNCTION);
     URLTORUN = text;
     Debug(QStringLiteral("Before Run: Control: ") + (w ? w->objectName() : QString()) + QStringLiteral(" URL: ") + text);
-    if (!text.isEmpty())
-        RunURL(w, 0);
+    return text.isEmpty() || CallOut(this, item.CONTROL).survives([&] { RunURL(w, 0); });
 }
 
 bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
@@ -517,27 +521,36 @@ bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
                                       : QModelIndex();
         m_mouseColumn[view] = index.isValid() ? index.column() + 1 : 0;
         bool overLink = false;
-        for (Item& it : m_items) {
-            if (it.CONTROL != view)
+        // By index: the program's GetURL and RunURL may add links, or delete the list or these
+        // links, and the event is taken once the list went.
+        const QPointer<QAbstractItemView> list(view);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i].CONTROL != view)
                 continue;
-            const bool here = index.isValid() && index.column() + 1 == it.COLUMN && it.ACTIVE
-                              && !GetURL(view, it.COLUMN, index.row() + 1).isEmpty();
+            const int column = m_items[i].COLUMN;
+            const bool inColumn = index.isValid() && index.column() + 1 == column;
+            QString url;
+            if (inColumn && m_items[i].ACTIVE
+                && !CallOut(this, list).survives([&] { url = GetURL(view, column, index.row() + 1); }))
+                return !list;
+            const bool here = !url.isEmpty();
+            Item& it = m_items[i];
             const int working = here ? index.row() + 1 : 0;
             if (working != it.WORKING) {
                 it.WORKING = working;
                 view->viewport()->update();
             }
-            if (index.isValid() && index.column() + 1 == it.COLUMN && debugSwitch("/TNDebugList"))
+            if (inColumn && debugSwitch("/TNDebugList"))
                 Debug(QStringLiteral("List: %1 Event: %2 Row: %3 Column: %4 Link: %5")
                           .arg(view->objectName())
                           .arg(int(event->type()))
                           .arg(index.row() + 1)
-                          .arg(it.COLUMN)
-                          .arg(here ? GetURL(view, it.COLUMN, index.row() + 1) : QString()));
+                          .arg(column)
+                          .arg(url));
             if (here) {
                 overLink = overLink || it.HANDCURSOR;
-                if (release)
-                    RunItem(it, index.row() + 1);
+                if (release && !RunItem(it, index.row() + 1))
+                    return !list;
             }
         }
         if (overLink)
@@ -576,20 +589,24 @@ bool Tornavellic::eventFilter(QObject* watched, QEvent* event)
         it->WORKING = 0;
         ApplyLook(*it);
         break;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             break;
-        if (it->USEEVENT == EntryClick)
-            entryClick(*it);
-        else if (it->USEEVENT <= 1)
-            RunItem(*it, 0);
+        // The program's hooks may delete the control or these links: a release whose control
+        // went is taken, as Qt would hand it to the control next.
+        const QPointer<QWidget> control(w);
+        const bool stayed = it->USEEVENT == EntryClick ? entryClick(*it) : it->USEEVENT > 1 || RunItem(*it, 0);
+        if (!stayed)
+            return !control;
         break;
+    }
     default:
         break;
     }
     return false;
 }
 
+// False when the link's hooks deleted the control or these links.
 bool Tornavellic::entryClick(Item& item)
 {
     // The click that gave the entry the focus only selects it, so its text can be edited.
@@ -598,10 +615,9 @@ bool Tornavellic::entryClick(Item& item)
     if (justFocused && item.USESTDACTION == SelectFirst) {
         if (auto* e = qobject_cast<QLineEdit*>(item.CONTROL.data()))
             e->selectAll();
-        return false;
+        return true;
     }
-    RunItem(item, 0);
-    return true;
+    return RunItem(item, 0);
 }
 
 } // namespace VelmoraDll

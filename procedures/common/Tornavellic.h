@@ -107,7 +107,8 @@ private:
     class LinkDelegate;
     Item* findItem(QWidget* control, int column);
     void ApplyLook(Item& item);
-    void RunItem(Item& item, int row);
+    // False when the link's hooks deleted the control or these links.
+    bool RunItem(Item item, int row);
     bool handleListEvent(QAbstractItemView* view, QEvent* event);
     bool debugSwitch(const char* name) const;
     bool entryClick(Item& item);

@@ -1,5 +1,6 @@
 #include "procedures/common/ZipKitClient.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 
 namespace VelmoraDll {
@@ -66,12 +67,19 @@ HRESULT IZipKitClass::wrap(const char* name, Call&& call)
     if (!ISINITIALIZED || !IZIPKITOBJ)
         return HR = E_FAIL;
     clearErrorInfo();
-    HR = call(*IZIPKITOBJ);
+    // The kit's sinks may delete this client, and with it its reference to the kit: the kit is
+    // held until the call returns (and stops its work), and nothing of the client is touched.
+    ZipKit& kit = *IZIPKITOBJ;
+    const ZipKit::Hold hold(kit);
+    HRESULT result = E_FAIL;
+    if (!CallOut(m_life).survives([&] { result = call(kit); }))
+        return result;
+    HR = result;
     // The reason goes to the log and stays for the report.
     QString reason;
     if (HR < 0 && takeErrorInfo(&reason))
         setErrorInfo(reason);
-    IZIPKITOBJ->log(QLatin1String(name), HR >= 0, reason);
+    kit.log(QLatin1String(name), HR >= 0, reason);
     if (HR < 0)
         ReportError(QStringLiteral("IZipKitClass.") + QLatin1String(name), HR, 1);
     return HR;
@@ -525,8 +533,9 @@ HRESULT IZipKitEvents::Disconnect(ComUnknown* source)
 
 void IZipKitEvents::archiveProgress(int percent, bool& abort)
 {
+    // The program's handler may delete this sink, its client or the kit; the answer is the caller's.
     int16_t answer = 0;
-    OnArchiveProgress(static_cast<uint8_t>(percent), answer);
+    CallOut(*this).survives([&] { OnArchiveProgress(static_cast<uint8_t>(percent), answer); });
     abort = answer != 0;
 }
 
@@ -534,7 +543,7 @@ bool IZipKitEvents::confirmOverwrite(const QString& name)
 {
     QString n = name;
     int16_t confirm = 0;
-    OnConfirmOverwrite(n, confirm);
+    CallOut(*this).survives([&] { OnConfirmOverwrite(n, confirm); });
     return confirm != 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "protocols/ZipKit.h"
 #include "procedures/common/ComClient.h"
+#include "runtime/LifeToken.h"
 
 namespace VelmoraDll {
 
@@ -95,12 +96,14 @@ private:
     // for the report and is reported once.
     template <class Call>
     HRESULT wrap(const char* name, Call&& call);
+
+    LifeToken m_life;
 };
 
 // The zip component's event sink as the automation interface shapes it: progress with an
 // Abort answer, and the question before a file is replaced. Handlers are empty; an owner
 // overrides those it needs.
-class IZipKitEvents : public ComUnknownBase, public controls::ZipKitSink {
+class IZipKitEvents : public ComUnknownBase, public controls::ZipKitSink, public LifeToken {
 public:
     ~IZipKitEvents() override;
 

@@ -3,14 +3,17 @@
 // CallOut's survives(...) or answerOr(...)), or it is listed below with the reason it needs
 // none. The table of sites in docs/architecture.md is the one this test makes.
 //
-// What counts as a call-out:
-// - `emit` of a signal;
-// - a call of a virtual hook the program overrides: a member declared `virtual` whose name
-//   starts with ON, BEFORE, AFTER or PROCESS, and the triggers' PRE and POST hooks;
-// - a call of a stored handler: a member or global (m_, s_, g_) of a std::function type, or
-//   of an alias of one, declared in these folders, called by its name;
-// - a call on a sink: `->member(` on a pointer named for a sink, callback, listener or text
-//   source (the interfaces the program implements and hands in).
+// The library is chrome/, extensions/, protocols/, services/, runtime/ and controls/ (each with
+// its subfolders) and the library-like classes of procedures/ (the hyperlink list, the component
+// clients). What counts as a call-out:
+// - `emit` or `Q_EMIT` of a signal;
+// - a call of a hook: a virtual of a library class that a class of the program (the sources
+//   outside the library) overrides, called in a member of that class or of one derived from it;
+// - a call on a sink: `->member(` or `.member(` on a variable whose declared type is a library
+//   class with such a hook, or on a variable named for a sink, callback, listener or text source;
+// - a call of a variable of a std::function type, or of an alias of one: a member or global
+//   (m_, s_, g_) declared anywhere in the library, or any variable (a local, a parameter)
+//   declared in the file or its header.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,15 +21,15 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
+#include "tests/support/SourceSites.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-const QStringList Folders = {QStringLiteral("chrome"), QStringLiteral("extensions"), QStringLiteral("protocols"),
-                             QStringLiteral("services"), QStringLiteral("runtime")};
 
 // A site off the guard and why it needs none: every call of `call` in `file`.
 struct Listed {
@@ -40,9 +43,6 @@ constexpr const char* ModelProtocol =
     "a model's change signal to its views, sent as Qt's model protocol requires; nothing of the model is used after it";
 constexpr const char* AnswersAValue =
     "asks the program for a value (a text, a key, a clock, a policy) or hands it one; the caller reads only the answer";
-constexpr const char* Painting =
-    "the program's painter draws into the painter it is given while Qt paints; a painter that deletes the menu "
-    "it paints is not supported";
 constexpr const char* TestStandIn = "a test's stand-in for Qt's own loop; the program sets none";
 constexpr const char* CopyThenCheck =
     "walked over a copy, each callback checked still registered before its call (a trigger may end or delete "
@@ -50,15 +50,28 @@ constexpr const char* CopyThenCheck =
 constexpr const char* ComReference =
     "reference counting: each sink is held across its call from a copy of the list; nothing of the connection "
     "point is used after";
-constexpr const char* ZipWalk =
-    "asked over the list of sinks while an archive is walked; left to the rework of the walk and extraction";
+constexpr const char* SinksTold =
+    "made in ZipKit::tellSinks, which calls each sink inside the guard over a copy of the connected sinks, and "
+    "stops the work once a sink let go of the kit";
+constexpr const char* DataSource =
+    "asks the program's data source or record target for rows, a record or its state as the list or form needs "
+    "them; a source or target that deletes the list or form it serves is not supported";
+constexpr const char* ControlSignal =
+    "a control's event to the program (a signal, its event sink or change handler); not yet checked against a "
+    "handler that deletes the control: left for a later round";
+constexpr const char* Handed =
+    "a function handed in for this one call, by the library itself or by its caller, whose own code it is: what "
+    "it may delete is the caller's, who goes on after it";
+constexpr const char* WindowProcedure =
+    "a step of the window's own procedure, run by its loop: a window ends through its loop (kill), and a step "
+    "that deletes its window manager is not supported; not re-checked in this round";
+constexpr const char* SetUp = "fills the object while it is made; nothing is called back later";
+constexpr const char* NotACallOut = "a byte buffer named a sink: no call into the program's code";
+constexpr const char* TestFault = "a test's stand-in for a system call, to make it fail; the program sets none";
 
 const Listed Table[] = {
     {"chrome/AlertKeys.cpp", "m_set", AnswersAValue},
     {"chrome/CaptionButtons.cpp", "trace", "a test trace of the caption's painting; nothing is connected in the program"},
-    {"chrome/MenuLookStyle.cpp", "ONDRAWITEM", Painting},
-    {"chrome/Menus.cpp", "ONMEASUREITEM", Painting},
-    {"chrome/Menus.cpp", "ONDRAWITEM", Painting},
     {"chrome/VorovevevClass.cpp", "sizeHintChanged", ModelProtocol},
     {"extensions/DragLink.cpp", "m_parentLinks", AnswersAValue},
     {"extensions/DragLink.cpp", "m_filter", AnswersAValue},
@@ -66,8 +79,9 @@ const Listed Table[] = {
     {"extensions/FilterBuilderView.cpp", "dataChanged", ModelProtocol},
     {"extensions/WinMark.cpp", "m_getKey", AnswersAValue},
     {"extensions/WinMark.cpp", "m_setKey", AnswersAValue},
-    {"protocols/ZipKit.cpp", "sink->abortRequested", ZipWalk},
-    {"protocols/ZipKit.cpp", "sink->confirmOverwrite", ZipWalk},
+    {"protocols/ZipKit.cpp", "sink->abortRequested", SinksTold},
+    {"protocols/ZipKit.cpp", "sink->archiveProgress", SinksTold},
+    {"protocols/ZipKit.cpp", "sink->confirmOverwrite", SinksTold},
     {"services/ComEvents.cpp", "sink->AddRef", ComReference},
     {"services/ComEvents.cpp", "sink->Release", ComReference},
     {"services/ComEvents.cpp", "sink->Invoke", ComReference},
@@ -88,13 +102,142 @@ const Listed Table[] = {
     {"runtime/Report.cpp", "g_previewRunner", TestStandIn},
     {"runtime/Termination.cpp", "g_handler", "the process is ending on a signal: nothing runs after the handler"},
     {"runtime/WindowManager.cpp", "g_dialogRunner", TestStandIn},
-};
-
-struct Site {
-    QString file;
-    int line = 0;
-    QString call; // the signal, hook, handler, or pointer->member
-    bool guarded = false;
+    {"chrome/AlertKeys.cpp", "take", Handed},
+    {"chrome/AlertKeys.cpp", "translate", AnswersAValue},
+    {"chrome/CaptionButtons.cpp", "m_buttons->buttonOf", AnswersAValue},
+    {"chrome/CaptionButtons.cpp", "m_icons->iconOf", AnswersAValue},
+    {"chrome/GdiClass.cpp", "loader", AnswersAValue},
+    {"chrome/MirroredButtons.cpp", "m_source->buttonOf", AnswersAValue},
+    {"chrome/OutlookBarWidget.cpp", "m_icons->iconOf", AnswersAValue},
+    {"chrome/TaskPanel.cpp", "measure", AnswersAValue},
+    {"chrome/TaskPanelView.cpp", "m_icons->iconOf", AnswersAValue},
+    {"chrome/TaskPanelView.cpp", "m_panel->INIT", SetUp},
+    {"chrome/ThemeLibrary.cpp", "provider", AnswersAValue},
+    {"chrome/VorovevevClass.cpp", "popupHookRef", TestStandIn},
+    {"chrome/VorovevevClass.cpp", "popupStylerRef", AnswersAValue},
+    {"chrome/VorovevevGlobal.cpp", "activeHook", AnswersAValue},
+    {"chrome/VorovevevModel.cpp", "width", AnswersAValue},
+    {"chrome/VorovevevPaint.cpp", "paletteHook", AnswersAValue},
+    {"chrome/VorovevevPaint.cpp", "themeColour", AnswersAValue},
+    {"chrome/WindowExtender.cpp", "m_icons->iconOf", AnswersAValue},
+    {"chrome/WindowPainter.cpp", "opening", AnswersAValue},
+    {"chrome/WrapText.cpp", "measure", AnswersAValue},
+    {"controls/CalendarControl.cpp", "m_events->calendarEvent", ControlSignal},
+    {"controls/CalendarControl.cpp", "populated", ControlSignal},
+    {"controls/CalendarControl.cpp", "shownPeriodChanged", ControlSignal},
+    {"controls/CalendarControl.cpp", "tr", AnswersAValue},
+    {"controls/GanttModel.cpp", "m_changed", ControlSignal},
+    {"controls/GanttView.cpp", "barChanged", ControlSignal},
+    {"controls/GanttView.cpp", "edited", ControlSignal},
+    {"controls/GanttView.cpp", "ganttEvent", ControlSignal},
+    {"controls/GanttView.cpp", "headerDataChanged", ModelProtocol},
+    {"controls/GanttView.cpp", "linkDoubleClicked", ControlSignal},
+    {"controls/GanttView.cpp", "linkMenuRequested", ControlSignal},
+    {"controls/GanttView.cpp", "linkRequested", ControlSignal},
+    {"controls/GanttView.cpp", "m_events->ganttEvent", ControlSignal},
+    {"controls/GanttView.cpp", "m_told", ControlSignal},
+    {"controls/GanttView.cpp", "zoomRequested", ControlSignal},
+    {"controls/HtmlEditor.cpp", "m_translate", AnswersAValue},
+    {"controls/OrganiserControls.cpp", "eventRaised", ControlSignal},
+    {"controls/RibbonBar.cpp", "executed", ControlSignal},
+    {"controls/RibbonBar.cpp", "fill", Handed},
+    {"controls/RibbonBar.cpp", "filler", Handed},
+    {"controls/RibbonBar.cpp", "fn", Handed},
+    {"controls/RibbonBar.cpp", "tabSelected", ControlSignal},
+    {"controls/RibbonBar.cpp", "walk", Handed},
+    {"controls/SkinFramework.cpp", "create", Handed},
+    {"controls/SkinFramework.cpp", "noSkin", Handed},
+    {"controls/SkinFramework.cpp", "registerServer", Handed},
+    {"controls/TrayIcon.cpp", "doubleClicked", ControlSignal},
+    {"controls/TrayIcon.cpp", "leftClicked", ControlSignal},
+    {"controls/TrayIcon.cpp", "rightClicked", ControlSignal},
+    {"extensions/DragLink.cpp", "source->fetchIds", DataSource},
+    {"extensions/DragLink.cpp", "source->fetchRows", DataSource},
+    {"extensions/DragLink.cpp", "source->load", DataSource},
+    {"extensions/FilterBuilderView.cpp", "refuse", AnswersAValue},
+    {"extensions/FilterBuilderView.cpp", "remove", Handed},
+    {"extensions/QbeForm.cpp", "m_reader->close", DataSource},
+    {"extensions/QbeForm.cpp", "m_reader->first", DataSource},
+    {"extensions/QbeForm.cpp", "m_reader->next", DataSource},
+    {"extensions/QbeGlobal.cpp", "TRANSLATE", AnswersAValue},
+    {"extensions/QbeSearch.cpp", "GLOBAL->TRANSLATE", AnswersAValue},
+    {"extensions/QuickFilterStore.cpp", "translate", AnswersAValue},
+    {"extensions/QuickFilterWindows.cpp", "toggle", Handed},
+    {"procedures/common/Hyperlinks.cpp", "ended", Handed},
+    {"procedures/common/Hyperlinks.cpp", "trace", Handed},
+    {"protocols/MailManager.cpp", "sink->data", NotACallOut},
+    {"protocols/MailManager.cpp", "sink->resize", NotACallOut},
+    {"protocols/MailManager.cpp", "sink->size", NotACallOut},
+    {"protocols/ZipKit.cpp", "change", Handed},
+    {"protocols/ZipKit.cpp", "chosen", Handed},
+    {"protocols/ZipLimits.cpp", "sink", Handed},
+    {"runtime/Browse.cpp", "ask", Handed},
+    {"runtime/Browse.cpp", "m_source->dataStamp", DataSource},
+    {"runtime/Browse.cpp", "m_source->deleteRecord", DataSource},
+    {"runtime/Browse.cpp", "m_source->fetchFirstIds", DataSource},
+    {"runtime/Browse.cpp", "m_source->fetchIds", DataSource},
+    {"runtime/Browse.cpp", "m_source->fetchRows", DataSource},
+    {"runtime/Browse.cpp", "m_source->lastError", DataSource},
+    {"runtime/Browse.cpp", "m_source->lastErrorCode", DataSource},
+    {"runtime/Browse.cpp", "m_source->lists", DataSource},
+    {"runtime/Browse.cpp", "m_source->load", DataSource},
+    {"runtime/Browse.cpp", "m_source->locateRow", DataSource},
+    {"runtime/Browse.cpp", "m_source->primeRecord", DataSource},
+    {"runtime/Browse.cpp", "m_window->run", WindowProcedure},
+    {"runtime/Browse.cpp", "read", Handed},
+    {"runtime/Browse.cpp", "reader->count", DataSource},
+    {"runtime/Browse.cpp", "reader->readAll", DataSource},
+    {"runtime/Browse.cpp", "source->headers", DataSource},
+    {"runtime/BrowseLocator.cpp", "cellAt", AnswersAValue},
+    {"runtime/BrowseLocatorView.cpp", "search", Handed},
+    {"runtime/ComponentRegistry.cpp", "f", Handed},
+    {"runtime/FileBrowse.cpp", "applyRange", DataSource},
+    {"runtime/FileBrowse.cpp", "fileName", DataSource},
+    {"runtime/FileBrowse.cpp", "load", DataSource},
+    {"runtime/FileBrowse.cpp", "take", Handed},
+    {"runtime/FileReplace.cpp", "call", TestFault},
+    {"runtime/FileReplace.cpp", "mayReplace", Handed},
+    {"runtime/IniFile.cpp", "change", Handed},
+    {"runtime/Odbc.cpp", "call", Handed},
+    {"runtime/Odbc.cpp", "handler", AnswersAValue},
+    {"runtime/Odbc.cpp", "policy", AnswersAValue},
+    {"runtime/Odbc.cpp", "row", Handed},
+    {"runtime/PopupMenu.cpp", "action", Handed},
+    {"runtime/PopupMenu.cpp", "fn", Handed},
+    {"runtime/ProcessFiles.cpp", "call", Handed},
+    {"runtime/ProcessFiles.cpp", "ours", Handed},
+    {"runtime/QtPresenter.cpp", "run", Handed},
+    {"runtime/RefusedSave.cpp", "names", AnswersAValue},
+    {"runtime/RegionalTexts.cpp", "translator", AnswersAValue},
+    {"runtime/Threads.cpp", "body", Handed},
+    {"runtime/UpdateForm.cpp", "m_target->cancelAutoInc", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->fileName", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->lastError", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->openedNew", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->prime", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->primed", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->remove", DataSource},
+    {"runtime/UpdateForm.cpp", "m_target->save", DataSource},
+    {"runtime/UpdateForm.cpp", "translate", AnswersAValue},
+    {"runtime/WindowManager.cpp", "body", Handed},
+    {"runtime/WindowManager.cpp", "fn", Handed},
+    {"runtime/WindowManager.cpp", "init", WindowProcedure},
+    {"runtime/WindowManager.cpp", "kill", WindowProcedure},
+    {"runtime/WindowManager.cpp", "make", Handed},
+    {"runtime/WindowManager.cpp", "takeAccepted", WindowProcedure},
+    {"runtime/WindowManager.cpp", "takeCloseEvent", WindowProcedure},
+    {"runtime/WindowManager.cpp", "takeNotify", WindowProcedure},
+    {"runtime/WindowManager.cpp", "takeTimer", WindowProcedure},
+    {"runtime/WindowManager.cpp", "takeWindowEvent", WindowProcedure},
+    {"services/OutlookMailObject.cpp", "mailEditorOpener", AnswersAValue},
+    {"services/OutlookMailObject.cpp", "name", Handed},
+    {"services/OutlookOrganiserItems.cpp", "into", Handed},
+    {"services/OutlookOrganiserItems.cpp", "set", Handed},
+    {"services/QuilvoTables.cpp", "bindRow", Handed},
+    {"services/QuilvoTables.cpp", "fn", Handed},
+    {"services/QuilvoWindow.cpp", "item", Handed},
+    {"services/QuilvoWindow.cpp", "set", Handed},
+    {"services/QuilvoWindow.cpp", "tr", AnswersAValue},
 };
 
 QString readAll(const QString& path)
@@ -103,25 +246,170 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The text with comments blanked (lengths and line ends kept, so offsets still give lines).
-QString code(QString text)
+struct Site {
+    QString file;
+    int line = 0;
+    QString call; // the signal, hook, handler, or variable->member
+    bool guarded = false;
+};
+
+// The library's folders, read with their subfolders; the library-like classes of procedures/
+// (a file name without its extension); the folders of the program that may override a hook.
+const std::vector<const char*> LibraryFolders = {"chrome", "extensions", "protocols", "services", "runtime", "controls"};
+const QStringList LibraryLike = {QStringLiteral("procedures/common/Tornavellic"), QStringLiteral("procedures/common/Hyperlinks"),
+                                 QStringLiteral("procedures/common/ComClient"), QStringLiteral("procedures/common/ZipKitClient")};
+const std::vector<const char*> ProgramFolders = {"procedures", "shell", "mailtransfer", "keyshook", "corvalde", "data", "velmorautils"};
+
+struct Sources {
+    std::map<QString, QString> files;   // the library: relative path -> code without comments
+    std::map<QString, QString> program; // the program's sources, read for the hooks they override
+};
+
+Sources readSources(QString* why)
 {
-    static const QRegularExpression comment(QStringLiteral(R"(//[^\n]*|/\*[\s\S]*?\*/)"));
-    QRegularExpressionMatchIterator it = comment.globalMatch(text);
-    QList<std::pair<qsizetype, qsizetype>> spans;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        // A "//" inside a string (an address) is no comment: keep the line if a quote is open.
-        const qsizetype lineStart = text.lastIndexOf(u'\n', m.capturedStart()) + 1;
-        if (text.mid(lineStart, m.capturedStart() - lineStart).count(u'"') % 2 == 1)
-            continue;
-        spans.append({m.capturedStart(), m.capturedLength()});
+    Sources s;
+    testsupport::sourceFile(QStringLiteral("chrome"), why);
+    if (!why->isEmpty())
+        return s;
+    const QString root = testsupport::sourceDir();
+    const QStringList names = {QStringLiteral("*.cpp"), QStringLiteral("*.h")};
+    testsupport::forEachSource(root, LibraryFolders, names, [&](const QString& path, const QString& src) {
+        s.files[QDir(root).relativeFilePath(path)] = src;
+    });
+    testsupport::forEachSource(root, ProgramFolders, names, [&](const QString& path, const QString& src) {
+        const QString file = QDir(root).relativeFilePath(path);
+        (LibraryLike.contains(file.section(u'.', 0, -2)) ? s.files : s.program)[file] = src;
+    });
+    return s;
+}
+
+QString alternation(const std::set<QString>& names)
+{
+    QStringList list(names.begin(), names.end());
+    return list.isEmpty() ? QStringLiteral("(?!)") : list.join(QLatin1Char('|'));
+}
+
+// The position just past the brace or parenthesis that closes the one at `open`.
+qsizetype closing(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        depth += (text[i] == u'(' || text[i] == u'{') ? 1 : (text[i] == u')' || text[i] == u'}') ? -1 : 0;
+        if (depth == 0)
+            return i + 1;
     }
-    for (const auto& [at, n] : spans)
-        for (qsizetype i = at; i < at + n; ++i)
-            if (text[i] != u'\n')
-                text[i] = u' ';
-    return text;
+    return text.size();
+}
+
+// The classes the sources declare: each with its direct bases and, for a library class, the
+// names of the virtuals it declares; and the names each class declares as overrides.
+struct Classes {
+    std::map<QString, std::set<QString>> bases, virtuals, overrides;
+    std::set<QString> program; // declared in the program's sources
+
+    void read(const QString& text, bool inProgram)
+    {
+        static const QRegularExpression decl(
+            QStringLiteral(R"(\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::\s*([^{;]+))?\{)"));
+        static const QRegularExpression templateArgs(QStringLiteral(R"(<[^<>]*>)"));
+        static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
+        static const QRegularExpression virtualDecl(QStringLiteral(R"(\bvirtual\s[^;{}()]*?\b(\w+)\s*\()"));
+        static const QRegularExpression overrideDecl(QStringLiteral(R"(\b(\w+)\s*\([^;{}]*?\)[^;{}()]*?\boverride\b)"));
+        for (auto it = decl.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1);
+            QString list = m.captured(2);
+            while (list.contains(templateArgs))
+                list.remove(templateArgs);
+            for (QString base : list.split(u',')) {
+                base = base.remove(access).trimmed().section(QStringLiteral("::"), -1).trimmed();
+                if (!base.isEmpty())
+                    bases[name].insert(base);
+            }
+            const QString body = text.mid(m.capturedEnd() - 1, closing(text, m.capturedEnd() - 1) - m.capturedEnd() + 1);
+            for (auto v = (inProgram ? overrideDecl : virtualDecl).globalMatch(body); v.hasNext();)
+                (inProgram ? overrides : virtuals)[name].insert(v.next().captured(1));
+            if (inProgram)
+                program.insert(name);
+        }
+    }
+
+    std::set<QString> selfAndAncestors(const QString& name) const
+    {
+        std::set<QString> seen{name};
+        std::vector<QString> todo{name};
+        while (!todo.empty()) {
+            const QString c = todo.back();
+            todo.pop_back();
+            if (const auto b = bases.find(c); b != bases.end())
+                for (const QString& p : b->second)
+                    if (seen.insert(p).second)
+                        todo.push_back(p);
+        }
+        return seen;
+    }
+};
+
+// The hooks: each name, with the library classes whose virtual of that name a class of the
+// program overrides.
+std::map<QString, std::set<QString>> hooksOf(const Classes& classes)
+{
+    std::map<QString, std::set<QString>> hooks;
+    for (const QString& derived : classes.program) {
+        const auto overridden = classes.overrides.find(derived);
+        if (overridden == classes.overrides.end())
+            continue;
+        for (const QString& base : classes.selfAndAncestors(derived)) {
+            const auto declared = classes.virtuals.find(base);
+            if (base == derived || declared == classes.virtuals.end())
+                continue;
+            for (const QString& name : overridden->second)
+                if (declared->second.count(name))
+                    hooks[name].insert(base);
+        }
+    }
+    return hooks;
+}
+
+// Each member function defined in `text` (Class::name(...) { ... }): the class, and the span of
+// its body.
+struct Member {
+    QString cls;
+    qsizetype from, to;
+};
+std::vector<Member> membersIn(const QString& text)
+{
+    static const QRegularExpression head(QStringLiteral(R"(\b(\w+)::~?\w+\s*\()"));
+    static const QRegularExpression notDefinition(QStringLiteral(R"([=(,.]|->|\breturn\b)"));
+    static const QRegularExpression qualifier(QStringLiteral(R"(\G(?:\s|\bconst\b|\bnoexcept\b|\boverride\b|&)*)"));
+    std::vector<Member> members;
+    for (auto it = head.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype lineStart = text.lastIndexOf(u'\n', m.capturedStart()) + 1;
+        if (text.mid(lineStart, m.capturedStart() - lineStart).contains(notDefinition))
+            continue;
+        qsizetype i = closing(text, m.capturedEnd() - 1);
+        i += qualifier.match(text, i).capturedLength();
+        if (i < text.size() && text[i] == u':' && text.mid(i, 2) != QLatin1String("::")) {
+            // A constructor's initialisers: name(...) or name{...}, separated by commas.
+            for (++i; i < text.size();) {
+                while (i < text.size() && (text[i].isLetterOrNumber() || text[i].isSpace() || QStringLiteral("_:<>").contains(text[i])))
+                    ++i;
+                if (i < text.size() && (text[i] == u'(' || text[i] == u'{'))
+                    i = closing(text, i);
+                while (i < text.size() && text[i].isSpace())
+                    ++i;
+                if (i < text.size() && text[i] == u',') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        }
+        if (i < text.size() && text[i] == u'{')
+            members.push_back({m.captured(1), i, closing(text, i)});
+    }
+    return members;
 }
 
 // The spans inside the parentheses of every guarded call.
@@ -141,58 +429,53 @@ QList<std::pair<qsizetype, qsizetype>> guardedSpans(const QString& text)
     return spans;
 }
 
-struct Sources {
-    std::map<QString, QString> files; // relative path: code without comments
-};
-
-Sources readSources(QString* why)
-{
-    Sources s;
-    const QString root = testsupport::sourceFile(QStringLiteral("chrome"), why);
-    if (!why->isEmpty())
-        return s;
-    const QDir top = QFileInfo(root).dir();
-    for (const QString& folder : Folders) {
-        const QDir dir(top.filePath(folder));
-        for (const QString& name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDir::Name))
-            s.files[folder + QLatin1Char('/') + name] = code(readAll(dir.filePath(name)));
-    }
-    return s;
-}
-
-QString alternation(const std::set<QString>& names)
-{
-    QStringList list(names.begin(), names.end());
-    return list.join(QLatin1Char('|'));
-}
-
 std::vector<Site> findSites(const Sources& sources)
 {
-    // The hooks and stored handlers, from their declarations.
-    std::set<QString> hooks, aliases{QStringLiteral("std::function<")}, stored;
-    static const QRegularExpression hookDecl(QStringLiteral(
-        R"(\bvirtual\s[^;{()]*?\b((?:ON|BEFORE|AFTER|PROCESS)[A-Z0-9_]+|(?:PRE|POST)(?:INSERT|UPDATE|DELETE))\s*\()"));
-    static const QRegularExpression aliasDecl(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*std::function<)"));
-    for (const auto& [file, text] : sources.files) {
-        for (auto it = hookDecl.globalMatch(text); it.hasNext();)
-            hooks.insert(it.next().captured(1));
-        for (auto it = aliasDecl.globalMatch(text); it.hasNext();)
-            aliases.insert(QRegularExpression::escape(it.next().captured(1)) + QStringLiteral(R"(\b)"));
-    }
-    const QRegularExpression storedDecl(
-        QStringLiteral(R"(^\s*(?:static\s+|mutable\s+|inline\s+)*(?:const\s+)?(?:\w+::)*(?:%1)[^;\n]*?\b([msg]_\w+)\s*(?:=[^;]*|\{[^;]*\})?;)")
-            .arg(QStringList(aliases.begin(), aliases.end()).join(QLatin1Char('|'))),
-        QRegularExpression::MultilineOption);
+    // The hooks, from the classes' declarations; the stored handlers and the aliases of their
+    // types, from theirs.
+    Classes classes;
     for (const auto& [file, text] : sources.files)
-        for (auto it = storedDecl.globalMatch(text); it.hasNext();)
-            stored.insert(it.next().captured(1));
+        classes.read(text, false);
+    for (const auto& [file, text] : sources.program)
+        classes.read(text, true);
+    const std::map<QString, std::set<QString>> hooks = hooksOf(classes);
+    std::map<QString, std::set<QString>> lineage;
+    const auto isHook = [&](const QString& cls, const QString& name) {
+        const auto h = hooks.find(name);
+        if (h == hooks.end())
+            return false;
+        auto known = lineage.find(cls);
+        if (known == lineage.end())
+            known = lineage.emplace(cls, classes.selfAndAncestors(cls)).first;
+        for (const QString& c : known->second)
+            if (h->second.count(c))
+                return true;
+        return false;
+    };
 
-    const QRegularExpression emitCall(QStringLiteral(R"(\bemit\s+(?:[\w]+(?:->|\.))*(\w+)\s*\()"));
-    const QRegularExpression hookCall(QStringLiteral(R"((?<![\w:~])(%1)\s*\()").arg(alternation(hooks)));
-    const QRegularExpression storedCall(QStringLiteral(R"((?<![\w:~.>])(%1)\s*\((?!\s*std::move))").arg(alternation(stored)));
-    const QRegularExpression sinkCall(QStringLiteral(R"(\b(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->\s*(\w+)\s*\()"));
-    // Not calls: a definition or declaration of the hook, a member's initialiser.
-    const QRegularExpression definition(
+    std::set<QString> aliases{QStringLiteral(R"(std::function<(?:[^<>;]|<[^<>;]*>)*>)")}, stored;
+    static const QRegularExpression aliasDecl(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*std::function<)"));
+    for (const auto& [file, text] : sources.files)
+        for (auto it = aliasDecl.globalMatch(text); it.hasNext();)
+            aliases.insert(QStringLiteral(R"(\b)") + QRegularExpression::escape(it.next().captured(1)) + QStringLiteral(R"(\b)"));
+    // A variable of a function type: its name, after the type.
+    const QRegularExpression functionVariable(
+        QStringLiteral(R"((?:%1)\s*(?:const\s*)?[&*]{0,2}\s*(\w+)\s*(?=[;,)={(\[]))").arg(QStringList(aliases.begin(), aliases.end()).join(u'|')));
+    for (const auto& [file, text] : sources.files)
+        for (auto it = functionVariable.globalMatch(text); it.hasNext();)
+            if (const QString name = it.next().captured(1); name.contains(QRegularExpression(QStringLiteral("^[msg]_"))))
+                stored.insert(name);
+    // A variable of a type with hooks: its name, after the type.
+    static const QRegularExpression typedVariable(QStringLiteral(
+        R"((?:\b(?:QPointer|std::unique_ptr|std::shared_ptr|std::weak_ptr)<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*>|\b(?:\w+::)*(\w+)\s*(?:const\s*)?[*&]+)\s*(?:const\s+)?(\w+)\s*(?=[;,)=:{(\[]))"));
+
+    static const QRegularExpression emptyParentheses(QStringLiteral(R"(^\s*\(\s*\))"));
+    static const QRegularExpression emitCall(QStringLiteral(R"(\b(?:emit|Q_EMIT)\s+(?:[\w]+(?:->|\.))*(\w+)\s*\()"));
+    static const QRegularExpression unqualifiedCall(QStringLiteral(R"((?:(?<![\w:.~>])|(?<=\bthis->))(\w+)\s*\()"));
+    static const QRegularExpression memberCall(QStringLiteral(R"(\b(\w+)\s*(->|\.)\s*(\w+)\s*\()"));
+    static const QRegularExpression sinkCall(QStringLiteral(R"(\b(?:(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->|(\w*(?:[sS]ink|[cC]allback|[lL]istener))\s*\.)\s*(\w+)\s*\()"));
+    // Not calls: a definition or declaration, a member's initialiser.
+    static const QRegularExpression definition(
         QStringLiteral(R"(^\s*(?:virtual\s+|static\s+|inline\s+)*(?:const\s+)?(?!(?:return|else|case|throw|delete|new)\b)[A-Za-z_][\w:<>]*[\s*&]+(?:\w+::)*$)"));
 
     std::vector<Site> sites;
@@ -200,7 +483,10 @@ std::vector<Site> findSites(const Sources& sources)
         if (!file.endsWith(QLatin1String(".cpp")))
             continue;
         const auto spans = guardedSpans(text);
+        std::set<qsizetype> seen;
         const auto add = [&](qsizetype at, const QString& call) {
+            if (!seen.insert(at).second)
+                return;
             Site s{file, int(text.left(at).count(u'\n')) + 1, call};
             for (const auto& [from, to] : spans)
                 s.guarded = s.guarded || (at >= from && at < to);
@@ -210,29 +496,61 @@ std::vector<Site> findSites(const Sources& sources)
             const qsizetype start = text.lastIndexOf(u'\n', at - 1) + 1;
             return text.mid(start, at - start);
         };
+        const auto restOfLine = [&](qsizetype at) {
+            const qsizetype end = text.indexOf(u'\n', at);
+            return text.mid(at, (end < 0 ? text.size() : end) - at);
+        };
+        // The file and its header declare the variables it calls.
+        QString declarations = text;
+        if (const auto header = sources.files.find(file.chopped(4) + QStringLiteral(".h")); header != sources.files.end())
+            declarations += u'\n' + header->second;
+        std::map<QString, QString> typeOf;
+        for (auto it = typedVariable.globalMatch(declarations); it.hasNext();) {
+            const auto m = it.next();
+            typeOf[m.captured(3)] = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        }
+        // A function that gives a stored one (`Handler& handler()`) is called as handler()(...).
+        std::set<QString> functions = stored, getters;
+        for (auto it = functionVariable.globalMatch(declarations); it.hasNext();) {
+            const auto m = it.next();
+            (declarations.mid(m.capturedEnd()).contains(emptyParentheses) ? getters : functions).insert(m.captured(1));
+        }
+        const QRegularExpression functionCall(
+            QStringLiteral(R"((?<![\w:~.>])(?:(%1)\s*\((?!\s*std::move)|(%2)\s*\(\s*\)\s*\())").arg(alternation(functions), alternation(getters)));
+
         for (auto it = emitCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
             add(m.capturedStart(), m.captured(1));
         }
-        for (auto it = hookCall.globalMatch(text); it.hasNext();) {
+        for (const Member& member : membersIn(text))
+            for (auto it = unqualifiedCall.globalMatch(text, member.from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= member.to)
+                    break;
+                if (!isHook(member.cls, m.captured(1)) || definition.match(lineBefore(m.capturedStart())).hasMatch()
+                    || restOfLine(m.capturedEnd()).contains(QLatin1String("override")))
+                    continue;
+                add(m.capturedStart(1), m.captured(1));
+            }
+        for (auto it = memberCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
-            const qsizetype lineEnd = text.indexOf(u'\n', m.capturedEnd());
-            const QString rest = text.mid(m.capturedEnd(), lineEnd - m.capturedEnd());
-            if (definition.match(lineBefore(m.capturedStart())).hasMatch() || rest.contains(QLatin1String("override")))
-                continue;
-            add(m.capturedStart(1), m.captured(1));
-        }
-        for (auto it = storedCall.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            const QString before = lineBefore(m.capturedStart()).trimmed();
-            // A constructor's initialiser list sets the member; it does not call it.
-            if (before.startsWith(u':') || before.startsWith(u',') || before.endsWith(u':') || before.endsWith(u','))
-                continue;
-            add(m.capturedStart(1), m.captured(1));
+            const auto type = typeOf.find(m.captured(1));
+            if (type != typeOf.end() && isHook(type->second, m.captured(3)))
+                add(m.capturedStart(), m.captured(1) + QStringLiteral("->") + m.captured(3));
         }
         for (auto it = sinkCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
-            add(m.capturedStart(), m.captured(1) + QStringLiteral("->") + m.captured(2));
+            add(m.capturedStart(), m.captured(m.captured(1).isEmpty() ? 2 : 1) + QStringLiteral("->") + m.captured(3));
+        }
+        for (auto it = functionCall.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const QString before = lineBefore(m.capturedStart()).trimmed();
+            // A constructor's initialiser list sets the member; a declaration makes the variable.
+            if (before.startsWith(u':') || before.startsWith(u',') || before.endsWith(u':') || before.endsWith(u',')
+                || before.endsWith(u'>') || definition.match(lineBefore(m.capturedStart())).hasMatch())
+                continue;
+            const int name = m.captured(1).isEmpty() ? 2 : 1;
+            add(m.capturedStart(name), m.captured(name));
         }
     }
     std::sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) {
@@ -249,18 +567,22 @@ const Listed* listed(const Site& site)
     return nullptr;
 }
 
-// The doc's table: one row per file and call, in the order of the sources.
+// The doc's table: one row per file, call and way it is made, in the order of the sources, with
+// the number of its sites.
 QStringList docRows(const std::vector<Site>& sites)
 {
-    QStringList rows;
-    std::set<std::pair<QString, QString>> seen;
+    std::vector<std::tuple<QString, QString, QString>> order;
+    std::map<std::tuple<QString, QString, QString>, int> count;
     for (const Site& s : sites) {
-        if (!seen.insert({s.file, s.call}).second)
-            continue;
         const Listed* l = listed(s);
         const QString how = s.guarded ? QStringLiteral("the guard") : QString::fromUtf8(l ? l->reason : "(not listed)");
-        rows << QStringLiteral("| `%1` | `%2` | %3 |").arg(s.file, s.call, how);
+        const auto key = std::make_tuple(s.file, s.call, how);
+        if (count[key]++ == 0)
+            order.push_back(key);
     }
+    QStringList rows;
+    for (const auto& key : order)
+        rows << QStringLiteral("| `%1` | `%2` | %3 | %4 |").arg(std::get<0>(key), std::get<1>(key)).arg(count[key]).arg(std::get<2>(key));
     return rows;
 }
 
@@ -270,40 +592,51 @@ const QString DocEnd = QStringLiteral("<!-- end of call-out sites -->");
 } // namespace
 
 // The patterns on a small source: each kind of call-out is found, a definition or declaration
-// is not, and only what lies inside the guard's call counts as guarded.
+// is not, a virtual the program does not override is no hook, and only what lies inside the
+// guard's call counts as guarded.
 TEST(CallOutSites, ThePatternsFindEachKindAndTheGuard)
 {
     Sources fake;
-    fake.files[QStringLiteral("chrome/Fake.h")] = code(QStringLiteral(
+    fake.files[QStringLiteral("chrome/Fake.h")] = testsupport::withoutComments(QStringLiteral(
         "class X : public QObject {\n"
-        "    virtual void ONFOO(int);\n"
+        "    virtual void FOO(int);\n"
         "    virtual bool PREINSERT(int& code);\n"
+        "    virtual void quiet();\n"
         "    std::function<void(int)> m_handler;\n"
         "    Measure m_measure;\n"
+        "    Notes* m_notes = nullptr;\n"
         "};\n"
+        "class Notes { public: virtual ~Notes() = default; virtual void noted(int) = 0; };\n"
         "using Measure = std::function<int(const QString&)>;\n"));
-    fake.files[QStringLiteral("chrome/Fake.cpp")] = code(QStringLiteral(
-        "void X::ONFOO(int) {}\n"
+    fake.files[QStringLiteral("chrome/Fake.cpp")] = testsupport::withoutComments(QStringLiteral(
+        "void X::FOO(int) {}\n"
         "X::X(std::function<void(int)> h) : m_handler(std::move(h)) {}\n"
-        "void X::run() {\n"
-        "    ONFOO(1);\n"
+        "void X::run(const std::function<void()>& done) {\n"
+        "    FOO(1); quiet();\n"
         "    emit changed();\n"
         "    m_handler(2);\n"
         "    const int w = m_measure(text);\n"
         "    m_sink->archiveProgress(3, abort);\n"
-        "    // ONFOO(4); emit changed(); in a comment\n"
+        "    // FOO(4); emit changed(); in a comment\n"
         "    if (!CallOut(this).survives([&] {\n"
-        "            emit changed();\n"
-        "            PREINSERT(code);\n"
+        "            Q_EMIT changed();\n"
+        "            this->PREINSERT(code);\n"
         "        }))\n"
         "        return;\n"
-        "}\n"));
+        "    m_notes->noted(1); done();\n"
+        "    std::function<void()> later = [] {};\n"
+        "    later();\n"
+        "}\n"
+        "void unrelated() { FOO(5); }\n"));
+    fake.program[QStringLiteral("procedures/Y.h")] = testsupport::withoutComments(QStringLiteral(
+        "class Y : public ns::X { void FOO(int) override; bool PREINSERT(int&) override; };\n"
+        "class Z final : public Notes { void noted(int) override {} };\n"));
     QStringList found;
     for (const Site& s : findSites(fake))
         found << QStringLiteral("%1 %2%3").arg(s.line).arg(s.call, s.guarded ? QStringLiteral(" guarded") : QString());
     EXPECT_EQ(found.join(QStringLiteral(", ")).toStdString(),
-              "4 ONFOO, 5 changed, 6 m_handler, 7 m_measure, 8 m_sink->archiveProgress, 11 changed guarded, "
-              "12 PREINSERT guarded");
+              "4 FOO, 5 changed, 6 m_handler, 7 m_measure, 8 m_sink->archiveProgress, 11 changed guarded, "
+              "12 PREINSERT guarded, 15 done, 15 m_notes->noted, 17 later");
 }
 
 TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
@@ -313,7 +646,8 @@ TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const std::vector<Site> sites = findSites(sources);
-    // The patterns still find what they are for: a guarded site and a site of each kind.
+    // The patterns still find what they are for: a guarded site and a site of each kind (EX: the
+    // task panel's EXECUTEACTION, a hook found by the program's override).
     ASSERT_GT(sites.size(), 40u);
     std::set<QString> kinds;
     for (const Site& s : sites) {
@@ -321,7 +655,7 @@ TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
             kinds.insert(QStringLiteral("guarded"));
         kinds.insert(s.call.contains(QLatin1String("->")) ? QStringLiteral("sink") : s.call.left(2));
     }
-    for (const char* kind : {"guarded", "sink", "ON", "m_", "g_"})
+    for (const char* kind : {"guarded", "sink", "EX", "m_", "g_"})
         EXPECT_TRUE(kinds.count(QString::fromUtf8(kind))) << "no site of the kind " << kind << " found";
 
     std::set<std::pair<QString, QString>> used;
@@ -343,7 +677,7 @@ TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
     QString doc = readAll(docPath);
     const qsizetype start = doc.indexOf(DocStart), end = doc.indexOf(DocEnd);
     ASSERT_TRUE(start >= 0 && end > start) << "docs/architecture.md has no call-out site table";
-    const QString table = QStringLiteral("\n| File | Call-out | Made through |\n|---|---|---|\n") + docRows(sites).join(u'\n') + u'\n';
+    const QString table = QStringLiteral("\n| File | Call-out | Sites | Made through |\n|---|---|---|---|\n") + docRows(sites).join(u'\n') + u'\n';
     const QString inDoc = doc.mid(start + DocStart.size(), end - start - DocStart.size());
     if (inDoc != table && qEnvironmentVariableIsSet("VELMORA_WRITE_CALLOUT_TABLE")) {
         doc.replace(start + DocStart.size(), end - start - DocStart.size(), table);

@@ -12,6 +12,7 @@
 #include <QStringListModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QPointer>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "chrome/Toolbar.h"
 #include "chrome/TooltipControl.h"
 #include "chrome/WindowExtender.h"
+#include "chrome/WndProc.h"
 #include "controls/TrayIcon.h"
 #include "runtime/BrowseLocatorView.h"
 #include "tests/chrome/ToolbarWindow.h"
@@ -947,6 +949,81 @@ void locator(Goes goes, bool ownSearch)
     delete window.data();
 }
 
+// ---- a window-subclass watcher ------------------------------------------------------------------
+
+// Deletes on a press (a click, or Space with the keyboard) and then lets the base see the event,
+// as a program's watcher does.
+struct DeletingWatcher : CFCWNDPROC {
+    std::function<void()> act;
+    bool CALLBACKPROC(QObject* window, QEvent* event) override
+    {
+        if (act && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+            std::exchange(act, nullptr)();
+        return CFCWNDPROC::CALLBACKPROC(window, event);
+    }
+};
+
+// A watcher on a button whose CALLBACKPROC deletes the button, the window or itself on a press
+// that comes through the window system: what is left takes its clicks.
+void subclassWatcher(Goes goes, bool key)
+{
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("Spremi"), window);
+    auto* other = new QPushButton(QStringLiteral("Odustani"), window);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(button);
+    layout->addWidget(other);
+    QPointer<DeletingWatcher> watcher = new DeletingWatcher;
+    ASSERT_TRUE(watcher->SETCALLBACK(button, 7));
+    int ran = 0, clicks = 0, otherClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    watcher->act = [&] {
+        ++ran;
+        switch (goes) {
+        case Goes::Object: delete button.data(); break;
+        case Goes::Window: delete window.data(); break;
+        case Goes::Manager: delete watcher.data(); break;
+        case Goes::Sibling: break;
+        case Goes::Nothing: break;
+        }
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWindow* const handle = window->windowHandle();
+    const QPoint at = button->mapTo(window, button->rect().center());
+    if (key) {
+        button->setFocus();
+        WAIT_TRUE(button->hasFocus());
+        QTest::keyPress(handle, Qt::Key_Space);
+        if (window)
+            QTest::keyRelease(handle, Qt::Key_Space);
+    } else {
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        if (window) {
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        } else { // the button comes up elsewhere, so the next press is one of its own
+            QWidget elsewhere;
+            elsewhere.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+            QTest::mouseRelease(elsewhere.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+    }
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(button), goes == Goes::Manager);
+    EXPECT_EQ(bool(watcher), goes != Goes::Manager);
+    // A watcher that went leaves the button its own press; a button that went took it along.
+    EXPECT_EQ(clicks, goes == Goes::Manager ? 1 : 0);
+    if (window) {
+        QTest::mouseClick(handle, Qt::LeftButton, {}, other->mapTo(window, other->rect().center()));
+        WAIT_EQ(otherClicks, 1);
+    }
+    delete watcher.data();
+    delete window.data();
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -996,6 +1073,10 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"splitter bar: AFTERRESIZE, the bar dragged", {Goes::Object, Goes::Manager, Goes::Window}, splitterDrag},
         {"tooltip control: needText", {Goes::Nothing, Goes::Object, Goes::Window}, tooltipAnswer},
         {"window extender: PROCESSSHUTDOWN at the session's end", {Goes::Object, Goes::Window}, sessionEnd},
+        {"window subclass: CALLBACKPROC on a click", {Goes::Object, Goes::Window, Goes::Manager},
+         [](Goes g) { subclassWatcher(g, false); }},
+        {"window subclass: CALLBACKPROC on a key", {Goes::Object, Goes::Window, Goes::Manager},
+         [](Goes g) { subclassWatcher(g, true); }},
     };
     // VELMORA_CALLOUT_SITE runs only the rows whose name holds it (to follow one under a debugger).
     const QString only = qEnvironmentVariable("VELMORA_CALLOUT_SITE");

@@ -865,3 +865,46 @@ TEST(ToolbarWidget, FieldsAndHostedControlsGetTheirFrames)
     w.below->setFocus();
     EXPECT_TRUE(waitFor([&] { return edge() == QColor(Qt::white); }));
 }
+
+// A timer of the program deleting the toolbar while its menu band's popup is open: the popup
+// closes with its toolbar, and the window's own menu bar, back in its place, runs its entries
+// from the keyboard.
+TEST(ToolbarWidget, AnOpenPopupClosesWithItsToolbar)
+{
+    testsupport::Watchdog watchdog(std::chrono::seconds(60), "a popup left open by its toolbar");
+    auto* main = new QMainWindow;
+    QPointer<QMainWindow> window = main;
+    QMenu* file = main->menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* entry = file->addAction(QStringLiteral("&Close"));
+    int ran = 0;
+    QObject::connect(entry, &QAction::triggered, [&] { ++ran; });
+    QPointer<VOROVEVEVCLASS> tb = addMenuBand(*main);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(100)->RAREA.width() > 0; }));
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tb && QApplication::activePopupWidget() == file)
+            delete tb.data();
+    });
+    timer.start();
+    const Rect r = tb->GETCONTROL(100)->RAREA;
+    const QPoint at(int(r.left + 5), int(r.top + 5));
+    QTest::mouseMove(tb, at);
+    QTest::mousePress(tb, Qt::LeftButton, {}, at);
+    if (tb)
+        QTest::mouseRelease(tb, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitFor([&] { return !tb; }));
+    timer.stop();
+    EXPECT_TRUE(waitFor([&] { return !QApplication::activePopupWidget(); })) << "the popup stays open without its toolbar";
+    EXPECT_EQ(ran, 0);
+
+    ASSERT_TRUE(main->menuBar()->isVisible());
+    main->menuBar()->setActiveAction(file->menuAction());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == file; }));
+    QTest::keyClick(file, Qt::Key_Down);
+    QTest::keyClick(file, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return ran == 1; }));
+    delete window.data();
+}

@@ -15,8 +15,11 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -535,4 +538,74 @@ TEST(Hyperlinks, TheMailLinkEncodingIsWrittenUnderTheDebugSwitch)
         EXPECT_EQ(lines[0], "Tornavellic: b4 MakeEmailURLSafe self.URLToRun:\r\nana@velmora.hr?subject=Dva dana");
         EXPECT_EQ(lines[1], "Tornavellic: b4 MakeEmailURLSafe self.URLToRun:\r\nana@velmora.hr?subject=Dva%20dana");
     }
+}
+
+namespace {
+
+// The program's links whose GetURL or RunURL deletes the list (with its window) or the links.
+struct DeletingLinks : Tornavellic {
+    using Tornavellic::Tornavellic;
+    std::function<void()> inGetURL, inRunURL;
+    QString GetURL(QWidget* control, int column, int row) override
+    {
+        if (inGetURL)
+            std::exchange(inGetURL, nullptr)();
+        return QStringLiteral("www.velmora.hr");
+    }
+    void RunURL(QWidget*, int) override
+    {
+        if (inRunURL)
+            std::exchange(inRunURL, nullptr)();
+    }
+};
+
+} // namespace
+
+// A link hook deleting the list's window or the links while the mouse moves over the link or
+// releases on it: the event whose list went is taken, what is left takes its input and paints.
+TEST(Hyperlinks, AHookMayDeleteTheListOrTheLinks)
+{
+    enum class Hook { GetUrlOnMove, GetUrlOnRelease, RunUrl };
+    for (const Hook hook : {Hook::GetUrlOnMove, Hook::GetUrlOnRelease, Hook::RunUrl})
+        for (const bool list : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "hook " << int(hook) << (list ? " deleting the list" : " deleting the links"));
+            QPointer<QWidget> window = new QWidget;
+            auto* model = new QStandardItemModel(2, 5, window);
+            model->setItem(0, 3, new QStandardItem("www.velmora.hr"));
+            QPointer<QTableView> view = new QTableView(window);
+            view->setModel(model);
+            (new QVBoxLayout(window))->addWidget(view);
+            window->resize(600, 300);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QPointer<DeletingLinks> links = new DeletingLinks;
+            links->AddItem(view, "4", 0xFF0000, -2, 0xFF0000);
+            int ran = 0;
+            const auto act = [&] {
+                ++ran;
+                list ? delete window.data() : delete links.data();
+            };
+            QWindow* handle = window->windowHandle();
+            const QPoint at = view->viewport()->mapTo(window, view->visualRect(model->index(0, 3)).center());
+            QTest::mouseMove(handle, at - QPoint(0, 1));
+            if (hook == Hook::GetUrlOnMove)
+                links->inGetURL = act;
+            QTest::mouseMove(handle, at);
+            if (hook != Hook::GetUrlOnMove) {
+                QTest::mousePress(handle, Qt::LeftButton, {}, at);
+                (hook == Hook::RunUrl ? links->inRunURL : links->inGetURL) = act;
+                QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+            }
+            ASSERT_EQ(ran, 1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(bool(window), !list);
+            EXPECT_EQ(bool(links), list);
+            if (window) { // the list paints without its links and takes its clicks
+                view->grab();
+                QTest::mouseClick(handle, Qt::LeftButton, {}, view->viewport()->mapTo(window, view->visualRect(model->index(1, 0)).center()));
+                EXPECT_EQ(view->currentIndex().row(), 1);
+            }
+            delete links.data();
+            delete window.data();
+        }
 }

@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+#include <memory>
 
 #include "protocols/ZipLibrary.h"
 
@@ -490,4 +494,107 @@ TEST(ZipKitClient, WhatTheComponentCannotDoIsAFailureNeverASilentSuccess)
     EXPECT_EQ(zip.GetDeflateOption(&value), S_OK);
     EXPECT_EQ(value, 9);
     EXPECT_EQ(zip.Count(nullptr), E_POINTER);
+}
+
+namespace {
+
+// A sink whose handlers run what the test gives them; what it is told goes to `heard`, which
+// outlives it.
+struct ActingSink : IZipKitEvents {
+    std::function<void()> onProgress, onOverwrite;
+    QStringList* heard = nullptr;
+    QString name;
+    void OnArchiveProgress(uint8_t p, int16_t&) override
+    {
+        *heard << QStringLiteral("%1 progress %2").arg(name).arg(p);
+        if (onProgress)
+            std::exchange(onProgress, nullptr)();
+    }
+    void OnConfirmOverwrite(QString& file, int16_t& confirm) override
+    {
+        *heard << QStringLiteral("%1 overwrite %2").arg(name, file);
+        confirm = 1;
+        if (onOverwrite)
+            std::exchange(onOverwrite, nullptr)();
+    }
+};
+
+} // namespace
+
+// A handler deleting its client while it saves or extracts: the work stops there, nothing of
+// it is left half written, and nothing freed is used. An overwrite question deleting another
+// sink: the sink that went is asked nothing more.
+TEST(ZipKitClient, AHandlerMayDeleteItsClientOrAnotherSink)
+{
+    testsupport::TempFolder t;
+    for (int i = 0; i < 8; ++i)
+        t.write(QStringLiteral("d/f%1.txt").arg(i), QByteArray(40000, char('a' + i)));
+    ZipKit::registerComponent();
+    const QString full = t.file("full.zip");
+    {
+        IZipKitClass zip;
+        ASSERT_EQ(zip.Init(), S_OK);
+        zip.SetFileName(full);
+        zip.SetAutoSave(0);
+        zip.ADD_COM(t.file("d"), {}, 0);
+        ASSERT_EQ(zip.Save(), S_OK);
+    }
+    enum class Step { Save, Overwrite };
+    for (const Step step : {Step::Save, Step::Overwrite})
+        for (const bool client : {true, false}) {
+            if (step == Step::Save && !client)
+                continue; // another sink deleted by progress: ZipKit.AProgressSinkMayRemoveAnotherOrItself
+            SCOPED_TRACE(testing::Message() << (step == Step::Save ? "save" : "overwrite question") << " deleting "
+                                            << (client ? "its client" : "another sink"));
+            libservices_test::freshMessages();
+            QStringList heard;
+            auto zip = std::make_unique<IZipKitClass>();
+            ASSERT_EQ(zip->Init(), S_OK);
+            ActingSink first;
+            auto second = std::make_unique<ActingSink>();
+            first.heard = second->heard = &heard;
+            first.name = QStringLiteral("first");
+            second->name = QStringLiteral("second");
+            ASSERT_EQ(first.Connect(zip->GetInterface()), S_OK);
+            ASSERT_EQ(second->Connect(zip->GetInterface()), S_OK);
+            const auto act = [&] { client ? zip.reset() : second.reset(); };
+            const QString target = t.file(client ? "out-client" : "out-sink");
+            if (step == Step::Save) {
+                first.onProgress = act;
+                zip->SetFileName(t.file("saved.zip"));
+                zip->SetAutoSave(0);
+                zip->ADD_COM(t.file("d"), {}, 0);
+                zip->Save();
+                EXPECT_FALSE(QFileInfo::exists(t.file("saved.zip"))) << "a save whose client went is not finished";
+                EXPECT_TRUE(QDir(t.path()).entryList({"saved.zip*"}, QDir::Files | QDir::Hidden).isEmpty());
+            } else {
+                for (int i = 0; i < 8; ++i)
+                    t.write(QStringLiteral("%1/d/f%2.txt").arg(target.section('/', -1)).arg(i), "kept");
+                first.onOverwrite = act;
+                zip->SetFileName(full);
+                const HRESULT hr = zip->Extract("*.*", target);
+                if (!client) {
+                    EXPECT_EQ(hr, S_OK);
+                    EXPECT_EQ(t.read(target.section('/', -1) + "/d/f7.txt"), QByteArray(40000, 'h'));
+                } else {
+                    EXPECT_EQ(t.read(target.section('/', -1) + "/d/f0.txt"), QByteArray("kept"))
+                        << "an answer given as the client went replaces nothing";
+                }
+            }
+            EXPECT_EQ(bool(zip), !client);
+            // The sink deleted is told nothing after; the one left is told no more once its
+            // client went.
+            const qsizetype at = heard.indexOf(QRegularExpression(step == Step::Save ? "first progress.*" : "first overwrite.*"));
+            ASSERT_GE(at, 0) << heard.join(", ").toStdString();
+            for (qsizetype i = at + 1; i < heard.size(); ++i) {
+                EXPECT_FALSE(heard[i].startsWith("second")) << heard[i].toStdString();
+                if (client) {
+                    EXPECT_FALSE(heard[i].startsWith("first")) << heard[i].toStdString();
+                }
+            }
+            if (zip) {
+                EXPECT_EQ(first.Disconnect(zip->GetInterface()), S_OK);
+            }
+            EXPECT_EQ(first.CREF, 1) << "the component let go of the sink";
+        }
 }
