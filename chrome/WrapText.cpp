@@ -1,5 +1,7 @@
 #include "chrome/WrapText.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace MH {
@@ -15,6 +17,14 @@ QStringList wrapLines(const QString& text, const std::vector<int>& widths, const
     qsizetype p = 0;
     while (p < n && text[p] == blank)
         ++p;
+    // A line ends between characters as the reader sees them, never inside one: an emoji's
+    // surrogate pair, a letter with its combining marks, a flag, a joined emoji sequence.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    const auto characterEnd = [&](qsizetype at) {
+        characters.setPosition(at);
+        const qsizetype to = characters.toNextBoundary();
+        return to < 0 || to > n ? n : to;
+    };
     QStringList lines;
     for (const int width : widths) {
         if (p >= n) {
@@ -24,7 +34,8 @@ QStringList wrapLines(const QString& text, const std::vector<int>& widths, const
         qsizetype end = n;      // the line is text[p, end)
         qsizetype next = n;     // where the next line starts
         qsizetype breakAt = -1; // end of the last word that fitted
-        for (qsizetype d = p; d < n; ++d) {
+        const qsizetype first = characterEnd(p);
+        for (qsizetype d = p, after = first; d < n; d = after, after = characterEnd(d)) {
             const QChar c = text[d];
             // A carriage return, a line feed or the pair ends the line; a pair is one break.
             if (c == cr || c == lf) {
@@ -33,17 +44,17 @@ QStringList wrapLines(const QString& text, const std::vector<int>& widths, const
                 break;
             }
             if (c != blank) {
-                if (measure(QStringView(text).mid(p, d - p + 1)) > width) {
+                if (measure(QStringView(text).mid(p, after - p)) > width) {
                     if (breakAt > p) {
                         end = breakAt;
                         next = breakAt;
                         while (next < n && text[next] == blank)
                             ++next;
                     } else {
-                        end = std::max(d, p + 1);
+                        end = std::max(d, first);
                         next = end;
                         // A column narrower than a letter: the blank after it is no line.
-                        while (end == p + 1 && next < n && text[next] == blank)
+                        while (end == first && next < n && text[next] == blank)
                             ++next;
                     }
                     break;

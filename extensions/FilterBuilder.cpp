@@ -675,6 +675,7 @@ void CFILTERLIST::RESET()
 {
     CFILTERBASE::RESET();
     CURRENTQUERY.clear();
+    m_freshName = false;
 }
 
 int CFILTERLIST::insertCondition()
@@ -797,12 +798,15 @@ QString CFILTERLIST::querySection(const QString& name) const
 
 CFILTERLIST::Numbered CFILTERLIST::numbered(const QString& section) const
 {
+    return m_ini ? numbered(m_ini->entries(section)) : Numbered{};
+}
+
+CFILTERLIST::Numbered CFILTERLIST::numbered(const std::vector<std::pair<QString, QString>>& entries)
+{
     Numbered out;
-    if (!m_ini)
-        return out;
     static const QRegularExpression entry(QStringLiteral("^ENTRY_([1-9]\\d{0,17})$"),
                                           QRegularExpression::CaseInsensitiveOption);
-    for (const auto& [key, value] : m_ini->entries(section)) {
+    for (const auto& [key, value] : entries) {
         if (key.compare(QLatin1String("ENTRIES"), Qt::CaseInsensitive) == 0) {
             static const QRegularExpression lead(QStringLiteral("^\\s*\\+?(\\d{1,18})"));
             const auto m = lead.match(value);
@@ -825,16 +829,35 @@ QStringList CFILTERLIST::queryNames() const
     return names;
 }
 
-QString CFILTERLIST::refuseName(const QString& name) const
+bool CFILTERLIST::isListSection(const QString& name) const
 {
-    const QString n = clip(name);
-    if (n.trimmed().isEmpty())
+    return querySection(name).compare(listSection(), Qt::CaseInsensitive) == 0;
+}
+
+// A name is its section's name in the file, and a value in the list that reads back trimmed
+// and without enclosing quotes: what would read back as another name, or name another
+// section, is refused. Sections match whatever their case, so "queries" is the list's too;
+// and another procedure's list is a section ending the same way.
+QString CFILTERLIST::nameFault(const QString& n)
+{
+    if (n.isEmpty())
         return QStringLiteral("The query needs a name.");
     if (n.size() > 50)
         return QStringLiteral("A query name has at most 50 characters.");
-    static const QRegularExpression bad(QStringLiteral("[\\[\\]=;\\r\\n\\t]"));
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]=;\"\\p{Cc}\\x{2028}\\x{2029}]"));
     if (bad.match(n).hasMatch())
-        return QStringLiteral("A query name cannot contain [ ] = ; or line breaks.");
+        return QStringLiteral("A query name cannot contain [ ] = ; \" or line breaks.");
+    if (n.compare(QLatin1String("QUERIES"), Qt::CaseInsensitive) == 0 ||
+        n.endsWith(QLatin1String("_QUERIES"), Qt::CaseInsensitive))
+        return QStringLiteral("A query name cannot end in \"queries\": the list of saved queries is kept under it.");
+    return {};
+}
+
+QString CFILTERLIST::refuseName(const QString& name) const
+{
+    const QString n = name.trimmed();
+    if (const QString fault = nameFault(n); !fault.isEmpty())
+        return fault;
     for (const QString& existing : queryNames())
         if (existing.compare(n, Qt::CaseInsensitive) == 0)
             return QStringLiteral("This Query name already exists!");
@@ -847,7 +870,8 @@ QString CFILTERLIST::ASKQUERYNAME()
     if (!m_windows || !m_windows->nameWindow(name, [this](const QString& n) { return refuseName(n); }) ||
         !refuseName(name).isEmpty())
         name.clear();
-    CURRENTQUERY = clip(name);
+    CURRENTQUERY = name.trimmed();
+    m_freshName = !CURRENTQUERY.isEmpty();
     return CURRENTQUERY;
 }
 
@@ -899,27 +923,54 @@ void CFILTERLIST::SAVE()
         return;
     if (CURRENTQUERY.isEmpty() && ASKQUERYNAME().isEmpty())
         return;
-    // One write: a save that fails (a full disk) leaves the query and the list as they were.
-    const QString q = querySection(CURRENTQUERY);
-    const Numbered existing = numbered(q);
-    std::vector<vrt::IniFile::Entry> rows;
-    if (existing.declared <= 0) {
-        // A new slot after the slots really there, whatever count the list declares.
-        const Numbered list = numbered(listSection());
-        const long long c = (list.rows.empty() ? 0 : list.rows.rbegin()->first) + 1;
-        rows.push_back({listSection(), QStringLiteral("ENTRY_%1").arg(c), CURRENTQUERY});
-        rows.push_back({listSection(), QStringLiteral("ENTRIES"), QString::number(c)});
-    }
-    for (size_t i = 0; i < FILTERQ.size(); ++i)
-        rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i + 1), packRow(FILTERQ[i])});
-    for (const auto& [i, row] : existing.rows)
-        if (i > static_cast<long long>(FILTERQ.size()))
-            rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
-    rows.push_back({q, QStringLiteral("ENTRIES"), QString::number(FILTERQ.size())});
-    const bool ok = m_ini->put(rows);
+    // A new name not kept is asked again at the next save.
+    if (!store() && m_freshName)
+        CURRENTQUERY.clear();
+}
+
+bool CFILTERLIST::store()
+{
+    using Entry = vrt::IniFile::Entry;
+    const QString name = CURRENTQUERY, list = listSection(), q = querySection(name);
+    QString why;
+    // Decided from the file as it is under the write's lock, in the same write: a query saved
+    // meanwhile by another window keeps its slot in the list and its section. A name is kept
+    // apart from every section the file holds for something else.
+    const bool ok = m_ini->update([&](const vrt::IniFile::Reading& file) -> std::optional<std::vector<Entry>> {
+        why = nameFault(name);
+        const Numbered listed = numbered(file.entries(list));
+        const bool known = std::any_of(listed.rows.begin(), listed.rows.end(), [&](const auto& row) {
+            return row.second.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        const auto held = file.entries(q);
+        if (why.isEmpty() && known && m_freshName)
+            why = QStringLiteral("This Query name already exists!");
+        if (why.isEmpty() && !known &&
+            std::any_of(held.begin(), held.end(), [](const auto& entry) { return !entry.second.isEmpty(); }))
+            why = QStringLiteral("The name \"%1\" is taken by another part of the query file.").arg(name);
+        if (!why.isEmpty())
+            return std::nullopt;
+        std::vector<Entry> rows;
+        if (!known) {
+            // A new slot after the slots really there, whatever count the list declares.
+            const long long c = (listed.rows.empty() ? 0 : listed.rows.rbegin()->first) + 1;
+            rows.push_back({list, QStringLiteral("ENTRY_%1").arg(c), name});
+            rows.push_back({list, QStringLiteral("ENTRIES"), QString::number(c)});
+        }
+        for (size_t i = 0; i < FILTERQ.size(); ++i)
+            rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i + 1), packRow(FILTERQ[i])});
+        for (const auto& [i, row] : numbered(held).rows)
+            if (i > static_cast<long long>(FILTERQ.size()))
+                rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
+        rows.push_back({q, QStringLiteral("ENTRIES"), QString::number(FILTERQ.size())});
+        return rows;
+    });
     if (!ok && m_windows)
-        m_windows->inform(m_ini->errorString(), QStringLiteral("Error!"));
+        m_windows->inform(why.isEmpty() ? m_ini->errorString() : why, QStringLiteral("Error!"));
+    if (ok)
+        m_freshName = false;
     SAVED = ok;
+    return ok;
 }
 
 void CFILTERLIST::SAVEAS()
@@ -927,10 +978,10 @@ void CFILTERLIST::SAVEAS()
     if (FILTERQ.empty())
         return;
     const QString kept = CURRENTQUERY;
-    if (!ASKQUERYNAME().isEmpty())
-        SAVE();
-    else
+    if (ASKQUERYNAME().isEmpty() || !store()) {
         CURRENTQUERY = kept;
+        m_freshName = false;
+    }
 }
 
 bool CFILTERLIST::deleteQuery(const QString& name)
@@ -940,19 +991,24 @@ bool CFILTERLIST::deleteQuery(const QString& name)
     if (m_windows && !m_windows->confirm(QStringLiteral("Ok to delete this query?"), QStringLiteral("Please confirm!")))
         return false;
     // One write, as a save: a delete the disk has no room for leaves the query listed and whole.
-    std::vector<vrt::IniFile::Entry> rows;
-    for (const auto& [slot, listed] : numbered(listSection()).rows)
-        if (listed == name)
-            rows.push_back({listSection(), QStringLiteral("ENTRY_%1").arg(slot), QString()});
-    const QString q = querySection(name);
-    for (const auto& [i, row] : numbered(q).rows)
-        rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
-    rows.push_back({q, QStringLiteral("ENTRIES"), QString()});
-    if (m_ini->put(rows))
-        return true;
-    if (m_windows)
+    // A name that reads as the list itself (a file written before such names were refused)
+    // leaves the list, never the list's rows.
+    const QString list = listSection(), q = querySection(name);
+    const bool ok = m_ini->update([&](const vrt::IniFile::Reading& file) {
+        std::vector<vrt::IniFile::Entry> rows;
+        for (const auto& [slot, listed] : numbered(file.entries(list)).rows)
+            if (listed == name)
+                rows.push_back({list, QStringLiteral("ENTRY_%1").arg(slot), QString()});
+        if (!isListSection(name)) {
+            for (const auto& [i, row] : numbered(file.entries(q)).rows)
+                rows.push_back({q, QStringLiteral("ENTRY_%1").arg(i), QString()});
+            rows.push_back({q, QStringLiteral("ENTRIES"), QString()});
+        }
+        return std::optional(rows);
+    });
+    if (!ok && m_windows)
         m_windows->inform(m_ini->errorString(), QStringLiteral("Error!"));
-    return false;
+    return ok;
 }
 
 int CFILTERLIST::LOAD()
@@ -963,6 +1019,14 @@ int CFILTERLIST::LOAD()
     const QString chosen = m_windows->listWindow(names, [this](const QString& name) { return deleteQuery(name); });
     if (chosen.isEmpty())
         return 0;
+    if (isListSection(chosen)) {
+        if (m_windows)
+            m_windows->inform(QStringLiteral("The query \"%1\" cannot be read: its name is the list's own. Delete it and "
+                                             "save its conditions under another name.")
+                                  .arg(chosen),
+                              QStringLiteral("Error!"));
+        return 0;
+    }
     FILTERQ.clear();
     const Numbered q = numbered(querySection(chosen));
     QStringList unread;
@@ -980,6 +1044,7 @@ int CFILTERLIST::LOAD()
     if (next <= q.declared)
         unread << (q.declared == next ? QString::number(next) : QStringLiteral("%1-%2").arg(next).arg(q.declared));
     CURRENTQUERY = chosen;
+    m_freshName = false;
     // A query read only in part is not the query saved: the list says it is changed.
     SAVED = unread.isEmpty();
     if (!unread.isEmpty() && m_windows)

@@ -180,11 +180,19 @@ private:
         std::map<long long, QString> rows;
     };
     Numbered numbered(const QString& section) const;
+    static Numbered numbered(const std::vector<std::pair<QString, QString>>& entries);
+    // Why a trimmed name cannot name a query in the file, whatever the file holds.
+    static QString nameFault(const QString& name);
+    // Whether the name's section is the list's (a name saved before such names were refused).
+    bool isListSection(const QString& name) const;
+    // Writes FILTERQ as CURRENTQUERY, telling why not.
+    bool store();
     static QString packRow(const FilterCondition& c);
     static bool unpackRow(const QString& row, FilterCondition& c);
     void endWithDone();
     std::unique_ptr<vrt::IniFile> m_ini;
     FilterListWindows* m_windows = nullptr;
+    bool m_freshName = false; // CURRENTQUERY was just asked for: a listed one is someone else's
 };
 
 } // namespace ext

@@ -4,6 +4,7 @@
 
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
+#include "runtime/Text.h"
 #include "runtime/WindowManager.h"
 #include "runtime/CallOut.h"
 
@@ -592,7 +593,11 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
             return refuse(refusal);
         if (data.size() > rtf::kMaxTextChars)
             return refuse(QStringLiteral("it holds more than %1 characters").arg(rtf::kMaxTextChars));
-        m_edit->setPlainText(QString::fromUtf8(data)); // not RTF: the text as it is
+        // Not RTF: plain text, in the encoding it was written in; anything else is refused.
+        const auto text = vrt::decodeTextFile(data);
+        if (!text)
+            return refuse(tr("it is not a text file"));
+        m_edit->setPlainText(*text);
     }
     FILENAME = QFileInfo(name).absoluteFilePath();
     m_readAs = readAs;

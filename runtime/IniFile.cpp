@@ -221,12 +221,16 @@ QStringList IniFile::keys(const QString& section) const
 
 std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section) const
 {
+    return Reading(readLines(m_path).lines).entries(section);
+}
+
+std::vector<std::pair<QString, QString>> IniFile::Reading::entries(const QString& section) const
+{
     std::vector<std::pair<QString, QString>> out;
-    const Lines l = readLines(m_path);
-    auto [b, e] = findSection(l.lines, section);
+    auto [b, e] = findSection(m_lines, section);
     for (int i = b < 0 ? e : b; i < e; ++i) {
         QString k, v;
-        if (splitKeyLine(l.lines[i], &k, &v))
+        if (splitKeyLine(m_lines[i], &k, &v))
             out.emplace_back(k, v);
     }
     return out;
@@ -404,29 +408,48 @@ bool IniFile::put(const QString& section, const std::vector<std::pair<QString, Q
     return put(all);
 }
 
+QString IniFile::refusal(const std::vector<Entry>& entries) const
+{
+    for (const Entry& e : entries)
+        if (const QString why = unwritable(e.section, e.key, e.value); !why.isEmpty())
+            return QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, e.section, e.key, why);
+    return {};
+}
+
 bool IniFile::put(const std::vector<Entry>& entries)
 {
-    m_error.clear();
-    for (const Entry& e : entries)
-        if (const QString why = unwritable(e.section, e.key, e.value); !why.isEmpty()) {
-            m_error = QStringLiteral("Not written to %1: [%2] %3 holds %4").arg(m_path, e.section, e.key, why);
-            return false;
-        }
+    m_error = refusal(entries);
+    if (!m_error.isEmpty())
+        return false;
     const auto allHeld = [&](const Lines& l) {
         return std::all_of(entries.begin(), entries.end(),
                            [&](const Entry& e) { return holds(l, e.section, e.key, e.value); });
     };
-    const mode_t mode = writeMode(m_path, m_access);
+    writeMode(m_path, m_access);
     // A value written again as it stands costs no lock and no sync (a start writes several).
     bool readable = true;
     if (allHeld(readLines(m_path, &readable)) && readable)
         return true;
-    return rewrite(m_path, mode, &m_error, [&](Lines& l) {
+    return update([&](const Reading&) { return std::optional(entries); });
+}
+
+bool IniFile::update(const std::function<std::optional<std::vector<Entry>>(const Reading&)>& plan)
+{
+    m_error.clear();
+    bool refused = false;
+    const bool written = rewrite(m_path, writeMode(m_path, m_access), &m_error, [&](Lines& l) {
+        const auto entries = plan(Reading(l.lines));
+        if (entries)
+            m_error = refusal(*entries);
+        refused = !entries || !m_error.isEmpty();
+        if (refused)
+            return false;
         bool changed = false;
-        for (const Entry& e : entries)
+        for (const Entry& e : *entries)
             changed = setLine(l, e.section, e.key, e.value) || changed;
         return changed;
     });
+    return written && !refused;
 }
 
 void IniFile::clearDeadLock(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,6 +40,20 @@ public:
         QString section, key, value;
     };
     bool put(const std::vector<Entry>& entries);
+    // The file as one writer sees it under its lock.
+    class Reading {
+    public:
+        explicit Reading(const QStringList& lines) : m_lines(lines) {}
+        std::vector<std::pair<QString, QString>> entries(const QString& section) const;
+
+    private:
+        const QStringList& m_lines;
+    };
+    // Keys written from what the file holds at the moment of writing: `plan` reads the file
+    // under the write's lock and gives the keys to write, or nothing to write none (false, its
+    // reason the plan's own). A check that decides what to write and the write are one step,
+    // whoever else writes the file meanwhile.
+    bool update(const std::function<std::optional<std::vector<Entry>>(const Reading&)>& plan);
     bool remove(const QString& section, const QString& key);
 
     QStringList sections() const;
@@ -53,6 +68,8 @@ public:
     static void clearDeadLock(const QString& path);
 
 private:
+    // Why the entries cannot be written as they would read back; empty when they can.
+    QString refusal(const std::vector<Entry>& entries) const;
     QString m_path;
     Access m_access;
     mutable QString m_error;

@@ -101,6 +101,29 @@ QString decodeTextLine(const QByteArray& bytes)
     return text;
 }
 
+std::optional<QString> decodeTextFile(const QByteArray& bytes)
+{
+    QString text;
+    const auto marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder wide(*marked, QStringDecoder::Flag::Stateless);
+        text = wide.decode(bytes);
+        if (wide.hasError())
+            return std::nullopt;
+    } else {
+        text = decodeTextLine(bytes);
+    }
+    // Tabs, line and page breaks, DOS's end-of-file mark and a terminal's escapes are text.
+    const auto binary = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\v' && u != u'\f' && u != u'\r' && u != 0x1A &&
+               u != 0x1B;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), binary))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QByteArray> encodeCp1250(const QString& text)
 {
     QStringEncoder cp1250("windows-1250", QStringEncoder::Flag::Stateless);

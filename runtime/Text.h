@@ -19,6 +19,9 @@ QString clipTrailing(const QString& text);
 // A line of a text file that may be UTF-8 or, as older tools wrote, the Central European
 // code page: UTF-8 where the bytes are valid UTF-8, Windows-1250 otherwise.
 QString decodeTextLine(const QByteArray& bytes);
+// A whole text file read the same way (a UTF-16 or UTF-32 file by its byte-order mark), or
+// nothing when the bytes hold control codes that no text holds: a picture, a program.
+std::optional<QString> decodeTextFile(const QByteArray& bytes);
 // Whether the bytes are valid UTF-8 (plain ASCII is).
 bool isUtf8(const QByteArray& bytes);
 // The text in Windows-1250 when every character has a place there, else nothing.

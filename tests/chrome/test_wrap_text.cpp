@@ -40,6 +40,13 @@ TEST(WrapText, CutsLinesToTheColumns)
         // A column narrower than a letter still shows a letter a row, not nothing.
         {"a column narrower than a letter", "abc", {5, 5, 5, 5}, {"a", "b", "c", ""}},
         {"a zero width column", "ab cd", {0, 0, 0}, {"a", "b", "c"}},
+        // Characters of more than one code unit (ten pixels each unit) are never cut.
+        {"an emoji wider than the column", "😀😀", {5, 5, 5}, {"😀", "😀", ""}},
+        {"emoji fill a column as letters do", "😀😀 ab😀cd", {30, 30, 30, 30}, {"😀", "😀", "ab", "😀c"}},
+        {"a letter with its combining mark", "c\u030Cc\u030C", {5, 5}, {"c\u030C", "c\u030C"}},
+        {"a flag", "🇭🇷🇭🇷", {10, 10, 10}, {"🇭🇷", "🇭🇷", ""}},
+        {"a joined emoji sequence", "👩‍👩‍👧x", {10, 10}, {"👩‍👩‍👧", "x"}},
+        {"an emoji with its skin tone", "👍🏽👍🏽", {30, 30}, {"👍🏽", "👍🏽"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MH::wrapLines(c.text, c.widths, tenEach), c.lines) << c.name;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using ext::CFILTERLIST;
 using ext::FilterCondition;
@@ -276,7 +277,7 @@ TEST(FilterBuilder, QueriesInAnIniFile)
 
     names = {"Zagreb", "a]b", "Split"};
     f.SAVEAS();
-    EXPECT_EQ(refusals, QStringList({"This Query name already exists!", "A query name cannot contain [ ] = ; or line breaks."}));
+    EXPECT_EQ(refusals, QStringList({"This Query name already exists!", "A query name cannot contain [ ] = ; \" or line breaks."}));
     EXPECT_EQ(f.CURRENTQUERY, "Split");
     EXPECT_EQ(ini.get("Velmora_Contacts_QUERIES", "ENTRIES"), "2");
 
@@ -337,6 +338,193 @@ TEST(FilterBuilder, QueriesInAnIniFile)
     EXPECT_EQ(ini.get("Velmora_Contacts_QUERIES", "ENTRY_3"), "Osijek");
     EXPECT_EQ(ini.get("Velmora_Contacts_QUERIES", "ENTRIES"), "3");
     EXPECT_EQ(f.queryNames(), QStringList({"Osijek"}));
+}
+
+// A query file holding four queries of this procedure and one of another whose section reads
+// like one of this procedure's; whatever name a save is given, each of them stays listed with
+// its conditions. A name is refused with its reason, or saved apart from all of them.
+struct QueryFile {
+    testsupport::TempFolder folder;
+    std::unique_ptr<CFILTERLIST> filter = builder(false), other = builder(false);
+    ScriptedWindows windows;
+    QStringList told;
+    QString offered; // the name the name window gives
+    QStringList kept = {"Zagreb", "Split", "Čakovec", "Osijek"};
+
+    QueryFile()
+    {
+        for (CFILTERLIST* f : {filter.get(), other.get()}) {
+            f->APPNAME = "Velmora";
+            f->INITINI(folder.file("queries.ini"));
+            f->setWindows(&windows);
+        }
+        filter->PROCNAME = "Contacts";
+        other->PROCNAME = "Contacts_Old";
+        windows.told = [this](const QString& text, const QString&) { told << text; };
+        windows.name = [this](QString& name, const std::function<QString(const QString&)>& refuse) {
+            name = offered;
+            const QString why = refuse(name);
+            if (!why.isEmpty())
+                told << why;
+            return why.isEmpty();
+        };
+        for (const QString& name : kept)
+            save(*filter, name);
+        save(*other, "Z");
+    }
+    // A new query whose one condition names the query.
+    void save(CFILTERLIST& f, const QString& name)
+    {
+        f.RESET();
+        f.FILTERQ = {{"Name", "Equal", name.trimmed(), "DONE"}};
+        offered = name;
+        f.SAVE();
+    }
+    // The conditions the query holds, as a load reads them.
+    std::vector<FilterCondition> load(CFILTERLIST& f, const QString& name)
+    {
+        windows.list = [&](QStringList&, const std::function<bool(const QString&)>&) { return name; };
+        f.RESET();
+        f.LOAD();
+        windows.list = nullptr;
+        return f.FILTERQ;
+    }
+    void expectAllKept()
+    {
+        for (const QString& name : kept) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(filter->queryNames().contains(name));
+            EXPECT_EQ(load(*filter, name), std::vector<FilterCondition>({{"Name", "Equal", name, "DONE"}}));
+        }
+        EXPECT_EQ(other->queryNames(), QStringList{"Z"});
+        EXPECT_EQ(load(*other, "Z"), std::vector<FilterCondition>({{"Name", "Equal", "Z", "DONE"}}));
+    }
+};
+
+TEST(FilterBuilder, NoNameASaveIsGivenLosesAnotherQuery)
+{
+    const QString section = "A query name cannot end in \"queries\": the list of saved queries is kept under it.";
+    const QString characters = "A query name cannot contain [ ] = ; \" or line breaks.";
+    const struct {
+        QString name;
+        QString refused; // "" when saved
+        QString savedAs;
+    } cases[] = {
+        {"Queries", section, {}},
+        {"queries", section, {}},
+        {"QUERIES", section, {}},
+        {"  Queries  ", section, {}},
+        {"Kupci_queries", section, {}},
+        {"zagreb", "This Query name already exists!", {}},
+        {"ČAKOVEC", "This Query name already exists!", {}},
+        {"čAKOVEC", "This Query name already exists!", {}},
+        {"Old_Z", "The name \"Old_Z\" is taken by another part of the query file.", {}},
+        {"", "The query needs a name.", {}},
+        {"   ", "The query needs a name.", {}},
+        {"a]b", characters, {}},
+        {"[a", characters, {}},
+        {"a=b", characters, {}},
+        {"a;b", characters, {}},
+        {"\"Rijeka\"", characters, {}},
+        {"a\nb", characters, {}},
+        {"a\rb", characters, {}},
+        {"a\tb", characters, {}},
+        {QString::fromUtf8("a\u2028b"), characters, {}},
+        {QString::fromUtf8("a\x01" "b"), characters, {}},
+        {QString(51, 'x'), "A query name has at most 50 characters.", {}},
+        {"  Pula  ", {}, "Pula"},
+        {QString::fromUtf8("Đakovo šuma ŽĆČ"), {}, QString::fromUtf8("Đakovo šuma ŽĆČ")},
+        {"Queries list", {}, "Queries list"},
+        {"a|b\\c", {}, "a|b\\c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QueryFile file;
+        file.save(*file.filter, c.name);
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(file.told.isEmpty()) << file.told.join('\n').toStdString();
+            file.kept << c.savedAs;
+        } else {
+            EXPECT_EQ(file.told, QStringList{c.refused});
+            EXPECT_FALSE(file.filter->SAVED);
+            EXPECT_TRUE(file.filter->CURRENTQUERY.isEmpty()) << "a refused name is asked again";
+        }
+        file.expectAllKept();
+        EXPECT_EQ(file.filter->queryNames(), file.kept);
+
+        // The same name given by a caller, bypassing the name window, is checked at the write
+        // (a listed name given so is that query's, saved over).
+        if (!c.refused.isEmpty() && !c.name.trimmed().isEmpty() && !c.refused.contains("already exists")) {
+            file.told.clear();
+            file.filter->RESET();
+            file.filter->FILTERQ = {{"Name", "Equal", "q", "DONE"}};
+            file.filter->CURRENTQUERY = c.name.trimmed();
+            file.filter->SAVE();
+            EXPECT_FALSE(file.filter->SAVED);
+            EXPECT_EQ(file.told.size(), 1);
+            file.expectAllKept();
+        }
+    }
+}
+
+// A file an earlier version wrote with a query named as the list: choosing it says why it
+// cannot be read, and deleting it takes it off the list and leaves every other query.
+TEST(FilterBuilder, AQueryNamedAsTheListIsReadAsNoneAndDeletedAlone)
+{
+    QueryFile file;
+    vrt::IniFile& ini = *file.filter->ini();
+    ASSERT_TRUE(ini.put({{"Velmora_Contacts_QUERIES", "ENTRY_5", "Queries"}, {"Velmora_Contacts_QUERIES", "ENTRIES", "5"}}));
+    file.told.clear();
+    file.filter->FILTERQ = {{"Name", "Equal", "mine", "DONE"}};
+    file.windows.list = [](QStringList&, const std::function<bool(const QString&)>&) { return QStringLiteral("Queries"); };
+    file.filter->LOAD();
+    EXPECT_EQ(file.told, QStringList{"The query \"Queries\" cannot be read: its name is the list's own. Delete it and "
+                                     "save its conditions under another name."});
+    EXPECT_EQ(file.filter->FILTERQ, std::vector<FilterCondition>({{"Name", "Equal", "mine", "DONE"}}));
+    EXPECT_TRUE(file.filter->deleteQuery("Queries"));
+    EXPECT_EQ(file.filter->queryNames(), file.kept);
+    file.expectAllKept();
+}
+
+// Two windows saving new queries into one file at once: every query keeps its own slot.
+TEST(FilterBuilder, QueriesSavedAtOnceAllStayListed)
+{
+    testsupport::TempFolder folder;
+    constexpr int perWindow = 8;
+    const auto window = [&](const QString& prefix) {
+        ScriptedWindows windows;
+        auto f = builder(false);
+        f->APPNAME = "Velmora";
+        f->PROCNAME = "Contacts";
+        f->INITINI(folder.file("queries.ini"));
+        int next = 0;
+        windows.name = [&](QString& name, const std::function<QString(const QString&)>&) {
+            name = prefix + QString::number(next++);
+            return true;
+        };
+        f->setWindows(&windows);
+        for (int i = 0; i < perWindow; ++i) {
+            f->RESET();
+            f->FILTERQ = {{"Name", "Equal", prefix, "DONE"}};
+            f->SAVE();
+            EXPECT_TRUE(f->SAVED);
+        }
+        f->setWindows(nullptr);
+    };
+    std::thread first(window, QStringLiteral("prvi ")), second(window, QStringLiteral("drugi "));
+    first.join();
+    second.join();
+    auto f = builder(false);
+    f->APPNAME = "Velmora";
+    f->PROCNAME = "Contacts";
+    f->INITINI(folder.file("queries.ini"));
+    QStringList names = f->queryNames();
+    names.sort();
+    QStringList expected;
+    for (int i = 0; i < perWindow; ++i)
+        expected << QStringLiteral("prvi %1").arg(i) << QStringLiteral("drugi %1").arg(i);
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
 
 TEST(FilterBuilder, PicturesWriteAndReadDatesAndTimes)

@@ -410,6 +410,48 @@ TEST(RtfEditor, NewAndOpenAskBeforeDroppingChangedText)
     }
 }
 
+// A plain text file opens as the letters it holds, whichever encoding wrote it (UTF-8, with or
+// without its mark, the Central European code page older tools wrote, UTF-16 by its mark),
+// and a save and a second open keep every Croatian letter in both cases.
+TEST(RtfEditor, PlainTextOpensInItsEncodingAndItsLettersSurviveASave)
+{
+    testsupport::installScriptedPresenter();
+    testsupport::TempFolder folder;
+    const QString letters = QString::fromUtf8("Čačak ćuk Ćiro đak Đuro šuma Šime žaba Žužić\nDžep DŽ lj Lj LJ nj Nj NJ");
+    const QString utf16 = QChar(QChar::ByteOrderMark) + letters;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", letters.toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + letters.toUtf8()},
+        {"Windows-1250", "\xC8" "a\xE8" "ak \xE6" "uk \xC6" "iro \xF0" "ak \xD0" "uro \x9A" "uma \x8A" "ime \x9E"
+                         "aba \x8E" "u\x9E" "i\xE6" "\r\nD\x9E" "ep D\x8E" " lj Lj LJ nj Nj NJ"},
+        {"UTF-16 with its mark", QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = folder.file(QStringLiteral("%1.txt").arg(c.what));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        testsupport::presenter().clear();
+        {
+            RtfEditorWindow window;
+            ASSERT_TRUE(window.rtf().LOAD(file)) << window.rtf().errorText.toStdString();
+            EXPECT_EQ(window.editor()->toPlainText(), letters);
+            window.editor()->textCursor().insertText(QString::fromUtf8("Ž"));
+            ASSERT_TRUE(window.rtf().SAVE());
+        }
+        EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+        RtfEditorWindow again;
+        ASSERT_TRUE(again.rtf().LOAD(file));
+        EXPECT_EQ(again.editor()->toPlainText(), QString::fromUtf8("Ž") + letters);
+    }
+}
+
 // Closing over changed text asks whether to save it, whether or not the text has a file: Yes
 // saves it (text without a file asks for one, and none chosen keeps the window open), No drops
 // it. Unchanged text closes without a question.

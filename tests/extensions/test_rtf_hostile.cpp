@@ -187,6 +187,16 @@ TEST(RtfHostileFiles, OpenSaysWhyAFileIsRefusedAndKeepsTheText)
     testsupport::TempFolder folder;
     const QString deep = folder.file("duboko.rtf");
     const QString big = folder.file("veliko.rtf");
+    const QString picture = folder.file("slika.rtf");
+    const QString program = folder.file("program.rtf");
+    // A picture and a program renamed: bytes no text holds, in the encoding's place.
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF" "a", 33);
+    const QByteArray elf("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0\x01\0\0\0", 24);
+    for (const auto& [file, bytes] : {std::pair{picture, png}, std::pair{program, elf}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     {
         QFile f(deep);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -202,6 +212,8 @@ TEST(RtfHostileFiles, OpenSaysWhyAFileIsRefusedAndKeepsTheText)
         {deep, "its groups nest deeper than 256 levels"},
         {big, "the file is larger than 64 MB"},
         {"/dev/zero", "it is not a file"},
+        {picture, "it is not a text file"},
+        {program, "it is not a text file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -211,10 +223,16 @@ TEST(RtfHostileFiles, OpenSaysWhyAFileIsRefusedAndKeepsTheText)
         window.editor()->document()->setModified(false);
         EXPECT_FALSE(window.rtf().LOAD(c.file));
         EXPECT_EQ(window.editor()->toPlainText(), "moj tekst");
+        EXPECT_TRUE(window.rtf().FILENAME.isEmpty()) << "a later save would go over the refused file";
         const auto said = testsupport::presenter().calls("message");
         ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back().text, c.file + " cannot be opened: " + c.reason);
         testsupport::presenter().clear();
+    }
+    for (const auto& [file, bytes] : {std::pair{picture, png}, std::pair{program, elf}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
     }
 }
 
