@@ -1,4 +1,5 @@
 #include "chrome/GdiClass.h"
+#include "runtime/FileReplace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,7 +68,7 @@ QImage applicationIcon(const QString& resourceName, int width, int height)
     const QString base = resourceName.chopped(4);
     const QString file = base + (kind == QLatin1String("_ICO") ? QStringLiteral(".ico") : QStringLiteral(".bmp"));
     QIcon icon;
-    if (const QString own = imageFile(corvalde::dataFolder(), file); !own.isEmpty())
+    if (const QString own = imageFile(corvalde::dataFolder(), file); vrt::isRegularFile(own))
         icon = QIcon(own);
     else if (const QString drawing = builtInDrawing(base); !drawing.isEmpty())
         icon = controls::imageIcon(QString(), u'~' + drawing + QStringLiteral(".svg"));
@@ -201,7 +202,7 @@ QImage IconRegistry::find(const QString& module, const QString& iconFile, int wi
     if (const QString file = folderIcon(QStringLiteral(":/velmora/icons"), QString(name).replace(u'.', u'_'), stem);
         !file.isEmpty())
         return imageOf(QIcon(file), width, height);
-    if (QFileInfo(name).isFile())
+    if (vrt::isRegularFile(name))
         return imageOf(QIcon(name), width, height);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "chrome/TaskPanelView.h"
 #include "chrome/ScrollCodes.h"
 #include "chrome/GdiClass.h"
+#include "runtime/FileReplace.h"
 #include <QFileInfo>
 
 #include <QAbstractButton>
@@ -115,7 +116,7 @@ QIcon TaskPanelView::icon(const QString& name, int size) const
                                  : IconRegistry::find(QString(), resource, size, size);
         !image.isNull())
         found = QIcon(QPixmap::fromImage(image));
-    else if (QFileInfo(n).isFile())
+    else if (vrt::isRegularFile(n))
         if (const QPixmap file = QIcon(n).pixmap(size, size); !file.isNull())
             found = QIcon(file);
     m_found.emplace(key, found);

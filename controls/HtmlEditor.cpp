@@ -37,7 +37,7 @@ constexpr char kSourceTip[] = "htmlSourceTip";
 namespace controls {
 
 namespace {
-constexpr qint64 kMaxDocument = 8 * 1024 * 1024;
+constexpr qint64 kMaxDocument = 8 * 1024 * 1024; // told as "8 MB" when a file is refused
 
 QString unquoted(QString s)
 {
@@ -289,8 +289,9 @@ bool HtmlEditor::setEditorProperty(const QString& name, const QVariant& value)
     } else if (key == QLatin1String("cssText")) {
         // Only a local style sheet is read; anything else leaves the default look.
         const QUrl url(unquoted(value.toString()));
-        QFile f(url.isLocalFile() ? url.toLocalFile() : QString());
-        if (url.isLocalFile() && QFileInfo(f.fileName()).isFile() && f.size() <= kMaxDocument && f.open(QIODevice::ReadOnly))
+        const QString sheet = url.isLocalFile() ? url.toLocalFile() : QString();
+        QFile f(sheet);
+        if (vrt::isRegularFile(sheet) && f.size() <= kMaxDocument && f.open(QIODevice::ReadOnly))
             m_edit->document()->setDefaultStyleSheet(QString::fromUtf8(f.readAll()));
     }
     return true;
@@ -320,7 +321,7 @@ bool HtmlEditor::call(const QString& method)
     return false;
 }
 
-bool HtmlEditor::openDocument(const QString& path)
+bool HtmlEditor::openDocument(const QString& path, QString* why)
 {
     const QFileInfo info(path);
     // Taken before the read; a file missing now and made by another program later is not
@@ -328,13 +329,33 @@ bool HtmlEditor::openDocument(const QString& path)
     vrt::FileStamp readAs = vrt::FileStamp::of(info.absoluteFilePath());
     m_path = info.absoluteFilePath();
     m_readAs = readAs;
-    if (!info.exists()) {
+    QFile f(path);
+    const auto cannotShow = [&]() -> QString {
+        if (!info.exists() && !info.isSymLink())
+            return {};
+        if (info.isDir())
+            return QStringLiteral("Pod tim imenom je mapa.");
+        if (!vrt::isRegularFile(path))
+            return QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj).");
+        if (info.size() > kMaxDocument)
+            return QStringLiteral("Datoteka je veća od 8 MB."); // the translator's text names the bound whole
+        if (!vrt::openRegularFile(f))
+            return QStringLiteral("Datoteka se ne može pročitati.");
+        return {};
+    };
+    const QString reason = cannotShow();
+    // A file that cannot be shown leaves the editor empty and closed to typing: nothing
+    // typed could be saved over what was never seen.
+    m_unshown = !reason.isEmpty();
+    m_edit->setReadOnly(m_unshown);
+    m_source->setReadOnly(m_unshown);
+    m_bar->setEnabled(!m_unshown);
+    if (why)
+        *why = reason;
+    if (!f.isOpen()) {
         setDocumentHtml({});
         return false;
     }
-    QFile f(path);
-    if (!info.isFile() || info.size() > kMaxDocument || !f.open(QIODevice::ReadOnly))
-        return false;
     m_edit->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/')));
     const QByteArray bytes = f.read(kMaxDocument);
     m_readAs.setContents(bytes);
@@ -352,6 +373,11 @@ bool HtmlEditor::write(const QString& path, QString* error, bool bound)
     // A mail being written, a signature: the user's alone from the first byte.
     vrt::ReplaceRules rules;
     rules.makeFolders = true;
+    if (bound && info.absoluteFilePath() == m_path && m_unshown) {
+        if (error)
+            *error = QStringLiteral("Datoteka nije prikazana pa se ne sprema preko nje.");
+        return false;
+    }
     if (bound && info.absoluteFilePath() == m_path && m_readAs.isSet())
         rules.readAs = m_readAs;
     const QByteArray bytes = documentHtml().toUtf8();
@@ -370,8 +396,10 @@ bool HtmlEditor::write(const QString& path, QString* error, bool bound)
 bool HtmlEditor::insertImage(const QString& path)
 {
     const QFileInfo info(path);
+    if (!vrt::isRegularFile(path))
+        return false;
     QImageReader reader(path);
-    if (!info.isFile() || !reader.canRead())
+    if (!reader.canRead())
         return false;
     QString file = info.absoluteFilePath();
     if (!m_imageFolder.isEmpty() && !vrt::isInsideFolder(m_imageFolder, file)) {

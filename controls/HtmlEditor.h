@@ -39,9 +39,13 @@ public:
     // "Open_Document(\"path\")" and "Save_Document(\"path\")"; false for anything else or
     // when the call failed.
     bool call(const QString& method);
-    // Loads a local HTML file; a file that is not there empties the editor. Only regular files
-    // of at most 8 MB are read.
-    bool openDocument(const QString& path);
+    // Loads a local HTML file; a file that is not there empties the editor for a new one. Only
+    // regular files of at most 8 MB that can be read are shown: any other leaves the editor
+    // empty and read-only, `why` says why (in Croatian, for the translator; empty when the file
+    // is not there), and saveDocument never writes over it.
+    bool openDocument(const QString& path, QString* why = nullptr);
+    // The file last opened could not be shown (openDocument's `why`).
+    bool unshown() const { return m_unshown; }
     // Writes the document as a whole HTML file in UTF-8, replacing an existing one; missing
     // folders are made private. Whole or not at all: on failure the earlier file stays and
     // `error` says why in the user's words. The file opened here is written over only while it
@@ -101,6 +105,7 @@ private:
     bool write(const QString& path, QString* error, bool bound);
     bool m_changed = false;
     bool m_settingWhole = false;
+    bool m_unshown = false;
     QString m_path; // the file opened or saved last, as it was then
     vrt::FileStamp m_readAs;
 };

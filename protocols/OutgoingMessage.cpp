@@ -4,6 +4,7 @@
 #include "protocols/MailHtml.h"
 #include "protocols/MailNames.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/FileReplace.h"
 #include "runtime/Paths.h"
 
 #include <QDir>
@@ -325,6 +326,13 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
             if (!ok)
                 break;
             const QString& f = files[i];
+            // Looked at again as it is read: a file swapped for a FIFO or a device since it was
+            // added would hold the send in open() or read() for ever.
+            if (!vrt::isRegularFile(f)) {
+                m_error = QStringLiteral("The attachment cannot be read: %1").arg(f);
+                ok = false;
+                break;
+            }
             const QFileInfo shown(names.value(i, QFileInfo(f).fileName()));
             const QString entry = used.take(vrt::safeFileName(shown.fileName()));
             zip_source_t* src = controls::libzip::api().zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
@@ -353,7 +361,11 @@ bool OutgoingMessage::write(void* stream, const QDateTime& date)
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString& f = files[i];
             const QString name = names.value(i, QFileInfo(f).fileName());
-            const GObjectHolder<GMimeStream> s(controls::gmime::api().g_mime_stream_fs_open(QFile::encodeName(f).constData(), O_RDONLY, 0644, nullptr));
+            // As above; and opened without waiting, should the name change hands in between.
+            const GObjectHolder<GMimeStream> s(vrt::isRegularFile(f)
+                                                   ? controls::gmime::api().g_mime_stream_fs_open(
+                                                         QFile::encodeName(f).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0644, nullptr)
+                                                   : nullptr);
             if (!s) {
                 m_error = QStringLiteral("The attachment cannot be read: %1").arg(f);
                 return false;
@@ -398,7 +410,7 @@ std::optional<OutgoingMessage> HtmlToMime::GetEmail(const QString& file)
 {
     constexpr qint64 maxImage = 16 * 1024 * 1024;
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!vrt::isRegularFile(file) || !in.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("%1: %2").arg(file, in.errorString());
         return std::nullopt;
     }
@@ -427,7 +439,7 @@ std::optional<OutgoingMessage> HtmlToMime::GetEmail(const QString& file)
         QString replacement = src;
         if (!path.isEmpty()) {
             const QFileInfo info(path);
-            if (info.isFile() && !info.isSymLink() && info.size() <= maxImage
+            if (vrt::isRegularFile(info.absoluteFilePath()) && !info.isSymLink() && info.size() <= maxImage
                 && vrt::isInsideFolder(folder.canonicalPath(), info.canonicalFilePath())) {
                 QString& cid = cids[info.absoluteFilePath()];
                 if (cid.isEmpty()) {

@@ -95,6 +95,8 @@ bool appendable(const QString& path)
 
 QString notUtf8Text() { return vrt::translated(QStringLiteral("Ime nije zapisano u UTF-8.")); }
 
+QString linkText() { return vrt::translated(QStringLiteral("Simbolička veza (ne arhivira se ono na što vodi).")); }
+
 QString unsafeNameText() { return vrt::translated(QStringLiteral("Ime se ne može spremiti u arhivu.")); }
 
 } // namespace
@@ -436,7 +438,7 @@ bool ZipKit::scan(const QString& fileSpec, const QString& exclude, std::vector<P
     // Walked by the names' own bytes: a name that is not UTF-8 has no text that names it again
     // (Qt's would name another file), so it is told, never left out unseen. Only regular files
     // are taken; links are left out (one inside a listed folder could lead the archive to any
-    // file), and what else is there is named.
+    // file) and named, as is what else is there.
     std::vector<QString> folders{folder};
     while (!folders.empty()) {
         const QString at = folders.back();
@@ -461,10 +463,21 @@ bool ZipKit::scan(const QString& fileSpec, const QString& exclude, std::vector<P
                     continue; // gone meanwhile
                 type = IFTODT(st.st_mode);
             }
-            if (type == DT_LNK || (type == DT_DIR && !recurse) || (type != DT_DIR && !wanted(fileName)) || excluded(path))
+            // A link is taken as what it leads to would be, and then named as left out.
+            const bool link = type == DT_LNK;
+            bool toFolder = type == DT_DIR;
+            if (link) {
+                struct stat target {};
+                toFolder = ::fstatat(::dirfd(dir), raw.constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+            }
+            if ((toFolder && !recurse) || (!toFolder && !wanted(fileName)) || excluded(path))
                 continue;
             if (fileName.toUtf8() != raw) {
                 passOver(path, notUtf8Text());
+                continue;
+            }
+            if (link) {
+                passOver(path, linkText());
                 continue;
             }
             if (type == DT_DIR) {

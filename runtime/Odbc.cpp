@@ -1,11 +1,15 @@
 #include "runtime/Odbc.h"
+#include "runtime/OdbcSettings.h"
 
 #include "runtime/DatabaseHealth.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -20,8 +24,11 @@ namespace vrt::odbc {
 namespace {
 
 // One environment for the process; the driver manager makes it safe to share across threads.
+// None while a settings file it would read cannot be read without waiting.
 SQLHENV environment()
 {
+    if (!unusableSettingsFile().empty())
+        return SQL_NULL_HENV;
     static SQLHENV env = [] {
         SQLHENV e = SQL_NULL_HENV;
         if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e) != SQL_SUCCESS)
@@ -35,6 +42,35 @@ SQLHENV environment()
 bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 } // namespace
+
+std::string unusableText(const std::string& file)
+{
+    return file + ": not a regular file (a pipe, a socket or a device); the ODBC driver manager cannot read its settings";
+}
+
+std::string unusableSettingsFile()
+{
+    const auto variable = [](const char* name) {
+        const char* value = ::getenv(name);
+        return std::string(value ? value : "");
+    };
+    std::string system = variable("ODBCSYSINI");
+    if (system.empty())
+        system = "/etc";
+    std::string home = variable("HOME");
+    if (home.empty())
+        home = QFile::encodeName(QDir::homePath()).toStdString();
+    const std::string driversName = variable("ODBCINSTINI");
+    const std::string sources = variable("ODBCINI");
+    const std::string files[] = {system + "/" + (driversName.empty() ? "odbcinst.ini" : driversName), system + "/odbc.ini",
+                                 home + "/.odbcinst.ini", sources.empty() ? home + "/.odbc.ini" : sources};
+    for (const std::string& file : files) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return file;
+    }
+    return {};
+}
 
 Error diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
@@ -345,7 +381,9 @@ bool Connection::open(const std::string& connectionString)
     m_error = {};
     SQLHENV env = environment();
     if (env == SQL_NULL_HENV) {
-        m_error = {0, "HY001", "The ODBC environment could not be created."};
+        const std::string unusable = unusableSettingsFile();
+        m_error = unusable.empty() ? Error{0, "HY001", "The ODBC environment could not be created."}
+                                   : Error{0, "HY000", unusableText(unusable)};
         return false;
     }
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env, &m_dbc))) {

@@ -1,3 +1,4 @@
+#include "runtime/DesktopHandlers.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileDialog.h"
 #include "runtime/MessageBox.h"
@@ -140,7 +141,12 @@ public:
     {
         return windowsCanBeShown() && runFileDialog(a);
     }
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    // The desktop's opener answers that it opened a file even when no program takes its type:
+    // such a file is not handed to it, and the caller says where the file is.
+    bool openUrl(const QUrl& url) override
+    {
+        return (!url.isLocalFile() || desktopOpensFile(url.toLocalFile())) && QDesktopServices::openUrl(url);
+    }
     bool fontDialog(const QString& title, QFont& font) override
     {
         if (!windowsCanBeShown())

@@ -2,6 +2,7 @@
 
 #include "services/OfficeAutomation.h"
 #include "services/OfficePackage.h"
+#include "runtime/FileReplace.h"
 #include "runtime/FileStamp.h"
 
 #include <QFile>
@@ -1705,6 +1706,9 @@ QString DocxWordObject::read(const QString& path)
         const bool link = toFlag(m[2].arg(1));
         const bool keep = !link || m[2].arg(2).isEmpty() || toFlag(m[2].arg(2));
         const QString pictureFile = resolved(m[2].arg(0), 1);
+        // A FIFO or a device under the name would hold the script in the reader for ever.
+        if (!vrt::isRegularFile(pictureFile))
+            return fail(QStringLiteral("not a picture: ") + pictureFile), QString();
         QFile file(pictureFile);
         QImageReader reader(pictureFile);
         const QByteArray format = reader.format().toLower();

@@ -3,6 +3,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
+#include "runtime/FileStamp.h"
 #include "runtime/RegionalTexts.h"
 
 #include <QDateTime>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +150,47 @@ bool deniesWriting(const QByteArray& path)
     return denied;
 }
 
+// Runs `step` (a rename or removal of the file at `path`, which answers 0 or an errno) unless
+// an open of this class holds the file: no open shares its file with a rename or a removal.
+// The look and the step are one, under the gate every open passes; an open that had the file
+// before the step looks again once it is through the gate (`DOSOPEN`). A missing file is left
+// to the step, which says so.
+int unlessHeld(const QByteArray& path, const std::function<int()>& step)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return step();
+    const QByteArray name = nameOf(fd);
+    const int nameError = errno;
+    ::close(fd);
+    if (name.isEmpty())
+        return nameError;
+    int lock = -1;
+    for (int attempt = 0; lock < 0; ++attempt) {
+        if (attempt == 100)
+            return EAGAIN;
+        lock = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0)
+            return errno;
+        if (!takeGate(lock)) {
+            const int error = errno;
+            ::close(lock);
+            return error;
+        }
+        if (!named(lock, name))
+            ::close(std::exchange(lock, -1));
+    }
+    bool used = false;
+    for (const off_t at : Places)
+        used = used || held(lock, at);
+    const int result = used ? EBUSY : step();
+    // The lock file was made for the look alone when no open holds it.
+    if (!used)
+        ::unlink(name.constData());
+    ::close(lock);
+    return result;
+}
+
 // Lets go of the open's place; the last open removes the lock file.
 void release(int fd, const QByteArray& name)
 {
@@ -223,6 +267,31 @@ bool readAll(int fd, char* data, std::int64_t count, std::int64_t& done)
         done += n;
     }
     return true;
+}
+
+// Opens `path` with `flags` (O_CREAT among them) when it names a regular file or nothing: a
+// FIFO, a device or a socket under the name is never opened, so nothing holds the caller in
+// open() or read(). -1 with errno; `notAFile` set when something else has the name.
+int openRegularOrNew(const QByteArray& path, int flags, bool* notAFile)
+{
+    const auto refuse = [&](int fd, mode_t mode) {
+        if (fd >= 0)
+            ::close(fd);
+        *notAFile = !S_ISDIR(mode);
+        errno = S_ISDIR(mode) ? EISDIR : ENXIO;
+        return -1;
+    };
+    struct stat st{};
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(-1, st.st_mode);
+    // Without waiting, and looked at again: something else may have taken the name since.
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse(fd, st.st_mode);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace
@@ -303,9 +372,6 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     case 2: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
-    const int fd = FILENAME.isEmpty() ? -1 : ::open(native(FILENAME).constData(), flags, 0600);
-    bool ok = fd >= 0;
-    int error = ok ? 0 : (FILENAME.isEmpty() ? ENOENT : errno);
     // Sharing codes 0x00 and 0x40 share all, 0x20 lets others read only, 0x30 lets others
     // write only; every other code (0x10, 0x50, 0x60, 0x70) shares nothing, and holds the
     // whole-file lock besides for tools that look for that.
@@ -313,26 +379,53 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
     const bool shareAll = sharing == 0x00 || sharing == 0x40;
     const bool exclusive = !shareAll && sharing != 0x20 && sharing != 0x30;
     const bool reads = (OPENMODE & 3) != 1, writes = (OPENMODE & 3) == 1 || (OPENMODE & 3) == 2;
-    if (ok && exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = errno;
-        ::close(fd);
-        ok = false;
+    const QByteArray path = native(FILENAME);
+    int fd = -1, shareLock = -1, error = FILENAME.isEmpty() ? ENOENT : 0;
+    QByteArray shareName;
+    bool notAFile = false;
+    // A file renamed or removed while this open waited at the sharing gate is let go and the
+    // name opened again: the open holds what the name stands for once it is through.
+    for (int attempt = 0; error == 0 && shareLock < 0; ++attempt) {
+        if (attempt == 100) {
+            error = EAGAIN;
+            break;
+        }
+        fd = openRegularOrNew(path, flags, &notAFile);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            ::close(std::exchange(fd, -1));
+            break;
+        }
+        shareName = share::nameOf(fd);
+        shareLock = shareName.isEmpty() ? -1
+                                         : share::take(shareName, reads, writes, !shareAll && sharing != 0x20, !shareAll && sharing != 0x30);
+        if (shareLock < 0) {
+            error = errno;
+            ::close(std::exchange(fd, -1));
+            break;
+        }
+        struct stat open{}, now{};
+        if (::fstat(fd, &open) != 0 || ::stat(path.constData(), &now) != 0 || open.st_dev != now.st_dev || open.st_ino != now.st_ino) {
+            share::release(std::exchange(shareLock, -1), shareName);
+            ::close(std::exchange(fd, -1));
+        }
     }
-    const QByteArray shareName = ok ? share::nameOf(fd) : QByteArray();
-    const int shareLock = ok && !shareName.isEmpty()
-                              ? share::take(shareName, reads, writes, !shareAll && sharing != 0x20, !shareAll && sharing != 0x30)
-                              : -1;
-    if (ok && shareLock < 0) {
-        error = errno;
-        ::close(fd);
-        ok = false;
-    }
-    if (!ok) {
+    if (error != 0) {
         APIERRORCODE = error;
         HFILE = -1;
         FILESIZE = 0;
         BYTESREMAIN = 0;
-        TAKEERROR(QStringLiteral("Error Opening File: ") + FILENAME, error);
+        const QString message = QStringLiteral("Error Opening File: ") + FILENAME;
+        if (notAFile) {
+            TAKEERROR(message, 0);
+            ERRORSTR = (message + QLatin1Char(' ') + vrt::translated(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."))).left(256);
+        } else {
+            TAKEERROR(message, error);
+        }
         return 1;
     }
     HFILE = fd;
@@ -646,19 +739,56 @@ std::uint8_t DOSFMTYPE::FINDINFILEFROMEND(const QByteArray& key, std::int64_t sp
     return fail(QStringLiteral("Search key not found."));
 }
 
+// Neither a file marked read-only nor one another open holds is removed.
 std::uint8_t DOSFMTYPE::DOSREMOVE()
 {
     if (FILENAME.isEmpty())
         return unopened(QStringLiteral("Attempt to Remove unnamed file."));
     DOSCLOSE();
-    EXISTS = 0;
-    if (::unlink(native(FILENAME).constData()) != 0) {
-        APIERRORCODE = errno;
+    const QByteArray name = native(FILENAME);
+    QString why;
+    const int error = share::unlessHeld(name, [&] {
+        if (vrt::isMarkedReadOnly(FILENAME, &why))
+            return EACCES;
+        return ::unlink(name.constData()) == 0 ? 0 : errno;
+    });
+    struct stat st{};
+    EXISTS = ::lstat(name.constData(), &st) == 0 ? 1 : 0;
+    if (error != 0) {
+        APIERRORCODE = error;
+        if (why.isEmpty())
+            FORMATERRMSG(why, error);
+        ERRORSTR = (FILENAME + QStringLiteral(": ") + why).left(256);
         return 1;
     }
     return 0;
 }
 
+namespace {
+
+// `from` takes the name `to` only when nothing has that name: the look and the rename are one.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system that cannot rename so: a link under the new name, made only when the
+    // name is free, and then the old name let go.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A file that is there under the new name is never replaced, and a file another open holds
+// keeps its name.
 std::uint8_t DOSFMTYPE::DOSRENAME(const QString& newName)
 {
     QString clipped = newName;
@@ -668,8 +798,9 @@ std::uint8_t DOSFMTYPE::DOSRENAME(const QString& newName)
         TAKEERROR(QStringLiteral("File Not open. Rename failed."), 0);
         return 1;
     }
-    if (::rename(native(FILENAME).constData(), native(clipped).constData()) != 0)
-        return ioFailed(errno);
+    const QByteArray from = native(FILENAME), to = native(clipped);
+    if (const int error = share::unlessHeld(from, [&] { return renameNoReplace(from, to); }); error != 0)
+        return ioFailed(error);
     FILENAME = clipped;
     return 0;
 }

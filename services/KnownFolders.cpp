@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -132,12 +133,11 @@ QString SPECIALFOLDER::GETDIR(std::int32_t csidl, const QString& subPath)
     return sub.startsWith(QLatin1Char('/')) ? folder + sub : folder + QLatin1Char('/') + sub;
 }
 
-std::int32_t SPECIALFOLDER::CREATEDIRIN(std::int32_t csidl, const QString& subPath)
-{
-    return m_folder->createIn(csidl, subPath.left(kMaxFolderPath - 1));
-}
+// Handed on whole: a path longer than a folder's may be is refused, never cut to a folder of
+// its first characters, which would be another folder than the one asked for.
+std::int32_t SPECIALFOLDER::CREATEDIRIN(std::int32_t csidl, const QString& subPath) { return m_folder->createIn(csidl, subPath); }
 
-std::int32_t SPECIALFOLDER::CREATEDIR(const QString& path) { return m_folder->create(path.left(kMaxFolderPath - 1)); }
+std::int32_t SPECIALFOLDER::CREATEDIR(const QString& path) { return m_folder->create(path); }
 
 std::int32_t SPECIALFOLDER::GETERROR() const { return m_folder->lastResult(); }
 
@@ -185,13 +185,22 @@ bool DLLLOADCLASS::LOADDLL()
     if (base != m_name || !m_name.contains(QLatin1String(".so"))) {
         candidates << QStringLiteral("lib") + base + QStringLiteral(".so") << base + QStringLiteral(".so");
     }
+    // A library that is there but cannot be loaded (damaged, for another machine, missing
+    // what it needs) is told as such, with the loader's reason, not as one not found.
+    const QString notThere = QString::fromLocal8Bit(std::strerror(ENOENT));
+    QString cannotLoad;
     for (const QString& c : candidates) {
         m_handle = ::dlopen(QFile::encodeName(c).constData(), RTLD_NOW | RTLD_LOCAL);
         if (m_handle)
             break;
+        const char* why = ::dlerror();
+        const QString reason = why ? QString::fromLocal8Bit(why) : QString();
+        if (cannotLoad.isEmpty() && !reason.isEmpty() && !reason.contains(notThere))
+            cannotLoad = reason;
     }
     if (!m_handle) {
-        m_error = QStringLiteral("The library %1 was not found.").arg(m_name);
+        m_error = cannotLoad.isEmpty() ? QStringLiteral("The library %1 was not found.").arg(m_name)
+                                       : QStringLiteral("The library %1 cannot be loaded: %2").arg(m_name, cannotLoad);
         return false;
     }
     std::vector<Procedure*> filled;

@@ -91,7 +91,8 @@ public:
     virtual bool LOADDLL();
     virtual void UNLOADDLL();
     virtual bool DLLLOADED() const { return m_loaded; }
-    // Why the last LOADDLL failed: the library or the name that was not found.
+    // Why the last LOADDLL failed: the library that was not found or could not be loaded
+    // (with the loader's reason), or the name that was not found.
     QString errorString() const { return m_error; }
 
 private:

@@ -1,6 +1,8 @@
 #include "shell/OdbcDriverSetup.h"
 
 #include "runtime/IniFile.h"
+#include "runtime/Odbc.h"
+#include "runtime/OdbcSettings.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -144,7 +146,11 @@ bool installDriverOnce(vrt::IniFile& settings, DriverInstaller& installer, const
     if (settings.getInt(section, key, 0) != 0)
         return true;
     QString why;
-    bool ok = installer.isRegistered() || installer.install(&why);
+    // The driver manager would wait for ever on a settings file that is a FIFO or a device.
+    const std::string unusable = vrt::odbc::unusableSettingsFile();
+    if (!unusable.empty())
+        why = QString::fromLocal8Bit(vrt::odbc::unusableText(unusable));
+    bool ok = unusable.empty() && (installer.isRegistered() || installer.install(&why));
     if (ok) {
         QTemporaryDir folder;
         ok = folder.isValid() && installer.probe(folder.filePath(QStringLiteral("probe.db")), &why);

@@ -1,5 +1,5 @@
 #include "procedures/common/Hyperlinks.h"
-#include "runtime/FileReplace.h"
+#include "runtime/DesktopHandlers.h"
 
 #include "runtime/Text.h"
 
@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <vector>
 
@@ -193,54 +192,7 @@ public:
     }
 
 private:
-    // The default program of a type as the desktop's association lists name it: the first
-    // installed one of a mimeapps.list's defaults (the user's lists first, the current
-    // desktop's before the common ones), else the first installed one the desktop files
-    // declare (mimeinfo.cache). The lists are read directly: no process runs.
-    static QString queryDefault(const QString& mimeType)
-    {
-        QStringList lists;
-        QStringList desktops;
-        for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            desktops << d.toLower() + QStringLiteral("-mimeapps.list");
-        desktops << QStringLiteral("mimeapps.list");
-        const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)
-                                 + QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-        for (const QString& dir : dirs)
-            for (const QString& name : desktops)
-                lists << dir + QLatin1Char('/') + name;
-        for (const QString& list : lists)
-            if (const QString found = firstInstalled(list, QStringLiteral("[Default Applications]"), mimeType); !found.isEmpty())
-                return found;
-        for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-            if (const QString found = firstInstalled(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("[MIME Cache]"), mimeType);
-                !found.isEmpty())
-                return found;
-        return {};
-    }
-
-    static QString firstInstalled(const QString& path, const QString& group, const QString& mimeType)
-    {
-        // A FIFO or a device under that name is never opened: it would hold the click for ever.
-        QFile file(path);
-        if (!vrt::openRegularFile(file))
-            return {};
-        bool inGroup = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inGroup = line == group;
-                continue;
-            }
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (!inGroup || eq < 0 || line.left(eq).trimmed() != mimeType)
-                continue;
-            for (const QString& app : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, app.trimmed()).isEmpty())
-                    return app.trimmed();
-        }
-        return {};
-    }
+    static QString queryDefault(const QString& mimeType) { return vrt::desktopDefaultProgram(mimeType); }
 };
 
 // The program runs outside this process (it outlives it) under a small watcher that hands

@@ -272,7 +272,13 @@ void AccountForm::loadSignature(int row)
     if (row != 0 && row != 1)
         return;
     // What was typed and not saved with "Spremi" is let go.
-    m_editor->openDocument(signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail));
+    const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
+    QString why;
+    // One the editor cannot show stays as it is: the editor is left empty and read-only.
+    if (!m_editor->openDocument(path, &why) && !why.isEmpty())
+        vrt::message(tx(QStringLiteral("Potpis se ne može prikazati pa ostaje kakav jest:")) + QLatin1Char('\n') + path +
+                         QLatin1Char('\n') + tx(why),
+                     {}, vrt::Icon::Exclamation);
 }
 
 void AccountForm::chooseSignatureKind(int row)

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QImage>
 #include <QUrl>
@@ -14,6 +16,8 @@
 #include "controls/HtmlEditor.h"
 #include "runtime/ComponentRegistry.h"
 #include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
 
 using controls::HtmlEditor;
 
@@ -63,12 +67,13 @@ TEST(HtmlEditor, SavesAndOpensWholeDocumentsAndEnterMakesALineBreak)
     ASSERT_TRUE(other.call("Open_Document(\"" + path + "\")"));
     EXPECT_EQ(other.textEdit()->toPlainText(), "Lijep pozdrav\nAna");
     EXPECT_FALSE(other.isModified());
-    // A file that is not there empties the editor; a folder is not read as a document.
-    EXPECT_FALSE(other.openDocument(folder.file("nema.html")));
+    // A file that is not there empties the editor for a new one.
+    QString why = "stale";
+    EXPECT_FALSE(other.openDocument(folder.file("nema.html"), &why));
     EXPECT_TRUE(other.textEdit()->toPlainText().isEmpty());
+    EXPECT_EQ(why, QString());
+    EXPECT_FALSE(other.textEdit()->isReadOnly());
     other.setDocumentHtml("<p>ostaje</p>");
-    EXPECT_FALSE(other.openDocument(folder.file("Documents")));
-    EXPECT_EQ(other.textEdit()->toPlainText(), "ostaje");
 
     // Saving replaces the file; the source view edits the same document.
     other.button("Toggle")->trigger();
@@ -76,6 +81,56 @@ TEST(HtmlEditor, SavesAndOpensWholeDocumentsAndEnterMakesALineBreak)
     EXPECT_TRUE(other.documentHtml().contains("ostaje"));
     ASSERT_TRUE(other.saveDocument(path));
     EXPECT_TRUE(QString::fromUtf8(folder.read("Documents/Signature/7_NewEmail.html")).contains("ostaje"));
+}
+
+// A file the editor cannot show (a folder, a FIFO, one over 8 MB) leaves it empty and closed to
+// typing, says why, and is never saved over: the earlier document's text is not carried into it.
+TEST(HtmlEditor, AFileItCannotShowIsNeverSavedOver)
+{
+    testsupport::TempFolder folder;
+    folder.write("shown.html", "<p>prikazan</p>");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("mapa.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("cijev.html")).constData(), 0600), 0);
+    {
+        QFile big(folder.file("velik.html"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(8 * 1024 * 1024 + 1));
+    }
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {{"mapa.html", "Pod tim imenom je mapa."},
+                 {"cijev.html", "Nije obična datoteka (cijev, utičnica ili uređaj)."},
+                 {"velik.html", "Datoteka je veća od 8 MB."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        HtmlEditor editor;
+        ASSERT_TRUE(editor.openDocument(folder.file("shown.html")));
+        const QFileInfo before(folder.file(c.file));
+        QString why;
+        EXPECT_FALSE(editor.openDocument(folder.file(c.file), &why));
+        EXPECT_EQ(why, QString::fromUtf8(c.why));
+        EXPECT_TRUE(editor.unshown());
+        EXPECT_TRUE(editor.textEdit()->toPlainText().isEmpty()) << "not the earlier document's text";
+        EXPECT_TRUE(editor.textEdit()->isReadOnly());
+        EXPECT_FALSE(editor.toolBar()->isEnabled());
+        QTest::keyClicks(editor.textEdit(), "upisano");
+        EXPECT_TRUE(editor.textEdit()->toPlainText().isEmpty());
+        EXPECT_FALSE(editor.changedSinceOpened());
+        // Even a document set from outside is not written over the file.
+        editor.setDocumentHtml("<p>drugo</p>");
+        QString error;
+        EXPECT_FALSE(editor.saveDocument(folder.file(c.file), &error));
+        EXPECT_EQ(error, QStringLiteral("Datoteka nije prikazana pa se ne sprema preko nje."));
+        const QFileInfo after(folder.file(c.file));
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        // Another file opened after it is shown and editable again.
+        ASSERT_TRUE(editor.openDocument(folder.file("shown.html")));
+        EXPECT_FALSE(editor.textEdit()->isReadOnly());
+        EXPECT_TRUE(editor.toolBar()->isEnabled());
+    }
 }
 
 TEST(HtmlEditor, PicturesAreKeptInTheImageFolderAndFontAndSizeApplyToTheSelection)

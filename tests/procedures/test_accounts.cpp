@@ -588,3 +588,62 @@ TEST_F(AccountsTest, OkWritesTheSignatureOnlyWhenChangedAndNeverOverAnotherProgr
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains("promijenio drugi program")) << messages()[0].toStdString();
 }
+
+// A reply signature the editor cannot show (over 8 MB, a FIFO) is said so when its kind is
+// chosen; the editor stays empty and read-only, not showing the new-mail signature, and OK
+// leaves the file as it was.
+TEST_F(AccountsTest, ASignatureTheEditorCannotShowIsToldAndNeverSavedOver)
+{
+    const int id = addAccount("Velik", 0);
+    const QString newMail = signaturePath(m_folder->path(), id, Signature::NewEmail);
+    const QString reply = signaturePath(m_folder->path(), id, Signature::ReplyEmail);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(newMail).path()));
+    {
+        QFile f(newMail);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("<p>Novi potpis</p>") > 0);
+    }
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"over 8 MB", [&] { QFile f(reply); ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(8 * 1024 * 1024 + 100)); },
+         "The file is larger than 8 MB."},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(reply).constData(), 0600), 0); },
+         "Not an ordinary file (a pipe, a socket or a device)."},
+    };
+    testsupport::ScopedEnglish english;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(reply);
+        c.make();
+        const QFileInfo before(reply);
+        testsupport::presenter().clear();
+        runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+            EXPECT_TRUE(f.editor()->textEdit()->toPlainText().contains("Novi potpis"));
+            EXPECT_TRUE(messages().isEmpty());
+            f.chooseSignatureKind(1);
+            ASSERT_EQ(messages().size(), 1);
+            EXPECT_EQ(messages()[0], QStringLiteral("The signature cannot be shown, so it stays as it is:\n") + reply + "\n" + c.why);
+            EXPECT_TRUE(f.editor()->textEdit()->toPlainText().isEmpty()) << "not the new-mail signature";
+            EXPECT_TRUE(f.editor()->textEdit()->isReadOnly());
+            f.editor()->textEdit()->setFocus();
+            QTest::keyClicks(f.editor()->textEdit(), "upisano");
+            EXPECT_FALSE(f.editor()->changedSinceOpened());
+            f.saveSignatureButton()->click();
+            ASSERT_EQ(messages().size(), 2) << "Spremi says why it does not save";
+            EXPECT_TRUE(messages()[1].contains("The file was not shown, so it is not saved over.")) << messages()[1].toStdString();
+            f.okButton()->click();
+        });
+        const QFileInfo after(reply);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        // The new-mail signature shows and edits as before.
+        runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+            EXPECT_FALSE(f.editor()->textEdit()->isReadOnly());
+            EXPECT_TRUE(f.editor()->textEdit()->toPlainText().contains("Novi potpis"));
+            f.cancelButton()->click();
+        });
+    }
+}

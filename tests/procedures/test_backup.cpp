@@ -257,7 +257,10 @@ TEST_F(Backup, RoundTripThroughTheWindowKeepsEveryRecordAndFile)
         ASSERT_TRUE(testsupport::waitFor([&] { return window->pendingCommand() == 0; }));
     }
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(testsupport::presenter().calls("message").empty()) << "a backup at start closes without a box";
+    // A backup at start closes with one box only for what it left out: the link, never followed.
+    const auto said = testsupport::presenter().calls("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].text.split('\n').contains(dataFolder + "/outside-link")) << said[0].text.toStdString();
     EXPECT_EQ(lastProgress, 100);
     const QStringList written = leftIn(target.path());
     ASSERT_EQ(written.size(), 1) << written.join(",").toStdString();
@@ -563,6 +566,9 @@ TEST_F(Backup, FoldersAsUsersHaveThemAreArchivedAndWhatIsLeftOutIsNamed)
     const int old = ::open((native + "/ra\xe8un.txt").constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(old, 0);
     ::close(old);
+    // A link to a file and one to a folder: neither is followed, both are named.
+    ASSERT_TRUE(QFile::link(dataFolder + QString::fromUtf8("/Dokumenti/račun.txt"), dataFolder + "/Dokumenti/veza.txt"));
+    ASSERT_TRUE(QFile::link(target.path(), dataFolder + "/Dokumenti/vezamapa"));
 
     DatabaseSide plain;
     BackupRun r(plain);
@@ -573,8 +579,10 @@ TEST_F(Backup, FoldersAsUsersHaveThemAreArchivedAndWhatIsLeftOutIsNamed)
         named << QDir(dataFolder).relativeFilePath(p.path) + ": " + p.reason;
     named.sort();
     const QString notAFile = QString::fromUtf8("Nije obična datoteka (cijev, utičnica ili uređaj).");
+    const QString link = QString::fromUtf8("Simbolička veza (ne arhivira se ono na što vodi).");
     QStringList expected{"Dokumenti/cijev: " + notAFile, "s: " + notAFile,
-                         QString::fromUtf8("ra\uFFFDun.txt: Ime nije zapisano u UTF-8.")};
+                         QString::fromUtf8("ra\uFFFDun.txt: Ime nije zapisano u UTF-8."), "Dokumenti/veza.txt: " + link,
+                         "Dokumenti/vezamapa: " + link};
     if (device)
         expected << "Dokumenti/nula: " + notAFile;
     expected.sort();

@@ -517,6 +517,31 @@ protected:
     long category = 0, product = 0;
 };
 
+// Where no program opens workbooks (the desktop takes none: `vrt::desktopOpensFile`), the saved
+// workbook is kept and the message says where it is.
+TEST_F(DocumentExportTest, AWorkbookNothingOpensIsToldWithItsPlace)
+{
+    struct NoProgram : RecordingSide {
+        using RecordingSide::RecordingSide;
+        bool open(const QString& path) override
+        {
+            opened << path;
+            return false;
+        }
+    };
+    QStringList tried;
+    NoProgram none{tried};
+    finance::ExportDeps nowhere{none};
+    nowhere.dataFolder = deps.dataFolder;
+    nowhere.shippedTemplates = deps.shippedTemplates;
+    finance::ExportExcelInvoice(nowhere, invoice(contact("Marija"), 1));
+    ASSERT_EQ(tried.size(), 1);
+    EXPECT_TRUE(QFileInfo(tried[0]).isFile());
+    const auto said = testsupport::presenter().calls("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, QString::fromUtf8("Datoteka je spremljena, ali se ne može otvoriti: ") + tried[0]);
+}
+
 TEST_F(DocumentExportTest, TheInvoiceExportWritesHeaderCustomerSeventeenItemsAndSums)
 {
     const long doc = invoice(contact("Marija"), 17);

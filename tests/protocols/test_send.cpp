@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using controls::HtmlToMime;
 using controls::MailManager;
 using controls::MimeMessage;
@@ -112,6 +114,26 @@ TEST(OutgoingMessage, BuildsWhatAReaderGetsBack)
     EXPECT_EQ(back.GetAttachmentFilename(0), QStringLiteral("Račun 1.pdf"));
     EXPECT_EQ(back.attachmentData(0), QByteArray(70000, 'x'));
     EXPECT_EQ(back.attachmentData(1), QByteArray("jedan\ndva\n"));
+}
+
+// An attachment swapped for a FIFO after it was chosen is refused at the send, at once and with
+// its name, whether it goes as it is or zipped: never opened to wait for a writer.
+TEST(OutgoingMessage, AnAttachmentThatIsNoLongerARegularFileIsRefusedAtTheSend)
+{
+    for (const bool zipped : {false, true}) {
+        SCOPED_TRACE(zipped ? "zipped" : "as it is");
+        Draft d;
+        OutgoingMessage m = d.message();
+        ASSERT_TRUE(m.AddFileAttachment(d.first));
+        ASSERT_TRUE(m.AddFileAttachment(d.second));
+        if (zipped) {
+            ASSERT_TRUE(m.ZipAttachments(QStringLiteral("prilozi.zip")));
+        }
+        ASSERT_TRUE(QFile::remove(d.second));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(d.second).constData(), 0600), 0);
+        EXPECT_FALSE(m.toBytes());
+        EXPECT_EQ(m.LastErrorText(), QStringLiteral("The attachment cannot be read: %1").arg(d.second));
+    }
 }
 
 // The text goes in the charset the mail settings name when that charset holds all of it,

@@ -410,6 +410,11 @@ TEST(ZipKit, LinksAndExcludedPathsStayOutAndAFileGoesInUnderAGivenName)
         names << QString::fromUtf8(controls::libzip::api().zip_get_name(za, zip_uint64_t(i), 0));
     names.sort();
     EXPECT_EQ(names, QStringList({"data/a.txt", "data/live.db"}));
+    // Neither link is a silent gap: each is named with its reason.
+    const QString link = QStringLiteral("Simbolička veza (ne arhivira se ono na što vodi).");
+    EXPECT_EQ(reasonFor(zip->passedOver(), t.file("data/link.txt")), link);
+    EXPECT_EQ(reasonFor(zip->passedOver(), t.file("data/linkdir")), link);
+    EXPECT_EQ(zip->passedOver().size(), 2u);
     zip_stat_t st;
     ASSERT_EQ(controls::libzip::api().zip_stat(za, "data/live.db", 0, &st), 0);
     EXPECT_EQ(st.size, 8u) << "the snapshot's bytes under the live file's name";

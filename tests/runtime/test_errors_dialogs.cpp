@@ -1,3 +1,4 @@
+#include "runtime/DesktopHandlers.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/MessageBox.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -329,5 +331,34 @@ TEST_F(RuntimeDialogs, EveryLineOfAMessageCanBeRead)
         }
         EXPECT_EQ(seen.split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.lines);
         box->close();
+    }
+}
+
+// A file whose type no program of the desktop takes (a workbook where no spreadsheet program is
+// installed) is not handed to the desktop's opener, which would answer that it opened it: the
+// caller hears that nothing took it. One the desktop's lists name a program for is taken.
+TEST_F(RuntimeDialogs, AFileNoProgramTakesIsNotOpened)
+{
+    testsupport::TempFolder desktop;
+    const QByteArray root = QFile::encodeName(desktop.path());
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", root + "/data");
+    // The system's MIME database stays where it is; its applications folder lists none here.
+    testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", root + "/shared:/usr/share");
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", root + "/config");
+    testsupport::ScopedEnv configDirs("XDG_CONFIG_DIRS", root + "/xdg");
+    desktop.write("Excel/Stanje_1.xlsx", "PK");
+    const QString workbook = desktop.file("Excel/Stanje_1.xlsx");
+    EXPECT_FALSE(vrt::desktopOpensFile(workbook));
+    const std::unique_ptr<vrt::Presenter> qt = vrt::makeQtPresenter();
+    EXPECT_FALSE(qt->openUrl(QUrl::fromLocalFile(workbook)));
+
+    // A program for the type, or for a type it is a kind of (a workbook is a zip archive).
+    for (const char* type : {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "application/zip"}) {
+        SCOPED_TRACE(type);
+        // The system's folders: the user's are the tests' own.
+        desktop.write("shared/applications/tablice.desktop", "[Desktop Entry]\nType=Application\nName=Tablice\nExec=true %f\n");
+        desktop.write("xdg/mimeapps.list", QByteArray("[Default Applications]\n") + type + "=tablice.desktop\n");
+        EXPECT_TRUE(vrt::desktopOpensFile(workbook));
+        EXPECT_EQ(vrt::desktopDefaultProgram(QString::fromLatin1(type)), QStringLiteral("tablice.desktop"));
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/TimeZone.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -439,6 +440,174 @@ TEST(DosFile, RenameRemoveAndReadOnly)
     EXPECT_EQ(f.EXISTS, 0);
     EXPECT_FALSE(QFileInfo::exists(dir.file("b.bin")));
     EXPECT_EQ(f.DOSREMOVE(), 1);
+}
+
+// A rename never replaces a file that is there, whatever guards it, and a file marked
+// read-only or held by another open (here or in another process) is neither removed nor
+// renamed: the call answers 1 and every file keeps its bytes.
+TEST(DosFile, RenameAndRemoveKeepFilesThatAreThereOrHeld)
+{
+    enum Guard { None, ReadOnly, HeldHere, HeldElsewhere };
+    const struct {
+        const char* what;
+        Guard guard;
+    } guards[] = {{"plain", None}, {"marked read-only", ReadOnly}, {"held here", HeldHere}, {"held in another process", HeldElsewhere}};
+    for (const auto& g : guards) {
+        SCOPED_TRACE(g.what);
+        testsupport::TempFolder dir;
+        dir.write("a.bin", "source");
+        dir.write("b.bin", "target");
+        DOSFMTYPE f, target, holder, sourceHolder;
+        f.DEBUG = target.DEBUG = holder.DEBUG = sourceHolder.DEBUG = 0;
+        f.SETDOSFILENAME(dir.file("a.bin"));
+        target.SETDOSFILENAME(dir.file("b.bin"));
+        int fromChild[2] = {-1, -1}, toChild[2] = {-1, -1};
+        pid_t child = -1;
+        // `b.bin` guarded as the case asks: the rename onto it must fail whatever the guard.
+        const auto guard = [&](DOSFMTYPE& other, const QString& file) {
+            other.OPENMODE = 0x12; // read and write, sharing nothing
+            other.SETDOSFILENAME(file);
+            if (g.guard == ReadOnly) {
+                ASSERT_EQ(other.DOSSETREADONLY(), 0);
+            }
+            if (g.guard == HeldHere) {
+                ASSERT_EQ(other.DOSOPEN(), 0);
+            }
+            if (g.guard == HeldElsewhere) {
+                ASSERT_EQ(::pipe(fromChild), 0);
+                ASSERT_EQ(::pipe(toChild), 0);
+                child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    char c = other.DOSOPEN() == 0 ? 'o' : 'x';
+                    (void)!::write(fromChild[1], &c, 1);
+                    (void)!::read(toChild[0], &c, 1); // held until the parent is done
+                    ::_exit(0);
+                }
+                char c = 0;
+                ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+                ASSERT_EQ(c, 'o');
+            }
+        };
+        const auto letGo = [&](DOSFMTYPE& other) {
+            other.DOSCLOSE();
+            other.DOSSETREADWRITE();
+            if (child > 0) {
+                (void)!::write(toChild[1], "x", 1);
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                for (int fd : {fromChild[0], fromChild[1], toChild[0], toChild[1]})
+                    ::close(fd);
+                child = -1;
+            }
+        };
+
+        guard(holder, dir.file("b.bin"));
+        EXPECT_EQ(f.DOSRENAME(dir.file("b.bin")), 1) << "onto a file that is there";
+        EXPECT_EQ(f.APIERRORCODE, EEXIST);
+        EXPECT_TRUE(f.ERRORSTR.startsWith(QStringLiteral("Error reading file: ") + dir.file("a.bin"))) << f.ERRORSTR.toStdString();
+        EXPECT_EQ(f.FILENAME, dir.file("a.bin"));
+        EXPECT_EQ(dir.read("a.bin"), QByteArray("source"));
+        EXPECT_EQ(dir.read("b.bin"), QByteArray("target"));
+
+        if (g.guard != None) {
+            EXPECT_EQ(target.DOSREMOVE(), 1) << "a guarded file is not removed";
+            EXPECT_EQ(target.EXISTS, 1);
+            EXPECT_EQ(target.APIERRORCODE, g.guard == ReadOnly ? EACCES : EBUSY);
+            EXPECT_TRUE(target.ERRORSTR.startsWith(dir.file("b.bin") + QStringLiteral(": "))) << target.ERRORSTR.toStdString();
+            EXPECT_EQ(dir.read("b.bin"), QByteArray("target"));
+        }
+        letGo(holder);
+        // A held file keeps its name too; once let go it moves.
+        if (g.guard == HeldHere || g.guard == HeldElsewhere) {
+            guard(sourceHolder, dir.file("a.bin"));
+            EXPECT_EQ(f.DOSRENAME(dir.file("c.bin")), 1) << "a held file is not renamed";
+            EXPECT_EQ(f.APIERRORCODE, EBUSY);
+            EXPECT_FALSE(QFileInfo::exists(dir.file("c.bin")));
+            letGo(sourceHolder);
+        }
+        ASSERT_EQ(f.DOSRENAME(dir.file("c.bin")), 0);
+        EXPECT_EQ(dir.read("c.bin"), QByteArray("source"));
+        ASSERT_EQ(target.DOSREMOVE(), 0);
+        EXPECT_EQ(target.EXISTS, 0);
+        EXPECT_FALSE(QFileInfo::exists(dir.file("b.bin")));
+        // No lock file is left behind by the looks.
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.file("c.bin")).constData(), &st), 0);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/velmora-share-%1/%2-%3").arg(::getuid()).arg(quint64(st.st_dev)).arg(quint64(st.st_ino))));
+    }
+}
+
+// Processes renaming their files onto one name at once: one takes it, every other file is kept.
+TEST(DosFile, RenamesOntoOneNameAtOnceKeepEveryFile)
+{
+    constexpr int kWriters = 6;
+    testsupport::TempFolder dir;
+    for (int i = 0; i < kWriters; ++i)
+        dir.write(QStringLiteral("w%1.bin").arg(i), QByteArray::number(i));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1); // all start when the pipe closes
+            DOSFMTYPE f;
+            f.DEBUG = 0;
+            f.SETDOSFILENAME(dir.file(QStringLiteral("w%1.bin").arg(i)));
+            ::_exit(f.DOSRENAME(dir.file("one.bin")));
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    int renamed = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        renamed += WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(renamed, 1);
+    int kept = 0;
+    for (int i = 0; i < kWriters; ++i)
+        kept += QFileInfo::exists(dir.file(QStringLiteral("w%1.bin").arg(i))) ? 1 : 0;
+    EXPECT_EQ(kept, kWriters - 1);
+}
+
+// A FIFO, a socket's place or a folder under the name is refused at once, never opened to wait
+// for a writer; a missing file is made.
+TEST(DosFile, OpenRefusesAnythingButARegularFile)
+{
+    testsupport::TempFolder dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const struct {
+        const char* name;
+        int mode;
+    } cases[] = {{"pipe", 64}, {"pipe", 66}, {"pipe", 65}, {"folder", 64}, {"folder", 66}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.mode);
+        DOSFMTYPE f;
+        f.DEBUG = 0;
+        f.OPENMODE = c.mode;
+        f.SETDOSFILENAME(dir.file(c.name));
+        EXPECT_EQ(f.DOSOPEN(), 1);
+        EXPECT_EQ(f.HFILE, -1);
+        EXPECT_TRUE(f.ERRORSTR.startsWith(QStringLiteral("Error Opening File: ") + dir.file(c.name) + QLatin1Char(' ')));
+        if (QLatin1String(c.name) == QLatin1String("pipe")) {
+            EXPECT_TRUE(f.ERRORSTR.endsWith(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."))) << f.ERRORSTR.toStdString();
+        } else {
+            EXPECT_EQ(f.APIERRORCODE, EISDIR);
+        }
+    }
+    DOSFMTYPE f;
+    f.SETDOSFILENAME(dir.file("new.bin"));
+    ASSERT_EQ(f.DOSOPEN(), 0);
+    EXPECT_TRUE(QFileInfo(dir.file("new.bin")).isFile());
 }
 
 TEST(DosFile, FileTimesRoundTripToTheHundredth)

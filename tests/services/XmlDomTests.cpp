@@ -5,6 +5,8 @@
 #include "services/XmlDom.h"
 #include "tests/support/TestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // Records every element the walk hands over and aborts at the n-th.
@@ -268,6 +270,12 @@ TEST(XmlDom, LoadFailuresAndRefusedDocuments)
     EXPECT_TRUE(missing.ERRSTR.startsWith(QStringLiteral("Loading the xml document failed : ")));
     EXPECT_GT(missing.ERRSTR.size(), QStringLiteral("Loading the xml document failed : ").size());
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing.xml")));
+    // A FIFO under the name is refused at once, never waited on for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.xml")).constData(), 0600), 0);
+    XMLDOMCLTYPE pipe;
+    pipe.INIT(0);
+    EXPECT_EQ(pipe.LOADFROMDISK(dir.file("pipe.xml")), 3);
+    EXPECT_TRUE(pipe.ERRSTR.startsWith(QStringLiteral("Loading the xml document failed : ")));
     EXPECT_EQ(missing.ACTIVATEDOMEVENTS(), 3);
     EXPECT_EQ(missing.ERRSTR, QStringLiteral("Unable to connect to XMLDom - Events not available."));
 }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
@@ -363,6 +364,13 @@ TEST(KnownFolders, MapToTheUsersPlacesAndCreateInsideThem)
     EXPECT_EQ(folders.CREATEDIR(QStringLiteral("relative\\one")), 0);
     EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/relative/one")).isDir());
     EXPECT_NE(folders.CREATEDIR(QString(300, QLatin1Char('x'))), 0);
+    // A path too long for a folder is refused whole: no folder of its first characters is made.
+    const QString longPath = home.path() + QLatin1Char('/') + QString(300, QLatin1Char('y'));
+    EXPECT_EQ(folders.CREATEDIR(longPath), kFolderInvalidArg);
+    EXPECT_EQ(folders.GETERROR(), kFolderInvalidArg);
+    EXPECT_EQ(folders.CREATEDIRIN(CSIDL_PERSONAL, QString(300, QLatin1Char('y'))), kFolderInvalidArg);
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("yyy*")}, QDir::Dirs), QStringList());
+    EXPECT_EQ(QDir(home.path() + QStringLiteral("/Documents")).entryList({QStringLiteral("yyy*")}, QDir::Dirs), QStringList());
 
     // The data path is where files named without a folder go.
     EXPECT_TRUE(folders.SETPROPDATAPATH(home.path() + QStringLiteral("\\relative")));
@@ -405,4 +413,27 @@ TEST(LibraryLoader, ResolvesTheANameAndLeavesNothingDanglingOnFailure)
     absent.SETDLL(QStringLiteral("velmora_no_such_library.dll"));
     EXPECT_FALSE(absent.LOADDLL());
     EXPECT_TRUE(absent.errorString().contains(QStringLiteral("velmora_no_such_library.dll")));
+    EXPECT_TRUE(absent.errorString().contains(QStringLiteral("was not found"))) << absent.errorString().toStdString();
+
+    // A library that is there but damaged is told as one that cannot be loaded, with the
+    // loader's reason, whichever name finds it.
+    QTemporaryDir dir;
+    for (const char* file : {"libostecena.so", "ostecena.so"}) {
+        QFile damaged(dir.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x7f" "ELF not really a library");
+    }
+    const struct {
+        const char* name;
+        const char* found;
+    } damagedCases[] = {{"libostecena.so", "libostecena.so"}, {"ostecena.dll", "ostecena.so"}};
+    for (const auto& c : damagedCases) {
+        const QString name = dir.filePath(QString::fromLatin1(c.name));
+        DLLLOADCLASS broken;
+        broken.SETDLL(name);
+        EXPECT_FALSE(broken.LOADDLL());
+        EXPECT_TRUE(broken.errorString().startsWith(QStringLiteral("The library %1 cannot be loaded: ").arg(name)))
+            << broken.errorString().toStdString();
+        EXPECT_TRUE(broken.errorString().contains(dir.filePath(QString::fromLatin1(c.found)))) << broken.errorString().toStdString();
+    }
 }

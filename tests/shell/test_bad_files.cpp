@@ -434,6 +434,31 @@ TEST_F(BadFiles, APipeWhereAStartReadsAFileIsPassedOver)
     }
 }
 
+// A pipe in place of a settings file of the ODBC driver manager (the user's or the system's
+// driver list): the driver manager would wait on it for ever, past the session's end. The start
+// ends at once naming the file, the organiser's and the receive's alike; the pipe stays.
+TEST_F(BadFiles, APipeAsAnOdbcSettingsFileEndsTheStartNamingIt)
+{
+    for (const char* name : {"home/.odbcinst.ini", "odbc/odbcinst.ini", "odbc/odbc.ini"}) {
+        for (const QString& program : {kVelmora, kKorbelsteen}) {
+            SCOPED_TRACE(std::string(name) + " / " + program.toStdString());
+            Place place;
+            makeDatabase(place);
+            const QString pipe = place.env(QLatin1String(name));
+            QFile::remove(pipe);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            const Outcome r = program == kVelmora ? place.run(program, {}, kOrganiserOpen) : place.run(program, {QStringLiteral("/SR")});
+            ASSERT_TRUE(r.ended) << "held by the pipe: " << r.errors.toStdString();
+            EXPECT_NE(r.exitCode, 0) << r.errors.toStdString();
+            EXPECT_EQ(r.count(kOrganiserOpen), 0) << r.errors.toStdString();
+            EXPECT_TRUE(r.errors.contains(pipe)) << r.errors.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+        }
+    }
+}
+
 // A pipe where the receive keeps its lock, and a flag that says a receive runs (one killed
 // while the organiser runs): the organiser asks whether a receive holds the lock without
 // opening the pipe, finds none, and takes the flag back to 0; the pipe stays.
