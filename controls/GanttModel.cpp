@@ -1,8 +1,11 @@
 #include "controls/GanttModel.h"
 #include "runtime/FileReplace.h"
+#include "runtime/RegionalTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <sstream>
@@ -17,7 +20,7 @@ namespace {
 constexpr size_t kUndoDepth = 50;
 constexpr qint64 kMaxPlanFile = 64 * 1024 * 1024;
 constexpr int kMaxDuration = 36600; // a century of days: more is a typing slip, not a plan
-constexpr int kMaxDepth = 100;      // WBS codes grow with depth; a deeper file is not a plan
+constexpr int kMaxDepth = GanttModel::MaxLevels; // WBS codes grow with depth; a deeper file is not a plan
 
 int textIndex(int cell)
 {
@@ -245,6 +248,7 @@ void GanttModel::RemoveAllItems()
     m_redo.clear();
     m_modified = false;
     m_fileName.clear();
+    m_readAs.clear();
     if (m_changed)
         m_changed();
 }
@@ -1032,30 +1036,56 @@ QByteArray GanttModel::toXml() const
     return QByteArray::fromStdString(os.str());
 }
 
+QString GanttModel::tooDeepText()
+{
+    return vrt::translated(QStringLiteral("Plan ima više od %1 razina.")).arg(kMaxDepth);
+}
+
 bool GanttModel::save(const QString& path, QString* error) const
 {
-    if (!vrt::replaceFile(path, toXml(), error))
+    for (long h : m_order)
+        if (depth(h) >= kMaxDepth) {
+            if (error)
+                *error = tooDeepText();
+            return false;
+        }
+    const QByteArray bytes = toXml();
+    vrt::ReplaceRules rules;
+    // Over its own file the plan replaces only what it read or wrote there; another file the
+    // user chose to write over in the save dialog.
+    if (m_readAs.isSet() && QFileInfo(path).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath())
+        rules.readAs = m_readAs;
+    if (!vrt::replaceFile(path, bytes, std::move(rules), error))
         return false;
     m_fileName = path;
+    m_readAs = vrt::FileStamp::of(path, &bytes);
     return true;
 }
 
 bool GanttModel::load(const QString& path, QString* error)
 {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A FIFO or a device under a plan's name would hold the window in open() or read().
+    if (QFileInfo(path).exists() && !vrt::isRegularFile(path))
+        return fail(vrt::translated(QStringLiteral("Pod tim imenom nije obična datoteka.")));
+    vrt::FileStamp readAs = vrt::FileStamp::of(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!vrt::openRegularFile(file))
+        return fail(vrt::translated(QStringLiteral("Datoteka se ne može pročitati.")));
+    if (file.size() > kMaxPlanFile)
+        return fail(vrt::fileErrorText(EFBIG));
+    const QByteArray bytes = file.read(kMaxPlanFile + 1);
+    if (bytes.size() > kMaxPlanFile)
+        return fail(vrt::fileErrorText(EFBIG));
+    if (!fromXml(bytes, error))
         return false;
-    }
-    if (file.size() > kMaxPlanFile) {
-        if (error)
-            *error = QStringLiteral("too large");
-        return false;
-    }
-    if (!fromXml(file.readAll(), error))
-        return false;
+    readAs.setContents(bytes);
     m_fileName = path;
+    m_readAs = readAs;
     return true;
 }
 
@@ -1066,7 +1096,7 @@ bool GanttModel::fromXml(const QByteArray& xml, QString* error)
     pugi::xml_node plan = doc.child("VelmoraPlan");
     if (!parsed || !plan) {
         if (error)
-            *error = parsed ? QStringLiteral("not a plan") : QString::fromUtf8(parsed.description());
+            *error = vrt::translated(QStringLiteral("Datoteka nije plan."));
         return false;
     }
     // Built aside and swapped in whole, so a bad file leaves the shown plan alone.
@@ -1088,7 +1118,7 @@ bool GanttModel::fromXml(const QByteArray& xml, QString* error)
         stack.pop_back();
         if (depth >= kMaxDepth) {
             if (error)
-                *error = QStringLiteral("too deep");
+                *error = tooDeepText();
             return false;
         }
         const long h = fresh.InsertItem(parent, QString::fromUtf8(node.attribute("name").value()));

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/FileStamp.h"
+
 // The project plan held by the Gantt chart: a tree of items (WBS elements and activities),
 // each with seven cells and one bar, links between bars, the non-working weekdays and an undo
 // history. No widgets here: the view paints and edits it, the organiser's routines drive it.
@@ -180,16 +182,23 @@ public:
     void setModified(bool modified) { m_modified = modified; }
 
     // ---- files
-    // Our own plan file (see docs/architecture.md); written whole or not at all.
+    // Our own plan file (see docs/architecture.md); written whole or not at all. Written over
+    // the file it was read from or last saved to, it must still be that file: one another
+    // program changed since is refused and kept. A plan deeper than a plan file may be is
+    // refused too, so that every plan saved opens again.
     bool save(const QString& path, QString* error = nullptr) const;
-    // The current plan stays as it was when the file cannot be read.
+    // The current plan stays as it was when the file cannot be read; `error` says why, in the
+    // user's language. Only a regular file is read.
     bool load(const QString& path, QString* error = nullptr);
+    // The most levels a plan file holds.
+    static constexpr int MaxLevels = 100;
     // The file the plan was last read from or saved to; empty for a new plan.
     const QString& fileName() const { return m_fileName; }
     QByteArray toXml() const;
     bool fromXml(const QByteArray& xml, QString* error = nullptr);
 
 private:
+    static QString tooDeepText();
     std::function<void()> m_changed;
     struct State;
     void touched();
@@ -211,6 +220,7 @@ private:
     int m_mask = 1;
     bool m_modified = false;
     mutable QString m_fileName;
+    mutable vrt::FileStamp m_readAs; // m_fileName as it was read or saved here
     int m_changeDepth = 0;
     std::vector<std::unique_ptr<State>> m_undo, m_redo;
 };

@@ -1,5 +1,7 @@
 #include "controls/GanttProjectXml.h"
 
+#include <QFileInfo>
+
 #include "controls/GanttModel.h"
 
 
@@ -100,7 +102,7 @@ std::array<bool, 7> decodeNonworkingMask(int mask)
     return off;
 }
 
-QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask)
+QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask, const QString& author)
 {
     // Project dates: dates that are missing or unreadable take no part.
     QDate first, last;
@@ -120,8 +122,13 @@ QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int
     l.out.reserve(200 + qsizetype(plan.ItemCount()) * 90 + qsizetype(plan.linkCount()) * 7);
     l.raw(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
     l.out << QStringLiteral("<Project xmlns=\"%1\">").arg(QLatin1String(kProjectNamespace));
-    // The file's fixed project heading: the plan keeps no name, title or author of its own.
-    l.fixed({"Name", "ProjectName", "Title", "ProjectTitle", "Author", "Windows User"});
+    // The plan's own name, as its file is named, and the user who exported it.
+    if (const QString name = QFileInfo(plan.fileName()).completeBaseName(); !name.isEmpty()) {
+        l.el("Name", xmlText(name));
+        l.el("Title", xmlText(name));
+    }
+    if (!author.isEmpty())
+        l.el("Author", xmlText(author));
     l.el("CreationDate", now);
     l.el("LastSaved", now);
     l.el("ScheduleFromStart", "1");

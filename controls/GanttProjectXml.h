@@ -19,7 +19,9 @@ std::array<bool, 7> decodeNonworkingMask(int mask);
 
 // The lines of the file; the rows must have been numbered (row numbers, codes, levels).
 // Numbers are written with a decimal point and dates as XML Schema dateTime values, as the
-// format's schema types them; a date the plan does not have is left out.
-QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask);
+// format's schema types them; a date the plan does not have is left out. The project's name
+// and title are the plan file's name (left out for a plan never saved), its author `author`
+// (left out when empty).
+QStringList buildProjectXmlLines(const GanttModel& plan, const QDate& today, int mask, const QString& author = {});
 
 } // namespace controls

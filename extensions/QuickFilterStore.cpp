@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include "runtime/FileReplace.h"
+#include "runtime/PrivateFiles.h"
+
 namespace ext {
 
 namespace {
@@ -145,12 +148,18 @@ bool QuickFilterStore::openOne(const QString& file, const char* schema, sqlite3*
             db = nullptr;
             return false;
         }
-        // Another layout (or not a database at all): kept aside, a new file takes its place.
+        // Another layout (or not a database at all): kept aside, a new file takes its place;
+        // never one its owner marked read-only, and the name set aside is never one that is
+        // taken.
         sqlite3_close(db);
         db = nullptr;
         const QString backup = file + QStringLiteral(".backup-") +
                                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        if (!QFile::rename(file, backup)) {
+        if (QString why; vrt::isMarkedReadOnly(file, &why)) {
+            m_error = QStringLiteral("%1 has another layout and is read-only: it is left as it is.").arg(QDir::toNativeSeparators(file));
+            return false;
+        }
+        if (!vrt::renameNoReplace(file, backup)) {
             m_error = QStringLiteral("%1 has another layout and cannot be set aside.").arg(QDir::toNativeSeparators(file));
             return false;
         }
@@ -172,7 +181,7 @@ QString QuickFilterStore::takeNotice(const std::function<QString(const QString&)
 
 bool QuickFilterStore::open()
 {
-    if (!QDir().mkpath(m_folder)) {
+    if (!vrt::makeMissingPrivateFolders(m_folder)) {
         m_error = QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(m_folder));
         return false;
     }

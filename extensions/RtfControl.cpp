@@ -658,20 +658,32 @@ int RTFCONTROLCLASS::PRINTDOCUMENT(const QString& title, bool quiet, const QStri
 {
     if (!m_edit || m_edit->document()->isEmpty())
         return 0;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title.isEmpty() ? DOCUMENTTITLE : title);
-    if (!pdfFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfFile);
-    }
-    int error = printer.isValid() ? 0 : 1;
-    if (!error) {
-        m_edit->document()->print(&printer);
-        error = printer.printerState() == QPrinter::Error ? 2 : 0;
-    }
+    int error = 0;
+    const auto print = [&](const QString& file) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title.isEmpty() ? DOCUMENTTITLE : title);
+        if (!file.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+        }
+        error = printer.isValid() ? 0 : 1;
+        if (!error) {
+            m_edit->document()->print(&printer);
+            error = printer.printerState() == QPrinter::Error ? 2 : 0;
+        }
+        return error == 0;
+    };
+    QString why;
+    // A PDF is printed into a new file of its own, which then replaces the target whole through
+    // the writer: a read-only file is refused, a file's mode kept.
+    if (!pdfFile.isEmpty() && !vrt::replaceThroughFile(pdfFile, print, &why) && error == 0)
+        error = 3;
+    if (pdfFile.isEmpty())
+        print(QString());
     if (error && !quiet) {
         QApplication::beep();
-        vrt::message(QStringLiteral("Printing error %1").arg(error), QStringLiteral("Error"), vrt::Icon::Hand);
+        vrt::message(error == 3 ? vrt::notSavedText(pdfFile, why) : QStringLiteral("Printing error %1").arg(error),
+                     QStringLiteral("Error"), vrt::Icon::Hand);
     }
     return error;
 }

@@ -3,6 +3,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
+#include "runtime/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,7 @@ long long decodeNumber(SECURITYCLASS& s, const QString& stored)
 bool SECURITYCLASS::PREPAREPREVIOUSLOGON()
 {
     const QString path = previousLogonPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    vrt::makeMissingPrivateFolders(QFileInfo(path).absolutePath());
     // The hand-over lets the next program log on without asking: only this user may read
     // or write it.
     if (!QFileInfo::exists(path)) {

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -56,6 +59,18 @@ int syncFileSystem(int fd)
     if (call)
         return call(fd);
     return ::syncfs(fd) != 0 ? errno : 0;
+}
+
+// The part of a target's name its temporary file carries: the temporary name adds 13 bytes at
+// most ("." "." 7 digits ".tmp"), so a long name is cut, at a whole character, to keep the
+// temporary name within a file name's limit.
+QString tempNamePart(const QString& fileName)
+{
+    constexpr qsizetype kAdded = 13;
+    QString name = fileName;
+    while (!name.isEmpty() && native(name).size() + kAdded > NAME_MAX)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return name;
 }
 
 } // namespace
@@ -170,7 +185,7 @@ bool FileReplacer::open(mode_t mode)
         mode &= 0666;
     // The shared generator: a random device opened for each file costs more than the write.
     QRandomGenerator& random = *QRandomGenerator::global();
-    const QString stem = stagingFolder(info.absolutePath()) + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
+    const QString stem = stagingFolder(info.absolutePath()) + QStringLiteral("/.") + tempNamePart(info.fileName()) + QStringLiteral(".");
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_temp = stem + QString::number(random.generate(), 36) + QStringLiteral(".tmp");
         m_fd = ::open(native(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -438,6 +453,33 @@ bool replaceWithCopy(const QString& from, const QString& to, QString* error, mod
             *error = out.errorString();
         return false;
     }
+    return true;
+}
+
+bool replaceThroughFile(const QString& to, const std::function<bool(const QString& staged)>& write, QString* error, mode_t mode,
+                        ReplaceRules rules)
+{
+    const QTemporaryDir folder; // 0700
+    const QString staged = folder.filePath(QStringLiteral("staged"));
+    if (!folder.isValid() || !write(staged) || !isRegularFile(staged)) {
+        if (error)
+            *error = fileErrorText(folder.isValid() ? EIO : errno);
+        return false;
+    }
+    return replaceWithCopy(staged, to, error, mode, std::move(rules));
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = native(from), b = native(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link refuses an existing name just the same.
+    if (::link(a.constData(), b.constData()) != 0)
+        return false;
+    ::unlink(a.constData());
     return true;
 }
 

@@ -100,6 +100,16 @@ bool openRegularFile(QFile& file);
 bool replaceWithCopy(const QString& from, const QString& to, QString* error = nullptr, mode_t mode = 0666,
                      ReplaceRules rules = {});
 
+// `to` replaced, whole or not at all, by what `write` writes into the new file it is given, of
+// its own in a private temporary folder: for a library that writes only to a file it names
+// itself (a PDF, a printer's file, a database). False with the reason in `error`, `to` kept.
+bool replaceThroughFile(const QString& to, const std::function<bool(const QString& staged)>& write, QString* error = nullptr,
+                        mode_t mode = 0666, ReplaceRules rules = {});
+
+// `from` takes the name `to` only when nothing has that name: never replaces. False with errno
+// set (EEXIST when the name is taken).
+bool renameNoReplace(const QString& from, const QString& to);
+
 // Appends the whole of `data` at the end of the open file `fd`, or nothing: a write that runs
 // out of room takes back what it had written, so no torn piece is left to be read later.
 // False with the reason in `error`.

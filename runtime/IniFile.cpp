@@ -1,6 +1,7 @@
 #include "runtime/IniFile.h"
 
 #include "runtime/FileReplace.h"
+#include "runtime/PrivateFiles.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/Text.h"
 
@@ -266,7 +267,7 @@ bool rewrite(const QString& path, mode_t mode, QString* error,
              const std::function<bool(Lines&)>& change)
 {
     const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
+    makeMissingPrivateFolders(info.absolutePath());
     // QLockFile reads a lock file it finds with a blocking open: a FIFO or a device there
     // would hold the program for ever. Such a name is refused, and named.
     if (QFileInfo(lockPath(path)).exists() && !isRegularFile(lockPath(path))) {

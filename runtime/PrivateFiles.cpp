@@ -1,6 +1,7 @@
 #include "runtime/PrivateFiles.h"
 
 #include "runtime/Paths.h"
+#include "runtime/RegionalTexts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vrt {
 
@@ -39,17 +41,39 @@ bool isPrivateFolder(const QString& path)
 
 } // namespace
 
+bool ownFolder(const QString& folder, QString* why)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    const auto refuse = [&](const char* text, int code) {
+        if (why)
+            *why = translated(QString::fromUtf8(text)).arg(QDir::toNativeSeparators(folder));
+        errno = code;
+        return false;
+    };
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return refuse("Pod imenom %1 nije mapa.", ENOTDIR);
+    // Another user's folder under the user's data: what it holds is theirs to plant or take.
+    if (st.st_uid != ::geteuid())
+        return refuse("Mapa %1 pripada drugom korisniku.", EPERM);
+    if ((st.st_mode & 022) != 0 && ::chmod(name.constData(), st.st_mode & 07755) != 0)
+        return refuse("U mapu %1 mogu pisati i drugi korisnici.", EPERM);
+    return true;
+}
+
 bool makePrivateFolder(const QString& folder)
 {
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
     if (QFileInfo(path).isDir())
-        return isPrivateFolder(path) || setPrivateMode(path);
+        return ownFolder(path) && (isPrivateFolder(path) || setPrivateMode(path));
     // Each folder made here is private from its first moment that counts: before anything
     // is written into it.
     const QString parent = QFileInfo(path).path();
     if (parent != path && !QFileInfo(parent).isDir() && !makePrivateFolder(parent))
         return false;
-    return (QDir().mkdir(path) || QFileInfo(path).isDir()) && setPrivateMode(path);
+    return (QDir().mkdir(path) || (QFileInfo(path).isDir() && ownFolder(path))) && setPrivateMode(path);
 }
 
 bool makeMissingPrivateFolders(const QString& folder)

@@ -5,8 +5,14 @@
 // user's alone: folders 0700 and files 0600, whatever the umask. Links are never followed.
 namespace vrt {
 
-// Creates `folder` with any missing parents; the folder and those it created are 0700.
+// Creates `folder` with any missing parents; the folder and those it created are 0700. One that
+// is there is made 0700 only when it is the user's own (`ownFolder`); false otherwise.
 bool makePrivateFolder(const QString& folder);
+// Whether the folder `folder` (a link to one followed) is the user's own to keep files in: one
+// another user owns is refused, and one of the user's that others may write is closed to their
+// writing (its other permissions kept) or refused. A missing folder is not refused. False with
+// the reason in `why`, in the user's language, naming the folder.
+bool ownFolder(const QString& folder, QString* why = nullptr);
 // Creates the folders of `folder` that are missing, each 0700; a folder that is there keeps its
 // permissions. False (errno set) when one cannot be made.
 bool makeMissingPrivateFolders(const QString& folder);

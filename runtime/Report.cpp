@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include "runtime/FileReplace.h"
 #include "runtime/Process.h"
 #include "runtime/WindowManager.h"
 
@@ -285,16 +286,19 @@ bool Report::render(QPagedPaintDevice& device) const
 
 bool Report::writePdf(const QString& fileName, QString* error) const
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(m_title);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Velmora"));
-    if (!render(writer)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(fileName);
-        return false;
-    }
-    return true;
+    // The PDF library writes the file it is given: a new one of its own, which then replaces
+    // the target whole through the writer (a read-only file refused, its mode kept).
+    QString why;
+    const bool written = replaceThroughFile(fileName, [this](const QString& staged) {
+        QPdfWriter writer(staged);
+        writer.setTitle(m_title);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Velmora"));
+        return render(writer);
+    }, &why);
+    if (!written && error)
+        *error = notSavedText(fileName, why);
+    return written;
 }
 
 bool Report::preview()

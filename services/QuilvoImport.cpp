@@ -1,5 +1,6 @@
 #include "services/QuilvoImport.h"
 
+#include "runtime/FileReplace.h"
 #include "services/Quilvo.h"
 
 #include <QFile>
@@ -214,19 +215,22 @@ bool importTable(const QString& input, const QString& output, const ImportOption
         *error = QStringLiteral("%1: %2").arg(input, *error);
         return false;
     }
-    // Built beside the old table and swapped in: a failed import leaves the old one whole.
-    const QString temp = output + QStringLiteral(".new");
-    QFile::remove(temp);
-    const bool made = table.kind == TableKind::Translation ? TableFile::create(temp, table.translations, error)
-                                                           : TableFile::create(temp, table.substitutions, error);
+    // Built in a new file of its own and swapped in through the writer: a failed import leaves
+    // the old table whole, and one marked read-only is refused with its mode kept.
+    bool made = true;
+    QString why;
+    const bool replaced = vrt::replaceThroughFile(output, [&](const QString& temp) {
+        made = table.kind == TableKind::Translation ? TableFile::create(temp, table.translations, error)
+                                                    : TableFile::create(temp, table.substitutions, error);
+        return made;
+    }, &why);
     if (!made) {
         // "row n" is the n-th row after the header.
         *error = QStringLiteral("%1: %2").arg(input, *error);
         return false;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(output).constData()) != 0) {
-        *error = QStringLiteral("%1: cannot replace it").arg(output);
-        QFile::remove(temp);
+    if (!replaced) {
+        *error = QStringLiteral("%1: %2").arg(output, why);
         return false;
     }
     if (rows)

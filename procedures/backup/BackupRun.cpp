@@ -43,21 +43,6 @@ QString archiveBaseName(const QDateTime& at)
         .arg(t.second());
 }
 
-bool moveNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the flag: a hard link refuses an existing name just the same.
-    if (::link(a.constData(), b.constData()) == 0) {
-        ::unlink(a.constData());
-        return true;
-    }
-    return false;
-}
-
 namespace {
 
 // Passes the component's progress on and answers its Abort.
@@ -493,7 +478,7 @@ BackupResult BackupRun::run(const BackupPlan& plan)
     const QString base = QDir(destination).absoluteFilePath(archiveBaseName(plan.at));
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? base + QStringLiteral(".zip") : base + QStringLiteral(" (%1).zip").arg(n);
-        if (moveNoReplace(partial, name)) {
+        if (vrt::renameNoReplace(partial, name)) {
             r.ok = true;
             r.archive = name;
             m_side.progress(100);

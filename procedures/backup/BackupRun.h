@@ -70,7 +70,4 @@ private:
 // still running stay.
 void removeStaleWork(const QString& destination);
 
-// Moves `from` to `to` only when nothing has that name; false with errno set otherwise.
-bool moveNoReplace(const QString& from, const QString& to);
-
 } // namespace notespass

@@ -95,8 +95,7 @@ QString codeText(const vrt::FileManager& f)
 void prepareDatabaseFile(const QString& dataFolder)
 {
     const QString files = vrt::joinPath(dataFolder, QStringLiteral("Files"));
-    if (!QFileInfo::exists(files) && QDir().mkpath(files))
-        ::chmod(QFile::encodeName(files).constData(), 0700);
+    vrt::makeMissingPrivateFolders(files);
     const QString database = vrt::joinPath(files, QStringLiteral("Database.db"));
     const int fd = ::open(QFile::encodeName(database).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0)

@@ -20,10 +20,23 @@
 #include "runtime/Paths.h"
 #include "runtime/Termination.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace panes {
 
 using controls::GanttModel;
 using controls::GanttView;
+
+QString GanttRoutines::userName()
+{
+    // The account's full name as the system keeps it, else its log-in name.
+    if (const passwd* pw = ::getpwuid(::getuid())) {
+        const QString full = QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+        return full.isEmpty() ? QString::fromLocal8Bit(pw->pw_name) : full;
+    }
+    return {};
+}
 
 QString GanttRoutines::projectXmlPath(const QString& dataFolder) { return vrt::joinPath(dataFolder, QStringLiteral("MyXml.xml")); }
 
@@ -136,9 +149,12 @@ int GanttRoutines::ExportProjectXml()
     v->EndUpdate();
     v->refresh();
     const QDate today = m_side.today();
-    // The export says nothing of itself; the writer says when the file cannot be written.
-    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays()),
-                                               projectXmlPath(m_dataFolder));
+    // The writer says when the file cannot be written; written, the user is told where.
+    const QString path = projectXmlPath(m_dataFolder);
+    ExportResult = VelmoraDll::S_WriteUTF8File(controls::buildProjectXmlLines(m, today, m.NonworkingDays(), userName()), path);
+    if (ExportResult)
+        vrt::message(tr(QStringLiteral("Plan je izvezen u datoteku %1.")).arg(QDir::toNativeSeparators(path)), QString(),
+                     vrt::Icon::Information);
     return 0;
 }
 
@@ -318,10 +334,10 @@ void GanttControl::removeAllItems()
         v->model().RemoveAllItems();
 }
 
-bool GanttControl::loadXml(const QString& path)
+bool GanttControl::loadXml(const QString& path, QString* error)
 {
     GanttView* v = view();
-    return v && v->model().load(path);
+    return v && v->model().load(path, error);
 }
 
 bool GanttControl::saveXml(const QString& path, QString* error)

@@ -84,6 +84,8 @@ public:
     bool ExportResult = false;
 
     static QString projectXmlPath(const QString& dataFolder);
+    // Who exports: the author the export names.
+    static QString userName();
     // The non-working weekdays from the settings: NonWorking1..7 of [Gantt] added as bytes.
     static int readNonworkingMask(const QString& dataFolder);
 
@@ -110,7 +112,7 @@ public:
     void beginUpdate() override;
     void endUpdate() override;
     void removeAllItems() override;
-    bool loadXml(const QString& path) override;
+    bool loadXml(const QString& path, QString* error = nullptr) override;
     bool saveXml(const QString& path, QString* error = nullptr) override;
     void setAllowCellValueToItemBar(bool) override {} // cells and bars are always bound
     int itemCount() override;

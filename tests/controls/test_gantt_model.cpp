@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
@@ -351,6 +352,41 @@ TEST(GanttFile, SaveThenOpenKeepsEveryField)
     EXPECT_TRUE(again.load(path));
 }
 
+// As deep as a plan file may be, a plan saves and opens again; one level more is refused at the
+// save with the reason, so no saved plan is one that cannot be opened.
+TEST(GanttFile, OneBoundOfLevelsForTheSaveAndTheOpen)
+{
+    QTemporaryDir dir;
+    GanttModel m;
+    long parent = 0;
+    for (int level = 0; level < GanttModel::MaxLevels; ++level)
+        parent = m.InsertItem(parent, QStringLiteral("r%1").arg(level));
+    const QString path = dir.filePath("deep.xml");
+    ASSERT_TRUE(m.save(path));
+    GanttModel back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.ItemCount(), GanttModel::MaxLevels);
+
+    m.InsertItem(parent, QStringLiteral("one too deep"));
+    const QByteArray kept = [&] { QFile f(path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+    QString why;
+    EXPECT_FALSE(m.save(path, &why));
+    EXPECT_EQ(why, QStringLiteral("Plan ima više od %1 razina.").arg(GanttModel::MaxLevels));
+    EXPECT_FALSE(m.save(dir.filePath("new.xml")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.xml")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+    // The same plan written by another program is refused at the open with the same reason.
+    QFile raw(dir.filePath("raw.xml"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(m.toXml());
+    raw.close();
+    why.clear();
+    EXPECT_FALSE(back.load(raw.fileName(), &why));
+    EXPECT_EQ(why, QStringLiteral("Plan ima više od %1 razina.").arg(GanttModel::MaxLevels));
+}
+
 // ---- MS Project export ----------------------------------------------------------------------
 
 namespace {
@@ -514,11 +550,12 @@ TEST(GanttExport, ValuesHaveTheirSchemaTypes)
     EXPECT_GT(checked, 40);
     EXPECT_FALSE(xml.contains("2880000"));
     const pugi::xml_node project = doc.child("Project");
-    // The project's heading and the resource block's dates are the file's own, whatever the
-    // plan, its file or the user: exported twice, the files differ only by the plan and today.
-    EXPECT_STREQ(project.child_value("Name"), "ProjectName");
-    EXPECT_STREQ(project.child_value("Title"), "ProjectTitle");
-    EXPECT_STREQ(project.child_value("Author"), "Windows User");
+    // A plan never saved has no name, and no author was given: neither is written, nor any
+    // placeholder. The resource block's dates are the file's own.
+    EXPECT_FALSE(project.child("Name"));
+    EXPECT_FALSE(project.child("Title"));
+    EXPECT_FALSE(project.child("Author"));
+    EXPECT_FALSE(xml.contains("ProjectName") || xml.contains("ProjectTitle") || xml.contains("Windows User"));
     EXPECT_STREQ(project.child("Resources").child("Resource").child_value("CreationDate"), "2011-07-28T13:03:00");
     EXPECT_STREQ(project.child("Assignments").child("Assignment").child_value("CreationDate"), "2011-07-28T13:15:00");
     pugi::xml_node roof;
@@ -529,10 +566,14 @@ TEST(GanttExport, ValuesHaveTheirSchemaTypes)
     EXPECT_FALSE(roof.child("Start")) << "a missing date is left out, not written empty";
     EXPECT_FALSE(roof.child("LateStart"));
 
-    // A saved plan's file changes nothing of it.
+    // A saved plan is named by its file, and the author is the one given, escaped.
     QTemporaryDir dir;
     ASSERT_TRUE(p.m.save(dir.filePath("Kuća na moru.xml")));
-    EXPECT_EQ(buildProjectXmlLines(p.m, QDate(2026, 3, 1), SatSun), lines);
+    const QStringList named = buildProjectXmlLines(p.m, QDate(2026, 3, 1), SatSun, "Ćiro & Šime");
+    EXPECT_TRUE(named.contains("<Name>Kuća na moru</Name>"));
+    EXPECT_TRUE(named.contains("<Title>Kuća na moru</Title>"));
+    EXPECT_TRUE(named.contains("<Author>Ćiro &amp; Šime</Author>"));
+    EXPECT_EQ(named.size(), lines.size() + 3);
     EXPECT_NE(buildProjectXmlLines(p.m, QDate(2026, 3, 2), SatSun), lines) << "today's date is the file's";
     GanttModel loaded;
     ASSERT_TRUE(loaded.load(dir.filePath("Kuća na moru.xml")));

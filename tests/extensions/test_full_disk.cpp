@@ -312,6 +312,32 @@ TEST(FullDisk, TheReplacingRoutineChecksEveryStep)
     EXPECT_EQ(t.read(QStringLiteral("target.txt")), QByteArray("tuđe"));
 }
 
+// A name as long as a file name may be, in bytes, of one-byte and two-byte letters: replaced
+// whole, and nothing of the temporary file left.
+TEST(FullDisk, ANameAtTheLengthLimitIsReplacedToo)
+{
+    testsupport::TempFolder t;
+    for (const QString& name : {QString(255, QLatin1Char('a')), QString(127, QChar(0x17E)) + QLatin1Char('x'),
+                                QString(250, QLatin1Char('b')) + QStringLiteral(".pdf")}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_EQ(QFile::encodeName(name).size(), name.startsWith(QLatin1Char('b')) ? 254 : 255);
+        const QString path = t.file(name);
+        for (const char* content : {"prvi", "drugi"}) {
+            QString why;
+            ASSERT_TRUE(vrt::replaceFile(path, content, &why)) << why.toStdString();
+            EXPECT_EQ(t.read(name), QByteArray(content));
+        }
+        ASSERT_TRUE(vrt::replaceWithCopy(path, t.file(QStringLiteral("copy"))));
+        QStringList left = QDir(t.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected{name, "copy"};
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        QFile::remove(path);
+        QFile::remove(t.file(QStringLiteral("copy")));
+    }
+}
+
 // Files written to be synced later (a receive's mail) are whole under their names at once and
 // synced together; a file gone meanwhile is passed over, a folder that is not there is named.
 TEST(FullDisk, FilesSyncedTogetherAreWholeAndAMissingFolderIsNamed)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using ext::XQUICKFILTERCLASS;
 
@@ -520,6 +521,32 @@ TEST(QuickFilterSaved, AFileOfAnotherLayoutIsKeptAsABackup)
     ext::QuickFilterStore blocked(folder.file("f/!Filters/sub")); // a file where the folder should be
     EXPECT_FALSE(blocked.open());
     EXPECT_FALSE(blocked.lastError().isEmpty());
+}
+
+// A file of another layout its owner marked read-only is left where it is, refused with the
+// reason; the folder the store makes is the user's alone whatever the umask.
+TEST(QuickFilterSaved, AReadOnlyFileIsNeverSetAsideAndANewFolderIsPrivate)
+{
+    testsupport::TempFolder folder;
+    const mode_t umask = ::umask(0);
+    ext::QuickFilterStore made(folder.file("new/f"));
+    const bool opened = made.open();
+    ::umask(umask);
+    ASSERT_TRUE(opened) << made.lastError().toStdString();
+    for (const char* path : {"new", "new/f"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.file(path)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
+    }
+
+    QDir().mkpath(folder.file("f"));
+    folder.write("f/!Filters", "somebody's data, kept");
+    ASSERT_TRUE(QFile::setPermissions(folder.file("f/!Filters"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ext::QuickFilterStore store(folder.file("f"));
+    EXPECT_FALSE(store.open());
+    EXPECT_TRUE(store.lastError().contains("read-only")) << store.lastError().toStdString();
+    EXPECT_EQ(folder.read("f/!Filters"), "somebody's data, kept");
+    EXPECT_TRUE(QDir(folder.file("f")).entryList({"!Filters.backup-*"}).isEmpty());
 }
 
 // ---- through the data layer ---------------------------------------------------------------

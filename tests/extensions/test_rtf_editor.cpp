@@ -333,6 +333,12 @@ TEST(RtfEditor, FindReplaceAndPrint)
     p.start("pdftotext", {pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("X X banana X"));
+    // Printed again over a file marked read-only: refused, the file and its mode kept.
+    folder.write("kept.pdf", "kept");
+    ASSERT_TRUE(QFile::setPermissions(folder.file("kept.pdf"), QFile::ReadOwner | QFile::ReadGroup));
+    EXPECT_EQ(rtf.PRINTDOCUMENT("Test", true, folder.file("kept.pdf")), 3);
+    EXPECT_EQ(folder.read("kept.pdf"), QByteArray("kept"));
+    EXPECT_EQ(QFile::permissions(folder.file("kept.pdf")) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::ReadGroup);
 }
 
 // New and Open over changed text ask first: Yes saves it, No drops it, Cancel keeps it and

@@ -4,7 +4,7 @@
 
 namespace organiser {
 
-bool RecordedGantt::loadXml(const QString& path)
+bool RecordedGantt::loadXml(const QString& path, QString*)
 {
     m_log.add("LoadXML(" + path + ")");
     m_items = 3;

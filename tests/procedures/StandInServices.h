@@ -21,7 +21,7 @@ public:
     void beginUpdate() override { m_log.add("BeginUpdate"); }
     void endUpdate() override { m_log.add("EndUpdate"); }
     void removeAllItems() override { m_log.add("RemoveAllItems"); m_items = 0; }
-    bool loadXml(const QString& path) override;
+    bool loadXml(const QString& path, QString* error = nullptr) override;
     bool saveXml(const QString& path, QString* error = nullptr) override;
     void setAllowCellValueToItemBar(bool allow) override;
     int itemCount() override { return m_items; }

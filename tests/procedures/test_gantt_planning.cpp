@@ -48,6 +48,7 @@
 #include <csignal>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 using namespace organiser;
 using controls::GanttModel;
@@ -355,9 +356,13 @@ TEST_F(PlanningPage, APlanIsBuiltLinkedScheduledSavedExportedAndOpenedAgain)
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(exported); }));
     EXPECT_TRUE(plan().ExpandItem(wbs));
     EXPECT_TRUE(view->tree()->isExpanded(rows->indexOf(wbs)));
-    // The export says nothing of itself.
-    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+    // Done, the export says where the file is; the project is named as the plan's file.
+    const auto told = testsupport::presenter().calls("message");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "Plan je izvezen u datoteku " + exported + ".");
     const QByteArray bytes = m_folder->read("MyXml.xml");
+    EXPECT_TRUE(bytes.contains("\r\n<Name>plan</Name>\r\n<Title>plan</Title>\r\n<Author>"));
+    EXPECT_FALSE(bytes.contains("Windows User"));
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Project xmlns="));
     EXPECT_TRUE(bytes.contains("\r\n<Task>\r\n<UID>1</UID>\r\n<ID>1</ID>\r\n<Name>Temelji</Name>\r\n"));
     EXPECT_TRUE(bytes.endsWith("</Project>\r\n"));
@@ -945,4 +950,82 @@ TEST_F(AssembledOrganiserTest, ARefusedSessionEndLeavesTheProgramAsItWas)
     const auto asked = testsupport::presenter().calls("message");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].text.contains("spremiti promjene")) << asked[0].text.toStdString();
+}
+
+// A plan saved over its file replaces only what it read or last wrote there: another
+// program's change since is refused with the writer's reason and the file kept; read again,
+// the plan saves as before. A FIFO under a plan's name is refused, never waited on, and a plan
+// the opening had to tidy leaves its file alone until the user changes something.
+TEST_F(PlanningPage, ASaveKeepsAPlanAnotherProgramChangedAndAnOpenReadsOnlyAPlanFile)
+{
+    add(true, "Temelji");
+    const QString file = m_folder->file("plan1.xml");
+    testsupport::presenter().queueFile(file);
+    command(5011);
+    ASSERT_EQ(m_folder->read("plan1.xml"), plan().toXml());
+    testsupport::presenter().clear();
+
+    // Another program adds a row, writing the file in place.
+    QByteArray theirs = m_folder->read("plan1.xml");
+    theirs.replace("</VelmoraPlan>", "  <Item id=\"77\" name=\"Drugi program\"/>\n</VelmoraPlan>");
+    const auto otherProgram = [&](const QByteArray& bytes) {
+        QProcess sh;
+        sh.start("sh", {"-c", "cat > \"$1\"", "sh", file});
+        ASSERT_TRUE(sh.waitForStarted());
+        sh.write(bytes);
+        sh.closeWriteChannel();
+        ASSERT_TRUE(sh.waitForFinished());
+        ASSERT_EQ(sh.exitCode(), 0);
+    };
+    otherProgram(theirs);
+    add(false, "Iskop");
+    command(5003);
+    auto shown = testsupport::presenter().calls("message");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("Plan nije spremljen: " + file)) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains("promijenio drugi program")) << shown[0].text.toStdString();
+    EXPECT_EQ(m_folder->read("plan1.xml"), theirs) << "the other program's row is kept";
+    EXPECT_TRUE(plan().isModified()) << "the plan on screen is still unsaved";
+
+    // Opened again, their row is there, and the plan saves over what it read, twice over.
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_NO);
+    testsupport::presenter().queueFile(file);
+    command(5002);
+    ASSERT_EQ(plan().ItemCount(), 2);
+    for (const char* name : {"Betoniranje", "Sušenje"}) {
+        add(false, QString::fromUtf8(name));
+        command(5003);
+        EXPECT_EQ(m_folder->read("plan1.xml"), plan().toXml()) << name;
+        EXPECT_FALSE(plan().isModified());
+    }
+    EXPECT_EQ(testsupport::presenter().calls("message").size(), 1u) << "only the question before the open";
+
+    // A FIFO named as a plan: refused at once, the plan shown kept.
+    const QString fifo = m_folder->file("cijev.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray before = plan().toXml();
+    testsupport::presenter().clear();
+    testsupport::presenter().queueFile(fifo);
+    command(5002);
+    shown = testsupport::presenter().calls("message");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Plan nije otvoren: " + fifo + "|Pod tim imenom nije obična datoteka.");
+    EXPECT_EQ(plan().toXml(), before);
+
+    // A plan with no row numbers or codes and a row that ends before it starts: shown tidied,
+    // and the next command asks nothing and writes nothing.
+    const QByteArray untidy = R"(<VelmoraPlan><Item id="1" name="a" start="2026-01-05" end="2026-01-01"/>)"
+                              R"(<Item id="2" name="b" start="2026-01-05" end="2026-01-07"/></VelmoraPlan>)";
+    m_folder->write("untidy.xml", untidy);
+    testsupport::presenter().clear();
+    testsupport::presenter().queueFile(m_folder->file("untidy.xml"));
+    command(5002);
+    ASSERT_EQ(plan().ItemCount(), 2);
+    EXPECT_EQ(plan().cellText(plan().ItemByIndex(1), controls::CellWbs), "2") << "numbered on screen";
+    EXPECT_FALSE(plan().isModified());
+    command(5001);
+    EXPECT_EQ(plan().ItemCount(), 0);
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty()) << "nothing asked";
+    EXPECT_EQ(m_folder->read("untidy.xml"), untidy);
 }

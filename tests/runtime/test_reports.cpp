@@ -188,6 +188,14 @@ TEST(Report, BandsReachThePdfInOrderOnEveryPage)
     report.print(note);
     ASSERT_GE(report.pageCount(), 2);
 
+    // Over a file marked read-only: refused with the writer's reason, the file kept.
+    temp.write("zakljucano.pdf", "kept");
+    ASSERT_TRUE(QFile::setPermissions(temp.file("zakljucano.pdf"), QFile::ReadOwner));
+    QString why;
+    EXPECT_FALSE(report.writePdf(temp.file("zakljucano.pdf"), &why));
+    EXPECT_TRUE(why.contains("samo za čitanje")) << why.toStdString();
+    EXPECT_EQ(temp.read("zakljucano.pdf"), QByteArray("kept"));
+
     const QString pdf = temp.file("stanje.pdf");
     ASSERT_TRUE(report.writePdf(pdf));
     const QString text = pdfText(pdf);

@@ -4,8 +4,13 @@
 #include "services/StopWindow.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QStringEncoder>
+
+#include <sys/stat.h>
 
 using namespace quilvotest;
 
@@ -18,6 +23,12 @@ QByteArray encoded(const char* codePage, const QString& text)
 }
 
 class QuilvoImport : public TranslatorTest {};
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 TEST_F(QuilvoImport, DecodesEachColumnWithTheCodePageOfItsLanguage)
 {
@@ -93,6 +104,40 @@ TEST_F(QuilvoImport, RefusesBadInputAndKeepsTheOldTable)
     auto t = started(2); // the fixture's table is still there, whole
     EXPECT_EQ(t->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Close"));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Velmora.qvl.new"))));
+}
+
+// The import replaces a table through the writer, by the program and by the qvimport tool: one
+// marked read-only is refused and kept with its mode, one that may be written keeps its mode.
+TEST_F(QuilvoImport, AReadOnlyTableIsRefusedAndAWritableOneKeepsItsMode)
+{
+    folder.write(QStringLiteral("in.tsv"), "DEFLANG\tLANG2\nZatvori\tShut\n");
+    const QString table = folder.file(QStringLiteral("Velmora.qvl"));
+    const auto tableBytes = [&] { QFile f(table); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); };
+    const QByteArray before = tableBytes();
+    ASSERT_TRUE(QFile::setPermissions(table, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QString error;
+    EXPECT_FALSE(quilvo::importTable(folder.file(QStringLiteral("in.tsv")), table, {}, nullptr, &error));
+    EXPECT_TRUE(error.startsWith(table + QStringLiteral(": "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("samo za čitanje"))) << error.toStdString();
+    // The tool says so and fails.
+    QProcess tool;
+    tool.start(testsupport::binDir() + QStringLiteral("/qvimport"), {folder.file(QStringLiteral("in.tsv")), table});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains(QStringLiteral("samo za čitanje")));
+    EXPECT_EQ(tableBytes(), before);
+    EXPECT_EQ(modeOf(table), 0444);
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*Velmora.qvl.*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no work file left";
+
+    // Writable by its owner and group only: replaced, the mode kept.
+    ASSERT_TRUE(QFile::setPermissions(table, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    tool.start(testsupport::binDir() + QStringLiteral("/qvimport"), {folder.file(QStringLiteral("in.tsv")), table});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(modeOf(table), 0660);
+    auto t = started(2);
+    EXPECT_EQ(t->QVSTR(QStringLiteral("Zatvori")), QStringLiteral("Shut"));
 }
 
 TEST_F(QuilvoImport, ShippedTableSpeaksEnglish)

@@ -395,9 +395,11 @@ void CommandDispatcher::openPlan()
         return;
     Updating u(m_ganttUpdating);
     m_s.gantt->beginUpdate();
-    if (!m_s.gantt->loadXml(args.file)) {
+    QString why;
+    if (!m_s.gantt->loadXml(args.file, &why)) {
         m_s.gantt->endUpdate();
-        vrt::message(tr(QStringLiteral("Plan nije otvoren:")) + QLatin1Char(' ') + args.file, QString(), vrt::Icon::Hand);
+        vrt::message(tr(QStringLiteral("Plan nije otvoren:")) + QLatin1Char(' ') + args.file + (why.isEmpty() ? QString() : QLatin1Char('|') + why),
+                     QString(), vrt::Icon::Hand);
         return;
     }
     m_projectFileName = args.file;
@@ -407,6 +409,9 @@ void CommandDispatcher::openPlan()
         bindBarColumns(m_s.gantt->itemByIndex(i));
     m_s.gantt->endUpdate();
     m_s.panes->RenumberGanttWbs();
+    // What the opening tidied (row numbers, dates, links) is no change of the user's: the file
+    // stays as it is until the user changes the plan.
+    m_s.gantt->markSaved();
 }
 
 bool CommandDispatcher::writePlan(const QString& path)
@@ -415,7 +420,7 @@ bool CommandDispatcher::writePlan(const QString& path)
     QString why;
     const bool ok = m_s.gantt->saveXml(path, &why);
     if (!ok) {
-        vrt::message(tr(QStringLiteral("Plan nije spremljen:")) + QLatin1Char(' ') + path + (why.isEmpty() ? QString() : QLatin1Char('|') + tr(why)),
+        vrt::message(tr(QStringLiteral("Plan nije spremljen:")) + QLatin1Char(' ') + path + (why.isEmpty() ? QString() : QLatin1Char('|') + why),
                      QString(), vrt::Icon::Hand);
     } else {
         m_s.gantt->markSaved();

@@ -77,7 +77,8 @@ public:
     virtual void beginUpdate() = 0;
     virtual void endUpdate() = 0;
     virtual void removeAllItems() = 0;
-    virtual bool loadXml(const QString& path) = 0;
+    // The plan shown stays when the file cannot be read; `error` says why.
+    virtual bool loadXml(const QString& path, QString* error = nullptr) = 0;
     // Replaces the file whole or leaves it as it was; `error` says why not.
     virtual bool saveXml(const QString& path, QString* error = nullptr) = 0;
     virtual void setAllowCellValueToItemBar(bool allow) = 0;

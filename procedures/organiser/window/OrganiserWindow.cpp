@@ -518,10 +518,16 @@ void OrganiserWindow::firstDisplay()
     m_heartbeat->firstDisplay(mailpeople::storedCheck(m_deps.dataFolder));
 
     // The signatures are the user's alone, as the mail they go into; one an older build left
-    // open to others is closed.
-    QDir().mkpath(dataPath(QStringLiteral("Documents")));
-    vrt::makePrivateFolder(dataPath(QStringLiteral("Documents/Signature")));
-    vrt::makePrivateTree(dataPath(QStringLiteral("Documents/Signature")));
+    // open to others is closed. A folder another user owns (made or replaced there while the
+    // data folder was open to them) is never used, and the user is told.
+    const QString documents = dataPath(QStringLiteral("Documents")), signatures = dataPath(QStringLiteral("Documents/Signature"));
+    QString why;
+    if (vrt::makeMissingPrivateFolders(documents) && vrt::ownFolder(documents, &why) && vrt::ownFolder(signatures, &why)
+        && vrt::makePrivateFolder(signatures))
+        vrt::makePrivateTree(signatures);
+    else
+        vrt::message(tr(QStringLiteral("Potpisi se ne spremaju:")) + QLatin1Char(' ') + (why.isEmpty() ? signatures : why), QString(),
+                     vrt::Icon::Exclamation);
     // The frame learns which module is shown, and the shown pane fills.
     tabChanged(m_sel);
 }
