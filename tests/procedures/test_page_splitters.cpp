@@ -864,6 +864,76 @@ TEST_F(SampleWindowTest, AbsurdSavedPanePlacesLeaveTheMailListShown)
     }
 }
 
+// The overview's and the address book's saved pane sizes, larger than the window has room
+// for, are bounded as the mail page's places are: every list on the page shows, also once
+// the window is made smaller, and the size saved at the close starts the same page again.
+TEST_F(SampleWindowTest, SavedPaneSizesBeyondTheWindowLeaveEveryListShown)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* page;
+        int bar;
+        std::vector<int> panes;
+    } cases[] = {
+        {"PregledPanel", "W", "ZarUrozuvazura", 9, {8, ctl::Notes, ctl::OverviewSheet}},
+        {"KontaktiGrupe", "W", "Adresar", 132, {119, ctl::Kontakti, 133}},
+        {"KontaktiSheet", "H", "Adresar", 151, {ctl::Kontakti, 133}},
+    };
+    const QString iniPath = vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini"));
+    const int usable = 64;
+    const QSize smaller(900, 560);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        {
+            vrt::IniFile ini(iniPath);
+            for (const SplitterPane& pane : splitterPanes())
+                for (const char* key : {"W", "H"})
+                    ASSERT_TRUE(ini.remove(QLatin1String(pane.section), QLatin1String(key)));
+            ASSERT_TRUE(ini.put(QLatin1String(c.section), QLatin1String(c.key), QStringLiteral("5000")));
+        }
+        const auto shownAt = [&](OrganiserWindow& window, OrganiserPanes& panes, QSize size) {
+            if (!showMailPage(window, panes, size))
+                return std::vector<QRect>{};
+            showPage(window, QLatin1String(c.page));
+            testsupport::waitFor([&] { return panes.splitters().barWidget(c.bar) && panes.splitters().barWidget(c.bar)->isVisible(); });
+            QApplication::processEvents();
+            std::vector<QRect> out;
+            for (const int control : c.panes)
+                out.push_back(rectIn(&window, window.manager().control(control)));
+            return out;
+        };
+        const auto inside = [&](const std::vector<QRect>& panes, QSize size) {
+            ASSERT_EQ(panes.size(), c.panes.size());
+            for (size_t i = 0; i < panes.size(); ++i) {
+                EXPECT_GE(panes[i].width(), usable) << c.panes[i];
+                EXPECT_GE(panes[i].height(), usable) << c.panes[i];
+                EXPECT_TRUE(QRect(QPoint(), size).contains(panes[i])) << c.panes[i];
+            }
+        };
+        std::vector<QRect> shown;
+        {
+            OrganiserWindow window(deps);
+            OrganiserPanes* panes = attachPanes(window);
+            ASSERT_TRUE(window.open());
+            inside(shownAt(window, *panes, {1200, 700}), {1200, 700});
+            resizeTo(window, smaller);
+            QApplication::processEvents();
+            for (const int control : c.panes)
+                shown.push_back(rectIn(&window, window.manager().control(control)));
+            inside(shown, smaller);
+            window.shutDown();
+        }
+        EXPECT_LE(vrt::IniFile(iniPath).getInt(QLatin1String(c.section), QLatin1String(c.key), 0),
+                  *c.key == 'W' ? smaller.width() : smaller.height());
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        EXPECT_EQ(shownAt(window, *panes, smaller), shown);
+        window.shutDown();
+    }
+}
+
 // The contact's note (control 135) shows the selected contact's text and is written back to
 // that contact when the user leaves it, before another contact can be selected.
 TEST_F(WindowPagesTest, TheContactNoteIsShownAndSavedForItsContact)
