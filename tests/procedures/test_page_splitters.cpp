@@ -771,14 +771,18 @@ TEST_F(SampleWindowTest, TheMailListAndThePreviewShareANarrowerWindow)
     window.shutDown();
 }
 
-// Saved places and sizes no window ever had (a settings file edited or damaged) are not
-// taken: the mail list and the preview both show, and what is saved at the close is what
-// the page showed.
+// Saved places and sizes no window ever had (a settings file edited or damaged), or that
+// this window has no room for (a smaller screen than the last one), are bounded by the room
+// the window has: the folder tree, the mail list and the preview all show, also once the
+// window is made smaller, and what is saved at the close is what the page showed: started
+// again, the page shows the same.
 TEST_F(SampleWindowTest, AbsurdSavedPanePlacesLeaveTheMailListShown)
 {
     const struct {
         const char* what;
         std::vector<std::tuple<const char*, const char*, const char*>> saved;
+        QSize size = {1200, 700};
+        QSize then = {}; // the window made smaller after the start
     } cases[] = {
         {"the preview's place far off", {{"Mht", "X", "99999"}, {"Mht", "W", "600"}}},
         {"the preview's width far off", {{"Mht", "X", "700"}, {"Mht", "W", "99999"}}},
@@ -787,8 +791,21 @@ TEST_F(SampleWindowTest, AbsurdSavedPanePlacesLeaveTheMailListShown)
         {"the list's bar before the list", {{"LEmail", "X", "600"}, {"S1", "X", "300"}, {"Mht", "X", "900"}, {"Mht", "W", "200"}}},
         {"every value far off", {{"Sem", "X", "2000000000"}, {"LEmail", "X", "2000000000"}, {"LEmail", "W", "2000000000"},
                                  {"S1", "X", "2000000000"}, {"Mht", "X", "2000000000"}, {"Mht", "W", "2000000000"}}},
+        {"the tree's bar beyond the window", {{"Sem", "X", "5000"}}},
+        {"the list's bar beyond the window", {{"S1", "X", "5000"}}},
+        {"the tree's bar at the window's edge", {{"Sem", "X", "1150"}}},
+        {"a layout saved on a larger screen", {{"Sem", "X", "1500"}, {"LEmail", "X", "1504"}, {"LEmail", "W", "600"},
+                                               {"S1", "X", "2104"}, {"Mht", "X", "2108"}, {"Mht", "W", "450"}}},
+        {"a layout saved on a larger screen, in the smallest window",
+         {{"Sem", "X", "1500"}, {"LEmail", "X", "1504"}, {"LEmail", "W", "600"}, {"S1", "X", "2104"}, {"Mht", "X", "2108"}, {"Mht", "W", "450"}},
+         {760, 420}},
+        {"the tree's bar beyond the window made smaller", {{"Sem", "X", "5000"}}, {1200, 700}, {800, 600}},
+        {"a wide tree in the window made smaller", {{"Sem", "X", "900"}, {"LEmail", "X", "904"}, {"LEmail", "W", "150"},
+                                                    {"S1", "X", "1054"}, {"Mht", "X", "1058"}, {"Mht", "W", "138"}},
+         {1200, 700}, {800, 600}},
     };
     const QString iniPath = vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini"));
+    const int usable = 64;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         {
@@ -799,20 +816,121 @@ TEST_F(SampleWindowTest, AbsurdSavedPanePlacesLeaveTheMailListShown)
             for (const auto& [section, key, value] : c.saved)
                 ASSERT_TRUE(ini.put(QLatin1String(section), QLatin1String(key), QLatin1String(value)));
         }
+        const QSize size = c.then.isValid() ? c.then : c.size;
+        // Each pane at least as wide as it needs to show its content, and wide enough to be
+        // read, within the window.
+        const auto panesShown = [&](OrganiserWindow& window) {
+            for (const int control : {ctl::MailFolderTree, ctl::Email, ctl::Preview}) {
+                const QWidget* pane = window.manager().control(control);
+                EXPECT_GE(pane->width(), std::max(usable, pane->minimumSizeHint().width())) << control;
+                EXPECT_LE(rectIn(&window, pane).right(), window.width() - 1) << control;
+            }
+        };
+        MailPanes shown{};
+        int tree = 0;
+        {
+            OrganiserWindow window(deps);
+            OrganiserPanes* panes = attachPanes(window);
+            ASSERT_TRUE(window.open());
+            ASSERT_NE(showMailPage(window, *panes, c.size), nullptr);
+            panesShown(window);
+            if (c.then.isValid()) {
+                resizeTo(window, c.then);
+                panesShown(window);
+            }
+            shown = mailPanes(window);
+            tree = window.manager().control(ctl::MailFolderTree)->width();
+            window.shutDown();
+        }
+        {
+            const vrt::IniFile ini(iniPath);
+            for (const SavedPane& pane : savedPanes()) {
+                const QString section = QLatin1String(pane.section);
+                EXPECT_LE(ini.getInt(section, QStringLiteral("X"), 0) + ini.getInt(section, QStringLiteral("W"), 0),
+                          size.width())
+                    << pane.section;
+            }
+            EXPECT_EQ(ini.getInt(QStringLiteral("LEmail"), QStringLiteral("W"), 0), shown.list);
+        }
         OrganiserWindow window(deps);
         OrganiserPanes* panes = attachPanes(window);
         ASSERT_TRUE(window.open());
-        ASSERT_NE(showMailPage(window, *panes, {1200, 700}), nullptr);
-        // Each at least as wide as it needs to show its content.
-        const MailPanes shown = mailPanes(window);
-        EXPECT_GE(shown.list, std::max(1, window.manager().control(ctl::Email)->minimumSizeHint().width()));
-        EXPECT_GE(shown.preview, std::max(1, window.manager().control(ctl::Preview)->minimumSizeHint().width()));
+        ASSERT_NE(showMailPage(window, *panes, size), nullptr);
+        panesShown(window);
+        EXPECT_EQ(window.manager().control(ctl::MailFolderTree)->width(), tree);
+        EXPECT_EQ(mailPanes(window).list, shown.list);
+        EXPECT_EQ(mailPanes(window).preview, shown.preview);
         window.shutDown();
-        const vrt::IniFile ini(iniPath);
-        for (const SavedPane& pane : savedPanes())
-            for (const char* key : {"X", "W"})
-                EXPECT_LE(ini.getInt(QLatin1String(pane.section), QLatin1String(key), 0), 1200) << pane.section << key;
-        EXPECT_EQ(ini.getInt(QStringLiteral("LEmail"), QStringLiteral("W"), 0), shown.list);
+    }
+}
+
+// The overview's and the address book's saved pane sizes, larger than the window has room
+// for, are bounded as the mail page's places are: every list on the page shows, also once
+// the window is made smaller, and the size saved at the close starts the same page again.
+TEST_F(SampleWindowTest, SavedPaneSizesBeyondTheWindowLeaveEveryListShown)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* page;
+        int bar;
+        std::vector<int> panes;
+    } cases[] = {
+        {"PregledPanel", "W", "ZarUrozuvazura", 9, {8, ctl::Notes, ctl::OverviewSheet}},
+        {"KontaktiGrupe", "W", "Adresar", 132, {119, ctl::Kontakti, 133}},
+        {"KontaktiSheet", "H", "Adresar", 151, {ctl::Kontakti, 133}},
+    };
+    const QString iniPath = vrt::joinPath(m_folder->path(), QStringLiteral("Standard.ini"));
+    const int usable = 64;
+    const QSize smaller(900, 560);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        {
+            vrt::IniFile ini(iniPath);
+            for (const SplitterPane& pane : splitterPanes())
+                for (const char* key : {"W", "H"})
+                    ASSERT_TRUE(ini.remove(QLatin1String(pane.section), QLatin1String(key)));
+            ASSERT_TRUE(ini.put(QLatin1String(c.section), QLatin1String(c.key), QStringLiteral("5000")));
+        }
+        const auto shownAt = [&](OrganiserWindow& window, OrganiserPanes& panes, QSize size) {
+            if (!showMailPage(window, panes, size))
+                return std::vector<QRect>{};
+            showPage(window, QLatin1String(c.page));
+            testsupport::waitFor([&] { return panes.splitters().barWidget(c.bar) && panes.splitters().barWidget(c.bar)->isVisible(); });
+            QApplication::processEvents();
+            std::vector<QRect> out;
+            for (const int control : c.panes)
+                out.push_back(rectIn(&window, window.manager().control(control)));
+            return out;
+        };
+        const auto inside = [&](const std::vector<QRect>& panes, QSize size) {
+            ASSERT_EQ(panes.size(), c.panes.size());
+            for (size_t i = 0; i < panes.size(); ++i) {
+                EXPECT_GE(panes[i].width(), usable) << c.panes[i];
+                EXPECT_GE(panes[i].height(), usable) << c.panes[i];
+                EXPECT_TRUE(QRect(QPoint(), size).contains(panes[i])) << c.panes[i];
+            }
+        };
+        std::vector<QRect> shown;
+        {
+            OrganiserWindow window(deps);
+            OrganiserPanes* panes = attachPanes(window);
+            ASSERT_TRUE(window.open());
+            inside(shownAt(window, *panes, {1200, 700}), {1200, 700});
+            resizeTo(window, smaller);
+            QApplication::processEvents();
+            for (const int control : c.panes)
+                shown.push_back(rectIn(&window, window.manager().control(control)));
+            inside(shown, smaller);
+            window.shutDown();
+        }
+        EXPECT_LE(vrt::IniFile(iniPath).getInt(QLatin1String(c.section), QLatin1String(c.key), 0),
+                  *c.key == 'W' ? smaller.width() : smaller.height());
+        OrganiserWindow window(deps);
+        OrganiserPanes* panes = attachPanes(window);
+        ASSERT_TRUE(window.open());
+        EXPECT_EQ(shownAt(window, *panes, smaller), shown);
+        window.shutDown();
     }
 }
 

@@ -100,6 +100,16 @@ std::optional<int> savedRoom(const vrt::IniFile& ini, const SharedBar& s, int ba
     return int(x + w - left - barWidth);
 }
 
+// The bars a bar pushes along as it moves, keeping the pane between them as it is.
+std::vector<int> pushedBy(int bar)
+{
+    std::vector<int> out;
+    for (const BarSide& s : barSides())
+        if (s.bar == bar && s.side == 2 && s.move && !s.resize && splitterDef(s.control))
+            out.push_back(s.control);
+    return out;
+}
+
 const BarSide* sideOf(int bar, int control)
 {
     for (const BarSide& s : barSides())
@@ -346,6 +356,19 @@ int PageSplitters::firstRoom(int bar, int firstSize) const
     return int(std::lround(double(firstSize) * room / before->second.width()));
 }
 
+std::optional<int> PageSplitters::pushedRoom(int bar, int pushed, int extent) const
+{
+    const MH::SPLITWINDOWCLASS* other = this->bar(pushed);
+    const FirstSize* first = firstSizeOf(pushed);
+    const BarSide* side = first ? sideOf(pushed, first->pane) : nullptr;
+    const auto pane = m_controls.find(first ? first->pane : 0);
+    const std::optional<QRect> at = geometry(bar), otherAt = geometry(pushed), paneAt = first ? geometry(first->pane) : std::nullopt;
+    if (!other || !side || side->side != 1 || pane == m_controls.end() || !pane->second || !at || !otherAt || !paneAt)
+        return std::nullopt;
+    const int otherMost = other->limits(extent, otherAt->width()).second;
+    return otherMost - pane->second->minimumSizeHint().width() - (paneAt->x() - at->x());
+}
+
 void PageSplitters::noteReferences()
 {
     for (const auto& [n, b] : m_bars)
@@ -405,8 +428,28 @@ void PageSplitters::holdBars()
                                     else
                                         target = std::min(target, pane->x() + pane->width() - need - at->width());
                                 }
+            // A bar that pushes another along (the folder tree's pushes the mail list's) stops
+            // where the pane between them still has the width it needs with the other bar
+            // within its own limits, so a place saved in a larger window leaves the panes after
+            // it shown.
+            if (across)
+                for (const int pushed : pushedBy(n))
+                    if (const std::optional<int> most = pushedRoom(n, pushed, size.width()))
+                        target = std::min(target, *most);
             target = std::clamp(target, lo, std::max(lo, hi));
             if ((across ? at->x() : at->y()) != target) {
+                // The pane between gives way first: a bar moves no farther than the panes it
+                // squeezes reach, so the other bar would be pushed past its limits.
+                if (across && target > at->x())
+                    for (const int pushed : pushedBy(n))
+                        if (MH::SPLITWINDOWCLASS* other = bar(pushed))
+                            if (const std::optional<QRect> otherAt = geometry(pushed))
+                                if (const int over = otherAt->x() + target - at->x() -
+                                                     other->limits(size.width(), otherAt->width()).second;
+                                    over > 0) {
+                                    other->MOVETO(otherAt->x() - over);
+                                    noteReferences();
+                                }
                 b->MOVETO(target);
                 noteReferences();
             }

@@ -75,6 +75,10 @@ private:
     // The size the settings keep for the pane beside `bar`; none when they keep none.
     std::optional<int> savedSize(const vrt::IniFile& ini, int bar) const;
     void holdBars();
+    // The farthest place of across bar `bar` that leaves the pane before bar `pushed`, which
+    // `bar` pushes along, the width it needs with `pushed` within its limits; none where
+    // `pushed` has no such pane.
+    std::optional<int> pushedRoom(int bar, int pushed, int extent) const;
     bool saveSplitterPanes(vrt::IniFile& ini);
     std::optional<QRect> geometry(int control) const;
     void showTab(QTabWidget* tabs);
