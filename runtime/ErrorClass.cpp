@@ -148,6 +148,12 @@ QString recordChangedText()
                           "spremljena. Zapis se sada prikazuje onakav kakav jest.");
 }
 
+QString recordsAddedText()
+{
+    return QStringLiteral("Drugi program ili korisnik je u međuvremenu dodao zapise koji bi se obrisali s ovim zapisom, pa "
+                          "ništa nije obrisano.");
+}
+
 int ErrorClass::throwMessage(int id, const QString& message)
 {
     ErrorEntry entry;
@@ -162,7 +168,8 @@ int ErrorClass::throwMessage(int id, const QString& message)
     bool rowGone = false;
     bool rowChanged = false;
     bool diskFull = false;
-    QString file;
+    bool guarded = false;
+    QString file, errorText;
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
         m_lastId = id;
@@ -171,7 +178,14 @@ int ErrorClass::throwMessage(int id, const QString& message)
         rowGone = id == Msg_PutFailed && m_errorCode == RecordNotAvailable;
         rowChanged = (id == Msg_PutFailed && m_errorCode == RecordChangedError) || id == Msg_RecordChanged;
         diskFull = isSave(id) && isFullDiskText(m_errorText);
+        guarded = id == Msg_RestrictDelete && m_errorCode == DeleteGuardedError && !m_errorText.isEmpty();
         file = m_file;
+        errorText = m_errorText;
+    }
+    // A delete its guard refused: the guard's sentence is the user's already.
+    if (guarded) {
+        vrt::message(MessageArgs{errorText, {}, Icon::Hand, BUTTON_OK, BUTTON_OK, 0});
+        return entry.category;
     }
     // The message hook gives the sentence in the user's language; the table's name and the
     // data layer's own words mean nothing to the user.

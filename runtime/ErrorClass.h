@@ -100,5 +100,8 @@ QString recordGoneText();
 // What a change to a row another program changed meanwhile tells the user, in the program's
 // base language: nothing was written over it, and the row is shown as it now stands.
 QString recordChangedText();
+// What a delete tells when another program added, meanwhile, rows it would take along that its
+// user was not told of: nothing was deleted.
+QString recordsAddedText();
 
 } // namespace vrt

@@ -117,7 +117,11 @@ bool FileBrowseSource::save()
     return written(rc);
 }
 QString FileBrowseSource::fileName() const { return QString::fromStdString(m_file.FILENAMEVALUE); }
-bool FileBrowseSource::remove() { return m_relate.Delete(false) == NoError; }
+bool FileBrowseSource::remove()
+{
+    // A failed delete was told by the relation manager when the file has an error manager.
+    return written(m_relate.Delete(false), m_file.Errors() != nullptr);
+}
 bool FileBrowseSource::cancelAutoInc() { return m_file.CancelAutoInc(&m_relate) == NoError; }
 
 bool ViewSource::open()

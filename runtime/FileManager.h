@@ -116,6 +116,21 @@ public:
     // Deletes the row with the buffer's primary key value (no cascade: see RelationManager).
     int DeleteRecord();
 
+    // What a delete of a row of this table may take along, as its user was told before the
+    // form or question that leads to it: rows of `table` (as stored) whose `column` holds the
+    // row's primary key value, at most `allowed` of them. The relation manager's delete looks
+    // again inside its transaction, where no other program can add one: more refuse the
+    // delete with `refusal` (in the user's words), nothing deleted, DeleteGuardedError.
+    struct DeleteGuard {
+        std::string table;
+        std::string column;
+        int64_t allowed = 0;
+        std::string refusal;
+        // None were there, so the user was asked nothing of them: one another program adds
+        // meanwhile refuses the delete with the one sentence for that.
+        static DeleteGuard noneAdded(std::string table, std::string column);
+    };
+
     int Fetch(int key);     // not found: clears the buffer and reports
     int TryFetch(int key);  // not found: RecordNotFound, no message, buffer unchanged
     // The statement TryFetch runs for the buffer's values (to see its plan); empty when the
@@ -164,6 +179,7 @@ public:
 
 private:
     friend class RelationManager;
+    friend class GuardedDelete;
     int fail(int code, const std::string& text, int messageId, const std::string& keyLabel = {});
     // The registered callbacks: false when one refused (the error is set); after() only
     // follows a before() that answered true.
@@ -177,6 +193,12 @@ private:
     bool hasCallbacks() const;
     void notifyRead();
     int updateRow();
+    // The guards of the delete of row `id`, looked at on `c` inside the delete's transaction:
+    // NoError, or the refusal set as the error.
+    int checkDeleteGuards(odbc::Connection& c, int64_t id);
+    // The first guard of row `id` the stored rows break: its place, -1 for none, -2 when they
+    // could not be read (`error`).
+    int brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error) const;
     // The rows as this manager last read or wrote them, by primary key value: a digest of
     // their values, the last few only.
     void holdRow();
@@ -227,6 +249,8 @@ private:
     std::string m_openName;
     int64_t m_reserved = 0;
     std::vector<std::pair<int64_t, uint64_t>> m_held; // oldest first
+    int64_t m_guardedRow = 0;
+    std::vector<DeleteGuard> m_deleteGuards;
 
     std::map<std::string, std::unique_ptr<odbc::Statement>> m_statements;
     // Plans made once per open: the insert for each set of drawn fields, the fetch per key.
@@ -267,6 +291,25 @@ private:
     std::string m_errorText;
     std::string m_errorKey;
     std::vector<KeyClash> m_keyClashes;
+};
+
+// The guards of a table's deletes while the object lives: from the check made before a form
+// or question to the end of what that opened.
+class GuardedDelete {
+public:
+    // The guards of the delete of row `id` (its primary key value).
+    GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards);
+    ~GuardedDelete();
+    GuardedDelete(const GuardedDelete&) = delete;
+    GuardedDelete& operator=(const GuardedDelete&) = delete;
+    // The refusal of the first guard the stored rows break now, "" for none: the check before
+    // the form or question. Rows that cannot be read refuse nothing here; the delete looks again.
+    std::string refusal() const;
+
+private:
+    FileManager& m_file;
+    int64_t m_beforeRow;
+    std::vector<FileManager::DeleteGuard> m_before;
 };
 
 } // namespace vrt

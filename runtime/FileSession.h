@@ -28,6 +28,7 @@ enum FileError : int {
     BadValueError = 48,      // a field value that cannot be stored (bad decimal text)
     RecordChangedError = 89, // another program changed the row since this manager read it
     DriverError = 90,        // anything else the database reported
+    DeleteGuardedError = 91, // a delete would take along rows its user was not told of
     FilterError = 800,       // a filter or order text that cannot be translated
 };
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vrt {
 
@@ -190,6 +192,18 @@ int FileManager::updateRow()
         return fail(RecordNotAvailable, FILENAMEVALUE + " has no primary key to update by.", 0);
     m_session.suspendReaders();
     const int pkField = FILE->keys[size_t(pk)].components[0].field;
+    odbc::Connection* c = conn();
+    if (!c)
+        return m_errorCode;
+    // The check and the write are one step: the write lock is taken before the stored row is
+    // read again, so no other program can commit between what the check sees and what the
+    // write overwrites. A caller's transaction holds the lock already.
+    std::optional<odbc::Transaction> tx;
+    if (c->transactionDepth() == 0) {
+        tx.emplace(*c);
+        if (!tx->started())
+            return failFromDriver(c->error(), 0);
+    }
     if (const int rc = checkStoredRow(pkField))
         return rc;
     std::string sql = "UPDATE " + quoteName(m_openName) + " SET ";
@@ -213,6 +227,8 @@ int FileManager::updateRow()
         return failFromDriver(s->error(), 0);
     if (s->rowCount() == 0)
         return fail(RecordNotAvailable, "The row of " + FILENAMEVALUE + " is no longer there.", 0);
+    if (tx && !tx->commit())
+        return failFromDriver(c->error(), 0);
     m_reserved = 0;
     m_errorCode = NoError;
     holdRow(); // the row's own write is no change by another
@@ -312,7 +328,8 @@ int FileManager::checkStoredRow(int pkField)
     const uint64_t now = stored == 1 ? rowDigest() : 0;
     if (stored == 1 && std::none_of(m_held.begin(), m_held.end(), [&](const auto& h) { return h.first == id && h.second == now; })) {
         // The buffer keeps the row as it now stands, for the form to show; it is the row
-        // the next change starts from.
+        // the next change starts from, whatever becomes of the transaction the check ran in.
+        forgetRow(id);
         holdRow();
         return fail(RecordChangedError, "The row of " + FILENAMEVALUE + " was changed by another program.", 0);
     }
@@ -371,6 +388,61 @@ int FileManager::DeleteRecord()
     if (m_reserved == primaryValue())
         m_reserved = 0;
     return NoError;
+}
+
+FileManager::DeleteGuard FileManager::DeleteGuard::noneAdded(std::string table, std::string column)
+{
+    return {std::move(table), std::move(column), 0, recordsAddedText().toStdString()};
+}
+
+int FileManager::brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error) const
+{
+    if (id != m_guardedRow)
+        return -1;
+    for (size_t i = 0; i < m_deleteGuards.size(); ++i) {
+        const DeleteGuard& g = m_deleteGuards[i];
+        odbc::Statement s(c);
+        s.bindInt(1, id);
+        if (!s.execDirect("SELECT COUNT(*) FROM " + quoteName(g.table) + " WHERE " + quoteName(g.column) + " = ?") ||
+            !s.fetch()) {
+            error = s.error();
+            return -2;
+        }
+        if (s.integer(1).value_or(0) > g.allowed)
+            return int(i);
+    }
+    return -1;
+}
+
+int FileManager::checkDeleteGuards(odbc::Connection& c, int64_t id)
+{
+    odbc::Error e;
+    const int broken = brokenGuard(c, id, e);
+    if (broken == -2)
+        return failFromDriver(e, 0);
+    if (broken >= 0)
+        return fail(DeleteGuardedError, m_deleteGuards[size_t(broken)].refusal, 0);
+    return NoError;
+}
+
+GuardedDelete::GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards)
+    : m_file(file), m_beforeRow(std::exchange(file.m_guardedRow, id)),
+      m_before(std::exchange(file.m_deleteGuards, std::move(guards)))
+{
+}
+
+GuardedDelete::~GuardedDelete()
+{
+    m_file.m_guardedRow = m_beforeRow;
+    m_file.m_deleteGuards = std::move(m_before);
+}
+
+std::string GuardedDelete::refusal() const
+{
+    odbc::Connection* c = m_file.m_session.connection();
+    odbc::Error e;
+    const int broken = c ? m_file.brokenGuard(*c, m_file.m_guardedRow, e) : -1;
+    return broken >= 0 ? m_file.m_deleteGuards[size_t(broken)].refusal : std::string();
 }
 
 } // namespace vrt

@@ -148,6 +148,10 @@ int RelationManager::deleteWithChildren()
             failedLabel = f.FILENAMEVALUE;
             err = c->error();
             rc = DriverError;
+        } else if ((rc = f.checkDeleteGuards(*c, id)) != NoError) {
+            // Looked at under the write lock: what the user was told would go is what goes.
+            failedLabel = f.FILENAMEVALUE;
+            err = {rc, "", f.m_errorText};
         } else {
             const int pk = f.FILE->primaryKey();
             const std::string self = quoteName(f.FILE->fields[size_t(f.FILE->keys[size_t(pk)].components[0].field)].name) + " = ?";
@@ -162,7 +166,7 @@ int RelationManager::deleteWithChildren()
     if (rc != NoError) {
         const std::string own = f.FILENAMEVALUE;
         f.FILENAMEVALUE = failedLabel; // %File names the table whose delete failed
-        f.fail(rc, err.text, Msg_DeleteFailed);
+        f.fail(rc, err.text, rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
         f.FILENAMEVALUE = own;
         return rc;
     }

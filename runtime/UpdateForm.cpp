@@ -172,6 +172,12 @@ bool UpdateFormController::ok()
         if (m_askDelete && m_errors && m_errors->throwMessage(Msg_ConfirmDelete) != LEVEL_BENIGN)
             return false;
         if (!m_target.remove()) {
+            if (m_target.guardRefused()) {
+                // The row stays with what another program added to it: the form ends, and its
+                // caller reads the list again.
+                m_response = REQUEST_CANCELLED;
+                return true;
+            }
             fail(Msg_DeleteFailed);
             return false;
         }

@@ -32,6 +32,9 @@ public:
     // The last save found the record changed by another program since it was read: nothing
     // was written.
     virtual bool changed() const { return m_written == RecordChangedError; }
+    // The last delete was refused by a guard: it would have taken along rows another program
+    // added meanwhile. Nothing was deleted, and the refusal was told.
+    bool guardRefused() const { return m_written == DeleteGuardedError; }
     // The table the record goes to, as its errors name it.
     virtual QString fileName() const { return {}; }
 
@@ -40,7 +43,8 @@ public:
     bool toldItself() const { return m_told; }
 
 protected:
-    // Keeps the result of the save's write for gone() and changed(); true when it wrote.
+    // Keeps the result of the save's write (or the delete's) for gone(), changed() and
+    // guardRefused(); true when it wrote. `told`: a failure was told to the user already.
     bool written(int rc, bool told = false)
     {
         m_written = rc;

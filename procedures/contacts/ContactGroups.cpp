@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <optional>
+
 #include "controls/Images.h"
 #include "data/Dictionary.h"
 #include "data/Globals.h"
@@ -37,19 +39,6 @@ namespace mailpeople {
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// Whether a row of `table` has `value` in the first component of `key`, read into the
-// table's (alias) buffer.
-template <class Set>
-bool anyRow(Tbl table, int key, Set set)
-{
-    vrt::FileManager& f = Access(table);
-    if (!f.Opened())
-        f.Open();
-    f.clearBuffer();
-    set();
-    return f.TryFetch(key) == 0;
-}
 
 bool readGroup(long id)
 {
@@ -120,6 +109,7 @@ int ContactGroupCommands::run(Command command)
     auto form = [this](long id, long p) { return m_side.form(id, p); };
     const uint8_t saved = GLOBALREQUEST;
     int response = 0;
+    std::optional<vrt::GuardedDelete> guarded; // what a delete's form may take along
     switch (command) {
     case Insert:
     case InsertSubgroup:
@@ -145,13 +135,14 @@ int ContactGroupCommands::run(Command command)
     case Delete:
         if (!found())
             return 0;
-        // Subgroups are looked for before contacts.
-        if (anyRow(Tbl::ACON_GrupaAlias, CONGA.TateKey, [&] { CONGA().TATAID = int32_t(group); })) {
-            vrt::message(tx(QStringLiteral("Grupa ima podgrupe i ne može biti obrisana!")), {}, m_side.refusalIcon());
-            return 0;
-        }
-        if (anyRow(Tbl::ACON_ContactsAlias, ACON.GrupaIDKey, [&] { ACON().GRUPAID = int32_t(group); })) {
-            vrt::message(tx(QStringLiteral("Grupa ima kontakte i ne može biti obrisana!")), {}, m_side.refusalIcon());
+        // Subgroups are looked for before contacts; now, and again inside the delete's
+        // transaction, as another program may add either while the form is open.
+        guarded.emplace(Access(Tbl::CON_Group), group,
+                        std::vector<vrt::FileManager::DeleteGuard>{
+                            {Access(Tbl::CON_Group).SqlName(), "TATAID", 0, "Grupa ima podgrupe i ne može biti obrisana!"},
+                            {Access(Tbl::CON_Contacts).SqlName(), "GRUPAID", 0, "Grupa ima kontakte i ne može biti obrisana!"}});
+        if (const std::string refusal = guarded->refusal(); !refusal.empty()) {
+            vrt::message(tx(QString::fromStdString(refusal)), {}, m_side.refusalIcon());
             return 0;
         }
         GLOBALREQUEST = vrt::DELETE_RECORD;
@@ -159,8 +150,10 @@ int ContactGroupCommands::run(Command command)
         break;
     }
     GLOBALREQUEST = saved;
-    // A form ended on a group another program changed or deleted shows the tree as stored.
-    if (response == vrt::REQUEST_COMPLETED || (response != 0 && command != Insert))
+    // A form ended on a group another program changed or deleted shows the tree as stored, and
+    // so does a delete refused for what another program added meanwhile.
+    if (response == vrt::REQUEST_COMPLETED || (response != 0 && command != Insert)
+        || (guarded && Access(Tbl::CON_Group).ErrorCode() == vrt::DeleteGuardedError))
         m_side.changed();
     return response;
 }

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "data/Dictionary.h"
 #include "extensions/EnterIsTab.h"
 #include "extensions/TabPopup.h"
@@ -83,14 +85,14 @@ void eachField(F f)
 }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Whether `table` has a row whose `column` is `id`.
-std::optional<bool> referenced(Tbl table, const char* column, long id)
+// Whether `table` (as stored) has a row whose `column` is `id`.
+std::optional<bool> referenced(const std::string& table, const std::string& column, long id)
 {
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c)
         return std::nullopt;
     vrt::odbc::Statement s(*c);
-    const std::string sql = "SELECT EXISTS (SELECT 1 FROM \"" + Access(table).SqlName() + "\" WHERE \"" + column + "\" = ?)";
+    const std::string sql = "SELECT EXISTS (SELECT 1 FROM \"" + table + "\" WHERE \"" + column + "\" = ?)";
     if (!s.prepare(sql))
         return std::nullopt;
     s.bindInt(1, id);
@@ -101,15 +103,20 @@ std::optional<bool> referenced(Tbl table, const char* column, long id)
         return std::nullopt;
     return *v != 0;
 }
+
+// What a contact is used by: a delete finding one of them refuses.
+std::vector<vrt::FileManager::DeleteGuard> contactReferences()
+{
+    const char* const refusal = "Kontakt se koristi u programu i brisanje nije moguće!";
+    return {{Access(Tbl::UDokumenti).SqlName(), "DOBAVLJACID", 0, refusal},
+            {Access(Tbl::IDokumenti).SqlName(), "KUPACID", 0, refusal},
+            {Access(Tbl::CAL_CalendarEvents).SqlName(), "PARTNERID", 0, refusal}};
+}
 } // namespace
 
 bool contactInUse(long id)
 {
-    const struct {
-        Tbl table;
-        const char* column;
-    } refs[] = {{Tbl::UDokumenti, "DOBAVLJACID"}, {Tbl::IDokumenti, "KUPACID"}, {Tbl::CAL_CalendarEvents, "PARTNERID"}};
-    for (const auto& r : refs) {
+    for (const auto& r : contactReferences()) {
         const auto found = referenced(r.table, r.column, id);
         if (!found || *found)
             return true;
@@ -289,7 +296,11 @@ void ContactForm::accept()
 {
     toRecord();
     const int request = m_controller.request();
+    // A contact in use is not deleted: looked at here, and again inside the delete's
+    // transaction, as another program may take it into a document or a task meanwhile.
+    std::optional<vrt::GuardedDelete> guarded;
     if (request == vrt::DELETE_RECORD) {
+        guarded.emplace(Access(Tbl::CON_Contacts), CON().ID, contactReferences());
         if (m_inUse || contactInUse(CON().ID)) {
             m_inUse = true;
             vrt::message(tx(QStringLiteral("Kontakt se koristi u programu i brisanje nije moguće!")), {}, vrt::Icon::Hand);

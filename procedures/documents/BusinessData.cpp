@@ -194,12 +194,6 @@ bool writeDocumentTotal(long documentId, QString* error)
     return tx.commit();
 }
 
-bool productInUse(long productId)
-{
-    return firstNumber("SELECT EXISTS(SELECT 1 FROM " + table(Tbl::IDStavke) + " WHERE PROIZVODUSLUGAID = ?)",
-                       {(long long)productId}) != 0;
-}
-
 long documentsInCategory(Tbl docs, long categoryId)
 {
     return long(firstNumber("SELECT COUNT(*) FROM " + table(docs) + " WHERE KATEGORIJAID = ?", {(long long)categoryId}));
@@ -416,12 +410,14 @@ bool RecordTarget::write(QString& error)
 
 bool RecordTarget::remove()
 {
+    written(vrt::NoError);
     if (m_mayRemove && !m_mayRemove()) {
         m_error = QStringLiteral("Brisanje nije dopušteno.");
         return false;
     }
-    // Through the relation manager, so what hangs from the row goes with it in one transaction.
-    if (Relate(m_table).Delete(false) != 0) {
+    // Through the relation manager, so what hangs from the row goes with it in one
+    // transaction; a failure it told itself when the file has an error manager.
+    if (!written(Relate(m_table).Delete(false), Access(m_table).Errors() != nullptr)) {
         m_error = Access(m_table).ErrorText();
         return false;
     }

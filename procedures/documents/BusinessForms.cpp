@@ -86,7 +86,8 @@ public:
             button("?INSERT", QStringLiteral("Unos"), [this] { m_browse.insertRecord(); });
             button("?CHANGE", QStringLiteral("Izmjena"), [this] { m_browse.changeRecord(); });
             button("?DELETE", QStringLiteral("Brisanje"), [this] {
-                if (!beforeDelete || beforeDelete(m_browse.selectedId()))
+                std::optional<vrt::GuardedDelete> guarded;
+                if (!beforeDelete || beforeDelete(m_browse.selectedId(), guarded))
                     m_browse.deleteRecord();
             });
         }
@@ -103,8 +104,9 @@ public:
         pxp::themeLibraryWindow(&m_dialog);
     }
 
-    // Runs before a delete of the row; false stops it.
-    std::function<bool(const QVariant& id)> beforeDelete;
+    // Runs before a delete of the row; false stops it. What it found the delete may take
+    // along it keeps in `guarded` for the delete.
+    std::function<bool(const QVariant& id, std::optional<vrt::GuardedDelete>& guarded)> beforeDelete;
 
     int init() override
     {
@@ -260,10 +262,16 @@ void Forms::F_Proizvodi()
     fields.push_back(textField("PRU:NAZIV", "Naziv:", [] { return &PRU().NAZIV; }, 254));
     fields.push_back(textField("PRU:JM", "Jm:", [] { return &PRU().JM; }, 19));
     fields.push_back(textField("PRU:NAPOMENA", "Napomena:", [] { return &PRU().NAPOMENA; }, 7999));
-    runPlainForm(*this, Tbl::ProizvodUsluga, QStringLiteral("F_Proizvodi"), std::move(fields), [this] {
-        if (!productInUse(PRU().ID))
+    // A product in use is not deleted: looked at on OK, and again inside the delete's
+    // transaction, as another program may add an item of it meanwhile.
+    const vrt::GuardedDelete guarded(Access(Tbl::ProizvodUsluga), PRU().ID,
+                                     {{Access(Tbl::IDStavke).SqlName(), "PROIZVODUSLUGAID", 0,
+                                       "Proizvod/usluga se koristi u stavkama dokumenta!"}});
+    runPlainForm(*this, Tbl::ProizvodUsluga, QStringLiteral("F_Proizvodi"), std::move(fields), [this, &guarded] {
+        const std::string refusal = guarded.refusal();
+        if (refusal.empty())
             return true;
-        say(QStringLiteral("Proizvod/usluga se koristi u stavkama dokumenta!"), true);
+        say(QString::fromStdString(refusal), true);
         return false;
     });
 }
@@ -300,9 +308,14 @@ int categoryList(Forms& forms, Tbl categories, Tbl documents, const QString& nam
     ListWindow w(forms, source, QStringLiteral("Kategorije"), name, request, std::move(form));
     // The picker's delete warns as the organiser window's does: documents (and their items)
     // go with the category.
-    w.beforeDelete = [&forms, documents](const QVariant& id) {
-        if (!id.isValid() || documentsInCategory(documents, long(id.toLongLong())) == 0)
+    w.beforeDelete = [&forms, categories, documents](const QVariant& id, std::optional<vrt::GuardedDelete>& guarded) {
+        if (!id.isValid())
             return true;
+        if (documentsInCategory(documents, long(id.toLongLong())) == 0) {
+            // Unasked, the delete takes no document along that another program adds meanwhile.
+            guarded.emplace(Access(categories), id.toLongLong(), std::vector{vrt::FileManager::DeleteGuard::noneAdded(Access(documents).SqlName(), "KATEGORIJAID")});
+            return true;
+        }
         return vrt::message(forms.tr(QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?")),
                             forms.tr(QStringLiteral("Velmora")), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO,
                             vrt::BUTTON_NO) == vrt::BUTTON_YES;

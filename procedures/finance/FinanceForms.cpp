@@ -67,7 +67,7 @@ public:
         return m_new.save([this] { return written(parentStored() ? Access(m_table).TryUpdate() : vrt::RecordNotAvailable); },
                           &m_error);
     }
-    bool remove() override { return Relate(m_table).Delete(false) == 0; }
+    bool remove() override { return written(Relate(m_table).Delete(false), Access(m_table).Errors() != nullptr); }
     bool cancelAutoInc() override
     {
         if (Access(m_table).CancelAutoInc(&Relate(m_table)) != 0)

@@ -52,13 +52,6 @@ std::vector<Amount> listedAmounts(organiser::OrganiserList& list)
     return out;
 }
 
-bool exists(const std::string& table, const char* column, long id)
-{
-    vrt::FileManager& sql = Access(Tbl::SQL_File);
-    const std::string query = "SELECT 1 FROM \"" + table + "\" WHERE \"" + column + "\" = " + std::to_string(id) + " LIMIT 1";
-    return sql.ExecSql(query) == 0 && sql.Next() == 0;
-}
-
 } // namespace
 
 int FinanceRoutines::FillFinanceCategoryTree()
@@ -260,12 +253,18 @@ int FinanceRoutines::DeleteFinanceCategory()
     const long id = PRK().ID;
     if (isStandardCategory(PRK().ID))
         return refused("Standardni direktorij se ne može mijenjati ili brisati!");
-    if (exists(Access(Tbl::PrihodiRashodiKategorija).SqlName(), "TATAID", id))
-        return refused("Kategorija sadrži podkategorije i ne može biti obrisana!");
-    if (exists(Access(Tbl::PrihodiRashodi).SqlName(), "KATEGORIJAID", id))
-        return refused("Kategorija sadrži prihode ili rashode i ne može biti obrisana!");
+    // Looked at now, and again inside the delete's transaction: another program may add a
+    // subcategory or an entry while the form is open.
+    const vrt::GuardedDelete guarded(
+        Access(Tbl::PrihodiRashodiKategorija), id,
+        {{Access(Tbl::PrihodiRashodiKategorija).SqlName(), "TATAID", 0, "Kategorija sadrži podkategorije i ne može biti obrisana!"},
+         {Access(Tbl::PrihodiRashodi).SqlName(), "KATEGORIJAID", 0, "Kategorija sadrži prihode ili rashode i ne može biti obrisana!"}});
+    if (const std::string refusal = guarded.refusal(); !refusal.empty())
+        return refused(refusal.c_str());
     GLOBALREQUEST = vrt::DELETE_RECORD;
-    if (m_side.categoryForm() == vrt::REQUEST_COMPLETED)
+    // Refused for what another program added meanwhile, the tree shows that too.
+    if (m_side.categoryForm() == vrt::REQUEST_COMPLETED ||
+        Access(Tbl::PrihodiRashodiKategorija).ErrorCode() == vrt::DeleteGuardedError)
         FillFinanceCategoryTree();
     return 0;
 }

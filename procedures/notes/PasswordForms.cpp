@@ -257,6 +257,9 @@ public:
             && !askYes(m_env, m_env.tr(QStringLiteral("Brisanjem kategorije obrisat će se i lozinke u njoj (%1). Nastaviti?"))
                                   .arg(n)))
             return declined = true, false;
+        // As many as the user was told of go, no more: another program may add one meanwhile.
+        const vrt::GuardedDelete guarded(Access(Tbl::PasswordsKategorija), PASK().ID,
+                                         {{Access(Tbl::Passwords).SqlName(), "KATEGORIJAID", n, vrt::recordsAddedText().toStdString()}});
         return reserved::NotedTarget::remove();
     }
     bool declined = false;

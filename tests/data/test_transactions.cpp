@@ -209,3 +209,46 @@ TEST_F(DataTest, ATransactionThatCannotTakeTheLockWritesNothingAndTheNextOneDoes
     EXPECT_TRUE(threeInserts(c, 1));
     EXPECT_EQ(first(c, "SELECT COUNT(*) FROM STEPS"), "3");
 }
+
+// Another program holds a write on the row a save is about to change and commits it while the
+// save waits for the lock: the save's check sees that write (the check and the write are one
+// step under the lock), writes nothing over it and says so; the row as it now stands saves.
+// Round after round, so the other program's commit falls anywhere in the save's wait.
+TEST_F(DataTest, AWriteAnotherProgramCommitsDuringASaveIsSeenByItsCheckAndStays)
+{
+    // A short lock wait per try, so the other program is let go soon after the save waits.
+    GLO::OWNER = "Driver=SQLite3 ODBC Driver;Database=" + m_folder->file("test.db").toStdString() +
+                 ";StepAPI=1;JournalMode=WAL;Timeout=200";
+    vrt::FileManager& f = Access(Tbl::CON_Contacts);
+    CON().PREZIME = "Horvat";
+    CON().EMAIL = "prvi@primjer.hr";
+    ASSERT_EQ(f.Insert(), 0) << f.ErrorText().toStdString();
+    const int32_t id = CON().ID;
+    const std::string row = " WHERE ID = " + std::to_string(id);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        f.clearBuffer();
+        CON().ID = id;
+        ASSERT_EQ(f.TryFetch(CON.IDKey), 0); // the form's row as read
+        const std::string other = "drugi" + std::to_string(round) + "@program.hr";
+        CON().GRAD = "Zagreb " + std::to_string(round); // the form's change
+        const QString release = m_folder->file(QStringLiteral("release-%1").arg(round));
+        testsupport::LockHolder holder(m_folder->file("test.db"), release, testsupport::LockHolder::Writes,
+                                       QString::fromStdString("UPDATE CON_CONTACTS SET EMAIL = '" + other + "'" + row));
+        ASSERT_TRUE(holder.ready());
+        {
+            testsupport::ReleasedWhenWaitedFor letGo(holder);
+            EXPECT_EQ(f.TryUpdate(), vrt::RecordChangedError) << f.ErrorText().toStdString();
+            EXPECT_TRUE(letGo.waited()) << "the save waited for the other program's lock";
+        }
+        EXPECT_EQ(query("SELECT EMAIL || '|' || COALESCE(GRAD, '')" + std::string(" FROM CON_CONTACTS") + row),
+                  std::vector<std::string>{other + "|" + (round ? "Zagreb " + std::to_string(round - 1) : "")})
+            << "the other program's change stands, and nothing of the save";
+        // The buffer holds the row as it stands: the change made again from it is stored.
+        EXPECT_EQ(CON().EMAIL, other);
+        CON().GRAD = "Zagreb " + std::to_string(round);
+        EXPECT_EQ(f.TryUpdate(), 0) << f.ErrorText().toStdString();
+        EXPECT_EQ(query("SELECT EMAIL || '|' || GRAD FROM CON_CONTACTS" + row),
+                  std::vector<std::string>{other + "|Zagreb " + std::to_string(round)});
+    }
+}

@@ -11,11 +11,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTreeView>
 
 #include "data/Globals.h"
 #include "procedures/contacts/AccountForm.h"
 #include "procedures/contacts/ContactGroups.h"
+#include "procedures/common/TreeLists.h"
+#include "procedures/common/TreeQueueModel.h"
 #include "procedures/finance/FinanceForms.h"
 #include "procedures/mail/MailFolderForm.h"
 #include "procedures/organiser/window/ProcedureTables.h"
@@ -25,9 +29,11 @@
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/FormDriving.h"
+#include "tests/procedures/MenuChoice.h"
 #include "tests/procedures/OtherProgram.h"
 #include "tests/procedures/RowAsRead.h"
 #include "tests/support/LanguageChange.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/WaitFor.h"
 
 using testsupport::presenter;
@@ -224,4 +230,173 @@ TEST_F(ChangedMeanwhile, AnItemOfADocumentDeletedMeanwhileIsNotStored)
     EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
     EXPECT_EQ(presenter().texts(), QStringList{vrt::recordGoneText()});
     EXPECT_EQ(one(items), before) << "no item under the deleted document";
+}
+
+// Another program holds a write on the contact and commits it while the form's OK waits for
+// the database: the save's check, made under the lock, sees that write; the one sentence is
+// told, the form ends and the other program's change stays. Round after round.
+TEST_F(ChangedMeanwhile, AWriteCommittedWhileTheSaveWaitsIsNotWrittenOver)
+{
+    const long id = std::stol(one("SELECT MAX(ID) FROM CON_CONTACTS"));
+    const std::string stored = "SELECT EMAIL || '|' || COALESCE(GRAD, '') FROM CON_CONTACTS WHERE ID = " + std::to_string(id);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        presenter().clear();
+        const std::string other = "drugi" + std::to_string(round) + "@program.hr";
+        const std::string before = one(stored);
+        bool waited = false, ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            if (d.objectName() != QLatin1String("F_Contact"))
+                return pickFirst(d);
+            d.show();
+            QApplication::processEvents();
+            auto* city = d.findChild<QLineEdit*>(QStringLiteral("?CON:GRAD"));
+            EXPECT_NE(city, nullptr);
+            if (city)
+                city->setText(QStringLiteral("Grad %1").arg(round));
+            testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)),
+                                           m_folder->file(QStringLiteral("release-%1").arg(round)), testsupport::LockHolder::Writes,
+                                           QString::fromStdString("UPDATE CON_CONTACTS SET EMAIL = '" + other + "' WHERE ID = " +
+                                                                  std::to_string(id)));
+            EXPECT_TRUE(holder.ready());
+            testsupport::ReleasedWhenWaitedFor letGo(holder);
+            ended = pressOk(d);
+            waited = letGo.waited();
+            return d.result();
+        });
+        readRowAsAListDoes(Tbl::CON_Contacts, id);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        forms().F_Contact();
+        EXPECT_TRUE(waited) << "the save waited for the other program";
+        EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
+        EXPECT_EQ(presenter().texts(), QStringList{vrt::recordChangedText()});
+        EXPECT_EQ(one(stored), other + before.substr(before.find('|'))) << "the other program's change stands, nothing of the form's";
+    }
+}
+
+// A delete let go because nothing hung from the row (or only what the user was told of) while
+// another program adds to it: the other program holds its write when OK is pressed and commits
+// it while the delete waits for the database. The delete looks again inside its transaction,
+// refuses with its sentence, the form ends, and the row and what was added stay.
+TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
+{
+    // The program's own error manager: the refusals it tells show.
+    vrt::ErrorClass errors;
+    corvalde::BindThreadManagers(&errors);
+    const auto rebind = qScopeGuard([this] { corvalde::BindThreadManagers(&m_errors); });
+    constexpr long id = 900001; // the row to delete, made for each case with nothing under it
+    const std::string row = std::to_string(id);
+    // The finance tree read again, with the category chosen in it.
+    const auto chooseFinanceCategory = [this](long category) {
+        VelmoraDll::PrihodiRashodiQ().clear();
+        window->paneRoutines().FillFinanceCategoryTree();
+        QTreeView* tree = panes->tree(organiser::tree::Categories);
+        ASSERT_NE(tree, nullptr);
+        auto* model = static_cast<VelmoraDll::TreeQueueModel*>(tree->model());
+        const auto& q = model->queue();
+        for (size_t p = 0; p < q.size(); ++p)
+            if (q[p].ID == category) {
+                tree->setCurrentIndex(model->indexOfPosition(int(p)));
+                return;
+            }
+        ADD_FAILURE() << "no tree row " << category;
+    };
+    const struct {
+        const char* what;
+        std::string make;   // the row, as this program stored it
+        std::string other;  // what the other program adds to it
+        std::function<void()> remove; // the delete, as the user starts it
+        QString said;
+        std::string stays;  // both rows, counted
+    } cases[] = {
+        {"a finance category and an entry",
+         "INSERT INTO PrihodiRashodiKategorija (ID, NAZIV, TATAID, TIP) VALUES (" + row + ", 'Prazna', 2, 2)",
+         "INSERT INTO PrihodiRashodi (ID, KATEGORIJAID, TIPID, NAZIV, IZNOS_DECIMAL) VALUES (900002, " + row + ", 2, 'vanjski', '1')",
+         [this, chooseFinanceCategory] {
+             chooseFinanceCategory(id);
+             EXPECT_TRUE(chooseEntry(panes->menus().menu(organiser::Popup::FinanceCategories), QStringLiteral("Brisanje")));
+         },
+         QString::fromUtf8("Kategorija sadrži prihode ili rashode i ne može biti obrisana!"),
+         "SELECT (SELECT COUNT(*) FROM PrihodiRashodiKategorija WHERE ID = " + row + ") + (SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = 900002)"},
+        {"a finance category and a subcategory",
+         "INSERT INTO PrihodiRashodiKategorija (ID, NAZIV, TATAID, TIP) VALUES (" + row + ", 'Prazna', 2, 2)",
+         "INSERT INTO PrihodiRashodiKategorija (ID, NAZIV, TATAID, TIP) VALUES (900002, 'vanjska', " + row + ", 2)",
+         [this, chooseFinanceCategory] {
+             chooseFinanceCategory(id);
+             EXPECT_TRUE(chooseEntry(panes->menus().menu(organiser::Popup::FinanceCategories), QStringLiteral("Brisanje")));
+         },
+         QString::fromUtf8("Kategorija sadrži podkategorije i ne može biti obrisana!"),
+         "SELECT COUNT(*) FROM PrihodiRashodiKategorija WHERE ID IN (" + row + ", 900002)"},
+        {"a contact group and a contact",
+         "INSERT INTO CON_GROUP (ID, NAZIV, TATAID, REDOSLIJED) VALUES (" + row + ", 'Prazna', 0, 99)",
+         "INSERT INTO CON_CONTACTS (ID, PREZIME, GRUPAID) VALUES (900002, 'Vanjski', " + row + ")",
+         [this] {
+             window->contactGroupDesk()->runGroupCommand(4, [] { return id; }, {}, {});
+         },
+         QString::fromUtf8("Grupa ima kontakte i ne može biti obrisana!"),
+         "SELECT (SELECT COUNT(*) FROM CON_GROUP WHERE ID = " + row + ") + (SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = 900002)"},
+        {"a product and an item",
+         "INSERT INTO ProizvodUsluga (ID, NAZIV) VALUES (" + row + ", 'Prazan')",
+         "INSERT INTO IDStavke (ID, DOKUMENTID, PROIZVODUSLUGAID) VALUES (900002, (SELECT MAX(ID) FROM IDokumenti), " + row + ")",
+         [this] {
+             readRowAsAListDoes(Tbl::ProizvodUsluga, id);
+             GLOBALREQUEST = vrt::DELETE_RECORD;
+             window->formTable()->F_Proizvodi();
+         },
+         QString::fromUtf8("Proizvod/usluga se koristi u stavkama dokumenta!"),
+         "SELECT (SELECT COUNT(*) FROM ProizvodUsluga WHERE ID = " + row + ") + (SELECT COUNT(*) FROM IDStavke WHERE ID = 900002)"},
+        {"a contact and a task",
+         "INSERT INTO CON_CONTACTS (ID, PREZIME, GRUPAID) VALUES (" + row + ", 'Prazan', (SELECT MIN(ID) FROM CON_GROUP))",
+         "INSERT INTO CAL_CALENDAREVENTS (EVENTID, PARTNERID, SUBJECT) VALUES (900002, " + row + ", 'vanjski')",
+         [this] {
+             readRowAsAListDoes(Tbl::CON_Contacts, id);
+             GLOBALREQUEST = vrt::DELETE_RECORD;
+             window->formTable()->F_Contact();
+         },
+         QString::fromUtf8("Kontakt se koristi u programu i brisanje nije moguće!"),
+         "SELECT (SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = " + row + ") + (SELECT COUNT(*) FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002)"},
+        {"a password category and a password",
+         "INSERT INTO PasswordsKategorija (ID, NAZIV) VALUES (" + row + ", 'Prazna')",
+         "INSERT INTO Passwords (ID, KATEGORIJAID, NAZIV) VALUES (900002, " + row + ", 'vanjska')",
+         [this] {
+             readRowAsAListDoes(Tbl::PasswordsKategorija, id);
+             GLOBALREQUEST = vrt::DELETE_RECORD;
+             window->formTable()->F_PASS_Kategorija();
+         },
+         vrt::recordsAddedText(),
+         "SELECT (SELECT COUNT(*) FROM PasswordsKategorija WHERE ID = " + row + ") + (SELECT COUNT(*) FROM Passwords WHERE ID = 900002)"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        query(c.make);
+        presenter().clear();
+        bool driven = false, waited = false, ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            if (driven)
+                return QDialog::Rejected;
+            driven = true;
+            d.show();
+            QApplication::processEvents();
+            testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)),
+                                           m_folder->file(QStringLiteral("release-%1").arg(++round)),
+                                           testsupport::LockHolder::Writes, QString::fromStdString(c.other));
+            EXPECT_TRUE(holder.ready());
+            testsupport::ReleasedWhenWaitedFor letGo(holder);
+            ended = pressOk(d);
+            waited = letGo.waited();
+            return d.result();
+        });
+        c.remove();
+        EXPECT_TRUE(driven) << "the delete's form opened";
+        EXPECT_TRUE(waited) << "the delete waited for the other program";
+        EXPECT_TRUE(ended) << "the refusal ends the form";
+        EXPECT_EQ(presenter().texts(), QStringList{c.said});
+        EXPECT_EQ(one(c.stays), "2") << "the row and what the other program added stay";
+        // The next case starts clean.
+        for (const char* table : {"PrihodiRashodiKategorija", "PrihodiRashodi", "CON_GROUP", "CON_CONTACTS", "ProizvodUsluga",
+                                  "IDStavke", "PasswordsKategorija", "Passwords"})
+            query(std::string("DELETE FROM ") + table + " WHERE ID IN (" + row + ", 900002)");
+        query("DELETE FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002");
+    }
 }

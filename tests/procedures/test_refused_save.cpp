@@ -12,6 +12,7 @@
 
 #include "data/Globals.h"
 #include "procedures/calendar/CalendarForms.h"
+#include "procedures/documents/BusinessForms.h"
 #include "procedures/finance/FinanceForms.h"
 #include "runtime/RefusedSave.h"
 #include "runtime/RequestCodes.h"
@@ -74,6 +75,20 @@ QLineEdit* entryNamed(QDialog& d, const QString& name)
         if (e->objectName() == name || e->objectName().endsWith(QLatin1Char(':') + name))
             return e;
     return nullptr;
+}
+
+// Enter on the form's OK, for a save that is refused: what was told of it.
+QStringList okRefused(QDialog& d)
+{
+    QAbstractButton* ok = vrt::FormKeys::okButton(d);
+    EXPECT_NE(ok, nullptr);
+    if (!ok)
+        return {};
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !presenter().texts().isEmpty(); }));
+    QApplication::processEvents();
+    return presenter().texts();
 }
 
 } // namespace
@@ -139,15 +154,7 @@ TEST_F(RefusedSave, AChangeOnAFullDiskIsToldOnceAndTheFormStaysOpen)
                 return QDialog::Rejected;
             typed->setFocus();
             QTest::keyClicks(typed, QStringLiteral(" izmjena"));
-            QAbstractButton* ok = vrt::FormKeys::okButton(d);
-            EXPECT_NE(ok, nullptr);
-            if (!ok)
-                return QDialog::Rejected;
-            ok->setFocus();
-            QTest::keyClick(ok, Qt::Key_Return);
-            EXPECT_TRUE(waitFor([&] { return !presenter().texts().isEmpty(); }));
-            QApplication::processEvents();
-            told = presenter().texts();
+            told = okRefused(d);
             open = d.isVisible();
             d.reject();
             return d.result();
@@ -181,4 +188,85 @@ TEST_F(RefusedSave, AnAmountTheUserDidNotTouchStaysAsStored)
     EXPECT_EQ(presenter().texts(), QStringList{});
     EXPECT_EQ(one("SELECT IZNOS_DECIMAL FROM PrihodiRashodi WHERE ID = " + std::to_string(id)), "12.505");
     EXPECT_TRUE(QString::fromStdString(one("SELECT NAZIV FROM PrihodiRashodi WHERE ID = " + std::to_string(id))).endsWith(QLatin1String(" novo")));
+}
+
+// A delete on a full disk is refused and told; OK again in the same form once there is room is
+// told as it ended: done, no word, the form ends. "Prekid" on a full disk writes nothing and
+// says nothing. Through the category's and the document's own delete forms.
+TEST_F(RefusedSave, ADeleteTriedAgainAfterAFullDiskIsToldAsItEnded)
+{
+    const long category = std::stol(one("SELECT KATEGORIJAID FROM IDokumenti GROUP BY KATEGORIJAID ORDER BY COUNT(*) DESC LIMIT 1"));
+    const long document = std::stol(one("SELECT MAX(ID) FROM IDokumenti WHERE KATEGORIJAID <> " + std::to_string(category)));
+    business::Forms forms;
+    const struct {
+        const char* form;
+        const char* table; // its label
+        Tbl slot;
+        long id;
+        std::function<void()> open;
+        std::string left; // what stays of the row and what hangs from it
+    } cases[] = {
+        {"F_ID_Kategorija", "IDKategorija", Tbl::IDKategorija, category, [&] { forms.F_ID_Kategorija(); },
+         "SELECT (SELECT COUNT(*) FROM IDKategorija WHERE ID = " + std::to_string(category) +
+             ") || '|' || (SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + std::to_string(category) +
+             ") || '|' || (SELECT COUNT(*) FROM IDStavke WHERE DOKUMENTID IN (SELECT ID FROM IDokumenti WHERE KATEGORIJAID = " +
+             std::to_string(category) + "))"},
+        {"F_ID_Dokumenti", "IDokumenti", Tbl::IDokumenti, document, [&] { forms.F_ID_Dokumenti(std::nullopt); },
+         "SELECT (SELECT COUNT(*) FROM IDokumenti WHERE ID = " + std::to_string(document) +
+             ") || '|' || (SELECT COUNT(*) FROM IDStavke WHERE DOKUMENTID = " + std::to_string(document) + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string before = one(c.left);
+        ASSERT_NE(before.substr(0, 2), "0|");
+        fillDisk();
+        // "Prekid" on a full disk: nothing written, nothing said.
+        presenter().clear();
+        bool driven = false;
+        {
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form))
+                    return QDialog::Rejected;
+                driven = true;
+                d.show();
+                QApplication::processEvents();
+                d.reject();
+                return d.result();
+            });
+            readRowAsAListDoes(c.slot, c.id);
+            GLOBALREQUEST = vrt::DELETE_RECORD;
+            c.open();
+        }
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(presenter().texts(), QStringList{}) << "a cancel says nothing";
+        EXPECT_EQ(one(c.left), before);
+        // OK on the full disk, then OK again once there is room.
+        presenter().clear();
+        QStringList first, second;
+        bool stayed = false, ended = false;
+        {
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form))
+                    return QDialog::Rejected;
+                d.show();
+                first = okRefused(d);
+                stayed = d.isVisible();
+                EXPECT_EQ(one(c.left), before) << "nothing deleted on the full disk";
+                presenter().clear();
+                disk->release();
+                ended = pressOk(d);
+                second = presenter().texts();
+                return d.result();
+            });
+            readRowAsAListDoes(c.slot, c.id);
+            GLOBALREQUEST = vrt::DELETE_RECORD;
+            c.open();
+        }
+        EXPECT_EQ(first, QStringList{vrt::fullDiskText(QString::fromLatin1(c.table))});
+        EXPECT_TRUE(stayed) << "a refused delete keeps the form open";
+        EXPECT_TRUE(ended) << "the delete done ends the form";
+        EXPECT_EQ(second, QStringList{}) << "a delete done is told as done";
+        EXPECT_EQ(one(c.left).substr(0, 2), "0|") << "the row went, with what hangs from it";
+        EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    }
 }

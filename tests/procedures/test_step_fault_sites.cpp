@@ -84,7 +84,7 @@ const Known kOffThePath[] = {
      "an account's settings file not written, a signature the editor cannot show: the file's words"},
     {"procedures/contacts/Accounts.cpp", Kind::Box, 1, kOpened},
     {"procedures/contacts/AccountsWindow.cpp", Kind::Box, 1, kOpened},
-    {"procedures/contacts/ContactGroups.cpp", Kind::Box, 5, kOpened + "; " + kNumbered},
+    {"procedures/contacts/ContactGroups.cpp", Kind::Box, 4, kOpened + "; " + kNumbered},
     {"procedures/contacts/ContactQuery.cpp", Kind::Box, 2, kOpened},
     {"procedures/contacts/Contacts.cpp", Kind::Box, 1, kOpened},
     {"procedures/contacts/ContactsBrowse.cpp", Kind::Box, 4, kOpened + "; " + kNumbered + "; a contact dropped onto a group and the in-list edit, " + kBox},

@@ -253,6 +253,7 @@ const std::map<SiteKey, QString>& listedSites()
         {{"runtime/Odbc.cpp", "Connection::begin"}, "the one place a transaction begins (BEGIN IMMEDIATE): every site here goes through it"},
         {{"runtime/Odbc.cpp", "Connection::noteFailure"}, "looks whether SQLite ended the transaction (a BEGIN that goes through)"},
         {{"runtime/Odbc.cpp", "Connection::beginPart"}, "a part of an open transaction; run by the table's sites that hold parts"},
+        {{"runtime/FileWrite.cpp", "FileManager::updateRow"}, "the update path's check and its write under one lock, when the caller has no transaction: one row written (test_data_transactions)"},
         {{"runtime/FileManager.cpp", "FileManager::alignIndexes"}, "at the opening, before any step: an index made again, no row written"},
         {{"runtime/FileManager.cpp", "FileManager::Create"}, "at the opening, before any step: a table made, no row written"},
         {{"procedures/common/OpenFiles.cpp", "UpgradeEmailTable"}, "at the opening: a failure ends the start with the stop window, nothing kept"},

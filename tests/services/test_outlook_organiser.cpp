@@ -2,6 +2,7 @@
 #include "services/MsOutlookClass.h"
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/OtherProgram.h"
+#include "tests/support/LockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,15 @@ protected:
         o.INIT(nullptr, 50, 1, 1, 0);
     }
 
+    // A contact saved through the item, living in Osijek: its entry id.
+    QString savedContact()
+    {
+        o.CREATEITEM("Contact");
+        o.SETFULLNAME(QString::fromUtf8("Đurđa Šimić"));
+        o.SETEMAIL1("durda@example.hr");
+        o.SETHOMECITY("Osijek");
+        return o.SAVE();
+    }
     static int rowOf(const QString& entryId) { return entryId.section(QLatin1Char('-'), 1).toInt(); }
     // The first value of a query, read as another program reads the database.
     static std::string firstValue(const std::string& sql)
@@ -109,11 +119,7 @@ TEST_F(OutlookOrganiser, ContactsAreTheAddressBooksRecords)
 // its next change is written.
 TEST_F(OutlookOrganiser, ASaveDoesNotWriteBackWhatAnotherProgramChangedMeanwhile)
 {
-    o.CREATEITEM("Contact");
-    o.SETFULLNAME(QString::fromUtf8("Đurđa Šimić"));
-    o.SETEMAIL1("durda@example.hr");
-    o.SETHOMECITY("Osijek");
-    const QString id = o.SAVE();
+    const QString id = savedContact();
     ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
     const std::string row = " FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id));
     const auto stored = [&row](const char* column) { return firstValue(std::string("SELECT ") + column + row); };
@@ -140,6 +146,32 @@ TEST_F(OutlookOrganiser, ASaveDoesNotWriteBackWhatAnotherProgramChangedMeanwhile
     o.SAVE();
     EXPECT_TRUE(o.lastError().contains("removed meanwhile")) << o.lastError().toStdString();
     EXPECT_EQ(stored("COUNT(*)"), "0");
+}
+
+// The same when the other program's write is committed while the save waits for the database:
+// the save's check is made under the lock, so it sees that write and stores nothing over it.
+TEST_F(OutlookOrganiser, ASaveWaitingForAnotherProgramsWriteDoesNotWriteOverIt)
+{
+    // A short wait per try: the other program is let go soon after the save waits.
+    GLO::OWNER = "Driver=SQLite3 ODBC Driver;Database=" + vrt::odbc::databaseOf(GLO::OWNER) +
+                 ";StepAPI=1;JournalMode=WAL;Timeout=200";
+    const QString id = savedContact();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    const std::string row = " FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id));
+    o.SEARCH(id);
+    o.SETHOMECITY("Zagreb");
+    testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)),
+                                   m_folder->file(QStringLiteral("release")), testsupport::LockHolder::Writes,
+                                   QString::fromStdString("UPDATE CON_CONTACTS SET EMAIL = 'nova@example.hr'" + row.substr(row.find(" WHERE"))));
+    ASSERT_TRUE(holder.ready());
+    {
+        testsupport::ReleasedWhenWaitedFor letGo(holder);
+        o.SAVE();
+        EXPECT_TRUE(letGo.waited());
+    }
+    EXPECT_TRUE(o.failed());
+    EXPECT_TRUE(o.lastError().contains("changed by another program")) << o.lastError().toStdString();
+    EXPECT_EQ(firstValue("SELECT EMAIL || '|' || GRAD" + row), "nova@example.hr|Osijek");
 }
 
 TEST_F(OutlookOrganiser, AppointmentsTasksNotesAndJournalAreTheOrganisersRecords)

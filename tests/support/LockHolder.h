@@ -4,6 +4,12 @@
 #include <QProcess>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "runtime/Odbc.h"
+
 namespace testsupport {
 
 // Another program with a write transaction open on `database` (as a database tool left it),
@@ -53,6 +59,30 @@ private:
     QString m_release;
     QProcess m_process;
     bool m_ready = false;
+};
+
+// While it lives, the first time this process waits for the database's lock `holder` lets go
+// (committing its write): another program's save lands while a step of this one waits. Each
+// wait is then answered by the policy set before (the program's own, with its bound and its
+// question), or, with none, within a minute.
+class ReleasedWhenWaitedFor {
+public:
+    explicit ReleasedWhenWaitedFor(const LockHolder& holder)
+        : m_previous(vrt::odbc::setBusyPolicy([this, &holder](const std::string& database, std::chrono::milliseconds waited) {
+              if (!m_waited.exchange(true))
+                  holder.release();
+              return m_previous ? m_previous(database, waited) : waited < std::chrono::minutes(1);
+          }))
+    {
+    }
+    ~ReleasedWhenWaitedFor() { vrt::odbc::setBusyPolicy(m_previous); }
+    ReleasedWhenWaitedFor(const ReleasedWhenWaitedFor&) = delete;
+    ReleasedWhenWaitedFor& operator=(const ReleasedWhenWaitedFor&) = delete;
+    bool waited() const { return m_waited; }
+
+private:
+    std::atomic<bool> m_waited{false};
+    vrt::odbc::BusyPolicy m_previous;
 };
 
 } // namespace testsupport

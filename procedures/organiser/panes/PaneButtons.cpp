@@ -38,6 +38,7 @@ QDateTime dateTime(int day, int time)
 int PaneButtons::before(int control)
 {
     ListSet& l = *m_d.lists;
+    m_guarded.reset();
     switch (control) {
     case ctl::TaskDeleteButton:
         l.list(ctl::PZadaci).setRange(qlonglong(kNoRecord));
@@ -80,6 +81,11 @@ int PaneButtons::before(int control)
                             QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
                             vrt::BUTTON_NO) != vrt::BUTTON_YES)
             return 5;
+        // Unasked, the delete takes no document along that another program adds meanwhile.
+        if (!used)
+            m_guarded.emplace(Access(incoming ? Tbl::UDKategorija : Tbl::IDKategorija), category.toLongLong(),
+                              std::vector{vrt::FileManager::DeleteGuard::noneAdded(
+                                  Access(incoming ? Tbl::UDokumenti : Tbl::IDokumenti).SqlName(), "KATEGORIJAID")});
         return 0;
     }
     case ctl::ContactTaskDeleteButton:
@@ -100,6 +106,7 @@ int PaneButtons::before(int control)
 
 int PaneButtons::after(int control)
 {
+    m_guarded.reset();
     static const std::map<int, Routine> routines = {
         {ctl::MailFolderArrows, Routine::MoveUpVrE},       {ctl::MailFolderArrows + 1, Routine::MoveDownVrE},
         {ctl::MailFolderArrows + 2, Routine::MoveLeftVrE},   {ctl::MailFolderArrows + 3, Routine::MoveRightVrE},

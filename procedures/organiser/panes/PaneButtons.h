@@ -2,10 +2,12 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/window/OrganiserServices.h"
 #include "procedures/organiser/panes/PopupItems.h"
+#include "runtime/FileManager.h"
 #include "runtime/RowAsRead.h"
 
 // The buttons of the organiser window's panes and its hidden controls: guards that run before
@@ -94,6 +96,8 @@ private:
     PaneButtonDeps m_d;
     PaneButtonSide& m_side;
     std::function<int(long group, long parent)> m_groupForm;
+    // What a delete may take along, as `before` found it, until `after`.
+    std::optional<vrt::GuardedDelete> m_guarded;
 };
 
 } // namespace organiser
