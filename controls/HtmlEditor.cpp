@@ -346,10 +346,7 @@ bool HtmlEditor::openDocument(const QString& path, QString* why)
     const QString reason = cannotShow();
     // A file that cannot be shown leaves the editor empty and closed to typing: nothing
     // typed could be saved over what was never seen.
-    m_unshown = !reason.isEmpty();
-    m_edit->setReadOnly(m_unshown);
-    m_source->setReadOnly(m_unshown);
-    m_bar->setEnabled(!m_unshown);
+    setUnshown(!reason.isEmpty());
     if (why)
         *why = reason;
     if (!f.isOpen()) {
@@ -361,6 +358,22 @@ bool HtmlEditor::openDocument(const QString& path, QString* why)
     m_readAs.setContents(bytes);
     setDocumentHtml(QString::fromUtf8(bytes));
     return true;
+}
+
+void HtmlEditor::setUnshown(bool unshown)
+{
+    m_unshown = unshown;
+    m_edit->setReadOnly(unshown);
+    m_source->setReadOnly(unshown);
+    m_bar->setEnabled(!unshown);
+}
+
+void HtmlEditor::refuseDocument(const QString& path)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_readAs = vrt::FileStamp::of(m_path);
+    setUnshown(true);
+    setDocumentHtml({});
 }
 
 bool HtmlEditor::saveDocument(const QString& path, QString* error) { return write(path, error, true); }

@@ -46,6 +46,9 @@ public:
     bool openDocument(const QString& path, QString* why = nullptr);
     // The file last opened could not be shown (openDocument's `why`).
     bool unshown() const { return m_unshown; }
+    // Leaves `path` unread, for a reason the caller has (a folder another user owns): the
+    // editor is empty and read-only as for a file it cannot show, and never saves over it.
+    void refuseDocument(const QString& path);
     // Writes the document as a whole HTML file in UTF-8, replacing an existing one; missing
     // folders are made private. Whole or not at all: on failure the earlier file stays and
     // `error` says why in the user's words. The file opened here is written over only while it
@@ -88,6 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUnshown(bool unshown);
     QAction* add(const QString& name, const QString& tip, const QString& text);
     void toggleSource();
     void applyHidden();

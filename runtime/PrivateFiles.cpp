@@ -39,7 +39,22 @@ bool isPrivateFolder(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
 }
 
+QString folderRefusal(const QString& folder, const char* text)
+{
+    return translated(QString::fromUtf8(text)).arg(QDir::toNativeSeparators(folder));
+}
+
 } // namespace
+
+bool othersFolder(const QString& folder, QString* why)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || st.st_uid == ::geteuid())
+        return false;
+    if (why)
+        *why = folderRefusal(folder, "Mapa %1 pripada drugom korisniku.");
+    return true;
+}
 
 bool ownFolder(const QString& folder, QString* why)
 {
@@ -47,7 +62,7 @@ bool ownFolder(const QString& folder, QString* why)
     struct stat st {};
     const auto refuse = [&](const char* text, int code) {
         if (why)
-            *why = translated(QString::fromUtf8(text)).arg(QDir::toNativeSeparators(folder));
+            *why = folderRefusal(folder, text);
         errno = code;
         return false;
     };
@@ -56,7 +71,7 @@ bool ownFolder(const QString& folder, QString* why)
     if (!S_ISDIR(st.st_mode))
         return refuse("Pod imenom %1 nije mapa.", ENOTDIR);
     // Another user's folder under the user's data: what it holds is theirs to plant or take.
-    if (st.st_uid != ::geteuid())
+    if (othersFolder(folder))
         return refuse("Mapa %1 pripada drugom korisniku.", EPERM);
     if ((st.st_mode & 022) != 0 && ::chmod(name.constData(), st.st_mode & 07755) != 0)
         return refuse("U mapu %1 mogu pisati i drugi korisnici.", EPERM);

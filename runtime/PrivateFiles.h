@@ -13,6 +13,9 @@ bool makePrivateFolder(const QString& folder);
 // writing (its other permissions kept) or refused. A missing folder is not refused. False with
 // the reason in `why`, in the user's language, naming the folder.
 bool ownFolder(const QString& folder, QString* why = nullptr);
+// Whether another user owns the folder `folder` (a link to one followed); nothing is changed.
+// True with the reason in `why`, as `ownFolder` gives it.
+bool othersFolder(const QString& folder, QString* why = nullptr);
 // Creates the folders of `folder` that are missing, each 0700; a folder that is there keeps its
 // permissions. False (errno set) when one cannot be made.
 bool makeMissingPrivateFolders(const QString& folder);

@@ -274,10 +274,14 @@ void AccountForm::loadSignature(int row)
     // What was typed and not saved with "Spremi" is let go.
     const QString path = signaturePath(dataFolder(), ACC().ID, row == 0 ? Signature::NewEmail : Signature::ReplyEmail);
     QString why;
-    // One the editor cannot show stays as it is: the editor is left empty and read-only.
-    if (!m_editor->openDocument(path, &why) && !why.isEmpty())
+    // One the editor cannot show stays as it is: the editor is left empty and read-only. A
+    // signature in a folder another user owns may be planted for the user's mail: never shown.
+    const bool planted = vrt::othersFolder(QFileInfo(path).absolutePath(), &why);
+    if (planted)
+        m_editor->refuseDocument(path);
+    if ((planted || !m_editor->openDocument(path, &why)) && !why.isEmpty())
         vrt::message(tx(QStringLiteral("Potpis se ne može prikazati pa ostaje kakav jest:")) + QLatin1Char('\n') + path +
-                         QLatin1Char('\n') + tx(why),
+                         QLatin1Char('\n') + (planted ? why : tx(why)),
                      {}, vrt::Icon::Exclamation);
 }
 

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -592,6 +593,49 @@ TEST_F(AccountsTest, OkWritesTheSignatureOnlyWhenChangedAndNeverOverAnotherProgr
 // A reply signature the editor cannot show (over 8 MB, a FIFO) is said so when its kind is
 // chosen; the editor stays empty and read-only, not showing the new-mail signature, and OK
 // leaves the file as it was.
+// A signatures folder another user owns (made there while the data folder was open to them)
+// may hold a signature planted for the user's mail: it is never shown or saved over.
+TEST_F(AccountsTest, ASignatureInAnotherUsersFolderIsNeverShownOrSavedOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user takes root";
+    const int id = addAccount("Tuđi", 0);
+    const QString reply = signaturePath(m_folder->path(), id, Signature::ReplyEmail);
+    const QString folder = QFileInfo(reply).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(reply);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("<p>Podmetnuto</p>") > 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(reply).constData(), 65534, 65534), 0);
+    testsupport::ScopedEnglish english;
+    VelmoraDll::refreshTranslationIfChanged(); // the form's first word comes before any window would refresh it
+    testsupport::presenter().clear();
+    const auto refused = [&](const QString& path) {
+        return QStringLiteral("The signature cannot be shown, so it stays as it is:\n") + path + "\n" +
+               QStringLiteral("The folder %1 belongs to another user.").arg(folder);
+    };
+    runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+        // The new-mail signature the form opens on lies in the same folder.
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0], refused(signaturePath(m_folder->path(), id, Signature::NewEmail)));
+        f.chooseSignatureKind(1);
+        ASSERT_EQ(messages().size(), 2);
+        EXPECT_EQ(messages()[1], refused(reply));
+        EXPECT_TRUE(f.editor()->textEdit()->toPlainText().isEmpty());
+        EXPECT_TRUE(f.editor()->textEdit()->isReadOnly());
+        f.saveSignatureButton()->click();
+        ASSERT_EQ(messages().size(), 3) << "Spremi says why it does not save";
+        EXPECT_TRUE(messages()[2].contains("The file was not shown, so it is not saved over.")) << messages()[2].toStdString();
+        f.okButton()->click();
+    });
+    QFile f(reply);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<p>Podmetnuto</p>"));
+    EXPECT_EQ(QFileInfo(folder).ownerId(), 65534u);
+}
+
 TEST_F(AccountsTest, ASignatureTheEditorCannotShowIsToldAndNeverSavedOver)
 {
     const int id = addAccount("Velik", 0);

@@ -926,7 +926,13 @@ TEST_F(AssembledWindow, EveryMenuEntryAndCommandDoesItsWorkOrSaysItIsNotThere)
         ribbon(6005, built), // the state chart
         ribbon(6999, built), // print of the finance page shown
         ribbon(6998, [&] { return !QDir(m_folder->file("Excel")).entryList({"*.xlsx"}).isEmpty(); }), // its Excel export
-        ribbon(5013, [&] { return QFileInfo::exists(m_folder->file("MyXml.xml")); }), // without a word
+        // The export says where the file went (the word taken here, so the run's check below holds).
+        ribbon(5013, [&] {
+            const QStringList said = messages();
+            presenter().clear();
+            return QFileInfo::exists(m_folder->file("MyXml.xml")) && said.size() == 1
+                && said[0].startsWith("Plan je izvezen u datoteku") && said[0].contains("MyXml.xml");
+        }),
         ribbon(1014, [] { return true; }), // the task panel fills again
     };
     // A written workbook is handed to the desktop (here the scripted presenter keeps it).
