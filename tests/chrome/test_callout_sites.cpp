@@ -66,8 +66,9 @@ constexpr const char* InsideQtsEdit =
     "told from inside Qt's own opening, closing or commit of a cell's editor, which goes on with the list after: the "
     "view raises the event through its guarded tell, and a procedure ends the view there with deleteLater";
 constexpr const char* InsideQtsChoice =
-    "sent from inside Qt's own change of tab or opening of a menu, which goes on with the tab bar or menu after, and "
-    "its users read it at once (it is not queued): a handler ends the ribbon with deleteLater";
+    "sent from Qt's triggering of an entry, which guards its button and menu, or from inside its opening of a popup "
+    "or change of tab, which goes on with the menu or tab bar after; its users read it at once, so it is not queued: "
+    "a handler ends the ribbon there with deleteLater";
 constexpr const char* TrayActivated =
     "the last step of the tray icon's own answer to Qt's activated, itself the last step of Qt's; a handler deleting "
     "the tray icon's window is tested";
