@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "controls/OrganiserControls.h"
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/WindowManager.h"
@@ -170,9 +171,10 @@ protected:
             copy.id = m_c.m_store.newUserId();
             m_c.m_store.AddEvent(copy);
             m_c.relayout();
-            m_c.raise(QStringLiteral("EventAddedEx"), copy.id);
-        } else {
-            m_c.raise(QStringLiteral("EventChangedEx"), ev->id);
+            if (!m_c.raise(QStringLiteral("EventAddedEx"), copy.id))
+                return;
+        } else if (!m_c.raise(QStringLiteral("EventChangedEx"), ev->id)) {
+            return;
         }
         m_c.relayout();
     }
@@ -191,7 +193,8 @@ protected:
         if (hit.kind == CalendarHit::FreeSpace && !(m_c.selectionValid() && hit.time >= m_c.selectionBegin() && hit.time < m_c.selectionEnd())) {
             m_c.m_selBegin = hit.time;
             m_c.m_selEnd = slotEnd(hit.time);
-            m_c.raise(QStringLiteral("SelectionChanged"));
+            if (!m_c.raise(QStringLiteral("SelectionChanged")))
+                return;
         }
         m_c.m_selectedEvent = hit.kind == CalendarHit::FreeSpace ? 0 : hit.eventId;
         update();
@@ -223,8 +226,8 @@ protected:
                 m_c.openSubjectEditor(text);
             else {
                 m_c.m_typed = text;
-                m_c.raise(QStringLiteral("NewEventTyped"));
-                m_c.m_typed.clear();
+                if (m_c.raise(QStringLiteral("NewEventTyped")))
+                    m_c.m_typed.clear();
             }
             return;
         }
@@ -343,9 +346,9 @@ void CalendarControl::setSelection(const QDateTime& begin, const QDateTime& end)
 
 CalendarHit CalendarControl::HitTest() const { return m_geometry.hitTest(m_lastPoint, m_placed); }
 
-int CalendarControl::raise(const QString& name, long eventId)
+bool CalendarControl::raise(const QString& name, long eventId)
 {
-    return m_events ? m_events->calendarEvent(name, eventId) : 0;
+    return !m_events || CallOut(this).survives([&] { m_events->calendarEvent(name, eventId); });
 }
 
 void CalendarControl::relayout()
@@ -436,6 +439,10 @@ void CalendarControl::commitSubject()
     const QString subject = m_editor->text().trimmed();
     QLineEdit* editor = m_editor;
     m_editor = nullptr;
+    // Off the canvas before the host is told: a host that deletes the control leaves Qt's
+    // handling of the entry's Return its entry.
+    editor->hide();
+    editor->setParent(nullptr);
     editor->deleteLater();
     m_canvas->setFocus();
     if (subject.isEmpty() || !selectionValid())
@@ -447,8 +454,8 @@ void CalendarControl::commitSubject()
     e.allDay = m_geometry.isMonth();
     m_store.AddEvent(e);
     relayout();
-    raise(QStringLiteral("EventAddedEx"), e.id);
-    relayout();
+    if (raise(QStringLiteral("EventAddedEx"), e.id))
+        relayout();
 }
 
 // ---- painting ------------------------------------------------------------------------------

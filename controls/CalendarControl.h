@@ -87,7 +87,8 @@ protected:
 
 private:
     friend class CalendarCanvas;
-    int raise(const QString& name, long eventId = 0);
+    // Tells the host; false when the host deleted the control (nothing of it is touched then).
+    bool raise(const QString& name, long eventId = 0);
     void relayout();
     void updateCaption();
     void openSubjectEditor(const QString& text);

@@ -1,4 +1,5 @@
 #include "controls/GanttView.h"
+#include "runtime/CallOut.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -265,9 +266,8 @@ GanttView::GanttView(QWidget* parent) : QWidget(parent)
     });
     connect(m_chart, &GanttChartPane::linkRequested, this, [this](long start, long end) {
         QVariantList p{qlonglong(start), QString(), qlonglong(end), QString(), QString(), m_plan.AllowLink(start, end) ? 0 : 1};
-        p = raise(QStringLiteral("AllowLink"), p);
         // The event procedure may refuse the link; one that would break the plan never goes in.
-        if (p.value(5).toInt() != 0 || !m_plan.AllowLink(start, end))
+        if (!tell(QStringLiteral("AllowLink"), p) || p.value(5).toInt() != 0 || !m_plan.AllowLink(start, end))
             return;
         const QString key = m_plan.AddLink(start, end);
         raise(QStringLiteral("AddLink"), {key});
@@ -327,10 +327,16 @@ void GanttView::showChange()
 
 QVariantList GanttView::raise(const QString& name, QVariantList params)
 {
-    if (m_events)
-        m_events->ganttEvent(name, params);
-    emit ganttEvent(name, params);
+    tell(name, params);
     return params;
+}
+
+bool GanttView::tell(const QString& name, QVariantList& params)
+{
+    CallOut call(this);
+    if (m_events && !call.survives([&] { m_events->ganttEvent(name, params); }))
+        return false;
+    return call.survives([&] { emit ganttEvent(name, params); });
 }
 
 void GanttView::BeginUpdate() { ++m_updates; }
@@ -508,7 +514,7 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             raise(QStringLiteral("KeyPress"), {13});
-            return true;
+            return true; // taken, whether or not the view is still there
         }
         if (key == Qt::Key_Escape)
             QMetaObject::invokeMethod(this, [this] { raise(QStringLiteral("KeyPress"), {27}); }, Qt::QueuedConnection);
@@ -536,7 +542,8 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
                 raise(QStringLiteral("KeyPress"), {9});
                 return true;
             case Qt::Key_Escape:
-                raise(QStringLiteral("KeyPress"), {27});
+                if (!tell(QStringLiteral("KeyPress"), {27}))
+                    return true; // the list went with the view
                 break;
             case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right: case Qt::Key_Down: {
                 // After the rows have moved: the editor opens on the cell the arrow reached.
@@ -562,19 +569,19 @@ bool GanttView::eventFilter(QObject* watched, QEvent* event)
         }
         if (k->key() == Qt::Key_Delete) {
             // Delete while a cell is edited belongs to the editor.
-            if (!editing())
-                raise(QStringLiteral("KeyDown"), {46, shiftState(k->modifiers())});
-            return !editing();
+            if (editing())
+                return false;
+            raise(QStringLiteral("KeyDown"), {46, shiftState(k->modifiers())});
+            return true;
         }
     }
     if ((watched == m_tree->viewport() || watched == m_chart)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         const auto* m = static_cast<QMouseEvent*>(event);
         const int button = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : 4;
-        if (event->type() == QEvent::MouseButtonPress)
-            raise(QStringLiteral("MouseDown"), {button, shiftState(m->modifiers())});
-        else if (m->button() == Qt::LeftButton)
-            raise(QStringLiteral("Click"), {});
+        if (event->type() == QEvent::MouseButtonPress ? !tell(QStringLiteral("MouseDown"), {button, shiftState(m->modifiers())})
+                                                      : m->button() == Qt::LeftButton && !tell(QStringLiteral("Click")))
+            return true; // the rows or the chart went with the view
     }
     if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         // Clicking a row shows its bar: its start three days after the chart's first date.
@@ -931,15 +938,16 @@ void GanttChartPane::mouseReleaseEvent(QMouseEvent* e)
     const long item = m_dragItem;
     if (drag == Drag::Link) {
         const long target = itemAt(e->position().toPoint().y());
-        if (target && target != item)
-            emit linkRequested(item, target);
+        if (target && target != item && !CallOut(this).survives([&] { emit linkRequested(item, target); }))
+            return;
     } else if ((drag == Drag::Move || drag == Drag::Resize) && m_dragBar.start.isValid()) {
         const GanttBar& b = m_plan.bar(item);
         if (m_dragBar.start != b.start || m_dragBar.end != b.end) {
             m_plan.beginChange();
             m_plan.setBarDates(item, m_dragBar.start, m_dragBar.end);
             m_plan.endChange();
-            emit barChanged(item);
+            if (!CallOut(this).survives([&] { emit barChanged(item); }))
+                return;
         }
     }
     update();

@@ -97,6 +97,10 @@ public:
     void setEventHandler(GanttEvents* events) { m_events = events; }
     // Raises an event: the procedure, then the signal; answers the parameters as left.
     QVariantList raise(const QString& name, QVariantList params = {});
+    // Raises it and answers whether the view is still there: a procedure may delete it, and
+    // then nothing of it is touched. `params` is left as the procedure left it.
+    bool tell(const QString& name, QVariantList& params);
+    bool tell(const QString& name, QVariantList&& params = {}) { return tell(name, params); }
 
 signals:
     // "AddLink" (key), "AllowLink" (start, -, end, -, -, cancel), "BarResize" (item),

@@ -1,4 +1,5 @@
 #include "controls/RibbonBar.h"
+#include "runtime/CallOut.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,7 +184,8 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent)
     m_layout->addWidget(m_tabs);
     m_layout->addWidget(m_pages);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        fill(index);
+        if (!fill(index))
+            return;
         m_pages->setCurrentIndex(index);
         if (!m_selecting && index >= 0)
             emit tabSelected(m_tabIds.value(index));
@@ -244,7 +246,8 @@ void RibbonBar::selectTab(int index)
 {
     if (index < 0 || index >= m_tabs->count())
         return;
-    fill(index);
+    if (!fill(index))
+        return;
     m_selecting = true;
     m_tabs->setCurrentIndex(index);
     m_selecting = false;
@@ -264,22 +267,24 @@ bool RibbonBar::tabFilled(int tabIndex) const
     return tabIndex >= 0 && tabIndex < m_fillers.size() && !m_fillers[tabIndex];
 }
 
-void RibbonBar::fill(int tabIndex) const
+bool RibbonBar::fill(int tabIndex) const
 {
     if (tabIndex < 0 || tabIndex >= m_fillers.size() || !m_fillers[tabIndex])
-        return;
+        return true;
     // Taken out first, so that the filler's own calls to groups() do not run it again.
     const std::function<void()> filler = std::exchange(m_fillers[tabIndex], {});
-    filler();
+    if (!CallOut(this).survives([&] { filler(); }))
+        return false;
     emit const_cast<RibbonBar*>(this)->tabFilledNow(tabIndex);
+    return true;
 }
 
 void RibbonBar::showEvent(QShowEvent* event)
 {
     if (m_quickVisible)
         quickBar();
-    fill(m_tabs->currentIndex());
-    QWidget::showEvent(event);
+    if (fill(m_tabs->currentIndex()))
+        QWidget::showEvent(event);
 }
 
 int RibbonBar::selectedTab() const { return m_tabs->currentIndex(); }
@@ -298,7 +303,8 @@ RibbonGroup* RibbonBar::addGroup(int tabIndex, const QString& caption, int id)
 
 QList<RibbonGroup*> RibbonBar::groups(int tabIndex) const
 {
-    fill(tabIndex);
+    if (!fill(tabIndex))
+        return {};
     return builtGroups(tabIndex);
 }
 

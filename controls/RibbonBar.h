@@ -139,7 +139,8 @@ protected:
 private:
     QToolBar* quickBar();
     void placeQuickAccess();
-    void fill(int tabIndex) const;
+    // Runs the tab's filler once; false when the filler deleted the ribbon.
+    bool fill(int tabIndex) const;
     QList<RibbonGroup*> builtGroups(int tabIndex) const;
     // Calls `fn` for every control of a tab until it returns true; that control is returned.
     RibbonControl* forEachControl(int tabIndex, const std::function<bool(RibbonControl*)>& fn) const;

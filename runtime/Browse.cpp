@@ -598,7 +598,10 @@ int Browse::ask(int request)
 
     int response = REQUEST_CANCELLED;
     if (hasForm) {
-        response = m_window->run(m_updateNumber, request);
+        CallOut call(*this);
+        response = call.answerOr(int(REQUEST_CANCELLED), [&] { return m_window->run(m_updateNumber, request); });
+        if (!call.alive())
+            return response;
     } else if (request == DELETE_RECORD) {
         const bool yes = m_deleteQuestion ? CallOut(*this).answerOr(false, [&] { return m_deleteQuestion(); })
                          : m_errors       ? m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN

@@ -25,6 +25,7 @@
 #include <QWindow>
 #include <QGuiApplication>
 
+#include "runtime/CallOut.h"
 #include "runtime/Notify.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/Termination.h"
@@ -674,16 +675,16 @@ ReentryGuard::ReentryGuard() : m_home(g_modalDepth) {}
 
 void ReentryGuard::rebase(int deeper) { m_home = g_modalDepth + deeper; }
 
-bool ReentryGuard::mayRun() const { return !m_busy && g_modalDepth == m_home; }
+bool ReentryGuard::mayRun() const { return !*m_busy && g_modalDepth == m_home; }
 
 bool ReentryGuard::run(const std::function<void()>& body)
 {
     if (!mayRun())
         return false;
-    m_busy = true;
+    *m_busy = true;
     struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
+        std::shared_ptr<bool> flag;
+        ~Clear() { *flag = false; }
     } clear{m_busy};
     body();
     return true;
@@ -728,8 +729,13 @@ int WindowManager::kill()
 
 int WindowManager::run()
 {
-    if (init() != LEVEL_BENIGN) {
-        kill();
+    CallOut call(this);
+    int opened = LEVEL_BENIGN;
+    if (!call.survives([&] { opened = init(); }))
+        return REQUEST_CANCELLED;
+    if (opened != LEVEL_BENIGN) {
+        if (!call.survives([&] { kill(); }))
+            return REQUEST_CANCELLED;
         if (m_response == RESPONSE_NONE)
             m_response = REQUEST_CANCELLED;
         return m_response;
@@ -747,8 +753,8 @@ int WindowManager::run()
 
 int WindowManager::finishRun()
 {
-    kill();
-    return m_response;
+    const int response = m_response;
+    return CallOut(this).survives([&] { kill(); }) ? m_response : response;
 }
 
 int WindowManager::run(int number, int request)
@@ -758,8 +764,12 @@ int WindowManager::run(int number, int request)
 
 bool WindowManager::open()
 {
-    if (init() != LEVEL_BENIGN) {
-        kill();
+    CallOut call(this);
+    int opened = LEVEL_BENIGN;
+    if (!call.survives([&] { opened = init(); }))
+        return false;
+    if (opened != LEVEL_BENIGN) {
+        call.survives([&] { kill(); });
         return false;
     }
     m_open = true;
@@ -776,15 +786,19 @@ void WindowManager::close()
         m_closingByProgram = false;
     }
     if (!m_killed)
-        kill();
+        CallOut(this).survives([&] { kill(); });
 }
 
 void WindowManager::addResettable(ResetFn fn) { m_resettables.push_back(std::move(fn)); }
 
 void WindowManager::reset(bool force)
 {
-    for (auto& fn : m_resettables)
-        fn(force);
+    // Over a copy: a part reset may add another, or delete the manager.
+    const std::vector<ResetFn> resettables = m_resettables;
+    CallOut call(this);
+    for (const ResetFn& fn : resettables)
+        if (!call.survives([&] { fn(force); }))
+            return;
 }
 
 void WindowManager::setControl(int number, QWidget* widget)
@@ -810,7 +824,10 @@ QWidget* WindowManager::control(int number) const
         // Taken out first: the maker may ask for its own control again.
         const std::function<QWidget*()> make = std::move(maker->second);
         m_makers.erase(maker);
-        m_controls[number] = make();
+        QWidget* made = nullptr;
+        if (!CallOut(this).survives([&] { made = make(); }))
+            return nullptr;
+        m_controls[number] = made;
     }
     return madeControl(number);
 }
@@ -910,16 +927,21 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event)
         return true;
     switch (event->type()) {
     case QEvent::Close:
-        if (!m_closingByProgram && takeCloseEvent() == LEVEL_CANCEL) {
-            event->ignore();
-            return true;
+        if (!m_closingByProgram) {
+            // Qt hands the event to the window next: a step that deleted it takes the event.
+            CallOut call(watched);
+            if (call.answerOr(int(LEVEL_CANCEL), [&] { return takeCloseEvent(); }) == LEVEL_CANCEL) {
+                if (call.alive())
+                    event->ignore();
+                return true;
+            }
         }
         return false;
     case QEvent::WindowStateChange:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::KeyPress:
-        return takeWindowEvent(event) == LEVEL_NOTIFY;
+        return CallOut(watched).answerOr(int(LEVEL_NOTIFY), [&] { return takeWindowEvent(event); }) == LEVEL_NOTIFY;
     default:
         return false;
     }

@@ -123,7 +123,8 @@ public:
 
 private:
     int m_home;
-    bool m_busy = false;
+    // Shared with a running body, which may delete the guard's owner.
+    std::shared_ptr<bool> m_busy = std::make_shared<bool>(false);
 };
 
 // ---- window manager ---------------------------------------------------------------------

@@ -56,15 +56,37 @@ constexpr const char* SinksTold =
 constexpr const char* DataSource =
     "asks the program's data source or record target for rows, a record or its state as the list or form needs "
     "them; a source or target that deletes the list or form it serves is not supported";
-constexpr const char* ControlSignal =
-    "a control's event to the program (a signal, its event sink or change handler); not yet checked against a "
-    "handler that deletes the control: left for a later round";
+constexpr const char* LastStep =
+    "a control's signal sent as the last step of what sent it; the control's own callers of that (its buttons, "
+    "the wheel, a step) touch nothing of it after, and Qt guards its buttons against a click's handler deleting them";
+constexpr const char* ToItsView =
+    "the control's part telling the view that holds it, which raises the program's event through its guarded tell; "
+    "the part touches nothing after it";
+constexpr const char* InsideQtsEdit =
+    "told from inside Qt's own opening, closing or commit of a cell's editor, which goes on with the list after: the "
+    "view raises the event through its guarded tell, and a procedure ends the view there with deleteLater";
+constexpr const char* InsideQtsChoice =
+    "sent from Qt's triggering of an entry, which guards its button and menu, or from inside its opening of a popup "
+    "or change of tab, which goes on with the menu or tab bar after; its users read it at once, so it is not queued: "
+    "a handler ends the ribbon there with deleteLater";
+constexpr const char* TrayActivated =
+    "the last step of the tray icon's own answer to Qt's activated, itself the last step of Qt's; a handler deleting "
+    "the tray icon's window is tested";
 constexpr const char* Handed =
     "a function handed in for this one call, by the library itself or by its caller, whose own code it is: what "
     "it may delete is the caller's, who goes on after it";
-constexpr const char* WindowProcedure =
-    "a step of the window's own procedure, run by its loop: a window ends through its loop (kill), and a step "
-    "that deletes its window manager is not supported; not re-checked in this round";
+constexpr const char* InDestructor =
+    "called in the manager's destructor, where C++ runs the manager's own kill and never the program's override";
+constexpr const char* LastOfAccept =
+    "the last step of accept or of a notice's delivery; what calls them (the manager's event for a posted accept or "
+    "notice, or its event filter) answers only that the event was taken, touching nothing of the manager";
+constexpr const char* TimerShared =
+    "run by the manager's re-entry guard, whose busy flag is shared with the call: a tick that deletes its manager "
+    "touches nothing of it after";
+constexpr const char* StoredCopyLast =
+    "a stored function, called from a copy as the last step of what calls it; nothing of its keeper is touched after";
+constexpr const char* RibbonOwnFill =
+    "the ribbon's own member fill (named as a filler it is handed), which runs the stored filler through the guard";
 constexpr const char* SetUp = "fills the object while it is made; nothing is called back later";
 constexpr const char* NotACallOut = "a byte buffer named a sink: no call into the program's code";
 constexpr const char* TestFault = "a test's stand-in for a system call, to make it fail; the program sets none";
@@ -122,35 +144,29 @@ const Listed Table[] = {
     {"chrome/WindowExtender.cpp", "m_icons->iconOf", AnswersAValue},
     {"chrome/WindowPainter.cpp", "opening", AnswersAValue},
     {"chrome/WrapText.cpp", "measure", AnswersAValue},
-    {"controls/CalendarControl.cpp", "m_events->calendarEvent", ControlSignal},
-    {"controls/CalendarControl.cpp", "populated", ControlSignal},
-    {"controls/CalendarControl.cpp", "shownPeriodChanged", ControlSignal},
+        {"controls/CalendarControl.cpp", "populated", LastStep},
+    {"controls/CalendarControl.cpp", "shownPeriodChanged", LastStep},
     {"controls/CalendarControl.cpp", "tr", AnswersAValue},
-    {"controls/GanttModel.cpp", "m_changed", ControlSignal},
-    {"controls/GanttView.cpp", "barChanged", ControlSignal},
-    {"controls/GanttView.cpp", "edited", ControlSignal},
-    {"controls/GanttView.cpp", "ganttEvent", ControlSignal},
-    {"controls/GanttView.cpp", "headerDataChanged", ModelProtocol},
-    {"controls/GanttView.cpp", "linkDoubleClicked", ControlSignal},
-    {"controls/GanttView.cpp", "linkMenuRequested", ControlSignal},
-    {"controls/GanttView.cpp", "linkRequested", ControlSignal},
-    {"controls/GanttView.cpp", "m_events->ganttEvent", ControlSignal},
-    {"controls/GanttView.cpp", "m_told", ControlSignal},
-    {"controls/GanttView.cpp", "zoomRequested", ControlSignal},
+    {"controls/GanttModel.cpp", "m_changed", "the plan tells the view that holds it (GanttView::planChanged), which shows the change: the library's own code"},
+        {"controls/GanttView.cpp", "edited", InsideQtsEdit},
+        {"controls/GanttView.cpp", "headerDataChanged", ModelProtocol},
+    {"controls/GanttView.cpp", "linkDoubleClicked", ToItsView},
+    {"controls/GanttView.cpp", "linkMenuRequested", ToItsView},
+            {"controls/GanttView.cpp", "m_told", InsideQtsEdit},
+    {"controls/GanttView.cpp", "zoomRequested", ToItsView},
     {"controls/HtmlEditor.cpp", "m_translate", AnswersAValue},
-    {"controls/OrganiserControls.cpp", "eventRaised", ControlSignal},
-    {"controls/RibbonBar.cpp", "executed", ControlSignal},
-    {"controls/RibbonBar.cpp", "fill", Handed},
-    {"controls/RibbonBar.cpp", "filler", Handed},
+    {"controls/OrganiserControls.cpp", "eventRaised", LastStep},
+    {"controls/RibbonBar.cpp", "executed", InsideQtsChoice},
+    {"controls/RibbonBar.cpp", "fill", RibbonOwnFill},
     {"controls/RibbonBar.cpp", "fn", Handed},
-    {"controls/RibbonBar.cpp", "tabSelected", ControlSignal},
+    {"controls/RibbonBar.cpp", "tabSelected", InsideQtsChoice},
     {"controls/RibbonBar.cpp", "walk", Handed},
     {"controls/SkinFramework.cpp", "create", Handed},
     {"controls/SkinFramework.cpp", "noSkin", Handed},
     {"controls/SkinFramework.cpp", "registerServer", Handed},
-    {"controls/TrayIcon.cpp", "doubleClicked", ControlSignal},
-    {"controls/TrayIcon.cpp", "leftClicked", ControlSignal},
-    {"controls/TrayIcon.cpp", "rightClicked", ControlSignal},
+    {"controls/TrayIcon.cpp", "doubleClicked", TrayActivated},
+    {"controls/TrayIcon.cpp", "leftClicked", TrayActivated},
+    {"controls/TrayIcon.cpp", "rightClicked", TrayActivated},
     {"extensions/DragLink.cpp", "source->fetchIds", DataSource},
     {"extensions/DragLink.cpp", "source->fetchRows", DataSource},
     {"extensions/DragLink.cpp", "source->load", DataSource},
@@ -163,7 +179,7 @@ const Listed Table[] = {
     {"extensions/QbeSearch.cpp", "GLOBAL->TRANSLATE", AnswersAValue},
     {"extensions/QuickFilterStore.cpp", "translate", AnswersAValue},
     {"extensions/QuickFilterWindows.cpp", "toggle", Handed},
-    {"procedures/common/Hyperlinks.cpp", "ended", Handed},
+    {"procedures/common/Hyperlinks.cpp", "ended", StoredCopyLast},
     {"procedures/common/Hyperlinks.cpp", "trace", Handed},
     {"protocols/MailManager.cpp", "sink->data", NotACallOut},
     {"protocols/MailManager.cpp", "sink->resize", NotACallOut},
@@ -183,14 +199,13 @@ const Listed Table[] = {
     {"runtime/Browse.cpp", "m_source->load", DataSource},
     {"runtime/Browse.cpp", "m_source->locateRow", DataSource},
     {"runtime/Browse.cpp", "m_source->primeRecord", DataSource},
-    {"runtime/Browse.cpp", "m_window->run", WindowProcedure},
     {"runtime/Browse.cpp", "read", Handed},
     {"runtime/Browse.cpp", "reader->count", DataSource},
     {"runtime/Browse.cpp", "reader->readAll", DataSource},
     {"runtime/Browse.cpp", "source->headers", DataSource},
     {"runtime/BrowseLocator.cpp", "cellAt", AnswersAValue},
     {"runtime/BrowseLocatorView.cpp", "search", Handed},
-    {"runtime/ComponentRegistry.cpp", "f", Handed},
+    {"runtime/ComponentRegistry.cpp", "f", StoredCopyLast},
     {"runtime/FileBrowse.cpp", "applyRange", DataSource},
     {"runtime/FileBrowse.cpp", "fileName", DataSource},
     {"runtime/FileBrowse.cpp", "load", DataSource},
@@ -202,7 +217,7 @@ const Listed Table[] = {
     {"runtime/Odbc.cpp", "handler", AnswersAValue},
     {"runtime/Odbc.cpp", "policy", AnswersAValue},
     {"runtime/Odbc.cpp", "row", Handed},
-    {"runtime/PopupMenu.cpp", "action", Handed},
+    {"runtime/PopupMenu.cpp", "action", StoredCopyLast},
     {"runtime/PopupMenu.cpp", "fn", Handed},
     {"runtime/ProcessFiles.cpp", "call", Handed},
     {"runtime/ProcessFiles.cpp", "ours", Handed},
@@ -220,15 +235,10 @@ const Listed Table[] = {
     {"runtime/UpdateForm.cpp", "m_target->save", DataSource},
     {"runtime/UpdateForm.cpp", "translate", AnswersAValue},
     {"runtime/WindowManager.cpp", "body", Handed},
-    {"runtime/WindowManager.cpp", "fn", Handed},
-    {"runtime/WindowManager.cpp", "init", WindowProcedure},
-    {"runtime/WindowManager.cpp", "kill", WindowProcedure},
-    {"runtime/WindowManager.cpp", "make", Handed},
-    {"runtime/WindowManager.cpp", "takeAccepted", WindowProcedure},
-    {"runtime/WindowManager.cpp", "takeCloseEvent", WindowProcedure},
-    {"runtime/WindowManager.cpp", "takeNotify", WindowProcedure},
-    {"runtime/WindowManager.cpp", "takeTimer", WindowProcedure},
-    {"runtime/WindowManager.cpp", "takeWindowEvent", WindowProcedure},
+    {"runtime/WindowManager.cpp", "kill", InDestructor},
+    {"runtime/WindowManager.cpp", "takeAccepted", LastOfAccept},
+    {"runtime/WindowManager.cpp", "takeNotify", LastOfAccept},
+    {"runtime/WindowManager.cpp", "takeTimer", TimerShared},
     {"services/OutlookMailObject.cpp", "mailEditorOpener", AnswersAValue},
     {"services/OutlookMailObject.cpp", "name", Handed},
     {"services/OutlookOrganiserItems.cpp", "into", Handed},

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -38,8 +40,13 @@
 #include "chrome/TooltipControl.h"
 #include "chrome/WindowExtender.h"
 #include "chrome/WndProc.h"
+#include "controls/CalendarControl.h"
+#include "controls/GanttEvents.h"
+#include "controls/GanttView.h"
+#include "controls/RibbonBar.h"
 #include "controls/TrayIcon.h"
 #include "runtime/BrowseLocatorView.h"
+#include "runtime/WindowManager.h"
 #include "tests/chrome/ToolbarWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -1024,6 +1031,223 @@ void subclassWatcher(Goes goes, bool key)
     delete window.data();
 }
 
+// ---- the organiser's controls ---------------------------------------------------------------
+
+// Croatian letters typed as key events (QTest's own typing takes ASCII only).
+void typeLetters(QWidget* into, const QString& letters)
+{
+    for (const QChar letter : letters)
+        QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+}
+
+// A control on a window, both on the heap; its event procedure deletes the control or the
+// window once, on the event named.
+template <class Control>
+struct ControlOnWindow {
+    QPointer<QWidget> window = new QWidget;
+    QPointer<Control> control = new Control(window);
+    QString deleteOn;
+    Goes goes = Goes::Nothing;
+    int ran = 0;
+    ControlOnWindow()
+    {
+        window->resize(700, 500);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(control);
+    }
+    ~ControlOnWindow() { delete window.data(); }
+    void told(const QString& name)
+    {
+        if (name != deleteOn || ran++)
+            return;
+        if (goes == Goes::Window)
+            delete window.data();
+        else
+            delete control.data();
+    }
+    bool show()
+    {
+        window->show();
+        return QTest::qWaitForWindowExposed(window);
+    }
+    // What is left of the window takes input again.
+    void leftGoesOn()
+    {
+        EXPECT_EQ(ran, 1);
+        settle();
+        EXPECT_FALSE(control);
+        EXPECT_EQ(bool(window), goes != Goes::Window);
+        if (window) {
+            auto* edit = new QLineEdit(window);
+            window->layout()->addWidget(edit);
+            edit->setFocus();
+            typeLetters(edit, QStringLiteral("čšž"));
+            EXPECT_EQ(edit->text(), QStringLiteral("čšž"));
+        }
+    }
+};
+
+struct CalendarOnWindow : ControlOnWindow<controls::CalendarControl>, controls::CalendarEvents {
+    CalendarOnWindow() { control->setEventHandler(this); }
+    int calendarEvent(const QString& name, long) override
+    {
+        told(name);
+        return 0;
+    }
+};
+
+enum class CalendarInput { RightClickOnTime, TypedOnSelection, SubjectReturned };
+
+// A calendar whose host deletes it, or its window, on the event the input raises: a right-click
+// on free time ("SelectionChanged"), a key typed on the selected time ("NewEventTyped"), or a
+// subject typed in place and ended with Return ("EventAddedEx").
+void calendarEvent(Goes goes, CalendarInput input)
+{
+    CalendarOnWindow c;
+    c.goes = goes;
+    c.deleteOn = input == CalendarInput::RightClickOnTime ? QStringLiteral("SelectionChanged")
+                 : input == CalendarInput::TypedOnSelection ? QStringLiteral("NewEventTyped")
+                                                             : QStringLiteral("EventAddedEx");
+    c.control->setViewType(0);
+    ASSERT_TRUE(c.show());
+    QWidget* canvas = c.control->canvas();
+    const QDateTime nine(c.control->shownDate(), QTime(9, 0));
+    c.control->setSelection(nine, nine.addSecs(1800));
+    c.control->EnableInPlaceCreateEvent(input == CalendarInput::SubjectReturned);
+    canvas->setFocus();
+    WAIT_TRUE(canvas->hasFocus());
+    QWindow* const handle = c.window->windowHandle();
+    if (input == CalendarInput::RightClickOnTime) {
+        const QPoint at = canvas->mapTo(c.window, QPoint(canvas->width() - 20, canvas->height() - 20));
+        QTest::mouseClick(handle, Qt::RightButton, {}, at);
+        if (!c.ran) { // the window system's context-menu event follows the click
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, canvas->mapFrom(c.window, at), canvas->mapToGlobal(canvas->mapFrom(c.window, at)));
+            QApplication::sendEvent(canvas, &menu);
+        }
+    } else {
+        QTest::keyClick(handle, Qt::Key_A);
+        if (input == CalendarInput::SubjectReturned) {
+            WAIT_TRUE(c.control->subjectEditor());
+            typeLetters(c.control->subjectEditor(), QStringLiteral("ć"));
+            QTest::keyClick(handle, Qt::Key_Return);
+        }
+    }
+    WAIT_EQ(c.ran, 1);
+    c.leftGoesOn();
+}
+
+struct GanttOnWindow : ControlOnWindow<controls::GanttView>, controls::GanttEvents {
+    GanttOnWindow() { control->setEventHandler(this); }
+    int ganttEvent(const QString& name, QVariantList&) override
+    {
+        told(name);
+        return 0;
+    }
+};
+
+// A plan whose host deletes it, or its window, on a press on its rows or its chart
+// ("MouseDown"), or on Escape in its rows ("KeyPress").
+void ganttEvent(Goes goes, const char* where)
+{
+    GanttOnWindow g;
+    g.goes = goes;
+    g.deleteOn = QString::fromLatin1(where) == QLatin1String("Escape") ? QStringLiteral("KeyPress") : QStringLiteral("MouseDown");
+    ASSERT_TRUE(g.show());
+    QWindow* const handle = g.window->windowHandle();
+    if (g.deleteOn == QLatin1String("KeyPress")) {
+        auto* rows = g.control->findChild<QWidget*>(QStringLiteral("GanttRows"));
+        rows->setFocus();
+        WAIT_TRUE(rows->hasFocus());
+        QTest::keyClick(handle, Qt::Key_Escape);
+    } else {
+        auto* pane = g.control->findChild<QWidget*>(QString::fromLatin1(where));
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(pane))
+            pane = view->viewport();
+        const QPoint at = pane->mapTo(g.window, pane->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        if (g.window) {
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        } else { // the button comes up elsewhere
+            QWidget elsewhere;
+            elsewhere.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+            QTest::mouseRelease(elsewhere.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+    }
+    WAIT_EQ(g.ran, 1);
+    g.leftGoesOn();
+}
+
+// A tab's filler that deletes the ribbon or its window, run when the program asks for the
+// tab's groups: the ribbon answers none, and the window goes on.
+void ribbonFiller(Goes goes)
+{
+    ControlOnWindow<controls::RibbonBar> r;
+    r.goes = goes;
+    r.deleteOn = QStringLiteral("filled");
+    r.control->insertTab(0, QStringLiteral("Prvi"), 100);
+    const int second = r.control->insertTab(1, QStringLiteral("Drugi"), 200);
+    ASSERT_TRUE(r.show());
+    r.control->setTabFiller(second, [&r] { r.told(QStringLiteral("filled")); });
+    EXPECT_TRUE(r.control->groups(second).isEmpty());
+    r.leftGoesOn();
+}
+
+// A window's own step (a key press on it, its timer) whose program deletes the window or its
+// manager: what is left takes input.
+struct SteppedManager : vrt::WindowManager {
+    std::function<void()> onKey, onTick;
+    int takeWindowEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && onKey)
+            std::exchange(onKey, nullptr)();
+        return vrt::LEVEL_BENIGN;
+    }
+    int takeTimer() override
+    {
+        if (onTick)
+            std::exchange(onTick, nullptr)();
+        return vrt::LEVEL_BENIGN;
+    }
+};
+
+void windowManagerStep(Goes goes, bool timer)
+{
+    ControlOnWindow<QLineEdit> w;
+    QPointer<SteppedManager> manager = new SteppedManager;
+    w.goes = goes;
+    w.deleteOn = QStringLiteral("step");
+    w.ran = 0;
+    const auto step = [&] {
+        ++w.ran;
+        if (goes == Goes::Window)
+            delete w.window.data();
+        else
+            delete manager.data();
+    };
+    (timer ? manager->onTick : manager->onKey) = step;
+    manager->setWindow(w.window);
+    if (timer)
+        manager->setTimer(1);
+    ASSERT_TRUE(manager->open());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window));
+    if (!timer) {
+        w.control->setFocus();
+        WAIT_TRUE(w.control->hasFocus());
+        QTest::keyClick(w.window->windowHandle(), Qt::Key_F5); // the entry passes it on to its window
+    }
+    WAIT_EQ(w.ran, 1);
+    settle();
+    EXPECT_EQ(bool(manager), goes != Goes::Manager);
+    EXPECT_EQ(bool(w.window), goes != Goes::Window);
+    if (w.window) { // the window's entry takes its keys again
+        w.control->setFocus();
+        typeLetters(w.control, QStringLiteral("đ"));
+        EXPECT_TRUE(w.control->text().endsWith(QStringLiteral("đ")));
+    }
+    delete manager.data();
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -1077,6 +1301,18 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
          [](Goes g) { subclassWatcher(g, false); }},
         {"window subclass: CALLBACKPROC on a key", {Goes::Object, Goes::Window, Goes::Manager},
          [](Goes g) { subclassWatcher(g, true); }},
+        {"calendar: a right-click on free time, SelectionChanged", {Goes::Object, Goes::Window},
+         [](Goes g) { calendarEvent(g, CalendarInput::RightClickOnTime); }},
+        {"calendar: a key typed on the selected time, NewEventTyped", {Goes::Object, Goes::Window},
+         [](Goes g) { calendarEvent(g, CalendarInput::TypedOnSelection); }},
+        {"calendar: a subject typed in place and Return, EventAddedEx", {Goes::Object, Goes::Window},
+         [](Goes g) { calendarEvent(g, CalendarInput::SubjectReturned); }},
+        {"Gantt chart: a press on the rows, MouseDown", {Goes::Object, Goes::Window}, [](Goes g) { ganttEvent(g, "GanttRows"); }},
+        {"Gantt chart: a press on the chart, MouseDown", {Goes::Object, Goes::Window}, [](Goes g) { ganttEvent(g, "GanttChart"); }},
+        {"Gantt chart: Escape in the rows, KeyPress", {Goes::Object, Goes::Window}, [](Goes g) { ganttEvent(g, "Escape"); }},
+        {"ribbon: a tab's filler, run for its groups", {Goes::Object, Goes::Window}, ribbonFiller},
+        {"window manager: takeWindowEvent on a key", {Goes::Manager, Goes::Window}, [](Goes g) { windowManagerStep(g, false); }},
+        {"window manager: takeTimer", {Goes::Manager, Goes::Window}, [](Goes g) { windowManagerStep(g, true); }},
     };
     // VELMORA_CALLOUT_SITE runs only the rows whose name holds it (to follow one under a debugger).
     const QString only = qEnvironmentVariable("VELMORA_CALLOUT_SITE");
