@@ -474,12 +474,18 @@ bool renameNoReplace(const QString& from, const QString& to)
     const QByteArray a = native(from), b = native(to);
     if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
-    // File systems without the flag: a hard link refuses an existing name just the same.
+    // File systems without the flag: a hard link refuses an existing name just the same, and
+    // the old name is let go only once the new one stands.
     if (::link(a.constData(), b.constData()) != 0)
         return false;
-    ::unlink(a.constData());
+    if (::unlink(a.constData()) != 0) {
+        const int error = errno;
+        ::unlink(b.constData());
+        errno = error;
+        return false;
+    }
     return true;
 }
 

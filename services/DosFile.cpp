@@ -96,17 +96,12 @@ bool named(int fd, const QByteArray& name)
     return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &now) == 0 && open.st_dev == now.st_dev && open.st_ino == now.st_ino;
 }
 
-// Takes the open's place beside the others: the lock file's descriptor, which holds it, or -1
-// (errno EACCES when they exclude it).
-int take(const QByteArray& name, bool read, bool write, bool denyRead, bool denyWrite)
+// The lock file `name`, opened (made when missing) with the gate held: its descriptor, or -1
+// with errno set.
+int openThroughGate(const QByteArray& name)
 {
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        if (attempt == 100) {
-            errno = EAGAIN;
-            return -1;
-        }
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return -1;
         if (!takeGate(fd)) {
@@ -115,9 +110,21 @@ int take(const QByteArray& name, bool read, bool write, bool denyRead, bool deny
             errno = error;
             return -1;
         }
-        if (!named(fd, name))
-            ::close(std::exchange(fd, -1)); // removed meanwhile: the next open makes it anew
+        if (named(fd, name))
+            return fd;
+        ::close(fd); // removed meanwhile: the next open makes it anew
     }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Takes the open's place beside the others: the lock file's descriptor, which holds it, or -1
+// (errno EACCES when they exclude it).
+int take(const QByteArray& name, bool read, bool write, bool denyRead, bool denyWrite)
+{
+    const int fd = openThroughGate(name);
+    if (fd < 0)
+        return -1;
     const bool refused = (read && held(fd, DenyRead)) || (write && held(fd, DenyWrite)) ||
                          (denyRead && held(fd, Reading)) || (denyWrite && held(fd, Writing));
     bool ok = !refused;
@@ -165,21 +172,9 @@ int unlessHeld(const QByteArray& path, const std::function<int()>& step)
     ::close(fd);
     if (name.isEmpty())
         return nameError;
-    int lock = -1;
-    for (int attempt = 0; lock < 0; ++attempt) {
-        if (attempt == 100)
-            return EAGAIN;
-        lock = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0)
-            return errno;
-        if (!takeGate(lock)) {
-            const int error = errno;
-            ::close(lock);
-            return error;
-        }
-        if (!named(lock, name))
-            ::close(std::exchange(lock, -1));
-    }
+    const int lock = openThroughGate(name);
+    if (lock < 0)
+        return errno;
     bool used = false;
     for (const off_t at : Places)
         used = used || held(lock, at);
@@ -764,29 +759,6 @@ std::uint8_t DOSFMTYPE::DOSREMOVE()
     return 0;
 }
 
-namespace {
-
-// `from` takes the name `to` only when nothing has that name: the look and the rename are one.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // A file system that cannot rename so: a link under the new name, made only when the
-    // name is free, and then the old name let go.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    if (::unlink(from.constData()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        return error;
-    }
-    return 0;
-}
-
-} // namespace
-
 // A file that is there under the new name is never replaced, and a file another open holds
 // keeps its name.
 std::uint8_t DOSFMTYPE::DOSRENAME(const QString& newName)
@@ -798,8 +770,7 @@ std::uint8_t DOSFMTYPE::DOSRENAME(const QString& newName)
         TAKEERROR(QStringLiteral("File Not open. Rename failed."), 0);
         return 1;
     }
-    const QByteArray from = native(FILENAME), to = native(clipped);
-    if (const int error = share::unlessHeld(from, [&] { return renameNoReplace(from, to); }); error != 0)
+    if (const int error = share::unlessHeld(native(FILENAME), [&] { return vrt::renameNoReplace(FILENAME, clipped) ? 0 : errno; }); error != 0)
         return ioFailed(error);
     FILENAME = clipped;
     return 0;

@@ -100,9 +100,10 @@ const Known kOffThePath[] = {
     {"procedures/organiser/lists/OrganiserLists.cpp", Kind::Box, 2, kNumbered},
     {"procedures/organiser/panes/HostedControls.cpp", Kind::Stop, 2, "a component that cannot be made, at the window's start"},
     {"procedures/organiser/panes/TaskPanelFill.cpp", Kind::Box, 1, std::string("the demonstration tasks moved around today, ") + kBox + ": the first refusal stops the rest"},
-    {"procedures/organiser/window/CommandDispatcher.cpp", Kind::Message, 1, "a plan not saved to its file: the file's words"},
+    {"procedures/organiser/window/CommandDispatcher.cpp", Kind::Message, 2, "a plan not opened from or saved to its file: the file's words"},
     {"procedures/organiser/window/OrganiserData.cpp", Kind::Box, 4, std::string("the window's tables opened at its start; ") + kNumbered},
     {"procedures/organiser/window/OrganiserData.cpp", Kind::Message, 1, "new rows of a form that never ended, not removed at the start"},
+    {"procedures/organiser/window/OrganiserWindow.cpp", Kind::Message, 1, "the signatures' folder not the user's own, at the window's start: the folder's reason"},
     {"procedures/organiser/window/SettingsWrites.cpp", Kind::Message, 1, "the settings file not written: the file's words"},
 };
 

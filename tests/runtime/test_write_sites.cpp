@@ -62,7 +62,6 @@ const Row kWriteSites[] = {
     {"services/DosFile.cpp", "FILENAME.isEmpty() ? -1 : ::mkostemp", 1,
      "DOSOPENREPLACE's staged file: the writer's rules (`vrt::mayReplace`) at its open and again at DOSCOMMIT's rename"},
     {"services/DosFile.cpp", "::rename(native(m_staging)", 1, "DOSCOMMIT: the staged file takes its name after the writer's rules were asked again"},
-    {"services/DosFile.cpp", "native(FILENAME).constData(), native(clipped)", 1, "DOSRENAME: the file class's own rename, with its own rules and messages"},
     {"services/DosFile.cpp", "const int fd = ::mkostemp", 1, "DOSCREATETEMP: a new file with a name of its own"},
     {"services/OfficePackage.cpp", "ZIP_CREATE | ZIP_EXCL", 1,
      "a package built in a new file, then copied over the target by the writer with the caller's stamp"},
