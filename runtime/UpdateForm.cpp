@@ -172,6 +172,16 @@ bool UpdateFormController::ok()
         if (m_askDelete && m_errors && m_errors->throwMessage(Msg_ConfirmDelete) != LEVEL_BENIGN)
             return false;
         if (!m_target.remove()) {
+            if (m_target.gone() || m_target.changed()) {
+                // Another program deleted or changed the row meanwhile: nothing is deleted, the
+                // form ends and its caller reads the list again.
+                if (m_target.gone())
+                    sayRecordGone(m_translate);
+                else
+                    sayRecordChanged(m_translate);
+                m_response = REQUEST_CANCELLED;
+                return true;
+            }
             fail(Msg_DeleteFailed);
             return false;
         }

@@ -421,7 +421,7 @@ bool RecordTarget::remove()
         return false;
     }
     // Through the relation manager, so what hangs from the row goes with it in one transaction.
-    if (Relate(m_table).Delete(false) != 0) {
+    if (!written(Relate(m_table).Delete(false))) {
         m_error = Access(m_table).ErrorText();
         return false;
     }

@@ -66,7 +66,7 @@ public:
         written(vrt::NoError);
         return m_new.save([this] { return written(Access(m_table).TryUpdate()); }, &m_error);
     }
-    bool remove() override { return Relate(m_table).Delete(false) == 0; }
+    bool remove() override { return written(Relate(m_table).Delete(false)); }
     bool cancelAutoInc() override
     {
         if (Access(m_table).CancelAutoInc(&Relate(m_table)) != 0)

@@ -15,6 +15,16 @@
 
 namespace testsupport {
 
+// Every folder of the checkout that holds the product's sources (the programs, their
+// libraries and tools): a site test reads them all, so a site in another folder is no escape.
+inline const std::vector<const char*>& productFolders()
+{
+    static const std::vector<const char*> folders = {
+        "procedures", "services", "mailtransfer", "runtime",   "shell",       "extensions", "controls",  "chrome",
+        "corvalde",   "data",     "tools",        "protocols", "velmorautils", "keyshook",  "sqlitefold"};
+    return folders;
+}
+
 // The source with its comments blanked and its line breaks kept.
 inline QString withoutComments(const QString& src)
 {
