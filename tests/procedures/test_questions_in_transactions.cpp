@@ -48,35 +48,11 @@ const char* const kBox
 QStringList boxShowers(const QString& root)
 {
     static const QRegularExpression box{QLatin1String(kBox)};
-    static const QRegularExpression definition(QStringLiteral(R"(^(?:[\w:<>,*&~]+\s+)*[*&]?(?:\w+::)*(\w+)\s*\([^;]*$)"));
-    std::map<QString, bool> shows; // name: every definition of it shows a box
-    testsupport::forEachSource(root, testsupport::productFolders(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                               [&](const QString&, const QString& src) {
-                                   const QStringList lines = src.split(QLatin1Char('\n'));
-                                   QString name;
-                                   bool showsBox = false;
-                                   const auto end = [&] {
-                                       if (!name.isEmpty()) {
-                                           const auto it = shows.find(name);
-                                           shows[name] = (it == shows.end() || it->second) && showsBox;
-                                       }
-                                   };
-                                   for (const QString& l : lines) {
-                                       const auto d = definition.match(l);
-                                       if (!l.isEmpty() && !l[0].isSpace() && d.hasMatch()
-                                           && !l.startsWith(QLatin1String("return"))) {
-                                           end();
-                                           name = d.captured(1);
-                                           showsBox = false;
-                                       } else if (!name.isEmpty() && box.match(l).hasMatch()) {
-                                           showsBox = true;
-                                       }
-                                   }
-                                   end();
-                               });
     QStringList out;
-    for (const auto& [name, showsBox] : shows)
-        if (showsBox && name.size() > 3 && name != QLatin1String("main"))
+    for (const QString& name : testsupport::functionsMarked(
+             root, [](const QString& src) { return src; }, testsupport::definedAtMargin,
+             [](const QString& l) { return box.match(l).hasMatch(); }))
+        if (name.size() > 3 && name != QLatin1String("main"))
             out << QRegularExpression::escape(name);
     return out;
 }

@@ -228,38 +228,15 @@ bool carriesFailure(const QString& code, qsizetype at, const QString& args, cons
 QSet<QString> textBuilders(const QString& root)
 {
     static const QRegularExpression words{QString::fromLatin1(kFailureWords)};
-    static const QRegularExpression definition(QStringLiteral(R"(^(?:[\w:<>,*&~]+\s+)*[*&]?(?:\w+::)*(\w+)\s*\([^;]*$)"));
-    std::map<QString, bool> builds;
-    testsupport::forEachSource(root, testsupport::productFolders(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                               [&](const QString&, const QString& src) {
-                                   QString name;
-                                   bool uses = false;
-                                   const auto end = [&] {
-                                       if (!name.isEmpty()) {
-                                           const auto it = builds.find(name);
-                                           builds[name] = (it == builds.end() || it->second) && uses;
-                                       }
-                                   };
-                                   for (const QString& l : blanked(src, true).split(QLatin1Char('\n'))) {
-                                       const auto d = definition.match(l);
-                                       if (!l.isEmpty() && !l[0].isSpace() && d.hasMatch() && !l.startsWith(QLatin1String("return"))) {
-                                           end();
-                                           // A text's builder answers a text.
-                                           name = l.contains(QRegularExpression(QStringLiteral(R"(^(?:(?:static|inline)\s+)?QString\s)")))
-                                                      ? d.captured(1)
-                                                      : QString();
-                                           uses = false;
-                                       } else if (!name.isEmpty() && l.contains(words)) {
-                                           uses = true;
-                                       }
-                                   }
-                                   end();
-                               });
-    QSet<QString> out;
-    for (const auto& [name, uses] : builds)
-        if (uses)
-            out.insert(name);
-    return out;
+    static const QRegularExpression text(QStringLiteral(R"(^(?:(?:static|inline)\s+)?QString\s)"));
+    return testsupport::functionsMarked(
+        root, [](const QString& src) { return blanked(src, true); },
+        [](const QString& l) -> std::optional<QString> {
+            const std::optional<QString> name = testsupport::definedAtMargin(l);
+            // A text's builder answers a text.
+            return name && !l.contains(text) ? std::optional<QString>(QString()) : name;
+        },
+        [](const QString& l) { return l.contains(words); });
 }
 
 // Every site of the sources by file and kind, with the first line of each for a failure.
