@@ -375,7 +375,7 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             tx.emplace(*connection);
         int rc = 0;
         if (request == vrt::DELETE_RECORD) {
-            rc = f.DeleteRecord();
+            rc = f.TryDeleteRecord();
         } else {
             r.CATEGORIENAME = newName.toStdString();
             r.CATEGORIECOLOR = int32_t(colour);
@@ -490,9 +490,9 @@ bool TableTarget::save()
 bool TableTarget::remove()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    const int rc = f.DeleteRecord();
+    const int rc = f.TryDeleteRecord();
     m_error = rc ? f.ErrorText() : QString();
-    return rc == 0;
+    return written(rc);
 }
 
 bool TableTarget::cancelAutoInc()
