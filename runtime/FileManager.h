@@ -122,8 +122,8 @@ public:
 
     // What a delete of a row of this table may take along, as its user was told before the
     // form or question that leads to it: rows of `table` (as stored) whose `column` holds the
-    // row's primary key value, at most `allowed` of them. The relation manager's delete looks
-    // again inside its transaction, where no other program can add one: more refuse the
+    // row's primary key value, at most `allowed` of them. The delete (the relation manager's or
+    // DeleteRecord) looks again inside its transaction, where no other program can add one: more refuse the
     // delete with `refusal` (in the user's words), nothing deleted, DeleteGuardedError.
     struct DeleteGuard {
         std::string table;

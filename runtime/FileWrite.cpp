@@ -387,6 +387,9 @@ int FileManager::deleteRecord(bool tell)
             rc = failFromDriver(m_session.raw().error(), 0);
         if (rc == NoError)
             rc = checkStoredRow(pkField);
+        // What the delete would take along, looked at again under the same lock.
+        if (rc == NoError)
+            rc = checkDeleteGuards(m_session.raw(), primaryValue());
         if (rc == NoError) {
             odbc::Statement* s = cached("DELETE FROM " + quoteName(m_openName) + " WHERE " +
                                         quoteName(FILE->fields[size_t(pkField)].name) + " = ?");
@@ -401,7 +404,7 @@ int FileManager::deleteRecord(bool tell)
             rc = failFromDriver(m_session.raw().error(), 0);
     }
     if (rc && box)
-        fail(rc, m_errorText, box, m_errorKey); // told once the write lock is let go
+        fail(rc, m_errorText, rc == DeleteGuardedError ? Msg_RestrictDelete : box, m_errorKey); // told once the write lock is let go
     rc = notifyAfter(FileOperation::Delete, rc);
     if (rc)
         return rc;

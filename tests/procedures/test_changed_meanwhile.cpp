@@ -423,6 +423,16 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
          },
          vrt::recordsAddedText(),
          "SELECT (SELECT COUNT(*) FROM PasswordsKategorija WHERE ID = " + row + ") + (SELECT COUNT(*) FROM Passwords WHERE ID = 900002)"},
+        {"a task category and a task",
+         "INSERT INTO CAL_EventCategories (ID, CATEGORIENAME, CATEGORIECOLOR, \"ORDER\") VALUES (" + row + ", 'Prazna', 255, 50)",
+         "INSERT INTO CAL_CALENDAREVENTS (EVENTID, LABELID, SUBJECT) VALUES (900002, " + row + ", 'vanjski')",
+         [this] {
+             readRowAsAListDoes(Tbl::CAL_EventCategories, id);
+             GLOBALREQUEST = vrt::DELETE_RECORD;
+             forms().F_TaskCategorie();
+         },
+         QString::fromUtf8("Kategorija se koristi u zadacima !"),
+         "SELECT (SELECT COUNT(*) FROM CAL_EventCategories WHERE ID = " + row + ") + (SELECT COUNT(*) FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002)"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -453,7 +463,7 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
         EXPECT_EQ(one(c.stays), "2") << "the row and what the other program added stay";
         // The next case starts clean.
         for (const char* table : {"PrihodiRashodiKategorija", "PrihodiRashodi", "CON_GROUP", "CON_CONTACTS", "ProizvodUsluga",
-                                  "IDStavke", "PasswordsKategorija", "Passwords"})
+                                  "IDStavke", "PasswordsKategorija", "Passwords", "CAL_EventCategories"})
             query(std::string("DELETE FROM ") + table + " WHERE ID IN (" + row + ", 900002)");
         query("DELETE FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002");
     }

@@ -32,8 +32,7 @@ struct Row {
 const char* const kGuarded = "guarded";
 
 const Row kDeleteChecks[] = {
-    {"procedures/calendar/CalendarForms.cpp", "F_TaskCategorie", "LABELID",
-     "the task-category delete: looked at on OK, before its transaction"},
+    {"procedures/calendar/CalendarForms.cpp", "F_TaskCategorie", "LABELID", kGuarded},
     {"procedures/calendar/CalendarForms.cpp", "TaskForm::SrediProzor", "LABELID,PARTNERID",
      "a task's own category and partner shown in its form: nothing hangs from a task"},
     {"procedures/contacts/AccountForm.cpp", "AccountForm::accept", "ACCOUNTID",
