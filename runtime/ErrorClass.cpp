@@ -175,8 +175,9 @@ int ErrorClass::throwMessage(int id, const QString& message)
         m_lastId = id;
         m_lastText = text;
         refusedForDamage = isSave(id) && odbc::isDamageText(m_errorText.toStdString());
-        rowGone = id == Msg_PutFailed && m_errorCode == RecordNotAvailable;
-        rowChanged = (id == Msg_PutFailed && m_errorCode == RecordChangedError) || id == Msg_RecordChanged;
+        // A delete compares with the row as read as a save does.
+        rowGone = (id == Msg_PutFailed || id == Msg_DeleteFailed) && m_errorCode == RecordNotAvailable;
+        rowChanged = ((id == Msg_PutFailed || id == Msg_DeleteFailed) && m_errorCode == RecordChangedError) || id == Msg_RecordChanged;
         diskFull = isSave(id) && isFullDiskText(m_errorText);
         guarded = id == Msg_RestrictDelete && m_errorCode == DeleteGuardedError && !m_errorText.isEmpty();
         file = m_file;

@@ -114,12 +114,16 @@ public:
     // statement of its own): its next Update compares with it. The buffer is kept.
     int HoldStored(int64_t id);
     // Deletes the row with the buffer's primary key value (no cascade: see RelationManager).
+    // A row this manager read by its key is compared first, as for Update: changed by another
+    // program meanwhile, it stays, the buffer holds it as it now stands and the answer is
+    // RecordChangedError; gone, RecordNotAvailable. TryDeleteRecord shows no box.
     int DeleteRecord();
+    int TryDeleteRecord();
 
     // What a delete of a row of this table may take along, as its user was told before the
     // form or question that leads to it: rows of `table` (as stored) whose `column` holds the
-    // row's primary key value, at most `allowed` of them. The relation manager's delete looks
-    // again inside its transaction, where no other program can add one: more refuse the
+    // row's primary key value, at most `allowed` of them. The delete (the relation manager's or
+    // DeleteRecord) looks again inside its transaction, where no other program can add one: more refuse the
     // delete with `refusal` (in the user's words), nothing deleted, DeleteGuardedError.
     struct DeleteGuard {
         std::string table;
@@ -208,6 +212,7 @@ private:
     // Compares the stored row of the buffer's key with the held one; NoError when they agree
     // (or none is held).
     int checkStoredRow(int pkField);
+    int deleteRecord(bool tell);
     // Reads the stored row of the buffer's key into the buffer: 1 found, 0 none, else the error.
     int readStored(int pkField);
     int failFromDriver(const odbc::Error& e, int messageId);

@@ -362,25 +362,49 @@ int FileManager::HoldStored(int64_t id)
     return stored < 0 ? m_errorCode : NoError;
 }
 
-int FileManager::DeleteRecord()
+int FileManager::DeleteRecord() { return deleteRecord(true); }
+
+int FileManager::TryDeleteRecord() { return deleteRecord(false); }
+
+int FileManager::deleteRecord(bool tell)
 {
-    if (const int rc = UseFile())
+    const int box = tell ? Msg_DeleteFailed : 0;
+    if (const int rc = useFile(tell))
         return rc;
     const int pk = FILE->primaryKey();
     if (pk < 0)
-        return fail(RecordNotAvailable, FILENAMEVALUE + " has no primary key to delete by.", Msg_DeleteFailed);
+        return fail(RecordNotAvailable, FILENAMEVALUE + " has no primary key to delete by.", box);
     if (!notifyBefore(FileOperation::Delete))
-        return fail(m_errorCode, m_errorText, Msg_DeleteFailed);
+        return fail(m_errorCode, m_errorText, box);
     m_session.suspendReaders();
     const int pkField = FILE->keys[size_t(pk)].components[0].field;
-    odbc::Statement* s = cached("DELETE FROM " + quoteName(m_openName) + " WHERE " +
-                                quoteName(FILE->fields[size_t(pkField)].name) + " = ?");
-    int rc = m_errorCode;
-    if (s) {
-        int pos = 1;
-        bindValue(*s, pos, pkField);
-        rc = s->execute() ? NoError : failFromDriver(s->error(), Msg_DeleteFailed);
+    int rc = NoError;
+    {
+        // The row compared with the row as read and deleted under one write lock: a change
+        // another program commits cannot fall between the two.
+        odbc::Transaction tx(m_session.raw());
+        if (!tx.started())
+            rc = failFromDriver(m_session.raw().error(), 0);
+        if (rc == NoError)
+            rc = checkStoredRow(pkField);
+        // What the delete would take along, looked at again under the same lock.
+        if (rc == NoError)
+            rc = checkDeleteGuards(m_session.raw(), primaryValue());
+        if (rc == NoError) {
+            odbc::Statement* s = cached("DELETE FROM " + quoteName(m_openName) + " WHERE " +
+                                        quoteName(FILE->fields[size_t(pkField)].name) + " = ?");
+            rc = m_errorCode;
+            if (s) {
+                int pos = 1;
+                bindValue(*s, pos, pkField);
+                rc = s->execute() ? NoError : failFromDriver(s->error(), 0);
+            }
+        }
+        if (rc == NoError && !tx.commit())
+            rc = failFromDriver(m_session.raw().error(), 0);
     }
+    if (rc && box)
+        fail(rc, m_errorText, rc == DeleteGuardedError ? Msg_RestrictDelete : box, m_errorKey); // told once the write lock is let go
     rc = notifyAfter(FileOperation::Delete, rc);
     if (rc)
         return rc;

@@ -75,15 +75,16 @@ int RelationManager::deleteTree(RelationManager& rm, const std::string& rows, in
 {
     // Children first, each level chosen through its parents' rows, so every statement is a
     // DELETE: the transaction writes from its first statement and never upgrades an old read.
+    // Opened without a box: the failure is told once the transaction is taken back.
     FileManager& f = rm.Me();
-    if (const int rc = f.UseFile()) {
+    if (const int rc = f.useFile(false)) {
         failedLabel = f.FILENAMEVALUE;
         err = {rc, "", f.m_errorText};
         return rc;
     }
     const std::string table = quoteName(f.m_openName);
     for (const Child& ch : rm.Children()) {
-        if (const int rc = ch.child->Me().UseFile()) {
+        if (const int rc = ch.child->Me().useFile(false)) {
             failedLabel = ch.child->Me().FILENAMEVALUE;
             err = {rc, "", ch.child->Me().m_errorText};
             return rc;
@@ -154,8 +155,16 @@ int RelationManager::deleteWithChildren()
             err = {rc, "", f.m_errorText};
         } else {
             const int pk = f.FILE->primaryKey();
-            const std::string self = quoteName(f.FILE->fields[size_t(f.FILE->keys[size_t(pk)].components[0].field)].name) + " = ?";
-            rc = deleteTree(*this, self, id, failedLabel, err);
+            const int pkField = f.FILE->keys[size_t(pk)].components[0].field;
+            const std::string self = quoteName(f.FILE->fields[size_t(pkField)].name) + " = ?";
+            // The row as read, compared under the same write lock as its delete.
+            rc = f.checkStoredRow(pkField);
+            if (rc != NoError) {
+                failedLabel = f.FILENAMEVALUE;
+                err = {rc, "", f.m_errorText};
+            } else {
+                rc = deleteTree(*this, self, id, failedLabel, err);
+            }
             if (rc == NoError && !tx.commit()) {
                 failedLabel = f.FILENAMEVALUE;
                 err = c->error();
@@ -170,6 +179,7 @@ int RelationManager::deleteWithChildren()
         f.FILENAMEVALUE = own;
         return rc;
     }
+    f.forgetRow(id);
     if (f.m_reserved == id)
         f.m_reserved = 0;
     return NoError;

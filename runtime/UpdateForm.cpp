@@ -135,6 +135,20 @@ void UpdateFormController::remember()
         saved[f.name] = f.get();
 }
 
+bool UpdateFormController::endedByAnother()
+{
+    if (!m_target.gone() && !m_target.changed())
+        return false;
+    // Nothing is left to save, delete or take back: the form ends, and the list it came from
+    // is read again by its caller, showing the record as it now stands.
+    if (m_target.gone())
+        sayRecordGone(m_translate);
+    else
+        sayRecordChanged(m_translate);
+    m_response = REQUEST_CANCELLED;
+    return true;
+}
+
 bool UpdateFormController::ok()
 {
     m_focus.clear();
@@ -144,15 +158,8 @@ bool UpdateFormController::ok()
         if (!checkLookups())
             return false;
         if (!m_target.save()) {
-            if (m_target.gone() || m_target.changed()) {
-                // Nothing is left to save or to take back: the form ends, and the list it came
-                // from is read again by its caller, showing the record as it now stands.
-                if (m_target.gone())
-                    sayRecordGone(m_translate);
-                else
-                    sayRecordChanged(m_translate);
+            if (endedByAnother()) {
                 m_primed = false;
-                m_response = REQUEST_CANCELLED;
                 return true;
             }
             fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed);
@@ -178,6 +185,8 @@ bool UpdateFormController::ok()
                 m_response = REQUEST_CANCELLED;
                 return true;
             }
+            if (endedByAnother())
+                return true;
             fail(Msg_DeleteFailed);
             return false;
         }

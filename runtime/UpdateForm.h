@@ -145,6 +145,9 @@ private:
     QString tr(const QString& text) const { return m_translate ? m_translate(text) : text; }
     bool checkLookups();
     void fail(int message);
+    // Another program deleted or changed the row the write was refused for: told, and the form
+    // ends; false for any other refusal.
+    bool endedByAnother();
     void remember();
 
     FormTarget& m_target;

@@ -586,16 +586,24 @@ bool OrganiserItem::remove(QString* why)
     }
     if (!opened(m_kind, why))
         return false;
+    // The record as this item read it is what is deleted: one another program changed since
+    // stays (the delete compares under its write lock).
     vrt::FileManager& f = Access(tableOf(m_kind).slot);
-    f.clearBuffer();
-    rowOf(m_kind) = int32_t(m_row);
-    if (f.TryFetch(tableOf(m_kind).primaryKey) != 0) {
-        *why = QStringLiteral("the record was removed meanwhile");
+    vrt::RelationManager& r = Relate(tableOf(m_kind).slot);
+    if (r.Open() != 0 || !m_asRead.restore(f)) {
+        *why = QStringLiteral("the record could not be removed: ") + f.ErrorText();
         return false;
     }
-    vrt::RelationManager& r = Relate(tableOf(m_kind).slot);
-    if (r.Open() != 0 || r.Delete(false) != 0) {
-        *why = QStringLiteral("the record could not be removed: ") + f.ErrorText();
+    if (const int rc = r.Delete(false)) {
+        if (rc == vrt::RecordChangedError) {
+            readRecord(); // the record as it now stands
+            *why = QStringLiteral("the record was changed by another program meanwhile and was not removed; "
+                                  "the item now holds it as it stands");
+        } else if (rc == vrt::RecordNotAvailable || rc == vrt::RecordNotFound) {
+            *why = QStringLiteral("the record was removed meanwhile");
+        } else {
+            *why = QStringLiteral("the record could not be removed: ") + f.ErrorText();
+        }
         return false;
     }
     m_row = 0;

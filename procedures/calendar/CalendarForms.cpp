@@ -286,6 +286,13 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
     vrt::FileManager& f = Access(Tbl::CAL_EventCategories);
     const bool primed = f.HasReservedRow();
     CAL_EventCategories_Rec& r = CALC();
+    // A category in use is not deleted: looked at on OK, and again inside the delete's
+    // transaction, as another program may give it a task meanwhile.
+    std::optional<vrt::GuardedDelete> guarded;
+    if (request == vrt::DELETE_RECORD)
+        guarded.emplace(f, r.ID,
+                        std::vector<vrt::FileManager::DeleteGuard>{{Access(Tbl::CAL_CalendarEvents).SqlName(), "LABELID", 0,
+                                                                    categoryRefusal(request, r.ID, r.ORDER, true).toStdString()}});
 
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("F_TaskCategorie"));
@@ -351,13 +358,7 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             dialog.reject();
             return;
         }
-        bool used = false;
-        if (request == vrt::DELETE_RECORD) {
-            vrt::FileManager& events = Access(Tbl::ACAL_CalendarEvents);
-            events.clearBuffer();
-            ACAL().LABELID = r.ID;
-            used = events.TryFetch(ACAL.Labels) == 0;
-        }
+        const bool used = guarded && !guarded->refusal().empty();
         if (const QString refusal = categoryRefusal(request, r.ID, r.ORDER, used); !refusal.isEmpty()) {
             vrt::message(tr(refusal), {}, vrt::Icon::Question);
             dialog.reject(); // closes without changing the table
@@ -375,7 +376,7 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             tx.emplace(*connection);
         int rc = 0;
         if (request == vrt::DELETE_RECORD) {
-            rc = f.DeleteRecord();
+            rc = f.TryDeleteRecord();
         } else {
             r.CATEGORIENAME = newName.toStdString();
             r.CATEGORIECOLOR = int32_t(colour);
@@ -389,6 +390,13 @@ void F_TaskCategorie(QWidget* parent, const Translate& trIn)
             else
                 vrt::sayRecordGone(tr);
             GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
+            dialog.reject();
+            return;
+        }
+        if (rc == vrt::DeleteGuardedError) {
+            // A task another program gave the category meanwhile: both stay, and the form ends.
+            tx.reset();
+            vrt::message(tr(categoryRefusal(request, r.ID, r.ORDER, true)), {}, vrt::Icon::Question);
             dialog.reject();
             return;
         }
@@ -490,9 +498,9 @@ bool TableTarget::save()
 bool TableTarget::remove()
 {
     vrt::FileManager& f = Access(Tbl(m_table));
-    const int rc = f.DeleteRecord();
+    const int rc = f.TryDeleteRecord();
     m_error = rc ? f.ErrorText() : QString();
-    return rc == 0;
+    return written(rc);
 }
 
 bool TableTarget::cancelAutoInc()

@@ -151,20 +151,15 @@ void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator)
     // Seed only a table that is known to be empty: a read error on a full table must not
     // add a second pair of roots, and the refill after seeding happens once.
     if (categories.rowCount() == 0) {
-        const struct {
-            const char* name;
-            int32_t type;
-            const char* step;
-        } roots[] = {{"Prihodi", 1, "-1 :"}, {"Troškovi", 2, "-2 :"}};
-        for (const auto& root : roots) {
-            int code = 0;
-            QString text;
-            const QString name = vrt::clip(translator.QVSTR(QString::fromUtf8(root.name)), 255);
-            if (!categories.insertRoot(name, root.type, &code, &text)) {
-                vrt::stepFailed(QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)") + QLatin1String(root.step),
-                                code, text);
-                return;
-            }
+        std::vector<CategoryTableSource::Root> roots;
+        for (const char* name : {"Prihodi", "Troškovi"})
+            roots.push_back({vrt::clip(translator.QVSTR(QString::fromUtf8(name)), 255), int32_t(roots.size() + 1)});
+        int code = 0;
+        QString text;
+        size_t failed = 0;
+        if (!categories.insertRoots(roots, &code, &text, &failed)) {
+            vrt::stepFailed(QStringLiteral("S_FillPrihodiRashodi ADD(APrihodiRashodiKategorija)-%1 :").arg(failed + 1), code, text);
+            return;
         }
     }
     fill(categories, g_prqt, g_categoryQ, &categoryFields, TreeIcon::WorkPosition, "S_FillPrihodiRashodi");

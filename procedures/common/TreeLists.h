@@ -70,8 +70,14 @@ class CategoryTableSource : public TreeTableSource {
 public:
     // -1 when the table cannot be counted.
     virtual int64_t rowCount() = 0;
-    // Inserts a root category; false with the error code and text on failure.
-    virtual bool insertRoot(const QString& name, int32_t type, int* errorCode, QString* errorText) = 0;
+    // A root category to insert: its name and type.
+    struct Root {
+        QString name;
+        int32_t type;
+    };
+    // Inserts the roots together, all or none; false with the error code and text, and
+    // `failed` the index of the root that was refused, on failure.
+    virtual bool insertRoots(const std::vector<Root>& roots, int* errorCode, QString* errorText, size_t* failed) = 0;
 };
 
 void S_FillInboxTree(TreeTableSource& folders);
@@ -80,7 +86,8 @@ void S_FillContactGroupTree(TreeTableSource& groups);
 // "Rashodi", or their English names) in the program's language; any other name as it is.
 QString standardRootName(const QString& stored, QUILVO& translator);
 QString standardRootName(const QString& stored, const std::function<QString(const QString&)>& translate);
-// Seeds "Prihodi" (type 1) and "Troškovi" (type 2), translated, into an empty table first.
+// Seeds "Prihodi" (type 1) and "Troškovi" (type 2), translated, into an empty table first:
+// both or neither, so a refused second leaves the table empty and the next fill seeds again.
 void S_FillPrihodiRashodi(CategoryTableSource& categories, QUILVO& translator);
 
 } // namespace VelmoraDll

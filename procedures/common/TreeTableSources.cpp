@@ -103,19 +103,34 @@ int64_t CategorySource::rowCount()
     return s.integer(1).value_or(-1);
 }
 
-bool CategorySource::insertRoot(const QString& name, int32_t type, int* errorCode, QString* errorText)
+bool CategorySource::insertRoots(const std::vector<Root>& roots, int* errorCode, QString* errorText, size_t* failed)
 {
     vrt::FileManager& f = Access(Tbl::APrihodiRashodiKategorija);
-    f.clearBuffer();
-    PrihodiRashodiKategorija_Rec& r = APRK();
-    r.NAZIV = name.toStdString();
-    r.TATAID = 0;
-    r.TIP = static_cast<uint8_t>(type);
-    if (f.TryInsert() == 0)
-        return true;
-    m_code = *errorCode = f.ErrorCode();
-    m_text = *errorText = f.ErrorText();
-    return false;
+    const auto refusedAt = [&](size_t at, int code, const QString& why) {
+        *failed = at;
+        m_code = *errorCode = code;
+        m_text = *errorText = why;
+        return false;
+    };
+    vrt::odbc::Error why;
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection(&why);
+    if (!c)
+        return refusedAt(0, vrt::DriverError, QString::fromStdString(why.text));
+    vrt::odbc::Transaction tx(*c);
+    if (!tx.started())
+        return refusedAt(0, vrt::DriverError, QString::fromStdString(c->error().text));
+    for (size_t i = 0; i < roots.size(); ++i) {
+        f.clearBuffer();
+        PrihodiRashodiKategorija_Rec& r = APRK();
+        r.NAZIV = roots[i].name.toStdString();
+        r.TATAID = 0;
+        r.TIP = static_cast<uint8_t>(roots[i].type);
+        if (f.TryInsert() != 0)
+            return refusedAt(i, f.ErrorCode(), f.ErrorText());
+    }
+    if (!tx.commit())
+        return refusedAt(roots.empty() ? 0 : roots.size() - 1, vrt::DriverError, QString::fromStdString(c->error().text));
+    return true;
 }
 
 } // namespace VelmoraDll

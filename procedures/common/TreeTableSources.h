@@ -35,7 +35,7 @@ class CategorySource : public CategoryTableSource, public TableSourceError {
 public:
     bool readAll(TreeQueue& rows) override;
     int64_t rowCount() override;
-    bool insertRoot(const QString& name, int32_t type, int* errorCode, QString* errorText) override;
+    bool insertRoots(const std::vector<Root>& roots, int* errorCode, QString* errorText, size_t* failed) override;
 };
 
 } // namespace VelmoraDll

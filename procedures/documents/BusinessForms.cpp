@@ -415,7 +415,23 @@ void Forms::W_Postavke()
     auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("?OK"));
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // WriteSettings: every value in one write, so the first failure is the one told, with its
+    // reason; the window stays with what was typed.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        std::vector<vrt::IniFile::Entry> values;
+        for (size_t i = 0; i < entries.size(); ++i)
+            values.push_back({QStringLiteral("License"), QString::fromLatin1(kCompanyKeys[i].key), entries[i]->text()});
+        for (int i = 0; i < 7; ++i)
+            values.push_back({QStringLiteral("Gantt"), QStringLiteral("NonWorking%1").arg(i + 1),
+                              QString::number(boxes[size_t(i)]->isChecked() ? kDays[i].bit : 0)});
+        vrt::IniFile out(iniPath());
+        if (!out.put(values)) {
+            vrt::message(tr(QStringLiteral("Postavke nisu spremljene:")) + QLatin1Char(' ') + out.errorString(),
+                         tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
+            return;
+        }
+        dialog.accept();
+    });
     layout->addWidget(buttons);
 
     // ReadSettings
@@ -431,19 +447,6 @@ void Forms::W_Postavke()
     pxp::themeLibraryWindow(&dialog);
     if (vrt::runModal(dialog) != QDialog::Accepted)
         return;
-    // WriteSettings
-    vrt::IniFile out(iniPath());
-    bool written = true;
-    for (size_t i = 0; i < entries.size(); ++i)
-        written = out.put(QStringLiteral("License"), QString::fromLatin1(kCompanyKeys[i].key), entries[i]->text()) && written;
-    for (int i = 0; i < 7; ++i)
-        written = out.put(QStringLiteral("Gantt"), QStringLiteral("NonWorking%1").arg(i + 1),
-                          QString::number(boxes[size_t(i)]->isChecked() ? kDays[i].bit : 0)) && written;
-    if (!written) {
-        vrt::message(tr(QStringLiteral("Postavke nisu spremljene:")) + QLatin1Char(' ') + out.errorString(),
-                     tr(QStringLiteral("Velmora")), vrt::Icon::Hand);
-        return;
-    }
     vrt::message(tr(QStringLiteral("Da bi promjene bile vidljive,program ponovno pokrenite!")), tr(QStringLiteral("Velmora")),
                  vrt::Icon::Information);
 }

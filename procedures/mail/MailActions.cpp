@@ -1,6 +1,7 @@
 #include "procedures/mail/MailActions.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -121,11 +122,22 @@ int emptyFolderToDeleted(long folderId, long deletedFolderId)
 namespace {
 
 // A server that would not delete keeps its mails here too; the user learns, for each mail
-// that stayed, which one it is and why.
+// that stayed, which one it is and why. Mails kept for one reason (an account gone, a server
+// that refused them all) are told once, with how many stayed.
 void tellKept(const ForGood& done)
 {
+    std::vector<QString> reasons;
     for (const KeptMail& mail : done.kept)
-        vrt::message(keptMailText(mail), QStringLiteral("Info"), vrt::Icon::Exclamation);
+        if (std::find(reasons.begin(), reasons.end(), mail.why) == reasons.end())
+            reasons.push_back(mail.why);
+    for (const QString& why : reasons) {
+        const auto alike = std::count_if(done.kept.begin(), done.kept.end(), [&](const KeptMail& m) { return m.why == why; });
+        const auto first = std::find_if(done.kept.begin(), done.kept.end(), [&](const KeptMail& m) { return m.why == why; });
+        vrt::message(alike == 1 ? keptMailText(*first)
+                                : VelmoraDll::translator().QVSTR(QStringLiteral("Emailovi koji nisu obrisani: %1")).arg(alike)
+                                      + QStringLiteral("\n\n") + why,
+                     QStringLiteral("Info"), vrt::Icon::Exclamation);
+    }
 }
 
 struct Folder {

@@ -24,6 +24,7 @@
 #include "runtime/Process.h"
 #include "runtime/Termination.h"
 #include "runtime/Threads.h"
+#include "runtime/StepFault.h"
 
 namespace organiser {
 
@@ -152,8 +153,9 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
     vrt::FileManager& accounts = Access(Tbl::AAccounts);
     accounts.clearBuffer();
     AACC().ID = int32_t(accountId);
-    if (const int rc = accounts.TryFetch(AACC.IDKey))
-        return keepReceived(QString::number(rc) + QStringLiteral(" : ") + accounts.ErrorText());
+    if (const int rc = accounts.TryFetch(AACC.IDKey)) // the account gone meanwhile, or not read: told in a sentence
+        return keepReceived(VelmoraDll::translator().QVSTR(
+            vrt::faultSentence(vrt::faultOf(rc, accounts.ErrorText()), vrt::StepKind::Read)));
     std::unique_ptr<controls::MailManager> mail = controls::MailManager::createByProgId();
     if (!mail)
         return keepReceived(QStringLiteral("W_First RegisterMail IF NOT oPOP_PROP:Object_ !"));

@@ -305,7 +305,7 @@ int F_PASS_Password(const FormEnv& env)
     // A new password without a category asks for one at once (the number is set on the
     // primed row, so priming must come first).
     if (request == vrt::INSERT_RECORD && !target.primed() && !target.prime()) {
-        say(env, target.lastError(), int(vrt::Icon::Hand));
+        // The table's box has told it (PrimeRecord), in the one sentence for a full disk.
         GLOBALRESPONSE = vrt::REQUEST_CANCELLED;
         return vrt::REQUEST_CANCELLED;
     }

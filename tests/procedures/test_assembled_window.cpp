@@ -33,6 +33,7 @@
 #include "runtime/UpdateDialog.h"
 #include "services/Quilvo.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/FakePop3.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/ProgressWatch.h"
@@ -1208,6 +1209,37 @@ TEST_F(AssembledWindow, DeletingForGoodOnASilentServerKeepsTheWindowAndCanBeCanc
             EXPECT_EQ(text.contains(QStringLiteral("The server was silent")), false) << text.toStdString();
         }
     }
+// Emptying Deleted of an account another program deleted meanwhile: every mail stays, and the
+// reason is told once, in a sentence of the user's language, not once for each mail.
+TEST_F(AssembledWindow, EmptyingDeletedOfAnAccountDeletedMeanwhileTellsItOnce)
+{
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 0; }));
+    const std::string inbox = std::to_string(sample.inboxId);
+    const std::string account = one("SELECT ACCOUNTID FROM Inbox WHERE ID = " + inbox);
+    const std::string deleted = one("SELECT ID FROM Inbox WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + account);
+    query("UPDATE EMAIL SET INBOXID = " + inbox + " WHERE INBOXID = " + deleted);
+    const std::vector<std::string> ids = query("SELECT ID FROM EMAIL WHERE INBOXID = " + inbox + " ORDER BY ID LIMIT 3");
+    ASSERT_EQ(ids.size(), 3u);
+    for (size_t i = 0; i < ids.size(); ++i)
+        query("UPDATE EMAIL SET INBOXID = " + deleted + ", MESSAGEID = '"
+              + controls::storedMessageId(std::stoi(account), QStringLiteral("gone-%1").arg(i)).toStdString() + "' WHERE ID = " + ids[i]);
+    const VelmoraDll::TreeQueue& folders = VelmoraDll::InboxQ();
+    int position = 0;
+    while (position < int(folders.size()) && std::to_string(folders[size_t(position)].ID) != deleted)
+        ++position;
+    ASSERT_LT(position, int(folders.size()));
+    panes->selectTreeRow(tree::MailFolders, position + 1);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() == 3; }));
+    EXPECT_EQ(otherProgramRuns("DELETE FROM Accounts WHERE ID = " + account), "");
+
+    presenter().clear();
+    ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QStringLiteral("Isprazni direktorij")));
+    EXPECT_EQ(presenter().texts(),
+              QStringList{QString::fromUtf8("Emailovi koji nisu obrisani: 3\n\nDrugi program ili korisnik je u međuvremenu obrisao ovaj zapis.")});
+    EXPECT_EQ(one("SELECT COUNT(*) FROM EMAIL WHERE INBOXID = " + deleted), "3") << "every mail stays";
 }
 
 TEST_F(AssembledWindow, TheFolderMenuMakesRenamesAndDeletesTheUsersOwnFolder)

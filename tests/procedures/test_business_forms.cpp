@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "procedures/organiser/lists/ListSet.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "runtime/DateTime.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "services/Quilvo.h"
 #include "runtime/Odbc.h"
@@ -648,6 +650,46 @@ TEST_F(BusinessTest, CompanySettingsReadAndWriteTheirKeys)
     window->dispatcher().dispatch(1010);
     EXPECT_EQ(ticked, QStringList{"6"});
     EXPECT_EQ(m_folder->read("Standard.ini"), before);
+}
+
+// Settings that cannot be written (the disk full): the one failure is told with its reason,
+// the window stays with what was typed, and OK once there is room saves it all.
+TEST_F(BusinessTest, CompanySettingsNotWrittenAreToldWithTheirReasonAndKeptInTheWindow)
+{
+    const QString ini = m_folder->file("Standard.ini");
+    QFile::remove(ini);
+    ASSERT_TRUE(vrt::IniFile(ini).put("Gantt", "NonWorking7", QStringLiteral("1"))); // one key unchanged by the save
+    const QByteArray before = m_folder->read("Standard.ini");
+    Script s;
+    QString kept;
+    int firstResult = -1;
+    QStringList toldFirst;
+    s.on("W_Postavke", [&](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("?COMPANYNAME"))->setText(QStringLiteral("Velmora d.o.o."));
+        d.findChild<QCheckBox*>(QStringLiteral("?NERADNI6"))->setChecked(true);
+        vrt::FileWriteCall previous = vrt::setFileWriteCall([](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        });
+        firstResult = click(d, "?OK");
+        vrt::setFileWriteCall(std::move(previous));
+        toldFirst = testsupport::presenter().texts();
+        kept = shown(d, "?COMPANYNAME");
+        testsupport::presenter().clear();
+        return click(d, "?OK");
+    });
+    testsupport::presenter().clear();
+    window->dispatcher().dispatch(1010);
+    EXPECT_EQ(firstResult, int(QDialog::Rejected)) << "the window stays open";
+    ASSERT_EQ(toldFirst.size(), 1) << toldFirst.join('|').toStdString();
+    EXPECT_TRUE(toldFirst[0].startsWith(QStringLiteral("Postavke nisu spremljene: "))) << toldFirst[0].toStdString();
+    EXPECT_GT(toldFirst[0].size(), QStringLiteral("Postavke nisu spremljene: ").size() + 5) << "with its reason";
+    EXPECT_EQ(kept, QStringLiteral("Velmora d.o.o."));
+    EXPECT_NE(m_folder->read("Standard.ini"), before);
+    vrt::IniFile file(ini);
+    EXPECT_EQ(file.get("License", "CompanyName"), QStringLiteral("Velmora d.o.o."));
+    EXPECT_EQ(file.get("Gantt", "NonWorking6"), QStringLiteral("64"));
+    EXPECT_EQ(testsupport::presenter().texts(), QStringList{"Da bi promjene bile vidljive,program ponovno pokrenite!"});
 }
 
 TEST_F(BusinessTest, CtrlHPutsBackWhatTheLastSavedItemHad)

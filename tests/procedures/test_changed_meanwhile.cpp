@@ -177,6 +177,64 @@ TEST_F(ChangedMeanwhile, EveryUpdateFormLeavesAnotherProgramsChangeOrDeletion)
     }
 }
 
+// A delete form's OK after another program changed its row: nothing is deleted, the one
+// sentence is told once and the other program's change stands; with nothing changed, OK deletes.
+TEST_F(ChangedMeanwhile, ADeleteFormLeavesAnotherProgramsChange)
+{
+    struct Case {
+        const char* form;
+        const char* table;
+        Tbl slot;
+        const char* column; // what the other program changes
+        const char* added;  // the row the form deletes, as an insert's columns and values
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"F_TaskCategorie", "CAL_EVENTCATEGORIES", Tbl::CAL_EventCategories, "CATEGORIENAME",
+         "(CATEGORIENAME, CATEGORIECOLOR, \"ORDER\") VALUES ('Za brisanje', 255, 50)", [this] { forms().F_TaskCategorie(); }},
+        {"F_ID_Kategorija", "IDKategorija", Tbl::IDKategorija, "NAZIV", "(NAZIV) VALUES ('Za brisanje')",
+         [this] { forms().F_ID_Kategorija(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string table = std::string("\"") + c.table + "\"";
+        for (const bool changed : {true, false}) {
+            SCOPED_TRACE(changed ? "changed meanwhile" : "unchanged");
+            query("INSERT INTO " + table + " " + c.added);
+            const long id = std::stol(one("SELECT MAX(ID) FROM " + table));
+            const std::string row = " WHERE ID = " + std::to_string(id);
+            presenter().clear();
+            bool driven = false;
+            testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+                if (d.objectName() != QLatin1String(c.form))
+                    return QDialog::Accepted; // the question before a delete: yes
+                driven = true;
+                d.show();
+                QApplication::processEvents();
+                if (changed) {
+                    EXPECT_EQ(otherProgramRuns("UPDATE " + table + " SET \"" + c.column + "\" = 'Preimenovana'" + row), "");
+                }
+                pressOk(d);
+                return d.result();
+            });
+            readRowAsAListDoes(c.slot, id);
+            GLOBALREQUEST = vrt::DELETE_RECORD;
+            c.open();
+            QApplication::processEvents();
+            EXPECT_TRUE(driven);
+            if (changed) {
+                EXPECT_EQ(presenter().texts(), QStringList{vrt::recordChangedText()});
+                EXPECT_EQ(one("SELECT \"" + std::string(c.column) + "\" FROM " + table + row), "Preimenovana")
+                    << "the renamed row stays";
+                query("DELETE FROM " + table + row);
+            } else {
+                EXPECT_EQ(presenter().texts(), QStringList{});
+                EXPECT_EQ(one("SELECT COUNT(*) FROM " + table + row), "0");
+            }
+        }
+    }
+}
+
 // The message in each language the program speaks.
 TEST_F(ChangedMeanwhile, TheMessageSpeaksTheUsersLanguage)
 {
@@ -365,6 +423,16 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
          },
          vrt::recordsAddedText(),
          "SELECT (SELECT COUNT(*) FROM PasswordsKategorija WHERE ID = " + row + ") + (SELECT COUNT(*) FROM Passwords WHERE ID = 900002)"},
+        {"a task category and a task",
+         "INSERT INTO CAL_EventCategories (ID, CATEGORIENAME, CATEGORIECOLOR, \"ORDER\") VALUES (" + row + ", 'Prazna', 255, 50)",
+         "INSERT INTO CAL_CALENDAREVENTS (EVENTID, LABELID, SUBJECT) VALUES (900002, " + row + ", 'vanjski')",
+         [this] {
+             readRowAsAListDoes(Tbl::CAL_EventCategories, id);
+             GLOBALREQUEST = vrt::DELETE_RECORD;
+             forms().F_TaskCategorie();
+         },
+         QString::fromUtf8("Kategorija se koristi u zadacima !"),
+         "SELECT (SELECT COUNT(*) FROM CAL_EventCategories WHERE ID = " + row + ") + (SELECT COUNT(*) FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002)"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -395,7 +463,7 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
         EXPECT_EQ(one(c.stays), "2") << "the row and what the other program added stay";
         // The next case starts clean.
         for (const char* table : {"PrihodiRashodiKategorija", "PrihodiRashodi", "CON_GROUP", "CON_CONTACTS", "ProizvodUsluga",
-                                  "IDStavke", "PasswordsKategorija", "Passwords"})
+                                  "IDStavke", "PasswordsKategorija", "Passwords", "CAL_EventCategories"})
             query(std::string("DELETE FROM ") + table + " WHERE ID IN (" + row + ", 900002)");
         query("DELETE FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002");
     }

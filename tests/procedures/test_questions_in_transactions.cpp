@@ -23,13 +23,39 @@ struct Site {
     QString call;
 };
 
-// Boxes shown while a transaction is open, and why each stands (none stands today).
+// Boxes shown while a transaction is open, and why each stands.
 struct Known {
     const char* file;
     const char* call;
     const char* reason;
 };
-const std::vector<Known> kKnown = {};
+const std::vector<Known> kKnown = {
+    {"procedures/common/ReservedRows.cpp", "Relate(t).Delete(",
+     "at the start, before any window: a new row a process that died left, whose removal the table's box tells if refused"},
+};
+
+// What shows a box, or a window that waits on the user: a message, a question, the failed-step
+// or deleted-row sentence, the table's box (the data layer's calls that tell their own
+// failure), a message box, an input or file dialog, the status bar's message.
+const char* const kBox
+    = R"(\bvrt::message\(|\bmessage\(|throwMessage\(|\bstepFailed\(|\bsayRecordGone\(|\bsayRecordChanged\(|ConfirmDelete\(|Delete\(true\))"
+      R"(|\bquestion\(|\bask\w*\(|(?<![\w.>])say\w*\(|(?<![\w.>])tell\w*\(|QMessageBox\b|QInputDialog\b|QFileDialog\b|\w*[fF]ileDialog\()"
+      R"(|statusBar\(\)\s*->\s*showMessage\(|(?:\.|->)\s*(?:Fetch|DeleteRecord|PrimeRecord|UseFile|CancelAutoInc)\s*\()"
+      R"(|(?:\.|->)\s*(?:Update|Insert|Open)\s*\(\s*\)|Relate\([^)]*\)\s*\.\s*Delete\()";
+
+// The product's own functions that show a box (their name defined for no other function), so a
+// call of one inside a transaction is found one level down.
+QStringList boxShowers(const QString& root)
+{
+    static const QRegularExpression box{QLatin1String(kBox)};
+    QStringList out;
+    for (const QString& name : testsupport::functionsMarked(
+             root, [](const QString& src) { return src; }, testsupport::definedAtMargin,
+             [](const QString& l) { return box.match(l).hasMatch(); }))
+        if (name.size() > 3 && name != QLatin1String("main"))
+            out << QRegularExpression::escape(name);
+    return out;
+}
 
 std::vector<Site> boxesInTransactions(QString* why)
 {
@@ -38,16 +64,19 @@ std::vector<Site> boxesInTransactions(QString* why)
         = testsupport::sourceFile(QStringLiteral("runtime/Odbc.cpp"), why).section(QLatin1Char('/'), 0, -3);
     if (!why->isEmpty())
         return out;
-    // A transaction object: its name, from a declaration or an optional's emplace.
-    static const QRegularExpression declared(QStringLiteral(R"(odbc::Transaction(?:Part)?\s+(\w+)\s*[\(\{])"));
+    // A transaction object however its type is named: its name, from a declaration or an
+    // optional's emplace.
+    static const QRegularExpression declared(QStringLiteral(R"((?<![\w~])Transaction(?:Part)?\s+(\w+)\s*[\(\{])"));
     static const QRegularExpression emplaced(QStringLiteral(R"((\w+)(?:\.|->)emplace\()"));
     static const QRegularExpression optionalTx(
-        QStringLiteral(R"(std::optional<(?:vrt::)?odbc::Transaction(?:Part)?>\s+(\w+))"));
-    static const QRegularExpression box(QStringLiteral(
-        R"(\bvrt::message\(|\bmessage\(|throwMessage\(|\bstepFailed\(|\bsayRecordGone\(|\bsayRecordChanged\(|ConfirmDelete\(|Delete\(true\)|\bquestion\(|\bask\w*\()"));
+        QStringLiteral(R"(std::optional<(?:[\w:]*::)?Transaction(?:Part)?>\s+(\w+))"));
+    const QStringList showers = boxShowers(root);
+    const QRegularExpression box(QLatin1String(kBox)
+                                 + (showers.isEmpty() ? QString()
+                                                      : QStringLiteral(R"(|(?<![\w~])(?:%1)\s*\()").arg(showers.join(QLatin1Char('|')))));
     testsupport::forEachSource(
-        root, {"procedures", "services", "extensions", "mailtransfer", "runtime", "data", "shell"},
-        {QStringLiteral("*.cpp")}, [&](const QString& path, const QString& src) {
+        root, testsupport::productFolders(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+        [&](const QString& path, const QString& src) {
             const QStringList lines = src.split(QLatin1Char('\n'));
             const QString rel = path.mid(root.size() + 1);
             std::map<QString, int> optionals; // name: the line it is declared on

@@ -4,12 +4,14 @@
 // with its reason; and the architecture notes' "Steps that fail" table lists exactly these.
 #include <gtest/gtest.h>
 
+#include "tests/support/SourceSites.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <map>
 #include <string>
@@ -51,9 +53,13 @@ const Pattern kPatterns[] = {
     {Kind::Box, R"((\.|->)(Update|Insert|Open)\s*\(\s*\))"},
     {Kind::Box, R"(\b(throwMessage|throwFile)\s*\()"},
 };
-// A message box whose arguments carry a failure's words.
-const char* kMessageCall = R"((?<![\w.>])(vrt::)?(message|QMessageBox::\w+)\s*\()";
-const char* kFailureWords = R"(ErrorText|ErrorCode|LastError|\berror\(\)|lastError|errorText|\bwhy\b|\berror\b|\bm_error\b|\breason\b)";
+// A message whose arguments carry a failure's words: a message box, the program's own ways of
+// saying (say…, tell…), an input or file dialog's text, the status bar's message.
+const char* kMessageCall
+    = R"((?<![\w.>])(vrt::)?(message|say\w*|tell\w*)\s*\(|QMessageBox::\w+\s*\(|QInputDialog::\w+\s*\(|QFileDialog::\w+\s*\()"
+      R"(|statusBar\(\)\s*->\s*showMessage\s*\()";
+const char* kFailureWords
+    = R"(ErrorText|ErrorCode|LastError|\berror\(\)|lastError|errorText|errorString\(\)|\bwhy\b|\berror\b|\bm_error\b|\breason\b)";
 // The data layer's own words, over the code with only the comments blanked.
 const char* kEnglishTexts = R"("(Record Not Found|Record Not Available|No row of|database is locked|database or disk is full))";
 
@@ -70,12 +76,31 @@ const std::string kOpened = "tables opened already at the start: opening again r
 const std::string kNumbered = "a form's new numbered row, its release or delete, told by the table's box";
 const std::string kBox = "told by the table's box";
 const Known kOffThePath[] = {
+    {"extensions/DragLink.cpp", Kind::Box, 7, std::string("a many-to-many link's views opened and its link rows written, ") + kBox},
+    {"extensions/FilterBuilderView.cpp", Kind::Message, 1, "a query name refused, with the refusal's words: no data step"},
+    {"extensions/FormCalls.cpp", Kind::Box, 4, std::string("a form's table opened or its row read, ") + kBox},
+    {"extensions/RtfControl.cpp", Kind::Message, 3, "a text file not opened, saved or printed: the file's or the printer's words"},
+    {"extensions/WinMark.cpp", Kind::Box, 1, std::string("the marked rows' delete, ") + kBox},
+    {"extensions/WinMark.cpp", Kind::Message, 1, "the marked rows not deleted, told after the transaction is taken back"},
+    {"mailtransfer/EmailWindow.cpp", Kind::Message, 2, "a message's text not saved whole: the file's words in the user's language, and its log line"},
+    {"mailtransfer/Receive.cpp", Kind::Message, 2, "the receive's notice of mail not received: the file's words"},
+    {"mailtransfer/ReceiveAccount.h", Kind::Stop, 1, "the receive's stop as declared (see ReceiveAccount.cpp)"},
+    {"procedures/backup/BackupWindow.cpp", Kind::Message, 4, "a backup or restore that failed and the backup settings not written: the archive's or the file's words"},
+    {"procedures/common/OpenFiles.cpp", Kind::Message, 1, "a table's statement that cannot be made at the start"},
+    {"procedures/common/Utf8Writer.cpp", Kind::Message, 2, "a text file not made or not written: the file's words"},
+    {"procedures/documents/BusinessForms.cpp", Kind::Message, 1, "the company settings not written: the file's first failure, told once, the window kept"},
+    {"procedures/mail/MailActions.cpp", Kind::Message, 1, "mails kept when deleted for good: the server's words or the one sentence, once for each reason"},
+    {"procedures/notes/PasswordForms.cpp", Kind::Message, 1, "a password that cannot be generated as asked: the generator's words"},
+    {"services/OutlookOrganiserItems.cpp", Kind::Box, 2, std::string("the automation's item deleted, ") + kBox},
+    {"services/Quilvo.cpp", Kind::Stop, 3, "the translator's file that cannot be opened at the start"},
+    {"shell/FrameWindow.cpp", Kind::Message, 1, "the window's settings not written: the file's words"},
+    {"shell/Startup.cpp", Kind::Message, 1, "a data folder in use by another Velmora, or its lock file not opened, at the start"},
     {"mailtransfer/DatabaseStore.cpp", Kind::Box, 1, "the receive's tables, opened once at its start"},
     {"mailtransfer/DatabaseStore.cpp", Kind::Text, 1, "the driver's words compared to tell a full disk; never shown"},
     {"mailtransfer/ReceiveAccount.cpp", Kind::Stop, 5, "a receive that cannot store: counted in its notice and `[SR] PROBLEM`, exit 7; the stop window only in a receive the user watches"},
     {"mailtransfer/ReceiveController.cpp", Kind::Stop, 3, "no mail component at the receive's start (closes itself in `/SR`)"},
     {"procedures/backup/BackupWindow.cpp", Kind::Box, 1, kOpened},
-    {"procedures/calendar/CalendarForms.cpp", Kind::Box, 5, kNumbered},
+    {"procedures/calendar/CalendarForms.cpp", Kind::Box, 3, kNumbered},
     {"procedures/common/OpenFiles.cpp", Kind::Box, 1, "a table that does not match its declaration, at the start"},
     {"procedures/common/OpenFiles.cpp", Kind::Stop, 6, "the start: a table that cannot be made or opened, the mail table's upgrade"},
     {"procedures/common/OpenFiles.cpp", Kind::Text, 1, "the driver's words compared to tell a full disk during the mail table's upgrade; never shown"},
@@ -166,6 +191,56 @@ QString arguments(const QString& code, qsizetype open)
 
 using Sites = std::map<std::pair<QString, Kind>, int>;
 
+// Whether the arguments of a message carry a failure's words: in themselves, through a name
+// set from them in an earlier line of the function, or through a call of the product's own
+// function that builds its text from them (one level down).
+bool carriesFailure(const QString& code, qsizetype at, const QString& args, const QSet<QString>& builders)
+{
+    static const QRegularExpression words{QString::fromLatin1(kFailureWords)};
+    static const QRegularExpression name(QStringLiteral(R"((?<![\w.>:])([a-z_]\w*)\b(\s*\()?)"));
+    if (args.contains(words))
+        return true;
+    // The function's text before the call: back to the last line that opens at the margin.
+    qsizetype from = at;
+    while (from > 0) {
+        from = code.lastIndexOf(QLatin1Char('\n'), from - 1);
+        if (from < 0 || (from + 1 < code.size() && !code[from + 1].isSpace() && code[from + 1] != QLatin1Char('}')
+                         && code[from + 1] != QLatin1Char('{') && code[from + 1] != QLatin1Char('\n')))
+            break;
+    }
+    const QString before = code.mid(std::max<qsizetype>(from, 0), at - std::max<qsizetype>(from, 0));
+    for (auto it = name.globalMatch(args); it.hasNext();) {
+        const auto m = it.next();
+        const QString n = m.captured(1);
+        if (m.hasCaptured(2)) {
+            if (builders.contains(n))
+                return true;
+            continue;
+        }
+        const QRegularExpression set(QStringLiteral(R"((?<![\w.>])%1\s*(?:=|\+=|\(|\{)([^;]*);)").arg(QRegularExpression::escape(n)));
+        for (auto s = set.globalMatch(before); s.hasNext();)
+            if (s.next().captured(1).contains(words))
+                return true;
+    }
+    return false;
+}
+
+// The product's own functions whose text is built from a failure's words (their name defined
+// for no other function).
+QSet<QString> textBuilders(const QString& root)
+{
+    static const QRegularExpression words{QString::fromLatin1(kFailureWords)};
+    static const QRegularExpression text(QStringLiteral(R"(^(?:(?:static|inline)\s+)?QString\s)"));
+    return testsupport::functionsMarked(
+        root, [](const QString& src) { return blanked(src, true); },
+        [](const QString& l) -> std::optional<QString> {
+            const std::optional<QString> name = testsupport::definedAtMargin(l);
+            // A text's builder answers a text.
+            return name && !l.contains(text) ? std::optional<QString>(QString()) : name;
+        },
+        [](const QString& l) { return l.contains(words); });
+}
+
 // Every site of the sources by file and kind, with the first line of each for a failure.
 Sites findSites(const QString& root, std::map<std::pair<QString, Kind>, QStringList>* lines)
 {
@@ -174,9 +249,12 @@ Sites findSites(const QString& root, std::map<std::pair<QString, Kind>, QStringL
         ++sites[{file, kind}];
         (*lines)[{file, kind}] << QString::number(text.left(at).count(QLatin1Char('\n')) + 1);
     };
-    for (const char* folder : {"procedures", "mailtransfer"}) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+    const QSet<QString> builders = textBuilders(root);
+    // The folders of the windows and their steps; the data layer beneath them (runtime/) is the
+    // shared path itself.
+    for (const char* folder : {"procedures", "mailtransfer", "services", "extensions", "shell"}) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString file = QDir(root).relativeFilePath(path);
@@ -190,11 +268,15 @@ Sites findSites(const QString& root, std::map<std::pair<QString, Kind>, QStringL
                 while (m.hasNext())
                     add(file, p.kind, code, m.next().capturedStart());
             }
-            const QRegularExpression words{QString::fromLatin1(kFailureWords)};
             auto calls = QRegularExpression(QLatin1String(kMessageCall)).globalMatch(code);
             while (calls.hasNext()) {
                 const auto call = calls.next();
-                if (arguments(code, call.capturedEnd() - 1).contains(words))
+                // A function's own definition or declaration is no call.
+                const qsizetype lineStart = code.lastIndexOf(QLatin1Char('\n'), call.capturedStart()) + 1;
+                static const QRegularExpression declaration(QStringLiteral(R"(^\s*(?:(?!return\b|else\b)[\w:<>,*&~]+\s+)+$)"));
+                if (declaration.match(code.mid(lineStart, call.capturedStart() - lineStart)).hasMatch())
+                    continue;
+                if (carriesFailure(code, call.capturedStart(), arguments(code, call.capturedEnd() - 1), builders))
                     add(file, Kind::Message, code, call.capturedStart());
             }
             const QString texts = blanked(source, false);

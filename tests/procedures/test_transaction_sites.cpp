@@ -6,14 +6,16 @@
 #include "procedures/assembly/TreeMoves.h"
 #include "procedures/common/OpenFiles.h"
 #include "procedures/common/TreeMover.h"
+#include "procedures/common/TreeTableSources.h"
 #include "procedures/documents/BusinessData.h"
 #include "procedures/mail/MailFolderTree.h"
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/test_libservices.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+
+#include "tests/support/SourceSites.h"
 
 #include <sqlite3.h>
 
@@ -28,51 +30,160 @@ namespace {
 // A site: a source file and the function (or class) the transaction is begun in.
 using SiteKey = std::pair<QString, QString>;
 
-// The sites the sources hold: an odbc::Transaction or TransactionPart, a BEGIN or SAVEPOINT
-// written as SQL, or the driver's own transaction switches.
-std::set<SiteKey> sitesInTheSources(QString* why)
+// The function (or class) each line of a source stands in: the nearest line at or above it
+// that starts at the margin and names one.
+QStringList ownersOf(const QStringList& lines)
 {
-    std::set<SiteKey> out;
-    const QString root = testsupport::sourceFile(QStringLiteral("runtime/Odbc.cpp"), why).section(QLatin1Char('/'), 0, -3);
-    if (!why->isEmpty())
-        return out;
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(odbc::Transaction(Part)?\b|"(BEGIN|SAVEPOINT)\b|SQL_ATTR_AUTOCOMMIT|SQLEndTran)"));
     static const QRegularExpression named(QStringLiteral(R"(([A-Za-z_][\w:~]*)\s*\()"));
     static const QRegularExpression type(QStringLiteral(R"(^(?:class|struct)\s+(\w+))"));
-    const QStringList folders{"procedures", "services", "mailtransfer", "runtime", "shell", "extensions", "controls",
-                              "chrome", "corvalde", "data", "tools", "protocols", "velmorautils", "keyshook",
-                              "sqlitefold"};
-    for (const QString& folder : folders) {
-        QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.c")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-            for (int i = 0; i < lines.size(); ++i) {
-                const QString code = lines[i].section(QStringLiteral("//"), 0, 0);
-                if (!pattern.match(code).hasMatch())
-                    continue;
-                // The function (or class) around it: the nearest line above that starts at the
-                // margin and names one.
-                QString owner;
-                for (int j = i; j >= 0 && owner.isEmpty(); --j) {
-                    const QString& l = lines[j];
-                    if (l.isEmpty() || l[0].isSpace() || l.startsWith(QLatin1Char('/')) || l.startsWith(QLatin1Char('#')) ||
-                        l.startsWith(QLatin1Char('}')) || l.startsWith(QLatin1Char('{')) || l.startsWith(QStringLiteral("namespace")) ||
-                        l.endsWith(QLatin1Char(':')))
-                        continue;
-                    if (const auto t = type.match(l); t.hasMatch())
-                        owner = t.captured(1);
-                    else if (const auto n = named.match(l); n.hasMatch())
-                        owner = n.captured(1);
-                }
-                out.insert({path.mid(root.size() + 1), owner});
-            }
+    QStringList owners;
+    QString owner;
+    for (const QString& l : lines) {
+        if (!(l.isEmpty() || l[0].isSpace() || l.startsWith(QLatin1Char('/')) || l.startsWith(QLatin1Char('#'))
+              || l.startsWith(QLatin1Char('}')) || l.startsWith(QLatin1Char('{')) || l.startsWith(QStringLiteral("namespace"))
+              || l.endsWith(QLatin1Char(':')))) {
+            if (const auto t = type.match(l); t.hasMatch())
+                owner = t.captured(1);
+            else if (const auto n = named.match(l); n.hasMatch())
+                owner = n.captured(1);
         }
+        owners << owner;
+    }
+    return owners;
+}
+
+// What begins a transaction: the transaction types however they are named (`Transaction`,
+// `odbc::Transaction`, `vrt::odbc::TransactionPart`, ...), a BEGIN or SAVEPOINT written as SQL
+// in any case, or the driver's own transaction switches.
+// A bare "begin" is SQL only where a statement is run with it (a document's field marks are
+// called so too).
+bool beginsTransaction(const QString& line)
+{
+    static const QRegularExpression type(QStringLiteral(R"((?<![\w~])Transaction(Part)?\b|SQL_ATTR_AUTOCOMMIT|SQLEndTran)"));
+    static const QRegularExpression sql(QStringLiteral(
+        R"("\s*(?i:BEGIN\s+(?:IMMEDIATE|EXCLUSIVE|DEFERRED|TRANSACTION)\b|SAVEPOINT\s)|"BEGIN\b|(?i:exec\w*\s*\([^;]*"\s*BEGIN\b))"));
+    static const QRegularExpression literal(QStringLiteral(R"("(?:[^"\\]|\\.)*")"));
+    return sql.match(line).hasMatch() || type.match(QString(line).replace(literal, QStringLiteral("\"\""))).hasMatch();
+}
+
+// Each product source with its comments blanked, split into lines.
+void forEachSourceLines(const QString& root, const std::function<void(const QString& file, const QStringList& lines)>& visit)
+{
+    testsupport::forEachSource(root, testsupport::productFolders(),
+                               {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.c")},
+                               [&](const QString& path, const QString& src) {
+                                   visit(path.mid(root.size() + 1), src.split(QLatin1Char('\n')));
+                               });
+}
+
+QString checkoutRoot(QString* why)
+{
+    return testsupport::sourceFile(QStringLiteral("runtime/Odbc.cpp"), why).section(QLatin1Char('/'), 0, -3);
+}
+
+// The sites the sources hold, each with how many transactions it begins.
+std::map<SiteKey, int> sitesInTheSources(QString* why)
+{
+    std::map<SiteKey, int> out;
+    const QString root = checkoutRoot(why);
+    if (!why->isEmpty())
+        return out;
+    forEachSourceLines(root, [&](const QString& file, const QStringList& lines) {
+        const QStringList owners = ownersOf(lines);
+        for (int i = 0; i < lines.size(); ++i)
+            if (beginsTransaction(lines[i]))
+                ++out[{file, owners[i]}];
+    });
+    return out;
+}
+
+int matches(const QString& text, const QRegularExpression& pattern)
+{
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+// Writes through the data layer or written as SQL, in any case.
+const QRegularExpression& writePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"((?:\.|->)\s*(?:Try)?(?:Insert|Update)\s*\(\s*\)|(?:\.|->)\s*(?:Try)?DeleteRecord\s*\(|(?:\.|->)\s*Delete\s*\()"
+        R"(|"\s*(?i:INSERT\s+(?:OR\s+\w+\s+)?INTO|UPDATE\s|DELETE\s+FROM|REPLACE\s+INTO))"));
+    return pattern;
+}
+
+// Every function that makes two or more writes with no transaction of its own around them:
+// by how many. A write inside a loop counts as two; so does a call of the product's own
+// function whose name says it writes and which writes (one level down).
+std::map<SiteKey, int> unguardedWriters(QString* why)
+{
+    std::map<SiteKey, int> out;
+    const QString root = checkoutRoot(why);
+    if (!why->isEmpty())
+        return out;
+    struct Function {
+        QStringList lines;
+        bool writes = false, transaction = false;
+    };
+    std::map<SiteKey, Function> functions;
+    forEachSourceLines(root, [&](const QString& file, const QStringList& lines) {
+        const QStringList owners = ownersOf(lines);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (owners[i].isEmpty())
+                continue;
+            Function& f = functions[{file, owners[i]}];
+            f.lines << lines[i];
+            f.writes = f.writes || writePattern().match(lines[i]).hasMatch();
+            f.transaction = f.transaction || beginsTransaction(lines[i]);
+        }
+    });
+    // Helpers: a name the product defines only for functions that write, saying it writes.
+    static const QRegularExpression verb(QStringLiteral("^(insert|update|delete|store|save|write|remove|move|mark|drop|clear|empty|put)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::map<QString, bool> onlyWriters;
+    for (const auto& [key, f] : functions) {
+        const QString name = key.second.section(QStringLiteral("::"), -1);
+        const auto it = onlyWriters.find(name);
+        onlyWriters[name] = (it == onlyWriters.end() || it->second) && f.writes;
+    }
+    QStringList helpers;
+    for (const auto& [name, writes] : onlyWriters)
+        if (writes && verb.match(name).hasMatch())
+            helpers << QRegularExpression::escape(name);
+    const QRegularExpression helperCall(QStringLiteral(R"((?<![\w~])(%1)\s*\()").arg(helpers.join(QLatin1Char('|'))));
+    const QRegularExpression declaration(QStringLiteral(R"(^\s*(?:virtual\s+|static\s+)?[\w:<>*&]+(?:\s+[\w:<>*&]+)*\s+[*&]?(?:\w+::)*(%1)\s*\()")
+                                             .arg(helpers.join(QLatin1Char('|'))));
+    static const QRegularExpression loop(QStringLiteral(R"(^\s*(?:\}\s*)?(for|while|do)\b)"));
+    for (const auto& [key, f] : functions) {
+        if (f.transaction)
+            continue;
+        int writes = 0;
+        std::vector<bool> blocks; // each open brace: is it a loop's
+        bool loopPending = false;
+        for (int i = 0; i < f.lines.size(); ++i) {
+            const QString& l = f.lines[i];
+            const bool header = loop.match(l).hasMatch();
+            int here = matches(l, writePattern());
+            if (i > 0 && !helpers.isEmpty() && !declaration.match(l).hasMatch())
+                here += matches(l, helperCall);
+            const bool inLoop = header || loopPending || std::find(blocks.begin(), blocks.end(), true) != blocks.end();
+            writes += here * (inLoop ? 2 : 1);
+            loopPending = loopPending || header;
+            for (const QChar c : l) {
+                if (c == QLatin1Char('{')) {
+                    blocks.push_back(loopPending);
+                    loopPending = false;
+                } else if (c == QLatin1Char('}') && !blocks.empty()) {
+                    blocks.pop_back();
+                }
+            }
+            if (l.trimmed().endsWith(QLatin1Char(';')))
+                loopPending = false;
+        }
+        if (writes >= 2)
+            out[key] = writes;
     }
     return out;
 }
@@ -241,9 +352,15 @@ void incomingDocument()
 
 // The sites the table runs, and those it does not with the reason. A site found in the
 // sources and named in neither fails the test, as does a name here the sources no longer have.
-const std::map<SiteKey, QString>& listedSites()
+struct Listed {
+    Listed(const char* why, int n = 1) : reason(QString::fromUtf8(why)), count(n) {}
+    QString reason;
+    int count; // the transactions the function begins
+};
+
+const std::map<SiteKey, Listed>& listedSites()
 {
-    static const std::map<SiteKey, QString> sites{
+    static const std::map<SiteKey, Listed> sites{
         {{"procedures/common/TreeMover.cpp", "TreeMover::move"}, "run: a mail folder moved up"},
         {{"procedures/common/TreeMover.cpp", "TreeMover::renumber"}, "run: a contact group tree numbered"},
         {{"runtime/RelationManager.cpp", "RelationManager::deleteWithChildren"}, "run: a contact group deleted with its contacts and notes"},
@@ -254,7 +371,7 @@ const std::map<SiteKey, QString>& listedSites()
         {{"runtime/Odbc.cpp", "Connection::noteFailure"}, "looks whether SQLite ended the transaction (a BEGIN that goes through)"},
         {{"runtime/Odbc.cpp", "Connection::beginPart"}, "a part of an open transaction; run by the table's sites that hold parts"},
         {{"runtime/FileWrite.cpp", "FileManager::updateRow"}, "the update path's check and its write under one lock, when the caller has no transaction: one row written (test_data_transactions)"},
-        {{"runtime/FileManager.cpp", "FileManager::alignIndexes"}, "at the opening, before any step: an index made again, no row written"},
+        {{"runtime/FileManager.cpp", "FileManager::alignIndexes"}, {"at the opening, before any step: an index made again, no row written", 2}},
         {{"runtime/FileManager.cpp", "FileManager::Create"}, "at the opening, before any step: a table made, no row written"},
         {{"procedures/common/OpenFiles.cpp", "UpgradeEmailTable"}, "at the opening: a failure ends the start with the stop window, nothing kept"},
         {{"procedures/common/ReservedRows.cpp", "NewRow::save"}, "a form's save and its reserved-row note together; told by the form (test_procedures_unconfirmed_rows)"},
@@ -263,38 +380,140 @@ const std::map<SiteKey, QString>& listedSites()
         {{"procedures/calendar/CalendarForms.cpp", "F_TaskCategorie"}, "the task category form's OK: told by stepFailed (test_procedures_step_faults)"},
         {{"procedures/mail/MailDelete.cpp", "deleteMailsForGood"}, "after the server's answer: a failure keeps every mail (test_mailtransfer_maildelete)"},
         {{"extensions/WinMark.cpp", "WINMARKCLASS::DELETEMARKEDRECORDS"}, "the marked rows' delete: one failure keeps every row (test_extensions_win_mark)"},
-        {{"mailtransfer/DatabaseStore.cpp", "MessageWrites"}, "the receive's store: a full disk mid-batch (test_mailtransfer_receive_full_disk)"},
+        {{"mailtransfer/DatabaseStore.cpp", "MessageWrites"}, {"the receive's store: a full disk mid-batch (test_mailtransfer_receive_full_disk)", 2}},
         {{"mailtransfer/DatabaseStore.h", "DatabaseStore"}, "the receive's batch: committed before the user is told (test_mailtransfer_receive_full_disk)"},
         {{"tools/sampledata/SampleData.cpp", "generateSampleData"}, "the sample data tool: a new folder, one transaction, nothing to keep on failure"},
         {{"extensions/QuickFilterStore.cpp", "QuickFilterStore::openOne"}, "the quick filters' own file, through SQLite directly with BEGIN IMMEDIATE"},
         {{"extensions/QuickFilterStore.cpp", "QuickFilterStore::setDefault"}, "the quick filters' own file, through SQLite directly with BEGIN IMMEDIATE"},
         {{"services/QuilvoTables.cpp", "fillNew"}, "the translator's own file, made whole in one transaction through SQLite directly"},
         {{"runtime/SqliteDialect.cpp", "databaseHeld"}, "a write begun and taken back at once, to see whether another program holds the file"},
+        {{"procedures/common/TreeTableSources.cpp", "CategorySource::insertRoots"}, "run: the finance roots seeded together"},
+        {{"runtime/FileWrite.cpp", "FileManager::deleteRecord"},
+         "a row compared with the row as read and deleted under one write lock (test_procedures_changed_meanwhile)"},
+        {{"runtime/Odbc.h", "Transaction"}, {"the type itself: it begins through Connection::begin", 2}},
+        {{"runtime/Odbc.h", "TransactionPart"}, {"the type itself: it begins through Connection::beginPart", 2}},
     };
     return sites;
 }
 
 } // namespace
 
+// A table row of the architecture notes: the file, the function, and how many when more than one.
+QString documentedRow(const SiteKey& site, int count)
+{
+    return count == 1 ? QStringLiteral("| `%1` | `%2` |").arg(site.first, site.second)
+                      : QStringLiteral("| `%1` | `%2` × %3 |").arg(site.first, site.second).arg(count);
+}
+
+QString architectureNotes(QString* why)
+{
+    QFile doc(testsupport::sourceFile(QStringLiteral("docs/architecture.md"), why));
+    return doc.open(QIODevice::ReadOnly) ? QString::fromUtf8(doc.readAll()) : QString();
+}
+
 TEST(TransactionSiteTable, EverySiteInTheSourcesIsRunOrNamedWithItsReasonAndTheDocumentationListsIt)
 {
     QString why;
-    const std::set<SiteKey> found = sitesInTheSources(&why);
+    const std::map<SiteKey, int> found = sitesInTheSources(&why);
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QFile doc(testsupport::sourceFile(QStringLiteral("docs/architecture.md"), &why));
-    ASSERT_TRUE(doc.open(QIODevice::ReadOnly)) << why.toStdString();
-    const QString documented = QString::fromUtf8(doc.readAll());
-    for (const SiteKey& site : found) {
+    const QString documented = architectureNotes(&why);
+    ASSERT_FALSE(documented.isEmpty()) << why.toStdString();
+    for (const auto& [site, count] : found) {
         const QString name = site.first + QLatin1Char(' ') + site.second;
-        EXPECT_TRUE(listedSites().count(site)) << "a transaction begins in " << name.toStdString()
-                                              << ": run it in this table or name it with its reason";
-        EXPECT_TRUE(documented.contains(QStringLiteral("| `%1` | `%2` |").arg(site.first, site.second)))
-            << name.toStdString() << " is not in the transaction sites table of docs/architecture.md";
+        const auto listed = listedSites().find(site);
+        if (listed == listedSites().end()) {
+            ADD_FAILURE() << "a transaction begins in " << name.toStdString() << ": run it in this table or name it with its reason";
+            continue;
+        }
+        EXPECT_EQ(count, listed->second.count) << name.toStdString() << ": every transaction of the function is counted";
+        EXPECT_TRUE(documented.contains(documentedRow(site, count)))
+            << documentedRow(site, count).toStdString() << " is not in the transaction sites table of docs/architecture.md";
     }
-    for (const auto& [site, reason] : listedSites())
+    for (const auto& [site, listed] : listedSites())
         EXPECT_TRUE(found.count(site)) << (site.first + QLatin1Char(' ') + site.second).toStdString()
                                        << " is listed but the sources begin no transaction there";
+}
+
+// Functions that make two or more writes with no transaction of their own around them, and
+// why each may: a write that fails leaves what the earlier ones wrote.
+const std::map<SiteKey, Listed>& unguardedTable()
+{
+    static const std::map<SiteKey, Listed> sites{
+        {{"extensions/DragLink.cpp", "M2M_CLASS::SEPARATE"}, {"one delete or the other, never both", 2}},
+        {{"extensions/QuickFilterStore.cpp", "QuickFilterStore::add"}, {"one insert, tried again under a new number only when the first was refused", 2}},
+        {{"extensions/QuickFilterStore.cpp", "QuickFilterStore::remove"},
+         {"the quick filters' own two files: a default left for a deleted filter names no filter and is passed over", 2}},
+        {{"mailtransfer/DatabaseStore.cpp", "DatabaseStore::insertAttachments"}, {"inside the receive's batch transaction (MessageWrites)", 2}},
+        {{"mailtransfer/DatabaseStore.cpp", "DatabaseStore::refillOne"}, {"inside the receive's batch transaction (MessageWrites)", 2}},
+        {{"mailtransfer/DatabaseStore.cpp", "DatabaseStore::storeOne"}, {"inside the receive's batch transaction (MessageWrites)", 2}},
+        {{"procedures/calendar/CalendarForms.cpp", "TableTarget::save"}, {"an insert or an update, never both; inside the form's save (NewRow::save)", 2}},
+        {{"procedures/calendar/CalendarRoutines.cpp", "CalendarRoutines::T_CategoriesColor"},
+         {"each standard category its own step: one refused leaves the others as they were, and the next visit writes it", 4}},
+        {{"procedures/contacts/Accounts.cpp", "ProvjeriInbox"},
+         {"each missing standard folder of an account its own step: one refused is made at the next check", 2}},
+        {{"procedures/contacts/Accounts.cpp", "clearOtherDefaults"}, {"each other account's default mark cleared on its own: marks, no whole", 2}},
+        {{"procedures/contacts/ContactsBrowse.cpp", "ContactsBrowse::ContactsBrowse"}, {"two actions of the window (a drop, an in-list edit), one write each", 2}},
+        {{"procedures/contacts/MailPeopleAttach.cpp", "moveContactsToGroup"}, {"each dragged contact moved on its own: the first refusal stops the rest", 2}},
+        {{"procedures/finance/FinanceForms.cpp", "TableTarget"}, {"the form target's save and delete, one write each", 2}},
+        {{"procedures/finance/FinanceRoutines.cpp", "FinanceRoutines::FillFinanceCategoryTree"},
+         {"the categories' order numbered as shown: a part left is numbered again at the next fill", 2}},
+        {{"procedures/mail/MailActions.cpp", "dropEmails"}, {"each dropped mail moved on its own: the first refusal stops the rest", 2}},
+        {{"procedures/mail/MailActions.cpp", "markFolderRead"}, {"each mail's read mark on its own: marks, no whole", 2}},
+        {{"procedures/organiser/panes/TaskPanelFill.cpp", "TaskPanelFill::moveSampleTasks"},
+         {"the demonstration tasks' dates, each on its own: the first refusal stops the rest", 2}},
+        {{"runtime/FileManager.cpp", "FileManager::deleteRowsTold"}, {"inside its caller's delete transaction (RelationManager::deleteWithChildren)", 2}},
+        {{"runtime/RelationManager.cpp", "RelationManager::deleteTree"}, {"inside its caller's delete transaction (RelationManager::deleteWithChildren)", 4}},
+        {{"services/OutlookOrganiserItems.cpp", "OrganiserItem::save"}, {"an update or an insert, never both", 2}},
+        {{"services/QuilvoTables.cpp", "TableFile::create"}, {"inside fillNew's transaction: the translator's new file made whole", 2}},
+    };
+    return sites;
+}
+
+TEST(TransactionSiteTable, EveryFunctionOfSeveralWritesWithoutATransactionIsNamedWithItsReason)
+{
+    QString why;
+    const std::map<SiteKey, int> found = unguardedWriters(&why);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString documented = architectureNotes(&why);
+    ASSERT_FALSE(documented.isEmpty()) << why.toStdString();
+    for (const auto& [site, count] : found) {
+        const QString name = site.first + QLatin1Char(' ') + site.second;
+        const auto listed = unguardedTable().find(site);
+        if (listed == unguardedTable().end()) {
+            ADD_FAILURE() << name.toStdString() << " makes " << count
+                          << " writes with no transaction around them: put them in one, or name the function with its reason";
+            continue;
+        }
+        EXPECT_EQ(count, listed->second.count) << name.toStdString();
+        EXPECT_TRUE(documented.contains(documentedRow(site, count) + QLatin1Char(' ') + listed->second.reason + QStringLiteral(" |")))
+            << documentedRow(site, count).toStdString() << " " << listed->second.reason.toStdString()
+            << " is not in the table of writes without a transaction in docs/architecture.md";
+    }
+    for (const auto& [site, listed] : unguardedTable())
+        EXPECT_TRUE(found.count(site)) << (site.first + QLatin1Char(' ') + site.second).toStdString()
+                                       << " is listed but no longer makes several writes outside a transaction";
+}
+
+// The reading finds what it looks for, however it is spelt.
+TEST(TransactionSiteTable, TheReadingFindsOtherSpellings)
+{
+    const QStringList lines = QStringLiteral("void a()\n{\n    Transaction tx(c);\n    vrt::odbc::TransactionPart p(c);\n}\n"
+                                             "void b()\n{\n    run(\"begin immediate\");\n}\n"
+                                             "void c()\n{\n    for (int i : ids)\n        f.TryInsert();\n}\n"
+                                             "void d()\n{\n    run(\"insert into x values (1)\");\n    run(\"delete from x\");\n}\n")
+                                  .split(QLatin1Char('\n'));
+    const QStringList owners = ownersOf(lines);
+    std::map<QString, int> begun, writes;
+    for (int i = 0; i < lines.size(); ++i) {
+        begun[owners[i]] += beginsTransaction(lines[i]);
+        writes[owners[i]] += matches(lines[i], writePattern());
+    }
+    EXPECT_EQ(begun[QStringLiteral("a")], 2);
+    EXPECT_EQ(begun[QStringLiteral("b")], 1);
+    EXPECT_EQ(writes[QStringLiteral("c")], 1);
+    EXPECT_EQ(writes[QStringLiteral("d")], 2);
 }
 
 TEST_F(TransactionSites, AMailFolderMovedUp)
@@ -342,4 +561,20 @@ TEST_F(TransactionSites, ADocumentsAmountFromItsItems)
 {
     check({outgoingDocument, [] { return business::writeDocumentTotal(1); },
            [this] { return one("SELECT IZNOS_DECIMAL FROM " + table(Tbl::IDokumenti)) == "12.75"; }});
+}
+
+TEST_F(TransactionSites, TheFinanceRootsSeededTogether)
+{
+    check({[] { corvalde::ThreadSession().connection()->exec("DELETE FROM " + table(Tbl::APrihodiRashodiKategorija)); },
+           [] {
+               CategorySource categories;
+               int code = 0;
+               QString text;
+               size_t failed = 0;
+               return categories.insertRoots({{QStringLiteral("Prihodi"), 1}, {QStringLiteral("Troškovi"), 2}}, &code, &text,
+                                             &failed);
+           },
+           [this] {
+               return one("SELECT group_concat(NAZIV || TIP) FROM " + table(Tbl::APrihodiRashodiKategorija)) == "Prihodi1,Troškovi2";
+           }});
 }

@@ -52,19 +52,24 @@ struct Table : CategoryTableSource {
         return !failRead;
     }
     int64_t rowCount() override { return static_cast<int64_t>(content.size()); }
-    bool insertRoot(const QString& name, int32_t type, int* code, QString* text) override
+    bool insertRoots(const std::vector<Root>& roots, int* code, QString* text, size_t* failed) override
     {
-        if (++inserts == failInsert) {
-            *code = 40;
-            *text = QStringLiteral("Creates Duplicate Key");
-            return false;
+        TreeQueue written = content; // all or none, as one transaction
+        for (size_t i = 0; i < roots.size(); ++i) {
+            if (++inserts == failInsert) {
+                *code = 40;
+                *text = QStringLiteral("Creates Duplicate Key");
+                *failed = i;
+                return false;
+            }
+            TreeRow r;
+            r.ID = static_cast<int>(written.size()) + 1;
+            r.NAZIV = roots[i].name;
+            r.REDOSLIJED = r.ID;
+            r.NAPOMENA = QString::number(roots[i].type); // where this fake keeps TIP
+            written.push_back(r);
         }
-        TreeRow r;
-        r.ID = static_cast<int>(content.size()) + 1;
-        r.NAZIV = name;
-        r.REDOSLIJED = r.ID;
-        r.NAPOMENA = QString::number(type); // where this fake keeps TIP
-        content.push_back(r);
+        content = written;
         return true;
     }
 };
@@ -180,6 +185,10 @@ TEST(TreeLists, CategoriesAreSeededOnceAndOnlyIntoAnEmptyTable)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, QStringLiteral("message")) << "the page goes on";
     EXPECT_EQ(calls[0].text, QStringLiteral("Baza podataka nije prihvatila promjenu: promjena nije spremljena."));
+    // Nothing of the refused pair stays, so the next fill seeds both.
+    EXPECT_TRUE(broken.content.empty());
+    S_FillPrihodiRashodi(broken, identity);
+    EXPECT_EQ(broken.content.size(), 2u);
 }
 
 TEST(TreeLists, QueueShownAsATree)

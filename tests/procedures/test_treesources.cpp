@@ -194,6 +194,12 @@ TEST_F(TreeSourcesTest, AFailedSeedingInsertIsToldInOneSentence)
     EXPECT_EQ(told[0].text, QStringLiteral("Baza podataka nije prihvatila promjenu: promjena nije spremljena."));
     EXPECT_EQ(categories.errorCode(), 90);
     EXPECT_TRUE(categories.errorText().contains(QStringLiteral("no expense roots"))) << categories.errorText().toStdString();
+    // "Prihodi" was taken back with the refused "Troškovi": the next visit seeds both.
+    EXPECT_EQ(categories.rowCount(), 0);
+    query("DROP TRIGGER no_expenses");
+    S_FillPrihodiRashodi(categories, identity);
+    EXPECT_EQ(query("SELECT NAZIV || '|' || TIP FROM " + table(Tbl::PrihodiRashodiKategorija) + " ORDER BY TIP"),
+              (std::vector<std::string>{"Prihodi|1", "Troškovi|2"}));
 }
 
 TEST_F(TreeSourcesTest, AReadErrorIsReportedAndNeverSeeds)

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SourceSites.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -63,6 +64,11 @@ struct Entry {
 // A one-column step writes one column of the row as it is stored now, read the moment before
 // inside the step: nothing else the user saw is written back.
 #define ONE_COLUMN "a step sets its one column on the row as stored"
+// A list's Brisanje asks, then reads the highlighted row by its id and deletes it, compared
+// with that read under the delete's write lock: no form held the row.
+#define LIST_DELETE "a list's Brisanje: asked, then the highlighted row read by its id and deleted, compared with that read"
+#define TRAY "the tray icon taken away: no row"
+#define DATA_LAYER "the data layer's own statement: the row as read is compared before it under the same write lock"
 
 const std::vector<Entry>& table()
 {
@@ -123,6 +129,58 @@ const std::vector<Entry>& table()
         {"procedures/organiser/window/OrganiserData.cpp", "markShownMailRead", "mails.TryUpdate", 1, How::Off,
          ONE_COLUMN " (the read mark)"},
         {"services/OutlookOrganiserItems.cpp", "OrganiserItem::save", "f->TryUpdate", 1, How::AsRead, ""},
+        {"chrome/WindowExtender.cpp", "WINDOWEXTENDERCLASS::DELETETRAYICON", "m_tray->remove", 1, How::Off, TRAY},
+        {"extensions/DragLink.cpp", "M2M_CLASS::JOIN", "FM->Update", 1, How::Off,
+         "a link row primed by the drop itself and written at once: no row a user read"},
+        {"extensions/DragLink.cpp", "M2M_CLASS::SEPARATE", "FM->DeleteRecord", 1, How::Off,
+         "a link row of keys only, read by its key as the drag ends and deleted compared with that read"},
+        {"extensions/DragLink.cpp", "M2M_CLASS::SEPARATE", "RM->Delete", 1, How::Off,
+         "a link row of keys only, read by its key as the drag ends and deleted compared with that read"},
+        {"extensions/QuickFilterStore.cpp", "QuickFilterStore::remove", "SQL DELETE", 2, How::Off, "the quick filters' own file: no row of the data"},
+        {"extensions/QuickFilterStore.cpp", "QuickFilterStore::setDefault", "SQL DELETE", 1, How::Off, "the quick filters' own file: no row of the data"},
+        {"extensions/WinMark.cpp", "WINMARKCLASS::DELETEMARKEDRECORDS", "m_relate->Delete", 1, How::Off,
+         "the rows the user marked, each read by its id and deleted, in one transaction"},
+        {"extensions/WinMark.cpp", "WINMARKCLASS::DELETEMARKEDRECORDS", "source().deleteRecord", 1, How::Off,
+         "the rows the user marked, each read by its id and deleted, in one transaction"},
+        {"mailtransfer/DatabaseStore.cpp", "DatabaseStore::refillOne", "SQL UPDATE", 1, How::Off,
+         "a received mail's size column only, under the write lock: the user's read mark or folder stays"},
+        {"procedures/calendar/CalendarForms.cpp", "F_TaskCategorie", "f.TryDeleteRecord", 1, How::Form, ""},
+        {"procedures/calendar/CalendarForms.cpp", "TableTarget::remove", "f.TryDeleteRecord", 1, How::Form, ""},
+        {"procedures/common/ReservedRows.cpp", "removeUnconfirmed", "Relate(t).Delete", 1, How::Off,
+         "new rows a window that ended without saving left, this program's own"},
+        {"procedures/contacts/AccountsWindow.cpp", "AccountsWindow::AccountsWindow", "m_browse->deleteRecord", 1, How::Off, LIST_DELETE},
+        {"procedures/contacts/ContactsBrowse.cpp", "ContactsBrowse::ContactsBrowse", "m_browse->deleteRecord", 1, How::Off, LIST_DELETE},
+        {"procedures/documents/BusinessData.cpp", "RecordTarget::remove", "Relate(m_table).Delete", 1, How::Form, ""},
+        {"procedures/documents/BusinessData.cpp", "TableListSource::deleteRecord", "Relate(m_table).Delete", 1, How::Off, LIST_DELETE},
+        {"procedures/documents/BusinessForms.cpp", "ListWindow::ListWindow", "m_browse.deleteRecord", 1, How::Off, LIST_DELETE},
+        {"procedures/finance/FinanceForms.cpp", "TableTarget::remove", "Relate(m_table).Delete", 1, How::Form, ""},
+        {"procedures/organiser/lists/ListSet.cpp", "ListSet::dropUntouchedNote", "source().deleteRecord", 1, How::Off,
+         "a new note left empty: this program's own row, dropped"},
+        {"procedures/organiser/lists/OrganiserLists.cpp", "SqlListSource::deleteRecord", "Relate(m_def.table).Delete", 1, How::Off, LIST_DELETE},
+        {"procedures/organiser/panes/OrganiserPanes.cpp", "bindNotesView", "browse().deleteRecord", 1, How::Off, LIST_DELETE},
+        {"runtime/Browse.cpp", "Browse::ask", "m_source.deleteRecord", 1, How::Off, LIST_DELETE},
+        {"runtime/BrowseView.cpp", "BrowseView::keyPressEvent", "m_browse.deleteRecord", 1, How::Off, LIST_DELETE},
+        {"runtime/FileBrowse.cpp", "FileBrowseSource::deleteRecord", "m_relate.Delete", 1, How::Off, LIST_DELETE},
+        {"runtime/FileBrowse.cpp", "FileBrowseSource::remove", "m_relate.Delete", 1, How::Form, ""},
+        {"runtime/FileBrowse.cpp", "FileBrowseSource::save", "m_file.TryUpdate", 1, How::Form, ""},
+        {"runtime/FileManager.cpp", "FileManager::deleteRowsTold", "SQL DELETE", 1, How::Off, DATA_LAYER},
+        {"runtime/FileWrite.cpp", "FileManager::CancelAutoInc", "relate->Delete", 1, How::Off,
+         "a new row this program reserved for a form, taken back"},
+        {"runtime/FileWrite.cpp", "FileManager::deleteRecord", "SQL DELETE", 1, How::Off, DATA_LAYER},
+        {"runtime/FileWrite.cpp", "FileManager::updateRow", "SQL UPDATE", 1, How::Off, DATA_LAYER},
+        {"runtime/Odbc.cpp", "writtenTable", "SQL UPDATE", 1, How::Off, "reads which table a statement writes: writes nothing"},
+        {"runtime/RelationManager.cpp", "RelationManager::deleteTree", "SQL DELETE", 1, How::Off, DATA_LAYER},
+        {"runtime/RelationManager.h", "RelationManager::Update", "m_file->Update", 1, How::Off,
+         "the table's own Update through its relation manager, compared as that is"},
+        {"runtime/SqliteDialect.cpp", "takeWriteLock", "SQL UPDATE", 1, How::Off, "takes the write lock; changes no value"},
+        {"runtime/UpdateForm.cpp", "UpdateFormController::ok", "m_target.remove", 1, How::Form, ""},
+        {"services/OutlookMailObject.cpp", "OutlookMailObject::read", "draft.remove", 1, How::Off, "a draft's file: no row"},
+        {"services/OutlookOrganiserItems.cpp", "OrganiserItem::remove", "r.Delete", 1, How::AsRead, ""},
+        {"shell/FrameWindow.cpp", "FrameWindow::closeEvent", "m_tray->remove", 1, How::Off, TRAY},
+        {"shell/FrameWindow.cpp", "FrameWindow::closeFromTray", "m_tray->remove", 1, How::Off, TRAY},
+        {"shell/FrameWindow.cpp", "FrameWindow::restoreFromTray", "m_tray->remove", 1, How::Off, TRAY},
+        {"tools/sampledata/SampleData.cpp", "generateSampleData", "Access(Tbl::IDokumenti).TryUpdate", 1, How::Off,
+         "the sample data tool filling a new folder: no row a user read"},
     };
     return entries;
 }
@@ -170,38 +228,78 @@ std::string withoutComments(const std::string& text)
 }
 
 // The sites of one source text: the definition each stands in is the last line before it that
-// opens a function, at the left margin or one level into a class of the file.
+// opens a function, at the left margin or one level into a class of the file. A call is matched
+// over the whole statement, so one split over lines is found, whatever its receiver (a name,
+// a pointer, or a call such as `Relate(t)`); a statement written by hand in any case.
 std::vector<Site> sitesOf(const std::string& file, const std::string& text)
 {
     static const std::regex definition(
         R"(^( {4})?(?=[A-Za-z_~])(?!(?:if|for|while|switch|return|else|do|case|namespace|using|class|struct|enum|template|typedef|static_assert|public|private|protected)\b)(?:[\w:<>,*&~ ]*?[\s*&])?((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\([^;]*$)");
+    // A definition written on one line: `bool remove() override { return ...; }`.
+    static const std::regex oneLine(
+        R"(^( {4})?(?=[A-Za-z_~])(?!(?:if|for|while|switch|return|else|do|case)\b)(?:[\w:<>,*&~ ]*?[\s*&])?((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\([^()]*\)[\w\s]*\{.*\}\s*$)");
     static const std::regex classLine(R"(^(?:class|struct)\s+(\w+)[^;]*$)");
-    static const std::regex call(R"((\w+|Access\(\w+(?:::\w+)?\))\s*(\.|->)\s*(Try)?Update\(\))");
-    static const std::regex statement(R"re("(UPDATE|DELETE FROM) )re");
-    std::vector<Site> out;
-    std::string function = "(file scope)", className, body;
-    std::istringstream lines(withoutComments(text));
+    // Writes through the data layer: an update, a delete of a row or with what hangs from it, a
+    // list's or a form target's delete.
+    static const QRegularExpression call(QStringLiteral(
+        R"(((?:\w+(?:::\w+)*)(?:\s*\((?:[^()]|\([^()]*\))*\))?)\s*(\.|->)\s*(?:((?:Try)?Update)\s*\(\s*\)|((?:Try)?DeleteRecord|Delete|deleteRecord)\s*\(|(remove)\s*\(\s*\)))"));
+    static const QRegularExpression statement(
+        QStringLiteral(R"("\s*(UPDATE|DELETE\s+FROM|INSERT\s+OR\s+REPLACE|REPLACE\s+INTO)\b|\bON\s+CONFLICT\b[^;]*?\bDO\s+UPDATE\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression space(QStringLiteral(R"(\s+)"));
+    const std::string code = withoutComments(text);
+    // Each line's function, and the line that function starts on.
+    std::vector<std::string> lines, functionOf;
+    std::vector<size_t> startOf;
+    std::string function = "(file scope)", className;
+    size_t start = 0;
+    std::istringstream in(code);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(in, line)) {
         std::smatch m;
         if (std::regex_match(line, m, classLine)) {
             className = m[1];
         } else if (line.rfind("};", 0) == 0) {
             className.clear();
-        } else if (std::regex_match(line, m, definition) && line.find('=') == std::string::npos) {
+        } else if ((std::regex_match(line, m, definition) && line.find('=') == std::string::npos) || std::regex_match(line, m, oneLine)) {
             const bool member = m[1].matched;
             if (!member || !className.empty()) {
                 function = member ? className + "::" + m[2].str() : m[2].str();
-                body.clear();
+                start = lines.size();
             }
         }
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), call); it != std::sregex_iterator(); ++it)
-            out.push_back({file, function, (*it)[1].str() + (*it)[2].str() + ((*it)[3].matched ? "TryUpdate" : "Update"), body + line});
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), statement); it != std::sregex_iterator(); ++it)
-            out.push_back({file, function, (*it)[1].str() == "UPDATE" ? "SQL UPDATE" : "SQL DELETE", body + line});
-        body += line + "\n";
+        lines.push_back(line);
+        functionOf.push_back(function);
+        startOf.push_back(start);
     }
-    return out;
+    std::vector<std::pair<qsizetype, Site>> out;
+    const QString source = QString::fromStdString(code);
+    const auto add = [&](qsizetype at, const std::string& what) {
+        const size_t n = std::min(size_t(source.left(at).count(QLatin1Char('\n'))), lines.size() - 1);
+        std::string body;
+        for (size_t i = startOf[n]; i <= n; ++i)
+            body += lines[i] + "\n";
+        out.push_back({at, {file, functionOf[n], what, body}});
+    };
+    if (lines.empty())
+        return {};
+    for (auto it = call.globalMatch(source); it.hasNext();) {
+        const auto m = it.next();
+        const int method = m.hasCaptured(3) ? 3 : m.hasCaptured(4) ? 4 : 5;
+        add(m.capturedStart(), (m.captured(1).remove(space) + m.captured(2) + m.captured(method)).toStdString());
+    }
+    for (auto it = statement.globalMatch(source); it.hasNext();) {
+        const auto m = it.next();
+        const QString verb = m.captured(1).toUpper();
+        add(m.capturedStart(), verb.startsWith(QLatin1String("UPDATE"))   ? "SQL UPDATE"
+                               : verb.startsWith(QLatin1String("DELETE")) ? "SQL DELETE"
+                                                                          : "SQL REPLACE");
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Site> sites;
+    for (auto& [at, site] : out)
+        sites.push_back(std::move(site));
+    return sites;
 }
 
 std::string receiverOf(const std::string& call)
@@ -217,7 +315,7 @@ std::string pathBroken(How how, const Site& s)
     switch (how) {
     case How::Form: {
         // The row read again just before the write: the comparison would see no change.
-        const std::string receiver = receiverOf(s.call);
+        const std::string receiver = std::regex_replace(receiverOf(s.call), std::regex(R"([.^$|()\[\]{}*+?\\])"), "\\$&");
         const std::regex reread("\\b" + receiver + R"(\s*(\.|->)\s*(TryFetch|Fetch)\()");
         return std::regex_search(s.body, reread) ? "reads its row again before writing" : "";
     }
@@ -240,21 +338,13 @@ std::vector<Site> allSites(QString* why)
 {
     std::vector<Site> out;
     const QString root = testsupport::sourceDir();
-    for (const char* folder : {"procedures", "services"}) {
-        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
-                *why = QStringLiteral("cannot read ") + path;
-                return {};
-            }
-            const std::string relative = QDir(root).relativeFilePath(path).toStdString();
-            for (Site& s : sitesOf(relative, f.readAll().toStdString()))
-                out.push_back(std::move(s));
-        }
-    }
+    testsupport::forEachSource(root, testsupport::productFolders(),
+                               {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.c")},
+                               [&](const QString& path, const QString& src) {
+                                   const std::string relative = QDir(root).relativeFilePath(path).toStdString();
+                                   for (Site& s : sitesOf(relative, src.toStdString()))
+                                       out.push_back(std::move(s));
+                               });
     if (out.empty())
         *why = QStringLiteral("no sources under ") + root;
     return out;
@@ -323,6 +413,23 @@ TEST(UpdatePathSites, AWriteThatReadsItsRowAgainFirstIsNoFormSite)
     ASSERT_EQ(more.size(), 2u);
     EXPECT_EQ(keyOf(more[0].file, more[0].function, more[0].call), "y.cpp | T::save | m_file.TryUpdate");
     EXPECT_EQ(keyOf(more[1].file, more[1].function, more[1].call), "y.cpp | renumber | SQL UPDATE");
+    // Other spellings: a delete through a method, a receiver that is a call, a call split over
+    // lines, a statement in small letters, a replace and an upsert.
+    const std::vector<Site> other = sitesOf(
+        "z.cpp", "int drop(Tbl t)\n{\n    Relate(t)\n        .Delete(false);\n    f->TryDeleteRecord();\n"
+                 "    list.source().deleteRecord(id);\n    m_target.remove();\n    Access(Tbl::Notes)\n        .TryUpdate ();\n"
+                 "    run(\"delete from \" + t);\n    run(\"insert or replace into x\");\n    run(\"REPLACE INTO x\");\n"
+                 "    run(\"INSERT INTO x VALUES (1) ON CONFLICT (ID) DO UPDATE SET A = 2\");\n}\n");
+    std::vector<std::string> keys;
+    for (const Site& s : other)
+        keys.push_back(s.function + " | " + s.call);
+    EXPECT_EQ(keys, (std::vector<std::string>{"drop | Relate(t).Delete", "drop | f->TryDeleteRecord",
+                                              "drop | source().deleteRecord", "drop | m_target.remove",
+                                              "drop | Access(Tbl::Notes).TryUpdate", "drop | SQL DELETE",
+                                              "drop | SQL REPLACE", "drop | SQL REPLACE", "drop | SQL REPLACE"}));
+    // A form site whose receiver is a call is checked for a read again too.
+    Site viaCall = one("bool T::save()\n{\n    Access(m_table).TryFetch(1);\n    return Access(m_table).TryUpdate();\n}\n");
+    EXPECT_NE(pathBroken(How::Form, viaCall), "");
 }
 
 // The architecture notes' table of sites is this one: every site, and no other.

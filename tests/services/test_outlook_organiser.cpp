@@ -174,6 +174,30 @@ TEST_F(OutlookOrganiser, ASaveWaitingForAnotherProgramsWriteDoesNotWriteOverIt)
     EXPECT_EQ(firstValue("SELECT EMAIL || '|' || GRAD" + row), "nova@example.hr|Osijek");
 }
 
+// A found item deleted after another program changed its record: nothing is deleted, the
+// caller is told, and the item holds the record as it stands; deleted again, it goes.
+TEST_F(OutlookOrganiser, ADeleteLeavesWhatAnotherProgramChangedMeanwhile)
+{
+    o.CREATEITEM("Contact");
+    o.SETFULLNAME(QString::fromUtf8("Žarko Čolić"));
+    o.SETEMAIL1("zarko@example.hr");
+    const QString id = o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    const std::string row = " FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id));
+
+    o.SEARCH(id);
+    ASSERT_EQ(otherProgramRuns("UPDATE CON_CONTACTS SET EMAIL = 'nova@example.hr' WHERE ID = " + std::to_string(rowOf(id))), "");
+    o.DELETE(QString());
+    EXPECT_TRUE(o.failed());
+    EXPECT_TRUE(o.lastError().contains("changed by another program")) << o.lastError().toStdString();
+    EXPECT_EQ(firstValue("SELECT EMAIL" + row), "nova@example.hr");
+
+    o.clearError();
+    o.DELETE(QString());
+    EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(firstValue("SELECT COUNT(*)" + row), "0");
+}
+
 TEST_F(OutlookOrganiser, AppointmentsTasksNotesAndJournalAreTheOrganisersRecords)
 {
     o.CREATEITEM("Appointment");

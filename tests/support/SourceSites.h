@@ -5,15 +5,28 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+// Every folder of the checkout that holds the product's sources (the programs, their
+// libraries and tools): a site test reads them all, so a site in another folder is no escape.
+inline const std::vector<const char*>& productFolders()
+{
+    static const std::vector<const char*> folders = {
+        "procedures", "services", "mailtransfer", "runtime",   "shell",       "extensions", "controls",  "chrome",
+        "corvalde",   "data",     "tools",        "protocols", "velmorautils", "keyshook",  "sqlitefold"};
+    return folders;
+}
 
 // The source with its comments blanked and its line breaks kept.
 inline QString withoutComments(const QString& src)
@@ -72,6 +85,53 @@ inline void forEachSource(const QString& root, const std::vector<const char*>& f
                 visit(path, withoutComments(QString::fromUtf8(f.readAll())));
         }
     }
+}
+
+// The names (the last part) of the product's functions that `marks` holds for on a line of
+// every definition; a name also defined without such a line is left out. `definition` answers
+// for a line that opens a function at the margin: the name to count, or an empty one for a
+// function not counted; nothing for any other line. `prepare` turns a source into its lines' text.
+inline QSet<QString> functionsMarked(const QString& root, const std::function<QString(const QString&)>& prepare,
+                                     const std::function<std::optional<QString>(const QString&)>& definition,
+                                     const std::function<bool(const QString&)>& marks)
+{
+    std::map<QString, bool> marked; // name: every definition so far has a marked line
+    forEachSource(root, productFolders(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  [&](const QString&, const QString& src) {
+                      QString name;
+                      bool seen = false;
+                      const auto end = [&] {
+                          if (!name.isEmpty()) {
+                              const auto it = marked.find(name);
+                              marked[name] = (it == marked.end() || it->second) && seen;
+                          }
+                      };
+                      for (const QString& l : prepare(src).split(QLatin1Char('\n'))) {
+                          if (const std::optional<QString> d = definition(l)) {
+                              end();
+                              name = *d;
+                              seen = false;
+                          } else if (!name.isEmpty() && marks(l)) {
+                              seen = true;
+                          }
+                      }
+                      end();
+                  });
+    QSet<QString> out;
+    for (const auto& [name, all] : marked)
+        if (all)
+            out.insert(name);
+    return out;
+}
+
+// A line at the margin that opens a function: its name (the last part); nothing otherwise.
+inline std::optional<QString> definedAtMargin(const QString& line)
+{
+    static const QRegularExpression definition(QStringLiteral(R"(^(?:[\w:<>,*&~]+\s+)*[*&]?(?:\w+::)*(\w+)\s*\([^;]*$)"));
+    if (line.isEmpty() || line[0].isSpace() || line.startsWith(QLatin1String("return")))
+        return std::nullopt;
+    const auto d = definition.match(line);
+    return d.hasMatch() ? std::optional<QString>(d.captured(1)) : std::nullopt;
 }
 
 // Every statement under `folders` of `root` that one of `patterns` matches.
