@@ -1209,6 +1209,8 @@ TEST_F(AssembledWindow, DeletingForGoodOnASilentServerKeepsTheWindowAndCanBeCanc
             EXPECT_EQ(text.contains(QStringLiteral("The server was silent")), false) << text.toStdString();
         }
     }
+}
+
 // Emptying Deleted of an account another program deleted meanwhile: every mail stays, and the
 // reason is told once, in a sentence of the user's language, not once for each mail.
 TEST_F(AssembledWindow, EmptyingDeletedOfAnAccountDeletedMeanwhileTellsItOnce)

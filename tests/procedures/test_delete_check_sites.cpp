@@ -43,6 +43,8 @@ const Row kDeleteChecks[] = {
     {"procedures/documents/BusinessForms.cpp", "categoryList", "KATEGORIJAID", kGuarded},
     {"procedures/documents/DocumentForms.cpp", "OutgoingDocumentForm::buildItems", "DOKUMENTID",
      "the document's items listed in its form, which its delete takes along as a whole, not by number"},
+    {"procedures/documents/DocumentReports.cpp", "buildInvoice", "DOKUMENTID",
+     "an invoice's print reads its items; it deletes nothing, and a customer deleted meanwhile is only said"},
     {"procedures/finance/FinanceForms.cpp", "F_PrihodiRashodi", "KATEGORIJAID",
      "an entry's own category in its form: nothing hangs from an entry"},
     {"procedures/finance/FinanceRoutines.cpp", "FinanceRoutines::DeleteFinanceCategory", "KATEGORIJAID,TATAID", kGuarded},
