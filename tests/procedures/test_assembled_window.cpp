@@ -1203,7 +1203,8 @@ TEST_F(AssembledWindow, DeletingForGoodOnASilentServerKeepsTheWindowAndCanBeCanc
             EXPECT_TRUE(said.isEmpty()) << said.join(QStringLiteral(" | ")).toStdString();
             continue;
         }
-        ASSERT_EQ(said.size(), 2) << said.join(QStringLiteral(" | ")).toStdString();
+        // Both mails were kept for the one reason: one box names them.
+        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
         for (const QString& text : said) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << text.toStdString();
             EXPECT_EQ(text.contains(QStringLiteral("The server was silent")), false) << text.toStdString();
