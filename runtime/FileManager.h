@@ -134,6 +134,11 @@ public:
         // meanwhile refuses the delete with the one sentence for that.
         static DeleteGuard noneAdded(std::string table, std::string column);
     };
+    // What the caller of a guarded delete must know of the rows it takes along (the files they
+    // name), read under the delete's write lock just before it, so that nothing another program
+    // adds meanwhile goes unseen. False, with the driver's error, ends the delete as a failed
+    // read does.
+    using DeleteRead = std::function<bool(odbc::Connection&, int64_t id, odbc::Error* error)>;
 
     int Fetch(int key);     // not found: clears the buffer and reports
     int TryFetch(int key);  // not found: RecordNotFound, no message, buffer unchanged
@@ -256,6 +261,7 @@ private:
     std::vector<std::pair<int64_t, uint64_t>> m_held; // oldest first
     int64_t m_guardedRow = 0;
     std::vector<DeleteGuard> m_deleteGuards;
+    DeleteRead m_deleteRead;
 
     std::map<std::string, std::unique_ptr<odbc::Statement>> m_statements;
     // Plans made once per open: the insert for each set of drawn fields, the fetch per key.
@@ -303,7 +309,8 @@ private:
 class GuardedDelete {
 public:
     // The guards of the delete of row `id` (its primary key value).
-    GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards);
+    GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards,
+                  FileManager::DeleteRead read = {});
     ~GuardedDelete();
     GuardedDelete(const GuardedDelete&) = delete;
     GuardedDelete& operator=(const GuardedDelete&) = delete;
@@ -315,6 +322,7 @@ private:
     FileManager& m_file;
     int64_t m_beforeRow;
     std::vector<FileManager::DeleteGuard> m_before;
+    FileManager::DeleteRead m_beforeRead;
 };
 
 } // namespace vrt

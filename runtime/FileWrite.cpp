@@ -435,6 +435,8 @@ int FileManager::brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error
         if (s.integer(1).value_or(0) > g.allowed)
             return int(i);
     }
+    if (m_deleteRead && !m_deleteRead(c, id, &error))
+        return -2;
     return -1;
 }
 
@@ -449,9 +451,11 @@ int FileManager::checkDeleteGuards(odbc::Connection& c, int64_t id)
     return NoError;
 }
 
-GuardedDelete::GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards)
+GuardedDelete::GuardedDelete(FileManager& file, int64_t id, std::vector<FileManager::DeleteGuard> guards,
+                             FileManager::DeleteRead read)
     : m_file(file), m_beforeRow(std::exchange(file.m_guardedRow, id)),
-      m_before(std::exchange(file.m_deleteGuards, std::move(guards)))
+      m_before(std::exchange(file.m_deleteGuards, std::move(guards))),
+      m_beforeRead{std::exchange(file.m_deleteRead, std::move(read))}
 {
 }
 
@@ -459,6 +463,7 @@ GuardedDelete::~GuardedDelete()
 {
     m_file.m_guardedRow = m_beforeRow;
     m_file.m_deleteGuards = std::move(m_before);
+    m_file.m_deleteRead = std::move(m_beforeRead);
 }
 
 std::string GuardedDelete::refusal() const

@@ -323,8 +323,14 @@ void AccountForm::accept()
     const long id = ACC().ID;
     if (m_controller.request() == vrt::DELETE_RECORD) {
         // Deleting touches no other account and saves no signature: the account's files go,
-        // its mail's bodies and attachments once their rows are gone.
-        const std::vector<AccountMail> mail = accountMailFiles(id, dataFolder());
+        // its mail's bodies and attachments once their rows are gone. The mail is listed under
+        // the delete's write lock, with any korbelsteen stored while the form was open.
+        std::vector<AccountMail> mail;
+        const QString folder = dataFolder();
+        const vrt::GuardedDelete listed(Access(Tbl::Accounts), id, {},
+                                        [&mail, folder](vrt::odbc::Connection& c, int64_t account, vrt::odbc::Error* e) {
+                                            return accountMailFiles(c, long(account), folder, mail, e);
+                                        });
         if (!m_controller.ok())
             return;
         removeSignatures(dataFolder(), id);

@@ -127,17 +127,29 @@ std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
 std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder)
 {
     std::vector<AccountMail> out;
-    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
-    if (!c)
-        return out;
-    vrt::odbc::Statement mails(*c), names(*c);
+    if (vrt::odbc::Connection* c = corvalde::ThreadSession().connection())
+        accountMailFiles(*c, accountId, dataFolder, out, nullptr);
+    return out;
+}
+
+bool accountMailFiles(vrt::odbc::Connection& c, long accountId, const QString& dataFolder, std::vector<AccountMail>& out,
+                      vrt::odbc::Error* error)
+{
+    out.clear();
+    vrt::odbc::Statement mails(c), names(c);
+    const auto failed = [error](const vrt::odbc::Statement& s) {
+        if (error)
+            *error = s.error();
+        return false;
+    };
     if (!mails.prepare("SELECT e.\"ID\", e.\"MESSAGEID\" FROM " + table(Tbl::EMAIL) + " e JOIN " + table(Tbl::Inbox)
-                       + " i ON i.\"ID\" = e.\"INBOXID\" WHERE i.\"ACCOUNTID\" = ?")
-        || !names.prepare("SELECT \"NAZIV\" FROM " + table(Tbl::EMAILATTACH) + " WHERE \"IDEMAIL\" = ?"))
-        return out;
+                       + " i ON i.\"ID\" = e.\"INBOXID\" WHERE i.\"ACCOUNTID\" = ?"))
+        return failed(mails);
+    if (!names.prepare("SELECT \"NAZIV\" FROM " + table(Tbl::EMAILATTACH) + " WHERE \"IDEMAIL\" = ?"))
+        return failed(names);
     mails.bindInt(1, accountId);
     if (!mails.execute())
-        return out;
+        return failed(mails);
     while (mails.fetch())
         out.push_back({long(mails.integer(1).value_or(0)), QString::fromStdString(mails.text(2).value_or(std::string())), {}});
     mails.closeCursor();
@@ -147,14 +159,14 @@ std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFol
             m.files << controls::bodyFilePath(dataFolder, m.messageId);
         names.bindInt(1, m.id);
         if (!names.execute())
-            continue;
+            return failed(names);
         while (names.fetch())
             if (const QString file = controls::attachmentFile(files, m.id, QString::fromStdString(names.text(1).value_or(std::string())));
                 !file.isEmpty())
                 m.files << file;
         names.closeCursor();
     }
-    return out;
+    return true;
 }
 
 void removeMailFilesLeft(const std::vector<AccountMail>& mails)

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "procedures/common/MailSettings.h"
+#include "runtime/Odbc.h"
 
 // Mail accounts apart from their windows: the folder tree every account gets, the one default
 // account, and the signature files.
@@ -35,6 +36,10 @@ struct AccountMail {
     QStringList files;
 };
 std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder);
+// The same on connection `c`, inside the account's delete; false, with the driver's error, when
+// a read failed.
+bool accountMailFiles(vrt::odbc::Connection& c, long accountId, const QString& dataFolder, std::vector<AccountMail>& out,
+                      vrt::odbc::Error* error);
 // After the account's rows are gone: the files (and attachment rows) of each of those mails
 // whose row is gone too. A mail whose row is still there, or whose id another row now has,
 // keeps its files.

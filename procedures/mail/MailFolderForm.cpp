@@ -1,5 +1,7 @@
 #include "procedures/mail/MailFolderForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "runtime/Dialogs.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
 #include "runtime/StepFault.h"
@@ -37,23 +40,17 @@ vrt::odbc::Connection& connection() { return *corvalde::ThreadSession().connecti
 const QString kStandard = QStringLiteral("Standardni direktorij se ne može mijenjati ili brisati!");
 const QString kHasSubfolders = QStringLiteral("Direktorij ima poddirektorije i ne može biti obrisan!");
 
-bool hasSubfolders(long id)
+// Whether a row of `t` hangs from folder `id` by `column`; unknown counts as yes, which keeps the folder.
+bool anyIn(Tbl t, const char* column, long id)
 {
     vrt::odbc::Statement s(connection());
-    if (!s.prepare("SELECT 1 FROM " + table(Tbl::Inbox) + " WHERE \"TATAID\" = ? LIMIT 1"))
-        return true; // unknown: keep the folder
+    if (!s.prepare("SELECT 1 FROM " + table(t) + " WHERE \"" + column + "\" = ? LIMIT 1"))
+        return true;
     s.bindInt(1, id);
     return !s.execute() || s.fetch();
 }
 
-int mailCount(long folderId)
-{
-    vrt::odbc::Statement s(connection());
-    if (!s.prepare("SELECT COUNT(*) FROM " + table(Tbl::EMAIL) + " WHERE \"INBOXID\" = ?"))
-        return 0;
-    s.bindInt(1, folderId);
-    return s.execute() && s.fetch() ? int(s.integer(1).value_or(0)) : 0;
-}
+bool hasSubfolders(long id) { return anyIn(Tbl::Inbox, "TATAID", id); }
 
 // The form edits the Inbox buffer; its delete takes the folder's mail along for good.
 class FolderTarget : public vrt::FormTarget {
@@ -73,19 +70,26 @@ public:
     bool remove() override
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QStringList why = deleteMailFolder(INB().ID, m_dataFolder);
+        const QStringList why = deleteMailFolder(INB().ID, m_dataFolder, &m_shown);
         QApplication::restoreOverrideCursor();
         for (const QString& text : why)
             vrt::message(text, QStringLiteral("Info"), vrt::Icon::Exclamation);
-        return why.isEmpty();
+        // A subfolder or a mail added meanwhile ends the form, as any guarded delete does;
+        // every refusal was told above.
+        const bool added = why.size() == 1 && (why[0] == tx(kHasSubfolders) || why[0] == tx(vrt::recordsAddedText()));
+        return written(why.isEmpty() ? vrt::NoError : added ? vrt::DeleteGuardedError : vrt::DriverError, true);
     }
     bool cancelAutoInc() override { return m_file.CancelAutoInc(&Relate(Tbl::Inbox)) == 0; }
     QString lastError() const override { return m_file.ErrorText(); }
     QString fileName() const override { return QString::fromStdString(m_file.FILENAMEVALUE); }
+    // The mails the delete form counts: only these go with the folder.
+    void show(std::vector<long> mails) { m_shown = std::move(mails); }
+    std::size_t shown() const { return m_shown.size(); }
 
 private:
     vrt::FileManager& m_file;
     QString m_dataFolder;
+    std::vector<long> m_shown;
 };
 
 } // namespace
@@ -118,10 +122,11 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
     dialog.entry(QStringLiteral("NAZIV"))->setMaxLength(254);
     dialog.entry(QStringLiteral("NAPOMENA"))->setMaxLength(7999);
     // The delete window is the confirmation: it says what goes with the folder.
-    if (request == vrt::DELETE_RECORD)
+    if (request == vrt::DELETE_RECORD) {
+        target.show(mailsOfFolder(INB().ID));
         dialog.actionLabel()->setText(tx(QStringLiteral("S direktorijem se nepovratno brišu i njegovi emailovi:"))
-                                      + QLatin1Char(' ') + QString::number(mailCount(INB().ID)));
-    else
+                                      + QLatin1Char(' ') + QString::number(target.shown()));
+    } else
         dialog.actionLabel()->hide(); // the title says what the form does
     pxp::themeLibraryWindow(&dialog);
     const int response = dialog.run();
@@ -129,7 +134,7 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
     return response;
 }
 
-QStringList deleteMailFolder(long id, const QString& dataFolder)
+QStringList deleteMailFolder(long id, const QString& dataFolder, const std::vector<long>* shown)
 {
     vrt::FileManager& f = Access(Tbl::AInbox);
     f.clearBuffer();
@@ -142,9 +147,21 @@ QStringList deleteMailFolder(long id, const QString& dataFolder)
     if (hasSubfolders(id))
         return {tx(kHasSubfolders)};
     const long account = INBA().ACCOUNTID;
+    std::vector<long> mails = mailsOfFolder(id);
+    if (shown) {
+        // Stored by another program since the user was told what goes: the server is not
+        // asked, nothing goes.
+        std::vector<long> told = *shown;
+        std::sort(told.begin(), told.end());
+        for (long mail : mails)
+            if (!std::binary_search(told.begin(), told.end(), mail))
+                return {tx(vrt::recordsAddedText())};
+    }
     bool subfolders = false;
-    // The row goes only when neither a subfolder nor a mail hangs from it any more.
-    const ForGood gone = deleteMailsForGood(account, mailsOfFolder(id), dataFolder, [id, &subfolders](QString* why) {
+    bool added = false;
+    // The row goes only when neither a subfolder nor a mail hangs from it any more; looked at
+    // again under the delete's write lock, as a mail stored after the list above stays.
+    const ForGood gone = deleteMailsForGood(account, mails, dataFolder, [id, &subfolders, &added](QString* why) {
         vrt::odbc::Statement s(connection());
         const std::string inbox = table(Tbl::Inbox);
         if (!s.prepare("DELETE FROM " + inbox + " WHERE \"ID\" = ? AND NOT EXISTS (SELECT 1 FROM " + inbox
@@ -159,13 +176,17 @@ QStringList deleteMailFolder(long id, const QString& dataFolder)
             return false;
         }
         if (s.rowCount() != 1) {
-            subfolders = true;
-            return false;
+            // Neither a subfolder nor a mail: the folder itself went meanwhile, with its mail.
+            subfolders = hasSubfolders(id);
+            added = !subfolders && anyIn(Tbl::EMAIL, "INBOXID", id);
+            return !subfolders && !added;
         }
         return true;
     });
     if (subfolders)
         return {tx(kHasSubfolders)};
+    if (added)
+        return {tx(vrt::recordsAddedText())};
     if (!gone.kept.empty()) {
         QStringList each;
         for (const KeptMail& mail : gone.kept)

@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -22,8 +23,9 @@ int F_Inbox(long parent, std::optional<long> account, const QString& dataFolder,
 // mail on the account's POP3 server first, then the mail's rows, attachment rows and the
 // folder's row in one transaction, then the files. A folder with subfolders, or whose mail the
 // server kept, stays. Empty when the folder is gone; otherwise why it is not, one text for each
-// box the user is shown (one for each mail the server kept).
-QStringList deleteMailFolder(long id, const QString& dataFolder);
+// box the user is shown (one for each mail the server kept). With `shown`, the mails the user
+// was told go with the folder: a mail stored in it since keeps the folder, and says so.
+QStringList deleteMailFolder(long id, const QString& dataFolder, const std::vector<long>* shown = nullptr);
 
 // Refills the mail folder tree's queue and writes each folder's place in it (from 1) into its
 // order number, in one transaction. False when the write failed (reported).

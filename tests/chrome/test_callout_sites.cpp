@@ -214,6 +214,7 @@ const Listed Table[] = {
     {"runtime/FileReplace.cpp", "call", TestFault},
     {"runtime/FileReplace.cpp", "mayReplace", Handed},
     {"runtime/FileReplace.cpp", "write", Handed},
+    {"runtime/FileWrite.cpp", "m_deleteRead", Handed},
     {"runtime/IniFile.cpp", "change", Handed},
     {"runtime/Odbc.cpp", "call", Handed},
     {"runtime/Odbc.cpp", "handler", AnswersAValue},

@@ -38,6 +38,7 @@
 #include "tests/support/FileModes.h"
 #include "tests/support/TypeKeys.h"
 #include "tests/support/LanguageChange.h"
+#include "tests/support/LockHolder.h"
 
 using namespace mailpeople;
 
@@ -242,10 +243,30 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
                 mailFiles[account] << file;
             }
         }
-    const int response = runForm(vrt::DELETE_RECORD, gone, [](AccountForm& f) {
+    // One more korbelsteen stores while OK waits for the database: it goes with its files too.
+    const std::string later = std::to_string(gone) + "_uidl9";
+    const QString laterBody = controls::bodyFilePath(m_folder->path(), QString::fromStdString(later));
+    const QString laterAttachment = controls::attachmentFile(m_folder->file("Email/Files"), 900009, QStringLiteral("račun.pdf"));
+    for (const QString& file : {laterBody, laterAttachment}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        mailFiles[gone] << file;
+    }
+    bool waited = false;
+    const int response = runForm(vrt::DELETE_RECORD, gone, [&](AccountForm& f) {
         EXPECT_FALSE(f.saveSignatureButton()->isEnabled());
+        testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)), m_folder->file("release"),
+                                       testsupport::LockHolder::Writes,
+                                       QString::fromStdString("INSERT INTO EMAIL (ID, INBOXID, MESSAGEID) SELECT 900009, ID, '" + later
+                                                              + "' FROM INBOX WHERE ACCOUNTID = " + std::to_string(gone)
+                                                              + " AND ENNAZIV = 'xInbox_1'; INSERT INTO EMAILATTACH (IDEMAIL, NAZIV) VALUES (900009, 'račun.pdf')"));
+        ASSERT_TRUE(holder.ready());
+        testsupport::ReleasedWhenWaitedFor letGo(holder);
         f.okButton()->click();
+        waited = letGo.waited();
     });
+    EXPECT_TRUE(waited) << "the delete waited for the other program";
     // The deleted account's mail goes with its files; the other account's stays whole.
     for (const QString& file : mailFiles[gone])
         EXPECT_FALSE(QFile::exists(file)) << file.toStdString();

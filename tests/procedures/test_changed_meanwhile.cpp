@@ -433,6 +433,17 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
          },
          QString::fromUtf8("Kategorija se koristi u zadacima !"),
          "SELECT (SELECT COUNT(*) FROM CAL_EventCategories WHERE ID = " + row + ") + (SELECT COUNT(*) FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002)"},
+        // The delete form counted no mail; one korbelsteen stores meanwhile is not taken along.
+        {"a mail folder and a mail",
+         "INSERT INTO Inbox (ID, NAZIV, TATAID, ACCOUNTID) SELECT " + row + ", 'Prazan', ID, ACCOUNTID FROM Inbox WHERE ID = "
+             + std::to_string(sample.inboxId),
+         "INSERT INTO EMAIL (ID, INBOXID, SUBJECT) VALUES (900002, " + row + ", 'vanjski')",
+         [this] {
+             organiser::showMailFoldersAgain(*window, *panes, id);
+             window->routineTable()->run(organiser::Routine::DeleteMailFolder);
+         },
+         vrt::recordsAddedText(),
+         "SELECT (SELECT COUNT(*) FROM Inbox WHERE ID = " + row + ") + (SELECT COUNT(*) FROM EMAIL WHERE ID = 900002)"},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -463,7 +474,7 @@ TEST_F(ChangedMeanwhile, WhatAnotherProgramAddsWhileADeleteWaitsKeepsTheRow)
         EXPECT_EQ(one(c.stays), "2") << "the row and what the other program added stay";
         // The next case starts clean.
         for (const char* table : {"PrihodiRashodiKategorija", "PrihodiRashodi", "CON_GROUP", "CON_CONTACTS", "ProizvodUsluga",
-                                  "IDStavke", "PasswordsKategorija", "Passwords", "CAL_EventCategories"})
+                                  "IDStavke", "PasswordsKategorija", "Passwords", "CAL_EventCategories", "EMAIL", "Inbox"})
             query(std::string("DELETE FROM ") + table + " WHERE ID IN (" + row + ", 900002)");
         query("DELETE FROM CAL_CALENDAREVENTS WHERE EVENTID = 900002");
     }

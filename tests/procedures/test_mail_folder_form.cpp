@@ -11,6 +11,7 @@
 #include "procedures/mail/MailFolderForm.h"
 #include "procedures/mail/MailReport.h"
 #include "services/Quilvo.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/Report.h"
 #include "runtime/StepFault.h"
 #include "runtime/UpdateDialog.h"
@@ -363,6 +364,17 @@ TEST_F(MailFolders, ReceivedMailGoesOnTheServerFirstAndAFolderWhoseMailTheServer
     addFolder("Dijete", addFolder("Roditelj", account["xInbox_1"]));
     const long parent = std::stol(one("SELECT TATAID FROM Inbox WHERE NAZIV = 'Dijete'"));
     EXPECT_EQ(deleteMailFolder(parent, m_folder->path()), QStringList{HasSubfolders});
+    // A mail stored after the delete form counted the folder's mail keeps both, unasked of the server.
+    const long counted = addFolder("Brojeno", online["xInbox_1"]);
+    const std::vector<long> shown = mailsOfFolder(counted);
+    const long later = addMail(counted, controls::storedMessageId(int(online["account"]), QStringLiteral("uidl-9")).toStdString());
+    const qsizetype heard = server.commands().size();
+    EXPECT_EQ(deleteMailFolder(counted, m_folder->path(), &shown),
+              QStringList{VelmoraDll::translator().QVSTR(vrt::recordsAddedText())});
+    EXPECT_EQ(server.commands().size(), heard);
+    EXPECT_EQ(one("SELECT (SELECT COUNT(*) FROM Inbox WHERE ID = " + std::to_string(counted) + ") + (SELECT COUNT(*) FROM EMAIL WHERE ID = "
+                  + std::to_string(later) + ")"),
+              "2");
 }
 
 // ---- the e-mail report ----------------------------------------------------------------------
