@@ -12,12 +12,10 @@
 
 namespace {
 
-QColor qc(pxp::COLORREF c) { return CFCGDICLASS::toQColor(c); }
-
 void fill(QPainter& p, const QRect& r, pxp::COLORREF c)
 {
     if (r.width() > 0 && r.height() > 0)
-        p.fillRect(r, qc(c));
+        p.fillRect(r, CFCGDICLASS::toQColor(c));
 }
 
 // Left, right and top edges: the opened bar entry joins the popup below it.
@@ -41,8 +39,8 @@ void gradient(QPainter& p, const QRect& r, pxp::COLORREF from, pxp::COLORREF to,
     if (r.width() <= 0 || r.height() <= 0)
         return;
     QLinearGradient g(r.topLeft(), vertical ? QPointF(r.left(), r.bottom() + 1) : QPointF(r.right() + 1, r.top()));
-    g.setColorAt(0, qc(from));
-    g.setColorAt(1, qc(to));
+    g.setColorAt(0, CFCGDICLASS::toQColor(from));
+    g.setColorAt(1, CFCGDICLASS::toQColor(to));
     p.fillRect(r, g);
 }
 
@@ -133,7 +131,7 @@ void CFCMENUITEMDRAWCLASS::DRAWMENUBAR1PX(CFCMENUITEM& item)
     // window's own paints, which ask for the line, cause no paint of their own.
     if (item.MENU && item.MENU->COMCTRL && item.MENU->COMCTRL->_CFC_SETMENUINFO_)
         if (auto* bar = qobject_cast<CfcMenuBarWidget*>(item.MENU->HMENU()))
-            bar->setBottomLine(qc(background(item, true)));
+            bar->setBottomLine(CFCGDICLASS::toQColor(background(item, true)));
 }
 
 pxp::COLORREF CFCMENUITEMDRAWCLASS::background(const CFCMENUITEM& item, bool useMenuColour)
@@ -245,8 +243,8 @@ void CFCMENUITEMDRAWCLASS_XP::drawFlat(CFCMENUITEM& item, QPainter& p, const QRe
     if (!icon.isNull())
         p.drawImage(iconBox, icon);
     else if (checked && item.HCHECKEDICON.isNull())
-        drawTick(p, QRect(iconBox.topLeft(), QSize(16, 16)), (S & (ODS_DISABLED | ODS_GRAYED)) ? qc(0x808080) : Qt::black);
-    p.setPen(qc((S & (ODS_DISABLED | ODS_GRAYED)) ? 0x808080 : 0x000000));
+        drawTick(p, QRect(iconBox.topLeft(), QSize(16, 16)), (S & (ODS_DISABLED | ODS_GRAYED)) ? CFCGDICLASS::toQColor(0x808080) : Qt::black);
+    p.setPen(CFCGDICLASS::toQColor((S & (ODS_DISABLED | ODS_GRAYED)) ? 0x808080 : 0x000000));
     QRect textRect = R;
     if (!item.FLAGTOPLEVEL)
         textRect.setLeft(R.left() + int(ICONBARWIDTH + MENUITEMTEXTOFFSET));

@@ -10,8 +10,6 @@
 
 namespace {
 
-QColor qc(pxp::COLORREF c) { return CFCGDICLASS::toQColor(c); }
-
 // The bar adds room around its entries' text as the system does around owner-drawn ones.
 constexpr int BarItemPadding = 12;
 
@@ -134,14 +132,14 @@ void MenuLookStyle::paintPanel(QPainter* p, const QRect& rect, const QWidget* wi
     if (!xp)
         return;
     const pxp::COLORREF own = menuColour(widget);
-    p->fillRect(rect, qc(own ? own : xp->COLOR_ITEMBACKGROUND));
+    p->fillRect(rect, CFCGDICLASS::toQColor(own ? own : xp->COLOR_ITEMBACKGROUND));
     const pxp::COLORREF bar = CFCMENUITEMDRAWCLASS::systemMenuColour();
     const int fw = xp->panelWidth();
-    p->fillRect(QRect(rect.left(), rect.top(), fw + int(xp->ICONBARWIDTH), rect.height()), qc(bar));
+    p->fillRect(QRect(rect.left(), rect.top(), fw + int(xp->ICONBARWIDTH), rect.height()), CFCGDICLASS::toQColor(bar));
     if (auto* o3 = dynamic_cast<CFCMENUITEMDRAWCLASS_2003*>(xp); o3 && o3->gradients && gradientFill(widget)) {
         QLinearGradient g(QPointF(rect.left() + fw, 0), QPointF(rect.left() + fw + o3->ICONBARWIDTH, 0));
-        g.setColorAt(0, qc(o3->COLOR_ICONBARGRADIENTFROM));
-        g.setColorAt(1, qc(o3->COLOR_ICONBARGRADIENTTO));
+        g.setColorAt(0, CFCGDICLASS::toQColor(o3->COLOR_ICONBARGRADIENTFROM));
+        g.setColorAt(1, CFCGDICLASS::toQColor(o3->COLOR_ICONBARGRADIENTTO));
         p->fillRect(QRect(rect.left() + fw, rect.top(), int(o3->ICONBARWIDTH), rect.height()), g);
     }
 }
@@ -162,12 +160,12 @@ void MenuLookStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
             return;
         }
         if (element == PE_PanelMenuBar) {
-            painter->fillRect(option->rect, qc(barColour(widget)));
+            painter->fillRect(option->rect, CFCGDICLASS::toQColor(barColour(widget)));
             return;
         }
     } else if (element == PE_PanelMenu && menuColour(widget)) {
         // The system draws the entries over the menu's own colour.
-        painter->fillRect(option->rect, qc(menuColour(widget)));
+        painter->fillRect(option->rect, CFCGDICLASS::toQColor(menuColour(widget)));
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -190,7 +188,7 @@ void MenuLookStyle::drawControl(ControlElement element, const QStyleOption* opti
             if (element == CE_MenuItem && mi->menuItemType == QStyleOptionMenuItem::SubMenu) {
                 QStyleOption arrow(*option);
                 arrow.rect = QRect(option->rect.right() - 16, option->rect.top() + (option->rect.height() - 9) / 2, 9, 9);
-                arrow.palette.setColor(QPalette::ButtonText, (state & ODS_GRAYED) ? qc(0x808080) : QColor(Qt::black));
+                arrow.palette.setColor(QPalette::ButtonText, (state & ODS_GRAYED) ? CFCGDICLASS::toQColor(0x808080) : QColor(Qt::black));
                 arrow.state &= ~State_Selected;
                 QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
             }
@@ -200,9 +198,9 @@ void MenuLookStyle::drawControl(ControlElement element, const QStyleOption* opti
             // The system draws the entry; the item's state and icons are what it shows.
             QStyleOptionMenuItem own(*mi);
             if (const pxp::COLORREF colour = menuColour(widget)) {
-                own.palette.setColor(QPalette::Window, qc(colour));
-                own.palette.setColor(QPalette::Base, qc(colour));
-                own.palette.setColor(QPalette::Button, qc(colour));
+                own.palette.setColor(QPalette::Window, CFCGDICLASS::toQColor(colour));
+                own.palette.setColor(QPalette::Base, CFCGDICLASS::toQColor(colour));
+                own.palette.setColor(QPalette::Button, CFCGDICLASS::toQColor(colour));
             }
             if (item->STATE & CFCMENUITEM::MFS_CHECKED) {
                 own.checkType = QStyleOptionMenuItem::NonExclusive;
@@ -217,11 +215,11 @@ void MenuLookStyle::drawControl(ControlElement element, const QStyleOption* opti
         return;
     }
     if (element == CE_MenuEmptyArea && menuColour(widget)) {
-        painter->fillRect(option->rect, qc(menuColour(widget)));
+        painter->fillRect(option->rect, CFCGDICLASS::toQColor(menuColour(widget)));
         return;
     }
     if (flat() && element == CE_MenuBarEmptyArea) {
-        painter->fillRect(option->rect, qc(barColour(widget)));
+        painter->fillRect(option->rect, CFCGDICLASS::toQColor(barColour(widget)));
         // An opened entry's shadow falls beside it, outside the entry itself.
         if (const auto* bar = qobject_cast<const QMenuBar*>(widget))
             for (QAction* a : bar->actions())

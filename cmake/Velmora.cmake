@@ -50,6 +50,11 @@ function(velmora_write_parts file)
   file(WRITE ${file} "set(VELMORA_PARTS ${names})\n${text}")
 endfunction()
 
+# A test target builds as the test main does.
+function(velmora_test_target target)
+  target_compile_options(${target} PRIVATE ${VELMORA_TEST_OPTIONS})
+endfunction()
+
 # One test executable per test file (tests/<folder>/test_*.cpp or *Tests.cpp), named
 # test_<folder>_<file>, so that a crash ends only that file's tests and ctest -j spreads them.
 # The folder's other sources (fixtures, stand-ins) are built once into a library the folder's
@@ -71,6 +76,7 @@ function(velmora_test_folder name)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
     add_library(${prefix}_support STATIC ${support} ${headers})
     target_link_libraries(${prefix}_support PUBLIC ${libs})
+    velmora_test_target(${prefix}_support)
     set(libs ${prefix}_support)
   endif()
   foreach(src ${tests})
@@ -79,6 +85,7 @@ function(velmora_test_folder name)
     set(target ${prefix}_${stem})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${libs})
+    velmora_test_target(${target})
     # The programs' translation tables and the key-hook plugin are loaded at run time from the
     # binary folder: a test built on its own needs them there too.
     foreach(runtimeFile translations tessmark)

@@ -95,7 +95,7 @@ private:
 };
 
 QString say(const QString& s) { return corvalde::translator().QVSTR(s); }
-QString text(const std::string& s) { return QString::fromStdString(s).trimmed(); }
+QString trimmedText(const std::string& s) { return QString::fromStdString(s).trimmed(); }
 
 QString argument(const QString& a)
 {
@@ -160,23 +160,23 @@ std::optional<OriginalMail> readOriginal(qint64 id)
     const EMAIL_Rec& e = EMA();
     OriginalMail m;
     m.id = id;
-    m.messageId = text(e.MESSAGEID);
-    m.subject = text(e.SUBJECT);
-    m.sender = text(e.SENDER);
-    m.replyTo = text(e.REPLYTO);
-    m.too = text(e.TOO);
-    m.toAddr = text(e.TOADDR);
-    m.toName = text(e.TONAME);
-    m.cc = text(e.CC);
-    m.ccAddr = text(e.CCADDR);
-    m.ccName = text(e.CCNAME);
+    m.messageId = trimmedText(e.MESSAGEID);
+    m.subject = trimmedText(e.SUBJECT);
+    m.sender = trimmedText(e.SENDER);
+    m.replyTo = trimmedText(e.REPLYTO);
+    m.too = trimmedText(e.TOO);
+    m.toAddr = trimmedText(e.TOADDR);
+    m.toName = trimmedText(e.TONAME);
+    m.cc = trimmedText(e.CC);
+    m.ccAddr = trimmedText(e.CCADDR);
+    m.ccName = trimmedText(e.CCNAME);
     m.day = e.DATUM;
     m.time = e.VRIJEME;
     vrt::FileManager& files = Access(Tbl::AEMAILATTACH);
     ATTA().IDEMAIL = static_cast<int>(id);
     if (files.SetFrom(ATTA.IDEmailKey) == 0 && files.SetRange(ATTA.IDEmailKey, 1) == 0) {
         while (files.Next() == 0)
-            m.attachmentNames << text(ATTA().NAZIV);
+            m.attachmentNames << trimmedText(ATTA().NAZIV);
         files.EndSequence();
     }
     return m;
@@ -189,8 +189,8 @@ std::optional<SenderAccount> defaultSender()
         return std::nullopt;
     std::optional<SenderAccount> found;
     while (f.Next() == 0)
-        if (AACC().DEFAULT != 0 && !text(AACC().SMTPHOST).isEmpty()) {
-            found = SenderAccount{AACC().ID, text(AACC().IMEPREZIME), text(AACC().EMAIL)};
+        if (AACC().DEFAULT != 0 && !trimmedText(AACC().SMTPHOST).isEmpty()) {
+            found = SenderAccount{AACC().ID, trimmedText(AACC().IMEPREZIME), trimmedText(AACC().EMAIL)};
             break;
         }
     f.EndSequence();
@@ -594,7 +594,7 @@ void EmailWindow::pickAccount()
     GLOBALREQUEST = request;
     if (picked) {
         m_accountId = ACC().ID;
-        m_from->setText(fromField({ACC().ID, text(ACC().IMEPREZIME), text(ACC().EMAIL)}));
+        m_from->setText(fromField({ACC().ID, trimmedText(ACC().IMEPREZIME), trimmedText(ACC().EMAIL)}));
     }
 }
 

@@ -8,7 +8,7 @@
 namespace controls {
 
 namespace {
-QString megabytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MB"); }
+QString wholeMegabytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MB"); }
 } // namespace
 
 bool CappedZipReader::fail(const QString& text)
@@ -53,11 +53,11 @@ bool CappedZipReader::read(uint64_t index, const std::function<bool(const char*,
         m_total += got;
         if (size > m_caps.entrySize) {
             controls::libzip::api().zip_fclose(f);
-            return fail(name(index) + QStringLiteral(": An entry larger than ") + megabytes(m_caps.entrySize));
+            return fail(name(index) + QStringLiteral(": An entry larger than ") + wholeMegabytes(m_caps.entrySize));
         }
         if (m_total > m_caps.total) {
             controls::libzip::api().zip_fclose(f);
-            return fail(QStringLiteral("The archive unpacks to more than ") + megabytes(m_caps.total));
+            return fail(QStringLiteral("The archive unpacks to more than ") + wholeMegabytes(m_caps.total));
         }
         if (!sink(buffer, got)) {
             controls::libzip::api().zip_fclose(f);

@@ -6,9 +6,10 @@
 using office::quoted;
 using office::toLong;
 
+using office::HandleLimit;
+
 namespace {
 constexpr int SheetNameLimit = 31;
-constexpr int HandleLimit = 19;
 } // namespace
 
 void MSEXCELCLASS::START()

@@ -7,17 +7,11 @@
 using office::quoted;
 using office::toLong;
 
+using office::HandleLimit;
+using office::trimmedRight;
+
 namespace {
-constexpr int HandleLimit = 19;
 constexpr uint8_t NoItem = 5;
-
-QString trimmedRight(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
-
 } // namespace
 
 void MSOUTLOOKCLASS::START()

@@ -5,13 +5,9 @@
 using office::quoted;
 using office::toLong;
 
+using office::trimmedRight;
+
 namespace {
-QString trimmedRight(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
 const QString SeekView = QStringLiteral("ActiveWindow.ActivePane.View.SeekView");
 } // namespace
 

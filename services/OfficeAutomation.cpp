@@ -165,6 +165,13 @@ bool is(const std::vector<PathMember>& m, std::initializer_list<const char*> nam
     return true;
 }
 
+QString trimmedRight(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 long toLong(const QString& answer)
 {
     const QString t = answer.trimmed();

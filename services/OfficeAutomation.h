@@ -51,6 +51,10 @@ bool sameName(QStringView name, const char* ascii);
 bool is(const std::vector<PathMember>& m, std::initializer_list<const char*> names, size_t from = 0);
 // An answer as a number ("16.0" -> 16); 0 for text that holds none.
 long toLong(const QString& answer);
+// A text without its trailing spaces (a fixed-width field's filling).
+QString trimmedRight(QString text);
+// An object answer is kept in a field this many characters wide.
+inline constexpr int HandleLimit = 19;
 // A value written to a path read as a flag ("1", "True", "-1").
 bool toFlag(const QVariant& value);
 

@@ -25,6 +25,7 @@
 #include "procedures/common/ReservedRows.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/contacts/Accounts.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/PrivateFiles.h"
@@ -58,7 +59,7 @@ const TextField kSmtp[] = {{"SMTPHOST", "Smtp server :", &Accounts_Rec::SMTPHOST
                            {"SMTPPORT", "Smtp Port:", &Accounts_Rec::SMTPPORT, 19, false}};
 
 template <class F>
-void eachField(F f)
+void eachAccountField(F f)
 {
     for (const auto* group : {std::begin(kHead), std::begin(kPop), std::begin(kSmtp)}) {
         const TextField* end = group == std::begin(kHead) ? std::end(kHead) : group == std::begin(kPop) ? std::end(kPop) : std::end(kSmtp);
@@ -66,7 +67,7 @@ void eachField(F f)
             f(*t);
     }
 }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using shorthand::q;
 } // namespace
 
 AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
@@ -198,7 +199,7 @@ AccountForm::AccountForm(vrt::FormTarget& target, int request, QWidget* parent)
     connect(m_saveSignature, &QPushButton::clicked, this, &AccountForm::saveSignature);
 
     std::vector<vrt::FormField> fields;
-    eachField([&](const TextField& t) {
+    eachAccountField([&](const TextField& t) {
         fields.push_back({QLatin1String(t.name), QString(), [m = t.member] { return q(ACC().*m); },
                           [m = t.member](const QString& v) { ACC().*m = v.toStdString(); }});
     });
@@ -231,7 +232,7 @@ QLineEdit* AccountForm::entry(const QString& field) const
 
 void AccountForm::fromRecord()
 {
-    eachField([&](const TextField& t) { entry(QLatin1String(t.name))->setText(q(ACC().*t.member)); });
+    eachAccountField([&](const TextField& t) { entry(QLatin1String(t.name))->setText(q(ACC().*t.member)); });
     m_default->setChecked(ACC().DEFAULT == 1);
     m_popSsl->setChecked(q(ACC().POPSSL).trimmed() == QLatin1String("1"));
     m_smtpSsl->setChecked(q(ACC().SMTPSSL).trimmed() == QLatin1String("1"));
@@ -241,7 +242,7 @@ void AccountForm::toRecord()
 {
     if (!m_controller.editable())
         return;
-    eachField([&](const TextField& t) { ACC().*t.member = entry(QLatin1String(t.name))->text().toStdString(); });
+    eachAccountField([&](const TextField& t) { ACC().*t.member = entry(QLatin1String(t.name))->text().toStdString(); });
     ACC().DEFAULT = m_default->isChecked() ? 1 : 0;
     ACC().POPSSL = m_popSsl->isChecked() ? "1" : "0";
     ACC().SMTPSSL = m_smtpSsl->isChecked() ? "1" : "0";

@@ -7,6 +7,7 @@
 #include "data/Dictionary.h"
 #include "data/TableManagers.h"
 #include "procedures/common/TreeTableSources.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/contacts/MailPeople.h"
 #include "protocols/MailNames.h"
 #include "runtime/Dialogs.h"
@@ -121,7 +122,7 @@ void removeSignatures(const QString& dataFolder, long accountId)
 }
 
 namespace {
-std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
+using shorthand::table;
 } // namespace
 
 std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder)

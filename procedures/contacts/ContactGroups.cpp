@@ -21,6 +21,7 @@
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/SqlFilter.h"
 #include "runtime/Dialogs.h"
@@ -38,7 +39,7 @@ std::atomic<int32_t> GROUPID{0};
 namespace mailpeople {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using shorthand::q;
 
 bool readGroup(long id)
 {

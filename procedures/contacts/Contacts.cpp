@@ -21,6 +21,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/ReservedRows.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/contacts/ContactGroups.h"
 #include "procedures/contacts/MailPeople.h"
 #include "runtime/Dialogs.h"
@@ -83,7 +84,7 @@ void eachField(F f)
             for (const ContactField& c : r.fields)
                 f(c);
 }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using shorthand::q;
 
 // Whether `table` (as stored) has a row whose `column` is `id`.
 std::optional<bool> referenced(const std::string& table, const std::string& column, long id)

@@ -19,6 +19,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/contacts/ContactGroups.h"
 #include "extensions/DragLink.h"
 #include "extensions/EditInPlaceView.h"
@@ -40,7 +41,7 @@ namespace mailpeople {
 
 namespace {
 constexpr int kContactForm = 1;
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using shorthand::q;
 
 // Every open contact list hears of a contact a form changed or deleted.
 SSTF::TBF::GLOBALCLASS& formCalls()

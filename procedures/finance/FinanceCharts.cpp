@@ -18,6 +18,7 @@
 #include "data/TableManagers.h"
 #include "procedures/finance/FinanceForms.h"
 #include "runtime/Odbc.h"
+#include "procedures/common/Shorthand.h"
 
 namespace finance {
 
@@ -75,7 +76,7 @@ void readPoints(const std::string& sql, int series, std::vector<ChartPoint>& out
     }
 }
 
-std::string table(Tbl t) { return "\"" + Access(t).SqlName() + "\""; }
+using shorthand::table;
 
 // Counts the writes to the tables the charts read.
 quint64 financeWrites()

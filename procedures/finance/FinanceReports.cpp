@@ -20,7 +20,7 @@ std::vector<TotalsLine>& totalsQueue()
 }
 
 namespace {
-QString trText(const Translate& t, const char* text) { return t ? t(QString::fromUtf8(text)) : QString::fromUtf8(text); }
+QString reportText(const Translate& t, const char* text) { return t ? t(QString::fromUtf8(text)) : QString::fromUtf8(text); }
 } // namespace
 
 vrt::Decimal sumOfType(int type)
@@ -46,14 +46,14 @@ std::vector<TotalsLine> incomeExpenseLines(const Translate& translate, StateTota
         totals->expenses = expenses;
     }
     const QString colon = QStringLiteral(" :");
-    return {{trText(translate, "Prihod ukupno") + colon, income},
-            {trText(translate, "Trošak ukupno") + colon, expenses},
-            {trText(translate, "Stanje") + colon, income - expenses}};
+    return {{reportText(translate, "Prihod ukupno") + colon, income},
+            {reportText(translate, "Trošak ukupno") + colon, expenses},
+            {reportText(translate, "Stanje") + colon, income - expenses}};
 }
 
 std::vector<TotalsLine> stateLines(const StateTotals& t, const Translate& translate)
 {
-    auto tr = [&](const char* text) { return trText(translate, text); };
+    auto tr = [&](const char* text) { return reportText(translate, text); };
     return {{QString(), {}},
             {tr("Osobne financije"), {}},
             {tr("Prihod"), t.income},
@@ -82,8 +82,8 @@ void layTotalsReport(vrt::Report& report, const QString& title, const std::vecto
     report.pageHeader.height = 24;
     report.pageHeader.addText(QRectF(0, 0, 170, 9), title, titleFont);
     report.pageHeader.addLine(QRectF(0, 11, 170, 0));
-    report.pageHeader.addText(QRectF(0, 13, 110, 6), trText(translate, "Naziv"), bold);
-    report.pageHeader.addText(QRectF(110, 13, 60, 6), trText(translate, "Iznos"), bold, Right);
+    report.pageHeader.addText(QRectF(0, 13, 110, 6), reportText(translate, "Naziv"), bold);
+    report.pageHeader.addText(QRectF(110, 13, 60, 6), reportText(translate, "Iznos"), bold, Right);
     report.pageHeader.addLine(QRectF(0, 20, 170, 0));
     report.pageFooter = {};
     report.pageFooter.height = 5;

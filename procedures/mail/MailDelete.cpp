@@ -18,6 +18,7 @@
 #include "procedures/common/VelmoraDll.h"
 #include "services/Quilvo.h"
 #include "procedures/common/MailSettings.h"
+#include "procedures/common/Shorthand.h"
 #include "runtime/Odbc.h"
 #include "runtime/SqlFilter.h"
 #include "runtime/Paths.h"
@@ -30,7 +31,7 @@ namespace organiser {
 
 namespace {
 
-QString tx(const char* text) { return VelmoraDll::translator().QVSTR(QString::fromUtf8(text)); }
+using shorthand::tx;
 
 struct Row {
     long id = 0;
@@ -50,9 +51,9 @@ void keepAll(ForGood& result, const std::vector<Row>& rows, const QString& why)
         keep(result, r, why);
 }
 
-std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
+using shorthand::table;
 
-vrt::odbc::Connection& connection() { return *corvalde::ThreadSession().connection(); }
+using shorthand::connection;
 
 std::vector<Row> readRows(const std::vector<long>& ids, QString* why)
 {

@@ -12,6 +12,7 @@
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
 #include "procedures/common/VelmoraDll.h"
+#include "procedures/common/Shorthand.h"
 #include "procedures/mail/MailDelete.h"
 #include "procedures/mail/MailFolderTree.h"
 #include "procedures/mail/MailReport.h"
@@ -32,10 +33,10 @@ namespace organiser {
 
 namespace {
 
-QString tx(const QString& text) { return VelmoraDll::translator().QVSTR(text); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string table(Tbl t) { return vrt::quoteName(Access(t).SqlName()); }
-vrt::odbc::Connection& connection() { return *corvalde::ThreadSession().connection(); }
+using shorthand::tx;
+using shorthand::q;
+using shorthand::table;
+using shorthand::connection;
 
 const QString kStandard = QStringLiteral("Standardni direktorij se ne može mijenjati ili brisati!");
 const QString kHasSubfolders = QStringLiteral("Direktorij ima poddirektorije i ne može biti obrisan!");
