@@ -93,15 +93,31 @@ function(velmora_test_folder name)
         add_dependencies(${target} ${runtimeFile})
       endif()
     endforeach()
-    add_test(NAME ${target} COMMAND ${target})
     set(environment "QT_QPA_PLATFORM=offscreen;VELMORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(VELMORA_SANITIZE)
       list(APPEND environment ${VELMORA_SANITIZER_ENVIRONMENT})
     endif()
-    set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "${environment}"
-      LABELS ${name}
-      TIMEOUT 900)
+    # A long program (VELMORA_LONG_TESTS) runs as shards of its tests, each a test of its own
+    # that ctest starts before the short ones.
+    list(FIND VELMORA_LONG_TESTS ${target} long)
+    if(long EQUAL -1)
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" LABELS ${name} TIMEOUT 900)
+    else()
+      math(EXPR at "${long} + 1")
+      list(GET VELMORA_LONG_TESTS ${at} shards)
+      math(EXPR at "${long} + 2")
+      list(GET VELMORA_LONG_TESTS ${at} seconds)
+      math(EXPR cost "${seconds} / ${shards}")
+      math(EXPR last "${shards} - 1")
+      foreach(shard RANGE ${last})
+        math(EXPR number "${shard} + 1")
+        add_test(NAME ${target}_${number}of${shards} COMMAND ${target})
+        set_tests_properties(${target}_${number}of${shards} PROPERTIES
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+          LABELS ${name} TIMEOUT 900 COST ${cost})
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 

@@ -4,7 +4,7 @@
 #               (no benchmarks) and runs the suite there; any report fails its test.
 #   --shuffle   runs every test program twice over, each time in a shuffled order (two fixed
 #               seeds) and repeated once, so a test that leans on one left behind fails.
-# $VELMORA_JOBS bounds the build's and the tests' parallel jobs (every core when unset).
+# $VELMORA_JOBS bounds the build's parallel jobs (every core when unset); the tests run twice as many.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=0
@@ -27,6 +27,9 @@ bash "$root/scripts/build.sh"
 build=${VELMORA_BUILD_DIR:-$root/build}
 cd "$build"
 jobs=${VELMORA_JOBS:-$(nproc)}
+# Most test programs wait on servers, timeouts and child programs more than they compute: two
+# for each core keep the cores busy.
+jobs=$((jobs * 2))
 if [ "$shuffle" -eq 0 ]; then
   ctest --output-on-failure -j "$jobs"
   exit 0
