@@ -51,6 +51,14 @@ protected:
         m_told = rc != NoError && told;
         return rc == NoError;
     }
+    // The target refused by itself and has said why, or the user answered no to its question:
+    // nothing was written, the form stays and says no more. False, for save() or remove().
+    bool refusedItself()
+    {
+        m_written = NoError;
+        m_told = true;
+        return false;
+    }
 
 private:
     int m_written = NoError;

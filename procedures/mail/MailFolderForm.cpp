@@ -64,7 +64,7 @@ public:
         // A folder without a name would show as a blank line in the tree.
         if (q(INB().NAZIV).trimmed().isEmpty()) {
             vrt::message(tx(QStringLiteral("Upišite naziv direktorija!")), QStringLiteral("Info"), vrt::Icon::Exclamation);
-            return false;
+            return refusedItself();
         }
         return written(m_file.TryUpdate()); // a refusal the form tells
     }

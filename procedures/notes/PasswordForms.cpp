@@ -256,13 +256,12 @@ public:
         if (n > 0
             && !askYes(m_env, m_env.tr(QStringLiteral("Brisanjem kategorije obrisat će se i lozinke u njoj (%1). Nastaviti?"))
                                   .arg(n)))
-            return declined = true, false;
+            return refusedItself();
         // As many as the user was told of go, no more: another program may add one meanwhile.
         const vrt::GuardedDelete guarded(Access(Tbl::PasswordsKategorija), PASK().ID,
                                          {{Access(Tbl::Passwords).SqlName(), "KATEGORIJAID", n, vrt::recordsAddedText().toStdString()}});
         return reserved::NotedTarget::remove();
     }
-    bool declined = false;
 
 private:
     const FormEnv& m_env;

@@ -32,6 +32,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -188,8 +189,12 @@ TEST_F(MailFolders, FolderCommandsOnStandardAndUserFolders)
     const std::string place = one("SELECT REDOSLIJED FROM Inbox WHERE ID = " + std::to_string(made));
     EXPECT_EQ(place, std::to_string(3)) << "right after the inbox it hangs from";
 
-    // A folder needs a name: the form stays open (the runner then leaves it with Prekid).
+    // A folder needs a name: the form stays open (the runner then leaves it with Prekid), and
+    // the program's error manager adds no box of its own.
     {
+        vrt::ErrorClass errors;
+        corvalde::BindThreadManagers(&errors);
+        const auto rebind = qScopeGuard([this] { corvalde::BindThreadManagers(&m_errors); });
         testsupport::ScopedDialogRunner r([](QDialog& d) {
             auto* u = qobject_cast<vrt::UpdateDialog*>(&d);
             u->entry("NAZIV")->setText(QStringLiteral("  "));

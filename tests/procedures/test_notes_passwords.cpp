@@ -6,6 +6,7 @@
 #include "procedures/notes/PasswordGenerator.h"
 #include "procedures/organiser/panes/OrganiserPanes.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/BrowseView.h"
 #include "runtime/DateTime.h"
 #include "runtime/Notify.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <random>
 #include "tests/support/WaitFor.h"
 
@@ -441,6 +443,10 @@ TEST_F(NotesPasswordsWindow, ALongerStoredPasswordIsKeptWhole)
 
 TEST_F(NotesPasswordsWindow, DeletingACategoryNamesHowManyPasswordsGoWithIt)
 {
+    // The program's own error manager: a box it would add shows.
+    vrt::ErrorClass errors;
+    corvalde::BindThreadManagers(&errors);
+    const auto rebind = qScopeGuard([this] { corvalde::BindThreadManagers(&m_errors); });
     const std::string category = query("SELECT KATEGORIJAID FROM Passwords GROUP BY KATEGORIJAID ORDER BY COUNT(*) DESC LIMIT 1")[0];
     const int inIt = std::stoi(query("SELECT COUNT(*) FROM Passwords WHERE KATEGORIJAID = " + category)[0]);
     ASSERT_GT(inIt, 0);
@@ -459,6 +465,8 @@ TEST_F(NotesPasswordsWindow, DeletingACategoryNamesHowManyPasswordsGoWithIt)
         const int response = run(13, vrt::DELETE_RECORD);
         const auto asked = testsupport::presenter().calls("message");
         ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(testsupport::presenter().texts().size(), 1) << "a no is not told as a failed delete: "
+                                                              << testsupport::presenter().texts().join('|').toStdString();
         EXPECT_TRUE(asked[0].text.contains(QString::number(inIt))) << asked[0].text.toStdString();
         const bool yes = answer == vrt::BUTTON_YES;
         EXPECT_EQ(response, yes ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED);
