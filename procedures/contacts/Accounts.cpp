@@ -125,14 +125,6 @@ namespace {
 using shorthand::table;
 } // namespace
 
-std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder)
-{
-    std::vector<AccountMail> out;
-    if (vrt::odbc::Connection* c = corvalde::ThreadSession().connection())
-        accountMailFiles(*c, accountId, dataFolder, out, nullptr);
-    return out;
-}
-
 bool accountMailFiles(vrt::odbc::Connection& c, long accountId, const QString& dataFolder, std::vector<AccountMail>& out,
                       vrt::odbc::Error* error)
 {

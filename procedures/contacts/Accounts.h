@@ -35,9 +35,8 @@ struct AccountMail {
     QString messageId;
     QStringList files;
 };
-std::vector<AccountMail> accountMailFiles(long accountId, const QString& dataFolder);
-// The same on connection `c`, inside the account's delete; false, with the driver's error, when
-// a read failed.
+// Read on connection `c` inside the account's delete, where no mail can be added; false, with
+// the driver's error, when a read failed.
 bool accountMailFiles(vrt::odbc::Connection& c, long accountId, const QString& dataFolder, std::vector<AccountMail>& out,
                       vrt::odbc::Error* error);
 // After the account's rows are gone: the files (and attachment rows) of each of those mails
