@@ -71,7 +71,7 @@ protected:
         controls::registerBuiltInControls();
         m_folder->write("Standard.ini", "[LastTab]\r\nLast=4\r\n");
         const int frameId = vrt::registerReceiver(new QObject(qApp));
-        window.reset(W_First(frameId, nullptr));
+        window.reset(organiser::W_First(frameId, nullptr));
         ASSERT_TRUE(window);
         // The categories and events a user has, this week.
         seed();
