@@ -964,8 +964,12 @@ struct DeletingWatcher : CFCWNDPROC {
     std::function<void()> act;
     bool CALLBACKPROC(QObject* window, QEvent* event) override
     {
-        if (act && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        if (act && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+            const QPointer<DeletingWatcher> self(this);
             std::exchange(act, nullptr)();
+            if (!self)
+                return false; // it deleted itself: the base's answer, with nothing of its own touched
+        }
         return CFCWNDPROC::CALLBACKPROC(window, event);
     }
 };

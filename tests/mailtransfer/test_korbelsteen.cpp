@@ -995,9 +995,8 @@ TEST_F(KorbelsteenProgram, TheNextReceiveClearsWhatAKilledOneLeftInTheStagingFol
     for (const QString& path : {left, leftPart, held, young}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-        if (path != young) {
-            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
-        }
+        // The young file is dated ahead, so that a slow start of the receive does not age it.
+        ASSERT_TRUE(f.setFileTime(path == young ? QDateTime::currentDateTime().addSecs(600) : old, QFileDevice::FileModificationTime));
     }
     const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);

@@ -101,6 +101,14 @@ TEST_F(ListReads, AStartReadsOnlyTheShownListsAndAPageItsOwnWhenFirstShown)
 
 TEST_F(ListReads, AUserActionReadsOnlyTheListsItChanges)
 {
+    {
+        // Every mail read: the heartbeat marks the shown mail read and shows it again, which on
+        // a slow machine would fall inside one of the actions below.
+        vrt::odbc::Connection c;
+        ASSERT_TRUE(c.open(GLO::OWNER));
+        vrt::odbc::Statement s(c);
+        ASSERT_TRUE(s.execDirect("UPDATE EMAIL SET READ = 1"));
+    }
     open(2);
     QTreeView* folders = panes->tree(tree::MailFolders);
     ASSERT_NE(folders, nullptr);
