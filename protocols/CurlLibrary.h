@@ -1,6 +1,8 @@
 #pragma once
 #include <curl/curl.h>
 
+#include <string>
+
 // libcurl, opened the first time a transfer asks for it: a program that neither sends nor
 // receives mail does not load it and the libraries it brings along at its start.
 namespace controls::curl {
@@ -18,7 +20,10 @@ struct Api {
 };
 
 // The library's functions; when it cannot be opened, ones that fail: no handle and no list
-// are made, and the error text says why.
+// are made, and the error text says why. A library that could not be opened is tried again
+// at the next call.
 const Api& api();
+// The loader's reason the last try to open the library failed; empty once it is open.
+std::string whyNotOpen();
 
 } // namespace controls::curl

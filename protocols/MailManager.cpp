@@ -17,23 +17,25 @@
 #include <cerrno>
 #include <cstring>
 
-#include <mutex>
 #include <sys/socket.h>
 
 namespace controls {
 namespace {
 
-void initCurl()
+// Why no session could be made: libcurl could not be opened (it is tried again next time), or
+// it had no memory for one.
+QString sessionNotStarted()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl::api().global_init(CURL_GLOBAL_DEFAULT); });
+    const std::string why = curl::whyNotOpen();
+    return why.empty() ? QStringLiteral("libcurl could not start a session")
+                       : QStringLiteral("libcurl could not be loaded: ") + QString::fromLocal8Bit(why.c_str());
 }
 
 CURL* handle(void* p) { return static_cast<CURL*>(p); }
 
 } // namespace
 
-MailManager::MailManager(QObject* parent) : QObject(parent) { initCurl(); }
+MailManager::MailManager(QObject* parent) : QObject(parent) {}
 
 void MailManager::registerComponent()
 {
@@ -154,7 +156,7 @@ bool MailManager::ensureSession()
         return true;
     Pop3EndSession();
     if (!m_curl.make()) {
-        m_error = QStringLiteral("libcurl could not start a session");
+        m_error = sessionNotStarted();
         return false;
     }
     m_sessionKey = key;
@@ -552,7 +554,7 @@ bool MailManager::sendRaw(const QString& from, const QStringList& recipients, QI
         CloseSmtpConnection();
     if (!m_smtp) {
         if (!m_smtp.make()) {
-            m_error = QStringLiteral("libcurl could not start a session");
+            m_error = sessionNotStarted();
             return false;
         }
         m_smtpKey = key;

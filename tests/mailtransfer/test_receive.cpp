@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "protocols/CurlEasyHolder.h"
 #include "protocols/MailManager.h"
 #include "corvalde/Corvalde.h"
 #include "services/Quilvo.h"
@@ -325,6 +326,9 @@ TEST(ReceiveRow, WithoutAThreadToSpareNothingIsStoredAndEveryMailWaits)
     MemoryDb db;
     db.addAccount(1, QStringLiteral("A"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("u"), QStringLiteral("p"));
     ReceiveResult starved;
+    // libcurl is opened before the limit, so that it is the stages' threads that find no room
+    // (one that cannot be opened is the libraries' own test).
+    ASSERT_TRUE(controls::CurlEasyHolder().make());
     {
         const testsupport::ScopedAddressRoom noThread(6 << 20);
         ASSERT_TRUE(noThread.set());

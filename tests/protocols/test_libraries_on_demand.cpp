@@ -1,9 +1,14 @@
 #include "protocols/CurlEasyHolder.h"
 #include "protocols/CurlLibrary.h"
 #include "protocols/MailHtml.h"
+#include "protocols/MailManager.h"
 #include "protocols/MimeMessage.h"
 #include "protocols/ZipLibrary.h"
+#include "tests/support/AddressLimit.h"
 #include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -78,4 +83,49 @@ TEST(GumboLibrary, OpenedByTheFirstMailHtmlNotAtTheStart)
     EXPECT_TRUE(safe.contains(QStringLiteral("<b>ŽĐ</b>"))) << safe.toStdString();
     EXPECT_FALSE(safe.contains(QStringLiteral("script"))) << safe.toStdString();
     EXPECT_FALSE(safe.contains(QStringLiteral("onclick"))) << safe.toStdString();
+}
+
+// Run in a process of its own by the test below, where libcurl is not open yet.
+TEST(CurlLibrary, DISABLED_StarvedThenOpened)
+{
+    ASSERT_FALSE(curlLoaded());
+    bool starved = true;
+    {
+        // No room in the address space for libcurl and what it brings along.
+        const testsupport::ScopedAddressRoom room(1 << 20);
+        ASSERT_TRUE(room.set());
+        controls::CurlEasyHolder handle;
+        starved = !handle.make();
+    }
+    ASSERT_TRUE(starved);
+    EXPECT_FALSE(controls::curl::whyNotOpen().empty());
+    controls::MailManager mail;
+    mail.MailHost = QStringLiteral("127.0.0.1");
+    mail.MailPort = 9; // nobody listens: what matters is that the session starts
+    EXPECT_FALSE(mail.GetUidls());
+    EXPECT_FALSE(mail.LastErrorText().contains(QStringLiteral("libcurl"))) << mail.LastErrorText().toStdString();
+    EXPECT_TRUE(curlLoaded());
+    EXPECT_TRUE(controls::curl::whyNotOpen().empty());
+}
+
+// A libcurl that could not be opened (no address space for it at that moment) is opened at the
+// next use: the failure is not kept for the life of the process, so mail works again once
+// there is room.
+TEST(CurlLibrary, OneThatCouldNotBeOpenedIsOpenedAtTheNextUse)
+{
+    if (!testsupport::addressLimitWorks())
+        GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // The helper runs once, whole, whatever repeat or shards this run was given.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GTEST_REPEAT", "GTEST_SHUFFLE", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"})
+        environment.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CurlLibrary.DISABLED_StarvedThenOpened"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
 }
