@@ -460,6 +460,7 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
         m_edit->clear();
         FILENAME.clear();
         m_readAs.clear();
+        m_plain.reset();
         RTFFROMFILE = false;
         m_edit->document()->setModified(false);
         REFRESHFILENAME();
@@ -588,6 +589,7 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
     readAs.setContents(data);
     QStringList warnings;
     QString refusal;
+    std::optional<PlainText> plain;
     if (!rtf::read(data, *m_edit->document(), &warnings, &refusal)) {
         if (!refusal.isEmpty())
             return refuse(refusal);
@@ -598,7 +600,16 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
         if (!text)
             return refuse(tr("it is not a text file"));
         m_edit->setPlainText(*text);
+        plain.emplace();
+        if (const auto marked = QStringConverter::encodingForData(data)) {
+            plain->encoding = *marked;
+            plain->mark = true;
+        } else if (vrt::isUtf8(data)) {
+            plain->encoding = QStringConverter::Utf8;
+        }
+        plain->crlf = text->contains(QLatin1String("\r\n"));
     }
+    m_plain = plain;
     FILENAME = QFileInfo(name).absoluteFilePath();
     m_readAs = readAs;
     RTFFROMFILE = true;
@@ -630,7 +641,12 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
     const bool own = !FILENAME.isEmpty() && QFileInfo(name).absoluteFilePath() == FILENAME;
     if (own && m_readAs.isSet())
         rules.readAs = m_readAs;
-    const QByteArray bytes = rtf::write(*m_edit->document());
+    // A file opened as plain text stays plain text for its other readers, unless saved as RTF.
+    std::optional<PlainText> plain = m_plain;
+    if (plain && name.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
+        plain.reset();
+    QString unwritable;
+    const QByteArray bytes = plain ? plainBytes(*plain, &unwritable) : rtf::write(*m_edit->document());
     if (!vrt::replaceFile(name, bytes, std::move(rules), &why)) {
         errorText = why;
         vrt::message(vrt::notSavedText(name, why), tr("Save"), vrt::Icon::Exclamation);
@@ -638,10 +654,32 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
     }
     FILENAME = QFileInfo(name).absoluteFilePath();
     m_readAs = vrt::FileStamp::of(FILENAME, &bytes);
+    m_plain = plain;
     RTFFROMFILE = true;
     m_edit->document()->setModified(false);
     REFRESHFILENAME();
+    if (!unwritable.isEmpty())
+        vrt::message(tr("%1 is saved in UTF-8: %2 cannot be written in Windows-1250.").arg(name, unwritable), tr("Save"),
+                     vrt::Icon::Information);
     return true;
+}
+
+QByteArray RTFCONTROLCLASS::plainBytes(PlainText& plain, QString* unwritable) const
+{
+    QString text = m_edit->toPlainText();
+    if (plain.crlf)
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (!plain.encoding) {
+        if (const auto cp1250 = vrt::encodeCp1250(text))
+            return *cp1250;
+        // Every letter kept, in the one encoding that has them all; the file is UTF-8 from now on.
+        for (const QChar c : std::as_const(text))
+            if (!unwritable->contains(c) && !vrt::encodeCp1250(QString(c)))
+                *unwritable += c;
+        plain.encoding = QStringConverter::Utf8;
+    }
+    QStringEncoder encoder(*plain.encoding, plain.mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(text);
 }
 
 bool RTFCONTROLCLASS::SAVEAS()

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringConverter>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "runtime/FileStamp.h"
 
@@ -149,6 +151,15 @@ private:
     bool m_cutCopy = false;
     bool m_lastFound = false;
     vrt::FileStamp m_readAs; // FILENAME as it was loaded or saved here
+    // A file opened as plain text is saved as plain text, as it was written.
+    struct PlainText {
+        std::optional<QStringConverter::Encoding> encoding; // none: Windows-1250
+        bool mark = false;                                   // a byte-order mark
+        bool crlf = false;
+    };
+    std::optional<PlainText> m_plain;
+    // The text as the file's encoding writes it, or UTF-8 with the letters it could not write.
+    QByteArray plainBytes(PlainText& plain, QString* unwritable) const;
 };
 
 } // namespace ext

@@ -418,44 +418,70 @@ TEST(RtfEditor, NewAndOpenAskBeforeDroppingChangedText)
 
 // A plain text file opens as the letters it holds, whichever encoding wrote it (UTF-8, with or
 // without its mark, the Central European code page older tools wrote, UTF-16 by its mark),
-// and a save and a second open keep every Croatian letter in both cases.
-TEST(RtfEditor, PlainTextOpensInItsEncodingAndItsLettersSurviveASave)
+// and a save writes it back as plain text in that encoding, its mark and line ends kept, every
+// Croatian letter in both cases. A letter the code page has no place for makes the file UTF-8,
+// and the user is told.
+TEST(RtfEditor, PlainTextOpensInItsEncodingAndIsSavedBackInIt)
 {
     testsupport::installScriptedPresenter();
     testsupport::TempFolder folder;
     const QString letters = QString::fromUtf8("Čačak ćuk Ćiro đak Đuro šuma Šime žaba Žužić\nDžep DŽ lj Lj LJ nj Nj NJ");
     const QString utf16 = QChar(QChar::ByteOrderMark) + letters;
+    const auto utf16Bytes = [](const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); };
+    const QByteArray cp1250 = "\xC8" "a\xE8" "ak \xE6" "uk \xC6" "iro \xF0" "ak \xD0" "uro \x9A" "uma \x8A" "ime \x9E"
+                              "aba \x8E" "u\x9E" "i\xE6" "\r\nD\x9E" "ep D\x8E" " lj Lj LJ nj Nj NJ";
+    const QString typed = QString::fromUtf8("Žš");
     const struct {
         const char* what;
-        QByteArray bytes;
+        QByteArray bytes, saved;
     } cases[] = {
-        {"UTF-8", letters.toUtf8()},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" + letters.toUtf8()},
-        {"Windows-1250", "\xC8" "a\xE8" "ak \xE6" "uk \xC6" "iro \xF0" "ak \xD0" "uro \x9A" "uma \x8A" "ime \x9E"
-                         "aba \x8E" "u\x9E" "i\xE6" "\r\nD\x9E" "ep D\x8E" " lj Lj LJ nj Nj NJ"},
-        {"UTF-16 with its mark", QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2)},
+        {"UTF-8", letters.toUtf8(), (typed + letters).toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + letters.toUtf8(), "\xEF\xBB\xBF" + (typed + letters).toUtf8()},
+        {"Windows-1250", cp1250, "\x8E\x9A" + cp1250},
+        {"UTF-16 with its mark", utf16Bytes(utf16), utf16Bytes(QChar(QChar::ByteOrderMark) + typed + letters)},
+    };
+    const auto onDisk = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = folder.file(QStringLiteral("%1.txt").arg(c.what));
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.bytes);
-        }
+        folder.write(QFileInfo(file).fileName(), c.bytes);
         testsupport::presenter().clear();
         {
             RtfEditorWindow window;
             ASSERT_TRUE(window.rtf().LOAD(file)) << window.rtf().errorText.toStdString();
             EXPECT_EQ(window.editor()->toPlainText(), letters);
-            window.editor()->textCursor().insertText(QString::fromUtf8("Ž"));
+            QTextCursor(window.editor()->document()).insertText(typed);
             ASSERT_TRUE(window.rtf().SAVE());
         }
         EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+        EXPECT_EQ(onDisk(file), c.saved) << "plain text in the encoding it was read in";
         RtfEditorWindow again;
         ASSERT_TRUE(again.rtf().LOAD(file));
-        EXPECT_EQ(again.editor()->toPlainText(), QString::fromUtf8("Ž") + letters);
+        EXPECT_EQ(again.editor()->toPlainText(), typed + letters);
     }
+
+    // A letter Windows-1250 cannot hold: the file becomes UTF-8 with every letter, and says so.
+    const QString file = folder.file(QStringLiteral("cyrillic.txt"));
+    folder.write(QStringLiteral("cyrillic.txt"), cp1250);
+    testsupport::presenter().clear();
+    RtfEditorWindow window;
+    ASSERT_TRUE(window.rtf().LOAD(file));
+    QTextCursor(window.editor()->document()).insertText(QString::fromUtf8("Жš"));
+    ASSERT_TRUE(window.rtf().SAVE());
+    EXPECT_EQ(onDisk(file), QString::fromUtf8("Жš").toUtf8() + letters.toUtf8().replace("\n", "\r\n"));
+    const auto said = testsupport::presenter().calls("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].text.contains(QStringLiteral("UTF-8")) && said[0].text.contains(QString::fromUtf8("Ж")))
+        << said[0].text.toStdString();
+    // Once UTF-8, it stays UTF-8 without a second word.
+    QTextCursor(window.editor()->document()).insertText(QString::fromUtf8("č"));
+    ASSERT_TRUE(window.rtf().SAVE());
+    EXPECT_EQ(onDisk(file), QString::fromUtf8("čЖš").toUtf8() + letters.toUtf8().replace("\n", "\r\n"));
+    EXPECT_EQ(testsupport::presenter().calls("message").size(), 1u);
+    window.editor()->document()->setModified(false);
 }
 
 // Closing over changed text asks whether to save it, whether or not the text has a file: Yes
