@@ -25,6 +25,7 @@
 #include <cerrno>
 
 #include "controls/Controls.h"
+#include "protocols/MailHtml.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
@@ -353,10 +354,18 @@ bool HtmlEditor::openDocument(const QString& path, QString* why)
         setDocumentHtml({});
         return false;
     }
-    m_edit->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/')));
     const QByteArray bytes = f.read(kMaxDocument);
     m_readAs.setContents(bytes);
-    setDocumentHtml(QString::fromUtf8(bytes));
+    const std::optional<QString> html = decodeHtmlFile(bytes);
+    if (!html) {
+        setUnshown(true);
+        if (why)
+            *why = QStringLiteral("Datoteka nije tekst.");
+        setDocumentHtml({});
+        return false;
+    }
+    m_edit->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/')));
+    setDocumentHtml(*html);
     return true;
 }
 

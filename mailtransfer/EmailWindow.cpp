@@ -105,13 +105,26 @@ QString argument(const QString& a)
     return s;
 }
 
-QString readHtml(const QString& path)
+std::optional<QByteArray> readBounded(const QString& path)
 {
     QFile f(path);
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > 8 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
-        return {};
-    return controls::decodeMailHtml(f.readAll());
+        return std::nullopt;
+    return f.readAll();
+}
+
+QString readHtml(const QString& path)
+{
+    const auto bytes = readBounded(path);
+    return bytes ? controls::decodeMailHtml(*bytes) : QString();
+}
+
+// A signature read as the account form's editor reads it; one that is not text adds nothing.
+QString readSignature(const QString& path)
+{
+    const auto bytes = readBounded(path);
+    return bytes ? controls::decodeHtmlFile(*bytes).value_or(QString()) : QString();
 }
 
 QString signatureFile(const QString& dataFolder, int accountId, const char* kind)
@@ -250,7 +263,7 @@ PreparedMail prepareMail(const EditorArgs& args, const SenderAccount& account, c
     if (mode == newMessage || (mode == newToAddress && !args.recipient.isEmpty())) {
         if (mode == newToAddress)
             p.to = args.recipient;
-        p.html = readHtml(signatureFile(dataFolder, account.id, "NewEmail"));
+        p.html = readSignature(signatureFile(dataFolder, account.id, "NewEmail"));
         p.focusTo = mode == newMessage;
         return p;
     }
@@ -293,7 +306,7 @@ PreparedMail prepareMail(const EditorArgs& args, const SenderAccount& account, c
             }
         }
     }
-    QString signature = bodyOf(readHtml(signatureFile(dataFolder, account.id, "ReplyEmail")));
+    QString signature = bodyOf(readSignature(signatureFile(dataFolder, account.id, "ReplyEmail")));
     if (signature.trimmed().isEmpty())
         signature = QStringLiteral("<br></br>");
     const auto esc = [](const QString& s) { return s.toHtmlEscaped(); };

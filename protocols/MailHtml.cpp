@@ -1,6 +1,7 @@
 #include "protocols/MailHtml.h"
 
 #include "protocols/GumboLibrary.h"
+#include "runtime/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -552,6 +553,18 @@ QString decodeMailHtml(const QByteArray& bytes)
     if (declared.isValid() && QLatin1String(declared.name()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
         return declared.decode(bytes);
     return QString::fromLatin1(bytes);
+}
+
+std::optional<QString> decodeHtmlFile(const QByteArray& bytes)
+{
+    // Control codes are the same bytes in every charset a signature is written in.
+    std::optional<QString> text = vrt::decodeTextFile(bytes);
+    if (!text || QStringConverter::encodingForData(bytes))
+        return text;
+    QStringDecoder declared = QStringDecoder::decoderForHtml(bytes);
+    if (!declared.isValid() || QLatin1String(declared.name()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return text;
+    return declared.decode(bytes);
 }
 
 QString mailHtmlToPlainText(const QString& html)

@@ -38,6 +38,10 @@ QString safeMailHtml(const QString& html, const MailHtmlRules& rules = {});
 // A body file's bytes as text: UTF-8 when they are, else the charset the HTML declares, else
 // Latin-1.
 QString decodeMailHtml(const QByteArray& bytes);
+// A local HTML file the user writes (a signature) as text: by its byte-order mark or the
+// charset it declares, else UTF-8 when the bytes are, else Windows-1250. Nothing when the
+// bytes are not text (a picture, a program).
+std::optional<QString> decodeHtmlFile(const QByteArray& bytes);
 
 // The plain text of mail HTML, made safe first (no image, no address reaches the document).
 QString mailHtmlToPlainText(const QString& html);

@@ -96,12 +96,14 @@ TEST(HtmlEditor, AFileItCannotShowIsNeverSavedOver)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(8 * 1024 * 1024 + 1));
     }
+    folder.write("slika.html", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
     const struct {
         const char* file;
         const char* why;
     } cases[] = {{"mapa.html", "Pod tim imenom je mapa."},
                  {"cijev.html", "Nije obična datoteka (cijev, utičnica ili uređaj)."},
-                 {"velik.html", "Datoteka je veća od 8 MB."}};
+                 {"velik.html", "Datoteka je veća od 8 MB."},
+                 {"slika.html", "Datoteka nije tekst."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         HtmlEditor editor;

@@ -53,6 +53,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +176,50 @@ TEST_F(EmailWindowTest, EachModePreparesItsMessage)
     const std::optional<OriginalMail> again = readOriginal(original);
     EXPECT_EQ(prepareMail(editorArgs({path, "/2", id, "/"}), account, &*again, m_folder->path()).subject, "re: fw: staro");
     EXPECT_EQ(prepareMail(editorArgs({path, "/4", id, "/"}), account, &*again, m_folder->path()).subject, "FW: re: fw: staro");
+}
+
+// The mail editor puts a signature into a new message and a reply in the letters the account
+// form's editor shows for the same file: its declared charset, else UTF-8 when valid, else
+// Windows-1250. A file that is not text adds nothing.
+TEST_F(EmailWindowTest, ASignatureReadsAsTheAccountFormReadsIt)
+{
+    const QString letters = QStringLiteral("Srdačan pozdrav, Đurđa Šimić ŽUĆ");
+    const QByteArray cp1250 = "Srda\xE8" "an pozdrav, \xD0" "ur\xF0" "a \x8A" "imi\xE6" " \x8E" "U\xC6";
+    const QByteArray latin2 = "Srda\xE8" "an pozdrav, \xD0" "ur\xF0" "a \xA9" "imi\xE6" " \xAE" "U\xC6";
+    const QByteArray declared = "<html><head><meta charset=\"%1\"></head><body><p>%2</p></body></html>";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"declared Windows-1250", QByteArray(declared).replace("%1", "windows-1250").replace("%2", cp1250), true},
+        {"declared ISO-8859-2", QByteArray(declared).replace("%1", "iso-8859-2").replace("%2", latin2), true},
+        {"undeclared Windows-1250", "<html><body><p>" + cp1250 + "</p></body></html>", true},
+        {"undeclared UTF-8", "<html><body><p>" + letters.toUtf8() + "</p></body></html>", true},
+        {"declared UTF-8", QByteArray(declared).replace("%1", "utf-8").replace("%2", letters.toUtf8()), true},
+        {"a picture", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), false},
+    };
+    const auto plain = [](const QString& html) {
+        QTextDocument d;
+        d.setHtml(html);
+        return d.toPlainText();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* kind : {"NewEmail", "ReplyEmail"})
+            writeFile(m_folder->file(QStringLiteral("Documents/Signature/7_%1.html").arg(QLatin1String(kind))), c.bytes);
+        controls::HtmlEditor form;
+        EXPECT_EQ(form.openDocument(m_folder->file("Documents/Signature/7_NewEmail.html")), c.text);
+        EXPECT_EQ(form.textEdit()->toPlainText(), c.text ? letters : QString());
+        const std::optional<OriginalMail> o = readOriginal(original);
+        ASSERT_TRUE(o);
+        const PreparedMail fresh = prepareMail(editorArgs({"/", "/1", "/0", "/"}), account, nullptr, m_folder->path());
+        const PreparedMail reply = prepareMail(editorArgs({QLatin1Char('/') + body, "/2", QStringLiteral("/%1").arg(original), "/"}),
+                                               account, &*o, m_folder->path());
+        EXPECT_EQ(plain(fresh.html).trimmed(), c.text ? letters : QString());
+        EXPECT_EQ(plain(reply.html).contains(letters), c.text);
+        EXPECT_FALSE(reply.html.contains(QStringLiteral("PNG"))) << "nothing of a picture rides along";
+    }
 }
 
 TEST_F(EmailWindowTest, AReplyGoesToTheReplyToAddressAndAReplyToAllToEveryoneElseButTheUser)

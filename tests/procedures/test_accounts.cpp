@@ -13,11 +13,13 @@
 #include <QListWidget>
 #include <QProcess>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "controls/HtmlEditor.h"
@@ -26,10 +28,12 @@
 #include "procedures/common/ListLayout.h"
 #include "procedures/common/ListLayoutView.h"
 #include "procedures/contacts/AccountsWindow.h"
+#include "protocols/MailHtml.h"
 #include "protocols/MailNames.h"
 #include "procedures/common/MailSettings.h"
 #include "runtime/BrowseView.h"
 #include "runtime/FileBrowse.h"
+#include "runtime/FileReplace.h"
 #include "runtime/IniFile.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/OrganiserFixture.h"
@@ -372,6 +376,65 @@ TEST_F(AccountsTest, ASignatureTypedIntoANewAccountIsKept)
         EXPECT_EQ(messages(), QStringList(2, QString::fromUtf8(l.says)));
         EXPECT_TRUE(signature(id, Signature::ReplyEmail).contains(typed));
         EXPECT_EQ(signature(id, Signature::NewEmail), QString());
+    }
+}
+
+// A signature another program wrote shows in its own letters: by the charset it declares,
+// else as UTF-8 when it is, else as Windows-1250; a letter typed and "Spremi" keep every one.
+// A file that is not text is refused with its reason and never saved over.
+TEST_F(AccountsTest, ASignatureShowsInItsOwnLettersAndOneThatIsNotTextIsNeverSavedOver)
+{
+    const int id = addAccount("Potpisi", 0);
+    const QString path = signaturePath(m_folder->path(), id, Signature::NewEmail);
+    const QString letters = QStringLiteral("Srdačan pozdrav, Đurđa Šimić ŽUĆ");
+    const QByteArray cp1250 = "Srda\xE8" "an pozdrav, \xD0" "ur\xF0" "a \x8A" "imi\xE6" " \x8E" "U\xC6";
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool shown;
+    } cases[] = {
+        {"declared Windows-1250",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\"></head><body><p>" + cp1250
+             + "</p></body></html>",
+         true},
+        {"undeclared Windows-1250", "<p>" + cp1250 + "</p>", true},
+        {"undeclared UTF-8", "<p>" + letters.toUtf8() + "</p>", true},
+        {"a picture", png, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::presenter().clear();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        QString shown;
+        runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) {
+            shown = f.editor()->textEdit()->toPlainText();
+            testsupport::typeKeys(f.editor()->textEdit(), QStringLiteral("č"));
+            f.saveSignatureButton()->click();
+            f.cancelButton()->click();
+        });
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = f.readAll();
+        if (!c.shown) {
+            EXPECT_EQ(shown, QString());
+            EXPECT_EQ(onDisk, c.bytes) << "never saved over";
+            ASSERT_FALSE(messages().isEmpty());
+            EXPECT_TRUE(messages().first().endsWith(QStringLiteral("Datoteka nije tekst."))) << messages().first().toStdString();
+            continue;
+        }
+        EXPECT_EQ(shown, letters);
+        const std::optional<QString> read = controls::decodeHtmlFile(onDisk);
+        ASSERT_TRUE(read);
+        QTextDocument back;
+        back.setHtml(*read);
+        EXPECT_EQ(back.toPlainText(), QStringLiteral("č") + letters) << "no letter lost or replaced";
+        EXPECT_FALSE(onDisk.contains("\xEF\xBF\xBD")) << "no replacement character written";
     }
 }
 
