@@ -84,12 +84,14 @@ int clampAcceptedMinutes(int minutes) { return minutes <= 0 ? 1 : minutes > 60 ?
 
 int minutesOnClose(int minutes) { return minutes == 0 ? 2 : minutes; }
 
-bool storeMailSettings(const QString& dataFolder, const QString& charset, int minutes)
+bool storeMailSettings(const QString& dataFolder, const QString& charset, int minutes, QString* why)
 {
     vrt::IniFile ini(standardIni(dataFolder));
-    const bool a = ini.put(kFont, kEmail, charset);
-    const bool b = ini.put(kEmail, kCheck, QString::number(qint64(minutesOnClose(minutes)) * kHundredthsPerMinute));
-    return a && b;
+    if (ini.put({{kFont, kEmail, charset}, {kEmail, kCheck, QString::number(qint64(minutesOnClose(minutes)) * kHundredthsPerMinute)}}))
+        return true;
+    if (why)
+        *why = ini.errorString();
+    return false;
 }
 
 const std::array<StandardFolder, 6>& standardFolders()

@@ -42,8 +42,9 @@ QString outgoingCharset(const QString& dataFolder);
 int clampAcceptedMinutes(int minutes);
 // What the window stores when it closes: 0 minutes become 2.
 int minutesOnClose(int minutes);
-// Writes both settings; false when the file could not be written.
-bool storeMailSettings(const QString& dataFolder, const QString& charset, int minutes);
+// Writes both settings in one write; false, with the file's reason in `why`, when the file
+// could not be written (then neither is).
+bool storeMailSettings(const QString& dataFolder, const QString& charset, int minutes, QString* why = nullptr);
 
 // The bounds of every mail transfer, under "Email": "Stall" seconds without progress or an
 // owed answer (60), "MaxMessageKB" for one message (64 MB) and "MaxLineKB" for one line

@@ -22,6 +22,7 @@
 #include "procedures/contacts/MailPeople.h"
 #include "procedures/common/MailSettings.h"
 #include "runtime/BrowseView.h"
+#include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/IniFile.h"
 #include "runtime/WindowManager.h"
@@ -157,6 +158,8 @@ AccountsWindow::AccountsWindow(int pick, QWidget* parent) : QDialog(parent), m_p
     }
     m_charsets->setCurrentIndex(row);
     m_minutes->setValue(int(storedCheck(dataFolder()).value_or(kDefaultCheckHundredths) / kHundredthsPerMinute));
+    m_openedCharset = m_charsets->currentText();
+    m_openedMinutes = m_minutes->value();
     connect(m_minutes, &QSpinBox::editingFinished, this, [this] { m_minutes->setValue(clampAcceptedMinutes(m_minutes->value())); });
 
     connect(button(QStringLiteral("?INSERT")), &QPushButton::clicked, this, [this] { m_browse->insertRecord(); m_list->syncSelection(); });
@@ -199,10 +202,18 @@ int AccountsWindow::run()
 void AccountsWindow::done(int result)
 {
     if (!m_closed) {
+        // Settings that cannot be written are told with the file's reason; values the user
+        // changed stay in the open window, for another try once there is room.
+        QString why;
+        if (!storeMailSettings(dataFolder(), m_charsets->currentText(), m_minutes->value(), &why)) {
+            vrt::message(tx(QStringLiteral("Postavke nisu spremljene:")) + QLatin1Char(' ') + why, tx(QStringLiteral("Velmora")),
+                         vrt::Icon::Hand);
+            if (m_charsets->currentText() != m_openedCharset || m_minutes->value() != m_openedMinutes)
+                return;
+        }
         m_closed = true;
         if (m_pick != 1)
             ProvjeriInbox();
-        storeMailSettings(dataFolder(), m_charsets->currentText(), m_minutes->value());
         VelmoraDll::saveListLayout(m_list->horizontalHeader(), QStringLiteral("T_Accounti"), QStringLiteral("?List"));
         VelmoraDll::saveListLayout(VelmoraDll::dropListColumns(m_charsets), QStringLiteral("T_Accounti"),
                                    QStringLiteral("?L:CharsetQ"));

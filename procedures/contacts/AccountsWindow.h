@@ -42,6 +42,8 @@ private:
 
     int m_pick;
     bool m_closed = false;
+    QString m_openedCharset;
+    int m_openedMinutes = 0;
     std::unique_ptr<vrt::FileBrowseSource> m_source;
     std::unique_ptr<vrt::WindowManager> m_manager;
     std::unique_ptr<vrt::Browse> m_browse;

@@ -526,6 +526,68 @@ TEST_F(AccountsTest, TheWindowStoresTheIntervalAndCharsetInTheDataFolder)
     }
 }
 
+// Mail settings that cannot be written as the window closes (the disk full) are told with
+// their reason and stay in the window; Zatvori once there is room stores them. Values the user
+// left as they were are told too, and the window closes: nothing of theirs is lost.
+TEST_F(AccountsTest, MailSettingsNotWrittenAreToldAndKeptInTheWindow)
+{
+    vrt::IniFile file(m_folder->file("Standard.ini"));
+    const struct {
+        const char* what;
+        bool changed;
+    } cases[] = {{"changed values", true}, {"the first start's values, never stored", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.remove("Email", "Check");
+        file.remove("Font", "Email");
+        if (c.changed) {
+            ASSERT_TRUE(file.put({{"Email", "Check", "30000"}, {"Font", "Email", "utf-8"}}));
+        }
+        testsupport::presenter().clear();
+        const QByteArray before = m_folder->read("Standard.ini");
+        QStringList told;
+        bool stayed = false;
+        QString keptCharset;
+        int keptMinutes = 0;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* w = qobject_cast<AccountsWindow*>(&d);
+            if (!w)
+                return 0;
+            if (c.changed) {
+                w->charsets()->setCurrentIndex(w->charsets()->findText("windows-1250"));
+                w->minutes()->setValue(12);
+                emit w->minutes()->editingFinished();
+            }
+            vrt::FileWriteCall previous = vrt::setFileWriteCall([](int, const void*, size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            });
+            w->button("?CLOSE")->click();
+            vrt::setFileWriteCall(std::move(previous));
+            told = messages();
+            stayed = w->result() == 0;
+            keptCharset = w->charsets()->currentText();
+            keptMinutes = w->minutes()->value();
+            if (stayed)
+                w->button("?CLOSE")->click();
+            return w->result();
+        });
+        EXPECT_EQ(T_Accounti(0), vrt::REQUEST_COMPLETED);
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Postavke nisu spremljene: "))) << told[0].toStdString();
+        EXPECT_GT(told[0].size(), QStringLiteral("Postavke nisu spremljene: ").size() + 5) << "with its reason";
+        EXPECT_EQ(stayed, c.changed);
+        if (!c.changed) {
+            EXPECT_EQ(m_folder->read("Standard.ini"), before) << "nothing half-written";
+            continue;
+        }
+        EXPECT_EQ(keptCharset, "windows-1250");
+        EXPECT_EQ(keptMinutes, 12);
+        EXPECT_EQ(ini("Font", "Email"), "windows-1250") << "stored by the second Zatvori";
+        EXPECT_EQ(ini("Email", "Check"), "72000");
+    }
+}
+
 // The charset list opens as wide as it was left, kept in the working folder beside the
 // accounts list's layout.
 TEST_F(AccountsTest, TheCharsetListKeepsItsLayout)

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -109,6 +110,8 @@ const Known kOffThePath[] = {
      "an account's settings file not written, a signature the editor cannot show: the file's words"},
     {"procedures/contacts/Accounts.cpp", Kind::Box, 1, kOpened},
     {"procedures/contacts/AccountsWindow.cpp", Kind::Box, 1, kOpened},
+    {"procedures/contacts/AccountsWindow.cpp", Kind::Message, 1,
+     "the mail settings not written as the window closes: the file's words, the changed values kept in the window"},
     {"procedures/contacts/ContactGroups.cpp", Kind::Box, 4, kOpened + "; " + kNumbered},
     {"procedures/contacts/ContactQuery.cpp", Kind::Box, 2, kOpened},
     {"procedures/contacts/Contacts.cpp", Kind::Box, 1, kOpened},
@@ -302,6 +305,94 @@ QStringList tableRows(const Sites& sites)
     return rows;
 }
 
+// The product's writers of the user's files and settings, whose answer says whether the file
+// was written: a statement that drops the answer loses what it wrote without a word. The
+// settings file's own writes count on any name declared as one (and on its temporaries).
+const char* kWriters = "storeMailSettings|saveListLayout|writeListLayout|replaceFile|replaceThroughFile|saveDocument|"
+                       "saveDocumentCopy|saveSignature|writePdf|savePlan|savePlanAs|writeStartFlag|saveMainLayout|"
+                       "saveSplitterPanes";
+const char* kIniWrites = "put|remove|update";
+
+// Sites where a writer's answer is dropped, by file, with how many and why that loses nothing
+// the user is owed a word about.
+struct Dropped {
+    const char* file;
+    int count;
+    const char* reason;
+};
+const char* const kColumnWidths = "a list's column widths as its window closes: the design widths come back";
+const Dropped kDroppedAnswers[] = {
+    {"mailtransfer/EmailWindow.cpp", 2, "a list's column widths, and the editor's place on the screen, as it closes: the design ones come back"},
+    {"mailtransfer/ReceiveWindow.cpp", 1, kColumnWidths},
+    {"procedures/backup/BackupWindow.cpp", 1, kColumnWidths},
+    {"procedures/calendar/CalendarForms.cpp", 2, kColumnWidths},
+    {"procedures/contacts/AccountForm.cpp", 1, kColumnWidths},
+    {"procedures/contacts/AccountsWindow.cpp", 2, kColumnWidths},
+    {"procedures/contacts/ContactGroups.cpp", 1, kColumnWidths},
+    {"procedures/contacts/ContactsBrowse.cpp", 2, kColumnWidths},
+    {"procedures/documents/BusinessForms.cpp", 1, kColumnWidths},
+    {"procedures/documents/DocumentForms.cpp", 2, kColumnWidths},
+    {"procedures/notes/PasswordForms.cpp", 1, kColumnWidths},
+    {"procedures/common/HeaderSort.cpp", 1, "a list's sort order as its window closes: the list opens in its design order"},
+    {"procedures/organiser/window/CommandDispatcher.cpp", 2, "the plan saved from its button: the plan's write tells its failure with the file's words"},
+    {"procedures/plan/GanttRoutines.cpp", 1, "the plan pane's width, written again with the main layout, whose save tells a file it cannot write"},
+    {"procedures/common/VelmoraDll.cpp", 1, "the language's default at the start: the frame tells once a settings file it cannot write"},
+    {"services/StopWindow.cpp", 2, "the stop report's lines for the helper, as the program ends: there is no window left to tell"},
+    {"extensions/Security.cpp", 1, "a logon mark taken away after it is read: one left is read again at the next logon"},
+};
+
+// Every statement that calls a writer and drops its answer, by file, with its lines.
+std::map<QString, QStringList> droppedAnswers(const QString& root)
+{
+    std::map<QString, QStringList> found;
+    static const QRegularExpression writer(QStringLiteral(R"((?<![\w.>:])(?:\w+::)*(?:%1)\s*\()").arg(QLatin1String(kWriters)));
+    static const QRegularExpression iniName(QStringLiteral(R"(\bIniFile\s*&?\s+(\w+)\s*[({=;,)])"));
+    static const QRegularExpression temporary(
+        QStringLiteral(R"((?<![\w.>:])(?:\w+::)*(?:workingIni\s*\(\s*\)|IniFile\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\))\s*(?:\.|->)\s*(?:%1)\s*\()")
+            .arg(QLatin1String(kIniWrites)));
+    for (const char* folder : {"procedures", "mailtransfer", "services", "extensions", "shell"}) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString code = blanked(QString::fromUtf8(f.readAll()), true);
+            QStringList names;
+            for (auto m = iniName.globalMatch(code); m.hasNext();)
+                names << QRegularExpression::escape(m.next().captured(1));
+            std::vector<QRegularExpression> calls{writer, temporary};
+            std::vector<int> lines;
+            if (!names.isEmpty())
+                calls.emplace_back(QStringLiteral(R"((?<![\w.>])(?:%1)\s*(?:\.|->)\s*(?:%2)\s*\()")
+                                       .arg(names.join(QLatin1Char('|')), QLatin1String(kIniWrites)));
+            for (const QRegularExpression& call : calls)
+                for (auto m = call.globalMatch(code); m.hasNext();) {
+                    const auto match = m.next();
+                    // A statement of its own: what comes before ends a statement or opens a block...
+                    qsizetype before = match.capturedStart() - 1;
+                    while (before >= 0 && code[before].isSpace())
+                        --before;
+                    const bool starts = before < 0 || QStringLiteral(";{})").contains(code[before])
+                                        || (code[before] == QLatin1Char(':') && (before == 0 || code[before - 1] != QLatin1Char(':')))
+                                        || code.mid(before - 3, 4) == QLatin1String("else");
+                    // ...and the call's answer goes nowhere after it.
+                    const QString args = arguments(code, match.capturedEnd() - 1);
+                    qsizetype after = match.capturedEnd() + args.size() + 1;
+                    while (after < code.size() && code[after].isSpace())
+                        ++after;
+                    if (starts && after < code.size() && code[after] == QLatin1Char(';'))
+                        lines.push_back(int(code.left(match.capturedStart()).count(QLatin1Char('\n')) + 1));
+                }
+            std::sort(lines.begin(), lines.end());
+            for (const int line : lines)
+                found[QDir(root).relativeFilePath(path)] << QString::number(line);
+        }
+    }
+    return found;
+}
+
 class StepFaultSites : public ::testing::Test {
 protected:
     void SetUp() override
@@ -359,4 +450,54 @@ TEST_F(StepFaultSites, TheArchitectureNotesListExactlyTheseSites)
             shown << lines[i];
     const QStringList expected = tableRows(m_sites);
     EXPECT_EQ(shown, expected) << "the table, as the sources have it:\n" << expected.join(QLatin1Char('\n')).toStdString();
+}
+
+// A writer's answer dropped is found however the call is spelled, and only where it is dropped.
+TEST(DroppedAnswers, TheReadingFindsEverySpellingOfADroppedWrite)
+{
+    testsupport::TempFolder copy;
+    ASSERT_TRUE(QDir().mkpath(copy.file("procedures/seeded")));
+    copy.write("procedures/seeded/Seeded.cpp", R"(
+void close()
+{
+    storeMailSettings(folder, charset, minutes);
+    if (ready) mailpeople::storeMailSettings(folder, charset, minutes);
+    vrt::IniFile ini(path);
+    ini.put(QStringLiteral("Email"), QStringLiteral("Check"), value);
+    vrt::IniFile(path).remove(QStringLiteral("Email"), QStringLiteral("Check"));
+    else
+        VelmoraDll::saveListLayout(header, QStringLiteral("T_X"), QStringLiteral("?List"));
+    if (!storeMailSettings(folder, charset, minutes, &why))
+        tell(why);
+    const bool kept = ini.put(a, b, c) && ini.put(d, e, f);
+    return ini.remove(a, b) || report(ini);
+    // storeMailSettings(folder, charset, minutes);
+    const QString said = "ini.put(a, b, c);";
+}
+)");
+    const auto found = droppedAnswers(copy.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.begin()->second, (QStringList{"4", "5", "7", "8", "10"}));
+}
+
+TEST_F(StepFaultSites, EveryDroppedWriteAnswerIsListedWithItsReason)
+{
+    const auto found = droppedAnswers(m_root);
+    // The reading finds what it looks for: the list layouts' writes are dropped at every close.
+    EXPECT_TRUE(found.count(QStringLiteral("procedures/contacts/ContactsBrowse.cpp")));
+    for (const auto& [file, lines] : found) {
+        const Dropped* known = nullptr;
+        for (const Dropped& d : kDroppedAnswers)
+            if (file == QLatin1String(d.file))
+                known = &d;
+        if (!known) {
+            ADD_FAILURE() << file.toStdString() << " lines " << lines.join(QLatin1Char(',')).toStdString()
+                          << ": a write whose answer is dropped: tell its failure, or list it with its reason";
+            continue;
+        }
+        EXPECT_EQ(lines.size(), known->count) << file.toStdString() << " lines " << lines.join(QLatin1Char(',')).toStdString()
+                                              << ": the list's count, with its reason, is for other sites";
+    }
+    for (const Dropped& d : kDroppedAnswers)
+        EXPECT_TRUE(found.count(QString::fromLatin1(d.file))) << d.file << " is listed but drops no answer any more";
 }
