@@ -3,6 +3,8 @@
 # Debian package whose files the configured build reads (CMake package files and pkg-config
 # modules). A package that came in by hand, or only as a recommendation, passes the build on
 # this machine and fails it on a fresh one.
+# A build configured without the tests (VELMORA_TESTS=OFF, as scripts/run.sh builds) is checked
+# against the running list alone, which must bring in no mail server.
 # Usage: check-packages.sh [build folder]. Exit 0: all named; 1: some missing; 77: cannot check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,13 @@ cache="$build/CMakeCache.txt"
 command -v apt-get >/dev/null && command -v dpkg >/dev/null || { echo "no apt-get/dpkg here"; exit 77; }
 [ -f "$cache" ] || { echo "not configured: $cache"; exit 77; }
 
-mapfile -t named < <(sed -n '/^PACKAGES=(/,/^)/p' "$root/scripts/setup.sh" | grep -v '[()]' | tr -s ' \t' '\n' | grep -v '^$')
+lists='\(TEST_\)\?PACKAGES'
+running=0
+if grep -qx 'VELMORA_TESTS:BOOL=OFF' "$cache"; then
+  lists='PACKAGES'
+  running=1
+fi
+mapfile -t named < <(sed -n "/^${lists}=(/,/^)/p" "$root/scripts/setup.sh" | grep -v '[()]' | tr -s ' \t' '\n' | grep -v '^$')
 empty=$(mktemp)
 trap 'rm -f "$empty"' EXIT
 # What a fresh machine gets from the list: the packages and all they depend on.
@@ -34,6 +42,14 @@ while IFS= read -r lib; do
 done < <(sed -n 's/^pkgcfg_lib_[A-Za-z0-9_.+-]*:FILEPATH=\(\/.*\)$/\1/p' "$cache")
 
 missing=0
+if [ "$running" -eq 1 ]; then
+  for server in dovecot-core exim4-base postfix; do
+    if grep -qx "$server" <<<"$closure"; then
+      echo "the running list brings in a mail server: $server"
+      missing=1
+    fi
+  done
+fi
 for f in "${files[@]}"; do
   owner=$(dpkg -S "$f" 2>/dev/null || dpkg -S "$(realpath "$f")" 2>/dev/null || true)
   pkg=${owner%%:*}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test.
+# Installs what building, the tests and the benchmarks need, builds them and runs every test.
 #   --sanitize  builds into build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer
 #               (no benchmarks) and runs the suite there; any report fails its test.
 #   --shuffle   runs every test program twice over, each time in a shuffled order (two fixed
@@ -16,7 +16,7 @@ for arg in "$@"; do
     *) echo "usage: $0 [--sanitize] [--shuffle]" >&2; exit 2 ;;
   esac
 done
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --tests
 if [ "$sanitize" -eq 1 ]; then
   export VELMORA_BUILD_DIR=${VELMORA_BUILD_DIR:-$root/build-asan}
   # Reports name files and lines only with debug information.
