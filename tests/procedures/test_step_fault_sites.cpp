@@ -350,7 +350,9 @@ std::map<QString, QStringList> droppedAnswers(const QString& root)
     static const QRegularExpression temporary(
         QStringLiteral(R"((?<![\w.>:])(?:\w+::)*(?:workingIni\s*\(\s*\)|IniFile\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\))\s*(?:\.|->)\s*(?:%1)\s*\()")
             .arg(QLatin1String(kIniWrites)));
-    for (const char* folder : {"procedures", "mailtransfer", "services", "extensions", "shell"}) {
+    // Every folder of the product: a library drops an answer as surely as a window does.
+    for (const char* folder : {"procedures", "mailtransfer", "services", "extensions", "shell", "controls", "chrome", "corvalde",
+                               "runtime", "protocols", "velmorautils"}) {
         QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
