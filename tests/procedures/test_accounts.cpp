@@ -436,6 +436,14 @@ TEST_F(AccountsTest, ASignatureShowsInItsOwnLettersAndOneThatIsNotTextIsNeverSav
         EXPECT_EQ(back.toPlainText(), QStringLiteral("č") + letters) << "no letter lost or replaced";
         EXPECT_FALSE(onDisk.contains("\xEF\xBF\xBD")) << "no replacement character written";
     }
+
+    // The picture, refused in English too.
+    const testsupport::ScopedShippedLanguage english(2);
+    testsupport::presenter().clear();
+    runForm(vrt::CHANGE_RECORD, id, [&](AccountForm& f) { f.cancelButton()->click(); });
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("The signature cannot be shown, so it stays as it is:")));
+    EXPECT_TRUE(messages().first().endsWith(QStringLiteral("The file is not text."))) << messages().first().toStdString();
 }
 
 // The signature kinds keep their column as the user left it, in the form's section.
