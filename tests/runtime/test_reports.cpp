@@ -1,11 +1,14 @@
 #include "runtime/Process.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QScreen>
 #include <QPushButton>
 #include <QTest>
@@ -291,5 +294,94 @@ TEST(Report, APreviewOpensLargeEnoughToReadAPage)
         EXPECT_EQ(mode, c.mode);
         EXPECT_GE(size.width(), std::min(screen.width(), 900)) << size.width();
         EXPECT_GE(size.height(), std::min(screen.height(), 700)) << size.height();
+    }
+}
+
+// A PDF file named in the preview's print dialog is written whole through the writer or not at
+// all: a full disk or a read-only file is told with its reason, the file under that name is
+// left as it was, and the preview opens again; the preview's own pages never write it.
+TEST(Report, APdfChosenInThePrintDialogIsWrittenWholeOrTold)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    testsupport::installScriptedPresenter();
+    vrt::Report report;
+    report.setTitle("Račun");
+    vrt::ReportBand band;
+    band.addText({0, 0, 150, 6}, QStringLiteral("Sveukupno: 1.668,13"), QFont("DejaVu Sans", 10));
+    for (int i = 0; i < 80; ++i)
+        report.print(band);
+    const struct {
+        const char* name;
+        bool fullDisk;
+        bool readOnly;
+        const char* reason; // empty: written
+    } cases[] = {
+        {"written", false, false, ""},
+        {"full disk", true, false, "Na disku nema dovoljno mjesta."},
+        {"read-only file", false, true, "samo za čitanje"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SmallDisk disk(256);
+        ASSERT_TRUE(disk.ok());
+        const QString pdf = disk.file(QStringLiteral("racun.pdf"));
+        {
+            QFile old(pdf);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("staro");
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(pdf, QFile::ReadOwner));
+        }
+        if (c.fullDisk) {
+            ASSERT_TRUE(disk.fill(4096));
+        }
+        testsupport::presenter().clear();
+        int previews = 0;
+        QByteArray afterPreview;
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+            auto* view = dialog.findChild<QPrintPreviewWidget*>();
+            if (!preview || !view)
+                return int(QDialog::Rejected);
+            if (++previews > 1) {
+                // Opened again after a failure: its pages are painted with the failed name set.
+                view->updatePreview();
+                QFile kept(pdf);
+                afterPreview = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray("(gone)");
+                return int(QDialog::Rejected);
+            }
+            // What the print dialog leaves on the printer when "Print to File (PDF)" is chosen.
+            preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+            preview->printer()->setOutputFileName(pdf);
+            view->print();
+            return int(QDialog::Accepted);
+        });
+        const bool printed = report.preview();
+        const auto told = testsupport::presenter().calls("message");
+        if (!*c.reason) {
+            EXPECT_TRUE(printed);
+            EXPECT_EQ(previews, 1);
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(pdfText(pdf).count("Sveukupno: 1.668,13"), 80);
+        } else {
+            EXPECT_FALSE(printed);
+            EXPECT_EQ(previews, 2);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(c.reason))) << told[0].text.toStdString();
+            EXPECT_TRUE(told[0].text.contains(QStringLiteral("racun.pdf"))) << told[0].text.toStdString();
+            EXPECT_EQ(afterPreview, QByteArray("staro"));
+            QFile kept(pdf);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("staro"));
+        }
+        // Nothing half-written is left beside it.
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("racun.pdf"));
+        left.removeAll(QStringLiteral(".filler"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+        QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
