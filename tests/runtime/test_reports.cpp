@@ -385,3 +385,26 @@ TEST(Report, APdfChosenInThePrintDialogIsWrittenWholeOrTold)
         QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
+
+// A PDF the library cut short (its own disk full: it says nothing) never takes the chosen name;
+// the printer keeps the name the dialog gave it.
+TEST(Report, APdfCutShortNeverTakesTheName)
+{
+    testsupport::TempFolder temp;
+    temp.write("racun.pdf", "staro");
+    vrt::Report report;
+    vrt::ReportBand band;
+    band.addText({0, 0, 150, 6}, QStringLiteral("Sveukupno: 1.668,13"), QFont("DejaVu Sans", 10));
+    report.print(band);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(temp.file("racun.pdf"));
+    QString why;
+    EXPECT_FALSE(vrt::printOnto(printer, [&](QPrinter& target) {
+        const bool painted = report.render(target);
+        return QFile::resize(target.outputFileName(), QFileInfo(target.outputFileName()).size() / 2) && painted;
+    }, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("racun.pdf"))) << why.toStdString();
+    EXPECT_EQ(temp.read("racun.pdf"), QByteArray("staro"));
+    EXPECT_EQ(printer.outputFileName(), temp.file("racun.pdf"));
+}
