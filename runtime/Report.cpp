@@ -15,6 +15,10 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Process.h"
@@ -224,8 +228,73 @@ void Report::print(const ReportBand& band)
         finishPage();
         startPage();
     }
+    // A band taller than a whole page goes on over the next, between two lines of its wrapping
+    // texts, rather than running off the paper.
+    ReportBand first, rest;
+    if (m_y + h > bottom && split(band, bottom - m_y, first, rest)) {
+        place(first, m_y);
+        m_y += first.height;
+        finishPage();
+        print(rest);
+        return;
+    }
     place(band, m_y);
     m_y += h;
+}
+
+bool Report::split(const ReportBand& band, double room, ReportBand& first, ReportBand& rest) const
+{
+    struct Wrapped {
+        QStringList lines;
+        QRectF grown;
+        double line = 0;
+    };
+    std::vector<std::optional<Wrapped>> wrapped(band.items.size());
+    double cut = room;
+    bool crossing = false;
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        const ReportItem& item = band.items[i];
+        if (item.kind != ReportItem::Kind::Text || !item.wrap)
+            continue;
+        Wrapped w{wrappedLines(item.shown(), item.font, item.rect.width()), {}, lineHeight(item.font)};
+        w.grown = wrappedRect(item, w.lines);
+        if (w.grown.bottom() > room) {
+            crossing = true;
+            cut = std::min(cut, w.grown.top() + std::max(0.0, std::floor((room - w.grown.top()) / w.line + 1e-6)) * w.line);
+        }
+        wrapped[i] = std::move(w);
+    }
+    if (!crossing || cut <= 0)
+        return false;
+    first = ReportBand{};
+    rest = ReportBand{};
+    first.name = rest.name = band.name;
+    first.height = cut;
+    rest.height = std::max(0.0, bandHeight(band) - cut);
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        const ReportItem& item = band.items[i];
+        if (!wrapped[i]) {
+            ReportItem copy = item;
+            if (item.rect.bottom() <= cut + 1e-6) {
+                first.items.push_back(std::move(copy));
+            } else {
+                copy.rect.moveTop(std::max(0.0, item.rect.top() - cut));
+                rest.items.push_back(std::move(copy));
+            }
+            continue;
+        }
+        const Wrapped& w = *wrapped[i];
+        const auto n = int(w.lines.size());
+        const int above = std::clamp(int(std::floor((cut - w.grown.top()) / w.line + 1e-6)), 0, n);
+        const int align = (item.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        if (above > 0)
+            first.addText({item.rect.left(), w.grown.top(), item.rect.width(), above * w.line},
+                          w.lines.mid(0, above).join(QLatin1Char('\n')), item.font, align).wrap = true;
+        if (above < n)
+            rest.addText({item.rect.left(), std::max(0.0, w.grown.top() + above * w.line - cut), item.rect.width(), (n - above) * w.line},
+                         w.lines.mid(above).join(QLatin1Char('\n')), item.font, align).wrap = true;
+    }
+    return true;
 }
 
 void Report::printText(const QString& text, const QFont& font, double widthMm)

@@ -132,6 +132,9 @@ private:
     void finishPage();
     double bandHeight(const ReportBand& band) const;
     void place(const ReportBand& band, double top);
+    // `band` cut where `room` (mm) ends, between two lines of its wrapping texts: what prints
+    // above the cut and what goes on below it. False when no wrapping text crosses `room`.
+    bool split(const ReportBand& band, double room, ReportBand& first, ReportBand& rest) const;
     // Where a wrapping text prints (band coordinates) when it takes `lines`: its own rect, or
     // one grown downwards to hold them all.
     static QRectF wrappedRect(const ReportItem& item, const QStringList& lines);

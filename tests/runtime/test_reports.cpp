@@ -1,6 +1,7 @@
 #include "runtime/Process.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
+#include "tests/support/PdfWords.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -407,4 +408,55 @@ TEST(Report, APdfCutShortNeverTakesTheName)
     EXPECT_TRUE(why.contains(QStringLiteral("racun.pdf"))) << why.toStdString();
     EXPECT_EQ(temp.read("racun.pdf"), QByteArray("staro"));
     EXPECT_EQ(printer.outputFileName(), temp.file("racun.pdf"));
+}
+
+// A band taller than a page goes on over the next pages between two lines of its wrapping
+// text: every line prints once, in order, on the paper; what stands beside the text stays on
+// the first page and what lies below it follows its last line.
+TEST(Report, ABandTallerThanAPageGoesOnOverTheNext)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    testsupport::TempFolder temp;
+    const QFont font("DejaVu Sans", 9);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Redak%1 napomene").arg(i);
+    vrt::Report report;
+    report.pageFooter.height = 8;
+    report.pageFooter.addText({0, 0, 180, 6}, "Stranica %PAGE%", font);
+    vrt::ReportBand intro;
+    intro.addText({0, 0, 100, 5}, QStringLiteral("Uvod"), font);
+    report.print(intro);
+    vrt::ReportBand closing;
+    closing.addText({0, 3, 110, 5}, lines.join(QLatin1Char('\n')), font).wrap = true;
+    closing.addText({125, 3, 60, 5}, QStringLiteral("Ukupno: 1.334,50"), font);
+    const double below = 3 + vrt::Report::heightOf(closing.items.front()) + 3;
+    closing.addText({0, below, 100, 5}, QStringLiteral("Rok plaćanja: 15"), font);
+    closing.height = below + 8;
+    report.print(closing);
+    ASSERT_GE(report.pageCount(), 3);
+    const QString pdf = temp.file("dugo.pdf");
+    ASSERT_TRUE(report.writePdf(pdf));
+    const auto words = testsupport::pdfWords(pdf);
+    testsupport::expectNoWordOverWord(words);
+    int previousPage = 0;
+    double previousTop = -1;
+    for (const QString& line : lines) {
+        const auto found = testsupport::findPhrase(words, line);
+        ASSERT_EQ(found.size(), 2u) << line.toStdString();
+        const auto& w = found.front();
+        // On the paper (A4: 842 points) above the footer, after the line before it.
+        EXPECT_LT(w.box.bottom(), 842 - 10 / 25.4 * 72 - 8 / 25.4 * 72) << line.toStdString();
+        EXPECT_TRUE(w.page > previousPage || w.box.top() > previousTop) << line.toStdString();
+        previousPage = w.page;
+        previousTop = w.box.top();
+    }
+    const auto total = testsupport::findPhrase(words, QStringLiteral("Ukupno: 1.334,50"));
+    const auto terms = testsupport::findPhrase(words, QStringLiteral("Rok plaćanja: 15"));
+    ASSERT_FALSE(total.empty() || terms.empty());
+    EXPECT_EQ(total.front().page, testsupport::findPhrase(words, QStringLiteral("Redak1 napomene")).front().page);
+    EXPECT_EQ(terms.front().page, previousPage);
+    EXPECT_GT(terms.front().box.top(), previousTop);
 }
