@@ -658,13 +658,7 @@ bool CalendarControl::printPreview(const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(title);
-    vrt::readablePreview(dialog);
-    bool printed = false;
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) { printed = printTo(*target, title) || printed; });
-    const int result = vrt::runModal(dialog);
-    return printed && result == QDialog::Accepted;
+    return vrt::printPreview(printer, title, 0, [&](QPrinter& target) { return printTo(target, title); }, this);
 }
 
 void registerCalendarControl()

@@ -1,8 +1,10 @@
 #include "runtime/Report.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -13,6 +15,11 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Process.h"
 #include "runtime/WindowManager.h"
@@ -35,16 +42,44 @@ const QPaintDevice& measuringDevice()
     return image;
 }
 
+// The height (mm) of one printed line of `font`.
+double lineHeight(const QFont& font)
+{
+    const double perMm = measuringDevice().logicalDpiY() / 25.4;
+    return QFontMetricsF(font, const_cast<QPaintDevice*>(&measuringDevice())).lineSpacing() / perMm;
+}
+
 } // namespace
+
+QStringList Report::wrappedLines(const QString& text, const QFont& font, double widthMm)
+{
+    const double perMm = measuringDevice().logicalDpiX() / 25.4;
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    plain.replace(QLatin1Char('\t'), QLatin1String("    "));
+    QStringList lines;
+    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font, const_cast<QPaintDevice*>(&measuringDevice()));
+        QTextOption option;
+        // A word wider than the line is broken rather than run off the paper.
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype before = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(widthMm * perMm);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (lines.size() == before)
+            lines << QString();
+    }
+    return lines;
+}
 
 double Report::textHeight(const QString& text, const QFont& font, double widthMm)
 {
-    const double dpi = measuringDevice().logicalDpiY();
-    const double perMm = dpi / 25.4;
-    QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&measuringDevice()));
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, widthMm * perMm, 1e9),
-                                              Qt::TextWordWrap, text);
-    return bound.height() / perMm;
+    return double(wrappedLines(text, font, widthMm).size()) * lineHeight(font);
 }
 
 ReportItem& ReportBand::addText(QRectF rect, QString text, QFont font, int align)
@@ -104,29 +139,57 @@ QRectF Report::body() const
                   size.height() - m_margins.top() - m_margins.bottom());
 }
 
+QRectF Report::wrappedRect(const ReportItem& item, const QStringList& lines)
+{
+    const double line = lineHeight(item.font);
+    const double needed = double(lines.size()) * line;
+    QRectF rect = item.rect;
+    if (needed <= rect.height())
+        return rect;
+    // The first line stays where a single line stands beside it; the rest grow downwards.
+    if (item.align & Qt::AlignVCenter)
+        rect.translate(0, std::max(0.0, (rect.height() - line) / 2));
+    else if (item.align & Qt::AlignBottom)
+        rect.translate(0, std::max(0.0, rect.height() - line));
+    rect.setHeight(needed);
+    return rect;
+}
+
+double Report::heightOf(const ReportItem& item)
+{
+    if (item.kind != ReportItem::Kind::Text || !item.wrap)
+        return item.rect.height();
+    const QRectF grown = wrappedRect(item, wrappedLines(item.shown(), item.font, item.rect.width()));
+    // As much room below the last line as above the first.
+    return grown == item.rect ? grown.height() : grown.bottom() - item.rect.top() + (grown.top() - item.rect.top());
+}
+
 double Report::bandHeight(const ReportBand& band) const
 {
     double height = band.height;
     for (const auto& item : band.items) {
         if (item.kind != ReportItem::Kind::Text || !item.wrap)
             continue;
-        const QString text = item.shown();
-        const double needed = textHeight(text, item.font, item.rect.width());
-        height = std::max(height, item.rect.top() + needed);
+        // Below a grown text stays the room the band had below the text.
+        height = std::max(height, item.rect.top() + heightOf(item) + std::max(0.0, band.height - item.rect.bottom()));
     }
     return height;
 }
 
-void Report::place(const ReportBand& band, double top, double height)
+void Report::place(const ReportBand& band, double top)
 {
     const QRectF area = body();
     Page& page = m_pages.back();
     for (const auto& item : band.items) {
-        Op op{item.kind, item.rect.translated(area.left(), area.top() + top),
-              item.kind == ReportItem::Kind::Text ? item.shown() : QString(),
-              item.font, item.align, item.wrap, item.penWidth};
-        if (item.wrap) // a grown band gives its wrapping texts the room it grew by
-            op.rect.setHeight(op.rect.height() + height - band.height);
+        Op op{item.kind, item.rect, item.kind == ReportItem::Kind::Text ? item.shown() : QString(),
+              QString(), item.font, item.align, item.wrap, item.penWidth};
+        if (item.wrap && item.kind == ReportItem::Kind::Text) {
+            // Drawn as broken here, so paper shows the lines the band was measured with.
+            const QStringList lines = wrappedLines(op.text, item.font, item.rect.width());
+            op.rect = wrappedRect(item, lines);
+            op.lines = lines.join(QLatin1Char('\n'));
+        }
+        op.rect.translate(area.left(), area.top() + top);
         page.ops.push_back(std::move(op));
     }
 }
@@ -138,7 +201,7 @@ void Report::startPage()
     m_y = 0;
     if (!pageHeader.items.empty() || pageHeader.height > 0) {
         const double h = bandHeight(pageHeader);
-        place(pageHeader, 0, h);
+        place(pageHeader, 0);
         m_y = h;
     }
 }
@@ -149,7 +212,7 @@ void Report::finishPage()
         return;
     if (!pageFooter.items.empty() || pageFooter.height > 0) {
         const double h = bandHeight(pageFooter);
-        place(pageFooter, body().height() - h, h);
+        place(pageFooter, body().height() - h);
     }
     m_pageOpen = false;
 }
@@ -165,39 +228,85 @@ void Report::print(const ReportBand& band)
         finishPage();
         startPage();
     }
-    place(band, m_y, h);
+    // A band taller than a whole page goes on over the next, between two lines of its wrapping
+    // texts, rather than running off the paper.
+    ReportBand first, rest;
+    if (m_y + h > bottom && split(band, bottom - m_y, first, rest)) {
+        place(first, m_y);
+        m_y += first.height;
+        finishPage();
+        print(rest);
+        return;
+    }
+    place(band, m_y);
     m_y += h;
+}
+
+bool Report::split(const ReportBand& band, double room, ReportBand& first, ReportBand& rest) const
+{
+    struct Wrapped {
+        QStringList lines;
+        QRectF grown;
+        double line = 0;
+    };
+    std::vector<std::optional<Wrapped>> wrapped(band.items.size());
+    double cut = room;
+    bool crossing = false;
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        const ReportItem& item = band.items[i];
+        if (item.kind != ReportItem::Kind::Text || !item.wrap)
+            continue;
+        Wrapped w{wrappedLines(item.shown(), item.font, item.rect.width()), {}, lineHeight(item.font)};
+        w.grown = wrappedRect(item, w.lines);
+        if (w.grown.bottom() > room) {
+            crossing = true;
+            cut = std::min(cut, w.grown.top() + std::max(0.0, std::floor((room - w.grown.top()) / w.line + 1e-6)) * w.line);
+        }
+        wrapped[i] = std::move(w);
+    }
+    if (!crossing || cut <= 0)
+        return false;
+    first = ReportBand{};
+    rest = ReportBand{};
+    first.name = rest.name = band.name;
+    first.height = cut;
+    rest.height = std::max(0.0, bandHeight(band) - cut);
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        const ReportItem& item = band.items[i];
+        if (!wrapped[i]) {
+            ReportItem copy = item;
+            if (item.rect.bottom() <= cut + 1e-6) {
+                first.items.push_back(std::move(copy));
+            } else {
+                copy.rect.moveTop(std::max(0.0, item.rect.top() - cut));
+                rest.items.push_back(std::move(copy));
+            }
+            continue;
+        }
+        const Wrapped& w = *wrapped[i];
+        const auto n = int(w.lines.size());
+        const int above = std::clamp(int(std::floor((cut - w.grown.top()) / w.line + 1e-6)), 0, n);
+        const int align = (item.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        if (above > 0)
+            first.addText({item.rect.left(), w.grown.top(), item.rect.width(), above * w.line},
+                          w.lines.mid(0, above).join(QLatin1Char('\n')), item.font, align).wrap = true;
+        if (above < n)
+            rest.addText({item.rect.left(), std::max(0.0, w.grown.top() + above * w.line - cut), item.rect.width(), (n - above) * w.line},
+                         w.lines.mid(above).join(QLatin1Char('\n')), item.font, align).wrap = true;
+    }
+    return true;
 }
 
 void Report::printText(const QString& text, const QFont& font, double widthMm)
 {
-    const double perMm = measuringDevice().logicalDpiX() / 25.4;
-    const double lineMm = 1.15 * QFontMetricsF(font, const_cast<QPaintDevice*>(&measuringDevice())).lineSpacing() / perMm;
-    QString plain = text;
-    plain.remove(QLatin1Char('\r'));
-    plain.replace(QLatin1Char('\t'), QLatin1String("    "));
+    const double lineMm = 1.15 * lineHeight(font);
     // Line by line, so a page ends between two lines rather than cutting a paragraph off.
-    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font, const_cast<QPaintDevice*>(&measuringDevice()));
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(widthMm * perMm);
-            lines << paragraph.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        if (lines.isEmpty())
-            lines << QString();
-        for (const QString& line : lines) {
-            ReportBand band;
-            band.height = lineMm;
-            // A little room on the right: a device may set the same line a hair wider.
-            band.addText(QRectF(0, 0, widthMm + 2, lineMm), line.trimmed(), font);
-            print(band);
-        }
+    for (const QString& line : wrappedLines(text, font, widthMm)) {
+        ReportBand band;
+        band.height = lineMm;
+        // A little room on the right: a device may set the same line a hair wider.
+        band.addText(QRectF(0, 0, widthMm + 2, lineMm), line, font);
+        print(band);
     }
 }
 
@@ -266,8 +375,7 @@ bool Report::render(QPagedPaintDevice& device) const
             case ReportItem::Kind::Text:
                 painter.setFont(op.font);
                 painter.setPen(Qt::black);
-                painter.drawText(r, op.align | (op.wrap ? Qt::TextWordWrap : 0),
-                                 pageText(op.text, p + 1, pages));
+                painter.drawText(r, op.align, pageText(op.wrap ? op.lines : op.text, p + 1, pages));
                 break;
             case ReportItem::Kind::Line:
                 painter.setPen(QPen(Qt::black, op.penWidth * perMmX));
@@ -284,21 +392,82 @@ bool Report::render(QPagedPaintDevice& device) const
     return painter.end();
 }
 
+namespace {
+
+// Whether the PDF library finished `staged`: its end mark is written last, so a file cut short
+// by a full disk has none.
+bool pdfWhole(const QString& staged)
+{
+    QFile file(staged);
+    if (!openRegularFile(file) || file.size() < 8 || !file.seek(file.size() - std::min<qint64>(file.size(), 64)))
+        return false;
+    return file.readAll().contains("%%EOF");
+}
+
+// `to` replaced through the writer by the PDF `write` puts into the new file it is given.
+bool replaceWithPdf(const QString& to, const std::function<bool(const QString& staged)>& write, QString* error)
+{
+    QString why;
+    const bool written = replaceThroughFile(to, [&](const QString& staged) { return write(staged) && pdfWhole(staged); }, &why);
+    if (!written && error)
+        *error = notSavedText(to, why);
+    return written;
+}
+
+} // namespace
+
 bool Report::writePdf(const QString& fileName, QString* error) const
 {
     // The PDF library writes the file it is given: a new one of its own, which then replaces
     // the target whole through the writer (a read-only file refused, its mode kept).
-    QString why;
-    const bool written = replaceThroughFile(fileName, [this](const QString& staged) {
+    return replaceWithPdf(fileName, [this](const QString& staged) {
         QPdfWriter writer(staged);
         writer.setTitle(m_title);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Velmora"));
         return render(writer);
-    }, &why);
-    if (!written && error)
-        *error = notSavedText(fileName, why);
-    return written;
+    }, error);
+}
+
+bool printOnto(QPrinter& printer, const std::function<bool(QPrinter&)>& paint, QString* error)
+{
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty())
+        return paint(printer);
+    // The printer writes the file it names itself: pointed at a new one of its own, whose whole
+    // content then takes the chosen name through the writer.
+    return replaceWithPdf(file, [&](const QString& staged) {
+        printer.setOutputFileName(staged);
+        const bool painted = paint(printer);
+        printer.setOutputFileName(file);
+        return painted && printer.printerState() != QPrinter::Error;
+    }, error);
+}
+
+bool printPreview(QPrinter& printer, const QString& title, double zoom, const std::function<bool(QPrinter&)>& paint,
+                  QWidget* parent)
+{
+    for (;;) {
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        readablePreview(dialog, zoom);
+        bool printed = false;
+        QString failed;
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+            // The preview paints its pages into pictures through the same printer, whatever
+            // file a print chose before: only a print writes.
+            if (target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Picture) {
+                paint(*target);
+                return;
+            }
+            printed = printOnto(*target, paint, &failed);
+        });
+        const int result = runModal(dialog);
+        if (failed.isEmpty())
+            return printed && result == QDialog::Accepted;
+        // The preview closed as after a print: the user is told, and may print again.
+        message(failed, {}, Icon::Exclamation);
+    }
 }
 
 bool Report::preview()
@@ -333,16 +502,7 @@ bool Report::qtPreview(Report& report)
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(report.title());
-    QPrintPreviewDialog dialog(&printer);
-    dialog.setWindowTitle(report.title());
-    readablePreview(dialog, report.previewZoom());
-    bool printed = false;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
-        report.render(*target);
-        printed = true; // the preview paints too; only an accepted dialog counts below
-    });
-    const int result = runModal(dialog);
-    return printed && result == QDialog::Accepted;
+    return printPreview(printer, report.title(), report.previewZoom(), [&](QPrinter& target) { return report.render(target); });
 }
 
 int runReport(Report& report, Process& process, ProgressSink* progress)

@@ -5,12 +5,14 @@ class QPrintPreviewDialog;
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace vrt {
 
@@ -78,6 +80,12 @@ public:
                    const QString& title);
     // The height (mm) a text takes when wrapped at `widthMm`, as printed.
     static double textHeight(const QString& text, const QFont& font, double widthMm);
+    // The height (mm) `item` takes from its top as printed now: its rect's, or more when it
+    // wraps to more lines than its rect holds. What a band lays below it starts there.
+    static double heightOf(const ReportItem& item);
+    // The lines a text prints in at `widthMm`: its own line breaks kept, a word wider than the
+    // line broken.
+    static QStringList wrappedLines(const QString& text, const QFont& font, double widthMm);
     // Ends the current page; the next band starts a new one.
     void pageBreak();
     // Forget everything printed.
@@ -110,6 +118,7 @@ private:
         ReportItem::Kind kind;
         QRectF rect; // mm, page coordinates
         QString text;
+        QString lines; // a wrapping text as broken into lines
         QFont font;
         int align;
         bool wrap;
@@ -122,7 +131,13 @@ private:
     void startPage();
     void finishPage();
     double bandHeight(const ReportBand& band) const;
-    void place(const ReportBand& band, double top, double height);
+    void place(const ReportBand& band, double top);
+    // `band` cut where `room` (mm) ends, between two lines of its wrapping texts: what prints
+    // above the cut and what goes on below it. False when no wrapping text crosses `room`.
+    bool split(const ReportBand& band, double room, ReportBand& first, ReportBand& rest) const;
+    // Where a wrapping text prints (band coordinates) when it takes `lines`: its own rect, or
+    // one grown downwards to hold them all.
+    static QRectF wrappedRect(const ReportItem& item, const QStringList& lines);
     QRectF body() const; // printable area in mm
     static QString pageText(const QString& text, int page, int pages);
 
@@ -147,5 +162,16 @@ int runReport(Report& report, Process& process, ProgressSink* progress);
 // A print preview opened at a size a page can be read in: maximised where the desktop
 // allows, else most of the screen; `zoom` > 0 a fixed zoom, else the page fitted to the width.
 void readablePreview(QPrintPreviewDialog& dialog, double zoom = 0);
+
+// Paints onto a printer a print dialog set up. A PDF file it names is written through the
+// writer: a new file of its own takes the chosen name only when whole. False when painting
+// failed, with the reason in `error` when a file was not written.
+bool printOnto(QPrinter& printer, const std::function<bool(QPrinter&)>& paint, QString* error);
+
+// Every print preview: shows what `paint` draws, through runModal, and prints it through
+// printOnto. A file that was not written is told with its reason and the preview opens again.
+// True when it printed.
+bool printPreview(QPrinter& printer, const QString& title, double zoom, const std::function<bool(QPrinter&)>& paint,
+                  QWidget* parent = nullptr);
 
 } // namespace vrt

@@ -1054,12 +1054,15 @@ bool buildTaskReport(vrt::Report& report, long eventId, const Translate& trIn, v
     h = vrt::ReportBand{};
     h.height = 50;
     double y = 0;
+    // A long value takes as many lines as it has; the lines below it move down.
     auto line = [&](const QString& label, const QString& value, const QString& extra = {}) {
         h.addText(QRectF(0, y, 35, 6), tr(label), bold);
-        h.addText(QRectF(36, y, 110, 6), value, font);
+        vrt::ReportItem& shown = h.addText(QRectF(36, y, 110, 6), value, font);
+        shown.wrap = true;
+        const double height = vrt::Report::heightOf(shown);
         if (!extra.isEmpty())
             h.addText(QRectF(150, y, 30, 6), extra, font, 0x0002 | 0x0080);
-        y += 7;
+        y += height + 1;
     };
     line(QStringLiteral("Početak:"), when(row.STARTDATETIME_DATE, row.STARTDATETIME_TIME));
     line(QStringLiteral("Završetak:"), when(row.ENDDATETIME_DATE, row.ENDDATETIME_TIME));

@@ -158,8 +158,9 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
         const QString cells[8] = {QString::fromStdString(r[0]), QString::fromStdString(r[1]), QString::fromStdString(r[2]),
                                   formatPrice(r[3]), formatPrice(r[4]), formatAmount(r[5]), formatAmount(r[6]),
                                   formatAmount(r[7])};
+        // A long name wraps in its column and the line grows with it.
         for (int i = 0; i < 8; ++i)
-            line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align);
+            line.addText({kCols[i].x, 0, kCols[i].w, 5.5}, cells[i], font(9), kCols[i].align).wrap = i == 1;
         // The sums of the amounts as the lines show them.
         discount += ItemCalc::value(r[5]).round(2);
         tax += ItemCalc::value(r[6]).round(2);
@@ -174,16 +175,19 @@ bool buildInvoice(long documentId, vrt::Report& report, const Translate& transla
 
     vrt::ReportBand closing;
     closing.name = QStringLiteral("closing");
-    closing.height = 34;
     closing.addLine({0, 1, 190, 0}, 0.3);
-    closing.addText({0, 3, 110, 5}, head->note, font(9)).wrap = true;
+    vrt::ReportItem& note = closing.addText({0, 3, 110, 5}, head->note, font(9));
+    note.wrap = true;
+    // Every line of the note prints: the terms follow below it, the totals stay beside it.
+    const double termsTop = std::max(14.0, 3 + vrt::Report::heightOf(note) + 3);
     const QString terms[3][2] = {{tr("Rok plaćanja:"), head->term ? QString::number(head->term) : QStringLiteral("0")},
                                  {tr("Način plaćanja:"), method.isEmpty() ? QString() : (translate ? translate(method) : method)},
                                  {tr("Način otpreme:"), head->shipping}};
     for (int i = 0; i < 3; ++i) {
-        closing.addText({0, 14.0 + i * 5, 32, 5}, terms[i][0], font(9));
-        closing.addText({33, 14.0 + i * 5, 80, 5}, terms[i][1], font(9));
+        closing.addText({0, termsTop + i * 5, 32, 5}, terms[i][0], font(9));
+        closing.addText({33, termsTop + i * 5, 80, 5}, terms[i][1], font(9));
     }
+    closing.height = termsTop + 20;
     const QString totals[4][2] = {{tr("Ukupno:"), formatAmount(net.toString())},
                                   {tr("Rabat:"), formatAmount(discount.toString())},
                                   {tr("PDV:"), formatAmount(tax.toString())},
@@ -231,16 +235,20 @@ bool buildInputDocument(long documentId, vrt::Report& report, const Translate& t
     h.addText({0, 0, 25, 6}, tr("Datum:"), font(10, true));
     h.addText({26, 0, 60, 6}, date, font(10));
     h.addText({0, 6, 25, 6}, tr("Kategorija:"), font(10, true));
-    h.addText({26, 6, 160, 6}, category, font(10));
+    vrt::ReportItem& categoryItem = h.addText({26, 6, 160, 6}, category, font(10));
+    categoryItem.wrap = true;
+    h.height = 8 + vrt::Report::heightOf(categoryItem);
+    // Each text takes as many lines as it has; what follows it moves down.
     vrt::ReportBand block;
-    block.height = 30;
-    const QString rows[3][2] = {{tr("Dobavljač:"), supplier}, {tr("Oznaka:"), mark}, {tr("Iznos:"), amount}};
-    for (int i = 0; i < 3; ++i) {
-        block.addText({0, 2.0 + i * 6, 25, 6}, rows[i][0], font(10, true));
-        block.addText({26, 2.0 + i * 6, 160, 6}, rows[i][1], font(10));
+    double y = 2;
+    const QString rows[4][2] = {{tr("Dobavljač:"), supplier}, {tr("Oznaka:"), mark}, {tr("Iznos:"), amount}, {tr("Napomena:"), note}};
+    for (const auto& row : rows) {
+        block.addText({0, y, 25, 6}, row[0], font(10, true));
+        vrt::ReportItem& value = block.addText({26, y, &row == &rows[3] ? 164.0 : 160.0, 6}, row[1], font(10));
+        value.wrap = true;
+        y += vrt::Report::heightOf(value);
     }
-    block.addText({0, 20, 25, 6}, tr("Napomena:"), font(10, true));
-    block.addText({26, 20, 164, 6}, note, font(10)).wrap = true;
+    block.height = y + 4;
     // The document's block is printed by a process with its progress, as an invoice's lines.
     bool printed = false;
     vrt::FunctionSource source([&] { return !printed; }, 1);

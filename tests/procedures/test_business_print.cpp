@@ -18,6 +18,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Process.h"
 #include "runtime/Report.h"
+#include "tests/support/PdfWords.h"
 #include "tests/support/PreviewZoom.h"
 
 using namespace bt;
@@ -56,6 +57,12 @@ protected:
         const QString pdf = m_folder->file(QStringLiteral("out.pdf"));
         EXPECT_TRUE(report.writePdf(pdf, &why)) << why.toStdString();
         return pdfText(pdf);
+    }
+    // The words of the rendered PDF with the boxes they print in.
+    std::vector<testsupport::PdfWord> renderWords(bool outgoing, long id)
+    {
+        render(outgoing, id);
+        return testsupport::pdfWords(m_folder->file(QStringLiteral("out.pdf")));
     }
 };
 
@@ -211,6 +218,92 @@ TEST_F(PrintTest, AnIncomingDocumentPrintsItsBlock)
     ASSERT_EQ(Access(Tbl::UDokumenti).Update(), 0);
     const QString byPerson = render(false, UD().ID);
     EXPECT_TRUE(byPerson.contains(QStringLiteral("Dobavljač: Šimić Željko"))) << byPerson.toStdString();
+}
+
+// A note of several lines or of one long line, and long product names, print every word: each
+// line below the one before it, the terms below the note, the totals beside it, nothing over
+// anything else.
+TEST_F(PrintTest, LongNotesAndNamesWrapAndPrintWhole)
+{
+    using testsupport::boxOf;
+    using testsupport::findPhrase;
+    const QStringList notes[] = {
+        {QStringLiteral("Plaćanje na IBAN HR1234567890123456789"), QStringLiteral("Poziv na broj 7-2026"),
+         QStringLiteral("Rok isporuke: 8 dana"), QStringLiteral("Hvala na povjerenju")},
+        {QStringLiteral("Molimo uplatu izvršiti u roku dospijeća na navedeni račun uz poziv na broj "
+                        "računa, a za sva pitanja javite se našoj službi za korisnike.")},
+    };
+    const QString longName = QStringLiteral("Proizvod s vrlo dugim nazivom koji se nikako ne može smjestiti u jedan redak");
+    const long cat = addCategory(Tbl::IDKategorija, "Račun");
+    const long doc = addDocument(cat);
+    addItem(doc, addProduct((longName + QStringLiteral(" Alfa")).toUtf8().constData()), "10", "2.50", "12.50");
+    addItem(doc, addProduct((longName + QStringLiteral(" Beta")).toUtf8().constData()), "20", "5", "25");
+    ASSERT_TRUE(business::writeDocumentTotal(doc));
+    for (const QStringList& note : notes) {
+        SCOPED_TRACE(note.join(QLatin1Char('|')).toStdString());
+        query("UPDATE " + tableName(Tbl::IDokumenti) + " SET NAPOMENA = '" + note.join(QLatin1Char('\n')).toStdString()
+              + "' WHERE ID = " + std::to_string(doc));
+        const auto words = renderWords(true, doc);
+        testsupport::expectNoWordOverWord(words);
+        QStringList all;
+        for (const auto& w : words)
+            all << w.text;
+        QRectF above;
+        // The page's margin is 10 mm: the note stands in 10-120 mm, "Opis" in 24-80 mm.
+        const auto noteColumn = testsupport::inColumn(words, 10, 120);
+        for (const QString& line : note) {
+            const auto found = findPhrase(noteColumn, line);
+            ASSERT_FALSE(found.empty()) << line.toStdString() << "\n" << all.join(QLatin1Char(' ')).toStdString();
+            if (!above.isNull()) {
+                EXPECT_GE(boxOf(found).top(), above.bottom() - 1) << line.toStdString();
+            }
+            above = boxOf(found);
+        }
+        // The totals stand beside the note's first line, the terms below its last.
+        const auto first = findPhrase(noteColumn, note.front().section(QLatin1Char(' '), 0, 0));
+        const auto totals = findPhrase(words, QStringLiteral("Ukupno:"));
+        const auto terms = findPhrase(words, QStringLiteral("Rok plaćanja:"));
+        ASSERT_FALSE(first.empty() || totals.empty() || terms.empty()) << all.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NEAR(totals.front().box.top(), first.front().box.top(), 2);
+        EXPECT_GT(terms.front().box.top(), above.bottom() - 1);
+        // Each name whole in its column, the second item below the first name's last line.
+        const auto names = testsupport::inColumn(words, 24, 80);
+        const auto alfa = findPhrase(names, longName + QStringLiteral(" Alfa"));
+        const auto beta = findPhrase(names, longName + QStringLiteral(" Beta"));
+        ASSERT_FALSE(alfa.empty() || beta.empty()) << all.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(boxOf(alfa).height(), 2 * alfa.front().box.height()) << "the name wraps";
+        EXPECT_GE(boxOf(beta).top(), boxOf(alfa).bottom() - 1);
+        EXPECT_LT(boxOf(alfa).right(), boxOf(findPhrase(words, QStringLiteral("Jmj"))).left());
+    }
+}
+
+// The incoming document's long supplier, mark and note print whole, one below the other.
+TEST_F(PrintTest, AnIncomingDocumentsLongTextsPrintWhole)
+{
+    using testsupport::boxOf;
+    using testsupport::findPhrase;
+    const QString supplier = QStringLiteral("Dobavljač s iznimno dugim nazivom tvrtke koji se proteže preko cijele širine stranice d.o.o.");
+    const QString note = QStringLiteral("Plaćeno virmanom na žiro-račun\nRoba preuzeta u skladištu\n") + QStringLiteral("Napomena o isporuci ").repeated(8);
+    UD() = UDokumenti_Rec{};
+    UD().KATEGORIJAID = int32_t(addCategory(Tbl::UDKategorija, "Ulazni računi"));
+    UD().DOBAVLJACID = int32_t(addContact(supplier.toUtf8().constData()));
+    UD().BROJDOKUMENTA = "UR-12";
+    UD().IZNOS_DECIMAL = "10";
+    UD().NAPOMENA = note.toStdString();
+    ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0);
+    const auto words = renderWords(false, UD().ID);
+    testsupport::expectNoWordOverWord(words);
+    const auto named = findPhrase(words, supplier);
+    const auto mark = findPhrase(words, QStringLiteral("Oznaka: UR-12"));
+    ASSERT_FALSE(named.empty() || mark.empty());
+    EXPECT_GE(mark.front().box.top(), boxOf(named).bottom() - 1);
+    QRectF above = boxOf(mark);
+    for (const QString& line : note.split(QLatin1Char('\n'))) {
+        const auto found = findPhrase(words, line);
+        ASSERT_FALSE(found.empty()) << line.toStdString();
+        EXPECT_GE(boxOf(found).top(), above.bottom() - 1) << line.toStdString();
+        above = boxOf(found);
+    }
 }
 
 TEST_F(PrintTest, ThePrintCommandsPrintTheRowOfTheirOwnList)

@@ -31,6 +31,7 @@
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/procedures/OtherProgram.h"
 #include "tests/support/PreviewZoom.h"
+#include "tests/support/PdfWords.h"
 #include "tests/support/ProgressWatch.h"
 #include "tests/support/ShippedTranslations.h"
 #include "tests/support/TimeZone.h"
@@ -1072,6 +1073,34 @@ TEST_F(CalendarData, TaskReportPrintsTheTaskWithItsPartner)
     vrt::Report empty;
     mailpeople::buildTaskReport(empty, 987654, {});
     EXPECT_EQ(empty.pageCount(), 0);
+}
+
+// A task's long title and partner wrap and print whole; the lines below them move down.
+TEST_F(CalendarData, TaskReportsLongTextsPrintWhole)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    using testsupport::boxOf;
+    using testsupport::findPhrase;
+    const QString company = QStringLiteral("Građevinsko poduzeće Šljunčara i betonara Đurđevac s vrlo dugim nazivom d.o.o.");
+    const QString title = QStringLiteral("Dogovor o isporuci armature za novu zgradu uz obilazak gradilišta i potpis ugovora sa šefom");
+    const long partner = addContact("Čolić", "Žana", company.toUtf8().constData());
+    const long task = addEvent(title.toUtf8().constData(), "Opis", 0, QDateTime(kDay, QTime(9, 0)), 60, partner);
+    vrt::Report report;
+    mailpeople::buildTaskReport(report, task, {});
+    const QString pdf = m_folder->file(QStringLiteral("task.pdf"));
+    ASSERT_TRUE(report.writePdf(pdf));
+    const auto words = testsupport::pdfWords(pdf);
+    testsupport::expectNoWordOverWord(words);
+    const auto named = findPhrase(words, company);
+    const auto person = findPhrase(words, QStringLiteral("Prezime i ime: Čolić Žana"));
+    const auto titled = findPhrase(words, title);
+    const auto place = findPhrase(words, QStringLiteral("Lokacija: Ured"));
+    ASSERT_FALSE(named.empty() || person.empty() || titled.empty() || place.empty());
+    EXPECT_GE(person.front().box.top(), boxOf(named).bottom() - 1);
+    EXPECT_GE(place.front().box.top(), boxOf(titled).bottom() - 1);
+    EXPECT_GE(findPhrase(words, QStringLiteral("Opis")).back().box.top(), place.front().box.bottom() - 1);
 }
 
 // The task report lays a long description out under the "Progress..." window, its texts

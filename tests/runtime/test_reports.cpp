@@ -1,11 +1,15 @@
 #include "runtime/Process.h"
 #include "runtime/Report.h"
 #include "runtime/WindowManager.h"
+#include "tests/support/PdfWords.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QScreen>
 #include <QPushButton>
 #include <QTest>
@@ -292,4 +296,167 @@ TEST(Report, APreviewOpensLargeEnoughToReadAPage)
         EXPECT_GE(size.width(), std::min(screen.width(), 900)) << size.width();
         EXPECT_GE(size.height(), std::min(screen.height(), 700)) << size.height();
     }
+}
+
+// A PDF file named in the preview's print dialog is written whole through the writer or not at
+// all: a full disk or a read-only file is told with its reason, the file under that name is
+// left as it was, and the preview opens again; the preview's own pages never write it.
+TEST(Report, APdfChosenInThePrintDialogIsWrittenWholeOrTold)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    testsupport::installScriptedPresenter();
+    vrt::Report report;
+    report.setTitle("Račun");
+    vrt::ReportBand band;
+    band.addText({0, 0, 150, 6}, QStringLiteral("Sveukupno: 1.668,13"), QFont("DejaVu Sans", 10));
+    for (int i = 0; i < 80; ++i)
+        report.print(band);
+    const struct {
+        const char* name;
+        bool fullDisk;
+        bool readOnly;
+        const char* reason; // empty: written
+    } cases[] = {
+        {"written", false, false, ""},
+        {"full disk", true, false, "Na disku nema dovoljno mjesta."},
+        {"read-only file", false, true, "samo za čitanje"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SmallDisk disk(256);
+        ASSERT_TRUE(disk.ok());
+        const QString pdf = disk.file(QStringLiteral("racun.pdf"));
+        {
+            QFile old(pdf);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("staro");
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(QFile::setPermissions(pdf, QFile::ReadOwner));
+        }
+        if (c.fullDisk) {
+            ASSERT_TRUE(disk.fill(4096));
+        }
+        testsupport::presenter().clear();
+        int previews = 0;
+        QByteArray afterPreview;
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+            auto* view = dialog.findChild<QPrintPreviewWidget*>();
+            if (!preview || !view)
+                return int(QDialog::Rejected);
+            if (++previews > 1) {
+                // Opened again after a failure: its pages are painted with the failed name set.
+                view->updatePreview();
+                QFile kept(pdf);
+                afterPreview = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray("(gone)");
+                return int(QDialog::Rejected);
+            }
+            // What the print dialog leaves on the printer when "Print to File (PDF)" is chosen.
+            preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+            preview->printer()->setOutputFileName(pdf);
+            view->print();
+            return int(QDialog::Accepted);
+        });
+        const bool printed = report.preview();
+        const auto told = testsupport::presenter().calls("message");
+        if (!*c.reason) {
+            EXPECT_TRUE(printed);
+            EXPECT_EQ(previews, 1);
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(pdfText(pdf).count("Sveukupno: 1.668,13"), 80);
+        } else {
+            EXPECT_FALSE(printed);
+            EXPECT_EQ(previews, 2);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(c.reason))) << told[0].text.toStdString();
+            EXPECT_TRUE(told[0].text.contains(QStringLiteral("racun.pdf"))) << told[0].text.toStdString();
+            EXPECT_EQ(afterPreview, QByteArray("staro"));
+            QFile kept(pdf);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("staro"));
+        }
+        // Nothing half-written is left beside it.
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("racun.pdf"));
+        left.removeAll(QStringLiteral(".filler"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+        QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// A PDF the library cut short (its own disk full: it says nothing) never takes the chosen name;
+// the printer keeps the name the dialog gave it.
+TEST(Report, APdfCutShortNeverTakesTheName)
+{
+    testsupport::TempFolder temp;
+    temp.write("racun.pdf", "staro");
+    vrt::Report report;
+    vrt::ReportBand band;
+    band.addText({0, 0, 150, 6}, QStringLiteral("Sveukupno: 1.668,13"), QFont("DejaVu Sans", 10));
+    report.print(band);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(temp.file("racun.pdf"));
+    QString why;
+    EXPECT_FALSE(vrt::printOnto(printer, [&](QPrinter& target) {
+        const bool painted = report.render(target);
+        return QFile::resize(target.outputFileName(), QFileInfo(target.outputFileName()).size() / 2) && painted;
+    }, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("racun.pdf"))) << why.toStdString();
+    EXPECT_EQ(temp.read("racun.pdf"), QByteArray("staro"));
+    EXPECT_EQ(printer.outputFileName(), temp.file("racun.pdf"));
+}
+
+// A band taller than a page goes on over the next pages between two lines of its wrapping
+// text: every line prints once, in order, on the paper; what stands beside the text stays on
+// the first page and what lies below it follows its last line.
+TEST(Report, ABandTallerThanAPageGoesOnOverTheNext)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    testsupport::TempFolder temp;
+    const QFont font("DejaVu Sans", 9);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Redak%1 napomene").arg(i);
+    vrt::Report report;
+    report.pageFooter.height = 8;
+    report.pageFooter.addText({0, 0, 180, 6}, "Stranica %PAGE%", font);
+    vrt::ReportBand intro;
+    intro.addText({0, 0, 100, 5}, QStringLiteral("Uvod"), font);
+    report.print(intro);
+    vrt::ReportBand closing;
+    closing.addText({0, 3, 110, 5}, lines.join(QLatin1Char('\n')), font).wrap = true;
+    closing.addText({125, 3, 60, 5}, QStringLiteral("Ukupno: 1.334,50"), font);
+    const double below = 3 + vrt::Report::heightOf(closing.items.front()) + 3;
+    closing.addText({0, below, 100, 5}, QStringLiteral("Rok plaćanja: 15"), font);
+    closing.height = below + 8;
+    report.print(closing);
+    ASSERT_GE(report.pageCount(), 3);
+    const QString pdf = temp.file("dugo.pdf");
+    ASSERT_TRUE(report.writePdf(pdf));
+    const auto words = testsupport::pdfWords(pdf);
+    testsupport::expectNoWordOverWord(words);
+    int previousPage = 0;
+    double previousTop = -1;
+    for (const QString& line : lines) {
+        const auto found = testsupport::findPhrase(words, line);
+        ASSERT_EQ(found.size(), 2u) << line.toStdString();
+        const auto& w = found.front();
+        // On the paper (A4: 842 points) above the footer, after the line before it.
+        EXPECT_LT(w.box.bottom(), 842 - 10 / 25.4 * 72 - 8 / 25.4 * 72) << line.toStdString();
+        EXPECT_TRUE(w.page > previousPage || w.box.top() > previousTop) << line.toStdString();
+        previousPage = w.page;
+        previousTop = w.box.top();
+    }
+    const auto total = testsupport::findPhrase(words, QStringLiteral("Ukupno: 1.334,50"));
+    const auto terms = testsupport::findPhrase(words, QStringLiteral("Rok plaćanja: 15"));
+    ASSERT_FALSE(total.empty() || terms.empty());
+    EXPECT_EQ(total.front().page, testsupport::findPhrase(words, QStringLiteral("Redak1 napomene")).front().page);
+    EXPECT_EQ(terms.front().page, previousPage);
+    EXPECT_GT(terms.front().box.top(), previousTop);
 }

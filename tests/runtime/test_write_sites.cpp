@@ -3,7 +3,8 @@
 // private, the reason in the user's language). This reads the sources of every product folder
 // and finds every write the program does another way: a file opened for writing, a rename, a
 // copy or a link over a name, a settings store, a database opened to write, a printer's or an
-// image's file; every folder made; and every call of the writer that passes no stamp of what
+// image's file, a print dialog or preview (which writes a file the user names in it) and a
+// printer painted on; every folder made; and every call of the writer that passes no stamp of what
 // its caller read. Each must be on the writer's path or stand in its table below with the
 // reason and the number of sites it covers. The tables in docs/architecture.md are these.
 #include "tests/support/SourceSites.h"
@@ -83,6 +84,15 @@ const Row kWriteSites[] = {
     {"runtime/IniClass.cpp", "m_settings->", 4, "the same store's values set, removed and written out"},
     {"runtime/Report.cpp", "QPdfWriter writer(", 1,
      "a report into a new file of its own beside the target, which then takes the target's name through the writer"},
+    {"runtime/Report.cpp", "printer.setOutputFileName(", 2,
+     "`printOnto`: a PDF the print dialog named, printed into a new file of its own that takes the name through the writer, then the name set back"},
+    {"runtime/Report.cpp", "QPrintPreviewDialog dialog(", 1, "`printPreview`, the one print preview: its print goes through `printOnto`"},
+    {"runtime/Report.cpp", "&QPrintPreviewDialog::paintRequested", 1, "the same preview's pages and print, a print through `printOnto`"},
+    {"runtime/Report.cpp", "QPrinter printer(", 1, "a report's printer, printed through `printPreview`"},
+    {"controls/CalendarControl.cpp", "QPrinter printer(", 1, "the calendar's printer, printed through `vrt::printPreview`"},
+    {"extensions/RtfControl.cpp", "QPrinter printer(", 1,
+     "the editor's print: to the printer the system names, or to a PDF as above, never through a dialog"},
+    {"runtime/QtPresenter.cpp", "QPrintDialog d(", 2, "PRINTERDIALOG and its printer: a printer chosen, nothing printed on it"},
     {"procedures/common/HeaderSort.cpp", "registrySettings()->setValue", 1, "a list's sort order in the per-user settings store"},
     {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)", 1,
      "the database backed up, opened by SQLite's own backup under its locks"},
@@ -125,7 +135,7 @@ const Row kUnstampedSaves[] = {
     {"mailtransfer/SendMail.cpp", "vrt::replaceWithCopy(from, to", 1, "a Sent copy's file under a new name of its own"},
     {"extensions/LineFile.cpp", "vrt::FileReplacer out(FILENAME)", 1, "REPLACE: its rules, with the stamp of the copy's read, are set on it just after"},
     {"extensions/RtfControl.cpp", "vrt::replaceThroughFile(pdfFile", 1, "a new PDF over the file the user or the script chose to print to"},
-    {"runtime/Report.cpp", "replaceThroughFile(fileName", 1, "a new PDF over the file the user chose"},
+    {"runtime/Report.cpp", "replaceThroughFile(to", 1, "a new PDF over the file the user chose, saved or named in a print dialog"},
     {"services/QuilvoImport.cpp", "vrt::replaceThroughFile(output", 1, "a new translation table over the one the import was told to write"},
 };
 
@@ -167,6 +177,11 @@ std::vector<SourceSite> writes(const QString& root)
         re(R"(\bsqlite3_open(_v2)?\s*\((?![^;]*SQLITE_OPEN_READONLY\s*,))"),
         // A printer's, a PDF's, a document's or an image's file.
         re(R"(\bsetOutputFileName\s*\(|\b(QPdfWriter|QImageWriter|QTextDocumentWriter)\s*(\w+\s*)?[({])"),
+        // A print dialog or preview, which writes the file the user names in it, what it paints
+        // with, and a printer that is painted on.
+        re(R"(\b(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget)\s+\w+\s*[({]|\bnew\s+(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget|QPrinter)\b)"),
+        re(R"(\bpaintRequested\b)"),
+        re(R"(\bQPrinter\s+\w+\s*[({;])"),
         re(R"((\.|->)save\s*\(\s*[\w"])"),
     };
     return sitesOf(root, patterns);
@@ -303,6 +318,10 @@ TEST(WriteSites, EachSpellingIsFound)
         "sqlite3_open_v2(p, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);",
         "sqlite3_open_v2(p, &db, flags, nullptr);",
         "printer.setOutputFileName(p);",
+        "QPrintPreviewDialog d(&printer);",
+        "auto* d = new QPrintDialog(&printer, this);",
+        "connect(view, &QPrintPreviewWidget::paintRequested, this, paint);",
+        "QPrinter printer;",
         "QPdfWriter w(p);",
         "image.save(p);",
         "pixmap->save(QStringLiteral(\"x.png\"));",
