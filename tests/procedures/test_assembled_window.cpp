@@ -335,9 +335,10 @@ TEST_F(AssembledWindow, AfterARestartTheMailListOpensOnTheFirstMailOfItsSortInVi
                                           << view->verticalScrollBar()->value();
 }
 
-// A mail that leaves the list (Delete, "Označi kao smeće") hands the selection to the mail that
-// followed it, though the read that drops it also brings in another program's newer mail
-// above it: never to its old row number, where that read put another mail.
+// A mail that leaves the list (Delete, "Označi kao smeće", "Premjesti u direktorij") hands the
+// selection to the mail that followed it, though the read that drops it also brings in another
+// program's newer mail above it (received before, or while the folder picker is open): never
+// to its old row number, where that read put another mail.
 TEST_F(AssembledWindow, AMailLeavingTheListHandsTheSelectionToTheMailAfterIt)
 {
     open();
@@ -360,8 +361,28 @@ TEST_F(AssembledWindow, AMailLeavingTheListHandsTheSelectionToTheMailAfterIt)
     const struct {
         const char* what;
         organiser::Routine routine;
-    } cases[] = {{"Delete", organiser::Routine::DeleteEmail}, {"Označi kao smeće", organiser::Routine::MoveMailToJunk}};
+    } cases[] = {{"Delete", organiser::Routine::DeleteEmail},
+                 {"Označi kao smeće", organiser::Routine::MoveMailToJunk},
+                 {"Premjesti u direktorij", organiser::Routine::MoveMailToFolder}};
     int received = 0;
+    const auto receive = [&] {
+        ++received;
+        ASSERT_EQ(otherProgramRuns("INSERT INTO EMAIL (INBOXID, SUBJECT, DATUM, VRIJEME, READ, MESSAGEID) VALUES (" +
+                                   std::to_string(sample.inboxId) + ", 'Primljena', '2099-01-0" + std::to_string(received) +
+                                   "', '10:00:00', 0, 'received-" + std::to_string(received) + "')"),
+                  "");
+        mails.reset(); // as the receive asks, read at the next turn of the loop
+    };
+    bool picked = false;
+    testsupport::ScopedDialogRunner picker([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("MoveMailToFolder"))
+            return QDialog::Rejected;
+        picked = true;
+        receive();
+        if (auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("?OK")))
+            ok->click();
+        return d.result();
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(waitFor(settled));
@@ -369,12 +390,13 @@ TEST_F(AssembledWindow, AMailLeavingTheListHandsTheSelectionToTheMailAfterIt)
         clickRow(ctl::Email, 1);
         WAIT_EQ(mails.selected(), 1);
         const QVariant leaving = mails.selectedId(), next = mails.browse().model().idAt(2);
-        ++received;
-        ASSERT_EQ(otherProgramRuns("INSERT INTO EMAIL (INBOXID, SUBJECT, DATUM, VRIJEME, READ, MESSAGEID) VALUES (" +
-                                   std::to_string(sample.inboxId) + ", 'Primljena', '2099-01-0" + std::to_string(received) +
-                                   "', '10:00:00', 0, 'received-" + std::to_string(received) + "')"),
-                  "");
-        window->routineTable()->run(c.routine);
+        if (c.routine == organiser::Routine::MoveMailToFolder) {
+            window->routineTable()->run(c.routine); // receives under the picker
+            EXPECT_TRUE(picked);
+        } else {
+            receive();
+            window->routineTable()->run(c.routine);
+        }
         ASSERT_TRUE(waitFor([&] { return settled() && mails.browse().model().rowOf(leaving) < 0; }));
         EXPECT_EQ(mails.browse().model().idAt(0).isValid() ? mails.cell("EM:SUBJECT", 0) : QString(), QStringLiteral("Primljena"))
             << "the received mail is listed above";
