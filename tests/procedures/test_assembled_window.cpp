@@ -403,6 +403,13 @@ TEST_F(AssembledWindow, AMailLeavingTheListHandsTheSelectionToTheMailAfterIt)
         EXPECT_EQ(mails.selectedId(), next);
         EXPECT_EQ(view->currentIndex().row(), mails.selected()) << "and the view shows it";
     }
+    // A row chosen while the receive's read still waits is the mail shown there.
+    ASSERT_TRUE(waitFor(settled));
+    const QVariant shown = mails.browse().model().idAt(2);
+    receive();
+    ASSERT_TRUE(mails.browse().readPending());
+    EXPECT_TRUE(mails.select(2));
+    EXPECT_EQ(mails.selectedId(), shown);
 }
 
 // The tree read again with rows added or gone above the selected folder (a folder made and the
