@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -355,12 +356,37 @@ void Browse::flush()
         read();
 }
 
-int Browse::placeSelection(const std::vector<qint64>& ids, const QVariant& keep, int keepRow)
+int Browse::followerRow(const std::vector<qint64>& ids, int keepRow) const
+{
+    // By the read another record may stand at the row the selected one had (mail received
+    // above it): the record that followed it in the rows as last read, by id, else the one
+    // before it.
+    std::unordered_map<qint64, int> at;
+    at.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        at.emplace(ids[i], int(i));
+    const auto listed = [&](int old) {
+        const QVariant id = m_model.idAt(old);
+        const auto it = id.isValid() ? at.find(id.toLongLong()) : at.end();
+        return it == at.end() ? -1 : it->second;
+    };
+    for (int old = keepRow + 1; old < m_model.rowCount(); ++old)
+        if (const int row = listed(old); row >= 0)
+            return row;
+    for (int old = std::min(keepRow, m_model.rowCount()) - 1; old >= 0; --old)
+        if (const int row = listed(old); row >= 0)
+            return row;
+    return -1;
+}
+
+int Browse::placeSelection(const std::vector<qint64>& ids, const QVariant& keep, int keepRow) const
 {
     if (keep.isValid()) {
         const auto it = std::find(ids.begin(), ids.end(), keep.toLongLong());
         if (it != ids.end())
             return int(it - ids.begin());
+        if (const int row = followerRow(ids, keepRow); row >= 0)
+            return row;
     }
     return ids.empty() ? -1 : std::clamp(keepRow < 0 ? 0 : keepRow, 0, int(ids.size()) - 1);
 }
@@ -387,7 +413,8 @@ void Browse::read()
         // The first rows go on screen before the rest are read only when the selection's place
         // is among them: its record, or its row when the record is not listed any more.
         const bool listed = keep.isValid() && std::find(ids.begin(), ids.end(), keep.toLongLong()) != ids.end();
-        const bool byRow = !keep.isValid() || m_source.lists(m_query, keep) == false;
+        // A record that left goes to its follower, which the rest may hold.
+        const bool byRow = !keep.isValid() || (m_source.lists(m_query, keep) == false && followerRow(ids, keepRow) >= 0);
         if (!listed && !(byRow && std::max(keepRow, 0) < int(ids.size()))) {
             rest.reset();
             haveIds = false;
@@ -411,6 +438,13 @@ void Browse::read()
                 break;
             }
         const int count = int(rows.size());
+        if (selected < 0 && keep.isValid()) {
+            std::vector<qint64> rowIds;
+            rowIds.reserve(rows.size());
+            for (const BrowseRow& r : rows)
+                rowIds.push_back(r.id.isValid() ? r.id.toLongLong() : std::numeric_limits<qint64>::min());
+            selected = followerRow(rowIds, keepRow);
+        }
         if (selected < 0 && count > 0)
             selected = std::clamp(keepRow < 0 ? 0 : keepRow, 0, count - 1);
         m_selected = selected;
@@ -503,6 +537,15 @@ QVariant Browse::selectedId() const
 
 bool Browse::select(int row)
 {
+    // The row is one the list shows: a read still pending may put another record there.
+    if (m_dirty && !m_deferred) {
+        if (row >= int(m_model.ids().size()) && m_model.holdsIds())
+            completeIds();
+        const QVariant id = m_model.idAt(row);
+        flush();
+        if (id.isValid())
+            return selectId(id);
+    }
     flush();
     if (row >= int(m_model.ids().size()))
         completeIds();
@@ -621,14 +664,10 @@ int Browse::ask(int request)
     if (response == REQUEST_COMPLETED) {
         if (m_listener && !CallOut(*this).survives([&] { m_listener->updated(request); }))
             return response;
-        const int row = m_selected;
+        // A deleted record's read selects the one that followed it.
         resetFromView();
-        if (request == DELETE_RECORD) {
-            if (m_model.rowCount() > 0)
-                m_selected = std::clamp(row, 0, m_model.rowCount() - 1);
-        } else {
+        if (request != DELETE_RECORD)
             selectId(id);
-        }
     } else if (request == INSERT_RECORD) {
         resetFromView(); // the form took its primed row back
     } else if (!m_source.load(id)) {

@@ -275,7 +275,11 @@ private:
     struct Loader;
     void read();
     // The place of the selection in `ids` after a read: the record `keep`, else row `keepRow`.
-    static int placeSelection(const std::vector<qint64>& ids, const QVariant& keep, int keepRow);
+    // The record `keep` is no longer listed: the record after it, else before it, as last read.
+    int placeSelection(const std::vector<qint64>& ids, const QVariant& keep, int keepRow) const;
+    // The row in `ids` of the first record listed after row `keepRow` of the rows as last
+    // read, else of the nearest before it; -1: none.
+    int followerRow(const std::vector<qint64>& ids, int keepRow) const;
     void startLoading(std::unique_ptr<IdReader> reader);
     void stopLoading();
     BrowseSource& m_source;

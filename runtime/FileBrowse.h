@@ -59,6 +59,7 @@ public:
     bool remove() override;
     bool cancelAutoInc() override;
     QString fileName() const override;
+    FileManager* rowFile() const override { return &m_file; }
 
 protected:
     // Puts the range value into the buffer's range fields before the rows are read; a table

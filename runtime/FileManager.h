@@ -113,6 +113,13 @@ public:
     // The stored row with primary key value `id` is this program's own (it wrote it with a
     // statement of its own): its next Update compares with it. The buffer is kept.
     int HoldStored(int64_t id);
+    // This program wrote `column` of the stored row `id` alone: the row as held takes that
+    // column's stored value, every other column stays as its reader read it.
+    int HoldStoredColumn(int64_t id, const std::string& column);
+    // While a form shows row `id`, the row as held stays, however many other rows are read;
+    // each KeepHeld is ended by one ReleaseHeld.
+    void KeepHeld(int64_t id);
+    void ReleaseHeld(int64_t id);
     // Deletes the row with the buffer's primary key value (no cascade: see RelationManager).
     // A row this manager read by its key is compared first, as for Update: changed by another
     // program meanwhile, it stays, the buffer holds it as it now stands and the answer is
@@ -189,6 +196,7 @@ public:
 private:
     friend class RelationManager;
     friend class GuardedDelete;
+    friend class HeldRowKeeper;
     int fail(int code, const std::string& text, int messageId, const std::string& keyLabel = {});
     // The registered callbacks: false when one refused (the error is set); after() only
     // follows a before() that answered true.
@@ -209,11 +217,17 @@ private:
     // could not be read (`error`).
     int brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error) const;
     // The rows as this manager last read or wrote them, by primary key value: a digest of
-    // their values, the last few only.
+    // their values, the last few only and those open forms keep.
+    struct HeldRow {
+        int64_t id;
+        std::vector<uint64_t> digest; // one per column
+    };
     void holdRow();
+    void dropOldHolds();
     void forgetRow(int64_t id);
-    const uint64_t* heldRow(int64_t id) const;
-    uint64_t rowDigest() const;
+    bool heldRow(int64_t id) const;
+    uint64_t fieldDigest(int field) const;
+    std::vector<uint64_t> rowDigest() const;
     // Compares the stored row of the buffer's key with the held one; NoError when they agree
     // (or none is held).
     int checkStoredRow(int pkField);
@@ -258,7 +272,8 @@ private:
     int m_generation = -1;
     std::string m_openName;
     int64_t m_reserved = 0;
-    std::vector<std::pair<int64_t, uint64_t>> m_held; // oldest first
+    std::vector<HeldRow> m_held; // oldest first
+    std::map<int64_t, int> m_kept; // rows open forms show, with how many
     int64_t m_guardedRow = 0;
     std::vector<DeleteGuard> m_deleteGuards;
     DeleteRead m_deleteRead;
@@ -323,6 +338,19 @@ private:
     int64_t m_beforeRow;
     std::vector<FileManager::DeleteGuard> m_before;
     FileManager::DeleteRead m_beforeRead;
+};
+
+// The row of the buffer's primary key, as its file holds it, stays held while this lives.
+class HeldRowKeeper {
+public:
+    explicit HeldRowKeeper(FileManager& file) : m_file(file), m_id(file.primaryValue()) { file.KeepHeld(m_id); }
+    ~HeldRowKeeper() { m_file.ReleaseHeld(m_id); }
+    HeldRowKeeper(const HeldRowKeeper&) = delete;
+    HeldRowKeeper& operator=(const HeldRowKeeper&) = delete;
+
+private:
+    FileManager& m_file;
+    int64_t m_id;
 };
 
 } // namespace vrt

@@ -325,7 +325,9 @@ int FileManager::TryFetch(int key)
                                                  FILE->keyLabel(key) + " values.", 0, FILE->keyLabel(key))
                       : failFromDriver(e, 0);
     m_errorCode = 0;
-    holdRow();
+    // A row an open form shows stays held as that form read it, not as a lookup read it since.
+    if (m_kept.find(primaryValue()) == m_kept.end() || !heldRow(primaryValue()))
+        holdRow();
     notifyRead();
     return NoError;
 }

@@ -243,7 +243,7 @@ int FileManager::Update()
     return rc;
 }
 
-uint64_t FileManager::rowDigest() const
+uint64_t FileManager::fieldDigest(int field) const
 {
     // Every value as it is bound, so a row read back digests as it was written. Texts are
     // hashed a word at a time: a mail's row holds its whole text, and every insert digests it.
@@ -251,16 +251,23 @@ uint64_t FileManager::rowDigest() const
     const auto mix = [&h](uint64_t v) {
         h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     };
-    for (size_t i = 0; i < FILE->fields.size(); ++i) {
-        const SqlParam p = componentValue(int(i));
-        if (p.isInt) {
-            mix(uint64_t(p.number));
-        } else {
-            mix(p.text.size());
-            mix(std::hash<std::string_view>()(p.text));
-        }
+    const SqlParam p = componentValue(field);
+    if (p.isInt) {
+        mix(uint64_t(p.number));
+    } else {
+        mix(p.text.size());
+        mix(std::hash<std::string_view>()(p.text));
     }
     return h;
+}
+
+std::vector<uint64_t> FileManager::rowDigest() const
+{
+    // A digest per column: a write of one column follows that column alone in the row as held.
+    std::vector<uint64_t> digest(FILE->fields.size());
+    for (size_t i = 0; i < digest.size(); ++i)
+        digest[i] = fieldDigest(int(i));
+    return digest;
 }
 
 void FileManager::holdRow()
@@ -273,24 +280,45 @@ void FileManager::holdRow()
     // tried once more must not take it for another program's change.
     if (m_session.raw().transactionDepth() == 0)
         forgetRow(id);
-    m_held.emplace_back(id, rowDigest());
-    // Forms hold one row each; a few are enough for a form over a form.
+    m_held.push_back({id, rowDigest()});
+    dropOldHolds();
+}
+
+void FileManager::dropOldHolds()
+{
+    // Lookups hold every row they read; a few of theirs are enough for a form over a form.
+    // A row an open form keeps is never dropped: past it, nothing would be compared.
     constexpr size_t kHeld = 32;
-    if (m_held.size() > kHeld)
-        m_held.erase(m_held.begin());
+    const auto loose = [this](const HeldRow& h) { return m_kept.find(h.id) == m_kept.end(); };
+    size_t count = size_t(std::count_if(m_held.begin(), m_held.end(), loose));
+    for (auto it = m_held.begin(); count > kHeld && it != m_held.end();) {
+        if (loose(*it)) {
+            it = m_held.erase(it);
+            --count;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void FileManager::KeepHeld(int64_t id) { ++m_kept[id]; }
+
+void FileManager::ReleaseHeld(int64_t id)
+{
+    const auto it = m_kept.find(id);
+    if (it != m_kept.end() && --it->second == 0)
+        m_kept.erase(it);
+    dropOldHolds();
 }
 
 void FileManager::forgetRow(int64_t id)
 {
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [id](const auto& h) { return h.first == id; }), m_held.end());
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [id](const HeldRow& h) { return h.id == id; }), m_held.end());
 }
 
-const uint64_t* FileManager::heldRow(int64_t id) const
+bool FileManager::heldRow(int64_t id) const
 {
-    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
-        if (it->first == id)
-            return &it->second;
-    return nullptr;
+    return std::any_of(m_held.begin(), m_held.end(), [id](const HeldRow& h) { return h.id == id; });
 }
 
 int FileManager::readStored(int pkField)
@@ -325,8 +353,8 @@ int FileManager::checkStoredRow(int pkField)
     std::unique_ptr<void, void (*)(void*)> edited(t.ops.make(), t.ops.destroy);
     t.ops.copy(edited.get(), BUFFER);
     const int stored = readStored(pkField);
-    const uint64_t now = stored == 1 ? rowDigest() : 0;
-    if (stored == 1 && std::none_of(m_held.begin(), m_held.end(), [&](const auto& h) { return h.first == id && h.second == now; })) {
+    const std::vector<uint64_t> now = stored == 1 ? rowDigest() : std::vector<uint64_t>();
+    if (stored == 1 && std::none_of(m_held.begin(), m_held.end(), [&](const HeldRow& h) { return h.id == id && h.digest == now; })) {
         // The buffer keeps the row as it now stands, for the form to show; it is the row
         // the next change starts from, whatever becomes of the transaction the check ran in.
         forgetRow(id);
@@ -358,6 +386,43 @@ int FileManager::HoldStored(int64_t id)
         holdRow();
     else
         forgetRow(id);
+    t.ops.copy(BUFFER, kept.get());
+    return stored < 0 ? m_errorCode : NoError;
+}
+
+int FileManager::HoldStoredColumn(int64_t id, const std::string& column)
+{
+    if (const int rc = useFile(false))
+        return rc;
+    const int pk = FILE->primaryKey();
+    const int field = FILE->fieldIndex(column);
+    if (pk < 0 || field < 0 || !heldRow(id))
+        return NoError; // no form holds the row: nothing to follow
+    const int pkField = FILE->keys[size_t(pk)].components[0].field;
+    const TableDesc& t = *FILE;
+    std::unique_ptr<void, void (*)(void*)> kept(t.ops.make(), t.ops.destroy);
+    t.ops.copy(kept.get(), BUFFER);
+    *static_cast<int32_t*>(FILE->fields[size_t(pkField)].at(BUFFER)) = int32_t(id);
+    const int stored = readStored(pkField);
+    if (stored == 1) {
+        const uint64_t now = fieldDigest(field);
+        // Inside a transaction the rows as held stay too, as for a whole row: taken back, the
+        // column is what it was.
+        const bool alsoOld = m_session.raw().transactionDepth() > 0;
+        std::vector<HeldRow> followed;
+        for (HeldRow& h : m_held) {
+            if (h.id != id || h.digest[size_t(field)] == now)
+                continue;
+            if (alsoOld) {
+                followed.push_back(h);
+                followed.back().digest[size_t(field)] = now;
+            } else {
+                h.digest[size_t(field)] = now;
+            }
+        }
+        m_held.insert(m_held.end(), followed.begin(), followed.end());
+        dropOldHolds();
+    }
     t.ops.copy(BUFFER, kept.get());
     return stored < 0 ? m_errorCode : NoError;
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/FileManager.h"
 #include "runtime/WindowManager.h"
 
 namespace vrt {
@@ -100,6 +101,9 @@ bool UpdateFormController::open()
             if (!lookup.hasValue())
                 lookup.pick();
     }
+    if (m_request != VIEW_RECORD)
+        if (FileManager* file = m_target.rowFile())
+            m_keptRow = std::make_shared<HeldRowKeeper>(*file);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace vrt {
 
 class ErrorClass;
+class FileManager;
 
 // The record an update form edits: a table manager over its record buffer.
 class FormTarget {
@@ -37,6 +39,9 @@ public:
     bool guardRefused() const { return m_written == DeleteGuardedError; }
     // The table the record goes to, as its errors name it.
     virtual QString fileName() const { return {}; }
+    // The file whose buffer holds the record: while the form is open, its row as read stays
+    // the one a save compares with. None: the target compares by itself.
+    virtual FileManager* rowFile() const { return nullptr; }
 
     // The last save's failure was told to the user already (by the file, which alone can
     // name what it refused): the form tells no more.
@@ -169,6 +174,7 @@ private:
     std::vector<FormField> m_fields;
     std::vector<LookupField> m_lookups;
     QString m_focus;
+    std::shared_ptr<void> m_keptRow; // while the form is open
 };
 
 } // namespace vrt

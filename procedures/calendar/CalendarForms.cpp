@@ -460,6 +460,8 @@ bool TableTarget::primed() const { return Access(Tbl(m_table)).HasReservedRow();
 
 QString TableTarget::fileName() const { return QString::fromStdString(Access(Tbl(m_table)).FILENAMEVALUE); }
 
+vrt::FileManager* TableTarget::rowFile() const { return &Access(Tbl(m_table)); }
+
 bool TableTarget::prime()
 {
     vrt::FileManager& f = Access(Tbl(m_table));

@@ -63,6 +63,7 @@ public:
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
     QString fileName() const override;
+    vrt::FileManager* rowFile() const override;
 
 private:
     int m_table;

@@ -189,8 +189,9 @@ bool writeDocumentTotal(long documentId, QString* error)
         return false;
     if (!storeTotal(documentId, error))
         return false;
-    // The document's form, open over its items, saves over this total as its own.
-    Access(Tbl::IDokumenti).HoldStored(documentId);
+    // The document's form, open over its items, saves over this total as its own; what else
+    // it read stays its own, so another program's change meanwhile is still found.
+    Access(Tbl::IDokumenti).HoldStoredColumn(documentId, "IZNOS_DECIMAL");
     return tx.commit();
 }
 
@@ -363,6 +364,8 @@ QString paymentMethodName(const std::string& number)
 bool RecordTarget::primed() const { return Access(m_table).HasReservedRow(); }
 
 QString RecordTarget::fileName() const { return QString::fromStdString(Access(m_table).FILENAMEVALUE); }
+
+vrt::FileManager* RecordTarget::rowFile() const { return &Access(m_table); }
 
 bool RecordTarget::prime()
 {

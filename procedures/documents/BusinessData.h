@@ -101,6 +101,7 @@ public:
     bool cancelAutoInc() override;
     QString lastError() const override { return m_error; }
     QString fileName() const override;
+    vrt::FileManager* rowFile() const override;
     // Notes the new row in the buffer as not yet confirmed: until it is saved or taken back,
     // the next start removes it, as Cancel would have. False when it could not be noted (the
     // form still opens).

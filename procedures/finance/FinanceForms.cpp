@@ -77,6 +77,7 @@ public:
     }
     QString lastError() const override { return m_error.isEmpty() ? Access(m_table).ErrorText() : m_error; }
     QString fileName() const override { return QString::fromStdString(Access(m_table).FILENAMEVALUE); }
+    vrt::FileManager* rowFile() const override { return &Access(m_table); }
     // A new row the form was opened on and did not save goes, whoever primed it.
     int finishInsert(int request, int response)
     {

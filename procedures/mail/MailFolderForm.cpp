@@ -58,6 +58,7 @@ class FolderTarget : public vrt::FormTarget {
 public:
     FolderTarget(vrt::FileManager& file, QString dataFolder) : m_file(file), m_dataFolder(std::move(dataFolder)) {}
     bool primed() const override { return m_file.HasReservedRow(); }
+    vrt::FileManager* rowFile() const override { return &m_file; }
     bool prime() override { return m_file.PrimeRecord() == 0; }
     bool save() override
     {

@@ -335,6 +335,83 @@ TEST_F(AssembledWindow, AfterARestartTheMailListOpensOnTheFirstMailOfItsSortInVi
                                           << view->verticalScrollBar()->value();
 }
 
+// A mail that leaves the list (Delete, "Označi kao smeće", "Premjesti u direktorij") hands the
+// selection to the mail that followed it, though the read that drops it also brings in another
+// program's newer mail above it (received before, or while the folder picker is open): never
+// to its old row number, where that read put another mail.
+TEST_F(AssembledWindow, AMailLeavingTheListHandsTheSelectionToTheMailAfterIt)
+{
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    OrganiserListView* view = panes->view(ctl::Email);
+    const auto settled = [&] {
+        return !mails.browse().readPending() && !mails.browse().idsLoading() && vrt::Browse::pendingReads() == 0
+               && view->currentIndex().isValid();
+    };
+    ASSERT_TRUE(waitFor(settled));
+    // Newest first: two clicks on "Vrijeme".
+    QHeaderView* header = view->horizontalHeader();
+    const int time = mails.def().columnOf(QStringLiteral("LC:VRIJEME"));
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(time) + 4, header->height() / 2));
+        ASSERT_TRUE(waitFor(settled));
+    }
+    const struct {
+        const char* what;
+        organiser::Routine routine;
+    } cases[] = {{"Delete", organiser::Routine::DeleteEmail},
+                 {"Označi kao smeće", organiser::Routine::MoveMailToJunk},
+                 {"Premjesti u direktorij", organiser::Routine::MoveMailToFolder}};
+    int received = 0;
+    const auto receive = [&] {
+        ++received;
+        ASSERT_EQ(otherProgramRuns("INSERT INTO EMAIL (INBOXID, SUBJECT, DATUM, VRIJEME, READ, MESSAGEID) VALUES (" +
+                                   std::to_string(sample.inboxId) + ", 'Primljena', '2099-01-0" + std::to_string(received) +
+                                   "', '10:00:00', 0, 'received-" + std::to_string(received) + "')"),
+                  "");
+        mails.reset(); // as the receive asks, read at the next turn of the loop
+    };
+    bool picked = false;
+    testsupport::ScopedDialogRunner picker([&](QDialog& d) -> int {
+        if (d.objectName() != QLatin1String("MoveMailToFolder"))
+            return QDialog::Rejected;
+        picked = true;
+        receive();
+        if (auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("?OK")))
+            ok->click();
+        return d.result();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitFor(settled));
+        ASSERT_GT(mails.rowCount(), 3);
+        clickRow(ctl::Email, 1);
+        WAIT_EQ(mails.selected(), 1);
+        const QVariant leaving = mails.selectedId(), next = mails.browse().model().idAt(2);
+        if (c.routine == organiser::Routine::MoveMailToFolder) {
+            window->routineTable()->run(c.routine); // receives under the picker
+            EXPECT_TRUE(picked);
+        } else {
+            receive();
+            window->routineTable()->run(c.routine);
+        }
+        ASSERT_TRUE(waitFor([&] { return settled() && mails.browse().model().rowOf(leaving) < 0; }));
+        EXPECT_EQ(mails.browse().model().idAt(0).isValid() ? mails.cell("EM:SUBJECT", 0) : QString(), QStringLiteral("Primljena"))
+            << "the received mail is listed above";
+        EXPECT_EQ(mails.selectedId(), next);
+        EXPECT_EQ(view->currentIndex().row(), mails.selected()) << "and the view shows it";
+    }
+    // A row chosen while the receive's read still waits is the mail shown there.
+    ASSERT_TRUE(waitFor(settled));
+    const QVariant shown = mails.browse().model().idAt(2);
+    receive();
+    ASSERT_TRUE(mails.browse().readPending());
+    EXPECT_TRUE(mails.select(2));
+    EXPECT_EQ(mails.selectedId(), shown);
+}
+
 // The tree read again with rows added or gone above the selected folder (a folder made and the
 // tree numbered again, an account deleted) keeps that folder selected, and the mail list on it.
 TEST_F(AssembledWindow, TheFolderTreeReadAgainKeepsTheSelectedFolderWhereverItMoved)

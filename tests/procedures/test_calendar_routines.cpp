@@ -653,7 +653,7 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
         SCOPED_TRACE(std::to_string(c.given) + (c.typed ? " typed" : ""));
         int asked = 0, oks = 0;
         QStringList shown;
-        QWidget* focused = nullptr;
+        QString focused; // by name: the form is gone when it is compared
         testsupport::ScopedDialogRunner second([&](QDialog& dialog) {
             if (qobject_cast<mailpeople::ContactsBrowse*>(&dialog)) { // the contact picker, cancelled
                 ++asked;
@@ -669,7 +669,7 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
                 if (asked > 0 && shown.isEmpty()) {
                     shown << form->partner()->text() << form->partnerName()->text()
                           << form->findChild<QLineEdit*>("LABELID")->text() << form->categoryName()->text();
-                    focused = form->focusWidget();
+                    focused = form->focusWidget() ? form->focusWidget()->objectName() : QString();
                 }
                 form->subject()->setText(QStringLiteral("Bez partnera"));
                 form->accept();
@@ -685,7 +685,7 @@ TEST_F(CalendarData, TaskFormInsertsWithTheCallersDefaultsAndRefusesAnEndBeforeT
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(oks, c.typed ? 2 : 1);
         EXPECT_EQ(shown, (QStringList{"", "(bez partnera)", "", ""}));
-        EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("SUBJECT"));
+        EXPECT_EQ(focused, QStringLiteral("SUBJECT"));
         EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
         const auto stored = row(CAL().EVENTID);
         EXPECT_EQ(stored.at("PARTNERID"), "0");

@@ -25,6 +25,7 @@
 #include "procedures/organiser/window/ProcedureTables.h"
 #include "runtime/BrowseView.h"
 #include "runtime/ErrorClass.h"
+#include "runtime/KeptRecord.h"
 #include "runtime/RequestCodes.h"
 #include "runtime/WindowManager.h"
 #include "tests/procedures/AssembledFixture.h"
@@ -329,6 +330,103 @@ TEST_F(ChangedMeanwhile, AWriteCommittedWhileTheSaveWaitsIsNotWrittenOver)
         EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
         EXPECT_EQ(presenter().texts(), QStringList{vrt::recordChangedText()});
         EXPECT_EQ(one(stored), other + before.substr(before.find('|'))) << "the other program's change stands, nothing of the form's";
+    }
+}
+
+// An item form opened from the document form and left either way writes the document's
+// amount, and only that: the note and shipping method another program changed meanwhile are
+// still found at the document's OK, told once, and stand.
+TEST_F(ChangedMeanwhile, AnItemFormOverTheDocumentFormLeavesAnotherProgramsChange)
+{
+    const long doc = std::stol(one("SELECT MIN(d.ID) FROM IDokumenti d JOIN IDStavke s ON s.DOKUMENTID = d.ID WHERE d.KATEGORIJAID <> 0"));
+    const std::string stored = "SELECT NAPOMENA || '|' || NACINOTPREME FROM IDokumenti WHERE ID = " + std::to_string(doc);
+    for (const char* leave : {"?CANCEL", "?OK"}) {
+        SCOPED_TRACE(leave);
+        presenter().clear();
+        const std::string other = std::string("vanjski ") + leave;
+        bool itemShown = false, ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            if (d.objectName() == QLatin1String("F_ID_Stavke")) {
+                itemShown = true;
+                d.show();
+                QApplication::processEvents();
+                if (std::string(leave) == "?OK")
+                    pressOk(d);
+                else if (auto* b = d.findChild<QAbstractButton*>(QString::fromLatin1(leave)))
+                    b->click();
+                return d.result();
+            }
+            if (d.objectName() != QLatin1String("F_ID_Dokumenti"))
+                return pickFirst(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(otherProgramRuns("UPDATE IDokumenti SET NAPOMENA = '" + other + "', NACINOTPREME = '" + other +
+                                       "' WHERE ID = " + std::to_string(doc)),
+                      "");
+            auto* items = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
+            auto* change = d.findChild<QAbstractButton*>(QStringLiteral("?CHANGE"));
+            EXPECT_TRUE(items && change);
+            if (items && change) {
+                EXPECT_TRUE(waitFor([&] { return items->model()->rowCount() > 0; }));
+                items->setCurrentIndex(items->model()->index(0, 0));
+                change->click();
+            }
+            ended = pressOk(d);
+            return d.result();
+        });
+        readRowAsAListDoes(Tbl::IDokumenti, doc);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        forms().F_ID_Dokumenti(std::nullopt);
+        EXPECT_TRUE(itemShown);
+        EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
+        EXPECT_EQ(presenter().texts(), QStringList{vrt::recordChangedText()});
+        EXPECT_EQ(one(stored), other + "|" + other) << "the other program's values stand";
+    }
+}
+
+// A form's row as read outlasts whatever else of its table is read while it is open: more
+// rows than lookups keep, and its own row read again after another program changed it.
+TEST_F(ChangedMeanwhile, AFormComparesWithItsOwnReadingHoweverMuchElseIsRead)
+{
+    ASSERT_EQ(otherProgramRuns("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                               "INSERT INTO ProizvodUsluga (NAZIV) SELECT 'Dodatni ' || i FROM n"),
+              "");
+    const long id = std::stol(one("SELECT MIN(ID) FROM ProizvodUsluga"));
+    const std::vector<std::string> others = query("SELECT ID FROM ProizvodUsluga WHERE ID <> " + std::to_string(id));
+    ASSERT_GT(others.size(), 33u);
+    const std::string stored = "SELECT COALESCE(NAPOMENA, '') FROM ProizvodUsluga WHERE ID = " + std::to_string(id);
+    const struct {
+        const char* name;
+        bool manyOthers; // else its own row, read again as a lookup does
+    } cases[] = {{"every other row read", true}, {"its own row read again", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter().clear();
+        const std::string other = std::string("vanjski, ") + c.name;
+        bool ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) -> int {
+            if (d.objectName() != QLatin1String("F_Proizvodi"))
+                return pickFirst(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(otherProgramRuns("UPDATE ProizvodUsluga SET NAPOMENA = '" + other + "' WHERE ID = " + std::to_string(id)), "");
+            {
+                const vrt::KeptRecord kept(Access(Tbl::ProizvodUsluga)); // the form's buffer stays
+                if (c.manyOthers)
+                    for (const std::string& o : others)
+                        readRowAsAListDoes(Tbl::ProizvodUsluga, std::stol(o));
+                else
+                    readRowAsAListDoes(Tbl::ProizvodUsluga, id);
+            }
+            ended = pressOk(d);
+            return d.result();
+        });
+        readRowAsAListDoes(Tbl::ProizvodUsluga, id);
+        GLOBALREQUEST = vrt::CHANGE_RECORD;
+        forms().F_Proizvodi();
+        EXPECT_TRUE(ended) << presenter().texts().join('|').toStdString();
+        EXPECT_EQ(presenter().texts(), QStringList{vrt::recordChangedText()});
+        EXPECT_EQ(one(stored), other);
     }
 }
 

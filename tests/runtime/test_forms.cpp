@@ -288,6 +288,60 @@ TEST_F(Framework, UpdateRequestsThroughTheForm)
     }
 }
 
+// A record that leaves the list (deleted here, or moved away by the caller) hands the
+// selection to the record that followed it, by id, though the read that drops it also brings
+// rows in above; the last record hands it to the one before. A row number the list shows is
+// that row's record while a read is still pending under it.
+TEST_F(Framework, ARecordLeavingTheListHandsTheSelectionToItsFollowerById)
+{
+    // By name: Osijek 2, Pula 5, Rijeka 4, Split 3, Zagreb 1.
+    enum class Leaves { Deleted, MovedAway, RowClicked };
+    const struct {
+        const char* name;
+        Leaves how;
+        int selected; // or the row clicked
+        int lands;
+    } cases[] = {
+        {"deleted while rows come in above", Leaves::Deleted, 4, 3},
+        {"moved away while rows come in above", Leaves::MovedAway, 4, 3},
+        {"the last one deleted", Leaves::Deleted, 1, 3},
+        {"a row clicked with a read pending", Leaves::RowClicked, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTable fresh;
+        for (const auto& n : {"Zagreb", "Osijek", "Split", "Rijeka", "Pula"})
+            fresh.add(n, 1);
+        vrt::Browse browse(fresh, nullptr);
+        browse.addOrder({"ID", -1});
+        browse.addOrder({"Naziv", 1});
+        browse.setOrder(1);
+        const auto receive = [&] { // another writer's rows, sorting above; read at the next turn
+            fresh.add("Anić", 1);
+            fresh.add("Babić", 1);
+            browse.requestReset();
+        };
+        if (c.how == Leaves::RowClicked) {
+            receive();
+            EXPECT_TRUE(browse.select(c.selected));
+        } else {
+            ASSERT_TRUE(browse.selectId(c.selected));
+            if (c.how == Leaves::Deleted) {
+                browse.setDeleteQuestion([&] {
+                    receive();
+                    return true;
+                });
+                EXPECT_EQ(browse.ask(vrt::DELETE_RECORD), vrt::REQUEST_COMPLETED);
+            } else {
+                receive();
+                fresh.deleteRecord(c.selected);
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !browse.readPending(); }));
+        EXPECT_EQ(browse.selectedId(), QVariant(c.lands));
+    }
+}
+
 TEST_F(Framework, FailedSaveKeepsTheFormOpenAndReports)
 {
     vrt::Browse browse(table, &window);

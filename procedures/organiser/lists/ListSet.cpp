@@ -410,12 +410,16 @@ bool ListSet::dropUntouchedNote()
     const QVariant id = std::exchange(m_untouchedNote, QVariant());
     if (!id.isValid() || notes.selectedId() != id)
         return false;
+    // By id: the read may put another note at the dropped one's row.
     const int row = notes.selected();
+    const QVariant after = notes.browse().model().idAt(row + 1), before = notes.browse().model().idAt(row - 1);
     if (!notes.source().deleteRecord(id))
         return false;
     rereadNotes({}, {});
-    // Back to the note chosen before the insert, wherever the read put it.
-    if (const QVariant chosen = std::exchange(m_noteBeforeInsert, QVariant()); !notes.selectId(chosen) && notes.rowCount() > 0)
+    // Back to the note chosen before the insert, wherever the read put it; else the note that
+    // followed the dropped one.
+    if (const QVariant chosen = std::exchange(m_noteBeforeInsert, QVariant());
+        !notes.selectId(chosen) && !notes.selectId(after) && !notes.selectId(before) && notes.rowCount() > 0)
         notes.select(std::min(row, notes.rowCount() - 1));
     return true;
 }
@@ -484,6 +488,8 @@ int ListSet::ask(int control, int request)
 {
     OrganiserList& l = list(control);
     RememberedRow = l.selected();
+    // By id: a read under the question may put another record at that row.
+    const QVariant above = l.browse().model().idAt(RememberedRow - 1);
     const int response = l.browse().ask(request);
     if (response != vrt::REQUEST_COMPLETED) {
         // A form that failed because the row its record hangs under went (an item's document)
@@ -495,8 +501,8 @@ int ListSet::ask(int control, int request)
     if (control == ctl::Pr) {
         // Insert and change stay on their record (the browse selects it); a delete selects
         // the row above.
-        if (request == vrt::DELETE_RECORD && l.rowCount() > 0)
-            l.browse().select(std::max(0, RememberedRow - 1));
+        if (request == vrt::DELETE_RECORD && above.isValid())
+            l.browse().selectId(above);
         if (m_side)
             m_side->financeChanged();
     } else if (control == ctl::ID) {

@@ -1134,7 +1134,16 @@ void OrganiserList::setCondition(vrt::SqlPart condition)
 
 bool OrganiserList::select(int row)
 {
+    // The row is one the list shows: a read still pending may put another record there.
+    const QVariant shown = m_browse->readPending() && row >= 0 && row < m_model.recordRows() ? m_browse->model().idAt(row) : QVariant();
     m_browse->flush(); // a read waiting now would drop the rows after the records
+    if (shown.isValid()) {
+        if (!m_browse->selectId(shown))
+            return false; // gone with the read: the read placed the selection
+        m_extraSelected = -1;
+        selectionChanged();
+        return true;
+    }
     const int records = m_model.recordRows();
     if (!m_model.extraRows().empty() && row >= records && row < m_model.rowCount()) {
         m_browse->selectNone();
