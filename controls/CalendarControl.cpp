@@ -22,6 +22,7 @@
 #include "controls/OrganiserControls.h"
 #include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/HeldWindow.h"
 #include "runtime/RegionalTexts.h"
 #include "runtime/WindowManager.h"
 
@@ -658,12 +659,16 @@ bool CalendarControl::printPreview(const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
-    QPrintPreviewDialog dialog(&printer, this);
+    // The window, and this preview with it, may go while it is open.
+    const vrt::HeldWindow<QPrintPreviewDialog> held(&printer, this);
+    QPrintPreviewDialog& dialog = *held;
     dialog.setWindowTitle(title);
     vrt::readablePreview(dialog);
     bool printed = false;
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) { printed = printTo(*target, title) || printed; });
-    const int result = vrt::runModal(dialog);
+    int result = QDialog::Rejected;
+    if (!CallOut(this, held.get()).survives([&] { result = vrt::runModal(dialog); }))
+        return false;
     return printed && result == QDialog::Accepted;
 }
 

@@ -172,7 +172,6 @@ const Listed Table[] = {
     {"extensions/DragLink.cpp", "source->fetchRows", DataSource},
     {"extensions/DragLink.cpp", "source->load", DataSource},
     {"extensions/FilterBuilderView.cpp", "refuse", AnswersAValue},
-    {"extensions/FilterBuilderView.cpp", "remove", Handed},
     {"extensions/QbeForm.cpp", "m_reader->close", DataSource},
     {"extensions/QbeForm.cpp", "m_reader->first", DataSource},
     {"extensions/QbeForm.cpp", "m_reader->next", DataSource},
