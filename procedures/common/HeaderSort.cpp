@@ -271,7 +271,7 @@ void HeaderSortManager::ClearSort()
 void HeaderSortManager::ResetSort()
 {
     ClearSort();
-    ApplySort(QString());
+    CallOut(m_life).survives([&] { ApplySort(QString()); });
 }
 
 QString HeaderSortManager::SortStateText() const
