@@ -127,12 +127,14 @@ void processHook(const char* hook, Goes goes)
             delete window.data();
         }
     };
+    // The window's timer runs from its showing: a hook it reaches may end the window before it
+    // is on the screen. A press waits for the window.
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    if (QLatin1String(hook) == QLatin1String("TAKEPAUSED"))
-        QTest::mouseClick(window->pauseButton(), Qt::LeftButton);
-    else if (QLatin1String(hook) == QLatin1String("TAKECANCELLED"))
-        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    const bool pause = QLatin1String(hook) == QLatin1String("TAKEPAUSED");
+    if (pause || QLatin1String(hook) == QLatin1String("TAKECANCELLED")) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(pause ? window->pauseButton() : window->cancelButton(), Qt::LeftButton);
+    }
     WAIT_EQ(ender.ran, 1); // the timer's cycles reach the others
     settle();
     EXPECT_EQ(bool(window), goes != Goes::Window);
