@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "chrome/GdiClass.h"
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 
 Merivox_WCB_Class::Merivox_WCB_Class() = default;
@@ -252,20 +253,28 @@ void Merivox_WCB_Class::paintButtons()
     }
 }
 
+void Merivox_WCB_Class::openButtons()
+{
+    const QPointer<QMdiSubWindow> window = m_window;
+    if (!INITDONE || !window)
+        return;
+    // An outside handler takes the place of ADDBUTTONS, even one a descendant overrides. It may
+    // end this object or its window; the title bar shows what it added.
+    if (CallOut(this, window).survives([&] { WCB ? WCB->ADDBUTTONS() : ADDBUTTONS(); }))
+        window->update();
+}
+
 bool Merivox_WCB_Class::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window || !INITDONE)
         return false;
     switch (event->type()) {
     case QEvent::Show:
-        // The window opening adds the buttons; showing it again adds none.
-        // An outside handler takes the place of ADDBUTTONS, even one a descendant overrides.
+        // The window opening adds the buttons; showing it again adds none. They are added once
+        // Qt's showing is over: the handler may close the window, which Qt would go on showing.
         if (!m_opened) {
             m_opened = true;
-            if (WCB)
-                WCB->ADDBUTTONS();
-            else
-                ADDBUTTONS();
+            QMetaObject::invokeMethod(this, &Merivox_WCB_Class::openButtons, Qt::QueuedConnection);
         }
         return false;
     case QEvent::Close:

@@ -83,7 +83,8 @@ private:
     void paintButtons();
 
     QPointer<QMdiSubWindow> m_window;
-    bool m_opened = false; // the window opened: ADDBUTTONS ran
+    bool m_opened = false; // the window opened: ADDBUTTONS ran, or is about to
+    void openButtons();
     WINDOWCAPTIONBUTTONS* WCB = nullptr;
     std::unique_ptr<IconSource> m_icons;
     std::unique_ptr<ButtonSource> m_buttons;

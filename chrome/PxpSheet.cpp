@@ -1,5 +1,6 @@
 #include "chrome/PxpSheet.h"
 #include "chrome/PxpRadio.h"
+#include "runtime/CallOut.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -36,8 +37,9 @@ protected:
                               || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
             if ((key->key() == Qt::Key_Tab || back) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 const long next = back ? m_painter->SELECTPREVTAB() : m_painter->SELECTNEXTTAB();
-                if (next && next != m_painter->ACTIVETAB())
-                    m_painter->SELECTTAB(next);
+                // The sheet's tab-change handlers run at once and may close its window.
+                if (next && next != m_painter->ACTIVETAB() && !CallOut(this).survives([&] { m_painter->SELECTTAB(next); }))
+                    return true;
             }
         }
         return QWidget::event(event);
@@ -106,12 +108,14 @@ bool PXPSHEETCLASS::INIT(QWidget* control)
             const long replacement = replaceDisabledSelection(this->tabs(), was);
             m_selected = 0;
             if (replacement != was && replacement >= 1 && replacement != ACTIVETAB()) {
-                t->setCurrentIndex(int(replacement - 1));
-                return; // the sheet's change to it comes back here
+                // The sheet's change to it comes back here; nothing of this is touched after.
+                CallOut(this, t).survives([&] { t->setCurrentIndex(int(replacement - 1)); });
+                return;
             }
         }
         m_selected = ACTIVETAB();
-        UPDATESTATESHEET();
+        if (!CallOut(this).survives([&] { UPDATESTATESHEET(); }))
+            return;
         REFRESH();
         if (m_strip)
             m_strip->update();
@@ -173,8 +177,8 @@ bool PXPSHEETCLASS::SELECTTAB(long n)
     QTabWidget* t = sheet();
     if (!t || n < 1 || n > t->count() || !t->isTabVisible(int(n - 1)) || !t->isTabEnabled(int(n - 1)))
         return false;
-    t->setCurrentIndex(int(n - 1));
-    if (m_strip)
+    // The sheet's tab-change handlers run at once: they may end this painter or the sheet.
+    if (CallOut(this, t).survives([&] { t->setCurrentIndex(int(n - 1)); }) && m_strip)
         m_strip->update();
     return true;
 }
@@ -186,8 +190,9 @@ bool PXPSHEETCLASS::UPDATESTATESHEET()
         return false;
     const long selected = ACTIVETAB();
     const long replacement = replaceDisabledSelection(tabs(), selected);
-    if (replacement != selected && replacement >= 1)
-        t->setCurrentIndex(int(replacement - 1));
+    if (replacement != selected && replacement >= 1
+        && !CallOut(this, t).survives([&] { t->setCurrentIndex(int(replacement - 1)); }))
+        return false;
     return UPDATESTATES();
 }
 
@@ -302,6 +307,11 @@ void PXPSHEETCLASS::TAKEMOUSEMOVE(const QPoint& pos)
     }
 }
 
+bool PXPSHEETCLASS::selectSurvives(long n)
+{
+    return CallOut(this).survives([&] { SELECTTAB(n); });
+}
+
 void PXPSHEETCLASS::TAKELEFTMOUSE(const QPoint& pos)
 {
     const SheetStrip s = strip();
@@ -310,17 +320,18 @@ void PXPSHEETCLASS::TAKELEFTMOUSE(const QPoint& pos)
     if (arrows && s.leftArrow.contains(pos)) {
         if (SCROLLPOS > 1)
             --SCROLLPOS;
-        if (const long prev = selectPrevTab(all, ACTIVETAB()); prev && prev < ACTIVETAB())
-            SELECTTAB(prev);
+        if (const long prev = selectPrevTab(all, ACTIVETAB()); prev && prev < ACTIVETAB() && !selectSurvives(prev))
+            return;
     } else if (arrows && s.rightArrow.contains(pos)) {
         if (s.numVisible - s.numMaxVisible - 1 >= SCROLLPOS)
             ++SCROLLPOS;
-        if (const long next = selectNextTab(all, ACTIVETAB()); next > ACTIVETAB())
-            SELECTTAB(next);
+        if (const long next = selectNextTab(all, ACTIVETAB()); next > ACTIVETAB() && !selectSurvives(next))
+            return;
     } else {
         for (size_t i = 0; i < s.tabRects.size(); ++i)
             if (!s.tabRects[i].isNull() && s.tabRects[i].contains(pos) && long(i) + 1 != ACTIVETAB()) {
-                SELECTTAB(long(i) + 1);
+                if (!selectSurvives(long(i) + 1))
+                    return;
                 break;
             }
     }

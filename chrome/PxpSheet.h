@@ -73,8 +73,10 @@ private:
     QTabWidget* sheet() const;
     long textWidth(const QString& text) const;
     void placeStrip();
+    // Selects tab n; false when the sheet's handlers ended this painter meanwhile.
+    bool selectSurvives(long n);
 
-    pxp::SheetStripWidget* m_strip = nullptr;
+    QPointer<pxp::SheetStripWidget> m_strip; // a child of the sheet: it goes with the window
     bool m_wizard = false;
     bool m_barWasHidden = false;
     QPointer<QWidget> m_oldFocusProxy;

@@ -11,7 +11,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrintPreviewDialog>
 #include "runtime/Report.h"
 #include <QPrinter>
 #include <QRegularExpression>

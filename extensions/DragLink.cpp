@@ -175,16 +175,18 @@ bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
             DRAGGEDROW = row;
     }
     DROPPOS = pos;
+    // The list's selection handlers, DRAG and DROP are the program's: any of them may end this
+    // object or its window. The drop is taken whatever they deleted; nothing of this is used
+    // after the one that did.
     if (SETSELECTED) {
         const QModelIndex at = DROPCONTROL->indexAt(pos);
-        if (at.isValid())
-            DROPCONTROL->setCurrentIndex(at);
+        if (at.isValid() && !CallOut(this).survives([&] { DROPCONTROL->setCurrentIndex(at); }))
+            return true;
     }
     // The drag ends on a matching target, then the drop is taken: the dragged record is
     // loaded before the link is made from it.
-    DRAG();
-    // The drop is taken whatever the program's DROP deleted: nothing of this is used after it.
-    CallOut(this).survives([&] { DROP(); });
+    if (CallOut(this).survives([&] { DRAG(); }))
+        CallOut(this).survives([&] { DROP(); });
     return true;
 }
 

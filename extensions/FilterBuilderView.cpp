@@ -4,6 +4,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
 #include "runtime/CallOut.h"
+#include "runtime/HeldWindow.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -159,7 +160,9 @@ public:
     }
     bool nameWindow(QString& name, const std::function<QString(const QString&)>& refuse) override
     {
-        QDialog dialog(&m_view);
+        // The window, and this dialog with it, may go while it is open.
+        const vrt::HeldWindow<> held(&m_view);
+        QDialog& dialog = *held;
         dialog.setObjectName(QStringLiteral("QueryName"));
         dialog.setWindowTitle(tr("Query Name"));
         auto* entry = new QLineEdit(name, &dialog);
@@ -181,14 +184,16 @@ public:
             dialog.accept();
         });
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-        if (vrt::runModal(dialog) != QDialog::Accepted)
+        int answer = QDialog::Rejected;
+        if (!CallOut(held.get()).survives([&] { answer = vrt::runModal(dialog); }) || answer != QDialog::Accepted)
             return false;
         name = entry->text();
         return true;
     }
     QString listWindow(QStringList& names, const std::function<bool(const QString&)>& remove) override
     {
-        QDialog dialog(&m_view);
+        const vrt::HeldWindow<> held(&m_view);
+        QDialog& dialog = *held;
         dialog.setObjectName(QStringLiteral("QueryList"));
         dialog.setWindowTitle(tr("Query List"));
         auto* list = new QListWidget(&dialog);
@@ -218,14 +223,18 @@ public:
         QObject::connect(select, &QPushButton::clicked, &dialog, pick);
         QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, pick);
         QObject::connect(del, &QPushButton::clicked, &dialog, [&] {
-            if (!list->currentItem() || !remove(list->currentItem()->text()))
+            if (!list->currentItem())
+                return;
+            // Its question runs the event loop: the window, and the list with it, may go.
+            bool removed = false;
+            if (!CallOut(list).survives([&] { removed = remove(list->currentItem()->text()); }) || !removed)
                 return;
             delete list->takeItem(list->currentRow());
             del->setEnabled(list->count() > 0);
             select->setEnabled(list->count() > 0);
         });
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-        vrt::runModal(dialog);
+        CallOut(held.get()).survives([&] { vrt::runModal(dialog); });
         return chosen;
     }
 

@@ -1,6 +1,16 @@
 #include "extensions/ProcessManager.h"
 
+#include "runtime/CallOut.h"
+
+#include <utility>
+
 namespace ext {
+
+QPROCESSMANAGERCLASS::~QPROCESSMANAGERCLASS()
+{
+    if (m_controls)
+        std::exchange(m_controls, nullptr)->processGone();
+}
 
 void QPROCESSMANAGERCLASS::INIT()
 {
@@ -99,23 +109,27 @@ void QPROCESSMANAGERCLASS::ASK()
 {
     if (PROGRESSCANCELLED || PROGRESSPAUSED)
         return;
+    // Each hook may delete this manager (or end its window); nothing of it is touched after.
     for (int i = 0; i < RECORDSPERCYCLE; ++i) {
-        if (!NEXT()) {
-            if (GETEOF()) {
-                if (RECORDSPROCESSED == 0)
-                    TAKENORECORDS();
-                else
-                    TAKECOMPLETED();
-            } else {
-                TAKECANCELLED();
-            }
-            CLOSE();
+        bool more = false;
+        if (!CallOut(*this).survives([&] { more = NEXT(); }))
+            return;
+        if (!more) {
+            bool eof = false;
+            if (!CallOut(*this).survives([&] { eof = GETEOF(); }))
+                return;
+            const bool none = RECORDSPROCESSED == 0;
+            if (!CallOut(*this).survives([&] { eof ? (none ? TAKENORECORDS() : TAKECOMPLETED()) : TAKECANCELLED(); })
+                || !CallOut(*this).survives([&] { CLOSE(); }))
+                return;
             PROGRESSCANCELLED = true;
             return;
         }
         ++RECORDSPROCESSED;
-        if (VALIDATERECORD() == 0)
-            TAKERECORD();
+        int refused = 0;
+        if (!CallOut(*this).survives([&] { refused = VALIDATERECORD(); })
+            || (refused == 0 && !CallOut(*this).survives([&] { TAKERECORD(); })))
+            return;
         showProgress();
     }
 }
@@ -124,19 +138,22 @@ bool QPROCESSMANAGERCLASS::TAKEEVENT(int event, int control)
 {
     if (event == EVENT_ACCEPTED && CONTROLCANCEL && control == CONTROLCANCEL && !PROGRESSCANCELLED) {
         PROGRESSCANCELLED = true;
-        TAKECANCELLED();
-        CLOSE();
+        if (!CallOut(*this).survives([&] { TAKECANCELLED(); }) || !CallOut(*this).survives([&] { CLOSE(); }))
+            return false;
     } else if (event == EVENT_ACCEPTED && CONTROLPAUSE && control == CONTROLPAUSE && !PROGRESSCANCELLED) {
         if (!PROGRESSPAUSED) {
-            SETPAUSE(true);
+            if (!CallOut(*this).survives([&] { SETPAUSE(true); }))
+                return false;
             if (m_controls)
                 m_controls->setTimer(0); // no ticks while paused
-            TAKEPAUSED();
-        } else {
-            SETPAUSE(false); // a second press goes on
+            if (!CallOut(*this).survives([&] { TAKEPAUSED(); }))
+                return false;
+        } else if (!CallOut(*this).survives([&] { SETPAUSE(false); })) { // a second press goes on
+            return false;
         }
     } else if (event == EVENT_TIMER && !PROGRESSCANCELLED && !PROGRESSPAUSED) {
-        ASK();
+        if (!CallOut(*this).survives([&] { ASK(); }))
+            return false;
     }
     if (m_controls && m_controls->timer() == 0 && !PROGRESSCANCELLED && !PROGRESSPAUSED)
         m_controls->setTimer(TIMER);

@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+#include "runtime/LifeToken.h"
 
 class QWidget;
 
@@ -22,6 +25,8 @@ public:
     virtual void setTimer(int hundredths) = 0;        // 0 stops the timer
     virtual int timer() = 0;                          // the running timer's period, 0 stopped
     virtual void closeWindow() = 0;
+    // The process is being deleted (its own hook may do it): nothing of it is used after.
+    virtual void processGone() {}
 };
 
 class QPROCESSMANAGERCLASS {
@@ -29,7 +34,7 @@ public:
     // Events of the progress window.
     enum : int { EVENT_ACCEPTED = 1, EVENT_CLOSEWINDOW = 513, EVENT_TIMER = 523 };
 
-    virtual ~QPROCESSMANAGERCLASS() = default;
+    virtual ~QPROCESSMANAGERCLASS();
     virtual void INIT();
     virtual void OPEN();
     virtual void CLOSE() {}
@@ -65,6 +70,8 @@ public:
     // They must outlive their attachment.
     void setControls(ProcessControls* controls) { m_controls = controls; }
     ProcessControls* controls() const { return m_controls; }
+    // Expires with the manager: its hooks may delete it.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
 
     int CONTROLPTEXT = 0, CONTROLCANCEL = 0, CONTROLPAUSE = 0, CONTROLPROGRESS = 0;
     QString COMPLETEDTEXT;
@@ -82,6 +89,7 @@ protected:
 
 private:
     ProcessControls* m_controls = nullptr;
+    LifeToken m_life;
 };
 
 // Walks the entries of a list: entry RECORDSPROCESSED + 1 is the next record.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "runtime/CallOut.h"
+
 namespace ext {
 
 // The window's text, bar and timer as the process drives them.
@@ -24,6 +26,13 @@ public:
     }
     int timer() override { return w.m_timer.isActive() ? std::max(1, w.m_timer.interval() / 10) : 0; }
     void closeWindow() override { w.accept(); }
+    // The window has nothing left to show or run: it closes.
+    void processGone() override
+    {
+        w.m_process = nullptr;
+        w.m_timer.stop();
+        w.QDialog::reject();
+    }
 
 private:
     ProcessWindow& w;
@@ -31,7 +40,7 @@ private:
 
 ProcessWindow::ProcessWindow(QPROCESSMANAGERCLASS& process, const QString& title, const QString& completedText,
                              QWidget* parent)
-    : QDialog(parent), m_process(process)
+    : QDialog(parent), m_process(&process)
 {
     setWindowTitle(title);
     m_text = new QLabel(this);
@@ -49,27 +58,35 @@ ProcessWindow::ProcessWindow(QPROCESSMANAGERCLASS& process, const QString& title
     layout->addLayout(buttons);
 
     m_controls = std::make_unique<ProcessWindowControls>(*this);
-    m_process.setControls(m_controls.get());
-    m_process.SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_process.TAKEEVENT(QPROCESSMANAGERCLASS::EVENT_TIMER); });
-    connect(m_cancel, &QPushButton::clicked, this,
-            [this] { m_process.TAKEEVENT(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton); });
+    m_process->setControls(m_controls.get());
+    m_process->SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton);
+    // The process's hooks may delete it or this window: nothing of either is touched after.
+    connect(&m_timer, &QTimer::timeout, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_TIMER); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton); });
     connect(m_pause, &QPushButton::clicked, this, [this] {
-        m_process.TAKEEVENT(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, PauseButton);
-        m_pause->setChecked(m_process.ISPAUSED());
+        bool paused = false;
+        if (tell(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, PauseButton) && m_process
+            && CallOut(this, *m_process).survives([&] { paused = m_process->ISPAUSED(); }))
+            m_pause->setChecked(paused);
     });
+}
+
+bool ProcessWindow::tell(int event, int control)
+{
+    return !m_process || CallOut(this, *m_process).survives([&] { m_process->TAKEEVENT(event, control); });
 }
 
 ProcessWindow::~ProcessWindow()
 {
-    if (m_process.controls() == m_controls.get())
-        m_process.setControls(nullptr);
+    if (m_process && m_process->controls() == m_controls.get())
+        m_process->setControls(nullptr);
 }
 
 void ProcessWindow::reject()
 {
-    if (!m_process.PROGRESSCANCELLED) {
-        m_process.TAKEEVENT(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton);
+    if (m_process && !m_process->PROGRESSCANCELLED) {
+        if (!tell(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton))
+            return;
         m_timer.stop();
         // With CLOSEWINDOWATEND the cancel closed the window already; without, Esc still does.
         if (isVisible())
@@ -85,7 +102,8 @@ void ProcessWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_opened) {
         m_opened = true;
-        m_process.OPEN();
+        if (m_process)
+            CallOut(this, *m_process).survives([&] { m_process->OPEN(); });
     }
 }
 

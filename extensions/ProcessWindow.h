@@ -37,7 +37,9 @@ protected:
 
 private:
     friend class ProcessWindowControls;
-    QPROCESSMANAGERCLASS& m_process;
+    // Tells the process; false once it ended this window (a process that went is told nothing).
+    bool tell(int event, int control = 0);
+    QPROCESSMANAGERCLASS* m_process; // null once the process went
     std::unique_ptr<ProcessWindowControls> m_controls;
     QTimer m_timer;
     QLabel* m_text;

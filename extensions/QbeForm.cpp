@@ -6,6 +6,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/RequestCodes.h"
 #include "runtime/CallOut.h"
+#include "runtime/HeldWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -449,8 +450,8 @@ void FORMCLASS::askMatchType(QWidget* control)
     SETFIELD(c->FILE, c->FIELD);
     // Whatever it answers (a set loaded, criteria changed, cancelled), the window shows the
     // criteria as they now are.
-    matchTypeWindow();
-    UPDATEQBEWINDOW();
+    if (CallOut(this).survives([&] { matchTypeWindow(); }))
+        UPDATEQBEWINDOW();
 }
 
 void FORMCLASS::helpPressed()
@@ -540,7 +541,9 @@ bool FORMCLASS::eventFilter(QObject* watched, QEvent* event)
 
 int FORMCLASS::beginSearch(const SearchTaskButtons& buttons)
 {
-    QDialog d(m_window);
+    // The window, and this dialog with it, may go while it is open.
+    const vrt::HeldWindow<> held(m_window.data());
+    QDialog& d = *held;
     d.setWindowTitle(text(QStringLiteral("DTRV::SearchTask:Title")));
     auto* layout = new QVBoxLayout(&d);
     layout->addWidget(new QLabel(text(QStringLiteral("DTRV::SearchTask:Question")), &d));
@@ -562,14 +565,16 @@ int FORMCLASS::beginSearch(const SearchTaskButtons& buttons)
             b->setFocus();
         }
     }
-    d.exec();
+    CallOut(held.get()).survives([&] { d.exec(); });
     return chosen;
 }
 
 int FORMCLASS::matchTypeWindow()
 {
-    MatchTypeWindow w(*this, m_window);
-    return w.run();
+    const vrt::HeldWindow<MatchTypeWindow> w(*this, m_window.data());
+    int answer = -1;
+    CallOut(w.get()).survives([&] { answer = w->run(); });
+    return answer;
 }
 
 int FORMCLASS::askTask(const SearchTaskButtons& buttons)
@@ -610,7 +615,8 @@ int FORMCLASS::WORK(bool findNext)
             SearchTaskButtons buttons = beginSearchButtons(SUPPORTEDIT, SUPPORTUNSELECT && marked);
             if (SUPPORTEDIT == 0)
                 std::erase(buttons.order, TASK_EDIT);
-            task = askTask(buttons);
+            if (!CallOut(this).survives([&] { task = askTask(buttons); }))
+                return 2;
         }
         if (task == TASK_CANCEL) {
             WIZARDPAGE = 5;
@@ -629,12 +635,15 @@ int FORMCLASS::WORK(bool findNext)
         vrt::message(text(QStringLiteral("DTRV::NoMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
         return 2;
     }
-    QbeProgress progress(*this, m_reader, task == TASK_SELECT, m_window);
+    const vrt::HeldWindow<QbeProgress> held(*this, m_reader, task == TASK_SELECT, m_window.data());
+    QbeProgress& progress = *held;
     if (!progress.start()) {
         vrt::message(text(QStringLiteral("DTRV::NoMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
         return 2;
     }
-    const bool done = runProgress(progress);
+    bool done = false;
+    if (!CallOut(this).survives([&] { done = runProgress(progress); }))
+        return 2;
     m_reader.close();
     return done ? 11 : 2;
 }

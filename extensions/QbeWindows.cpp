@@ -5,6 +5,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
 #include "runtime/CallOut.h"
+#include "runtime/HeldWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -188,8 +189,10 @@ void ValueWindow::accept()
 
 bool MatchTypeWindow::askValue(const SEARCHCLASS::Field& field, QbeCriterion& c)
 {
-    ValueWindow w(m_search, field, c, this);
-    return w.exec() == QDialog::Accepted;
+    // The window below, and this one and the value window with it, may go while it is open.
+    const vrt::HeldWindow<ValueWindow> w(m_search, field, c, this);
+    int answer = QDialog::Rejected;
+    return CallOut(this, w.get()).survives([&] { answer = w->exec(); }) && answer == QDialog::Accepted;
 }
 
 MatchTypeWindow::MatchTypeWindow(SEARCHCLASS& search, QWidget* parent)
@@ -316,7 +319,10 @@ void MatchTypeWindow::setType(int matchType)
     c.type = matchType;
     // A type picked for the empty criterion is no criterion yet: without a value it would
     // match every record while the list says a query is on. It becomes one with its value.
-    if (!empty || matchType == MATCHTYPE_IGNOREFIELD || askValue(m_field, c))
+    bool valued = !empty || matchType == MATCHTYPE_IGNOREFIELD;
+    if (!valued && !CallOut(this).survives([&] { valued = askValue(m_field, c); }))
+        return;
+    if (valued)
         m_search.PUTCRITERION(row, c);
     showCriteria(row);
 }
@@ -334,7 +340,10 @@ void MatchTypeWindow::insert()
     c = m_field.CRITERION[size_t(row)];
     c.type = m_search.defaultMatch(m_field.TYPE);
     showCriteria(row);
-    if (askValue(m_field, c)) {
+    bool valued = false;
+    if (!CallOut(this).survives([&] { valued = askValue(m_field, c); }))
+        return;
+    if (valued) {
         m_search.PUTCRITERION(row, c);
     } else if (reuse) {
         QbeCriterion blank;
@@ -374,7 +383,10 @@ void MatchTypeWindow::change()
         return;
     }
     QbeCriterion c = m_field.CRITERION[size_t(row)];
-    if (askValue(m_field, c))
+    bool valued = false;
+    if (!CallOut(this).survives([&] { valued = askValue(m_field, c); }))
+        return;
+    if (valued)
         m_search.PUTCRITERION(row, c);
     showCriteria(row);
 }
@@ -407,8 +419,8 @@ void MatchTypeWindow::reject()
 
 int MatchTypeWindow::run()
 {
-    exec();
-    return m_result;
+    // Its parent window may go while it is open, and this with it.
+    return CallOut(this).survives([&] { exec(); }) ? m_result : -1;
 }
 
 bool MatchTypeWindow::eventFilter(QObject* watched, QEvent* event)
@@ -452,8 +464,10 @@ const char* const kCannotSave = "Criteria cannot be saved in this search.  Press
 
 int QueryWizard::matchTypeWindow()
 {
-    MatchTypeWindow w(m_search, this);
-    return w.run();
+    const vrt::HeldWindow<MatchTypeWindow> w(m_search, this);
+    int answer = -1;
+    CallOut(w.get()).survives([&] { answer = w->run(); });
+    return answer;
 }
 
 QueryWizard::QueryWizard(SEARCHCLASS& search, QWidget* parent) : QDialog(parent), m_search(search)
@@ -603,16 +617,19 @@ void QueryWizard::change()
     if (row < 0)
         return;
     m_search.setCurrentFieldIndex(row);
-    matchTypeWindow();
-    showFields();
+    if (CallOut(this).survives([&] { matchTypeWindow(); }))
+        showFields();
 }
 
 int SEARCHCLASS::RUNWIZARD(QWidget* parent)
 {
-    QueryWizard wizard(*this, parent);
+    // The window below may go while the wizard is open, and the wizard with it.
+    const vrt::HeldWindow<QueryWizard> wizard(*this, parent);
     // Finish ends with 1; Cancel and closing the window with anything else. It runs as every
     // modal window of the program does, so a test's runner reaches it too.
-    return vrt::runModal(wizard) == 1 ? 0 : 3;
+    int answer = 0;
+    CallOut(wizard.get()).survives([&] { answer = vrt::runModal(*wizard); });
+    return answer == 1 ? 0 : 3;
 }
 
 } // namespace DTRV

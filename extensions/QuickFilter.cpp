@@ -5,6 +5,7 @@
 #include "runtime/Decimal.h"
 
 #include "runtime/Browse.h"
+#include "runtime/CallOut.h"
 
 #include <QDir>
 
@@ -276,7 +277,11 @@ void XQUICKFILTERCLASS::INPUTSTR(bool wildcard)
     if (!m_side || !e)
         return;
     QString low = INSTRINGSTRLOW, high = INSTRINGSTRHIGH;
-    INPUTSTRRES = m_side->inputWindow(wildcard, *e, low, high);
+    // The window's own code may end this filter while the input window is open.
+    int answer = 2;
+    if (!CallOut(m_life).survives([&] { answer = m_side->inputWindow(wildcard, *e, low, high); }))
+        return;
+    INPUTSTRRES = answer;
     INSTRINGSTRLOW = low;
     INSTRINGSTRHIGH = high;
 }
@@ -285,7 +290,8 @@ bool XQUICKFILTERCLASS::askInput(bool wildcard, const XFILTERENTRY& e)
 {
     m_inputField = e.FIELDNUMBER;
     for (;;) {
-        INPUTSTR(wildcard);
+        if (!CallOut(m_life).survives([&] { INPUTSTR(wildcard); }))
+            return false;
         if (INPUTSTRRES == 2)
             return false;
         if (INPUTSTRRES != 1 || wildcard)
@@ -574,7 +580,9 @@ bool XQUICKFILTERCLASS::TAKEREGIONKEY(int key, int control)
 {
     if (VORNISET || key == 0)
         return false;
-    TAKEDOUBLE(1);
+    // The hook may end this filter, with its window: the key is taken and nothing is touched.
+    if (!CallOut(m_life).survives([&] { TAKEDOUBLE(1); }))
+        return true;
     if (takeFilterKey(key))
         return true;
     const XFILTERENTRY* e = entryOfRegion(control);
@@ -600,8 +608,12 @@ bool XQUICKFILTERCLASS::TAKEREGIONCLICK(int control)
     if (!e || !m_side)
         return true;
     const int n = e->FIELDNUMBER;
-    switch (m_side->regionPopup({TRN(QStringLiteral("Equate")), TRN(QStringLiteral("Instring")), TRN(QStringLiteral("User")),
-                         TRN(QStringLiteral("WildCard"))})) {
+    const QStringList items = {TRN(QStringLiteral("Equate")), TRN(QStringLiteral("Instring")), TRN(QStringLiteral("User")),
+                               TRN(QStringLiteral("WildCard"))};
+    int chosen = 0;
+    if (!CallOut(m_life).survives([&] { chosen = m_side->regionPopup(items); }))
+        return true;
+    switch (chosen) {
     case 1: addEqual(n); break;
     case 2: addInstring(n); break;
     case 3: addTyped(n); break;
@@ -682,8 +694,8 @@ void XQUICKFILTERCLASS::EXECUTEGLOBALKEY(const QString& choose)
 {
     enablePopup();
     QString name = choose;
-    if (name.isEmpty() && m_side)
-        name = m_side->showPopup(GPOPUP);
+    if (name.isEmpty() && m_side && !CallOut(m_life).survives([&] { name = m_side->showPopup(GPOPUP); }))
+        return;
     const int id = GPOPUP.idOf(name);
     if (!id || !GPOPUP.item(id)->enabled)
         return;
@@ -718,7 +730,7 @@ void XQUICKFILTERCLASS::runPopupItem(const QString& name)
         case 'W': addWildcard(n); break;
         case 'S':
             if (e->FIELDCONTROL != 0 || e->FIELDDBLKEY)
-                TAKEDOUBLE(0);
+                CallOut(m_life).survives([&] { TAKEDOUBLE(0); });
             break;
         default: break;
         }
@@ -857,15 +869,15 @@ void XQUICKFILTERCLASS::takeQuickList(int index)
 
 void XQUICKFILTERCLASS::SAVEFILTER()
 {
-    if (m_side)
-        m_side->saveWindow();
+    if (m_side && !CallOut(m_life).survives([&] { m_side->saveWindow(); }))
+        return;
     FILLQUEUE();
 }
 
 void XQUICKFILTERCLASS::LOADFILTER()
 {
     if (m_side)
-        m_side->loadWindow();
+        CallOut(m_life).survives([&] { m_side->loadWindow(); });
 }
 
 void XQUICKFILTERCLASS::LOADDEFFILTER()

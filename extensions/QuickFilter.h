@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/LifeToken.h"
 #include "runtime/PopupMenu.h"
 
 namespace vrt { class Browse; }
@@ -265,6 +266,8 @@ public:
     bool INSORTPROCESS = false;
 
     static int fieldTypeOf(const QString& picture);
+    // Expires with the filter: its hooks may delete it.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
     XFILTERENTRY* entry(int fieldNumber);
     XFILTERENTRY* entryOfRegion(int control);
 
@@ -295,6 +298,7 @@ private:
     int m_inputField = 0; // the field the input window asks for
     std::map<QString, QString> m_group;
     std::unique_ptr<QuickFilterStore> m_store;
+    LifeToken m_life;
 };
 
 } // namespace ext

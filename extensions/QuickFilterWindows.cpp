@@ -4,7 +4,9 @@
 #include "extensions/PictureText.h"
 #include "runtime/BrowseView.h"
 #include "runtime/DateTime.h"
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
+#include "runtime/HeldWindow.h"
 #include "runtime/WindowManager.h"
 
 #include <QCheckBox>
@@ -39,15 +41,16 @@ public:
     {
         return w.inputWindow(wildcard, e, low, high);
     }
+    // The windows' own code may end them, with this side.
     void saveWindow() override
     {
-        w.saveWindow();
-        w.fillQuickList();
+        if (CallOut(&w).survives([&] { w.saveWindow(); }))
+            w.fillQuickList();
     }
     void loadWindow() override
     {
-        w.loadWindow();
-        w.fillQuickList();
+        if (CallOut(&w).survives([&] { w.loadWindow(); }))
+            w.fillQuickList();
     }
     QString showPopup(vrt::PopupMenu& menu) override
     {
@@ -56,11 +59,13 @@ public:
     }
     int regionPopup(const QStringList& items) override
     {
-        QMenu menu(&w.m_view);
+        const vrt::HeldWindow<QMenu> menu(&w.m_view);
         for (int i = 0; i < items.size(); ++i)
-            menu.addAction(items[i])->setData(i + 1);
-        const QAction* chosen = menu.exec(QCursor::pos());
-        return chosen ? chosen->data().toInt() : 0;
+            menu->addAction(items[i])->setData(i + 1);
+        const QAction* chosen = nullptr;
+        if (!CallOut(menu.get()).survives([&] { chosen = menu->exec(QCursor::pos()); }) || !chosen)
+            return 0;
+        return chosen->data().toInt();
     }
     void showStatus(const QString& text) override
     {
@@ -150,7 +155,11 @@ bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
             const int column = std::max(0, m_view.currentIndex().column());
             const int before = m_filter.FILTERNUM;
             const bool loaded = m_filter.FILTERLOADED;
-            const bool handled = m_filter.TAKEKEY(code, column);
+            // The filter's windows run the program's code, which may end the view or the filter:
+            // the key is then taken, and nothing of either is touched.
+            bool handled = false;
+            if (!CallOut(this, m_filter).survives([&] { handled = m_filter.TAKEKEY(code, column); }))
+                return true;
             if (handled || before != m_filter.FILTERNUM || loaded != m_filter.FILTERLOADED) {
                 m_view.syncSelection();
                 return true;
@@ -165,20 +174,22 @@ bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
             if (code == k.enable || code == k.enableInstring || code == k.enableInstringString ||
                 code == k.enableWildcard || code == k.global || code == m_filter.CANCELLOADEDKEY ||
                 code == m_filter.LOADFILTERKEY || code == m_filter.SAVEFILTERKEY || (own && own->FIELDDBLKEY && code == own->FIELDDBLKEY))
-                return m_filter.TAKEREGIONKEY(code, region->second);
+                return CallOut(this, m_filter).answerOr(true, [&] { return m_filter.TAKEREGIONKEY(code, region->second); });
         }
     } else if (event->type() == QEvent::MouseButtonPress) {
         const auto region = m_regions.find(watched);
         if (region != m_regions.end() && m_filter.VORNISET &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            return m_filter.TAKEREGIONCLICK(region->second);
+            return CallOut(this, m_filter).answerOr(true, [&] { return m_filter.TAKEREGIONCLICK(region->second); });
     }
     return false;
 }
 
 int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QString& low, QString& high)
 {
-    QDialog dialog(&m_view);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(&m_view);
+    QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("QuickFilterSearch"));
     auto* lowPrompt = new QLabel(m_filter.TRN(QStringLiteral("Search :")));
     auto* lowEdit = new QLineEdit(low);
@@ -248,7 +259,8 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
         result = 2;
         dialog.reject();
     });
-    vrt::runModal(dialog);
+    if (!CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); }))
+        return 2;
     low = lowEdit->text();
     high = highEdit->text();
     return result;
@@ -256,7 +268,9 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
 
 void QuickFilterWindows::saveWindow()
 {
-    QDialog dialog(&m_view);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(&m_view);
+    QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("QuickFilterSave"));
     dialog.setWindowTitle(m_filter.TRN(QStringLiteral("Spremanje filtera")));
     auto* name = new QLineEdit(m_lastName);
@@ -293,12 +307,14 @@ void QuickFilterWindows::saveWindow()
         dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    vrt::runModal(dialog);
+    CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); });
 }
 
 void QuickFilterWindows::loadWindow()
 {
-    QDialog dialog(&m_view);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(&m_view);
+    QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("QuickFilterLoad"));
     dialog.setWindowTitle(m_filter.TRN(QStringLiteral("Filteri (F2 za postavljanje ili skidanje standardnog filtera)")));
     auto* list = new QListWidget;
@@ -393,14 +409,17 @@ void QuickFilterWindows::loadWindow()
         fill();
         list->setFocus();
     });
-    vrt::runModal(dialog);
+    if (!CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); }))
+        return;
     m_clearAll = clearAll->isChecked();
     m_withOr = withOr->isChecked();
 }
 
 void QuickFilterWindows::showFilters()
 {
-    QDialog dialog(&m_view);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(&m_view);
+    QDialog& dialog = *held;
     dialog.setWindowTitle(QStringLiteral("Show Filters"));
     auto* table = new QTableWidget(int(m_filter.XFILTER.size()), 9);
     table->setHorizontalHeaderLabels({"Name", "Number", "On", "Instring", "Type", "LastFilter", "FieldPicture",
@@ -425,7 +444,7 @@ void QuickFilterWindows::showFilters()
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(box);
-    vrt::runModal(dialog);
+    CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); });
 }
 
 } // namespace ext

@@ -4,6 +4,7 @@
 
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
+#include "runtime/HeldWindow.h"
 #include "runtime/Text.h"
 #include "runtime/WindowManager.h"
 #include "runtime/CallOut.h"
@@ -199,6 +200,12 @@ void RTFCONTROLCLASS::ADDITEM(int number, QWidget* control)
         connect(button, &QAbstractButton::clicked, this, [this, number, button] {
             if (m_updating)
                 return;
+            // These open a window, where the program's code runs and may end the button's own
+            // window: it opens once Qt's handling of the click is over.
+            if (number == CTLBUTTONTABS || number == CTLBUTTONPARA) {
+                QMetaObject::invokeMethod(this, [this, number] { TAKEACTION(number, {}); }, Qt::QueuedConnection);
+                return;
+            }
             TAKEACTION(number, button->isCheckable() ? (button->isChecked() ? "1" : "0") : QString());
         });
     }
@@ -478,8 +485,15 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
     case CTLBUTTONPASTE: m_edit->paste(); break;
     case CTLBUTTONUNDO: m_edit->undo(); break;
     case CTLBUTTONREDO: m_edit->redo(); break;
-    case CTLBUTTONTABS: TABDLG(3); break;
-    case CTLBUTTONPARA: INDENTDLG(); break;
+    // The program's code runs while these windows are open and may end this control's window.
+    case CTLBUTTONTABS:
+        if (!CallOut(this, m_edit).survives([&] { TABDLG(3); }))
+            return 5;
+        break;
+    case CTLBUTTONPARA:
+        if (!CallOut(this, m_edit).survives([&] { INDENTDLG(); }))
+            return 5;
+        break;
     case CTLALIGNMENT:
     case CTLALIGNMENTJUST: {
         ALIGNMENT = action == CTLALIGNMENTJUST ? (value == QLatin1String("0") ? 1 : 4) : std::clamp(value.toInt(), 1, 4);
@@ -887,7 +901,9 @@ void RTFCONTROLCLASS::TABDLG(int unit)
 {
     if (!m_edit)
         return;
-    QDialog dialog(m_edit);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(m_edit.data());
+    QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("RtfTabs"));
     dialog.setWindowTitle(QStringLiteral("Tabs"));
     auto* units = unitList(&dialog);
@@ -971,7 +987,8 @@ void RTFCONTROLCLASS::TABDLG(int unit)
     });
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (vrt::runModal(dialog) == QDialog::Accepted && changedAny)
+    int answer = QDialog::Rejected;
+    if (CallOut(this, held.get()).survives([&] { answer = vrt::runModal(dialog); }) && answer == QDialog::Accepted && changedAny)
         setTabStops(twips);
 }
 
@@ -979,7 +996,9 @@ void RTFCONTROLCLASS::INDENTDLG()
 {
     if (!m_edit)
         return;
-    QDialog dialog(m_edit);
+    // The window, and this dialog with it, may go while it is open.
+    vrt::HeldWindow<> held(m_edit.data());
+    QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("RtfIndents"));
     dialog.setWindowTitle(QStringLiteral("Paragraph Indents"));
     int a = 0, b = 0, c = 0;
@@ -1021,7 +1040,8 @@ void RTFCONTROLCLASS::INDENTDLG()
     formAndButtons(dialog, form, {ok, cancel});
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (vrt::runModal(dialog) != QDialog::Accepted)
+    int answer = QDialog::Rejected;
+    if (!CallOut(this, held.get()).survives([&] { answer = vrt::runModal(dialog); }) || answer != QDialog::Accepted)
         return;
     take();
     stored(twipsShown, a, b, c);

@@ -7,6 +7,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "runtime/CallOut.h"
+#include "runtime/HeldWindow.h"
+
 namespace SBRW {
 
 namespace {
@@ -131,18 +134,23 @@ bool TABPOPUP::showMenu(QTabWidget* sheet, const QPoint& globalPos)
 {
     if (!offersMenu(sheet))
         return false;
-    QMenu menu(sheet);
+    // The window, and the menu with it, may go while it is open.
+    const vrt::HeldWindow<QMenu> menu(sheet);
     for (const TabMenuItem& item : tabMenuItems(*sheet)) {
-        QAction* a = menu.addAction(sheet->tabIcon(item.tab), item.text);
+        QAction* a = menu->addAction(sheet->tabIcon(item.tab), item.text);
         a->setData(item.tab);
         a->setEnabled(item.enabled);
         a->setCheckable(true);
         a->setChecked(item.current);
     }
-    const int picked = choose(menu, globalPos);
+    int picked = -1;
+    if (!CallOut(this, sheet, menu.get()).survives([&] { picked = choose(*menu, globalPos); }))
+        return false;
     if (picked < 0 || picked >= sheet->count() || !sheet->isTabEnabled(picked) || picked == sheet->currentIndex())
         return false;
-    sheet->setCurrentIndex(picked);
+    // The sheet's tab-change handlers run at once and may end this popup or its window.
+    if (!CallOut(this).survives([&] { sheet->setCurrentIndex(picked); }))
+        return true;
     IGNOREMOUSERIGHT = true;
     return true;
 }

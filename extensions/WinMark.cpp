@@ -1,6 +1,7 @@
 #include "extensions/WinMark.h"
 
 #include "runtime/Browse.h"
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileManager.h"
 #include "runtime/KeptRecord.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -110,6 +112,12 @@ void WINMARKCLASS::INIT(vrt::Browse& browse, vrt::RelationManager* relate, vrt::
     SAVEID = SAVELOCALID = SAVEPOS = QVariant();
 }
 
+WINMARKCLASS::~WINMARKCLASS()
+{
+    if (m_watcher)
+        std::exchange(m_watcher, nullptr)->marksGone();
+}
+
 QVariant WINMARKCLASS::recordIdAt(int row)
 {
     return m_browse ? m_browse->model().idAt(row) : QVariant();
@@ -144,8 +152,8 @@ void WINMARKCLASS::ADDRECORDID()
         return;
     MARKQ.push_back(id);
     // The totals are kept from the record itself: it is in the buffer when they are told.
-    GETFILE(id);
-    CALCULATETOTALS(true);
+    if (CallOut(m_life).survives([&] { GETFILE(id); }))
+        CallOut(m_life).survives([&] { CALCULATETOTALS(true); });
 }
 
 int WINMARKCLASS::GETFILE(const QVariant& id)
@@ -153,12 +161,11 @@ int WINMARKCLASS::GETFILE(const QVariant& id)
     return m_browse && id.isValid() && m_browse->source().load(id) ? 0 : 3;
 }
 
-void WINMARKCLASS::removeMark(const QVariant& id)
+bool WINMARKCLASS::removeMark(const QVariant& id)
 {
     if (!MARKQ.remove(id))
-        return;
-    GETFILE(id);
-    CALCULATETOTALS(false);
+        return true;
+    return CallOut(m_life).survives([&] { GETFILE(id); }) && CallOut(m_life).survives([&] { CALCULATETOTALS(false); });
 }
 
 void WINMARKCLASS::refresh()
@@ -170,8 +177,8 @@ void WINMARKCLASS::refresh()
 void WINMARKCLASS::UNMARKALL()
 {
     MARKQ.clear();
-    CLEARTOTALS();
-    refresh();
+    if (CallOut(m_life).survives([&] { CLEARTOTALS(); }))
+        refresh();
 }
 
 void WINMARKCLASS::MARKALL()
@@ -181,45 +188,53 @@ void WINMARKCLASS::MARKALL()
     const bool cursor = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait cursor goes whatever the hooks ended.
+    const auto restore = qScopeGuard([cursor] {
+        if (cursor)
+            QGuiApplication::restoreOverrideCursor();
+    });
     m_browse->completeIds();
     MARKQ.clear();
-    CLEARTOTALS();
+    if (!CallOut(m_life).survives([&] { CLEARTOTALS(); }))
+        return;
     const int keep = m_browse->selected();
     const int rows = m_browse->model().rowCount();
     for (int row = 0; row < rows; ++row) {
         const QVariant id = recordIdAt(row);
         if (id.isValid() && !isMarked(id)) {
             MARKQ.push_back(id);
-            GETFILE(id);
-            CALCULATETOTALS(true);
+            if (!CallOut(m_life).survives([&] { GETFILE(id); }) || !CallOut(m_life).survives([&] { CALCULATETOTALS(true); }))
+                return;
         }
     }
     if (keep >= 0) {
         m_browse->select(keep);
-        GETFILE(currentId());
+        if (!CallOut(m_life).survives([&] { GETFILE(currentId()); }))
+            return;
     }
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
     refresh();
 }
 
-void WINMARKCLASS::toggleCurrent()
+bool WINMARKCLASS::toggleCurrent()
 {
-    if (GETRECORDID() != 0)
-        ADDRECORDID();
-    else
-        removeMark(currentId());
+    int marked = 0;
+    if (!CallOut(m_life).survives([&] { marked = GETRECORDID(); }))
+        return false;
+    if (marked != 0 ? !CallOut(m_life).survives([&] { ADDRECORDID(); }) : !removeMark(currentId()))
+        return false;
     refresh();
+    return true;
 }
 
-void WINMARKCLASS::markOnlyCurrent()
+bool WINMARKCLASS::markOnlyCurrent()
 {
     SAVEID = QVariant();
     MARKQ.clear();
-    CLEARTOTALS();
-    ADDRECORDID();
+    if (!CallOut(m_life).survives([&] { CLEARTOTALS(); }) || !CallOut(m_life).survives([&] { ADDRECORDID(); }))
+        return false;
     SAVEPOS = currentId();
     refresh();
+    return true;
 }
 
 int WINMARKCLASS::rowOfMark(const QVariant& id)
@@ -241,29 +256,36 @@ bool WINMARKCLASS::moveTo(int row)
     return m_browse->select(std::clamp(row, 0, rows - 1));
 }
 
-void WINMARKCLASS::stepRunOnto(int row)
+bool WINMARKCLASS::stepRunOnto(int row)
 {
     const int keep = m_browse->selected();
     m_browse->select(row);
-    if (GETRECORDID() != 0) {
-        ADDRECORDID();
+    int marked = 0;
+    if (!CallOut(m_life).survives([&] { marked = GETRECORDID(); }))
+        return false;
+    if (marked != 0) {
+        if (!CallOut(m_life).survives([&] { ADDRECORDID(); }))
+            return false;
     } else if (SAVEID.isValid()) { // the run is shrinking: its far end goes
-        SAVELOCALRECORDID();
-        removeMark(SAVEID); // read for its totals
-        GETFILE(SAVELOCALID);
+        if (!CallOut(m_life).survives([&] { SAVELOCALRECORDID(); }) || !removeMark(SAVEID) // read for its totals
+            || !CallOut(m_life).survives([&] { GETFILE(SAVELOCALID); }))
+            return false;
         SAVEID = QVariant();
     }
     SAVEPOS = currentId();
     if (keep != row)
         m_browse->select(keep);
+    return true;
 }
 
-void WINMARKCLASS::markRun(int from, int to)
+bool WINMARKCLASS::markRun(int from, int to)
 {
     if (from < 0 || to < 0)
-        return;
+        return true;
     for (int row = std::min(from, to); row <= std::max(from, to); ++row)
-        stepRunOnto(row); // leaves the anchor on the later end
+        if (!stepRunOnto(row)) // leaves the anchor on the later end
+            return false;
+    return true;
 }
 
 void WINMARKCLASS::click(int row, Qt::KeyboardModifiers modifiers)
@@ -279,13 +301,12 @@ void WINMARKCLASS::click(int row, Qt::KeyboardModifiers modifiers)
         int anchor = rowOfMark(SAVEPOS);
         if (anchor < 0)
             anchor = row;
-        markRun(anchor, row);
-        SAVERECORDID();
-        refresh();
+        if (markRun(anchor, row) && CallOut(m_life).survives([&] { SAVERECORDID(); }))
+            refresh();
     } else {
         SAVEPOS = currentId();
-        UNMARKALL();
-        toggleCurrent();
+        if (CallOut(m_life).survives([&] { UNMARKALL(); }))
+            toggleCurrent();
     }
 }
 
@@ -315,9 +336,8 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
             return true;
         moveTo(current < 0 ? 0 : current + (key == Qt::Key_Up ? -1 : 1));
         if (shift) {
-            stepRunOnto(m_browse->selected());
-            SAVERECORDID();
-            refresh();
+            if (stepRunOnto(m_browse->selected()) && CallOut(m_life).survives([&] { SAVERECORDID(); }))
+                refresh();
         } else {
             markOnlyCurrent();
         }
@@ -332,11 +352,12 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
         SAVEPOS = currentId();
         const int anchor = std::max(current, 0);
         moveTo(anchor + (key == Qt::Key_PageUp ? -pageRows : pageRows));
-        markRun(anchor, m_browse->selected());
+        if (!markRun(anchor, m_browse->selected()))
+            return true;
         if (key == Qt::Key_PageUp)
             SAVEID = SAVELOCALID;
-        else
-            SAVERECORDID();
+        else if (!CallOut(m_life).survives([&] { SAVERECORDID(); }))
+            return true;
         refresh();
         return true;
     }
@@ -354,10 +375,11 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
         int anchor = rowOfMark(SAVEPOS);
         if (anchor < 0)
             anchor = std::max(current, 0);
-        UNMARKALL();
+        if (!CallOut(m_life).survives([&] { UNMARKALL(); }))
+            return true;
         moveTo(key == Qt::Key_Home ? 0 : rows - 1);
-        markRun(anchor, m_browse->selected());
-        refresh();
+        if (markRun(anchor, m_browse->selected()))
+            refresh();
         return true;
     }
     default:
@@ -368,9 +390,12 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
 void WINMARKCLASS::PROCESSMARKEDRECORDS()
 {
     const std::vector<QVariant> marks = MARKQ;
-    for (const QVariant& id : marks)
-        if (GETFILE(id) == 0)
-            TAKEMARKEDRECORD();
+    for (const QVariant& id : marks) {
+        int read = 3;
+        if (!CallOut(m_life).survives([&] { read = GETFILE(id); })
+            || (read == 0 && !CallOut(m_life).survives([&] { TAKEMARKEDRECORD(); })))
+            return;
+    }
 }
 
 int WINMARKCLASS::DELETEMARKEDRECORDS()
@@ -389,8 +414,13 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
         return -1;
     const std::vector<QVariant> marks = MARKQ;
     // Asked before the transaction begins: it holds the database from every other writer.
-    if (single && m_relate && GETFILE(marks.front()) == 0 && m_relate->ConfirmDelete() != vrt::LEVEL_BENIGN)
-        return -1;
+    if (single && m_relate) {
+        int read = 3;
+        if (!CallOut(m_life).survives([&] { read = GETFILE(marks.front()); }))
+            return -1;
+        if (read == 0 && m_relate->ConfirmDelete() != vrt::LEVEL_BENIGN)
+            return -1;
+    }
 
     vrt::odbc::Connection* connection = m_connection;
     if (!connection && m_relate)
@@ -406,7 +436,11 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
         for (const QVariant& id : marks) {
             if (failed)
                 break;
-            if (GETFILE(id) != 0)
+            // Ended by the hook: the transaction, still the caller's, takes back what it held.
+            int read = 3;
+            if (!CallOut(m_life).survives([&] { read = GETFILE(id); }))
+                return -1;
+            if (read != 0)
                 continue; // gone meanwhile: nothing to delete
             if (m_relate) {
                 failed = m_relate->Delete() != vrt::NoError;
@@ -430,7 +464,8 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
         return -1;
     }
     MARKQ.clear();
-    CLEARTOTALS();
+    if (!CallOut(m_life).survives([&] { CLEARTOTALS(); }))
+        return deleted;
     SAVEID = SAVEPOS = QVariant();
     m_browse->resetFromView();
     refresh();

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/LifeToken.h"
+
 namespace vrt {
 class Browse;
 class FileManager;
@@ -28,6 +30,8 @@ class WinMarkWatcher {
 public:
     virtual ~WinMarkWatcher() = default;
     virtual void changed() = 0;
+    // The marks are being deleted (a hook of theirs may do it): nothing of them is used after.
+    virtual void marksGone() {}
 };
 
 // The marked records' identifiers in the order they were marked, with an index beside them,
@@ -65,7 +69,7 @@ private:
 class WINMARKCLASS {
 public:
     WINMARKCLASS() = default;
-    virtual ~WINMARKCLASS() = default;
+    virtual ~WINMARKCLASS();
     WINMARKCLASS(const WINMARKCLASS&) = delete;
     WINMARKCLASS& operator=(const WINMARKCLASS&) = delete;
 
@@ -124,11 +128,12 @@ protected:
     vrt::RelationManager* relate() const { return m_relate; }
 
 private:
-    void toggleCurrent();
-    void markOnlyCurrent();
-    void stepRunOnto(int row);
-    void markRun(int from, int to); // rows from..to in either direction, walked downwards
-    void removeMark(const QVariant& id);
+    // Each answers false once a hook ended this object: nothing of it is touched after.
+    bool toggleCurrent();
+    bool markOnlyCurrent();
+    bool stepRunOnto(int row);
+    bool markRun(int from, int to); // rows from..to in either direction, walked downwards
+    bool removeMark(const QVariant& id);
     void refresh();
     int rowOfMark(const QVariant& id);
     bool moveTo(int row);
@@ -137,6 +142,7 @@ private:
     vrt::RelationManager* m_relate = nullptr;
     vrt::odbc::Connection* m_connection = nullptr;
     WinMarkWatcher* m_watcher = nullptr;
+    LifeToken m_life;
 };
 
 // The same marking with records identified by the value of a unique key field: the value

@@ -23,21 +23,24 @@ protected:
 
 private:
     void changed() override; // repaints the marks
+    void marksGone() override;
     int pageRows() const;
     vrt::BrowseView& m_view;
-    WINMARKCLASS& m_marks;
+    WINMARKCLASS* m_marks; // null once the marks went: the view is a plain list again
+    class WinMarkDelegate* m_delegate;
 };
 
 // Paints the rows the marks hold as selected rows.
 class WinMarkDelegate : public QStyledItemDelegate {
 public:
-    WinMarkDelegate(WINMARKCLASS& marks, QObject* parent) : QStyledItemDelegate(parent), m_marks(marks) {}
+    WinMarkDelegate(WINMARKCLASS& marks, QObject* parent) : QStyledItemDelegate(parent), m_marks(&marks) {}
+    void forgetMarks() { m_marks = nullptr; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    WINMARKCLASS& m_marks;
+    WINMARKCLASS* m_marks;
 };
 
 } // namespace ext

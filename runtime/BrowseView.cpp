@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "runtime/CallOut.h"
+
 namespace vrt {
 
 BrowseView::BrowseView(Browse& browse, QWidget* parent) : QTableView(parent), m_browse(browse)
@@ -17,8 +19,9 @@ BrowseView::BrowseView(Browse& browse, QWidget* parent) : QTableView(parent), m_
             [this](const QModelIndex& current) { m_browse.select(current.row()); });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         m_browse.select(index.row());
-        m_browse.activate();
-        syncSelection();
+        // The program's answer to the choice may end this list, with its window.
+        if (CallOut(this).survives([&] { m_browse.activate(); }))
+            syncSelection();
     });
     connect(&browse.model(), &QAbstractItemModel::modelReset, this, [this] { syncSelection(); });
     // The browse searches its own locator column, in rows a lazy source may not have read.
@@ -38,8 +41,10 @@ void BrowseView::syncSelection()
         return;
     }
     const QModelIndex index = model()->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(index);
+    // The selection's handlers run at once and may end this list, with its window.
+    if (CallOut(this).survives(
+            [&] { selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); }))
+        scrollTo(index);
 }
 
 void BrowseView::keyPressEvent(QKeyEvent* event)

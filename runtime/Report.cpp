@@ -19,7 +19,9 @@
 #include <cmath>
 #include <optional>
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
+#include "runtime/HeldWindow.h"
 #include "runtime/FileReplace.h"
 #include "runtime/Process.h"
 #include "runtime/WindowManager.h"
@@ -448,7 +450,9 @@ bool printPreview(QPrinter& printer, const QString& title, double zoom, const st
                   QWidget* parent)
 {
     for (;;) {
-        QPrintPreviewDialog dialog(&printer, parent);
+        // The parent, and this preview with it, may go while it is open.
+        const HeldWindow<QPrintPreviewDialog> held(&printer, parent);
+        QPrintPreviewDialog& dialog = *held;
         dialog.setWindowTitle(title);
         readablePreview(dialog, zoom);
         bool printed = false;
@@ -462,7 +466,9 @@ bool printPreview(QPrinter& printer, const QString& title, double zoom, const st
             }
             printed = printOnto(*target, paint, &failed);
         });
-        const int result = runModal(dialog);
+        int result = QDialog::Rejected;
+        if (!CallOut(held.get()).survives([&] { result = runModal(dialog); }))
+            return false;
         if (failed.isEmpty())
             return printed && result == QDialog::Accepted;
         // The preview closed as after a print: the user is told, and may print again.

@@ -1,5 +1,7 @@
 #include "runtime/ViewManagerLoop.h"
 
+#include "runtime/CallOut.h"
+
 namespace MH {
 
 int VIEWMANAGER::Open()
@@ -55,15 +57,25 @@ int VIEWMANAGER::PREVIOUS(bool rereadRecord)
 
 uint8_t VIEWMANAGER::RUN(bool rereadRecord, int direction, bool once)
 {
+    // Every step may be the program's and may delete this view (its record handler most of
+    // all): the loop answers what it took and touches nothing of it after.
     uint8_t taken = 0;
-    if (Open() == vrt::NoError) {
-        while ((direction > 0 ? NEXT(rereadRecord) : PREVIOUS(rereadRecord)) == vrt::NoError) {
-            taken = TAKERECORD();
+    int status = vrt::NoError;
+    if (!CallOut(m_life).survives([&] { status = Open(); }))
+        return taken;
+    if (status == vrt::NoError) {
+        for (;;) {
+            if (!CallOut(m_life).survives([&] { status = direction > 0 ? NEXT(rereadRecord) : PREVIOUS(rereadRecord); }))
+                return taken;
+            if (status != vrt::NoError)
+                break;
+            if (!CallOut(m_life).survives([&] { taken = TAKERECORD(); }))
+                return taken;
             if (once || taken != 0)
                 break;
         }
     }
-    Close();
+    CallOut(m_life).survives([&] { Close(); });
     return taken;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/LifeToken.h"
 #include "runtime/ViewManager.h"
 
 namespace MH {
@@ -33,6 +34,7 @@ public:
 
 private:
     int reread(int status);
+    LifeToken m_life;
 };
 
 } // namespace MH

@@ -1,5 +1,6 @@
 #include "services/XmlDom.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
@@ -131,7 +132,7 @@ std::uint8_t XMLDOMCLTYPE::INIT(std::uint8_t debug)
 {
     KILL();
     DEBUGMODE = debug ? 1 : 0;
-    m_doc = std::make_unique<pugi::xml_document>();
+    m_doc = std::make_shared<pugi::xml_document>();
     return kOk;
 }
 
@@ -230,7 +231,7 @@ std::uint8_t XMLDOMCLTYPE::ADDBINARYDATA(std::int32_t elementHandle, const QByte
 std::uint8_t XMLDOMCLTYPE::load(const QByteArray& bytes)
 {
     KILL();
-    m_doc = std::make_unique<pugi::xml_document>();
+    m_doc = std::make_shared<pugi::xml_document>();
     const pugi::xml_parse_result result =
         m_doc->load_buffer(bytes.constData(), std::size_t(bytes.size()), pugi::parse_default | pugi::parse_declaration
                                                                              | pugi::parse_doctype | pugi::parse_pi
@@ -239,11 +240,11 @@ std::uint8_t XMLDOMCLTYPE::load(const QByteArray& bytes)
     if (result && unsafeDoctype(*m_doc))
         status = int(pugi::status_bad_doctype);
     if (status != 0) {
-        m_doc = std::make_unique<pugi::xml_document>();
+        m_doc = std::make_shared<pugi::xml_document>();
         return fail(QStringLiteral("Loading the xml document failed : ") + QString::number(status));
     }
     if (office::nestingDepth(*m_doc) > kMaxDepth) {
-        m_doc = std::make_unique<pugi::xml_document>();
+        m_doc = std::make_shared<pugi::xml_document>();
         return fail(QStringLiteral("Loading the xml document failed : the elements nest deeper than %1 levels").arg(kMaxDepth));
     }
     if (const pugi::xml_node root = m_doc->document_element())
@@ -325,10 +326,11 @@ std::uint8_t XMLDOMCLTYPE::DONODELIST(std::int32_t node, const QString& parentNa
         ERRSTR = QStringLiteral("Unable to get a list of xml nodes, cannot read the xml document.");
         return kFailed;
     }
-    return walk(start, parentName, 0);
+    bool gone = false;
+    return walk(start, parentName, 0, gone);
 }
 
-std::uint8_t XMLDOMCLTYPE::walk(const pugi::xml_node& parent, const QString& parentName, int depth)
+std::uint8_t XMLDOMCLTYPE::walk(const pugi::xml_node& parent, const QString& parentName, int depth, bool& gone)
 {
     if (depth > kMaxDepth) {
         ERRSTR = QStringLiteral("Error reading a node from the xml document");
@@ -342,13 +344,20 @@ std::uint8_t XMLDOMCLTYPE::walk(const pugi::xml_node& parent, const QString& par
         QString dataType = dataTypeOf(child);
         if (dataType.isEmpty())
             dataType = QStringLiteral("No type");
-        std::uint8_t result = TAKENODE(handle, name.left(256), 1, dataType.left(256), parentName);
+        std::uint8_t result = kFailed;
+        if (!CallOut(std::weak_ptr<const void>(m_doc)).survives(
+                [&] { result = TAKENODE(handle, name.left(256), 1, dataType.left(256), parentName); })) {
+            gone = true;
+            return kFailed;
+        }
         // 0 goes on into the element's children, 3 ends the walk; any other answer passes
         // over the element's children and goes on with its next sibling.
         if (result == kFailed)
             ERRSTR = QStringLiteral("User Abort");
         else if (result == kOk)
-            result = walk(child, name, depth + 1);
+            result = walk(child, name, depth + 1, gone);
+        if (gone)
+            return kFailed;
         FREENODE(handle);
         if (result == kFailed)
             return kFailed;

@@ -82,10 +82,13 @@ private:
     std::int32_t keep(const pugi::xml_node& node);
     bool find(std::int32_t handle, pugi::xml_node& out) const;
     bool element(std::int32_t handle, pugi::xml_node& out) const;
-    std::uint8_t walk(const pugi::xml_node& parent, const QString& parentName, int depth);
+    // `gone`: a TAKENODE ended the document (or this object), and the walk stopped there.
+    std::uint8_t walk(const pugi::xml_node& parent, const QString& parentName, int depth, bool& gone);
     std::uint8_t load(const QByteArray& bytes);
 
-    std::unique_ptr<pugi::xml_document> m_doc;
+    // Shared only so that a walk can watch it: a TAKENODE that loads another document, calls
+    // KILL or deletes this object ends it, and the walk touches nothing after.
+    std::shared_ptr<pugi::xml_document> m_doc;
     std::map<std::int32_t, pugi::xml_node> m_nodes;
     std::map<std::int32_t, std::vector<pugi::xml_node>> m_lists;
     std::int32_t m_next = 1;

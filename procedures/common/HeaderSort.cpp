@@ -1,5 +1,6 @@
 #include "procedures/common/HeaderSort.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/IniClass.h"
 #include "runtime/IniFile.h"
 #include "runtime/RegionalTexts.h"
@@ -161,7 +162,8 @@ void HeaderSortManager::TakeHeaderClick(int column, int keyCode)
     SORTORDER = column;
     FORCECHANGESIGNORDER = true;
     UpdateSortQueue();
-    BuildAndApplyOrder();
+    if (!BuildAndApplyOrder())
+        return;
     if (std::abs(PREVSORTORDER) != SORTORDER)
         PREVSORTORDER = SORTORDER;
 }
@@ -196,13 +198,13 @@ void HeaderSortManager::UpdateSortQueue()
     }
 }
 
-void HeaderSortManager::BuildAndApplyOrder()
+bool HeaderSortManager::BuildAndApplyOrder()
 {
     if (SORTORDER == 0)
-        return;
+        return true;
     if (!columnExists(SORTORDER) || m_list->width(SORTORDER) == 0) {
         SORTORDER = std::abs(PREVSORTORDER);
-        return;
+        return true;
     }
     RestoreHeaders();
     QString order;
@@ -228,10 +230,13 @@ void HeaderSortManager::BuildAndApplyOrder()
         if (!covered)
             order += (order.isEmpty() ? QString() : QStringLiteral(",")) + (k.ascending ? QLatin1Char('+') : QLatin1Char('-')) + label;
     }
-    ApplySort(order);
+    // The program's sort may end this manager, or the window with a list that is a widget's.
+    if (!CallOut(m_life, dynamic_cast<const QObject*>(m_list)).survives([&] { ApplySort(order); }))
+        return false;
     if (!m_view)
         m_list->sortRows(order);
     FORCECHANGESIGNORDER = false;
+    return true;
 }
 
 QString HeaderSortManager::SortExpression(const QString& sign, const QString& name, const QString& picture)
@@ -266,7 +271,7 @@ void HeaderSortManager::ClearSort()
 void HeaderSortManager::ResetSort()
 {
     ClearSort();
-    ApplySort(QString());
+    CallOut(m_life).survives([&] { ApplySort(QString()); });
 }
 
 QString HeaderSortManager::SortStateText() const

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/LifeToken.h"
+
 // Sorting a list by clicking its column headers: a plain click sorts by the column and a
 // second click reverses it, Ctrl+click builds a multi-column order, Shift+click returns to
 // the list's own order. Sorted headers carry marks ("[+]", "[-2]"), the order text goes to
@@ -123,7 +125,8 @@ private:
     bool columnExists(int column) const;
     void RestoreHeaders();
     void UpdateSortQueue();
-    void BuildAndApplyOrder();
+    // False once ApplySort ended this manager: nothing of it is touched after.
+    bool BuildAndApplyOrder();
     // The registry root a location names, or nothing when it names an INI file.
     std::optional<unsigned> registryRoot() const;
     QString registryPath(unsigned root) const;
@@ -135,6 +138,7 @@ private:
     std::vector<SortRow> m_sortQueue;
     std::vector<SortKeyComponent> m_key;
     std::optional<QStringList> m_view;
+    LifeToken m_life;
 };
 
 } // namespace VelmoraDll

@@ -4,16 +4,20 @@
 // none. The table of sites in docs/architecture.md is the one this test makes.
 //
 // The library is chrome/, extensions/, protocols/, services/, runtime/ and controls/ (each with
-// its subfolders) and the library-like classes of procedures/ (the hyperlink list, the component
-// clients). What counts as a call-out:
-// - `emit` or `Q_EMIT` of a signal;
+// its subfolders) and all of procedures/common. What counts as a call-out:
+// - `emit` or `Q_EMIT` of a signal, in a source or a header;
 // - a call of a hook: a virtual of a library class that a class of the program (the sources
-//   outside the library) overrides, called in a member of that class or of one derived from it;
+//   outside the library) overrides, called in a member of that class or of one derived from it,
+//   plainly or through `this->`, `(*this).`, a lambda's `self` or `this->Class::`;
 // - a call on a sink: `->member(` or `.member(` on a variable whose declared type is a library
 //   class with such a hook, or on a variable named for a sink, callback, listener or text source;
-// - a call of a variable of a std::function type, or of an alias of one: a member or global
-//   (m_, s_, g_) declared anywhere in the library, or any variable (a local, a parameter)
-//   declared in the file or its header.
+// - a call of a variable of a std::function type, or of an alias (`using` or `typedef`) of one:
+//   a member or global (m_, s_, g_) declared anywhere in the library, or any variable (a local,
+//   a parameter) declared in the file or its header, a copy of one, one taken by a range-for
+//   over a container of them, or one called through std::invoke;
+// - a call through a member pointer, and QMetaObject::invokeMethod with a direct connection;
+// - a window (a dialog, a menu, a class derived from one) made on the stack and run modally with
+//   exec() or runModal: the program's code runs while it is open and may delete its parent.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -91,7 +95,49 @@ constexpr const char* SetUp = "fills the object while it is made; nothing is cal
 constexpr const char* NotACallOut = "a byte buffer named a sink: no call into the program's code";
 constexpr const char* TestFault = "a test's stand-in for a system call, to make it fail; the program sets none";
 
+constexpr const char* NoParent =
+    "a window made without a parent: no window the program's code may delete owns it, so it goes only with "
+    "its scope";
+
+constexpr const char* OwnRule = "a parser's own grammar rule, called through a member pointer: no call into the program's code";
+
+constexpr const char* SortList =
+    "the list the header sort orders, asked for its columns or handed its header texts; the caller reads only the answer";
+
 const Listed Table[] = {
+    {"procedures/common/HeaderSort.cpp", "m_list->columnCount", SortList},
+    {"procedures/common/HeaderSort.cpp", "m_list->fieldName", SortList},
+    {"procedures/common/HeaderSort.cpp", "m_list->headerText", SortList},
+    {"procedures/common/HeaderSort.cpp", "m_list->setHeaderText", SortList},
+    {"procedures/common/HeaderSort.cpp", "m_list->width", SortList},
+    {"procedures/common/HeaderSort.cpp", "m_list->picture", SortList},
+    {"procedures/common/HeaderSort.cpp", "IsKeyField", AnswersAValue},
+    {"procedures/common/HeaderSort.cpp", "SortExpression", AnswersAValue},
+    {"procedures/common/HeaderSortView.cpp", "m_apply",
+     "the program's sort, the last step of ApplySort, which the manager runs through the guard"},
+    {"procedures/common/OpenFiles.cpp", "work", Handed},
+    {"procedures/common/OpenFiles.cpp", "afterwards", Handed},
+    {"procedures/common/OpenFiles.cpp", "close", Handed},
+    {"procedures/common/OpenFiles.cpp", "check", AnswersAValue},
+    {"procedures/common/OpenFiles.cpp", "beforeCopyRow", AnswersAValue},
+    {"procedures/common/ReservedRows.cpp", "write", Handed},
+    {"procedures/common/TreeLists.cpp", "translate", AnswersAValue},
+    {"procedures/common/TreeMover.cpp", "rules->fixed", AnswersAValue},
+    {"procedures/common/TreeMover.cpp", "rules->fixedRefusal", AnswersAValue},
+    {"procedures/common/TreeMover.cpp", "rules->refuse", AnswersAValue},
+    {"procedures/common/TreeMover.cpp", "m_after",
+     "told the move's result as its last step, once its transaction ended; nothing of the mover is touched after"},
+    {"procedures/common/TreeQueueModel.cpp", "dataChanged", ModelProtocol},
+    {"procedures/common/TreeQueueModel.cpp", "m_iconSource->icon", AnswersAValue},
+    {"chrome/MenuManager.cpp", "->*hook",
+     "each manager told over a copy of QPointers, only while it and the popup are there; nothing else is used after"},
+    {"runtime/SqlFilter.cpp", "->*part", OwnRule},
+    {"runtime/SqlFilter.cpp", "->*rule", OwnRule},
+    {"runtime/QtPresenter.cpp", "box.exec", NoParent},
+    {"runtime/QtPresenter.cpp", "d.exec", NoParent},
+    {"runtime/Report.cpp", "dialog.exec", NoParent},
+    {"services/StopWindow.cpp", "w.exec", NoParent},
+    {"procedures/common/OpenFiles.cpp", "box.exec", NoParent},
     {"chrome/AlertKeys.cpp", "m_set", AnswersAValue},
     {"chrome/CaptionButtons.cpp", "trace", "a test trace of the caption's painting; nothing is connected in the program"},
     {"chrome/VorovevevClass.cpp", "sizeHintChanged", ModelProtocol},
@@ -172,7 +218,6 @@ const Listed Table[] = {
     {"extensions/DragLink.cpp", "source->fetchRows", DataSource},
     {"extensions/DragLink.cpp", "source->load", DataSource},
     {"extensions/FilterBuilderView.cpp", "refuse", AnswersAValue},
-    {"extensions/FilterBuilderView.cpp", "remove", Handed},
     {"extensions/QbeForm.cpp", "m_reader->close", DataSource},
     {"extensions/QbeForm.cpp", "m_reader->first", DataSource},
     {"extensions/QbeForm.cpp", "m_reader->next", DataSource},
@@ -266,11 +311,11 @@ struct Site {
     bool guarded = false;
 };
 
-// The library's folders, read with their subfolders; the library-like classes of procedures/
-// (a file name without its extension); the folders of the program that may override a hook.
+// The library's folders, read with their subfolders, and the folders of the program that may
+// override a hook.
 const std::vector<const char*> LibraryFolders = {"chrome", "extensions", "protocols", "services", "runtime", "controls"};
-const QStringList LibraryLike = {QStringLiteral("procedures/common/Tornavellic"), QStringLiteral("procedures/common/Hyperlinks"),
-                                 QStringLiteral("procedures/common/ComClient"), QStringLiteral("procedures/common/ZipKitClient")};
+// All of procedures/common is library too: the program's procedures build on its classes.
+const QString LibraryInProcedures = QStringLiteral("procedures/common/");
 const std::vector<const char*> ProgramFolders = {"procedures", "shell", "mailtransfer", "keyshook", "corvalde", "data", "velmorautils"};
 
 struct Sources {
@@ -291,7 +336,7 @@ Sources readSources(QString* why)
     });
     testsupport::forEachSource(root, ProgramFolders, names, [&](const QString& path, const QString& src) {
         const QString file = QDir(root).relativeFilePath(path);
-        (LibraryLike.contains(file.section(u'.', 0, -2)) ? s.files : s.program)[file] = src;
+        (file.startsWith(LibraryInProcedures) ? s.files : s.program)[file] = src;
     });
     return s;
 }
@@ -468,9 +513,11 @@ std::vector<Site> findSites(const Sources& sources)
 
     std::set<QString> aliases{QStringLiteral(R"(std::function<(?:[^<>;]|<[^<>;]*>)*>)")}, stored;
     static const QRegularExpression aliasDecl(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*std::function<)"));
+    static const QRegularExpression typedefDecl(QStringLiteral(R"(\btypedef\s+std::function<(?:[^<>;]|<[^<>;]*>)*>\s*(\w+)\s*;)"));
     for (const auto& [file, text] : sources.files)
-        for (auto it = aliasDecl.globalMatch(text); it.hasNext();)
-            aliases.insert(QStringLiteral(R"(\b)") + QRegularExpression::escape(it.next().captured(1)) + QStringLiteral(R"(\b)"));
+        for (const QRegularExpression* decl : {&aliasDecl, &typedefDecl})
+            for (auto it = decl->globalMatch(text); it.hasNext();)
+                aliases.insert(QStringLiteral(R"(\b)") + QRegularExpression::escape(it.next().captured(1)) + QStringLiteral(R"(\b)"));
     // A variable of a function type: its name, after the type.
     const QRegularExpression functionVariable(
         QStringLiteral(R"((?:%1)\s*(?:const\s*)?[&*]{0,2}\s*(\w+)\s*(?=[;,)={(\[]))").arg(QStringList(aliases.begin(), aliases.end()).join(u'|')));
@@ -482,9 +529,25 @@ std::vector<Site> findSites(const Sources& sources)
     static const QRegularExpression typedVariable(QStringLiteral(
         R"((?:\b(?:QPointer|std::unique_ptr|std::shared_ptr|std::weak_ptr)<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*>|\b(?:\w+::)*(\w+)\s*(?:const\s*)?[*&]+)\s*(?:const\s+)?(\w+)\s*(?=[;,)=:{(\[]))"));
 
+    // A window on the stack: `Type name(...)` or `Type name{...}` as a statement.
+    static const QRegularExpression stackWindow(QStringLiteral(R"((?:^|[;{}])\s*(?:const\s+)?(?:\w+::)*(\w+)\s+(\w+)\s*[({])"),
+                                                QRegularExpression::MultilineOption);
+    const auto isWindowClass = [&](const QString& type) {
+        static const QStringList windows = {"QDialog", "QMenu", "QMessageBox", "QProgressDialog", "QPrintDialog",
+                                            "QPrintPreviewDialog", "QFileDialog", "QInputDialog", "QColorDialog",
+                                            "QFontDialog", "QWizard"};
+        for (const QString& c : classes.selfAndAncestors(type))
+            if (windows.contains(c))
+                return true;
+        return false;
+    };
     static const QRegularExpression emptyParentheses(QStringLiteral(R"(^\s*\(\s*\))"));
     static const QRegularExpression emitCall(QStringLiteral(R"(\b(?:emit|Q_EMIT)\s+(?:[\w]+(?:->|\.))*(\w+)\s*\()"));
-    static const QRegularExpression unqualifiedCall(QStringLiteral(R"((?:(?<![\w:.~>])|(?<=\bthis->))(\w+)\s*\()"));
+    // A member called on the object itself: plainly, through this-> or (*this)., through a
+    // lambda's self, or named with its class (this->C::).
+    static const QRegularExpression unqualifiedCall(QStringLiteral(
+        R"((?:(?<![\w:.~>])|(?<=\bthis->)|(?<=\(\*this\)\.)|(?<=\bself->)|(?<=\bself\.))(\w+)\s*\()"));
+    static const QRegularExpression qualifiedSelfCall(QStringLiteral(R"(\bthis->\w+::(\w+)\s*\()"));
     static const QRegularExpression memberCall(QStringLiteral(R"(\b(\w+)\s*(->|\.)\s*(\w+)\s*\()"));
     static const QRegularExpression sinkCall(QStringLiteral(R"(\b(?:(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->|(\w*(?:[sS]ink|[cC]allback|[lL]istener))\s*\.)\s*(\w+)\s*\()"));
     // Not calls: a definition or declaration, a member's initialiser.
@@ -493,6 +556,14 @@ std::vector<Site> findSites(const Sources& sources)
 
     std::vector<Site> sites;
     for (const auto& [file, text] : sources.files) {
+        // A header's inline code raises signals too; its other calls are read with its .cpp.
+        if (file.endsWith(QLatin1String(".h"))) {
+            for (auto it = emitCall.globalMatch(text); it.hasNext();) {
+                const auto m = it.next();
+                sites.push_back({file, int(text.left(m.capturedStart()).count(u'\n')) + 1, m.captured(1)});
+            }
+            continue;
+        }
         if (!file.endsWith(QLatin1String(".cpp")))
             continue;
         const auto spans = guardedSpans(text);
@@ -528,6 +599,21 @@ std::vector<Site> findSites(const Sources& sources)
             const auto m = it.next();
             (declarations.mid(m.capturedEnd()).contains(emptyParentheses) ? getters : functions).insert(m.captured(1));
         }
+        // A range-for over a container of them names one of them.
+        const QRegularExpression functionContainer(
+            QStringLiteral(R"(\b(?:std::)?\w+<\s*(?:%1)\s*>\s*[&*]?\s*(\w+)\s*[;,)={(\[])").arg(QStringList(aliases.begin(), aliases.end()).join(u'|')));
+        std::set<QString> containers;
+        for (auto it = functionContainer.globalMatch(declarations); it.hasNext();)
+            containers.insert(it.next().captured(1));
+        static const QRegularExpression rangeFor(QStringLiteral(R"(\bfor\s*\(\s*(?:const\s+)?(?:auto|\w+)\s*[&*]{0,2}\s*(\w+)\s*:\s*(?:this->)?(\w+)\s*\))"));
+        for (auto it = rangeFor.globalMatch(text); it.hasNext();)
+            if (const auto m = it.next(); containers.count(m.captured(2)) || stored.count(m.captured(2)))
+                functions.insert(m.captured(1));
+        // A copy of one is one too.
+        static const QRegularExpression copied(QStringLiteral(R"(\bauto\s*&{0,2}\s*(\w+)\s*=\s*(?:std::move\s*\()?\s*(?:this->)?(\w+)\s*\)?\s*;)"));
+        for (auto it = copied.globalMatch(text); it.hasNext();)
+            if (const auto m = it.next(); functions.count(m.captured(2)))
+                functions.insert(m.captured(1));
         const QRegularExpression functionCall(
             QStringLiteral(R"((?<![\w:~.>])(?:(%1)\s*\((?!\s*std::move)|(%2)\s*\(\s*\)\s*\())").arg(alternation(functions), alternation(getters)));
 
@@ -535,7 +621,33 @@ std::vector<Site> findSites(const Sources& sources)
             const auto m = it.next();
             add(m.capturedStart(), m.captured(1));
         }
-        for (const Member& member : membersIn(text))
+        // std::invoke of a stored or handed function, a call through a member pointer, a slot
+        // invoked at once.
+        const QRegularExpression invoked(QStringLiteral(R"(\bstd::invoke\s*\(\s*(?:std::c?ref\s*\()?\s*(%1)\b)").arg(alternation(functions)));
+        for (auto it = invoked.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            add(m.capturedStart(1), m.captured(1));
+        }
+        static const QRegularExpression memberPointer(QStringLiteral(R"(\(\s*(?:\*?\w+|\(\*this\))\s*(?:->|\.)\*\s*(\w+)\s*\)\s*\()"));
+        for (auto it = memberPointer.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            add(m.capturedStart(), QStringLiteral("->*") + m.captured(1));
+        }
+        static const QRegularExpression directInvoke(QStringLiteral(R"(\bQMetaObject::invokeMethod\s*\([^;]*?\bQt::(?:Direct|BlockingQueued)Connection)"));
+        for (auto it = directInvoke.globalMatch(text); it.hasNext();)
+            add(it.next().capturedStart(), QStringLiteral("invokeMethod"));
+        // A window made on the stack and run modally: the program's code runs while it is open
+        // and may delete the window it belongs to, which deletes it a second time.
+        for (auto it = stackWindow.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            if (!isWindowClass(m.captured(1)))
+                continue;
+            const QString name = QRegularExpression::escape(m.captured(2));
+            const QRegularExpression run(QStringLiteral(R"(\b%1\s*\.\s*exec\s*\(|\brunModal\s*\(\s*%1\s*\))").arg(name));
+            for (auto r = run.globalMatch(text, m.capturedEnd()); r.hasNext();)
+                add(r.next().capturedStart(), m.captured(2) + QStringLiteral(".exec"));
+        }
+        for (const Member& member : membersIn(text)) {
             for (auto it = unqualifiedCall.globalMatch(text, member.from); it.hasNext();) {
                 const auto m = it.next();
                 if (m.capturedStart() >= member.to)
@@ -545,6 +657,14 @@ std::vector<Site> findSites(const Sources& sources)
                     continue;
                 add(m.capturedStart(1), m.captured(1));
             }
+            for (auto it = qualifiedSelfCall.globalMatch(text, member.from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= member.to)
+                    break;
+                if (isHook(member.cls, m.captured(1)))
+                    add(m.capturedStart(1), m.captured(1));
+            }
+        }
         for (auto it = memberCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
             const auto type = typeOf.find(m.captured(1));
@@ -701,4 +821,59 @@ TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
     }
     EXPECT_EQ(inDoc.toStdString(), table.toStdString())
         << "docs/architecture.md's call-out sites differ; VELMORA_WRITE_CALLOUT_TABLE=1 writes them";
+}
+
+// Each spelling of a call-out, seeded into a copy of the real sources, is found off the guard
+// and unlisted: the test above would fail on it.
+TEST(CallOutSites, EachSpellingSeededIntoTheSourcesIsFound)
+{
+    QString why;
+    const Sources real = readSources(&why);
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const struct {
+        const char* file;
+        const char* code;
+        const char* call;
+    } seeds[] = {
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { emit seededSignal(); }", "seededSignal"},
+        {"extensions/TabPopup.h", "inline void seededTell(SBRW::TABPOPUP* p) { Q_EMIT p->seededSignal(1); }", "seededSignal"},
+        {"chrome/TaskPanel.cpp", "void POTASKPANELCLASS::seeded() { this->EXECUTEACTION(1, 0, 1, 0); }", "EXECUTEACTION"},
+        {"chrome/TaskPanel.cpp", "void POTASKPANELCLASS::seeded() { (*this).EXECUTEACTION(1, 0, 1, 0); }", "EXECUTEACTION"},
+        {"chrome/TaskPanel.cpp", "void POTASKPANELCLASS::seeded() { this->POTASKPANELCLASS::EXECUTEACTION(1, 0, 1, 0); }", "EXECUTEACTION"},
+        {"chrome/TaskPanel.cpp", "void POTASKPANELCLASS::seeded() { auto self = this; later([self] { self->EXECUTEACTION(1, 0, 1, 0); }); }",
+         "EXECUTEACTION"},
+        {"extensions/TabPopup.cpp", "std::function<void()> g_seeded; void seeded() { g_seeded(); }", "g_seeded"},
+        {"extensions/TabPopup.cpp", "std::function<void()> g_seeded; void seeded() { std::invoke(g_seeded); }", "g_seeded"},
+        {"extensions/TabPopup.cpp", "void seeded() { const auto copy = m_seeded; copy(); } std::function<void()> m_seeded;", "copy"},
+        {"extensions/TabPopup.cpp", "typedef std::function<void(int)> SeededFn; SeededFn g_seeded; void seeded() { g_seeded(1); }", "g_seeded"},
+        {"extensions/TabPopup.cpp", "std::vector<std::function<void()>> m_seededAll; void seeded() { for (const auto& f : m_seededAll) f(); }",
+         "f"},
+        {"extensions/TabPopup.cpp", "void seeded(SBRW::TABPOPUP* p, void (SBRW::TABPOPUP::*pm)()) { (p->*pm)(); }", "->*pm"},
+        {"extensions/TabPopup.cpp", "void seeded(QObject* o) { QMetaObject::invokeMethod(o, \"go\", Qt::DirectConnection); }",
+         "invokeMethod"},
+        {"extensions/TabPopup.cpp", "void seeded(QWidget* w) { QDialog seededDialog(w); seededDialog.exec(); }", "seededDialog.exec"},
+        {"extensions/TabPopup.cpp", "void seeded(QWidget* w) { QMenu seededMenu(w); seededMenu.exec(QCursor::pos()); }", "seededMenu.exec"},
+        {"extensions/TabPopup.cpp", "void seeded(QWidget* w) { ext::ProcessWindow seededWindow(p, {}, {}, w); vrt::runModal(seededWindow); }",
+         "seededWindow.exec"},
+    };
+    // All seeded at once, each on a line of its own at the end of its file.
+    Sources copy = real;
+    std::vector<int> lines;
+    for (const auto& seed : seeds) {
+        QString& text = copy.files[QString::fromLatin1(seed.file)];
+        ASSERT_FALSE(text.isEmpty()) << seed.file;
+        if (!text.endsWith(u'\n'))
+            text += u'\n';
+        lines.push_back(int(text.count(u'\n')) + 1);
+        text += QString::fromLatin1(seed.code) + u'\n';
+    }
+    const std::vector<Site> sites = findSites(copy);
+    for (size_t i = 0; i < std::size(seeds); ++i) {
+        bool found = false;
+        for (const Site& s : sites)
+            found = found || (s.file == QLatin1String(seeds[i].file) && s.line == lines[i] && s.call == QLatin1String(seeds[i].call)
+                              && !s.guarded && !listed(s));
+        EXPECT_TRUE(found) << seeds[i].code;
+    }
 }

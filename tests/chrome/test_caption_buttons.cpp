@@ -8,12 +8,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 #include "chrome/CaptionButtons.h"
 #include "tests/support/WindowPartsFakes.h"
 #include "runtime/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -204,11 +209,12 @@ TEST(CaptionButtons, ProgramImagesOpeningOnceCentringAndResourceTypes)
     EXPECT_EQ(wcb.ADDBUTTON(QStringLiteral("Nowhere.ico"), 0), 0);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    EXPECT_EQ(wcb.added, 1);
+    WAIT_EQ(wcb.added, 1); // once the window's showing is over
     ASSERT_EQ(wcb.BUTTONCNT, 1) << "Save.ico comes from the program";
     EXPECT_FALSE(wcb.BUTTONS[0].HIMAGE.isNull());
     sub->hide();
     sub->show();
+    QCoreApplication::processEvents(); // where an add would come
     EXPECT_EQ(wcb.added, 1) << "showing the window again adds nothing";
     EXPECT_EQ(wcb.BUTTONCNT, 1);
 
@@ -278,8 +284,58 @@ TEST(CaptionButtons, AnOutsideHandlerReplacesAnOverriddenAddButtons)
     wcb.ADDITEM(sub, &handler);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    EXPECT_EQ(handler.added, 1);
+    WAIT_EQ(handler.added, 1);
     EXPECT_EQ(wcb.added, 0);
     EXPECT_EQ(wcb.BUTTONCNT, 1);
     wcb.KILL();
+}
+
+// ADDBUTTONS, run as the window opens, may delete the buttons' object or close its MDI child
+// (with the window's own handler or an outside one): nothing of what went is touched, and the
+// area goes on with its other windows.
+TEST(CaptionButtons, AddButtonsMayDeleteItsObjectOrItsWindow)
+{
+    for (const bool outside : {false, true})
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (outside ? "an outside handler" : "its own") << " deleting "
+                                            << (window ? "its window" : "its object"));
+            std::function<void()> end;
+            struct Own : Merivox_WCB_Class {
+                std::function<void()>* end = nullptr;
+                void ADDBUTTONS() override { std::exchange(*end, nullptr)(); }
+            };
+            struct Handler : WINDOWCAPTIONBUTTONS {
+                std::function<void()>* end = nullptr;
+                void ADDBUTTONS() override { std::exchange(*end, nullptr)(); }
+                void BUTTONCLICKEDON(long) override {}
+            } handler;
+            handler.end = &end;
+            QMdiArea area;
+            area.resize(500, 400);
+            QPointer<QMdiSubWindow> sub = area.addSubWindow(new QWidget);
+            sub->setWindowTitle(QStringLiteral("Dokument"));
+            QPointer<Own> wcb = new Own;
+            wcb->end = &end;
+            bool ran = false;
+            end = [&] {
+                ran = true;
+                window ? delete sub.data() : delete wcb.data();
+            };
+            if (outside)
+                wcb->ADDITEM(sub, &handler);
+            else
+                ASSERT_EQ(wcb->INIT(sub), 1);
+            area.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+            WAIT_TRUE(ran);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(bool(sub), !window);
+            EXPECT_EQ(bool(wcb), window);
+            auto* other = area.addSubWindow(new QWidget);
+            other->show();
+            WAIT_TRUE(area.activeSubWindow() == other);
+            if (sub) // its title bar paints without the buttons' object
+                sub->repaint();
+            delete wcb.data();
+        }
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -27,6 +28,7 @@
 #include "chrome/WindowPainter.h"
 
 #include <memory>
+#include <utility>
 #include "tests/support/WaitFor.h"
 
 using namespace pxp;
@@ -630,4 +632,48 @@ TEST(WindowSetUp, LibraryAndMailWindowsAndThemesOff)
     makeWindow(plain);
     EXPECT_EQ(themeLibraryWindow(&plain), nullptr);
     EXPECT_EQ(themeMailWindow(&plain), nullptr);
+}
+
+// The sheet's tab-change handlers run as the painter selects a tab (a click on its strip, Tab
+// on it): one that deletes the painter or the sheet's window leaves nothing touched, and what
+// is left goes on.
+TEST(SheetPainter, ATabChangeHandlerMayDeleteThePainterOrTheWindow)
+{
+    for (const bool key : {false, true})
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (key ? "Tab" : "a click") << " deleting " << (window ? "the window" : "the painter"));
+            QPointer<QWidget> w = new QWidget;
+            auto* sheet = new QTabWidget(w);
+            for (const char* name : {"Osoba", "Tvrtka", "Šifre"})
+                sheet->addTab(new QWidget, QString::fromUtf8(name));
+            sheet->resize(300, 150);
+            QPointer<PXPSHEETCLASS> painter = new PXPSHEETCLASS;
+            ASSERT_TRUE(painter->INIT(sheet));
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            bool ran = false;
+            QObject::connect(sheet, &QTabWidget::currentChanged, [&] {
+                if (!std::exchange(ran, true))
+                    window ? delete w.data() : delete painter.data();
+            });
+            // The press, as its release would go to a strip that went.
+            const QPointer<QWidget> strip = painter->stripWidget();
+            if (key) {
+                QTest::keyPress(strip, Qt::Key_Tab);
+            } else {
+                const SheetStrip s = painter->strip();
+                QTest::mousePress(strip, Qt::LeftButton, {}, s.tabRects[1].center());
+            }
+            WAIT_TRUE(ran);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(bool(w), !window);
+            EXPECT_EQ(bool(painter), window);
+            if (w) { // the sheet has its own tabs again, and they work
+                EXPECT_FALSE(sheet->tabBar()->isHidden());
+                sheet->setCurrentIndex(2);
+                EXPECT_EQ(sheet->currentIndex(), 2);
+            }
+            delete painter.data();
+            delete w.data();
+        }
 }

@@ -109,3 +109,35 @@ TEST_F(ViewLoop, RereadingARecordGoneMeanwhileClearsTheBuffer)
     EXPECT_EQ(PAS().ID, 0);
     view.Close();
 }
+
+// A record handler may delete its view, at its first record or its last: the loop answers
+// what it was given and touches nothing of the view after, and the table is free again for
+// the next view over it.
+TEST_F(ViewLoop, ARecordHandlerMayDeleteItsView)
+{
+    for (const std::string at : {"alfa", "gama"}) {
+        SCOPED_TRACE(at);
+        struct Deleting : Loop {
+            using Loop::Loop;
+            std::string at;
+            std::vector<std::string>* seen = nullptr;
+            uint8_t TAKERECORD() override
+            {
+                seen->push_back(PAS().NAZIV);
+                if (PAS().NAZIV != at)
+                    return 0;
+                delete this;
+                return 5;
+            }
+        };
+        std::vector<std::string> seen;
+        auto* view = new Deleting(Access(Tbl::Passwords));
+        view->at = at;
+        view->seen = &seen;
+        EXPECT_EQ(view->RUN(true, 1), 5);
+        EXPECT_EQ(seen.back(), at);
+        Loop next(Access(Tbl::Passwords));
+        EXPECT_EQ(next.RUN(false, -1), 0);
+        EXPECT_EQ(next.taken, (std::vector<std::string>{"gama", "beta", "alfa"}));
+    }
+}

@@ -5,6 +5,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/RegionalTexts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QHeaderView>
 #include <QSettings>
@@ -345,4 +346,38 @@ TEST(HeaderSort, HeaderClicksWithModifiersOnAView)
     }
     EXPECT_EQ(s.applied.last(), QStringLiteral("+CON:Iznos"));
     click(2, Qt::NoModifier); // the application's keys as they were
+}
+
+// The program's ApplySort may delete its manager: a click on a header that sorts touches
+// nothing of it after, and the list keeps the order's marks it was given.
+TEST(HeaderSort, ApplySortMayDeleteItsManager)
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"Prezime", "Iznos"});
+    for (const auto& [p, n] : {std::pair{"Žarić", "3"}, {"Čolić", "1"}})
+        model.appendRow({new QStandardItem(p), new QStandardItem(n)});
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 150);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* binding = new HeaderSortBinding(view.horizontalHeader(), {"CON:Prezime", "CON:Iznos"}, {"@s20", "@n10"});
+    struct Ending : HeaderSortManager {
+        bool* sorted = nullptr;
+        void ApplySort(const QString&) override
+        {
+            *sorted = true;
+            delete this;
+        }
+    };
+    bool sorted = false;
+    auto* s = new Ending;
+    s->sorted = &sorted;
+    s->Init(binding, 1);
+    binding->attach(s);
+    QHeaderView* h = view.horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    WAIT_TRUE(sorted);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Iznos[+]"));
+    binding->attach(nullptr);
 }

@@ -296,3 +296,47 @@ TEST(XmlDom, DebugModeShowsErrorsAndTheDocument)
     EXPECT_TRUE(calls[0].text.contains(QStringLiteral("<r />"))) << calls[0].text.toStdString();
     EXPECT_EQ(calls[1].text, QStringLiteral("Error adding to the xml document. The document is incomplete."));
 }
+
+// A TAKENODE that ends the document it is walked over (KILL, loading another, or deleting its
+// object) stops the walk: nothing of what went is read, and what is left answers as a new
+// document does.
+TEST(XmlDom, ATakeNodeMayEndTheDocumentOrItsObject)
+{
+    enum class Ends { Kill, LoadAnother, DeleteObject };
+    for (const Ends ends : {Ends::Kill, Ends::LoadAnother, Ends::DeleteObject}) {
+        SCOPED_TRACE(int(ends));
+        struct Ending : Recorder {
+            Ends ends = Ends::Kill;
+            bool* deleted = nullptr;
+            std::uint8_t TAKENODE(std::int32_t node, const QString& name, std::int32_t type, const QString& dataType,
+                                  const QString& parent) override
+            {
+                Recorder::TAKENODE(node, name, type, dataType, parent);
+                if (name != QLatin1String("a"))
+                    return 0;
+                switch (ends) {
+                case Ends::Kill: KILL(); break;
+                case Ends::LoadAnother: LOADFROMTEXT(QStringLiteral("<drugi><č/></drugi>")); break;
+                case Ends::DeleteObject: *deleted = true; delete this; break;
+                }
+                return 0;
+            }
+        };
+        bool deleted = false;
+        auto* x = new Ending;
+        x->ends = ends;
+        x->deleted = &deleted;
+        x->INIT(0);
+        ASSERT_EQ(x->LOADFROMTEXT(QString::fromLatin1(kSample)), 0);
+        EXPECT_EQ(x->DONODELIST(0, QStringLiteral("top")), 3);
+        EXPECT_EQ(deleted, ends == Ends::DeleteObject);
+        if (deleted)
+            continue;
+        EXPECT_EQ(x->seen, QStringList({"top/r:No type:1", "r/a:No type:1"}));
+        x->seen.clear();
+        // The document that is there now walks whole.
+        EXPECT_EQ(x->DONODELIST(0, QStringLiteral("top")), ends == Ends::Kill ? 3 : 0);
+        EXPECT_EQ(x->seen, ends == Ends::Kill ? QStringList() : QStringList({"top/drugi:No type:1", "drugi/č:No type:1"}));
+        delete x;
+    }
+}
