@@ -58,6 +58,7 @@ TEST_F(DataTest, RecordNumbersFollowAHighWaterMarkAndRunningNumbersStayWithinThe
 
     // CALC:ORDER is whatever the caller set.
     CALC().ORDER = 7;
+    CALC().CATEGORIENAME = "Posao";
     ASSERT_EQ(Access(Tbl::CAL_EventCategories).Insert(), 0);
     EXPECT_EQ(CALC().ORDER, 7);
 
@@ -415,6 +416,8 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     query("CREATE TRIGGER refuse BEFORE DELETE ON EMAIL WHEN OLD.MESSAGEID = 'c' "
           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
     ACC().ID = acc;
+    // The question naming the folders and mail that go along is answered yes, each time.
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     EXPECT_EQ(Relate(Tbl::Accounts).Delete(), DriverError);
     EXPECT_EQ(count("ACCOUNTS"), 1);
     EXPECT_EQ(count("INBOX"), 3);
@@ -425,6 +428,7 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
 
     query("DROP TRIGGER refuse");
     ACC().ID = acc;
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     ASSERT_EQ(Relate(Tbl::Accounts).Delete(), 0);
     EXPECT_EQ(count("ACCOUNTS"), 0);
     EXPECT_EQ(query("SELECT NAZIV FROM INBOX"), std::vector<std::string>{"other"});
@@ -439,7 +443,8 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     ASSERT_EQ(Relate(Tbl::AInbox).Delete(), 0);
     EXPECT_EQ(count("INBOX") + count("EMAIL"), 0);
 
-    // Group -> contacts -> notes and diary; subgroups and events stay.
+    // A group with a subgroup or contacts is refused by its rules; a contact an event names
+    // too; a contact goes with its notes and diary once the question naming them is answered.
     CONG().NAZIV = "g";
     ASSERT_EQ(Access(Tbl::CON_Group).Insert(), 0);
     const int group = CONG().ID;
@@ -452,13 +457,24 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     ASSERT_EQ(Access(Tbl::Notes).Insert(), 0);
     DNE().KONTAKTID = CON().ID;
     ASSERT_EQ(Access(Tbl::Dnevnik).Insert(), 0);
-    CAL().PARTNERID = CON().ID;
+    const int contact = CON().ID;
+    CAL().PARTNERID = contact;
     ASSERT_EQ(Access(Tbl::CAL_CalendarEvents).Insert(), 0);
     CONG().ID = group;
-    ASSERT_EQ(Relate(Tbl::CON_Group).Delete(), 0);
-    EXPECT_EQ(count("CON_GROUP"), 1);
+    EXPECT_EQ(Relate(Tbl::CON_Group).Delete(), DeleteGuardedError);
+    EXPECT_EQ(count("CON_GROUP"), 2);
+    CON().ID = contact;
+    EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(), DeleteGuardedError);
+    query("DELETE FROM CAL_CALENDAREVENTS");
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    CON().ID = contact;
+    ASSERT_EQ(Relate(Tbl::CON_Contacts).Delete(), 0);
+    EXPECT_EQ(testsupport::presenter().calls("message").front().text,
+              QString::fromUtf8("Brisanjem zapisa obrisat će se i: bilješke vezane uz kontakt (1); zapisi dnevnika vezani uz "
+                                "kontakt (1). Želite li nastaviti?"));
     EXPECT_EQ(count("CON_CONTACTS") + count("Notes") + count("Dnevnik"), 0);
-    EXPECT_EQ(count("CAL_CALENDAREVENTS"), 1);
+    EXPECT_EQ(count("CON_GROUP"), 2);
 
     // Cancelling a primed document takes the items added meanwhile with it.
     ASSERT_EQ(Access(Tbl::IDokumenti).PrimeRecord(), 0);
