@@ -825,3 +825,48 @@ TEST_F(DataTest, TextRowsComeABlockAtATimeWithNullsAndCutValuesTold)
     ASSERT_TRUE(s.fetch());
     EXPECT_EQ(s.text(1), "Čćđšž 2");
 }
+
+// Every save keeps the table's declared rules, whatever writes it: a name of blanks is refused
+// on an insert and an update, and a parent that is not stored refuses the row as a row gone.
+TEST_F(DataTest, EverySaveKeepsTheTablesRules)
+{
+    const struct {
+        const char* what;
+        Tbl table;
+        std::function<void(const char* name, int parent)> fill;
+        bool parented;
+    } cases[] = {
+        {"outgoing document category", Tbl::IDKategorija, [](const char* n, int) { IDK().NAZIV = n; }, false},
+        {"incoming document category", Tbl::UDKategorija, [](const char* n, int) { UDK().NAZIV = n; }, false},
+        {"finance category", Tbl::PrihodiRashodiKategorija, [](const char* n, int) { PRK().NAZIV = n; }, false},
+        {"password category", Tbl::PasswordsKategorija, [](const char* n, int) { PASK().NAZIV = n; }, false},
+        {"task category", Tbl::CAL_EventCategories, [](const char* n, int) { CALC().CATEGORIENAME = n; }, false},
+        {"contact group", Tbl::CON_Group, [](const char* n, int p) { CONG().NAZIV = n; CONG().TATAID = p; }, true},
+        {"mail folder", Tbl::Inbox, [](const char* n, int p) { INB().NAZIV = n; INB().TATAID = p; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vrt::FileManager& f = Access(c.table);
+        ASSERT_EQ(f.Open(), 0);
+        const std::string table = f.SqlName();
+        f.clearBuffer();
+        c.fill(" \t ", 0);
+        EXPECT_EQ(f.TryInsert(), SaveRuleError);
+        EXPECT_EQ(count(table), 0);
+        f.clearBuffer();
+        c.fill("Glavni", 0);
+        ASSERT_EQ(f.TryInsert(), 0);
+        const int parent = *static_cast<int32_t*>(corvalde::declaration(c.table).fields[0].at(corvalde::threadBuffer(c.table)));
+        c.fill("  ", 0);
+        EXPECT_EQ(f.TryUpdate(), SaveRuleError);
+        if (c.parented) {
+            f.clearBuffer();
+            c.fill("Ispod nestalog", parent + 100);
+            EXPECT_EQ(f.TryInsert(), RecordNotAvailable);
+            f.clearBuffer();
+            c.fill("Ispod glavnog", parent);
+            EXPECT_EQ(f.TryInsert(), 0);
+        }
+        EXPECT_EQ(count(table), c.parented ? 2 : 1);
+    }
+}
