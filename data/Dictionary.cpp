@@ -59,6 +59,18 @@ struct Dictionary {
 #define VEL_SPEED(table, name, column, onlyIf, value) \
     tables[size_t(Tbl::table)].speedIndexes.push_back({#name, #column, #onlyIf, value});
         VEL_SPEED_INDEXES(VEL_SPEED)
+#define VEL_REFUSED(table, other, column, text) \
+    tables[size_t(Tbl::table)].deleteRules.push_back( \
+        {false, &tables[size_t(Tbl::other)], nameVariable(Tbl::other), #column, nullptr, nullptr, {}, text});
+#define VEL_ASKED(table, other, column, text, ...) \
+    tables[size_t(Tbl::table)].deleteRules.push_back(asked(Tbl::other, #column, text __VA_OPT__(, VEL_VIA_(__VA_ARGS__))));
+#define VEL_VIA_(via, viaColumn) Tbl::via, #viaColumn
+        VEL_DELETE_RULES(VEL_REFUSED, VEL_ASKED)
+#define VEL_NAMED(table, column, text) tables[size_t(Tbl::table)].saveRules.push_back({#column, nullptr, nullptr, text});
+#define VEL_UNDER(table, column, parent) \
+    tables[size_t(Tbl::table)].saveRules.push_back( \
+        {#column, &tables[size_t(Tbl::parent)], nameVariable(Tbl::parent), {}});
+        VEL_SAVE_RULES(VEL_NAMED, VEL_UNDER)
         // An alias is its table's declaration under its own names, without relations.
 #define VEL_ALIAS(label, prefix, table, ...) \
     { \
@@ -76,6 +88,14 @@ struct Dictionary {
         t.label = label;
         t.prefix = prefix;
         t.keyPrefix = keyPrefix;
+    }
+
+    vrt::DeleteRuleDesc asked(Tbl other, const char* column, const char* text, Tbl via = Tbl::Count,
+                              const char* viaColumn = "")
+    {
+        const bool through = via != Tbl::Count;
+        return {true, &tables[size_t(other)], nameVariable(other), column,
+                through ? &tables[size_t(via)] : nullptr, through ? nameVariable(via) : nullptr, viaColumn, text};
     }
 
     static void exactKey(vrt::TableDesc& t, const char* key)

@@ -64,6 +64,49 @@
     R(UDKategorija, UDokumenti, KategorijaIDKey, ID, KATEGORIJAID) \
     R(PrihodiRashodiKategorija, PrihodiRashodi, Kategorije, ID, KATEGORIJAID) \
 
+// What every delete of a table's rows keeps, whatever route reaches it (a button, the list's
+// menu, the Delete key, a picker, the automation classes): looked at again inside the delete's
+// transaction by the data layer.
+// REFUSED(table, other table, its column, sentence): a row the other table's column names is
+//   in use and is not deleted.
+// ASKED(table, other table, its column, what goes, via table, via column): rows that go along
+//   with the row (by the relations above) are named in a question first, %1 their count; only
+//   the rows named go. With a via table, the rows whose column names a row of it that names
+//   this one.
+#define VEL_DELETE_RULES(REFUSED, ASKED) \
+    REFUSED(CON_Contacts, UDokumenti, DOBAVLJACID, "Kontakt se koristi u programu i brisanje nije moguće!") \
+    REFUSED(CON_Contacts, IDokumenti, KUPACID, "Kontakt se koristi u programu i brisanje nije moguće!") \
+    REFUSED(CON_Contacts, CAL_CalendarEvents, PARTNERID, "Kontakt se koristi u programu i brisanje nije moguće!") \
+    ASKED(CON_Contacts, Notes, KONTAKTID, "bilješke vezane uz kontakt (%1)") \
+    ASKED(CON_Contacts, Dnevnik, KONTAKTID, "zapisi dnevnika vezani uz kontakt (%1)") \
+    REFUSED(CON_Group, CON_Group, TATAID, "Grupa ima podgrupe i ne može biti obrisana!") \
+    REFUSED(CON_Group, CON_Contacts, GRUPAID, "Grupa ima kontakte i ne može biti obrisana!") \
+    REFUSED(ProizvodUsluga, IDStavke, PROIZVODUSLUGAID, "Proizvod/usluga se koristi u stavkama dokumenta!") \
+    REFUSED(PrihodiRashodiKategorija, PrihodiRashodiKategorija, TATAID, "Kategorija sadrži podkategorije i ne može biti obrisana!") \
+    REFUSED(PrihodiRashodiKategorija, PrihodiRashodi, KATEGORIJAID, "Kategorija sadrži prihode ili rashode i ne može biti obrisana!") \
+    REFUSED(CAL_EventCategories, CAL_CalendarEvents, LABELID, "Kategorija se koristi u zadacima !") \
+    ASKED(IDKategorija, IDokumenti, KATEGORIJAID, "dokumenti u kategoriji (%1) s njihovim stavkama") \
+    ASKED(UDKategorija, UDokumenti, KATEGORIJAID, "dokumenti u kategoriji (%1)") \
+    ASKED(PasswordsKategorija, Passwords, KATEGORIJAID, "lozinke u kategoriji (%1)") \
+    ASKED(Accounts, Inbox, ACCOUNTID, "direktoriji računa (%1)") \
+    ASKED(Accounts, EMAIL, INBOXID, "poruke u njima (%1)", Inbox, ACCOUNTID) \
+
+// What every save of a table's rows keeps, whatever writes it: looked at again in the write's
+// own transaction by the data layer (a row reserved for a form is not a save).
+// NAMED(table, column, sentence): the column holds more than blanks.
+// UNDER(table, column, parent table): a column that is not 0 names a stored row of the parent;
+//   one another program deleted meanwhile is refused with the deleted-row sentence.
+#define VEL_SAVE_RULES(NAMED, UNDER) \
+    NAMED(IDKategorija, NAZIV, "Upišite naziv kategorije.") \
+    NAMED(UDKategorija, NAZIV, "Upišite naziv kategorije.") \
+    NAMED(PrihodiRashodiKategorija, NAZIV, "Upišite naziv kategorije.") \
+    NAMED(PasswordsKategorija, NAZIV, "Upišite naziv kategorije.") \
+    NAMED(CAL_EventCategories, CATEGORIENAME, "Upišite naziv kategorije.") \
+    NAMED(CON_Group, NAZIV, "Upišite naziv grupe.") \
+    NAMED(Inbox, NAZIV, "Upišite naziv direktorija!") \
+    UNDER(CON_Group, TATAID, CON_Group) \
+    UNDER(Inbox, TATAID, Inbox) \
+
 // A key prefix is the prefix unless the row spells it differently.
 #define VEL_FIRST_(first, ...) first
 #define VEL_KEY_PREFIX(prefix, ...) VEL_FIRST_(__VA_ARGS__ __VA_OPT__(, ) prefix)

@@ -421,6 +421,20 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
         if (read == 0 && m_relate->ConfirmDelete() != vrt::LEVEL_BENIGN)
             return -1;
     }
+    // What the rows take along is asked once, before the transaction too; each delete then
+    // takes only what was named.
+    std::optional<vrt::DeletesAsked> asked;
+    if (m_relate) {
+        std::vector<int64_t> ids;
+        for (const QVariant& id : marks)
+            ids.push_back(id.toLongLong());
+        asked.emplace(m_relate->Me(), ids);
+        if (asked->result() != vrt::NoError) {
+            if (asked->result() != vrt::DeleteDeclined)
+                vrt::message(m_relate->Me().ErrorText(), QStringLiteral("Delete"), vrt::Icon::Hand);
+            return -1;
+        }
+    }
 
     vrt::odbc::Connection* connection = m_connection;
     if (!connection && m_relate)

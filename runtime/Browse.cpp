@@ -1,4 +1,5 @@
 #include "runtime/Browse.h"
+#include "runtime/FileSession.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -654,7 +655,8 @@ int Browse::ask(int request)
         if (yes) {
             if (m_source.deleteRecord(id)) {
                 response = REQUEST_COMPLETED;
-            } else if (m_errors) {
+            } else if (const int rc = m_source.lastErrorCode();
+                       m_errors && rc != DeleteDeclined && rc != DeleteGuardedError) { // a no, or a refusal told
                 m_errors->setErrorText(m_source.lastError());
                 m_errors->throwMessage(Msg_DeleteFailed);
             }

@@ -179,11 +179,12 @@ int ErrorClass::throwMessage(int id, const QString& message)
         rowGone = (id == Msg_PutFailed || id == Msg_DeleteFailed) && m_errorCode == RecordNotAvailable;
         rowChanged = ((id == Msg_PutFailed || id == Msg_DeleteFailed) && m_errorCode == RecordChangedError) || id == Msg_RecordChanged;
         diskFull = isSave(id) && isFullDiskText(m_errorText);
-        guarded = id == Msg_RestrictDelete && m_errorCode == DeleteGuardedError && !m_errorText.isEmpty();
+        guarded = (id == Msg_RestrictDelete && m_errorCode == DeleteGuardedError && !m_errorText.isEmpty()) ||
+                  (isSave(id) && m_errorCode == SaveRuleError && !m_errorText.isEmpty());
         file = m_file;
         errorText = m_errorText;
     }
-    // A delete its guard refused: the guard's sentence is the user's already.
+    // A delete its guard refused, a save a table's rule refused: the sentence is the user's already.
     if (guarded) {
         vrt::message(MessageArgs{errorText, {}, Icon::Hand, BUTTON_OK, BUTTON_OK, 0});
         return entry.category;

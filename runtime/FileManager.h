@@ -197,6 +197,8 @@ private:
     friend class RelationManager;
     friend class GuardedDelete;
     friend class HeldRowKeeper;
+    friend class UnaskedDeletes;
+    friend class DeletesAsked;
     int fail(int code, const std::string& text, int messageId, const std::string& keyLabel = {});
     // The registered callbacks: false when one refused (the error is set); after() only
     // follows a before() that answered true.
@@ -214,8 +216,24 @@ private:
     // NoError, or the refusal set as the error.
     int checkDeleteGuards(odbc::Connection& c, int64_t id);
     // The first guard of row `id` the stored rows break: its place, -1 for none, -2 when they
-    // could not be read (`error`).
-    int brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error) const;
+    // could not be read (`error`); the declared rules' after the caller's (`refusal` gets the
+    // sentence). Outside the delete (`underLock` false) only the rows that refuse it are seen.
+    int brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error, std::string& refusal,
+                    bool underLock = true) const;
+    // The rows of `rule` that hang from row `id`, by primary key; false on a read error.
+    bool ruleRows(odbc::Connection& c, const DeleteRuleDesc& rule, int64_t id, std::vector<long long>& ids,
+                  odbc::Error& error) const;
+    // Before a delete's transaction: a row in use is refused, and what the row takes along is
+    // named in the question the declared rules give; NoError to go on (what was named kept for
+    // the check under the lock), DeleteDeclined when the user answered no, else the refusal.
+    int confirmTakenAlong(int64_t id) { return confirmTakenAlong(std::vector<int64_t>{id}); }
+    // The same for several rows deleted together: one question naming all they take along.
+    int confirmTakenAlong(const std::vector<int64_t>& ids);
+    // The table's declared save rules over the buffer, read on `c` in the write's transaction:
+    // NoError, or the refusal set as the error.
+    int checkSaveRules(odbc::Connection& c);
+    // An insert (not a reservation) with the save rules looked at in its transaction.
+    int insertChecked();
     // The rows as this manager last read or wrote them, by primary key value: a digest of
     // their values, the last few only and those open forms keep.
     struct HeldRow {
@@ -275,6 +293,20 @@ private:
     std::vector<HeldRow> m_held; // oldest first
     std::map<int64_t, int> m_kept; // rows open forms show, with how many
     int64_t m_guardedRow = 0;
+    // The rows of each declared rule the question named, by the row whose delete it was for.
+    std::map<int64_t, std::vector<std::vector<long long>>> m_asked;
+    int m_askedDepth = 0;
+    int m_unasked = 0; // UnaskedDeletes alive over this manager
+    // What a question named holds for the deletes it was asked for, until the outermost ends.
+    struct AskedRows {
+        explicit AskedRows(FileManager& f) : file(f) { ++file.m_askedDepth; }
+        ~AskedRows()
+        {
+            if (--file.m_askedDepth == 0)
+                file.m_asked.clear();
+        }
+        FileManager& file;
+    };
     std::vector<DeleteGuard> m_deleteGuards;
     DeleteRead m_deleteRead;
 
@@ -351,6 +383,32 @@ public:
 private:
     FileManager& m_file;
     int64_t m_id;
+};
+
+// Several rows to be deleted together (in a transaction of the caller's, where no question may
+// be asked): what they take along is asked once, now, and each delete takes only what it named.
+class DeletesAsked {
+public:
+    DeletesAsked(FileManager& file, const std::vector<int64_t>& ids) : m_rows(file), m_result(file.confirmTakenAlong(ids)) {}
+    // NoError to go on; DeleteDeclined for a no; else the refusal (the manager's error text).
+    int result() const { return m_result; }
+
+private:
+    FileManager::AskedRows m_rows;
+    int m_result;
+};
+
+// While it lives, the manager's deletes ask nothing (a caller with no user to ask, a delete
+// inside a transaction of its own): a delete that would take rows along is refused, naming them.
+class UnaskedDeletes {
+public:
+    explicit UnaskedDeletes(FileManager& file) : m_file(file) { ++m_file.m_unasked; }
+    ~UnaskedDeletes() { --m_file.m_unasked; }
+    UnaskedDeletes(const UnaskedDeletes&) = delete;
+    UnaskedDeletes& operator=(const UnaskedDeletes&) = delete;
+
+private:
+    FileManager& m_file;
 };
 
 } // namespace vrt

@@ -29,6 +29,8 @@ enum FileError : int {
     RecordChangedError = 89, // another program changed the row since this manager read it
     DriverError = 90,        // anything else the database reported
     DeleteGuardedError = 91, // a delete would take along rows its user was not told of
+    DeleteDeclined = 92,     // the user answered no to what a delete would take along
+    SaveRuleError = 93,      // a declared rule of the table refused the row (the text says which)
     FilterError = 800,       // a filter or order text that cannot be translated
 };
 

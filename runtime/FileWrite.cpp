@@ -1,5 +1,7 @@
 // Adding, numbering, updating and deleting rows.
 #include "runtime/FileManager.h"
+#include "runtime/Dialogs.h"
+#include "runtime/RegionalTexts.h"
 
 #include "runtime/SqliteDialect.h"
 
@@ -12,6 +14,25 @@
 #include <utility>
 
 namespace vrt {
+
+namespace {
+std::string storedName(const TableDesc& t, const NameVar* name)
+{
+    const TableDesc& table = t.base ? *t.base : t;
+    return name ? name->get() : table.sqlName;
+}
+
+std::string primaryColumn(const TableDesc& t)
+{
+    const int pk = t.primaryKey();
+    return pk < 0 ? std::string("rowid") : t.fields[size_t(t.keys[size_t(pk)].components[0].field)].name;
+}
+
+// A rule's rows are read whole, so the check under the lock compares them one by one: bounded,
+// a table this size is no one's to be asked about row by row.
+constexpr size_t kMostNamedRows = 1000000;
+} // namespace
+
 
 int FileManager::addRow(bool drawAll)
 {
@@ -147,6 +168,56 @@ int FileManager::CancelAutoInc(RelationManager* relate)
     return relate ? relate->Delete(false) : DeleteRecord();
 }
 
+int FileManager::checkSaveRules(odbc::Connection& c)
+{
+    for (const SaveRuleDesc& rule : FILE->saveRules) {
+        const int field = FILE->fieldIndex(rule.column);
+        if (field < 0)
+            continue;
+        const SqlParam value = componentValue(field);
+        if (!rule.parent) {
+            if (QString::fromStdString(value.text).trimmed().isEmpty())
+                return fail(SaveRuleError, rule.text, 0);
+            continue;
+        }
+        if (value.number == 0)
+            continue;
+        odbc::Statement s(c);
+        s.bindInt(1, value.number);
+        if (!s.execDirect("SELECT COUNT(*) FROM " + quoteName(storedName(*rule.parent, rule.parentName)) + " WHERE " +
+                          quoteName(primaryColumn(*rule.parent)) + " = ?") ||
+            !s.fetch())
+            return failFromDriver(s.error(), 0);
+        // The row it was made under is gone: as gone as the row itself would be.
+        if (s.integer(1).value_or(0) == 0)
+            return fail(RecordNotAvailable, "The row " + FILENAMEVALUE + " was made under is no longer there.", 0);
+    }
+    return NoError;
+}
+
+int FileManager::insertChecked()
+{
+    if (FILE->saveRules.empty())
+        return addRow(false);
+    odbc::Connection* c = conn();
+    if (!c)
+        return m_errorCode;
+    m_session.suspendReaders();
+    std::optional<odbc::Transaction> tx;
+    if (c->transactionDepth() == 0) {
+        tx.emplace(*c);
+        if (!tx->started())
+            return failFromDriver(c->error(), 0);
+    }
+    if (const int rc = checkSaveRules(*c))
+        return rc;
+    if (const int rc = addRow(false))
+        return rc;
+    if (tx && !tx->commit())
+        return failFromDriver(c->error(), 0);
+    return NoError;
+}
+
 int FileManager::Insert()
 {
     if (const int rc = UseFile())
@@ -155,7 +226,7 @@ int FileManager::Insert()
         return m_errorCode;
     int rc = m_errorCode;
     if (notifyBefore(FileOperation::Insert)) {
-        rc = addRow(false);
+        rc = insertChecked();
         rc = notifyAfter(FileOperation::Insert, rc);
     }
     if (rc && m_errors)
@@ -171,7 +242,7 @@ int FileManager::TryInsert()
         return m_errorCode;
     if (!notifyBefore(FileOperation::Insert))
         return m_errorCode;
-    return notifyAfter(FileOperation::Insert, addRow(false));
+    return notifyAfter(FileOperation::Insert, insertChecked());
 }
 
 int FileManager::TryUpdate()
@@ -205,6 +276,8 @@ int FileManager::updateRow()
             return failFromDriver(c->error(), 0);
     }
     if (const int rc = checkStoredRow(pkField))
+        return rc;
+    if (const int rc = checkSaveRules(*c))
         return rc;
     std::string sql = "UPDATE " + quoteName(m_openName) + " SET ";
     bool first = true;
@@ -439,6 +512,9 @@ int FileManager::deleteRecord(bool tell)
     const int pk = FILE->primaryKey();
     if (pk < 0)
         return fail(RecordNotAvailable, FILENAMEVALUE + " has no primary key to delete by.", box);
+    const AskedRows asked(*this);
+    if (const int rc = confirmTakenAlong(primaryValue()))
+        return rc == DeleteDeclined || !box ? rc : fail(rc, m_errorText, rc == DeleteGuardedError ? Msg_RestrictDelete : box);
     if (!notifyBefore(FileOperation::Delete))
         return fail(m_errorCode, m_errorText, box);
     m_session.suspendReaders();
@@ -484,23 +560,79 @@ FileManager::DeleteGuard FileManager::DeleteGuard::noneAdded(std::string table, 
     return {std::move(table), std::move(column), 0, recordsAddedText().toStdString()};
 }
 
-int FileManager::brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error) const
+
+bool FileManager::ruleRows(odbc::Connection& c, const DeleteRuleDesc& rule, int64_t id, std::vector<long long>& ids,
+                           odbc::Error& error) const
 {
-    if (id != m_guardedRow)
-        return -1;
-    for (size_t i = 0; i < m_deleteGuards.size(); ++i) {
-        const DeleteGuard& g = m_deleteGuards[i];
-        odbc::Statement s(c);
-        s.bindInt(1, id);
-        if (!s.execDirect("SELECT COUNT(*) FROM " + quoteName(g.table) + " WHERE " + quoteName(g.column) + " = ?") ||
-            !s.fetch()) {
-            error = s.error();
-            return -2;
-        }
-        if (s.integer(1).value_or(0) > g.allowed)
-            return int(i);
+    std::string where = quoteName(rule.column) + " = ?";
+    if (rule.viaTable)
+        where = quoteName(rule.column) + " IN (SELECT " + quoteName(primaryColumn(*rule.viaTable)) + " FROM " +
+                quoteName(storedName(*rule.viaTable, rule.viaName)) + " WHERE " + quoteName(rule.viaColumn) + " = ?)";
+    odbc::Statement s(c);
+    s.bindInt(1, id);
+    ids.clear();
+    if (!s.execDirect("SELECT " + quoteName(primaryColumn(*rule.other)) + " FROM " +
+                      quoteName(storedName(*rule.other, rule.otherName)) + " WHERE " + where) ||
+        !s.fetchIntegers(ids, kMostNamedRows + 1)) {
+        error = s.error();
+        // A table not made yet (no form of it was ever opened) holds no row.
+        dialect::TableInfo other, via;
+        odbc::Error ignored;
+        if (ids.empty() && dialect::describeTable(c, storedName(*rule.other, rule.otherName), other, &ignored) &&
+            (!other.exists ||
+             (rule.viaTable && dialect::describeTable(c, storedName(*rule.viaTable, rule.viaName), via, &ignored) && !via.exists)))
+            return true;
+        return false;
     }
-    if (m_deleteRead && !m_deleteRead(c, id, &error))
+    std::sort(ids.begin(), ids.end());
+    return true;
+}
+
+int FileManager::brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error, std::string& refusal,
+                             bool underLock) const
+{
+    if (id == m_guardedRow) {
+        for (size_t i = 0; i < m_deleteGuards.size(); ++i) {
+            const DeleteGuard& g = m_deleteGuards[i];
+            odbc::Statement s(c);
+            s.bindInt(1, id);
+            if (!s.execDirect("SELECT COUNT(*) FROM " + quoteName(g.table) + " WHERE " + quoteName(g.column) + " = ?") ||
+                !s.fetch()) {
+                error = s.error();
+                return -2;
+            }
+            if (s.integer(1).value_or(0) > g.allowed) {
+                refusal = g.refusal;
+                return int(i);
+            }
+        }
+    }
+    // The table's own rules hold on every route, whoever guarded the delete or none did.
+    const std::vector<DeleteRuleDesc>& rules = FILE->deleteRules;
+    std::vector<long long> ids;
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const DeleteRuleDesc& rule = rules[i];
+        if (rule.asked && !underLock)
+            continue;
+        if (!ruleRows(c, rule, id, ids, error))
+            return -2;
+        if (!rule.asked) {
+            if (!ids.empty()) {
+                refusal = rule.text;
+                return int(m_deleteGuards.size() + i);
+            }
+            continue;
+        }
+        // Only the rows the question named go with the row.
+        const auto asked = m_asked.find(id);
+        const std::vector<long long>* named = asked != m_asked.end() && i < asked->second.size() ? &asked->second[i] : nullptr;
+        for (long long row : ids)
+            if (!named || !std::binary_search(named->begin(), named->end(), row)) {
+                refusal = recordsAddedText().toStdString();
+                return int(m_deleteGuards.size() + i);
+            }
+    }
+    if (underLock && id == m_guardedRow && m_deleteRead && !m_deleteRead(c, id, &error))
         return -2;
     return -1;
 }
@@ -508,11 +640,70 @@ int FileManager::brokenGuard(odbc::Connection& c, int64_t id, odbc::Error& error
 int FileManager::checkDeleteGuards(odbc::Connection& c, int64_t id)
 {
     odbc::Error e;
-    const int broken = brokenGuard(c, id, e);
+    std::string refusal;
+    const int broken = brokenGuard(c, id, e, refusal);
     if (broken == -2)
         return failFromDriver(e, 0);
     if (broken >= 0)
-        return fail(DeleteGuardedError, m_deleteGuards[size_t(broken)].refusal, 0);
+        return fail(DeleteGuardedError, refusal, 0);
+    return NoError;
+}
+
+int FileManager::confirmTakenAlong(const std::vector<int64_t>& ids)
+{
+    const std::vector<DeleteRuleDesc>& rules = FILE->deleteRules;
+    // Asked already, for several deleted together.
+    if (rules.empty() || (ids.size() == 1 && m_asked.count(ids.front())))
+        return NoError;
+    odbc::Connection* c = conn();
+    if (!c)
+        return m_errorCode;
+    odbc::Error e;
+    std::map<int64_t, std::vector<std::vector<long long>>> named;
+    std::vector<size_t> counts(rules.size(), 0);
+    for (const int64_t id : ids) {
+        std::string refusal;
+        // A row in use is refused before anything is asked of it.
+        if (const int broken = brokenGuard(*c, id, e, refusal, false); broken == -2)
+            return failFromDriver(e, 0);
+        else if (broken >= 0)
+            return fail(DeleteGuardedError, refusal, 0);
+        std::vector<std::vector<long long>>& rows = named[id];
+        rows.resize(rules.size());
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (!rules[i].asked)
+                continue;
+            if (!ruleRows(*c, rules[i], id, rows[i], e))
+                return failFromDriver(e, 0);
+            counts[i] += rows[i].size();
+            if (counts[i] > kMostNamedRows)
+                return fail(DeleteGuardedError,
+                            translated(QStringLiteral("Zapis nije obrisan: s njim bi se obrisalo previše drugih zapisa.")).toStdString(), 0);
+        }
+    }
+    QStringList parts;
+    for (size_t i = 0; i < rules.size(); ++i)
+        if (counts[i] > 0)
+            parts << translated(QString::fromStdString(rules[i].text)).arg(counts[i]);
+    if (!parts.isEmpty()) {
+        const QString along = parts.join(QStringLiteral("; "));
+        // No one to ask, or a caller's transaction would hold the database while the box is open.
+        if (m_unasked > 0 || c->transactionDepth() > 0)
+            return fail(DeleteGuardedError,
+                        translated(QStringLiteral("Zapis nije obrisan jer bi se s njim obrisali i: %1.")).arg(along).toStdString(),
+                        0);
+        // The question runs other code (the window's events): the row to delete is kept aside.
+        const TableDesc& t = *FILE;
+        std::unique_ptr<void, void (*)(void*)> kept(t.ops.make(), t.ops.destroy);
+        t.ops.copy(kept.get(), BUFFER);
+        const int answer = message(translated(QStringLiteral("Brisanjem zapisa obrisat će se i: %1. Želite li nastaviti?")).arg(along),
+                                   translated(QStringLiteral("Velmora")), Icon::Question, BUTTON_YES | BUTTON_NO, BUTTON_NO);
+        t.ops.copy(BUFFER, kept.get());
+        if (answer != BUTTON_YES)
+            return fail(DeleteDeclined, "The user kept the rows the delete would take along.", 0);
+    }
+    for (auto& [id, rows] : named)
+        m_asked[id] = std::move(rows);
     return NoError;
 }
 
@@ -535,8 +726,9 @@ std::string GuardedDelete::refusal() const
 {
     odbc::Connection* c = m_file.m_session.connection();
     odbc::Error e;
-    const int broken = c ? m_file.brokenGuard(*c, m_file.m_guardedRow, e) : -1;
-    return broken >= 0 ? m_file.m_deleteGuards[size_t(broken)].refusal : std::string();
+    std::string refusal;
+    const int broken = c ? m_file.brokenGuard(*c, m_file.m_guardedRow, e, refusal, false) : -1;
+    return broken >= 0 ? refusal : std::string();
 }
 
 } // namespace vrt

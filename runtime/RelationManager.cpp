@@ -116,6 +116,9 @@ int RelationManager::Delete(bool ask)
         return f.fail(RecordNotAvailable, f.FILENAMEVALUE + " has no primary key to delete by.", Msg_DeleteFailed);
     if (ask && ConfirmDelete() != LEVEL_BENIGN)
         return LEVEL_CANCEL;
+    const FileManager::AskedRows asked(f);
+    if (const int rc = f.confirmTakenAlong(f.primaryValue()))
+        return rc == DeleteDeclined ? rc : f.fail(rc, f.m_errorText, rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
     odbc::Connection* c = f.conn();
     if (!c)
         return f.m_errorCode;

@@ -51,6 +51,36 @@ struct RelationDesc {
     std::string childField;  // column of the child
 };
 
+class NameVar;
+struct TableDesc;
+
+// A rule every delete of the table's rows keeps, whatever route reaches it: checked by the
+// data layer inside the delete's own transaction. Rows of `other` whose `column` holds the
+// row's key (through `viaTable`'s rows whose `viaColumn` does, when given) either refuse the
+// delete (`asked` false: the row is in use, `text` is the sentence), or go along with it and
+// are named in a question first (`asked`: `text` names them, %1 their count); then only the
+// rows named go, and one another program added meanwhile refuses the delete.
+struct DeleteRuleDesc {
+    bool asked = false;
+    const TableDesc* other = nullptr;
+    const NameVar* otherName = nullptr; // its name variable; null: its fixed stored name
+    std::string column;
+    const TableDesc* viaTable = nullptr;
+    const NameVar* viaName = nullptr;
+    std::string viaColumn;
+    std::string text;
+};
+
+// What a new or changed row must have, whatever route writes it: checked by the data layer in
+// the write's own transaction. `column` not empty (`parent` null), or naming a stored row of
+// `parent` when not 0; `text` is the sentence of the refusal.
+struct SaveRuleDesc {
+    std::string column;
+    const TableDesc* parent = nullptr;
+    const NameVar* parentName = nullptr;
+    std::string text;
+};
+
 // An index that only makes a frequent query fast: no key names it, so no order or lookup of
 // the program depends on it, and a file without it is whole. It holds the rows whose
 // `onlyIf` column has the value `onlyIfValue` (all rows when `onlyIf` is empty).
@@ -77,6 +107,8 @@ struct TableDesc {
     std::vector<KeyDesc> keys;
     std::vector<RelationDesc> relations; // as parent, in registration order
     std::vector<SpeedIndexDesc> speedIndexes;
+    std::vector<DeleteRuleDesc> deleteRules; // aliases keep their table's
+    std::vector<SaveRuleDesc> saveRules;
     RecordOps ops{};
     const TableDesc* base = nullptr;     // aliases: the declaration they share the table with
 

@@ -124,7 +124,7 @@ void UpdateFormController::fail(int message)
 {
     if (!m_errors || m_target.toldItself())
         return;
-    m_errors->setErrorText(tr(m_target.lastError()));
+    m_errors->setErrorText(tr(m_target.lastError()), m_target.writtenCode());
     m_errors->setFile(m_target.fileName());
     if (!m_procedure.isEmpty())
         m_errors->setProcedure(m_procedure);

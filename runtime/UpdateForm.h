@@ -37,6 +37,8 @@ public:
     // The last delete was refused by a guard: it would have taken along rows another program
     // added meanwhile. Nothing was deleted, and the refusal was told.
     bool guardRefused() const { return m_written == DeleteGuardedError; }
+    // The last write's answer (NoError when it wrote or the target refused by itself).
+    int writtenCode() const { return m_written; }
     // The table the record goes to, as its errors name it.
     virtual QString fileName() const { return {}; }
     // The file whose buffer holds the record: while the form is open, its row as read stays
@@ -52,6 +54,9 @@ protected:
     // guardRefused(); true when it wrote. `told`: a failure was told to the user already.
     bool written(int rc, bool told = false)
     {
+        // No to the data layer's question of what goes along: as the target's own no.
+        if (rc == DeleteDeclined)
+            return refusedItself();
         m_written = rc;
         m_told = rc != NoError && told;
         return rc == NoError;

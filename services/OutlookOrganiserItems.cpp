@@ -527,6 +527,23 @@ bool OrganiserItem::load(long row)
     return true;
 }
 
+namespace {
+// The first top-level contact group, 0 for none.
+int32_t firstContactGroup()
+{
+    vrt::FileManager& g = Access(Tbl::CON_Group);
+    if (!g.Opened() && g.TryOpen() != 0)
+        return 0;
+    vrt::odbc::Connection* c = g.session().connection();
+    if (!c)
+        return 0;
+    vrt::odbc::Statement s(*c);
+    if (!s.execDirect("SELECT MIN(\"ID\") FROM " + vrt::quoteName(g.SqlName()) + " WHERE \"TATAID\" = 0") || !s.fetch())
+        return 0;
+    return int32_t(s.integer(1).value_or(0));
+}
+} // namespace
+
 bool OrganiserItem::save(QString* why)
 {
     vrt::FileManager* f = opened(m_kind, why);
@@ -559,6 +576,11 @@ bool OrganiserItem::save(QString* why)
     f->clearBuffer();
     if (!writeRecord(why))
         return false;
+    // The address book lists a contact under its group: a new one goes to the first group.
+    if (m_kind == OrganiserKind::Contact && CON().GRUPAID == 0 && !(CON().GRUPAID = firstContactGroup())) {
+        *why = QStringLiteral("there is no contact group to keep the contact in");
+        return false;
+    }
     // A note or journal entry given no time of its own is dated when it is made.
     if (m_kind == OrganiserKind::Note || m_kind == OrganiserKind::Journal) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -594,6 +616,8 @@ bool OrganiserItem::remove(QString* why)
         *why = QStringLiteral("the record could not be removed: ") + f.ErrorText();
         return false;
     }
+    // No user is asked here: a row in use, or one that would take others along, stays.
+    const vrt::UnaskedDeletes unasked(f);
     if (const int rc = r.Delete(false)) {
         if (rc == vrt::RecordChangedError) {
             readRecord(); // the record as it now stands

@@ -195,11 +195,6 @@ bool writeDocumentTotal(long documentId, QString* error)
     return tx.commit();
 }
 
-long documentsInCategory(Tbl docs, long categoryId)
-{
-    return long(firstNumber("SELECT COUNT(*) FROM " + table(docs) + " WHERE KATEGORIJAID = ?", {(long long)categoryId}));
-}
-
 long proposedNumber(long categoryId, long documentId)
 {
     return long(firstNumber("SELECT COALESCE(MAX(RBR), 0) + 1 FROM " + table(Tbl::IDokumenti) +
@@ -548,6 +543,7 @@ bool TableListSource::deleteRecord(const QVariant& id)
         return false;
     if (Relate(m_table).Delete(false) != 0) {
         m_error = Access(m_table).ErrorText();
+        m_errorCode = Access(m_table).ErrorCode();
         return false;
     }
     return true;

@@ -48,8 +48,6 @@ std::optional<ItemSums> itemSums(long documentId, QString* error = nullptr);
 // in one transaction. False with a reason when the row is gone or the sum does not fit.
 bool writeDocumentTotal(long documentId, QString* error = nullptr);
 
-// Documents that belong to a category (docs: IDokumenti or UDokumenti).
-long documentsInCategory(Tbl docs, long categoryId);
 // The next running number a document of the category would get (highest of the others + 1).
 long proposedNumber(long categoryId, long documentId);
 

@@ -85,11 +85,7 @@ public:
         if (m_form) {
             button("?INSERT", QStringLiteral("Unos"), [this] { m_browse.insertRecord(); });
             button("?CHANGE", QStringLiteral("Izmjena"), [this] { m_browse.changeRecord(); });
-            button("?DELETE", QStringLiteral("Brisanje"), [this] {
-                std::optional<vrt::GuardedDelete> guarded;
-                if (!beforeDelete || beforeDelete(m_browse.selectedId(), guarded))
-                    m_browse.deleteRecord();
-            });
+            button("?DELETE", QStringLiteral("Brisanje"), [this] { m_browse.deleteRecord(); });
         }
         buttons->addStretch();
         if (m_picker)
@@ -103,10 +99,6 @@ public:
         setWindow(&m_dialog);
         pxp::themeLibraryWindow(&m_dialog);
     }
-
-    // Runs before a delete of the row; false stops it. What it found the delete may take
-    // along it keeps in `guarded` for the delete.
-    std::function<bool(const QVariant& id, std::optional<vrt::GuardedDelete>& guarded)> beforeDelete;
 
     int init() override
     {
@@ -301,25 +293,11 @@ void Forms::F_UD_Kategorija()
 }
 
 namespace {
-int categoryList(Forms& forms, Tbl categories, Tbl documents, const QString& name, int request,
+int categoryList(Forms& forms, Tbl categories, const QString& name, int request,
                  std::vector<ListColumn> columns, std::function<void()> form)
 {
     TableListSource source(categories, std::move(columns));
     ListWindow w(forms, source, QStringLiteral("Kategorije"), name, request, std::move(form));
-    // The picker's delete warns as the organiser window's does: documents (and their items)
-    // go with the category.
-    w.beforeDelete = [&forms, categories, documents](const QVariant& id, std::optional<vrt::GuardedDelete>& guarded) {
-        if (!id.isValid())
-            return true;
-        if (documentsInCategory(documents, long(id.toLongLong())) == 0) {
-            // Unasked, the delete takes no document along that another program adds meanwhile.
-            guarded.emplace(Access(categories), id.toLongLong(), std::vector{vrt::FileManager::DeleteGuard::noneAdded(Access(documents).SqlName(), "KATEGORIJAID")});
-            return true;
-        }
-        return vrt::message(forms.tr(QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?")),
-                            forms.tr(QStringLiteral("Velmora")), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO,
-                            vrt::BUTTON_NO) == vrt::BUTTON_YES;
-    };
     w.setCurrent(*static_cast<int32_t*>(corvalde::declaration(categories).fields[0].at(corvalde::threadBuffer(categories))));
     return runList(w);
 }
@@ -327,7 +305,7 @@ int categoryList(Forms& forms, Tbl categories, Tbl documents, const QString& nam
 
 int Forms::T_ID_Kategorija(int request)
 {
-    return categoryList(*this, Tbl::IDKategorija, Tbl::IDokumenti, QStringLiteral("T_ID_Kategorija"), request,
+    return categoryList(*this, Tbl::IDKategorija, QStringLiteral("T_ID_Kategorija"), request,
                         {{QStringLiteral("ID"), "ID", false, 0},
                          {QStringLiteral("Tata ID"), "TATAID", false, 0},
                          {QStringLiteral("Naziv"), "NAZIV", false, 300},
@@ -338,7 +316,7 @@ int Forms::T_ID_Kategorija(int request)
 
 int Forms::T_UD_Kategorija(int request)
 {
-    return categoryList(*this, Tbl::UDKategorija, Tbl::UDokumenti, QStringLiteral("T_UD_Kategorija"), request,
+    return categoryList(*this, Tbl::UDKategorija, QStringLiteral("T_UD_Kategorija"), request,
                         {{QStringLiteral("Naziv"), "NAZIV", false, 250},
                          {QStringLiteral("Napomena"), "NAPOMENA", false, 200},
                          {QStringLiteral("ID"), "ID", false, 0},

@@ -28,20 +28,6 @@
 
 namespace notespass {
 
-long passwordsInCategory(long id)
-{
-    vrt::FileManager& f = Access(Tbl::Passwords);
-    const Passwords_Rec saved = PAS();
-    long n = 0;
-    PAS().KATEGORIJAID = int32_t(id);
-    if (f.Set(PAS.KategorijaKey) == 0 && f.SetRange(PAS.KategorijaKey, 1) == 0)
-        while (f.Next() == 0)
-            ++n;
-    f.EndSequence();
-    PAS() = saved;
-    return n;
-}
-
 QString categoryName(long id, bool* found)
 {
     vrt::FileManager& f = Access(Tbl::PasswordsKategorija);
@@ -246,27 +232,6 @@ private:
     bool m_numberEdited = false;
 };
 
-// A category delete also deletes its passwords: the form says how many before it does.
-class CategoryTarget : public reserved::NotedTarget {
-public:
-    explicit CategoryTarget(const FormEnv& env) : reserved::NotedTarget(Tbl::PasswordsKategorija), m_env(env) {}
-    bool remove() override
-    {
-        const long n = passwordsInCategory(PASK().ID);
-        if (n > 0
-            && !askYes(m_env, m_env.tr(QStringLiteral("Brisanjem kategorije obrisat će se i lozinke u njoj (%1). Nastaviti?"))
-                                  .arg(n)))
-            return refusedItself();
-        // As many as the user was told of go, no more: another program may add one meanwhile.
-        const vrt::GuardedDelete guarded(Access(Tbl::PasswordsKategorija), PASK().ID,
-                                         {{Access(Tbl::Passwords).SqlName(), "KATEGORIJAID", n, vrt::recordsAddedText().toStdString()}});
-        return reserved::NotedTarget::remove();
-    }
-
-private:
-    const FormEnv& m_env;
-};
-
 } // namespace
 
 int F_PASS_Password(const FormEnv& env)
@@ -320,7 +285,7 @@ int F_PASS_Password(const FormEnv& env)
 int F_PASS_Kategorija(const FormEnv& env)
 {
     const int request = takeRequest();
-    CategoryTarget target(env);
+    reserved::NotedTarget target(Tbl::PasswordsKategorija);
     vrt::UpdateFormController form(target, request, QStringLiteral("F_PASS_Kategorija"), env.translate());
     prepare(form);
     form.setFields({

@@ -16,8 +16,6 @@ int F_PASS_Kategorija(const FormEnv& env);
 // PASK:'s buffer, "Zatvori" cancelled.
 int T_PASS_Kategorija(const FormEnv& env, bool pick);
 
-// Passwords filed under category `id`.
-long passwordsInCategory(long id);
 // The name of category `id`; nullopt-like empty with `found` false when there is none.
 QString categoryName(long id, bool* found);
 

@@ -58,6 +58,7 @@ TEST_F(DataTest, RecordNumbersFollowAHighWaterMarkAndRunningNumbersStayWithinThe
 
     // CALC:ORDER is whatever the caller set.
     CALC().ORDER = 7;
+    CALC().CATEGORIENAME = "Posao";
     ASSERT_EQ(Access(Tbl::CAL_EventCategories).Insert(), 0);
     EXPECT_EQ(CALC().ORDER, 7);
 
@@ -415,6 +416,8 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     query("CREATE TRIGGER refuse BEFORE DELETE ON EMAIL WHEN OLD.MESSAGEID = 'c' "
           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
     ACC().ID = acc;
+    // The question naming the folders and mail that go along is answered yes, each time.
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     EXPECT_EQ(Relate(Tbl::Accounts).Delete(), DriverError);
     EXPECT_EQ(count("ACCOUNTS"), 1);
     EXPECT_EQ(count("INBOX"), 3);
@@ -425,6 +428,7 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
 
     query("DROP TRIGGER refuse");
     ACC().ID = acc;
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     ASSERT_EQ(Relate(Tbl::Accounts).Delete(), 0);
     EXPECT_EQ(count("ACCOUNTS"), 0);
     EXPECT_EQ(query("SELECT NAZIV FROM INBOX"), std::vector<std::string>{"other"});
@@ -439,7 +443,8 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     ASSERT_EQ(Relate(Tbl::AInbox).Delete(), 0);
     EXPECT_EQ(count("INBOX") + count("EMAIL"), 0);
 
-    // Group -> contacts -> notes and diary; subgroups and events stay.
+    // A group with a subgroup or contacts is refused by its rules; a contact an event names
+    // too; a contact goes with its notes and diary once the question naming them is answered.
     CONG().NAZIV = "g";
     ASSERT_EQ(Access(Tbl::CON_Group).Insert(), 0);
     const int group = CONG().ID;
@@ -452,13 +457,24 @@ TEST_F(DataTest, DeletesCascadeAlongRelationsInOneTransaction)
     ASSERT_EQ(Access(Tbl::Notes).Insert(), 0);
     DNE().KONTAKTID = CON().ID;
     ASSERT_EQ(Access(Tbl::Dnevnik).Insert(), 0);
-    CAL().PARTNERID = CON().ID;
+    const int contact = CON().ID;
+    CAL().PARTNERID = contact;
     ASSERT_EQ(Access(Tbl::CAL_CalendarEvents).Insert(), 0);
     CONG().ID = group;
-    ASSERT_EQ(Relate(Tbl::CON_Group).Delete(), 0);
-    EXPECT_EQ(count("CON_GROUP"), 1);
+    EXPECT_EQ(Relate(Tbl::CON_Group).Delete(), DeleteGuardedError);
+    EXPECT_EQ(count("CON_GROUP"), 2);
+    CON().ID = contact;
+    EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(), DeleteGuardedError);
+    query("DELETE FROM CAL_CALENDAREVENTS");
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    CON().ID = contact;
+    ASSERT_EQ(Relate(Tbl::CON_Contacts).Delete(), 0);
+    EXPECT_EQ(testsupport::presenter().calls("message").front().text,
+              QString::fromUtf8("Brisanjem zapisa obrisat će se i: bilješke vezane uz kontakt (1); zapisi dnevnika vezani uz "
+                                "kontakt (1). Želite li nastaviti?"));
     EXPECT_EQ(count("CON_CONTACTS") + count("Notes") + count("Dnevnik"), 0);
-    EXPECT_EQ(count("CAL_CALENDAREVENTS"), 1);
+    EXPECT_EQ(count("CON_GROUP"), 2);
 
     // Cancelling a primed document takes the items added meanwhile with it.
     ASSERT_EQ(Access(Tbl::IDokumenti).PrimeRecord(), 0);
@@ -808,4 +824,49 @@ TEST_F(DataTest, TextRowsComeABlockAtATimeWithNullsAndCutValuesTold)
     ASSERT_TRUE(s.execDirect("SELECT t FROM Rows WHERE n = 2"));
     ASSERT_TRUE(s.fetch());
     EXPECT_EQ(s.text(1), "Čćđšž 2");
+}
+
+// Every save keeps the table's declared rules, whatever writes it: a name of blanks is refused
+// on an insert and an update, and a parent that is not stored refuses the row as a row gone.
+TEST_F(DataTest, EverySaveKeepsTheTablesRules)
+{
+    const struct {
+        const char* what;
+        Tbl table;
+        std::function<void(const char* name, int parent)> fill;
+        bool parented;
+    } cases[] = {
+        {"outgoing document category", Tbl::IDKategorija, [](const char* n, int) { IDK().NAZIV = n; }, false},
+        {"incoming document category", Tbl::UDKategorija, [](const char* n, int) { UDK().NAZIV = n; }, false},
+        {"finance category", Tbl::PrihodiRashodiKategorija, [](const char* n, int) { PRK().NAZIV = n; }, false},
+        {"password category", Tbl::PasswordsKategorija, [](const char* n, int) { PASK().NAZIV = n; }, false},
+        {"task category", Tbl::CAL_EventCategories, [](const char* n, int) { CALC().CATEGORIENAME = n; }, false},
+        {"contact group", Tbl::CON_Group, [](const char* n, int p) { CONG().NAZIV = n; CONG().TATAID = p; }, true},
+        {"mail folder", Tbl::Inbox, [](const char* n, int p) { INB().NAZIV = n; INB().TATAID = p; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vrt::FileManager& f = Access(c.table);
+        ASSERT_EQ(f.Open(), 0);
+        const std::string table = f.SqlName();
+        f.clearBuffer();
+        c.fill(" \t ", 0);
+        EXPECT_EQ(f.TryInsert(), SaveRuleError);
+        EXPECT_EQ(count(table), 0);
+        f.clearBuffer();
+        c.fill("Glavni", 0);
+        ASSERT_EQ(f.TryInsert(), 0);
+        const int parent = *static_cast<int32_t*>(corvalde::declaration(c.table).fields[0].at(corvalde::threadBuffer(c.table)));
+        c.fill("  ", 0);
+        EXPECT_EQ(f.TryUpdate(), SaveRuleError);
+        if (c.parented) {
+            f.clearBuffer();
+            c.fill("Ispod nestalog", parent + 100);
+            EXPECT_EQ(f.TryInsert(), RecordNotAvailable);
+            f.clearBuffer();
+            c.fill("Ispod glavnog", parent);
+            EXPECT_EQ(f.TryInsert(), 0);
+        }
+        EXPECT_EQ(count(table), c.parented ? 2 : 1);
+    }
 }

@@ -405,6 +405,7 @@ TEST_F(Triggers, RowsACascadeDeletesReachTheirHooksAndAfterHooksAnswer)
         trigger.seen.clear();
         CON().ID = contact;
         ASSERT_EQ(Access(Tbl::CON_Contacts).Fetch(CON.IDKey), 0);
+        testsupport::presenter().queueButton(vrt::BUTTON_YES); // to the question naming its notes
         EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(false), c.deleted);
         EXPECT_EQ(trigger.seen, c.seen);
         EXPECT_EQ(count(contactsTable), c.contactsLeft);
@@ -501,6 +502,7 @@ TEST_F(Triggers, AHookMayEndItsOwnTriggerOrDeleteAnother)
         } else {
             CON().ID = contact;
             ASSERT_EQ(Access(Tbl::CON_Contacts).Fetch(CON.IDKey), 0);
+            testsupport::presenter().queueButton(vrt::BUTTON_YES); // to the question naming its notes
             EXPECT_EQ(Relate(Tbl::CON_Contacts).Delete(false), 0);
             EXPECT_EQ(count("Notes"), 0);
         }

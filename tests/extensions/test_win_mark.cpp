@@ -261,13 +261,22 @@ TEST_F(MarkedDelete, SeveralMarksAskOnceAndDeleteWithChildrenInOneTransaction)
     EXPECT_EQ(marks.DELETEMARKEDRECORDS(), -1);
     EXPECT_EQ(count("PasswordsKategorija"), 4);
 
+    // Yes, then No to what the rows take along: nothing goes.
     testsupport::presenter().clear();
+    testsupport::presenter().queueButton(BUTTON_YES);
+    testsupport::presenter().queueButton(BUTTON_NO);
+    EXPECT_EQ(marks.DELETEMARKEDRECORDS(), -1);
+    EXPECT_EQ(count("PasswordsKategorija") + count("Passwords"), 8);
+
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(BUTTON_YES);
     testsupport::presenter().queueButton(BUTTON_YES);
     EXPECT_EQ(marks.DELETEMARKEDRECORDS(), 2);
     const auto asked = testsupport::presenter().calls("message");
-    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, "Are you sure you want to delete marked records?");
     EXPECT_EQ(asked[0].caption, "Confirm delete");
+    EXPECT_EQ(asked[1].text, QString::fromUtf8("Brisanjem zapisa obrisat će se i: lozinke u kategoriji (2). Želite li nastaviti?"));
     EXPECT_TRUE(m_errors.raised.empty()); // the relation manager did not ask as well
     EXPECT_EQ(query("SELECT NAZIV FROM PasswordsKategorija ORDER BY ID"), std::vector<std::string>({"Posao", "Škola"}));
     EXPECT_EQ(query("SELECT NAZIV FROM Passwords ORDER BY ID"), std::vector<std::string>({"pw Posao", "pw Škola"}));
@@ -284,7 +293,7 @@ TEST_F(MarkedDelete, OneMarkAsksTheRelationManagersQuestionOnly)
     ASSERT_EQ(m_errors.raised.size(), 1u);
     EXPECT_EQ(m_errors.raised[0].first, Msg_ConfirmDelete);
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
-
+    testsupport::presenter().queueButton(BUTTON_YES); // to what the row takes along
     // While the question waits for the user, another program can write.
     m_errors.answers = {LEVEL_BENIGN};
     bool otherWrote = false;

@@ -4,6 +4,10 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
+
+#include "runtime/Dialogs.h"
+#include "tests/support/TestSupport.h"
 
 #include "data/Globals.h"
 #include "runtime/Odbc.h"
@@ -37,3 +41,27 @@ inline std::string otherProgramRuns(const std::string& database, const std::stri
 
 // The same on the database the test's data layer has open.
 inline std::string otherProgramRuns(const std::string& sql) { return otherProgramRuns(vrt::odbc::databaseOf(GLO::OWNER), sql); }
+
+// The window's boxes as the test's presenter answers them, with another program's write made
+// while the first of them is open.
+class WriteWhileAsked : public vrt::Presenter {
+public:
+    explicit WriteWhileAsked(std::string sql) : m_sql(std::move(sql)) {}
+    int message(const vrt::MessageArgs& args) override
+    {
+        if (!m_sql.empty())
+            why = otherProgramRuns(std::exchange(m_sql, {}));
+        return testsupport::presenter().message(args);
+    }
+    bool stop(const QString& text) override { return testsupport::presenter().stop(text); }
+    void halt(int code, const QString& text) override { testsupport::presenter().halt(code, text); }
+    bool colorDialog(const QString& t, QColor& c) override { return testsupport::presenter().colorDialog(t, c); }
+    bool fileDialog(vrt::FileDialogArgs& a) override { return testsupport::presenter().fileDialog(a); }
+    bool fontDialog(const QString& t, QFont& f) override { return testsupport::presenter().fontDialog(t, f); }
+    bool printerDialog(const QString& t) override { return testsupport::presenter().printerDialog(t); }
+    bool openUrl(const QUrl& u) override { return testsupport::presenter().openUrl(u); }
+    std::string why = "not asked";
+
+private:
+    std::string m_sql;
+};

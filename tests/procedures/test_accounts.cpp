@@ -247,7 +247,8 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
                 mailFiles[account] << file;
             }
         }
-    // One more korbelsteen stores while OK waits for the database: it goes with its files too.
+    // One more korbelsteen stores after the question, while OK waits for the database: the
+    // delete takes only what it named, so nothing goes and that is said.
     const std::string later = std::to_string(gone) + "_uidl9";
     const QString laterBody = controls::bodyFilePath(m_folder->path(), QString::fromStdString(later));
     const QString laterAttachment = controls::attachmentFile(m_folder->file("Email/Files"), 900009, QStringLiteral("račun.pdf"));
@@ -257,8 +258,16 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
         f.write("x");
         mailFiles[gone] << file;
     }
+    // The program's own error manager: the refusal it tells shows.
+    vrt::ErrorClass errors;
+    corvalde::BindThreadManagers(&errors);
+    const testsupport::OnScopeExit rebind([this] { corvalde::BindThreadManagers(&m_errors); });
+    const QString folders = QString::fromUtf8("Brisanjem zapisa obrisat će se i: direktoriji računa (6); poruke u njima (%1). "
+                                              "Želite li nastaviti?");
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     bool waited = false;
-    const int response = runForm(vrt::DELETE_RECORD, gone, [&](AccountForm& f) {
+    int response = runForm(vrt::DELETE_RECORD, gone, [&](AccountForm& f) {
         EXPECT_FALSE(f.saveSignatureButton()->isEnabled());
         testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)), m_folder->file("release"),
                                        testsupport::LockHolder::Writes,
@@ -271,6 +280,17 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
         waited = letGo.waited();
     });
     EXPECT_TRUE(waited) << "the delete waited for the other program";
+    EXPECT_NE(response, vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(messages(), (QStringList{folders.arg(3), vrt::recordsAddedText()}));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 7);
+    for (const QString& file : mailFiles[gone])
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    // Asked again, naming the mail as it now stands: Yes takes it all, with its files.
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    response = runForm(vrt::DELETE_RECORD, gone, [&](AccountForm& f) { f.okButton()->click(); });
+    EXPECT_EQ(messages(), QStringList{folders.arg(4)}) << "no SMTP host is asked of an account that goes";
     // The deleted account's mail goes with its files; the other account's stays whole.
     for (const QString& file : mailFiles[gone])
         EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
@@ -279,7 +299,6 @@ TEST_F(AccountsTest, DeletingTheDefaultAccountTouchesNoOtherAccountAndTakesItsFo
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAIL"), 3);
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMAILATTACH"), 3);
     EXPECT_EQ(response, vrt::REQUEST_COMPLETED);
-    EXPECT_TRUE(messages().isEmpty()) << "no SMTP host is asked of an account that goes";
     EXPECT_EQ(number("SELECT COUNT(*) FROM ACCOUNTS"), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM INBOX WHERE ACCOUNTID = " + std::to_string(gone)), 0);
     EXPECT_EQ(number("SELECT COUNT(*) FROM INBOX WHERE ACCOUNTID = " + std::to_string(other)), 6);

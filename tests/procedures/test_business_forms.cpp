@@ -173,7 +173,9 @@ TEST_F(BusinessTest, APickerSortsItsNamesByTheAlphabet)
     EXPECT_EQ(shown, (QStringList{"Cement", "čavli", "Ćup", "Dasa", "Lim", "ljepilo", "Žica"}));
 }
 
-TEST_F(BusinessTest, DeletingACategoryTakesItsDocumentsAndItemsInOneGo)
+// Every way into a document category's delete asks what goes along (the documents, with their
+// items) and takes only what it named: the picker's button, its menu, the Delete key, the form.
+TEST_F(BusinessTest, DeletingACategoryAsksOnEveryRouteAndTakesOnlyWhatItNamed)
 {
     const long a = addCategory(Tbl::IDKategorija, "A");
     const long b = addCategory(Tbl::IDKategorija, "B");
@@ -185,27 +187,68 @@ TEST_F(BusinessTest, DeletingACategoryTakesItsDocumentsAndItemsInOneGo)
     }
     const long kept = addDocument(b);
     addItem(kept, product, "5", "0", "5");
+    const QString question =
+        QStringLiteral("Brisanjem zapisa obrisat će se i: dokumenti u kategoriji (3) s njihovim stavkama. Želite li nastaviti?");
 
-    // The picker warns as the organiser window does; "No" deletes nothing.
+    // "No" on each route deletes nothing.
+    const std::vector<std::pair<const char*, std::function<void(QDialog&, vrt::BrowseView&)>>> routes = {
+        {"button", [](QDialog& d, vrt::BrowseView&) { click(d, "?DELETE"); }},
+        {"menu", [](QDialog&, vrt::BrowseView& v) { v.browse().popup().choose(v.browse().popup().idOf("Delete")); }},
+        {"Delete key", [](QDialog&, vrt::BrowseView& v) { QTest::keyClick(&v, Qt::Key_Delete); }},
+    };
+    for (const auto& [route, press] : routes) {
+        SCOPED_TRACE(route);
+        testsupport::presenter().clear();
+        testsupport::presenter().queueButton(vrt::BUTTON_NO);
+        Script s;
+        s.on("F_ID_Kategorija", [](QDialog& d) { return click(d, "?OK"); });
+        s.on("T_ID_Kategorija", [&, press = press](QDialog& d) {
+            auto* view = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
+            view->browse().selectId(QVariant::fromValue<qlonglong>(a));
+            press(d, *view);
+            return click(d, "?CLOSE");
+        });
+        business::Forms f;
+        f.T_ID_Kategorija(0);
+        ASSERT_FALSE(testsupport::presenter().calls("message").empty());
+        EXPECT_EQ(testsupport::presenter().calls("message").front().text, question);
+        EXPECT_EQ(count(Access(Tbl::IDStavke).SqlName()), 7);
+        EXPECT_EQ(count(Access(Tbl::IDKategorija).SqlName()), 2);
+    }
+
+    // "Yes", while another program adds a document to the category: nothing goes, and it is said
+    // (by the program's own error manager).
+    vrt::ErrorClass errors;
+    corvalde::BindThreadManagers(&errors);
+    const testsupport::OnScopeExit rebind([this] { corvalde::BindThreadManagers(&m_errors); });
+    auto adding = std::make_shared<WriteWhileAsked>("INSERT INTO " + tableName(Tbl::IDokumenti) +
+                                                    " (KATEGORIJAID, RBR) VALUES (" + std::to_string(a) + ", 99)");
+    vrt::setPresenter(adding);
+    const testsupport::OnScopeExit restore([] { testsupport::installScriptedPresenter(); });
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    load(Tbl::IDKategorija, a);
+    GLOBALREQUEST = vrt::DELETE_RECORD;
     Script s;
-    business::Forms f;
-    testsupport::presenter().queueButton(vrt::BUTTON_NO);
-    s.on("T_ID_Kategorija", [&](QDialog& d) {
-        auto* view = d.findChild<vrt::BrowseView*>(QStringLiteral("?LIST"));
-        view->browse().selectId(QVariant::fromValue<qlonglong>(a));
-        click(d, "?DELETE");
-        return click(d, "?CLOSE");
-    });
-    f.T_ID_Kategorija(0);
-    EXPECT_EQ(testsupport::presenter().calls("message").back().text,
-              QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?"));
+    s.on("F_ID_Kategorija", [](QDialog& d) { return click(d, "?OK"); });
+    forms().F_ID_Kategorija();
+    EXPECT_EQ(adding->why, "");
+    EXPECT_NE(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(testsupport::presenter().calls("message").back().text, vrt::recordsAddedText());
+    EXPECT_EQ(count(Access(Tbl::IDokumenti).SqlName()), 5);
     EXPECT_EQ(count(Access(Tbl::IDStavke).SqlName()), 7);
 
+    // Asked again, now naming four: "Yes" takes the category with its documents and items only.
+    testsupport::installScriptedPresenter();
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     load(Tbl::IDKategorija, a);
     GLOBALREQUEST = vrt::DELETE_RECORD;
     s.on("F_ID_Kategorija", [](QDialog& d) { return click(d, "?OK"); });
     forms().F_ID_Kategorija();
-    EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED) << testsupport::presenter().texts().join('|').toStdString();
+    ASSERT_FALSE(testsupport::presenter().calls("message").empty());
+    EXPECT_TRUE(testsupport::presenter().calls("message").front().text.contains(QStringLiteral("(4)")));
     EXPECT_EQ(query("SELECT ID FROM " + tableName(Tbl::IDKategorija)), std::vector<std::string>{std::to_string(b)});
     EXPECT_EQ(query("SELECT ID FROM " + tableName(Tbl::IDokumenti)), std::vector<std::string>{std::to_string(kept)});
     EXPECT_EQ(query("SELECT DOKUMENTID FROM " + tableName(Tbl::IDStavke)), std::vector<std::string>{std::to_string(kept)});

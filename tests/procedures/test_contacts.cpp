@@ -153,19 +153,24 @@ protected:
     }
 };
 
+// A contact a document or an event names is not deleted; one with notes asks first, naming
+// them, and goes with them only on Yes.
 TEST_F(ContactsTest, AContactNamedByADocumentOrEventIsNotDeletedAndTheCheckMovesNoBuffer)
 {
     const int group = addGroup("Kupci", 0);
+    const QString asked = QString::fromUtf8("Brisanjem zapisa obrisat će se i: bilješke vezane uz kontakt (1). Želite li nastaviti?");
     struct Case {
         const char* what;
         std::function<void(int contact)> refer;
         bool refused;
+        int answer; // to the question of the notes
     };
     const Case cases[] = {
-        {"supplier of an incoming document", [](int c) { Access(Tbl::UDokumenti).clearBuffer(); UD().DOBAVLJACID = c; ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0); }, true},
-        {"customer of an outgoing document", [](int c) { Access(Tbl::IDokumenti).clearBuffer(); ID().KUPACID = c; ASSERT_EQ(Access(Tbl::IDokumenti).Insert(), 0); }, true},
-        {"partner of a calendar event", [](int c) { Access(Tbl::CAL_CalendarEvents).clearBuffer(); CAL().PARTNERID = c; ASSERT_EQ(Access(Tbl::CAL_CalendarEvents).Insert(), 0); }, true},
-        {"named by nothing", [](int) {}, false},
+        {"supplier of an incoming document", [](int c) { Access(Tbl::UDokumenti).clearBuffer(); UD().DOBAVLJACID = c; ASSERT_EQ(Access(Tbl::UDokumenti).Insert(), 0); }, true, 0},
+        {"customer of an outgoing document", [](int c) { Access(Tbl::IDokumenti).clearBuffer(); ID().KUPACID = c; ASSERT_EQ(Access(Tbl::IDokumenti).Insert(), 0); }, true, 0},
+        {"partner of a calendar event", [](int c) { Access(Tbl::CAL_CalendarEvents).clearBuffer(); CAL().PARTNERID = c; ASSERT_EQ(Access(Tbl::CAL_CalendarEvents).Insert(), 0); }, true, 0},
+        {"named by nothing, its note kept", [](int) {}, false, vrt::BUTTON_NO},
+        {"named by nothing, its note deleted with it", [](int) {}, false, vrt::BUTTON_YES},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,19 +186,24 @@ TEST_F(ContactsTest, AContactNamedByADocumentOrEventIsNotDeletedAndTheCheckMoves
         CAL().SUBJECT = "Sastanak";
         loadContact(contact);
         testsupport::presenter().clear();
+        if (c.answer)
+            for (int i = 0; i < 2; ++i)
+                testsupport::presenter().queueButton(c.answer);
         bool stayedOpen = false;
         const int response = runContactForm(vrt::DELETE_RECORD, [&](ContactForm& f) {
             f.okButton()->click();
-            f.okButton()->click(); // once refused, refused again
+            if (f.result() == 0)
+                f.okButton()->click(); // once refused, refused again
             stayedOpen = f.result() == 0;
             if (stayedOpen)
                 f.cancelButton()->click();
         });
-        EXPECT_EQ(stayedOpen, c.refused);
-        EXPECT_EQ(response, c.refused ? vrt::REQUEST_CANCELLED : vrt::REQUEST_COMPLETED);
-        EXPECT_EQ(messages(), (c.refused ? QStringList{kInUse, kInUse} : QStringList{}));
-        EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = " + std::to_string(contact)), c.refused ? 1 : 0);
-        EXPECT_EQ(number("SELECT COUNT(*) FROM NOTES WHERE KONTAKTID = " + std::to_string(contact)), c.refused ? 1 : 0);
+        const bool deleted = c.answer == vrt::BUTTON_YES;
+        EXPECT_EQ(stayedOpen, !deleted);
+        EXPECT_EQ(response, deleted ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED);
+        EXPECT_EQ(messages(), (c.refused ? QStringList{kInUse, kInUse} : deleted ? QStringList{asked} : QStringList{asked, asked}));
+        EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = " + std::to_string(contact)), deleted ? 0 : 1);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NOTES WHERE KONTAKTID = " + std::to_string(contact)), deleted ? 0 : 1);
         EXPECT_EQ(UD().BROJDOKUMENTA, "U-1");
         EXPECT_EQ(ID().BROJDOKUMENTA, "I-1");
         EXPECT_EQ(CAL().SUBJECT, "Sastanak");
@@ -363,6 +373,38 @@ TEST_F(ContactsTest, AGroupWithSubgroupsOrContactsIsNotDeleted)
         EXPECT_EQ(changed, 1 - c.left);
         EXPECT_EQ(CON().PREZIME, "prikazani");
     }
+}
+
+// A new subgroup is kept only with a name and under a stored parent: blanks are refused and the
+// form stays; a parent another program deleted while the form was open ends it with the one
+// sentence, and no group is left hanging from nothing.
+TEST_F(ContactsTest, ANewSubgroupNeedsANameAndItsParent)
+{
+    query("DELETE FROM CON_GROUP");
+    const int parent = addGroup("Glavna", 0);
+    GroupSide side(parent);
+    ContactGroupCommands commands(side);
+    testsupport::presenter().clear();
+    bool stayed = false;
+    {
+        testsupport::ScopedDialogRunner r([&](QDialog& d) {
+            if (auto* u = qobject_cast<vrt::UpdateDialog*>(&d)) {
+                u->entry("NAZIV")->setText("   ");
+                u->okButton()->click();
+                stayed = d.result() == 0;
+                u->entry("NAZIV")->setText("Podgrupa");
+                EXPECT_EQ(otherProgramRuns("DELETE FROM CON_GROUP WHERE ID = " + std::to_string(parent)), "");
+                u->okButton()->click();
+                if (d.result() == 0)
+                    u->cancelButton()->click();
+            }
+            return d.result();
+        });
+        commands.run(ContactGroupCommands::InsertSubgroup);
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(messages(), (QStringList{QString::fromUtf8("Upišite naziv grupe."), vrt::recordGoneText()}));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM CON_GROUP"), 0);
 }
 
 TEST_F(ContactsTest, GroupCommandsKeepTheTreeInOrder)

@@ -11,6 +11,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/procedures/OrganiserFixture.h"
 #include "tests/support/ShippedTranslations.h"
 
@@ -473,6 +474,40 @@ TEST_F(NotesPasswordsWindow, DeletingACategoryNamesHowManyPasswordsGoWithIt)
         EXPECT_EQ(std::stoi(query("SELECT COUNT(*) FROM Passwords WHERE KATEGORIJAID = " + category)[0]), yes ? 0 : inIt);
         EXPECT_EQ(std::stoi(query("SELECT COUNT(*) FROM PasswordsKategorija WHERE ID = " + category)[0]), yes ? 0 : 1);
     }
+}
+
+// What a category's delete named is what goes: a password moved out and another added while the
+// question is open keep the count, and nothing is deleted.
+TEST_F(NotesPasswordsWindow, ACategoryDeleteTakesOnlyThePasswordsItNamed)
+{
+    vrt::ErrorClass errors;
+    corvalde::BindThreadManagers(&errors);
+    const auto rebind = qScopeGuard([this] { corvalde::BindThreadManagers(&m_errors); });
+    const std::string category = query("SELECT KATEGORIJAID FROM Passwords GROUP BY KATEGORIJAID ORDER BY COUNT(*) DESC LIMIT 1")[0];
+    const std::string other = query("SELECT ID FROM PasswordsKategorija WHERE ID <> " + category + " LIMIT 1")[0];
+    const std::string moved = query("SELECT MIN(ID) FROM Passwords WHERE KATEGORIJAID = " + category)[0];
+    const std::string inIt = query("SELECT COUNT(*) FROM Passwords WHERE KATEGORIJAID = " + category)[0];
+    auto meanwhile = std::make_shared<WriteWhileAsked>("UPDATE Passwords SET KATEGORIJAID = " + other + " WHERE ID = " + moved +
+                                                       "; INSERT INTO Passwords (KATEGORIJAID, NAZIV) VALUES (" + category +
+                                                       ", 'vanjska')");
+    vrt::setPresenter(meanwhile);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
+    testsupport::presenter().clear();
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    Access(Tbl::PasswordsKategorija).clearBuffer();
+    PASK().ID = std::stoi(category);
+    ASSERT_EQ(Access(Tbl::PasswordsKategorija).TryFetch(PASK.IDKey), 0);
+    testsupport::ScopedDialogRunner r([](QDialog& d) {
+        QTest::mouseClick(dynamic_cast<vrt::UpdateDialog&>(d).okButton(), Qt::LeftButton);
+        if (d.result() == 0)
+            d.reject();
+        return d.result();
+    });
+    EXPECT_NE(run(13, vrt::DELETE_RECORD), vrt::REQUEST_COMPLETED);
+    EXPECT_EQ(meanwhile->why, "");
+    EXPECT_EQ(testsupport::presenter().calls("message").back().text, vrt::recordsAddedText());
+    EXPECT_EQ(query("SELECT COUNT(*) FROM Passwords WHERE KATEGORIJAID = " + category)[0], inIt);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM PasswordsKategorija WHERE ID = " + category)[0], "1");
 }
 
 namespace {

@@ -451,22 +451,25 @@ TEST_F(OrganiserListsTest, PaneButtonsGuardAndAct)
     EXPECT_EQ(buttons.before(60), 5);
     EXPECT_EQ(buttons.before(61), 5);
 
-    // Deleting a document category that has documents asks; No keeps, Yes lets the delete go on.
+    // Deleting a document category that has documents: the button lets the delete go on, and
+    // the delete asks what it takes along; No keeps, Yes deletes.
     OrganiserList& categories = lists.list(ctl::IDK);
     categories.reset();
     ASSERT_TRUE(categories.select(0));
     testsupport::presenter().clear();
-    testsupport::presenter().queueButton(vrt::BUTTON_NO);
-    EXPECT_EQ(buttons.before(78), 5);
-    testsupport::presenter().queueButton(vrt::BUTTON_YES);
     EXPECT_EQ(buttons.before(78), 0);
-    EXPECT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages()[0], "Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?");
-    EXPECT_EQ(testsupport::presenter().calls()[0].caption, "Info");
+    EXPECT_TRUE(messages().isEmpty());
     const std::string category = categories.cell("IDK:ID").toStdString();
     const int documents = std::stoi(query("SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + category)[0]);
     ASSERT_GT(documents, 0);
-    lists.list(ctl::IDK).source().deleteRecord(qlonglong(std::stol(category)));
+    testsupport::presenter().queueButton(vrt::BUTTON_NO);
+    EXPECT_FALSE(lists.list(ctl::IDK).source().deleteRecord(qlonglong(std::stol(category))));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + category)[0], std::to_string(documents));
+    testsupport::presenter().queueButton(vrt::BUTTON_YES);
+    EXPECT_TRUE(lists.list(ctl::IDK).source().deleteRecord(qlonglong(std::stol(category))));
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages()[0], QString("Brisanjem zapisa obrisat će se i: dokumenti u kategoriji (%1) s njihovim stavkama. "
+                                     "Želite li nastaviti?").arg(documents));
     EXPECT_EQ(query("SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + category)[0], "0");
     EXPECT_EQ(query("SELECT COUNT(*) FROM IDStavke WHERE KATEGORIJAID = " + category)[0], "0");
 

@@ -32,6 +32,9 @@ struct Known {
 const std::vector<Known> kKnown = {
     {"procedures/common/ReservedRows.cpp", "Relate(t).Delete(",
      "at the start, before any window: a new row a process that died left, whose removal the table's box tells if refused"},
+    {"extensions/WinMark.cpp", "deleteRecord(",
+     "the marked rows' delete through a list's source: asks nothing inside the transaction (a row that would take others "
+     "along is refused there, unasked); only a refusal or a failure is told, by the table's box, and every row is kept"},
 };
 
 // What shows a box, or a window that waits on the user: a message, a question, the failed-step

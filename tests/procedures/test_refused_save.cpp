@@ -240,7 +240,21 @@ TEST_F(RefusedSave, ADeleteTriedAgainAfterAFullDiskIsToldAsItEnded)
         EXPECT_TRUE(driven);
         EXPECT_EQ(presenter().texts(), QStringList{}) << "a cancel says nothing";
         EXPECT_EQ(one(c.left), before);
-        // OK on the full disk, then OK again once there is room.
+        // OK on the full disk, then OK again once there is room; a category's delete asks first
+        // what goes along with it, and is answered yes each time.
+        const QString asked = c.slot == Tbl::IDKategorija
+            ? QString::fromUtf8("Brisanjem zapisa obrisat će se i: dokumenti u kategoriji (%1) s njihovim stavkama. Želite li nastaviti?")
+                  .arg(QString::fromStdString(one("SELECT COUNT(*) FROM IDokumenti WHERE KATEGORIJAID = " + std::to_string(c.id))))
+            : QString();
+        const auto answerYes = [&] {
+            if (!asked.isEmpty())
+                presenter().queueButton(vrt::BUTTON_YES);
+        };
+        const auto withQuestion = [&](QStringList texts) {
+            if (!asked.isEmpty())
+                texts.prepend(asked);
+            return texts;
+        };
         presenter().clear();
         QStringList first, second;
         bool stayed = false, ended = false;
@@ -249,11 +263,13 @@ TEST_F(RefusedSave, ADeleteTriedAgainAfterAFullDiskIsToldAsItEnded)
                 if (d.objectName() != QLatin1String(c.form))
                     return QDialog::Rejected;
                 d.show();
+                answerYes();
                 first = okRefused(d);
                 stayed = d.isVisible();
                 EXPECT_EQ(one(c.left), before) << "nothing deleted on the full disk";
                 presenter().clear();
                 disk->release();
+                answerYes();
                 ended = pressOk(d);
                 second = presenter().texts();
                 return d.result();
@@ -262,10 +278,10 @@ TEST_F(RefusedSave, ADeleteTriedAgainAfterAFullDiskIsToldAsItEnded)
             GLOBALREQUEST = vrt::DELETE_RECORD;
             c.open();
         }
-        EXPECT_EQ(first, QStringList{vrt::fullDiskText(QString::fromLatin1(c.table))});
+        EXPECT_EQ(first, withQuestion({vrt::fullDiskText(QString::fromLatin1(c.table))}));
         EXPECT_TRUE(stayed) << "a refused delete keeps the form open";
         EXPECT_TRUE(ended) << "the delete done ends the form";
-        EXPECT_EQ(second, QStringList{}) << "a delete done is told as done";
+        EXPECT_EQ(second, withQuestion({})) << "a delete done is told as done";
         EXPECT_EQ(one(c.left).substr(0, 2), "0|") << "the row went, with what hangs from it";
         EXPECT_EQ(GLOBALRESPONSE, vrt::REQUEST_COMPLETED);
     }

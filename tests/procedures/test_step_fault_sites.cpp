@@ -82,7 +82,7 @@ const Known kOffThePath[] = {
     {"extensions/FormCalls.cpp", Kind::Box, 4, std::string("a form's table opened or its row read, ") + kBox},
     {"extensions/RtfControl.cpp", Kind::Message, 3, "a text file not opened, saved or printed: the file's or the printer's words"},
     {"extensions/WinMark.cpp", Kind::Box, 1, std::string("the marked rows' delete, ") + kBox},
-    {"extensions/WinMark.cpp", Kind::Message, 1, "the marked rows not deleted, told after the transaction is taken back"},
+    {"extensions/WinMark.cpp", Kind::Message, 2, "the marked rows not deleted, told after the transaction is taken back, or refused before it for a row in use"},
     {"mailtransfer/EmailWindow.cpp", Kind::Message, 2, "a message's text not saved whole: the file's words in the user's language, and its log line"},
     {"mailtransfer/Receive.cpp", Kind::Message, 2, "the receive's notice of mail not received: the file's words"},
     {"mailtransfer/ReceiveAccount.h", Kind::Stop, 1, "the receive's stop as declared (see ReceiveAccount.cpp)"},

@@ -363,7 +363,7 @@ const std::map<SiteKey, Listed>& listedSites()
     static const std::map<SiteKey, Listed> sites{
         {{"procedures/common/TreeMover.cpp", "TreeMover::move"}, "run: a mail folder moved up"},
         {{"procedures/common/TreeMover.cpp", "TreeMover::renumber"}, "run: a contact group tree numbered"},
-        {{"runtime/RelationManager.cpp", "RelationManager::deleteWithChildren"}, "run: a contact group deleted with its contacts and notes"},
+        {{"runtime/RelationManager.cpp", "RelationManager::deleteWithChildren"}, "run: a document category deleted with its documents and their items"},
         {{"procedures/documents/BusinessData.cpp", "saveOutgoingDocument"}, "run: an outgoing document saved into another category"},
         {{"procedures/documents/BusinessData.cpp", "saveIncomingDocument"}, "run: an incoming document numbered"},
         {{"procedures/documents/BusinessData.cpp", "writeDocumentTotal"}, "run: a document's amount from its items"},
@@ -371,6 +371,7 @@ const std::map<SiteKey, Listed>& listedSites()
         {{"runtime/Odbc.cpp", "Connection::noteFailure"}, "looks whether SQLite ended the transaction (a BEGIN that goes through)"},
         {{"runtime/Odbc.cpp", "Connection::beginPart"}, "a part of an open transaction; run by the table's sites that hold parts"},
         {{"runtime/FileWrite.cpp", "FileManager::updateRow"}, "the update path's check and its write under one lock, when the caller has no transaction: one row written (test_data_transactions)"},
+        {{"runtime/FileWrite.cpp", "FileManager::insertChecked"}, "a new row's save rules and its insert under one lock, when the caller has no transaction: one row written"},
         {{"runtime/FileManager.cpp", "FileManager::alignIndexes"}, {"at the opening, before any step: an index made again, no row written", 2}},
         {{"runtime/FileManager.cpp", "FileManager::Create"}, "at the opening, before any step: a table made, no row written"},
         {{"procedures/common/OpenFiles.cpp", "UpgradeEmailTable"}, "at the opening: a failure ends the start with the stop window, nothing kept"},
@@ -529,16 +530,18 @@ TEST_F(TransactionSites, AContactGroupTreeNumbered)
            [this] { return one("SELECT group_concat(REDOSLIJED) FROM " + table(Tbl::CON_Group)) == "1,2"; }});
 }
 
-TEST_F(TransactionSites, AContactGroupDeletedWithItsContactsAndNotes)
+TEST_F(TransactionSites, ADocumentCategoryDeletedWithItsDocumentsAndTheirItems)
 {
-    check({contactGroup,
+    check({outgoingDocument,
            [] {
-               CONG().ID = 1;
-               return Relate(Tbl::CON_Group).Delete(false) == vrt::NoError;
+               testsupport::presenter().queueButton(vrt::BUTTON_YES); // to the question naming the document
+               Access(Tbl::IDKategorija).clearBuffer();
+               IDK().ID = 1;
+               return Relate(Tbl::IDKategorija).Delete(false) == vrt::NoError;
            },
            [this] {
-               return one("SELECT COUNT(*) FROM " + table(Tbl::CON_Contacts)) == "0" &&
-                      one("SELECT COUNT(*) FROM " + table(Tbl::Notes)) == "0";
+               return one("SELECT COUNT(*) FROM " + table(Tbl::IDokumenti)) == "0" &&
+                      one("SELECT COUNT(*) FROM " + table(Tbl::IDStavke)) == "0";
            }});
 }
 

@@ -76,12 +76,16 @@ protected:
             f.clearBuffer();
             auto& r = prefix();
             r.NAZIV = n.name;
-            r.TATAID = *n.parent ? (ids.count(n.parent) ? ids[n.parent] : 999) : 0;
+            const bool orphan = *n.parent && !ids.count(n.parent);
+            r.TATAID = *n.parent && !orphan ? ids[n.parent] : 0;
             r.REDOSLIJED = n.order;
             if constexpr (requires { r.ACCOUNTID; })
                 r.ACCOUNTID = n.account;
             EXPECT_EQ(f.Insert(), 0) << n.name << ": " << f.ErrorText().toStdString();
             ids[n.name] = r.ID;
+            // A row whose parent is gone, as another program leaves it: this one stores none.
+            if (orphan)
+                query("UPDATE " + table(prefix.table) + " SET TATAID = 999 WHERE ID = " + std::to_string(r.ID));
         }
         return ids;
     }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 // The mail client's contacts, calendar, tasks, notes and journal are the organiser's own
 // records in a real database.
 class OutlookOrganiser : public DataTest {
@@ -14,7 +17,17 @@ protected:
     {
         DataTest::SetUp();
         o.INIT(nullptr, 50, 1, 1, 0);
+        // The address book lists its contacts under groups: the groups the user made.
+        vrt::FileManager& groups = Access(Tbl::CON_Group);
+        ASSERT_EQ(groups.Open(), 0);
+        for (const char* name : {"Svi", "Dobavljači"}) {
+            groups.clearBuffer();
+            CONG().NAZIV = name;
+            ASSERT_EQ(groups.Insert(), 0);
+            (name == std::string("Svi") ? firstGroup : secondGroup) = CONG().ID;
+        }
     }
+    long firstGroup = 0, secondGroup = 0;
 
     // A contact saved through the item, living in Osijek: its entry id.
     QString savedContact()
@@ -112,6 +125,52 @@ TEST_F(OutlookOrganiser, ContactsAreTheAddressBooksRecords)
     o.DELETE(id);
     EXPECT_FALSE(o.failed()) << o.lastError().toStdString();
     EXPECT_EQ(o.GETCONTACTSCOUNT(), 1);
+}
+
+// A contact the automation saves is kept in the first group, where the address book lists it;
+// one already in a group keeps its group.
+TEST_F(OutlookOrganiser, ANewContactGoesToTheFirstGroup)
+{
+    const QString id = savedContact();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(firstValue("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id))), std::to_string(firstGroup));
+    ASSERT_EQ(otherProgramRuns("UPDATE CON_CONTACTS SET GRUPAID = " + std::to_string(secondGroup)), "");
+    o.SEARCH(id);
+    o.SETHOMECITY("Zagreb");
+    o.SAVE();
+    ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+    EXPECT_EQ(firstValue("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id))), std::to_string(secondGroup));
+}
+
+// The automation's delete keeps the address book's rules: a contact a document or a task uses
+// stays, and so does one whose notes would go along unasked; each is said in the error.
+TEST_F(OutlookOrganiser, ADeleteLeavesAContactInUseOrWithNotes)
+{
+    for (const auto& [what, use, said] : std::vector<std::tuple<const char*, std::string, QString>>{
+             {"an outgoing invoice", "INSERT INTO IDokumenti (KATEGORIJAID, KUPACID) VALUES (1, %1)",
+              QString::fromUtf8("Kontakt se koristi u programu i brisanje nije moguće!")},
+             {"an incoming document", "INSERT INTO UDokumenti (KATEGORIJAID, DOBAVLJACID) VALUES (1, %1)",
+              QString::fromUtf8("Kontakt se koristi u programu i brisanje nije moguće!")},
+             {"a task", "INSERT INTO CAL_CALENDAREVENTS (PARTNERID, SUBJECT) VALUES (%1, 'Poziv')",
+              QString::fromUtf8("Kontakt se koristi u programu i brisanje nije moguće!")},
+             {"a note", "INSERT INTO Notes (KONTAKTID, NASLOV) VALUES (%1, 'Zove petkom')",
+              QString::fromUtf8("bilješke vezane uz kontakt (1)")}}) {
+        SCOPED_TRACE(what);
+        o.clearError();
+        const QString id = savedContact();
+        ASSERT_FALSE(o.failed()) << o.lastError().toStdString();
+        for (Tbl t : {Tbl::IDokumenti, Tbl::UDokumenti, Tbl::CAL_CalendarEvents, Tbl::Notes})
+            ASSERT_EQ(Access(t).Open(), 0);
+        std::string sql = use;
+        sql.replace(sql.find("%1"), 2, std::to_string(rowOf(id)));
+        ASSERT_EQ(otherProgramRuns(sql), "");
+        o.clearError();
+        o.SEARCH(id);
+        o.DELETE(QString());
+        EXPECT_TRUE(o.failed());
+        EXPECT_TRUE(o.lastError().contains(said)) << o.lastError().toStdString();
+        EXPECT_EQ(firstValue("SELECT COUNT(*) FROM CON_CONTACTS WHERE ID = " + std::to_string(rowOf(id))), "1");
+    }
 }
 
 // A contact found and changed while another program changes it: the save writes nothing over

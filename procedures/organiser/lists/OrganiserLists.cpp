@@ -799,6 +799,7 @@ bool SqlListSource::deleteRecord(const QVariant& id)
         return false;
     if (Relate(m_def.table).Delete() != 0) {
         m_error = Access(m_def.table).ErrorText();
+        m_errorCode = Access(m_def.table).ErrorCode();
         return false;
     }
     return true;

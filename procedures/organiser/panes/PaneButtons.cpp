@@ -38,7 +38,8 @@ QDateTime dateTime(int day, int time)
 int PaneButtons::before(int control)
 {
     ListSet& l = *m_d.lists;
-    m_guarded.reset();
+    // The document categories' delete (72, 78) asks what goes along in the data layer, on
+    // every route into it.
     switch (control) {
     case ctl::TaskDeleteButton:
         l.list(ctl::PZadaci).setRange(qlonglong(kNoRecord));
@@ -67,27 +68,6 @@ int PaneButtons::before(int control)
         l.list(ctl::PUD).setRange(qlonglong(kNoRecord));
         l.SelectedContactID = 0;
         return 0;
-    case 72: case 78: {
-        const bool incoming = control == 72;
-        const QVariant category = l.list(incoming ? ctl::UDK : ctl::IDK).selectedId();
-        if (!category.isValid())
-            return 0;
-        const bool used = incoming
-            ? anyRow(Tbl::UDokumenti, UD.KategorijaIDKey, [&] { UD().KATEGORIJAID = category.toInt(); })
-            : anyRow(Tbl::IDokumenti, ID.KategorijaIDKey, [&] { ID().KATEGORIJAID = category.toInt(); });
-        // The documents and their items go with the category: No is the safe default.
-        if (used
-            && vrt::message(QStringLiteral("Brisanjem kategorije obrisat će se dokumenti i stavke. Želite li nastaviti?"),
-                            QStringLiteral("Info"), vrt::Icon::Exclamation, vrt::BUTTON_YES | vrt::BUTTON_NO,
-                            vrt::BUTTON_NO) != vrt::BUTTON_YES)
-            return 5;
-        // Unasked, the delete takes no document along that another program adds meanwhile.
-        if (!used)
-            m_guarded.emplace(Access(incoming ? Tbl::UDKategorija : Tbl::IDKategorija), category.toLongLong(),
-                              std::vector{vrt::FileManager::DeleteGuard::noneAdded(
-                                  Access(incoming ? Tbl::UDokumenti : Tbl::IDokumenti).SqlName(), "KATEGORIJAID")});
-        return 0;
-    }
     case ctl::ContactTaskDeleteButton:
         l.list(ctl::Zadaci).reset();
         l.resetAll();
@@ -106,7 +86,6 @@ int PaneButtons::before(int control)
 
 int PaneButtons::after(int control)
 {
-    m_guarded.reset();
     static const std::map<int, Routine> routines = {
         {ctl::MailFolderArrows, Routine::MoveUpVrE},       {ctl::MailFolderArrows + 1, Routine::MoveDownVrE},
         {ctl::MailFolderArrows + 2, Routine::MoveLeftVrE},   {ctl::MailFolderArrows + 3, Routine::MoveRightVrE},

@@ -96,8 +96,6 @@ private:
     PaneButtonDeps m_d;
     PaneButtonSide& m_side;
     std::function<int(long group, long parent)> m_groupForm;
-    // What a delete may take along, as `before` found it, until `after`.
-    std::optional<vrt::GuardedDelete> m_guarded;
 };
 
 } // namespace organiser
