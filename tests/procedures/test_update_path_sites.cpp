@@ -89,7 +89,7 @@ const std::vector<Entry>& table()
         {"procedures/contacts/Accounts.cpp", "clearOtherDefaults", "f.TryUpdate", 1, How::Off, ONE_COLUMN " (the default mark)"},
         {"procedures/contacts/Accounts.cpp", "removeMailFilesLeft", "SQL DELETE", 1, How::Off,
          "the attachments of mail being deleted with its account"},
-        {"procedures/contacts/ContactsBrowse.cpp", "ContactToGroup::DROP", "Access(Tbl::CON_Contacts).Update", 1, How::Off,
+        {"procedures/contacts/ContactsBrowse.cpp", "ContactToGroup::DROP", "contacts.TryUpdate", 1, How::Off,
          ONE_COLUMN " (the group a contact is dropped on)"},
         {"procedures/contacts/ContactsBrowse.cpp", "ContactsBrowse::ContactsBrowse", "contacts.TryUpdate", 1, How::Cell, ""},
         {"procedures/contacts/MailPeopleAttach.cpp", "moveContactsToGroup", "f.Update", 1, How::Off,
