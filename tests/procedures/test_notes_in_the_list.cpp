@@ -11,6 +11,7 @@
 #include "procedures/common/ReservedRows.h"
 #include "runtime/PopupMenu.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -241,7 +242,7 @@ TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
 TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
 {
     const auto storedNotes = [&] { return std::stoi(query("SELECT COUNT(*) FROM Notes")[0]); };
-    enum class Leave { OtherRow, OtherPage, UnosAgainThenEsc, TypedThenOtherRow, SessionEnds };
+    enum class Leave { OtherRow, OtherPage, UnosAgainThenEsc, TypedThenOtherRow, DeletedElsewhereThenOtherRow, SessionEnds };
     const struct {
         const char* what;
         Leave leave;
@@ -250,6 +251,7 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
         {"another page", Leave::OtherPage},
         {"Unos twice, then Esc", Leave::UnosAgainThenEsc},
         {"a title typed, then another row", Leave::TypedThenOtherRow},
+        {"deleted by another program, then another row", Leave::DeletedElsewhereThenOtherRow},
         {"the session ends with it open", Leave::SessionEnds},
     };
     for (const auto& c : cases) {
@@ -285,6 +287,10 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
             click(0, "NOTE:NASLOV");
             kept = true;
             break;
+        case Leave::DeletedElsewhereThenOtherRow:
+            ASSERT_EQ(otherProgramRuns("DELETE FROM Notes WHERE ID = " + added.toStdString()), "");
+            click(0, "NOTE:NASLOV");
+            break;
         case Leave::SessionEnds:
             // Nothing runs at the end: the next start finds the row noted as never confirmed.
             closeWindow();
@@ -298,8 +304,9 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
         WAIT_EQ(storedNotes(), before + (kept ? 1 : 0));
         WAIT_EQ(notes().rowCount(), rows + (kept ? 1 : 0));
         EXPECT_EQ(stored(added, "NASLOV"), kept ? "Čaj s Đurom" : "(none)");
-        EXPECT_FALSE(reserved::isNoted(Tbl::Notes, added.toLongLong())) << "a kept note is never removed at a start";
-        if (c.leave == Leave::OtherRow || c.leave == Leave::TypedThenOtherRow) {
+        EXPECT_TRUE(waitFor([&] { return !reserved::isNoted(Tbl::Notes, added.toLongLong()); }))
+            << "a kept note is never removed at a start, nor a later note given the same id";
+        if (c.leave == Leave::OtherRow || c.leave == Leave::TypedThenOtherRow || c.leave == Leave::DeletedElsewhereThenOtherRow) {
             EXPECT_EQ(notes().selectedId().toString(), first) << "on the row clicked";
         }
         if (kept)

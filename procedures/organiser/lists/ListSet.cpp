@@ -445,7 +445,15 @@ bool ListSet::removeNewNote(const QVariant& id)
     corvalde::ThreadSession().suspendReaders();
     // The note goes with the row: left behind, it would remove a later row given the same id.
     vrt::odbc::Transaction t(*c);
-    return list(ctl::Notes).source().deleteRecord(id) && reserved::forget(Tbl::Notes, id.toLongLong()) && t.commit();
+    bool gone = list(ctl::Notes).source().deleteRecord(id);
+    if (!gone) { // another program deleted it meanwhile: its note goes all the same
+        vrt::FileManager& f = Access(Tbl::Notes);
+        f.clearBuffer();
+        NOTE().ID = id.toInt();
+        const int rc = f.TryFetch(NOTE.IDKey);
+        gone = rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable;
+    }
+    return gone && reserved::forget(Tbl::Notes, id.toLongLong()) && t.commit();
 }
 
 void ListSet::dropNewNote(bool evenWhenSelected)
