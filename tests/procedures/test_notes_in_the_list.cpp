@@ -242,7 +242,7 @@ TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
 TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
 {
     const auto storedNotes = [&] { return std::stoi(query("SELECT COUNT(*) FROM Notes")[0]); };
-    enum class Leave { OtherRow, OtherPage, UnosAgainThenEsc, TypedThenOtherRow, DeletedElsewhereThenOtherRow, SessionEnds };
+    enum class Leave { OtherRow, OtherPage, UnosAgainThenEsc, TypedThenOtherRow, TypedThenOtherPage, DeletedElsewhereThenOtherRow, SessionEnds };
     const struct {
         const char* what;
         Leave leave;
@@ -251,11 +251,13 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
         {"another page", Leave::OtherPage},
         {"Unos twice, then Esc", Leave::UnosAgainThenEsc},
         {"a title typed, then another row", Leave::TypedThenOtherRow},
+        {"a title typed, then another page", Leave::TypedThenOtherPage},
         {"deleted by another program, then another row", Leave::DeletedElsewhereThenOtherRow},
         {"the session ends with it open", Leave::SessionEnds},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        presenter().clear();
         const int before = storedNotes();
         const int rows = notes().rowCount();
         click(2, "NOTE:NASLOV");
@@ -287,6 +289,12 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
             click(0, "NOTE:NASLOV");
             kept = true;
             break;
+        case Leave::TypedThenOtherPage:
+            e->insert(QString::fromUtf8("Čaj s Đurom"));
+            showPage(2);
+            showPage(1);
+            kept = true;
+            break;
         case Leave::DeletedElsewhereThenOtherRow:
             ASSERT_EQ(otherProgramRuns("DELETE FROM Notes WHERE ID = " + added.toStdString()), "");
             click(0, "NOTE:NASLOV");
@@ -302,6 +310,9 @@ TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
             break;
         }
         WAIT_EQ(storedNotes(), before + (kept ? 1 : 0));
+        if (c.leave != Leave::DeletedElsewhereThenOtherRow) {
+            EXPECT_TRUE(presenter().calls("message").empty()) << presenter().texts().join('|').toStdString();
+        }
         WAIT_EQ(notes().rowCount(), rows + (kept ? 1 : 0));
         EXPECT_EQ(stored(added, "NASLOV"), kept ? "Čaj s Đurom" : "(none)");
         EXPECT_TRUE(waitFor([&] { return !reserved::isNoted(Tbl::Notes, added.toLongLong()); }))

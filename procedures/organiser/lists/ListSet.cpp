@@ -332,8 +332,13 @@ void ListSet::resetAll()
 
 void ListSet::freeChartQueues()
 {
-    // A page switch leaves the new note too.
-    dropNewNote(true);
+    // A page switch leaves the new note too, once what its editor held is written: the switch
+    // takes the keyboard from the editor, and that writes a title typed into it.
+    if (m_untouchedNote.isValid())
+        QTimer::singleShot(0, qApp, [this, life = list(ctl::Notes).browse().lifeToken()] {
+            if (!life.expired())
+                dropNewNote(true);
+        });
     const std::optional<long long> version = databaseVersion();
     if (version && version == m_dataVersion)
         return;
