@@ -33,6 +33,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/FileReplace.h"
+#include "runtime/Odbc.h"
 #include "runtime/WindowManager.h"
 #include "chrome/WindowPainter.h"
 
@@ -353,8 +354,6 @@ void AccountForm::accept()
         return;
     if (!m_controller.ok())
         return;
-    if (isDefault && m_controller.editable() && !clearOtherDefaults(id))
-        return;
     QDialog::accept();
 }
 
@@ -372,12 +371,45 @@ bool AccountForm::eventFilter(QObject* watched, QEvent* event)
     return restoreFromHistory(m_controller, watched, event) || QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// The default account saved and every other account's mark cleared in one step: a refused
+// clearing keeps the account as it was stored, never two defaults.
+class AccountTarget : public reserved::NotedTarget {
+public:
+    AccountTarget() : reserved::NotedTarget(Tbl::Accounts) {}
+    bool save() override
+    {
+        m_why.clear();
+        if (ACC().DEFAULT != 1)
+            return reserved::NotedTarget::save();
+        vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+        if (!c)
+            return reserved::NotedTarget::save();
+        corvalde::ThreadSession().suspendReaders();
+        vrt::odbc::Transaction t(*c);
+        if (!reserved::NotedTarget::save())
+            return false;
+        if (clearOtherDefaults(ACC().ID, &m_why) && t.commit())
+            return true;
+        if (m_why.isEmpty())
+            m_why = QString::fromStdString(c->error().text);
+        return false;
+    }
+    QString lastError() const override { return m_why.isEmpty() ? reserved::NotedTarget::lastError() : m_why; }
+
+private:
+    QString m_why;
+};
+
+} // namespace
+
 int F_Accounts(QWidget* parent)
 {
     const int request = GLOBALREQUEST;
     GLOBALREQUEST = 0;
     GLOBALRESPONSE = 0;
-    reserved::NotedTarget target(Tbl::Accounts);
+    AccountTarget target;
     AccountForm form(target, request, parent);
     const int response = form.run();
     GLOBALRESPONSE = uint8_t(response);

@@ -87,7 +87,7 @@ bool ProvjeriInbox()
     return true;
 }
 
-bool clearOtherDefaults(long keep)
+bool clearOtherDefaults(long keep, QString* why)
 {
     openAliases();
     std::vector<int32_t> others;
@@ -102,7 +102,10 @@ bool clearOtherDefaults(long keep)
         f.clearBuffer();
         AACC().ID = id;
         if (f.TryFetch(AACC.IDKey) != 0 || (AACC().DEFAULT = 0, f.TryUpdate()) != 0) {
-            vrt::stepFailed(QStringLiteral("F_Accounts DefaultAccount :"), f.ErrorCode(), f.ErrorText());
+            if (why)
+                *why = f.ErrorText();
+            else
+                vrt::stepFailed(QStringLiteral("F_Accounts DefaultAccount :"), f.ErrorCode(), f.ErrorText());
             return false;
         }
     }

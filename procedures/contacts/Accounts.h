@@ -19,8 +19,9 @@ using mailpeople::standardFolders;
 bool ProvjeriInbox();
 
 // After account `keep` was written as the default: every other account loses the flag.
-// A failed write stops with "F_Accounts DefaultAccount :"; answers false then.
-bool clearOtherDefaults(long keep);
+// A failed write stops with "F_Accounts DefaultAccount :", or with `why` given, leaves the
+// telling to the caller; answers false then.
+bool clearOtherDefaults(long keep, QString* why = nullptr);
 
 enum class Signature { NewEmail, ReplyEmail };
 // <data>/Documents/Signature/<id>_NewEmail.html or _ReplyEmail.html.

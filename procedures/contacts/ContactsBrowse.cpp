@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <atomic>
+#include <optional>
 #include <tuple>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,21 +113,42 @@ public:
         const long group = at.isValid() ? long(at.data(VelmoraDll::TreeQueueModel::IdRole).toLongLong()) : 0;
         if (group == 0 || !DRAGGEDKEY.isValid())
             return;
-        // A group another program deleted meanwhile takes no contact: said, the tree read again.
-        if (!groupStored(group)) {
-            vrt::sayRecordGone(tx);
-            m_tree->refill();
-            return;
+        vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
+        int rc = 0;
+        {
+            // The group looked at and the contact moved in one step: another program cannot
+            // delete the group between the two.
+            vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+            if (!c)
+                return;
+            corvalde::ThreadSession().suspendReaders();
+            std::optional<vrt::odbc::Transaction> t(std::in_place, *c);
+            // A group another program deleted meanwhile takes no contact: said, the tree read again.
+            if (!groupStored(group)) {
+                t.reset();
+                vrt::sayRecordGone(tx);
+                m_tree->refill();
+                return;
+            }
+            if (!m_browse.source().load(DRAGGEDKEY)) {
+                t.reset();
+                contactNotRead(contacts, m_browse, m_list, QStringLiteral("T_Kontakti drop :"), vrt::StepKind::Change);
+                return;
+            }
+            if (CON().GRUPAID == group)
+                return;
+            CON().GRUPAID = int32_t(group);
+            rc = contacts.TryUpdate();
+            if (rc == 0 && !t->commit())
+                rc = vrt::DriverError;
         }
-        if (!m_browse.source().load(DRAGGEDKEY)) {
-            contactNotRead(Access(Tbl::CON_Contacts), m_browse, m_list, QStringLiteral("T_Kontakti drop :"), vrt::StepKind::Change);
-            return;
+        // Stored or refused (told once the write is let go), the list shows the contacts as
+        // they are stored now.
+        if (rc && contacts.Errors()) {
+            contacts.Errors()->setFile(QString::fromStdString(contacts.FILENAMEVALUE));
+            contacts.Errors()->setErrorText(contacts.ErrorText(), rc);
+            contacts.Errors()->throwMessage(vrt::Msg_PutFailed);
         }
-        if (CON().GRUPAID == group)
-            return;
-        CON().GRUPAID = int32_t(group);
-        // Stored or refused (told there), the list shows the contacts as they are stored now.
-        Access(Tbl::CON_Contacts).Update();
         m_browse.resetFromView();
         m_list->syncSelection();
     }

@@ -89,7 +89,13 @@ public:
                 edit->setText(amountScreenText(QString::fromStdString(value->toString())));
     }
 
-    bool open(const QString& path) override { return openWorkbook(path); }
+    bool open(const QString& path) override
+    {
+        const bool opened = openWorkbook(path);
+        if (opened)
+            m_window.dispatcher().workbookOpened();
+        return opened;
+    }
     QDateTime now() override { return QDateTime::currentDateTime(); }
     std::unique_ptr<vrt::ProgressSink> progress() override
     {

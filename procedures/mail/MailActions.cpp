@@ -49,7 +49,7 @@ std::optional<long> folderAccount(Tbl alias, long folderId, bool* root = nullptr
 
 } // namespace
 
-MailMove moveMail(long emailId, MailTarget target, long* account)
+MailMove moveMail(long emailId, MailTarget target, long* account, long* folder)
 {
     if (emailId == 0)
         return MailMove::Nothing;
@@ -72,6 +72,8 @@ MailMove moveMail(long emailId, MailTarget target, long* account)
     const char* system = junk ? "xJunk_1" : "xDeleted_1";
     if (account)
         *account = INBA().ACCOUNTID;
+    if (folder)
+        *folder = INBA().ID;
     if (INBA().ENNAZIV == system)
         return junk ? MailMove::Nothing : MailMove::AlreadyThere;
     const int32_t owner = INBA().ACCOUNTID;
@@ -186,14 +188,14 @@ void attachMailActions(FeatureHost& host)
     host.routines.attach(Routine::DeleteEmail, [&window, &panes] {
         OrganiserList& mails = panes.lists().list(ctl::Email);
         const long id = long(mails.selectedId().toLongLong());
-        long account = 0;
-        const MailMove done = moveMail(id, MailTarget::Deleted, &account);
+        long account = 0, folder = 0;
+        const MailMove done = moveMail(id, MailTarget::Deleted, &account, &folder);
         if (done == MailMove::AlreadyThere
             && vrt::message(VelmoraDll::translator().QVSTR(QStringLiteral("Želite li nepovratno obrisati email?")),
                             QStringLiteral("Info"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO)
                 == vrt::BUTTON_YES) {
             // The server is asked behind a progress the user can cancel: no wait cursor.
-            const ForGood gone = deleteMailsForGood(account, {id}, window.dataFolder());
+            const ForGood gone = deleteMailsForGood(account, folder, {id}, window.dataFolder());
             tellKept(gone);
         }
         mails.reset();
@@ -210,7 +212,7 @@ void attachMailActions(FeatureHost& host)
             return 0;
         int rc = 0;
         if (folder->system == "xDeleted_1") {
-            const ForGood gone = deleteMailsForGood(folder->account, mailsOfFolder(id), window.dataFolder());
+            const ForGood gone = deleteMailsForGood(folder->account, id, mailsOfFolder(id), window.dataFolder());
             tellKept(gone);
         } else {
             QApplication::setOverrideCursor(Qt::WaitCursor);

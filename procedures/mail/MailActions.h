@@ -45,10 +45,11 @@ int mailAttachmentCount(long emailId);
 
 // "Označi kao smeće" moves a mail to its account's Junk folder and marks its reply-to address
 // as junk; "Obriši email" moves it to the account's Deleted folder. A mail already in Deleted
-// is left for the caller to delete for good; `account` gets the mail's account.
+// is left for the caller to delete for good; `account` gets the mail's account, `folder` the
+// folder it was in.
 enum class MailTarget { Junk, Deleted };
 enum class MailMove { Nothing, Moved, AlreadyThere, Failed };
-MailMove moveMail(long emailId, MailTarget target, long* account = nullptr);
+MailMove moveMail(long emailId, MailTarget target, long* account = nullptr, long* folder = nullptr);
 
 // "Isprazni direktorij" on a folder that is not Deleted: all its mails move to the account's
 // Deleted folder in one statement. Answers how many, -1 after a failure (reported).

@@ -55,17 +55,20 @@ using shorthand::table;
 
 using shorthand::connection;
 
-std::vector<Row> readRows(const std::vector<long>& ids, QString* why)
+// The mails among `ids` still in `folder`: one another program moved elsewhere meanwhile is
+// no longer the user's choice and stays where it is.
+std::vector<Row> readRows(long folder, const std::vector<long>& ids, QString* why)
 {
     std::vector<Row> rows;
     vrt::odbc::Statement s(connection());
     if (!s.prepare("SELECT \"MESSAGEID\", COALESCE(NULLIF(TRIM(\"SENDER\"), ''), \"REPLYTO\"), \"SUBJECT\" FROM "
-                   + table(Tbl::EMAIL) + " WHERE \"ID\" = ?")) {
+                   + table(Tbl::EMAIL) + " WHERE \"ID\" = ? AND \"INBOXID\" = ?")) {
         *why = QString::fromStdString(s.error().text);
         return rows;
     }
     for (long id : ids) {
         s.bindInt(1, id);
+        s.bindInt(2, folder);
         if (!s.execute()) {
             *why = QString::fromStdString(s.error().text);
             return {};
@@ -137,8 +140,8 @@ bool besideTheWindow(const std::function<void()>& exchange, std::atomic<bool>& s
 // The received mails among `rows` that the server deleted or no longer holds, and the sent
 // copies; the others stay. The server is asked off the window's thread; `stop` set when the
 // user cancelled or the session ended.
-std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, const QString& dataFolder, ForGood& result,
-                                 std::atomic<bool>& stop)
+std::vector<Row> clearedOnServer(long accountId, long folder, const std::vector<Row>& rows, const QString& dataFolder,
+                                 ForGood& result, std::atomic<bool>& stop)
 {
     const QString prefix = QString::number(accountId) + QLatin1Char('_');
     std::vector<Row> cleared, received;
@@ -172,14 +175,36 @@ std::vector<Row> clearedOnServer(long accountId, const std::vector<Row>& rows, c
 
     ForGood onServer;
     std::vector<Row> gone = cleared;
-    const auto exchange = [&] {
-        const std::optional<QStringList> listed = mail->GetUidls();
+    std::optional<QStringList> listed;
+    const auto list = [&] {
+        listed = mail->GetUidls();
         if (!listed) {
             const QString why = mail->LastFailureText();
             mail->Pop3EndSession();
             keepAll(onServer, received, why);
-            return;
         }
+    };
+    if (!besideTheWindow(list, stop))
+        return keepReceived(vrt::notEnoughMemoryText());
+    // Looked at again once the server has answered, just before anything is deleted there: a
+    // mail moved out of the folder while the server was asked keeps its server copy.
+    if (listed && !stop) {
+        QString why;
+        std::vector<long> ids;
+        for (const Row& r : received)
+            ids.push_back(r.id);
+        const std::vector<Row> still = readRows(folder, ids, &why);
+        if (!why.isEmpty()) {
+            mail->Pop3EndSession();
+            keepAll(onServer, received, why);
+            listed.reset();
+        } else {
+            received = still;
+        }
+    }
+    const auto exchange = [&] {
+        if (!listed || stop)
+            return;
         const QSet<QString> held(listed->begin(), listed->end());
         std::vector<Row> deleted; // marked on the server: gone only once it has let them go
         for (const Row& r : received) {
@@ -245,14 +270,16 @@ std::vector<long> mailsOfFolder(long folderId)
     return ids;
 }
 
-ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const QString& dataFolder, const AfterMails& last)
+ForGood deleteMailsForGood(long accountId, long folderId, const std::vector<long>& ids, const QString& dataFolder,
+                           const AfterMails& last)
 {
     ForGood result;
-    const std::vector<Row> rows = readRows(ids, &result.why);
+    const std::vector<Row> rows = readRows(folderId, ids, &result.why);
     if (!result.why.isEmpty())
         return result;
     std::atomic<bool> stop{false};
-    const std::vector<Row> cleared = rows.empty() ? rows : clearedOnServer(accountId, rows, dataFolder, result, stop);
+    const std::vector<Row> cleared
+        = rows.empty() ? rows : clearedOnServer(accountId, folderId, rows, dataFolder, result, stop);
     // A cancel, or the session's end, deletes nothing and tells no mail's reason.
     if (stop) {
         result.kept.clear();
@@ -279,9 +306,19 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
         return failed(names);
     if (!attachments.prepare("DELETE FROM " + table(Tbl::EMAILATTACH) + " WHERE \"IDEMAIL\" = ?"))
         return failed(attachments);
-    if (!mails.prepare("DELETE FROM " + table(Tbl::EMAIL) + " WHERE \"ID\" = ?"))
+    if (!mails.prepare("DELETE FROM " + table(Tbl::EMAIL) + " WHERE \"ID\" = ? AND \"INBOXID\" = ?"))
         return failed(mails);
+    int deleted = 0;
     for (const Row& r : cleared) {
+        // Moved out of the folder during the server's answer: the row, its attachments and its
+        // files stay with it.
+        mails.bindInt(1, r.id);
+        mails.bindInt(2, folderId);
+        if (!mails.execute())
+            return failed(mails);
+        if (mails.rowCount() != 1)
+            continue;
+        ++deleted;
         names.bindInt(1, r.id);
         if (!names.execute())
             return failed(names);
@@ -297,9 +334,6 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
         attachments.bindInt(1, r.id);
         if (!attachments.execute())
             return failed(attachments);
-        mails.bindInt(1, r.id);
-        if (!mails.execute())
-            return failed(mails);
     }
     if (runLast) {
         QString why;
@@ -312,7 +346,7 @@ ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const Q
         return failed(mails);
     for (const QString& file : doomed)
         QFile::remove(file);
-    result.deleted = int(cleared.size());
+    result.deleted = deleted;
     return result;
 }
 

@@ -30,12 +30,13 @@ struct ForGood {
 // same transaction, and only when every mail could go. False, with a reason, rolls all back.
 using AfterMails = std::function<bool(QString* why)>;
 
-// Deletes the mails `ids` of account `accountId`. Sent copies (no UIDL of this account) are
+// Deletes the mails `ids` of account `accountId` that are still in folder `folderId`, where the
+// user chose them; one moved elsewhere meanwhile stays whole. Sent copies (no UIDL of this account) are
 // deleted here only; received mails the server no longer holds are deleted here too. Rows
 // and attachment rows go in one transaction; files are removed after its commit. On the
 // window's thread the server is asked from a thread of its own behind a progress the user can
 // cancel.
-ForGood deleteMailsForGood(long accountId, const std::vector<long>& ids, const QString& dataFolder,
+ForGood deleteMailsForGood(long accountId, long folderId, const std::vector<long>& ids, const QString& dataFolder,
                            const AfterMails& last = {});
 
 // What the user is told of a mail that stayed: that it was not deleted, its sender, its

@@ -163,7 +163,7 @@ QStringList deleteMailFolder(long id, const QString& dataFolder, const std::vect
     bool added = false;
     // The row goes only when neither a subfolder nor a mail hangs from it any more; looked at
     // again under the delete's write lock, as a mail stored after the list above stays.
-    const ForGood gone = deleteMailsForGood(account, mails, dataFolder, [id, &subfolders, &added](QString* why) {
+    const ForGood gone = deleteMailsForGood(account, id, mails, dataFolder, [id, &subfolders, &added](QString* why) {
         vrt::odbc::Statement s(connection());
         const std::string inbox = table(Tbl::Inbox);
         if (!s.prepare("DELETE FROM " + inbox + " WHERE \"ID\" = ? AND NOT EXISTS (SELECT 1 FROM " + inbox

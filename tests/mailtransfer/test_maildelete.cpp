@@ -92,6 +92,11 @@ TEST_F(MailDeleteForGood, ServerHoldingRefusingOrNoLongerHoldingTheMail)
         QFile body(controls::bodyFilePath(m_folder->path(), QString::fromStdString(copy)));
         ASSERT_TRUE(body.open(QIODevice::WriteOnly));
         body.close();
+        // All of them in Deleted, where they are deleted for good from.
+        const std::string deleted = query("SELECT ID FROM INBOX WHERE ENNAZIV = 'xDeleted_1' AND ACCOUNTID = " + std::to_string(account))[0];
+        query("UPDATE EMAIL SET INBOXID = " + deleted + " WHERE INBOXID IN (SELECT ID FROM INBOX WHERE ACCOUNTID = "
+              + std::to_string(account) + ")");
+        const long deletedFolder = std::stol(deleted);
         ids = mails(account);
         const QStringList before = files(account);
         ASSERT_GE(before.size(), 6) << "bodies and attachment files";
@@ -123,7 +128,7 @@ TEST_F(MailDeleteForGood, ServerHoldingRefusingOrNoLongerHoldingTheMail)
         std::vector<std::string> named;
         for (long id : ids)
             named.push_back(query("SELECT SENDER || '|' || SUBJECT FROM EMAIL WHERE ID = " + std::to_string(id))[0]);
-        const organiser::ForGood done = organiser::deleteMailsForGood(account, ids, m_folder->path());
+        const organiser::ForGood done = organiser::deleteMailsForGood(account, deletedFolder, ids, m_folder->path());
         EXPECT_EQ(done.deleted, c.deleted);
         EXPECT_EQ(done.kept.size(), size_t(c.kept));
         for (const organiser::KeptMail& k : done.kept) {

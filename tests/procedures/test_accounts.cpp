@@ -194,6 +194,26 @@ TEST_F(AccountsTest, TheDefaultFlagMovesToTheAccountSavedAsDefault)
     }
     EXPECT_EQ(query("SELECT SMTPHOST FROM ACCOUNTS WHERE ID = " + std::to_string(second))[0], "smtp.drugi.hr");
     (void)first;
+
+    // The other account's mark cannot be cleared (a rule of another program's): the account is
+    // not stored as the default either, and the form stays with the reason.
+    query("CREATE TEMP TRIGGER keepMark BEFORE UPDATE OF \"DEFAULT\" ON ACCOUNTS WHEN OLD.ID = " + std::to_string(second)
+          + " BEGIN SELECT RAISE(ABORT, 'oznaka zaključana'); END");
+    const testsupport::OnScopeExit dropTrigger([&] { query("DROP TRIGGER keepMark"); });
+    const std::string smtpStored = query("SELECT SMTPHOST FROM ACCOUNTS WHERE ID = " + std::to_string(third))[0];
+    testsupport::presenter().clear();
+    QStringList told;
+    const int response = runForm(vrt::CHANGE_RECORD, third, [&](AccountForm& f) {
+        f.defaultBox()->setChecked(true);
+        f.entry("SMTPHOST")->setText("smtp.treci.hr");
+        f.okButton()->click();
+        told = f.result() == 0 ? messages() : QStringList{QStringLiteral("closed")};
+        f.cancelButton()->click();
+    });
+    EXPECT_TRUE(told.join('|').contains(QString::fromUtf8("oznaka zaključana"))) << told.join('|').toStdString();
+    EXPECT_EQ(response, vrt::REQUEST_CANCELLED);
+    EXPECT_EQ(defaults(), std::vector<std::string>{"Drugi"});
+    EXPECT_EQ(query("SELECT SMTPHOST FROM ACCOUNTS WHERE ID = " + std::to_string(third))[0], smtpStored);
 }
 
 // The signature editor gets the key hook when the form opens: Ctrl+A and Ctrl+Delete act once.

@@ -53,6 +53,8 @@
 #include <csignal>
 #include <QApplication>
 #include <QListWidget>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <QDir>
@@ -1162,6 +1164,93 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
             left << controls::uidlOfStoredId(QString::fromStdString(id));
         EXPECT_EQ(left, kept) << "the refused mails stay whole, the one deleted is gone";
         EXPECT_TRUE(waitFor([&] { return mails.rowCount() == 2; }));
+    }
+}
+
+// Deleting for good takes only what is still in Deleted: a mail another program moved out
+// while the question was open, or while the server was asked, stays whole with its body file,
+// and its server copy while nothing was deleted there yet.
+TEST_F(AssembledWindow, DeletingForGoodLeavesAMailAnotherProgramMovedOutOfDeleted)
+{
+    // Another program's move while the question is open; then the answer.
+    struct MovingWhileAsked : testsupport::ScriptedPresenter {
+        std::function<void()> meanwhile;
+        int message(const vrt::MessageArgs& a) override
+        {
+            if (meanwhile)
+                std::exchange(meanwhile, nullptr)();
+            return testsupport::ScriptedPresenter::message(a);
+        }
+    };
+    const auto asked = std::make_shared<MovingWhileAsked>();
+    vrt::setPresenter(asked);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
+    testsupport::FakePop3 server;
+    ASSERT_TRUE(server.start());
+    const ServerAccount on = openOnServer(server.port());
+    ASSERT_GT(on.deletedRow, 0);
+    OrganiserList& mails = list(ctl::Email);
+    const std::string inbox = std::to_string(sample.inboxId);
+
+    struct Case {
+        const char* route;
+        const char* when; // "question", or the server command another program moves the mail on
+        bool serverCopyStays;
+    };
+    const Case cases[] = {
+        {"Obriši", "question", true},
+        {"Obriši", "UIDL", true},
+        {"Isprazni direktorij", "UIDL", true},
+        {"Isprazni direktorij", "DELE", false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " / " + c.when);
+        ++round;
+        query("UPDATE EMAIL SET INBOXID = " + inbox + " WHERE INBOXID = " + on.deleted);
+        const std::vector<std::string> ids = query("SELECT ID FROM EMAIL WHERE INBOXID = " + inbox + " ORDER BY ID LIMIT 3");
+        ASSERT_EQ(ids.size(), 3u);
+        std::map<std::string, QString> uidl, body;
+        for (const std::string& id : ids) {
+            uidl[id] = QStringLiteral("r%1-%2").arg(round).arg(QString::fromStdString(id));
+            const QString stored = controls::storedMessageId(std::stoi(on.account), uidl[id]);
+            server.addMessage(uidl[id], mailsamples::plainUtf8());
+            query("UPDATE EMAIL SET INBOXID = " + on.deleted + ", MESSAGEID = '" + stored.toStdString() + "' WHERE ID = " + id);
+            body[id] = controls::bodyFilePath(m_folder->path(), stored);
+            m_folder->write(QDir(m_folder->path()).relativeFilePath(body[id]), "body");
+        }
+        panes->selectTreeRow(tree::MailFolders, on.deletedRow);
+        ASSERT_TRUE(waitFor([&] { return mails.rowCount() == 3; }));
+        const bool one = QLatin1String(c.route) == QLatin1String("Obriši");
+        if (one)
+            clickRow(ctl::Email, 1);
+        const std::string moved = one ? mails.cell("EM:ID").toStdString() : ids[1];
+        const auto moveOut = [&, moved] {
+            EXPECT_EQ(otherProgramRuns("UPDATE EMAIL SET INBOXID = " + inbox + " WHERE ID = " + moved), "");
+        };
+        if (QLatin1String(c.when) == QLatin1String("question"))
+            asked->meanwhile = moveOut;
+        else
+            server.beforeAnswering(QString::fromLatin1(c.when), moveOut);
+        asked->clear();
+        if (one) {
+            asked->queueButton(vrt::BUTTON_YES);
+            command(2006);
+        } else {
+            ASSERT_TRUE(chooseEntry(panes->menus().menu(Popup::MailFolders), QStringLiteral("Isprazni direktorij")));
+        }
+        EXPECT_EQ(query("SELECT INBOXID FROM EMAIL WHERE ID = " + moved), std::vector<std::string>{inbox});
+        EXPECT_TRUE(QFile::exists(body[moved]));
+        EXPECT_EQ(server.held().contains(uidl[moved]), c.serverCopyStays) << server.commands().join('|').toStdString();
+        for (const std::string& id : ids) {
+            if (id == moved)
+                continue;
+            // The others go when they were chosen: all of them when the folder is emptied.
+            EXPECT_EQ(query("SELECT COUNT(*) FROM EMAIL WHERE ID = " + id)[0], one ? "1" : "0") << id;
+            EXPECT_EQ(QFile::exists(body[id]), one) << id;
+            EXPECT_EQ(server.held().contains(uidl[id]), one) << id;
+        }
+        EXPECT_TRUE(waitFor([&] { return mails.rowCount() == (one ? 2 : 0); }));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "controls/Controls.h"
 #include "tests/support/WaitFor.h"
 #include "tests/procedures/OtherProgram.h"
+#include "tests/support/LockHolder.h"
 #include "procedures/assembly/OrganiserAssembly.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/TreeTableSources.h"
@@ -639,6 +640,38 @@ TEST_F(ContactsTest, DraggingAContactOntoAGroupMovesItAndTheQueryNarrowsTheList)
     });
     T_Kontakti(0);
     EXPECT_EQ(number("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = " + std::to_string(member)), top);
+}
+
+// A group another program deletes while the drop waits for the database takes no contact:
+// the group is looked at under the move's own write lock. Said, and the contact stays.
+TEST_F(ContactsTest, AContactDroppedOntoAGroupDeletedWhileTheDropWaitsStaysWhereItWas)
+{
+    const int top = addGroup("Svi", 0);
+    const int sub = addGroup("Dio", top);
+    const int doomed = addGroup("Stari", top);
+    const int member = addContact("Dubravec", sub, "d@x.hr");
+    testsupport::presenter().clear();
+    bool waited = false;
+    testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+        auto* w = qobject_cast<ContactsBrowse*>(&d);
+        w->show();
+        EXPECT_TRUE(w->groups()->selectGroup(doomed));
+        const QModelIndex onto = w->groups()->currentIndex();
+        EXPECT_TRUE(w->groups()->selectGroup(sub));
+        testsupport::LockHolder holder(QString::fromStdString(vrt::odbc::databaseOf(GLO::OWNER)), m_folder->file("release"),
+                                       testsupport::LockHolder::Writes,
+                                       QStringLiteral("DELETE FROM CON_GROUP WHERE ID = %1").arg(doomed));
+        EXPECT_TRUE(holder.ready());
+        testsupport::ReleasedWhenWaitedFor letGo(holder);
+        w->groupDrag()->dropRow(0, w->groups()->visualRect(onto).center());
+        waited = letGo.waited();
+        EXPECT_EQ(w->browse().model().rowCount(), 1) << "the contact is still listed in its group";
+        return d.result();
+    });
+    T_Kontakti(0);
+    EXPECT_TRUE(waited) << "the drop waited for the other program";
+    EXPECT_EQ(number("SELECT GRUPAID FROM CON_CONTACTS WHERE ID = " + std::to_string(member)), sub);
+    EXPECT_EQ(messages(), QStringList{vrt::recordGoneText()});
 }
 
 TEST_F(ContactsTest, F2EditsTheCompanyAndEmailInTheList)

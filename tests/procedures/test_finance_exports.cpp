@@ -301,6 +301,34 @@ TEST_F(FinanceExportTest, TheIncomeExpenseExportWritesTheSumsAndKeepsTheTemplate
     EXPECT_TRUE(testsupport::presenter().calls("message").empty());
 }
 
+// An export that failed hands nothing over: the next click, however soon, exports again and
+// says so again; one that handed its workbook over holds a click soon after back while the
+// spreadsheet program starts.
+TEST_F(FinanceExportTest, AClickSoonAfterAFailedExportExportsAgain)
+{
+    window->paneRoutines().FillFinanceCategoryTree();
+    entry(1, 1, "100.00");
+    auto ms = std::make_shared<qint64>(0);
+    window->dispatcher().setClock([ms] { return *ms; });
+    window->dispatcher().dispatch(6001);
+    m_folder->write("Templates/income-expenses.xlsx", "nije radna knjiga");
+    testsupport::presenter().clear();
+    window->dispatcher().dispatch(6998);
+    EXPECT_EQ(testsupport::presenter().calls("message").size(), 1u) << "the failure is told";
+    *ms += 500;
+    window->dispatcher().dispatch(6998);
+    EXPECT_EQ(testsupport::presenter().calls("message").size(), 2u) << "the click soon after exports again";
+    EXPECT_TRUE(windowOpened().isEmpty());
+
+    QFile::remove(m_folder->file("Templates/income-expenses.xlsx"));
+    *ms += 500;
+    window->dispatcher().dispatch(6998);
+    *ms += 500;
+    window->dispatcher().dispatch(6998);
+    EXPECT_EQ(windowOpened().size(), 1) << "a click soon after a workbook handed over starts nothing";
+    EXPECT_EQ(testsupport::presenter().calls("message").size(), 2u);
+}
+
 // The balance's stored result is the balance to the cent, though the difference of the two
 // sums in binary lands beside it (381198.46 - 382409.70 gives -1211.2399999999907).
 TEST_F(FinanceExportTest, TheBalanceIsStoredToTheCentAsTheSumsGiveIt)

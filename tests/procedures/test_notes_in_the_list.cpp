@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "procedures/common/ReservedRows.h"
 #include "runtime/PopupMenu.h"
 #include "tests/procedures/AssembledFixture.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
@@ -232,6 +234,96 @@ TEST_F(NotesInTheList, ThePaneButtonsEditInTheList)
     const vrt::PopupMenu& menu = notes().browse().popup();
     for (const vrt::PopupMenu::Item& item : menu.items())
         EXPECT_TRUE(item.enabled) << item.text.toStdString();
+}
+
+// A new note the user leaves without writing to it does not stay, whichever way it is left:
+// another row, another page, Unos again, or the session's end (the next start removes it). A
+// note written to stays.
+TEST_F(NotesInTheList, ANewNoteLeftUntouchedDoesNotStay)
+{
+    const auto storedNotes = [&] { return std::stoi(query("SELECT COUNT(*) FROM Notes")[0]); };
+    enum class Leave { OtherRow, OtherPage, UnosAgainThenEsc, TypedThenOtherRow, TypedThenOtherPage, DeletedElsewhereThenOtherRow, SessionEnds };
+    const struct {
+        const char* what;
+        Leave leave;
+    } cases[] = {
+        {"another row clicked", Leave::OtherRow},
+        {"another page", Leave::OtherPage},
+        {"Unos twice, then Esc", Leave::UnosAgainThenEsc},
+        {"a title typed, then another row", Leave::TypedThenOtherRow},
+        {"a title typed, then another page", Leave::TypedThenOtherPage},
+        {"deleted by another program, then another row", Leave::DeletedElsewhereThenOtherRow},
+        {"the session ends with it open", Leave::SessionEnds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter().clear();
+        const int before = storedNotes();
+        const int rows = notes().rowCount();
+        click(2, "NOTE:NASLOV");
+        WAIT_EQ(notes().selected(), 2);
+        QTest::mouseClick(button("Button16"), Qt::LeftButton);
+        QLineEdit* e = editing(2, "NOTE:NASLOV");
+        ASSERT_TRUE(e);
+        const QString added = notes().cell("NOTE:ID", 2);
+        const QString first = notes().cell("NOTE:ID", 0);
+        ASSERT_EQ(storedNotes(), before + 1);
+        bool kept = false;
+        switch (c.leave) {
+        case Leave::OtherRow:
+            click(0, "NOTE:NASLOV");
+            break;
+        case Leave::OtherPage:
+            showPage(2);
+            showPage(1);
+            break;
+        case Leave::UnosAgainThenEsc:
+            QTest::mouseClick(button("Button16"), Qt::LeftButton);
+            e = editing(2, "NOTE:NASLOV");
+            ASSERT_TRUE(e);
+            EXPECT_EQ(notes().cell("NOTE:ID", 2), added) << "the second Unos stays on the new note";
+            QTest::keyClick(e, Qt::Key_Escape);
+            break;
+        case Leave::TypedThenOtherRow:
+            e->insert(QString::fromUtf8("Čaj s Đurom"));
+            click(0, "NOTE:NASLOV");
+            kept = true;
+            break;
+        case Leave::TypedThenOtherPage:
+            e->insert(QString::fromUtf8("Čaj s Đurom"));
+            showPage(2);
+            showPage(1);
+            kept = true;
+            break;
+        case Leave::DeletedElsewhereThenOtherRow:
+            ASSERT_EQ(otherProgramRuns("DELETE FROM Notes WHERE ID = " + added.toStdString()), "");
+            click(0, "NOTE:NASLOV");
+            break;
+        case Leave::SessionEnds:
+            // Nothing runs at the end: the next start finds the row noted as never confirmed.
+            closeWindow();
+            openActiveWindow();
+            ASSERT_FALSE(HasFatalFailure());
+            showPage(1);
+            view = panes->view(ctl::Notes);
+            ASSERT_TRUE(waitFor([&] { return view && view->isVisible() && notes().rowCount() > 0; }));
+            break;
+        }
+        WAIT_EQ(storedNotes(), before + (kept ? 1 : 0));
+        if (c.leave != Leave::DeletedElsewhereThenOtherRow) {
+            EXPECT_TRUE(presenter().calls("message").empty()) << presenter().texts().join('|').toStdString();
+        }
+        WAIT_EQ(notes().rowCount(), rows + (kept ? 1 : 0));
+        EXPECT_EQ(stored(added, "NASLOV"), kept ? "Čaj s Đurom" : "(none)");
+        EXPECT_TRUE(waitFor([&] { return !reserved::isNoted(Tbl::Notes, added.toLongLong()); }))
+            << "a kept note is never removed at a start, nor a later note given the same id";
+        if (c.leave == Leave::OtherRow || c.leave == Leave::TypedThenOtherRow || c.leave == Leave::DeletedElsewhereThenOtherRow) {
+            EXPECT_EQ(notes().selectedId().toString(), first) << "on the row clicked";
+        }
+        if (kept)
+            query("DELETE FROM Notes WHERE ID = " + added.toStdString());
+        notes().reset();
+    }
 }
 
 // A new note stands before the note chosen, also when a note inserted earlier stands out of

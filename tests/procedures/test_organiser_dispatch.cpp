@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <functional>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -169,43 +170,97 @@ TEST(CommandDispatcher, EveryCommandReachesItsAction)
 
 // The mail editor and a workbook take a while to show: a second click meanwhile (or one
 // queued while the first ran) starts nothing more; a start that failed holds nothing back.
+// Each answer to a mail, and a mail to an address, is a start of its own.
 TEST(CommandDispatcher, ASecondStartWhileTheFirstIsStartingStartsNothing)
 {
+    const auto exports = [](Rig& r) {
+        // The export's routine as the finance page attaches it: the workbook handed over.
+        r.panes.attach(Routine::ExportExcelIncomeExpenses, [&r] {
+            r.log.add("ExportExcelIncomeExpenses");
+            r.dispatcher->workbookOpened();
+            return 0;
+        });
+    };
     struct Case {
         int first, again;
         QString started;
+        std::function<void(Rig&)> before;
     };
-    for (const Case& c : {Case{1002, 1002, "start / /1 /0 /"}, Case{2001, 1002, "start / /1 /0 /"},
-                          Case{6998, 6998, "ExportExcelIncomeExpenses"}}) {
+    const Case cases[] = {
+        {1002, 1002, "start / /1 /0 /", {}},
+        {2001, 1002, "start / /1 /0 /", {}},
+        {6998, 6998, "ExportExcelIncomeExpenses", exports},
+        {2002, 2002, "start ", [](Rig& r) { r.currentEmail = 42; }},
+        {2003, 2003, "start ", [](Rig& r) { r.currentEmail = 42; }},
+        {2004, 2004, "start ", [](Rig& r) { r.currentEmail = 42; }},
+        {0, 0, "start ", {}}, // the address book's Email: a mail to the contact's address
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         Rig rig;
         rig.page = 6;
-        rig.dispatcher->dispatch(c.first);
-        ASSERT_TRUE(rig.log.take().contains(c.started));
+        if (c.before)
+            c.before(rig);
+        const auto click = [&](int code) {
+            if (code)
+                rig.dispatcher->dispatch(code);
+            else
+                rig.dispatcher->newMessageTo(QStringLiteral("ana@primjer.hr"));
+        };
+        const auto startedNow = [&] { return rig.log.take().filter(c.started).size(); };
+        click(c.first);
+        ASSERT_EQ(startedNow(), 1);
+        click(c.again); // a double click
+        EXPECT_EQ(startedNow(), 0) << "while the first is starting";
         rig.ms += 2500;
-        rig.dispatcher->dispatch(c.again);
-        EXPECT_FALSE(rig.log.take().contains(c.started)) << "while the first is starting";
+        click(c.again);
+        EXPECT_EQ(startedNow(), 0) << "while the first is starting";
         rig.ms += 600;
-        rig.dispatcher->dispatch(c.again);
-        EXPECT_TRUE(rig.log.take().contains(c.started)) << "once it has had its time";
+        click(c.again);
+        EXPECT_EQ(startedNow(), 1) << "once it has had its time";
     }
     {
         // Another list's workbook is another start.
         Rig rig;
         rig.page = 6;
+        exports(rig);
         rig.dispatcher->dispatch(6998);
         rig.financePage = 3;
         rig.dispatcher->dispatch(6998);
         EXPECT_EQ(rig.log.take(), QStringList({"ExportExcelIncomeExpenses", "focusFinanceList", "ExportExcelInvoice",
                                                "focusFinanceList"}));
     }
-    Rig rig;
-    rig.launcher.fails = true;
-    presenter().clear();
-    rig.dispatcher->dispatch(1002);
-    rig.launcher.fails = false;
-    rig.dispatcher->dispatch(1002);
-    EXPECT_EQ(rig.log.take(), QStringList({"start / /1 /0 /", "start / /1 /0 /"}));
+    {
+        // Another answer, or the same answer to another mail, is another editor.
+        Rig rig;
+        rig.currentEmail = 42;
+        rig.dispatcher->dispatch(2002);
+        rig.dispatcher->dispatch(2004);
+        rig.currentEmail = 43;
+        rig.dispatcher->dispatch(2002);
+        rig.dispatcher->newMessageTo(QStringLiteral("ana@primjer.hr"));
+        rig.dispatcher->newMessageTo(QStringLiteral("ivo@primjer.hr"));
+        EXPECT_EQ(rig.log.take().filter("start ").size(), 5);
+    }
+    {
+        // An export that handed no workbook over (it failed, and said so) holds nothing back.
+        Rig rig;
+        rig.page = 6;
+        rig.dispatcher->dispatch(6998);
+        rig.dispatcher->dispatch(6998);
+        EXPECT_EQ(rig.log.take().filter("ExportExcelIncomeExpenses").size(), 2);
+    }
+    for (const int code : {1002, 2002}) {
+        SCOPED_TRACE(code);
+        Rig rig;
+        rig.currentEmail = 42;
+        rig.launcher.fails = true;
+        presenter().clear();
+        rig.dispatcher->dispatch(code);
+        rig.launcher.fails = false;
+        rig.dispatcher->dispatch(code);
+        EXPECT_EQ(rig.log.take().filter("start ").size(), 2);
+    }
 }
 
 TEST(CommandDispatcher, StateDependentCommands)
@@ -307,6 +362,7 @@ TEST(CommandDispatcher, MailCommandLinesAreArgumentLists)
         EXPECT_EQ(QFileInfo(body).absolutePath(), QDir(rig.data.file("Email")).absolutePath()) << hostile.toStdString();
         EXPECT_EQ(QFileInfo(body).fileName(), controls::bodyFileName(hostile)); // the receiver's name
         rig.currentMessage = hostile;
+        rig.ms += 10000; // a click of its own, long after the last
         rig.dispatcher->dispatch(2002);
         const QStringList started = rig.log.take();
         ASSERT_EQ(started.size(), 1);

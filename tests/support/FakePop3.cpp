@@ -98,6 +98,13 @@ QStringList FakePop3::commands() const
     return m_commands;
 }
 
+void FakePop3::beforeAnswering(const QString& verb, std::function<void()> meanwhile)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_hookVerb = verb.toUpper();
+    m_hook = std::move(meanwhile);
+}
+
 void FakePop3::serve()
 {
     while (!m_stopping) {
@@ -151,6 +158,17 @@ void FakePop3::session(int fd)
             }
             const QString verb = text.section(QLatin1Char(' '), 0, 0).toUpper();
             const int arg = text.section(QLatin1Char(' '), 1, 1).toInt();
+            std::function<void()> hook;
+            {
+                std::lock_guard<std::mutex> l(m_mutex);
+                if (m_hook && verb == m_hookVerb)
+                    hook = std::exchange(m_hook, nullptr);
+            }
+            if (hook) {
+                hook();
+                std::lock_guard<std::mutex> l(m_mutex);
+                messages = m_messages;
+            }
             QByteArray reply;
             if (verb == QLatin1String("CAPA")) {
                 reply = "+OK\r\nUSER\r\nUIDL\r\n.\r\n";

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -43,6 +44,10 @@ public:
     void setListedExtra(qint64 bytes) { m_listedExtra = bytes; }
     // DELE of the message with this unique id is answered "-ERR " and `reason`; the message stays.
     void refuseDelete(const QString& uidl, const QByteArray& reason);
+    // Runs `meanwhile` on the server's thread once, when the first command with this verb
+    // (UIDL, DELE, ...) comes, before it is answered: another program acting while the
+    // client waits on the server.
+    void beforeAnswering(const QString& verb, std::function<void()> meanwhile);
     bool start();
     void stop();
     quint16 port() const { return m_port; }
@@ -73,6 +78,8 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_commands;
     std::vector<std::pair<QString, QByteArray>> m_refusedDeletes;
+    QString m_hookVerb;
+    std::function<void()> m_hook;
 };
 
 } // namespace testsupport

@@ -1,11 +1,16 @@
 #include "procedures/organiser/lists/ListSet.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "data/TableManagers.h"
 #include "procedures/common/BalanceRow.h"
+#include "procedures/common/ReservedRows.h"
 #include "procedures/common/VelmoraDll.h"
 #include "runtime/DateTime.h"
 #include "runtime/StepFault.h"
@@ -125,6 +130,15 @@ void ListSet::newSelection(OrganiserList& l)
     case ctl::Email:
         if (m_side)
             m_side->mailSelected(l);
+        break;
+    case ctl::Notes:
+        // Once the selection has settled (an edit the click ended is written first), a new
+        // note left behind untouched goes.
+        if (m_untouchedNote.isValid())
+            QTimer::singleShot(0, qApp, [this, life = l.browse().lifeToken()] {
+                if (!life.expired())
+                    dropNewNote(false);
+            });
         break;
     default: break;
     }
@@ -318,6 +332,13 @@ void ListSet::resetAll()
 
 void ListSet::freeChartQueues()
 {
+    // A page switch leaves the new note too, once what its editor held is written: the switch
+    // takes the keyboard from the editor, and that writes a title typed into it.
+    if (m_untouchedNote.isValid())
+        QTimer::singleShot(0, qApp, [this, life = list(ctl::Notes).browse().lifeToken()] {
+            if (!life.expired())
+                dropNewNote(true);
+        });
     const std::optional<long long> version = databaseVersion();
     if (version && version == m_dataVersion)
         return;
@@ -377,10 +398,27 @@ bool ListSet::insertNote()
     OrganiserList& notes = list(ctl::Notes);
     // The note the user chose, not its row: the read below puts the rows back in date order,
     // and a row inserted earlier may have stood out of that order.
+    // A second Unos on the new note the user has not written to yet stays on it.
+    if (m_untouchedNote.isValid() && notes.selectedId() == m_untouchedNote)
+        return true;
+    dropNewNote(true);
     const QVariant chosen = notes.selectedId();
+    // The row and its note in one step: a session that ends before the note is written to or
+    // dropped leaves it for the next start to remove, never an empty note nobody asked for.
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return false;
+    corvalde::ThreadSession().suspendReaders();
+    vrt::odbc::Transaction t(*c);
     const auto id = notes.source().primeRecord();
     if (!id)
         return false;
+    QString why;
+    if (!reserved::note(Tbl::Notes, id->toLongLong(), &why) || !t.commit()) {
+        vrt::stepFailed(QStringLiteral("W_First Notes Insert :"), vrt::DriverError,
+                        why.isEmpty() ? QString::fromStdString(c->error().text) : why);
+        return false;
+    }
     // The new note stands before the chosen one until the list is read again in its order.
     rereadNotes(*id, chosen);
     notes.selectId(*id);
@@ -404,6 +442,40 @@ void ListSet::rereadNotes(const QVariant& added, const QVariant& before)
     notes.browse().model().arrange(order);
 }
 
+bool ListSet::removeNewNote(const QVariant& id)
+{
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    if (!c)
+        return false;
+    corvalde::ThreadSession().suspendReaders();
+    // The note goes with the row: left behind, it would remove a later row given the same id.
+    vrt::odbc::Transaction t(*c);
+    bool gone = list(ctl::Notes).source().deleteRecord(id);
+    if (!gone) { // another program deleted it meanwhile: its note goes all the same
+        vrt::FileManager& f = Access(Tbl::Notes);
+        f.clearBuffer();
+        NOTE().ID = id.toInt();
+        const int rc = f.TryFetch(NOTE.IDKey);
+        gone = rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable;
+    }
+    return gone && reserved::forget(Tbl::Notes, id.toLongLong()) && t.commit();
+}
+
+void ListSet::dropNewNote(bool evenWhenSelected)
+{
+    OrganiserList& notes = list(ctl::Notes);
+    if (!m_untouchedNote.isValid() || (!evenWhenSelected && notes.selectedId() == m_untouchedNote))
+        return;
+    const QVariant id = std::exchange(m_untouchedNote, QVariant());
+    m_noteBeforeInsert = QVariant();
+    const QVariant keep = notes.selectedId();
+    if (!removeNewNote(id))
+        return;
+    rereadNotes({}, {});
+    if (keep != id)
+        notes.selectId(keep);
+}
+
 bool ListSet::dropUntouchedNote()
 {
     OrganiserList& notes = list(ctl::Notes);
@@ -413,7 +485,7 @@ bool ListSet::dropUntouchedNote()
     // By id: the read may put another note at the dropped one's row.
     const int row = notes.selected();
     const QVariant after = notes.browse().model().idAt(row + 1), before = notes.browse().model().idAt(row - 1);
-    if (!notes.source().deleteRecord(id))
+    if (!removeNewNote(id))
         return false;
     rereadNotes({}, {});
     // Back to the note chosen before the insert, wherever the read put it; else the note that
@@ -434,8 +506,14 @@ bool ListSet::editNote(int row, int column, const QString& text)
     vrt::FileManager& f = Access(Tbl::Notes);
     f.clearBuffer();
     NOTE().ID = notes.cell(QStringLiteral("NOTE:ID"), row).toInt();
-    if (m_untouchedNote.toLongLong() == NOTE().ID)
-        m_untouchedNote = QVariant();
+    const bool isNew = m_untouchedNote.toLongLong() == NOTE().ID;
+    // The note confirmed with its first text, in the same step: never removed at the next start.
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    std::optional<vrt::odbc::Transaction> t;
+    if (isNew && c) {
+        corvalde::ThreadSession().suspendReaders();
+        t.emplace(*c);
+    }
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
         std::string& stored = field == QLatin1String("NOTE:NASLOV") ? NOTE().NASLOV
@@ -443,13 +521,30 @@ bool ListSet::editNote(int row, int column, const QString& text)
                                                                      : NOTE().NAPOMENA;
         // The cell as the list read it is the row this edit started from.
         if (QString::fromStdString(stored) != notes.cell(field, row)) {
+            t.reset();
             vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
             notes.reset();
             return false;
         }
+        // An editor closed on what it opened with writes nothing: a new note stays new.
+        if (QString::fromStdString(stored) == text)
+            return true;
         stored = text.toStdString();
         rc = f.TryUpdate();
+        if (rc == 0 && isNew) {
+            QString why;
+            if (!c || !reserved::forget(Tbl::Notes, NOTE().ID, &why) || !t->commit()) {
+                if (why.isEmpty() && c)
+                    why = QString::fromStdString(c->error().text);
+                t.reset();
+                vrt::stepFailed(QStringLiteral("W_First Notes Put :"), vrt::DriverError, why);
+                notes.reset();
+                return false;
+            }
+            m_untouchedNote = QVariant();
+        }
     }
+    t.reset(); // nothing held while the user is told
     if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable) {
         // Another program deleted the note: the list shows what is stored now.
         vrt::sayRecordGone([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });

@@ -67,7 +67,8 @@ public:
     bool insertNote();
     bool editNote(int row, int column, const QString& text);
     // A new note left with Esc before anything was written to it goes again, unasked; true
-    // when one went.
+    // when one went. One left by another row or page goes too; one left by the session's end
+    // is noted as unconfirmed, and the next start removes it.
     bool dropUntouchedNote();
     // The columns of the notes list that take an editor: not the tag, date and time.
     static std::vector<int> noteEditableColumns();
@@ -97,6 +98,10 @@ private:
     void readParentsAgain(int control);
     // Reads the notes again in the order shown, `added` placed before `before`.
     void rereadNotes(const QVariant& added, const QVariant& before);
+    // The new note nothing was written to goes, unasked, when the user is no longer on it (or
+    // at once with `evenWhenSelected`); the list stays on the row the user is on.
+    void dropNewNote(bool evenWhenSelected);
+    bool removeNewNote(const QVariant& id);
 
     ListSetSide* m_side;
     bool m_wired = false;

@@ -123,6 +123,7 @@ int CommandDispatcher::dispatch()
     case cmd::FinanceExcel:
         if (stillStarting(Workbook + financeListShown()))
             break;
+        m_workbookOpened = false;
         // The list shown is the one exported, also before any finance page was chosen.
         switch (financeListShown()) {
         case 1: run(m_s.panes->ExportExcelIncomeExpenses()); break;
@@ -130,8 +131,10 @@ int CommandDispatcher::dispatch()
         case 3: run(m_s.panes->ExportExcelInvoice()); break;
         case 4: run(m_s.panes->ExportExcelState()); break;
         }
-        // From the workbook handed over: a click queued while the export ran is within it.
-        started(Workbook + financeListShown());
+        // From the workbook handed over: a click queued while the export ran is within it. An
+        // export that failed hands nothing over and holds the next click back from nothing.
+        if (m_workbookOpened)
+            started(Workbook + financeListShown());
         break;
     case cmd::FinancePrint:
         switch (financeListShown()) {
@@ -257,13 +260,17 @@ qint64 CommandDispatcher::now() const
     return steady.elapsed();
 }
 
-bool CommandDispatcher::stillStarting(int start) const
+bool CommandDispatcher::stillStarting(const QString& start) const
 {
     const auto it = m_started.find(start);
     return it != m_started.end() && now() - it->second < kStartingMs;
 }
 
-void CommandDispatcher::started(int start) { m_started[start] = now(); }
+void CommandDispatcher::started(const QString& start) { m_started[start] = now(); }
+
+bool CommandDispatcher::stillStarting(int start) const { return stillStarting(QString::number(start)); }
+
+void CommandDispatcher::started(int start) { started(QString::number(start)); }
 
 void CommandDispatcher::newMessage()
 {
@@ -273,7 +280,16 @@ void CommandDispatcher::newMessage()
         started(MailEditor);
 }
 
-void CommandDispatcher::newMessageTo(const QString& address) { startMail(korbelsteen::toAddressArgs(address)); }
+void CommandDispatcher::newMessageTo(const QString& address)
+{
+    const QString start = QStringLiteral("to ") + address;
+    if (stillStarting(start))
+        return;
+    if (startMail(korbelsteen::toAddressArgs(address)))
+        started(start);
+}
+
+void CommandDispatcher::workbookOpened() { m_workbookOpened = true; }
 
 bool CommandDispatcher::mailChosen()
 {
@@ -288,8 +304,13 @@ void CommandDispatcher::reply(int mode)
     if (!mailChosen())
         return;
     const long long id = m_w.emailId();
+    // The same answer to the same mail once; another answer or mail starts its own editor.
+    const QString start = QStringLiteral("reply %1 %2").arg(mode).arg(id);
+    if (stillStarting(start))
+        return;
     const QString copy = korbelsteen::copyBody(m_dataFolder, m_w.messageId());
-    startMail(korbelsteen::replyArgs(copy, mode, id));
+    if (startMail(korbelsteen::replyArgs(copy, mode, id)))
+        started(start);
 }
 
 void CommandDispatcher::sendReceive()

@@ -105,6 +105,9 @@ public:
     void newMessageTo(const QString& address);
     void reply(int mode);
     void sendReceive();
+    // The finance export under way handed its workbook to the desktop: only then does a second
+    // Excel click meanwhile start nothing.
+    void workbookOpened();
 
 private:
     int finance(int page);
@@ -127,6 +130,9 @@ private:
     enum Start { MailEditor = 0, Workbook = 1 };
     bool stillStarting(int start) const;
     void started(int start);
+    // Any other start, told apart by its text (an answer to a mail, a mail to an address).
+    bool stillStarting(const QString& start) const;
+    void started(const QString& start);
     qint64 now() const;
     QString tr(const QString& text) const;
 
@@ -137,7 +143,8 @@ private:
     int m_financeTab = 0;
     QString m_projectFileName;
     bool m_ganttUpdating = false;
-    std::map<int, qint64> m_started; // when each start was made
+    std::map<QString, qint64> m_started; // when each start was made
+    bool m_workbookOpened = false;     // the export under way handed its workbook over
 };
 
 } // namespace organiser
