@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "runtime/ErrorClass.h"
 #include "runtime/PopupMenu.h"
+#include "tests/procedures/OtherProgram.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -356,4 +358,62 @@ TEST_F(NotesInTheList, F2AndReturnEditFromEveryCell)
             ASSERT_TRUE(waitFor([&] { return !editor(); }));
         }
     }
+}
+
+// A title edited in the list while another program changes the note: its title changed, the
+// edit is refused with the one sentence and the list shows the title as stored; another column
+// changed, the title is written and the other program's text stays.
+TEST_F(NotesInTheList, ATitleEditLeavesAnotherProgramsChange)
+{
+    for (const bool titleChanged : {true, false}) {
+        SCOPED_TRACE(titleChanged ? "title changed" : "description changed");
+        presenter().clear();
+        const int row = 1;
+        click(row, "NOTE:NASLOV");
+        WAIT_EQ(notes().selected(), row);
+        const QString id = notes().cell("NOTE:ID", row);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        QLineEdit* e = editing(row, "NOTE:NASLOV");
+        ASSERT_TRUE(e);
+        ASSERT_EQ(otherProgramRuns(std::string("UPDATE Notes SET ") + (titleChanged ? "NASLOV" : "OPIS") +
+                                   " = 'Vanjski' WHERE ID = " + id.toStdString()),
+                  "");
+        e->selectAll();
+        QTest::keyClicks(e, "Moj naslov");
+        QTest::keyClick(e, Qt::Key_Return);
+        const std::string title = titleChanged ? "Vanjski" : "Moj naslov";
+        WAIT_EQ(stored(id, "NASLOV"), title);
+        const auto shown = [&] {
+            const int at = notes().browse().model().rowOf(QVariant(id.toLongLong()));
+            return at < 0 ? std::string("(not listed)") : notes().cell("NOTE:NASLOV", at).toStdString();
+        };
+        WAIT_EQ(shown(), title);
+        EXPECT_EQ(presenter().texts(), titleChanged ? QStringList{vrt::recordChangedText()} : QStringList{});
+        if (!titleChanged) {
+            EXPECT_EQ(stored(id, "OPIS"), "Vanjski");
+        }
+        ASSERT_TRUE(waitFor([&] { return !editor(); }));
+    }
+}
+
+// A title typed into the list and Brisanje pressed before Enter: the title is taken first, so
+// the question names the note as it now stands.
+TEST_F(NotesInTheList, TheDeleteQuestionNamesTheTitleJustTyped)
+{
+    const int row = 1;
+    click(row, "NOTE:NASLOV");
+    WAIT_EQ(notes().selected(), row);
+    const QString id = notes().cell("NOTE:ID", row);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* e = editing(row, "NOTE:NASLOV");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "Moj naslov");
+    presenter().queueButton(vrt::BUTTON_NO);
+    QTest::mouseClick(button("Button17"), Qt::LeftButton);
+    WAIT_EQ(presenter().calls("message").size(), 1u);
+    EXPECT_EQ(presenter().calls("message")[0].text.toStdString(), "Obrisati bilješku \"Moj naslov\"?");
+    WAIT_EQ(stored(id, "NASLOV"), "Moj naslov");
 }

@@ -432,26 +432,29 @@ bool ListSet::editNote(int row, int column, const QString& text)
     NOTE().ID = notes.cell(QStringLiteral("NOTE:ID"), row).toInt();
     if (m_untouchedNote.toLongLong() == NOTE().ID)
         m_untouchedNote = QVariant();
+    // Another program changed or deleted the note meanwhile: said, and the list shows it as stored.
+    const auto refused = [&notes](bool changed) {
+        const auto translate = [](const QString& t) { return VelmoraDll::translator().QVSTR(t); };
+        if (changed)
+            vrt::sayRecordChanged(translate);
+        else
+            vrt::sayRecordGone(translate);
+        notes.reset();
+        return false;
+    };
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
         std::string& stored = field == QLatin1String("NOTE:NASLOV") ? NOTE().NASLOV
                               : field == QLatin1String("NOTE:OPIS")  ? NOTE().OPIS
                                                                      : NOTE().NAPOMENA;
         // The cell as the list read it is the row this edit started from.
-        if (QString::fromStdString(stored) != notes.cell(field, row)) {
-            vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
-            notes.reset();
-            return false;
-        }
+        if (QString::fromStdString(stored) != notes.cell(field, row))
+            return refused(true);
         stored = text.toStdString();
         rc = f.TryUpdate();
     }
-    if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable) {
-        // Another program deleted the note: the list shows what is stored now.
-        vrt::sayRecordGone([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
-        notes.reset();
-        return false;
-    }
+    if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable || rc == vrt::RecordChangedError)
+        return refused(rc == vrt::RecordChangedError);
     if (rc != 0) {
         if (f.Errors()) {
             f.Errors()->setFile(QString::fromStdString(f.FILENAMEVALUE));

@@ -188,6 +188,16 @@ void OrganiserListView::commitData(QWidget* editor)
         setFocus(Qt::OtherFocusReason);
 }
 
+void OrganiserListView::takeOpenEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void OrganiserListView::editAnotherRow(QWidget* editor, int rows)
 {
     const int column = currentIndex().column();
