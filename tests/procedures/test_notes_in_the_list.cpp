@@ -71,6 +71,16 @@ protected:
         return r.empty() ? std::string("(none)") : r[0];
     }
     QAbstractButton* button(const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); }
+    // F2 on the title of `row`, chosen with a click: the editor open on it.
+    QLineEdit* editTitle(int row)
+    {
+        click(row, "NOTE:NASLOV");
+        if (!waitFor([&] { return notes().selected() == row; }))
+            return nullptr;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        return editing(row, "NOTE:NASLOV");
+    }
 
     OrganiserListView* view = nullptr;
 };
@@ -369,13 +379,9 @@ TEST_F(NotesInTheList, ATitleEditLeavesAnotherProgramsChange)
         SCOPED_TRACE(titleChanged ? "title changed" : "description changed");
         presenter().clear();
         const int row = 1;
-        click(row, "NOTE:NASLOV");
-        WAIT_EQ(notes().selected(), row);
-        const QString id = notes().cell("NOTE:ID", row);
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_F2);
-        QLineEdit* e = editing(row, "NOTE:NASLOV");
+        QLineEdit* e = editTitle(row);
         ASSERT_TRUE(e);
+        const QString id = notes().cell("NOTE:ID", row);
         ASSERT_EQ(otherProgramRuns(std::string("UPDATE Notes SET ") + (titleChanged ? "NASLOV" : "OPIS") +
                                    " = 'Vanjski' WHERE ID = " + id.toStdString()),
                   "");
@@ -402,13 +408,9 @@ TEST_F(NotesInTheList, ATitleEditLeavesAnotherProgramsChange)
 TEST_F(NotesInTheList, TheDeleteQuestionNamesTheTitleJustTyped)
 {
     const int row = 1;
-    click(row, "NOTE:NASLOV");
-    WAIT_EQ(notes().selected(), row);
-    const QString id = notes().cell("NOTE:ID", row);
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_F2);
-    QLineEdit* e = editing(row, "NOTE:NASLOV");
+    QLineEdit* e = editTitle(row);
     ASSERT_TRUE(e);
+    const QString id = notes().cell("NOTE:ID", row);
     e->selectAll();
     QTest::keyClicks(e, "Moj naslov");
     presenter().queueButton(vrt::BUTTON_NO);
