@@ -423,6 +423,11 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         if (const auto id = findContactByForm(this, &manager->windowX, &manager->windowY); id && showContact(*id)) {
             m_browse->changeRecord();
             m_list->syncSelection();
+        } else {
+            // The contact found may be one another program removed meanwhile: the list no longer
+            // offers it.
+            m_browse->resetFromView();
+            m_list->syncSelection();
         }
     });
     connect(button(QStringLiteral("?QUERY")), &QPushButton::clicked, this, [this] {
