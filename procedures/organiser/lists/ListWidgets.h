@@ -81,6 +81,7 @@ private:
 
     OrganiserList& m_list;
     bool m_syncing = false;
+    QVariant m_pressedId; // the record of the row the last press was on
     CFCQUEUELOCATORCLASS m_locator;
 };
 
