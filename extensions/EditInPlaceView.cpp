@@ -98,7 +98,6 @@ bool EditInPlace::edit(int row, int column)
     const QModelIndex index = m_list->model()->index(row, column);
     m_list->setCurrentIndex(index);
     m_list->scrollTo(index);
-    QRect r = m_list->visualRect(index);
     const EditColumn& c = it->second;
     const QString raw = c.hasGet() ? c.get(row) : index.data().toString();
     const QString v = c.shown(raw);
@@ -123,7 +122,6 @@ bool EditInPlace::edit(int row, int column)
         auto* b = new QCheckBox(m_list->model()->headerData(column, Qt::Horizontal).toString(), parent);
         b->setChecked(v.trimmed() == QLatin1String("1"));
         b->setAutoFillBackground(true);
-        r.translate(-8, 0);
         w = b;
         break;
     }
@@ -166,7 +164,6 @@ bool EditInPlace::edit(int row, int column)
     }
     case CellKind::Text:
         w = new QPlainTextEdit(v, parent);
-        r.setHeight(r.height() * 3);
         break;
     case CellKind::Button: {
         auto* b = new QPushButton(v, parent);
@@ -175,14 +172,93 @@ bool EditInPlace::edit(int row, int column)
         break;
     }
     }
-    w->setGeometry(r);
+    w->setGeometry(cellRect(index, c.kind()));
     w->installEventFilter(this);
     w->show();
     w->setFocus();
     m_control = w;
     m_row = row;
     m_column = column;
+    m_key = m_rowKey ? m_rowKey(row) : QVariant();
+    m_read = raw;
+    watchRows();
     return true;
+}
+
+void EditInPlace::watchRows()
+{
+    QAbstractItemModel* model = m_list ? m_list->model() : nullptr;
+    if (!model)
+        return;
+    const auto changed = [this] { rowsChanged(); };
+    m_watching << connect(model, &QAbstractItemModel::modelReset, this, changed)
+               << connect(model, &QAbstractItemModel::layoutChanged, this, changed)
+               << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
+               << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
+               << connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+}
+
+// The list's rows changed under the open edit (read again, a row added, gone or moved): the
+// edit follows its own row by its key, never the position it began at.
+void EditInPlace::rowsChanged()
+{
+    QAbstractItemModel* model = m_list ? m_list->model() : nullptr;
+    if (!m_control || !model)
+        return;
+    const int rows = model->rowCount();
+    int found = -1;
+    if (m_rowKey && m_key.isValid()) {
+        if (m_row >= 0 && m_row < rows && m_rowKey(m_row) == m_key)
+            found = m_row;
+        for (int r = 0; found < 0 && r < rows; ++r)
+            if (m_rowKey(r) == m_key)
+                found = r;
+    }
+    if (found >= 0) {
+        m_row = found;
+        // The view lays its rows out after this signal.
+        QMetaObject::invokeMethod(this, &EditInPlace::placeControl, Qt::QueuedConnection);
+        return;
+    }
+    if (m_taking) { // the `set` running tells why itself
+        m_abandoned = true;
+        return;
+    }
+    const EditColumn& c = m_columns[m_column];
+    const QString kept = value();
+    const bool typed = kept != c.shown(m_read);
+    m_lastAction = EDIT_CANCEL;
+    close();
+    // Told once the list's re-read is over, not from inside it.
+    QMetaObject::invokeMethod(this, [this, kept, typed, field = c.field()] {
+        if (typed) {
+            QString text = QStringLiteral("The list was read again and no longer shows the row this edit began on, so "
+                                          "nothing was stored. The text typed was: %1");
+            if (m_translate)
+                text = m_translate(text);
+            vrt::message(text.arg(kept), field, vrt::Icon::Exclamation);
+        }
+        CallOut(this).survives([&] { emit finished(EDIT_CANCEL); });
+    }, Qt::QueuedConnection);
+}
+
+void EditInPlace::placeControl()
+{
+    if (!m_control || !m_list || !m_list->model())
+        return;
+    const QModelIndex index = m_list->model()->index(m_row, m_column);
+    m_list->scrollTo(index);
+    m_control->setGeometry(cellRect(index, m_columns[m_column].kind()));
+}
+
+QRect EditInPlace::cellRect(const QModelIndex& index, CellKind kind) const
+{
+    QRect r = m_list->visualRect(index);
+    if (kind == CellKind::Check)
+        r.translate(-8, 0);
+    else if (kind == CellKind::Text)
+        r.setHeight(r.height() * 3); // a text of three lines
+    return r;
 }
 
 void EditInPlace::pressButton()
@@ -251,6 +327,8 @@ void EditInPlace::close()
         m_control->deleteLater();
     }
     m_control = nullptr;
+    for (const QMetaObject::Connection& c : std::exchange(m_watching, {}))
+        disconnect(c);
 }
 
 int EditInPlace::nextColumn(int from, int step) const

@@ -1,15 +1,19 @@
 #pragma once
 #include "extensions/EditInPlace.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <map>
 #include <optional>
 
 class QAbstractItemView;
+class QModelIndex;
+class QRect;
 class QWidget;
 
 namespace SBRW {
@@ -108,6 +112,11 @@ class EditInPlace : public QObject {
 public:
     EditInPlace(QAbstractItemView* list, QObject* parent = nullptr);
     void addColumn(int column, EditColumn edit);
+    // The key of a row (its record's id). An open edit holds its row by it: when the list's
+    // rows change under the edit it follows its row, or, when the row is no longer listed, it
+    // ends with the text typed said and nothing stored. Without a key, any change of the
+    // list's rows ends an open edit so.
+    void setRowKey(std::function<QVariant(int row)> key) { m_rowKey = std::move(key); }
     // Opens the control over (row, column); false when the column is not editable.
     bool edit(int row, int column);
     bool editing() const { return m_control != nullptr; }
@@ -117,6 +126,10 @@ public:
     QWidget* control() const { return m_control; }
     int row() const { return m_row; }
     int column() const { return m_column; }
+    // The open edit's row key, and the value the cell had when the edit began (what `get`
+    // gave): a `set` compares the stored record with this, never with what the list shows now.
+    const QVariant& key() const { return m_key; }
+    const QString& readValue() const { return m_read; }
     // What ended the last edit.
     int lastAction() const { return m_lastAction; }
     // The texts the edit shows (written in English) in the window's language.
@@ -142,11 +155,19 @@ private:
     bool fits(const EditColumn& c) const;
     std::function<QString(const QString&)> m_translate;
     int nextColumn(int from, int step) const;
+    void watchRows();
+    void rowsChanged();
+    void placeControl();
+    QRect cellRect(const QModelIndex& index, CellKind kind) const;
 
     QPointer<QAbstractItemView> m_list;
     std::map<int, EditColumn> m_columns;
     QPointer<QWidget> m_control;
     int m_row = -1, m_column = -1;
+    std::function<QVariant(int row)> m_rowKey;
+    QVariant m_key;
+    QString m_read;
+    QList<QMetaObject::Connection> m_watching;
     int m_lastAction = EDIT_NONE;
     bool m_taking = false, m_abandoned = false;
 };

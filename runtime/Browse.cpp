@@ -674,9 +674,9 @@ int Browse::ask(int request)
         resetFromView(); // the form took its primed row back
     } else if (!m_source.load(id)) {
         resetFromView(); // another program removed the record while its form was open
-    } else if (request == CHANGE_RECORD) {
-        // A change that did not complete may have found the record changed by another
-        // program: the list shows the record as it now stands.
+    } else if (request == CHANGE_RECORD || request == DELETE_RECORD) {
+        // A change or delete that did not complete may have found the record changed by
+        // another program: the list shows the record as it now stands.
         resetFromView();
         selectId(id);
     }

@@ -286,11 +286,15 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
     m_source->groupGone = [this] { QMetaObject::invokeMethod(m_groups, &GroupTree::refill, Qt::QueuedConnection); };
     m_cells = std::make_unique<SBRW::EditInPlace>(m_list);
     m_cells->setTranslator([](const QString& text) {
-        return text.startsWith(QLatin1String("%1 may be at most"))
-                   ? tx(QStringLiteral("%1 smije imati najviše %2 znakova, a ova vrijednost ih ima %3. Skratite je ili "
-                                       "pritisnite Esc da ostane prijašnja vrijednost."))
-                   : text;
+        if (text.startsWith(QLatin1String("%1 may be at most")))
+            return tx(QStringLiteral("%1 smije imati najviše %2 znakova, a ova vrijednost ih ima %3. Skratite je ili "
+                                     "pritisnite Esc da ostane prijašnja vrijednost."));
+        if (text.startsWith(QLatin1String("The list was read again")))
+            return tx(QStringLiteral("Popis je ponovno pročitan i više ne prikazuje kontakt na kojem je izmjena počela pa "
+                                     "ništa nije spremljeno. Upisani tekst: %1"));
+        return text;
     });
+    m_cells->setRowKey([this](int row) { return m_browse->model().idAt(row); });
     const vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
     for (auto [column, member, name, shown] : {std::tuple{0, &CON_Contacts_Rec::TVRTKA, "TVRTKA", "Tvrtka"},
                                                std::tuple{2, &CON_Contacts_Rec::EMAIL, "EMAIL", "Email"}}) {
@@ -309,11 +313,10 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
                 return false;
             };
             vrt::FileManager& contacts = Access(Tbl::CON_Contacts);
-            const QString shown = m_browse->model().data(m_browse->model().index(row, column)).toString();
-            if (!m_source->load(m_browse->model().idAt(row)))
+            if (!m_source->load(m_cells->key()))
                 return contacts.ErrorCode() == vrt::RecordNotFound || contacts.ErrorCode() == vrt::RecordNotAvailable ? leave(false) : false;
-            // The cell as the list read it is the contact this edit started from.
-            if (QString::fromStdString(CON().*member) != shown)
+            // The cell as the list read it when the edit began, not as a later re-read shows it.
+            if (QString::fromStdString(CON().*member) != m_cells->readValue())
                 return leave(true);
             CON().*member = value.toStdString();
             if (const int rc = contacts.TryUpdate(); rc == vrt::RecordNotAvailable || rc == vrt::RecordChangedError) {
@@ -441,6 +444,11 @@ ContactsBrowse::ContactsBrowse(int pick, QWidget* parent) : QDialog(parent), m_p
         // only on the contact found, never on whatever row the list had chosen.
         if (const auto id = findContactByForm(this, &manager->windowX, &manager->windowY); id && showContact(*id)) {
             m_browse->changeRecord();
+            m_list->syncSelection();
+        } else {
+            // The contact found may be one another program removed meanwhile: the list no longer
+            // offers it.
+            m_browse->resetFromView();
             m_list->syncSelection();
         }
     });

@@ -144,6 +144,7 @@ const Listed Table[] = {
     {"extensions/DragLink.cpp", "m_parentLinks", AnswersAValue},
     {"extensions/DragLink.cpp", "m_filter", AnswersAValue},
     {"extensions/EditInPlaceView.cpp", "m_translate", AnswersAValue},
+    {"extensions/EditInPlaceView.cpp", "m_rowKey", AnswersAValue},
     {"extensions/FilterBuilderView.cpp", "dataChanged", ModelProtocol},
     {"extensions/WinMark.cpp", "m_getKey", AnswersAValue},
     {"extensions/WinMark.cpp", "m_setKey", AnswersAValue},

@@ -3,12 +3,14 @@
 #include "extensions/EditInPlaceView.h"
 #include "runtime/DateTime.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -354,4 +356,80 @@ TEST(EditInPlaceView, ASetThatAbandonsEndsTheEditWherever)
         EXPECT_EQ(ended, QList<int>{SBRW::EDIT_CANCEL});
         EXPECT_EQ(t.model.item(1, 0)->text(), "n1");
     }
+}
+
+// The rows change under an open edit (a row added above it, the list sorted, its row gone, the
+// list read again): the edit follows its row by its key, and Enter stores there; a row no
+// longer listed ends the edit with the typed text said and nothing stored anywhere.
+TEST(EditInPlaceView, AnOpenEditHoldsItsRowByKeyWhenTheRowsChange)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QStandardItemModel&)> change;
+        int rowAfter; // -1: the edited row is gone
+    };
+    const auto row = [](const QString& key) {
+        return QList<QStandardItem*>{new QStandardItem("nova"), new QStandardItem("01.01.2024"), new QStandardItem("a"),
+                                     new QStandardItem(key)};
+    };
+    const Case cases[] = {
+        {"a row added above", [&](QStandardItemModel& m) { m.insertRow(0, row("k9")); }, 2},
+        {"the list sorted", [](QStandardItemModel& m) {
+             m.item(1, 2)->setText("c");
+             m.sort(2, Qt::DescendingOrder);
+         }, 0},
+        {"a row above gone", [](QStandardItemModel& m) { m.removeRow(0); }, 0},
+        {"its row gone", [](QStandardItemModel& m) { m.removeRow(1); }, -1},
+        {"read again without it", [&](QStandardItemModel& m) {
+             m.clear();
+             m.appendRow(row("k7"));
+             m.appendRow(row("k8"));
+         }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::presenter().clear();
+        Table t;
+        for (int r = 0; r < 3; ++r)
+            t.model.item(r, 3)->setText(QStringLiteral("k%1").arg(r));
+        t.edit.setRowKey([&t](int r) { return QVariant(t.model.item(r, 3)->text()); });
+        ASSERT_TRUE(t.edit.edit(1, 0));
+        EXPECT_EQ(t.edit.key().toString(), "k1");
+        EXPECT_EQ(t.edit.readValue(), "n1");
+        t.entry()->setText("upisano");
+        c.change(t.model);
+        if (c.rowAfter >= 0) {
+            EXPECT_EQ(t.edit.row(), c.rowAfter);
+            ASSERT_TRUE(t.entry());
+            QTest::keyClick(t.entry(), Qt::Key_Return);
+            EXPECT_FALSE(t.edit.editing());
+            for (int r = 0; r < t.model.rowCount(); ++r)
+                EXPECT_EQ(t.model.item(r, 0)->text() == "upisano", t.model.item(r, 3)->text() == "k1") << r;
+            EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+            continue;
+        }
+        EXPECT_FALSE(t.edit.editing());
+        EXPECT_TRUE(testsupport::waitFor([] { return !testsupport::presenter().calls("message").empty(); }));
+        const auto said = testsupport::presenter().calls("message");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(said[0].text.endsWith("The text typed was: upisano")) << said[0].text.toStdString();
+        for (int r = 0; r < t.model.rowCount(); ++r)
+            EXPECT_NE(t.model.item(r, 0)->text(), "upisano") << r;
+    }
+    testsupport::presenter().clear();
+}
+
+// Without a key a change of the rows ends an open edit; nothing typed, nothing is said.
+TEST(EditInPlaceView, WithoutAKeyAChangeOfRowsEndsTheEdit)
+{
+    testsupport::presenter().clear();
+    Table t;
+    int ended = 0;
+    QObject::connect(&t.edit, &SBRW::EditInPlace::finished, [&ended](int action) { ended += action == SBRW::EDIT_CANCEL; });
+    ASSERT_TRUE(t.edit.edit(2, 0));
+    t.model.removeRow(0);
+    EXPECT_FALSE(t.edit.editing());
+    EXPECT_TRUE(testsupport::waitFor([&] { return ended == 1; }));
+    EXPECT_TRUE(testsupport::presenter().calls("message").empty());
+    EXPECT_EQ(t.model.item(1, 0)->text(), "n2");
 }

@@ -767,6 +767,32 @@ TEST_F(AssembledWindow, AMailDraggedOntoAFolderMovesThere)
     EXPECT_TRUE(presenter().calls().empty());
 }
 
+// A mail another program deleted while the mouse was over it, and the selection moved on as
+// the press chooses it (as a read of the list that no longer holds it moves it): the drag that
+// follows carries no mail, least of all the one the selection moved to.
+TEST_F(AssembledWindow, AMailGoneUnderThePressIsNotDraggedNorAnotherInItsPlace)
+{
+    open();
+    showPage(2);
+    OrganiserList& mails = list(ctl::Email);
+    ASSERT_TRUE(waitFor([&] { return mails.rowCount() > 2; }));
+    clickRow(ctl::Email, 0);
+    ASSERT_TRUE(waitFor([&] { return mails.selected() == 0; }));
+    const QString gone = mails.selectedId().isValid() ? mails.browse().model().idAt(1).toString() : QString();
+    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_EQ(otherProgramRuns("DELETE FROM EMAIL WHERE ID = " + gone.toStdString()), "");
+    QMetaObject::Connection reread;
+    reread = QObject::connect(panes->view(ctl::Email)->selectionModel(), &QItemSelectionModel::currentRowChanged, [&] {
+        QObject::disconnect(reread);
+        mails.select(2);
+    });
+    QMimeData carried;
+    dragRow(ctl::Email, 1, carried);
+    QObject::disconnect(reread);
+    EXPECT_NE(mails.selectedId().toString(), gone) << "the selection moved on under the press";
+    EXPECT_EQ(draggedEmails(&carried), QList<long>{});
+}
+
 // By the keyboard alone: Delete (or the keypad's) on a mail moves it to Deleted, and there
 // Shift+F10's "Premjesti u direktorij..." offers the account's other folders, the inbox
 // chosen first, and Return takes the mail back.

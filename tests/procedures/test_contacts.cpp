@@ -40,6 +40,7 @@
 #include "procedures/contacts/RecipientBuffer.h"
 #include "procedures/organiser/window/OrganiserWindow.h"
 #include "runtime/BrowseView.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/FileBrowse.h"
 #include "runtime/Notify.h"
 #include "runtime/UpdateDialog.h"
@@ -703,6 +704,94 @@ TEST_F(ContactsTest, F2EditsTheCompanyAndEmailInTheList)
     EXPECT_EQ(number("SELECT COUNT(*) FROM CON_CONTACTS WHERE TVRTKA = 'Dubravec d.o.o.' AND EMAIL = 'd@x.hr' AND ID = " +
                      std::to_string(id)),
               1);
+}
+
+// F2 on a contact's e-mail, then the list is read again before Enter (another group, a query,
+// another program's change): the edit stays with its contact by id, or ends with the typed
+// text said when the list no longer shows it; the value never lands on the contact that now
+// stands on the row, nor over another program's change.
+TEST_F(ContactsTest, AnInListEditHoldsItsContactWhenTheListIsReadAgain)
+{
+    struct Case {
+        const char* what;
+        const char* otherProgram; // run on the edited contact before the re-read; "" for none
+        const char* queryBegins;  // the surname query that reads the list again; null: group H
+        bool kept;                // the edit stays with its contact
+        bool changedSaid;
+    };
+    const Case cases[] = {
+        {"another group", "", nullptr, false, false},
+        {"a query without it", "", "Ani", false, false},
+        {"a query it stays in, on another row", "", "Ba", true, false},
+        {"changed by another program, then read again", "UPDATE CON_Contacts SET EMAIL = 'vanjski@x.hr'", "Ba", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        otherProgramRuns("DELETE FROM CON_Contacts"); // the cases before; none before the first
+        const int g = addGroup("G", 0), h = addGroup("H", 0);
+        addContact("Anić", g, "a@x.hr");
+        addContact("Babić", g, "b@x.hr");
+        const int edited = addContact("Barić", g, "r@x.hr");
+        addContact("Horvat", h, "h@x.hr");
+        addContact("Kovač", h, "k@x.hr");
+        addContact("Kralj", h, "kr@x.hr");
+        testsupport::presenter().clear();
+        bool ended = false;
+        testsupport::ScopedDialogRunner runner([&](QDialog& d) {
+            auto* w = qobject_cast<ContactsBrowse*>(&d);
+            w->show();
+            EXPECT_TRUE(w->groups()->selectGroup(g));
+            EXPECT_TRUE(w->browse().select(2));
+            EXPECT_EQ(w->browse().selectedId().toLongLong(), edited);
+            w->list()->setFocus();
+            QTest::keyClick(w->list(), Qt::Key_F2);
+            if (!w->cells().control())
+                return d.result();
+            QTest::keyClick(w->cells().control(), Qt::Key_Tab); // on to the e-mail
+            EXPECT_EQ(w->cells().column(), 2);
+            if (auto* e = qobject_cast<QLineEdit*>(w->cells().control()))
+                e->selectAll();
+            QTest::keyClicks(w->cells().control(), "novi@x.hr");
+            if (*c.otherProgram) {
+                EXPECT_EQ(otherProgramRuns(std::string(c.otherProgram) + " WHERE ID = " + std::to_string(edited)), "");
+            }
+            if (c.queryBegins) {
+                auto& search = w->query().search();
+                EXPECT_EQ(search.SETFIELD("CON_Contacts", "PREZIME"), 0);
+                search.ADDCRITERION(DTRV::MATCHTYPE_BEGINSWITH, c.queryBegins);
+                search.APPLYFILTER();
+            } else {
+                EXPECT_TRUE(w->groups()->selectGroup(h));
+            }
+            EXPECT_EQ(w->cells().editing(), c.kept);
+            if (w->cells().editing()) {
+                QTest::keyClick(w->cells().control(), Qt::Key_Return);
+                ended = !w->cells().editing();
+            } else {
+                ended = waitFor([] { return !messages().isEmpty(); });
+            }
+            return d.result();
+        });
+        T_Kontakti(0);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM CON_Contacts WHERE EMAIL = 'novi@x.hr' AND ID <> " + std::to_string(edited)), 0)
+            << "no other contact took the value";
+        const bool written = c.kept && !c.changedSaid;
+        EXPECT_EQ(number("SELECT COUNT(*) FROM CON_Contacts WHERE EMAIL = '" + std::string(written ? "novi@x.hr"
+                                                                                                     : *c.otherProgram ? "vanjski@x.hr"
+                                                                                                                       : "r@x.hr") +
+                         "' AND ID = " + std::to_string(edited)),
+                  1);
+        if (written) {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        } else if (c.changedSaid) {
+            EXPECT_EQ(messages(), QStringList{vrt::recordChangedText()});
+        } else {
+            EXPECT_EQ(messages(), QStringList{"Popis je ponovno pročitan i više ne prikazuje kontakt na kojem je izmjena počela pa "
+                                              "ništa nije spremljeno. Upisani tekst: novi@x.hr"});
+        }
+    }
+    testsupport::presenter().clear();
 }
 
 // A company longer than its column stores is refused with a message naming the field: the

@@ -190,20 +190,24 @@ TEST_F(FinanceTotalsRow, TheTotalsFollowEveryFormAndSort)
     EXPECT_EQ(query("SELECT COUNT(*) FROM PrihodiRashodi WHERE ID = " + std::to_string(added.toLongLong()))[0], "0");
 }
 
-// An entry another program deleted or changed while its form was open: OK says so once, in
-// the user's words, the form ends and the list shows what is stored, with its totals.
+// An entry another program deleted or changed while its form was open (Izmjena or Brisanje):
+// OK says so once, in the user's words, the form ends and the list shows what is stored, with
+// its totals.
 TEST_F(FinanceTotalsRow, AnEntryDeletedOrChangedMeanwhileEndsItsFormAndTheListShowsItAsStored)
 {
     const struct {
         const char* what;
         const char* otherProgram; // on the entry's row
         QString said;
+        int pressed; // Izmjena, Brisanje
     } cases[] = {
-        {"deleted", "DELETE FROM PrihodiRashodi", vrt::recordGoneText()},
-        {"changed", "UPDATE PrihodiRashodi SET IZNOS_DECIMAL = '999.99', NAPOMENA = 'vanjski'", vrt::recordChangedText()},
+        {"deleted", "DELETE FROM PrihodiRashodi", vrt::recordGoneText(), 60},
+        {"changed", "UPDATE PrihodiRashodi SET IZNOS_DECIMAL = '999.99', NAPOMENA = 'vanjski'", vrt::recordChangedText(), 60},
+        {"deleted", "DELETE FROM PrihodiRashodi", vrt::recordGoneText(), 61},
+        {"changed", "UPDATE PrihodiRashodi SET IZNOS_DECIMAL = '999.99', NAPOMENA = 'vanjski'", vrt::recordChangedText(), 61},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (c.pressed == 60 ? ", Izmjena" : ", Brisanje"));
         testsupport::presenter().clear();
         // The income entries read anew, the totals row chosen.
         clickCategory(finance::ExpenseRootId);
@@ -228,9 +232,11 @@ TEST_F(FinanceTotalsRow, AnEntryDeletedOrChangedMeanwhileEndsItsFormAndTheListSh
             if (!form)
                 return QDialog::Rejected;
             EXPECT_EQ(otherProgramRuns(c.otherProgram + row), "");
-            QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
-            name->setFocus();
-            QTest::keyClicks(name, QStringLiteral(" izmijenjeno"));
+            if (c.pressed == 60) {
+                QLineEdit* name = form->entry(QStringLiteral("NAZIV"));
+                name->setFocus();
+                QTest::keyClicks(name, QStringLiteral(" izmijenjeno"));
+            }
             form->okButton()->setFocus();
             QTest::keyClick(form->okButton(), Qt::Key_Return);
             ended = waitFor([&] { return d.result() == QDialog::Accepted; }, 2000);
@@ -238,7 +244,7 @@ TEST_F(FinanceTotalsRow, AnEntryDeletedOrChangedMeanwhileEndsItsFormAndTheListSh
                 form->reject(); // only Cancel would have left
             return d.result();
         });
-        QTest::mouseClick(button(60), Qt::LeftButton);
+        QTest::mouseClick(button(c.pressed), Qt::LeftButton);
         WAIT_TRUE(ran);
         EXPECT_TRUE(ended) << "OK ended the form";
         EXPECT_EQ(testsupport::presenter().texts(), QStringList{c.said});

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "procedures/common/ReservedRows.h"
+#include "runtime/ErrorClass.h"
 #include "runtime/PopupMenu.h"
 #include "tests/procedures/AssembledFixture.h"
 #include "tests/procedures/OtherProgram.h"
@@ -71,6 +72,16 @@ protected:
         return r.empty() ? std::string("(none)") : r[0];
     }
     QAbstractButton* button(const char* name) { return window->findChild<QAbstractButton*>(QLatin1String(name)); }
+    // F2 on the title of `row`, chosen with a click: the editor open on it.
+    QLineEdit* editTitle(int row)
+    {
+        click(row, "NOTE:NASLOV");
+        if (!waitFor([&] { return notes().selected() == row; }))
+            return nullptr;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        return editing(row, "NOTE:NASLOV");
+    }
 
     OrganiserListView* view = nullptr;
 };
@@ -448,4 +459,54 @@ TEST_F(NotesInTheList, F2AndReturnEditFromEveryCell)
             ASSERT_TRUE(waitFor([&] { return !editor(); }));
         }
     }
+}
+
+// A title edited in the list while another program changes the note: its title changed, the
+// edit is refused with the one sentence and the list shows the title as stored; another column
+// changed, the title is written and the other program's text stays.
+TEST_F(NotesInTheList, ATitleEditLeavesAnotherProgramsChange)
+{
+    for (const bool titleChanged : {true, false}) {
+        SCOPED_TRACE(titleChanged ? "title changed" : "description changed");
+        presenter().clear();
+        const int row = 1;
+        QLineEdit* e = editTitle(row);
+        ASSERT_TRUE(e);
+        const QString id = notes().cell("NOTE:ID", row);
+        ASSERT_EQ(otherProgramRuns(std::string("UPDATE Notes SET ") + (titleChanged ? "NASLOV" : "OPIS") +
+                                   " = 'Vanjski' WHERE ID = " + id.toStdString()),
+                  "");
+        e->selectAll();
+        QTest::keyClicks(e, "Moj naslov");
+        QTest::keyClick(e, Qt::Key_Return);
+        const std::string title = titleChanged ? "Vanjski" : "Moj naslov";
+        WAIT_EQ(stored(id, "NASLOV"), title);
+        const auto shown = [&] {
+            const int at = notes().browse().model().rowOf(QVariant(id.toLongLong()));
+            return at < 0 ? std::string("(not listed)") : notes().cell("NOTE:NASLOV", at).toStdString();
+        };
+        WAIT_EQ(shown(), title);
+        EXPECT_EQ(presenter().texts(), titleChanged ? QStringList{vrt::recordChangedText()} : QStringList{});
+        if (!titleChanged) {
+            EXPECT_EQ(stored(id, "OPIS"), "Vanjski");
+        }
+        ASSERT_TRUE(waitFor([&] { return !editor(); }));
+    }
+}
+
+// A title typed into the list and Brisanje pressed before Enter: the title is taken first, so
+// the question names the note as it now stands.
+TEST_F(NotesInTheList, TheDeleteQuestionNamesTheTitleJustTyped)
+{
+    const int row = 1;
+    QLineEdit* e = editTitle(row);
+    ASSERT_TRUE(e);
+    const QString id = notes().cell("NOTE:ID", row);
+    e->selectAll();
+    QTest::keyClicks(e, "Moj naslov");
+    presenter().queueButton(vrt::BUTTON_NO);
+    QTest::mouseClick(button("Button17"), Qt::LeftButton);
+    WAIT_EQ(presenter().calls("message").size(), 1u);
+    EXPECT_EQ(presenter().calls("message")[0].text.toStdString(), "Obrisati bilješku \"Moj naslov\"?");
+    WAIT_EQ(stored(id, "NASLOV"), "Moj naslov");
 }

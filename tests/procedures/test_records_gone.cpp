@@ -105,12 +105,24 @@ TEST_F(RecordsGone, EditThisOnAContactDeletedMeanwhileOpensNoForm)
             EXPECT_TRUE(waitFor([&] { return browse->list()->model()->rowCount() > 1; }));
             chosen = chooseRow(*browse, 0);
             chosenRow = one("SELECT PREZIME || '|' || IME || '|' || EMAIL FROM CON_Contacts WHERE ID = " + std::to_string(chosen));
-            // A contact of another surname than the chosen one's, found by its surname (typed
-            // letters, so plain ones).
-            found = std::stol(one("SELECT ID FROM CON_Contacts WHERE ID <> " + std::to_string(chosen) +
-                                  " AND PREZIME <> '' AND PREZIME NOT GLOB '*[^A-Za-z]*' AND PREZIME NOT IN "
+            const auto listed = [&] {
+                QStringList ids;
+                const vrt::BrowseModel& model = browse->list()->browse().model();
+                for (int r = 0; r < model.rowCount(); ++r)
+                    ids << model.idAt(r).toString();
+                return ids.join(',').toStdString();
+            };
+            // A listed contact of another surname than the chosen one's, found by its surname
+            // (typed letters, so plain ones).
+            found = std::stol(one("SELECT ID FROM CON_Contacts WHERE ID <> " + std::to_string(chosen) + " AND ID IN (" + listed() +
+                                  ") AND PREZIME <> '' AND PREZIME NOT GLOB '*[^A-Za-z]*' AND PREZIME NOT IN "
                                   "(SELECT PREZIME FROM CON_Contacts WHERE ID = " + std::to_string(chosen) + ") ORDER BY ID LIMIT 1"));
             QTest::mouseClick(browse->button(QStringLiteral("?FIND")), Qt::LeftButton);
+            // The list no longer offers the contacts that went.
+            EXPECT_TRUE(waitFor([&] { return one("SELECT COUNT(*) FROM CON_Contacts WHERE ID IN (" + listed() + ")") ==
+                                             std::to_string(browse->list()->model()->rowCount()); }))
+                << listed();
+            EXPECT_EQ(browse->list()->browse().selectedId().toLongLong(), chosen) << "the chosen contact stays chosen";
             QTest::keyClick(browse, Qt::Key_Escape);
             return QDialog::Rejected;
         }

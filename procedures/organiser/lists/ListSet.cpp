@@ -514,18 +514,25 @@ bool ListSet::editNote(int row, int column, const QString& text)
         corvalde::ThreadSession().suspendReaders();
         t.emplace(*c);
     }
+    // Another program changed or deleted the note meanwhile: said, and the list shows it as stored.
+    const auto refused = [&notes, &t](bool changed) {
+        t.reset(); // nothing held while the user is told
+        const auto translate = [](const QString& s) { return VelmoraDll::translator().QVSTR(s); };
+        if (changed)
+            vrt::sayRecordChanged(translate);
+        else
+            vrt::sayRecordGone(translate);
+        notes.reset();
+        return false;
+    };
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
         std::string& stored = field == QLatin1String("NOTE:NASLOV") ? NOTE().NASLOV
                               : field == QLatin1String("NOTE:OPIS")  ? NOTE().OPIS
                                                                      : NOTE().NAPOMENA;
         // The cell as the list read it is the row this edit started from.
-        if (QString::fromStdString(stored) != notes.cell(field, row)) {
-            t.reset();
-            vrt::sayRecordChanged([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
-            notes.reset();
-            return false;
-        }
+        if (QString::fromStdString(stored) != notes.cell(field, row))
+            return refused(true);
         // An editor closed on what it opened with writes nothing: a new note stays new.
         if (QString::fromStdString(stored) == text)
             return true;
@@ -545,12 +552,8 @@ bool ListSet::editNote(int row, int column, const QString& text)
         }
     }
     t.reset(); // nothing held while the user is told
-    if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable) {
-        // Another program deleted the note: the list shows what is stored now.
-        vrt::sayRecordGone([](const QString& t) { return VelmoraDll::translator().QVSTR(t); });
-        notes.reset();
-        return false;
-    }
+    if (rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable || rc == vrt::RecordChangedError)
+        return refused(rc == vrt::RecordChangedError);
     if (rc != 0) {
         if (f.Errors()) {
             f.Errors()->setFile(QString::fromStdString(f.FILENAMEVALUE));

@@ -188,6 +188,16 @@ void OrganiserListView::commitData(QWidget* editor)
         setFocus(Qt::OtherFocusReason);
 }
 
+void OrganiserListView::takeOpenEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void OrganiserListView::editAnotherRow(QWidget* editor, int rows)
 {
     const int column = currentIndex().column();
@@ -252,6 +262,8 @@ void OrganiserListView::keyPressEvent(QKeyEvent* event)
 
 void OrganiserListView::mousePressEvent(QMouseEvent* event)
 {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_pressedId = pressed.isValid() ? m_list.browse().model().idAt(pressed.row()) : QVariant();
     QTableView::mousePressEvent(event);
     if (event->button() == Qt::RightButton)
         if (const QModelIndex i = indexAt(event->position().toPoint()); i.isValid()) {
@@ -266,8 +278,10 @@ void OrganiserListView::contextMenuEvent(QContextMenuEvent* event) { emit menuRe
 
 void OrganiserListView::startDrag(Qt::DropActions actions)
 {
+    // The row pressed is what is dragged: a press that read the list again (that row gone
+    // meanwhile) left another row selected, and drags nothing.
     const QVariant id = m_list.selectedId();
-    if (!id.isValid())
+    if (!id.isValid() || id != m_pressedId)
         return;
     auto* drag = new QDrag(this);
     const QList<long> ids{long(id.toLongLong())};

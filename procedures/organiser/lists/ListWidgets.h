@@ -48,6 +48,9 @@ public:
     void editCell(int column);
     // The editor, its text written, goes `rows` rows up (negative) or down in the same column.
     void editAnotherRow(QWidget* editor, int rows);
+    // An open editor's text is written and the editor closed, before something acts on the row
+    // it stands on (the delete question names the note as typed).
+    void takeOpenEdit();
 
 signals:
     // The right button or Shift+F10; `globalPos` is where a menu opens.
@@ -78,6 +81,7 @@ private:
 
     OrganiserList& m_list;
     bool m_syncing = false;
+    QVariant m_pressedId; // the record of the row the last press was on
     CFCQUEUELOCATORCLASS m_locator;
 };
 

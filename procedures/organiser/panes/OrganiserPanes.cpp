@@ -238,7 +238,8 @@ void bindNotesView(ListSet& lists, OrganiserListView& view)
         return true;
     });
     // The delete question in the user's language, naming the note.
-    list.browse().setDeleteQuestion([&list] {
+    list.browse().setDeleteQuestion([&list, &view] {
+        view.takeOpenEdit();
         const QString question = VelmoraDll::translator().QVSTR(QString::fromUtf8("Obrisati bilješku \"%1\"?"));
         return vrt::message(QString(question).replace(QStringLiteral("%1"), list.cell(QStringLiteral("NOTE:NASLOV"))),
                             QStringLiteral("Velmora"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO)
