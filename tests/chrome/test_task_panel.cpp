@@ -607,6 +607,48 @@ TEST(TaskPanelView, AsksForItsHeadingsWidthAndNarrowsWithAnEllipsis)
     }
 }
 
+// A task title is never cut at the panel's edge: one with no space to break at ends in an
+// ellipsis, on one line or as a line of a wrapped title, and the row's right edge stays clear.
+TEST(TaskPanelView, ATaskTitleThatDoesNotFitEndsInAnEllipsis)
+{
+    const QString word = QStringLiteral("Račun_broj_2026-0042_za_Đurđu_Šimić_obrtnicu_iz_Čakovca_plaćen");
+    const QString titles[] = {word, QStringLiteral("Poslati ") + word + QStringLiteral(" danas"), QStringLiteral("Kratko")};
+    for (const bool wrap : {true, false})
+        for (const QString& title : titles) {
+            SCOPED_TRACE(title.toStdString() + (wrap ? " wrapping" : " on one line"));
+            QWidget window;
+            RecordingPanel panel;
+            panel.SETWORDWRAP(wrap);
+            const long h = panel.ADDHEADER("Zadaci", 0);
+            const long t = panel.ADDTASK(h, title, 1);
+            auto* view = new TaskPanelView(panel, &window);
+            view->setGeometry(0, 0, 200, 300);
+            window.resize(220, 320);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            view->refresh();
+            const TaskPanelLayout::Row* row = nullptr;
+            for (const TaskPanelLayout::Row& r : view->layout().rows)
+                if (r.task == t)
+                    row = &r;
+            ASSERT_NE(row, nullptr);
+            const QString shown = view->shownTaskTitle(*panel.header(h), *panel.task(h, t), *row);
+            if (title == titles[2]) {
+                EXPECT_EQ(shown, title);
+                continue;
+            }
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(title.left(6))) << shown.toStdString();
+            // Drawn: nothing of the title in the margin at the row's right.
+            const QRect r = row->rect.translated(0, -panel.SCROLLPOS);
+            const QImage shot = view->viewport()->grab().toImage();
+            const QColor back = shot.pixelColor(r.right() - 4, r.top() + 1);
+            for (int x = r.right() - 9; x < r.right() - 3; ++x)
+                for (int y = r.top() + 1; y < r.bottom(); ++y)
+                    ASSERT_EQ(shot.pixelColor(x, y), back) << "ink at " << x << "," << y;
+        }
+}
+
 namespace {
 
 class KilledPanel : public RecordingPanel {
