@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSplitter>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -607,6 +609,49 @@ TEST(TaskPanelView, AsksForItsHeadingsWidthAndNarrowsWithAnEllipsis)
     }
 }
 
+// A paint device that keeps the texts drawn on it, each with where it starts.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::vector<std::pair<QPointF, QString>> texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.emplace_back(transform.map(at), item.text()); }
+        Type type() const override { return QPaintEngine::User; }
+        QTransform transform;
+        std::vector<std::pair<QPointF, QString>> texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
 // A task title is never cut at the panel's edge: one with no space to break at ends in an
 // ellipsis, on one line or as a line of a wrapped title, and the row's right edge stays clear.
 TEST(TaskPanelView, ATaskTitleThatDoesNotFitEndsInAnEllipsis)
@@ -639,8 +684,16 @@ TEST(TaskPanelView, ATaskTitleThatDoesNotFitEndsInAnEllipsis)
             }
             EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
             EXPECT_TRUE(shown.startsWith(title.left(6))) << shown.toStdString();
-            // Drawn: nothing of the title in the margin at the row's right.
+            // Drawn as shown: each line of the row, the ellipsis with it.
+            TextRecorder recorder(view->viewport()->size());
+            view->viewport()->render(&recorder);
             const QRect r = row->rect.translated(0, -panel.SCROLLPOS);
+            QStringList drawn;
+            for (const auto& [at, text] : recorder.texts())
+                if (r.contains(at.toPoint()) && !text.isEmpty())
+                    drawn << text;
+            EXPECT_EQ(drawn, shown.split(QLatin1Char('\n'))) << drawn.join('|').toStdString();
+            // Nothing of the title in the margin at the row's right.
             const QImage shot = view->viewport()->grab().toImage();
             const QColor back = shot.pixelColor(r.right() - 4, r.top() + 1);
             for (int x = r.right() - 9; x < r.right() - 3; ++x)
