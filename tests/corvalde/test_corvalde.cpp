@@ -101,7 +101,9 @@ TEST(CorvaldeLoad, DISABLED_LoadInFolder)
 TEST(CorvaldeLoad, LoadingWritesNothingInTheWorkingFolder)
 {
     TempFolder dir;
-    dir.write("Standard.ini", "[QuilvoLang]\r\nUseLanguage=2\r\n");
+    // A table of the user's naming that is not shipped beside the programs.
+    const QByteArray settings = "[QuilvoLang]\r\nUseLanguage=2\r\n[QuilvoFile]\r\nUseFile=Moj.qvl\r\n";
+    dir.write("Standard.ini", settings);
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -117,5 +119,5 @@ TEST(CorvaldeLoad, LoadingWritesNothingInTheWorkingFolder)
     EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Standard.ini")});
-    EXPECT_EQ(dir.read("Standard.ini"), QByteArray("[QuilvoLang]\r\nUseLanguage=2\r\n"));
+    EXPECT_EQ(dir.read("Standard.ini"), settings);
 }
