@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 
 using namespace ptp;
@@ -541,6 +542,41 @@ void TaskPanelView::drawArrow(QPainter& p, const QRect& r, const HEADERQ& h)
     p.restore();
 }
 
+namespace {
+
+// Left and right of a task's title in its row: past the icon's column, clear of the edge.
+std::pair<int, int> taskTextSpan(const HEADERQ& h, const TASKQ& t, const QRect& row)
+{
+    const int column = std::max(h.ICONSIZES + 1, 20);
+    const bool iconColumn = !t.ICONNAME.trimmed().isEmpty() || t.JUSTIFICATION == 0;
+    return {row.left() + (iconColumn ? column : 0) + 6, row.left() + row.width() - 11};
+}
+
+} // namespace
+
+QString TaskPanelView::shownTaskTitle(const HEADERQ& h, const TASKQ& t, const TaskPanelLayout::Row& row) const
+{
+    const auto [tl, tr] = taskTextSpan(h, t, row.rect);
+    const int width = std::max(0, tr - tl);
+    const QFont font = taskFont(t.ISBOLD, t.ISHOVERED);
+    const QFontMetrics fm(font);
+    if (!row.wrapped)
+        return fm.elidedText(t.TITLE, Qt::ElideRight, width);
+    // Wrapped at spaces only, a word wider than the row would run past its edge.
+    QTextLayout layout(t.TITLE, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << fm.elidedText(t.TITLE.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
 void TaskPanelView::drawTask(QPainter& p, const HEADERQ& h, const TASKQ& t, const TaskPanelLayout::Row& row)
 {
     const int L = row.rect.left(), y = row.rect.top(), R = row.rect.left() + row.rect.width(), rh = row.rect.height();
@@ -549,26 +585,15 @@ void TaskPanelView::drawTask(QPainter& p, const HEADERQ& h, const TASKQ& t, cons
     p.setPen(White);
     p.drawLine(L, y, L, y + rh);
     p.drawLine(R - 2, y, R - 2, y + rh);
-    int tl = L, tr = R - 1;
-    const int column = std::max(h.ICONSIZES + 1, 20);
     if (!t.ICONNAME.trimmed().isEmpty()) {
         const QIcon taskIcon = icon(t.ICONNAME, h.ICONSIZES);
         if (!taskIcon.isNull())
             taskIcon.paint(&p, QRect(L + 5, y + 1, h.ICONSIZES, h.ICONSIZES));
-        tl += column;
-    } else if (t.JUSTIFICATION == 0) {
-        tl += column;
     }
-    tl += 6;
-    tr -= 10;
+    const auto [tl, tr] = taskTextSpan(h, t, row.rect);
     const Qt::Alignment align = t.JUSTIFICATION == 2 ? Qt::AlignRight : t.JUSTIFICATION == 3 ? Qt::AlignHCenter : Qt::AlignLeft;
-    const QFont font = taskFont(t.ISBOLD, t.ISHOVERED);
-    p.setFont(font);
+    p.setFont(taskFont(t.ISBOLD, t.ISHOVERED));
     p.setPen(colour(t.ISDISABLED ? tasks.DISABLED : tasks.TEXT));
-    if (row.wrapped) {
-        p.drawText(QRect(tl, y + 2, tr - tl, rh - 2), int(align | Qt::AlignVCenter | Qt::TextWordWrap), t.TITLE);
-    } else {
-        p.drawText(QRect(tl, y, tr - tl, rh), int(align | Qt::AlignVCenter),
-                   QFontMetrics(font).elidedText(t.TITLE, Qt::ElideRight, std::max(0, tr - tl)));
-    }
+    const QRect text = row.wrapped ? QRect(tl, y + 2, tr - tl, rh - 2) : QRect(tl, y, tr - tl, rh);
+    p.drawText(text, int(align | Qt::AlignVCenter), shownTaskTitle(h, t, row));
 }

@@ -54,6 +54,9 @@ public:
     QRect titleRect(const ptp::HEADERQ& h, const QRect& band) const;
     // The title as drawn in `band`: whole where it fits, else cut with an ellipsis.
     QString shownTitle(const ptp::HEADERQ& h, const QRect& band) const;
+    // A task's title as drawn in its row: on one line or wrapped at its spaces, and a line
+    // with no room for its word cut with an ellipsis.
+    QString shownTaskTitle(const ptp::HEADERQ& h, const ptp::TASKQ& t, const ptp::TaskPanelLayout::Row& row) const;
     // The width the panel asks for shows its widest header title whole (up to a bound), in
     // every language; the user may make it narrower, down to the base's minimum, and a title
     // that no longer fits ends in an ellipsis.

@@ -58,6 +58,9 @@ void load()
         CFCTOOLTIPMANAGERCLASS::instance();
         PXPGlobal.USELUNACOLORS(false);
         readLanguageSettings(254);
+        // Loaded into a program that runs in the data folder: a table made there would stand
+        // in front of the shipped one at velmora's next start.
+        g_translator->setCreateMissingTables(false);
         g_translator->QVINIT(QString::fromStdString(G::QVFile), G::QVLang,
                              QStringLiteral("Velmora.qvs"), 0, 1);
         g_translator->setUSEQUEUE(false);

@@ -118,10 +118,14 @@ int ANYASCIIFILECLASS::INITFILE(const std::optional<QString>& name, bool create,
         if (!made)
             return fail(tr("Datoteka %1 ne može se napraviti.").arg(file));
     }
+    // A pipe or a device would hold the first open or read for ever.
+    if (QFileInfo::exists(file) && !vrt::isRegularFile(file))
+        return fail(tr("Datoteka %1 ne može se otvoriti: %2").arg(file, tr("Pod tim imenom nije obična datoteka.")));
     bool opened = false;
     int code = 0;
     for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
-        opened = m_file.open(qtMode(useMode));
+        // Read-only, a pipe swapped in after the look is still refused rather than waited on.
+        opened = qtMode(useMode) == QIODevice::ReadOnly ? vrt::openRegularFile(m_file) : m_file.open(qtMode(useMode));
         code = errno;
     }
     if (!opened)

@@ -388,8 +388,14 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
     grid->addWidget(m_cc, 2, 2);
     grid->addWidget(bccButton, 3, 1);
     grid->addWidget(m_bcc, 3, 2);
-    grid->addWidget(new QLabel(say(QStringLiteral("Naslov :"))), 4, 1);
+    auto* subjectLabel = new QLabel(say(QStringLiteral("Naslov :")));
+    grid->addWidget(subjectLabel, 4, 1);
     grid->addWidget(m_subject, 4, 2);
+    // A screen reader names each field as its button or label does, without the colon.
+    const std::pair<QLineEdit*, QString> named[] = {{m_from, fromButton->text()}, {m_to, toButton->text()}, {m_cc, ccButton->text()},
+                                                    {m_bcc, bccButton->text()}, {m_subject, subjectLabel->text()}};
+    for (const auto& [field, name] : named)
+        field->setAccessibleName(QString(name).remove(QLatin1Char(':')).remove(QLatin1Char('&')).trimmed());
 
     m_editor = controls::HtmlEditor::createByProgId();
     m_editor->setObjectName(QStringLiteral("?E"));
@@ -458,6 +464,7 @@ EmailWindow::EmailWindow(const PreparedMail& prepared, int accountId, const QStr
         addAttachmentRow(prepared.attachments[i], prepared.attachmentNames.value(i));
 
     connect(m_send, &QPushButton::clicked, this, [this] { sendNow(); });
+    m_send->installEventFilter(this);
     connect(m_close, &QPushButton::clicked, this, [this] { leave(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -667,8 +674,25 @@ bool EmailWindow::sendNow()
     }
     if (!r.error.isEmpty())
         m_prompts.tell(r.error);
+    // The second click of a double click on Pošalji would land on whatever lies under the
+    // editor (the organiser's "Novi email"): the window takes it, doing nothing, and closes
+    // when no second click can come any more.
+    const qint64 left = m_sendPressed.isValid() ? QApplication::doubleClickInterval() - m_sendPressed.elapsed() : 0;
+    m_sendPressed.invalidate();
+    if (left > 0) {
+        setEnabled(false);
+        QTimer::singleShot(int(left), this, [this] { close(); });
+        return true;
+    }
     close();
     return true;
+}
+
+bool EmailWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_send && event->type() == QEvent::MouseButtonPress)
+        m_sendPressed.start();
+    return QWidget::eventFilter(watched, event);
 }
 
 OutgoingMail EmailWindow::typedMail() const
@@ -722,6 +746,10 @@ void EmailWindow::finishSession()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
             dialog->reject();
+    // A popup (the attachments' menu) runs a loop of its own that would outlive the window.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
     close();
 }
 

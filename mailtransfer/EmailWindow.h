@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <QPoint>
 #include <functional>
@@ -152,6 +153,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The fields as typed; the document is not saved yet.
@@ -189,6 +191,7 @@ private:
     Keeper m_keepAtEnd;
     PlaceKeeper m_keepPlace;
     bool m_placeKept = false;
+    QElapsedTimer m_sendPressed; // since the mouse pressed Pošalji
 };
 
 // The file the editor saves its document to before sending: in the data folder, one per

@@ -1,16 +1,34 @@
 #include "runtime/IniClass.h"
 #include "runtime/FileReplace.h"
+#include "runtime/PrivateFiles.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vrt {
 
 std::unique_ptr<QSettings> userSettings(const QString& application)
 {
+    const QString organisation = QStringLiteral("Velmora");
+    // The store names the user's accounts and folders. QSettings makes its folder and file with
+    // the umask's permissions and keeps a file's own on every save: both are the user's alone
+    // before it first writes.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + organisation;
+    const QString store = folder + QLatin1Char('/') + application + QStringLiteral(".conf");
+    if (folder.startsWith(QLatin1Char('/')) && makePrivateFolder(folder)) {
+        const int fd = ::open(QFile::encodeName(store).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno == EEXIST)
+            keepFromOthers(store); // a link is left as it is
+    }
     // QSettings opens its files, the shared ones after the user's, with a blocking open as it
     // is made: a FIFO or a device under any of those names would hold the program for ever.
     // Then none is read; the settings start empty and are not written.
-    const QString organisation = QStringLiteral("Velmora");
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         for (const QString& file : {dir + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".conf"),
                                     dir + QLatin1Char('/') + organisation + QStringLiteral(".conf")})

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <algorithm>
+#include <optional>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QScreen>
 #include <QTabBar>
@@ -22,6 +25,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QValidator>
 #include <QWindow>
 #include <QGuiApplication>
 
@@ -622,8 +626,117 @@ void FormKeys::refuse(QWidget* at)
     m_signTimer->start(2000);
 }
 
+namespace {
+
+// The date or time `typed` says in the order and widths of `field`'s parts, once every part
+// is there and the last one is whole; nothing before.
+std::optional<QDateTime> typedDateTime(const QDateTimeEdit& field, const QString& typed)
+{
+    static const QRegularExpression figures(QStringLiteral("\\d+"));
+    QStringList parts;
+    for (auto it = figures.globalMatch(typed); it.hasNext();)
+        parts << it.next().captured();
+    const int count = field.sectionCount();
+    if (parts.size() != count || count == 0)
+        return std::nullopt;
+    const QDateTimeEdit::Section last = field.sectionAt(count - 1);
+    if (parts.back().size() < (last == QDateTimeEdit::YearSection ? 4 : 2) && !typed.back().isPunct() && !typed.back().isSpace())
+        return std::nullopt;
+    QDate date = field.date();
+    QTime time = field.time();
+    int day = date.day(), month = date.month(), year = date.year(), hour = time.hour(), minute = time.minute(), second = time.second();
+    for (int i = 0; i < count; ++i) {
+        const int v = parts[i].toInt();
+        switch (field.sectionAt(i)) {
+        case QDateTimeEdit::DaySection: day = v; break;
+        case QDateTimeEdit::MonthSection: month = v; break;
+        case QDateTimeEdit::YearSection: year = parts[i].size() <= 2 ? 2000 + v : v; break;
+        case QDateTimeEdit::HourSection: hour = v; break;
+        case QDateTimeEdit::MinuteSection: minute = v; break;
+        case QDateTimeEdit::SecondSection: second = v; break;
+        default: return std::nullopt;
+        }
+    }
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return QDateTime();
+    return QDateTime(d, t);
+}
+
+} // namespace
+
+bool FormKeys::typedIntoDate(QKeyEvent* key)
+{
+    QDateTimeEdit& field = *m_dateField;
+    auto* line = field.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly); // not the calendar popup's
+    // What is typed shows as typed: neither the field nor its check of each key sees it.
+    const auto show = [line](const QString& shown) {
+        const QSignalBlocker quiet(line);
+        const QValidator* check = line->validator();
+        line->setValidator(nullptr);
+        line->setText(shown);
+        line->setCursorPosition(int(shown.size()));
+        line->setValidator(check);
+    };
+    const QString text = key->text();
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool figureOrMark = plain && text.size() == 1 && (text[0].isDigit() || text[0].isPunct() || text[0] == QLatin1Char(' '));
+    if (m_dateTaken) {
+        // The separators typed after the last part ("2026." in Croatian) belong to the date.
+        if (figureOrMark && !text[0].isDigit())
+            return true;
+        m_dateField = nullptr;
+        return false;
+    }
+    if (!line)
+        return false;
+    if (key->key() == Qt::Key_Backspace && !m_typedDate.isEmpty()) {
+        m_typedDate.chop(1);
+        show(m_typedDate);
+        return true;
+    }
+    if (!figureOrMark) {
+        // Anything else ends the typing; a date left half typed shows the field's own again.
+        if (!m_typedDate.isEmpty())
+            show(field.locale().toString(field.dateTime(), field.displayFormat()));
+        m_dateField = nullptr;
+        return false;
+    }
+    if (m_typedDate.isEmpty() && !text[0].isDigit())
+        return false;
+    m_typedDate += text;
+    show(m_typedDate);
+    if (const std::optional<QDateTime> whole = typedDateTime(field, m_typedDate)) {
+        if (!whole->isValid() || *whole < field.minimumDateTime() || *whole > field.maximumDateTime()) {
+            refuse(&field);
+            return true;
+        }
+        field.setDateTime(*whole);
+        show(field.locale().toString(field.dateTime(), field.displayFormat())); // the same value sets no text
+        m_typedDate.clear();
+        m_dateTaken = true;
+    }
+    return true;
+}
+
 bool FormKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    // A date or time field reached by a click or Tab takes a value typed whole: its own
+    // editing takes digits only where its cursor and chosen part let them fit, and refused
+    // the rest of "15.03.2026" typed after a click.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (auto* field = qobject_cast<QDateTimeEdit*>(watched); field && field->window() == &m_dialog) {
+            const bool reached = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            m_dateField = reached ? field : nullptr;
+            m_typedDate.clear();
+            m_dateTaken = false;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && m_dateField && watched == m_dateField.data() && typedIntoDate(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -11,6 +11,8 @@
 #include "runtime/RequestCodes.h"
 
 class QAbstractButton;
+class QDateTimeEdit;
+class QKeyEvent;
 class QEvent;
 class QDialog;
 class QLabel;
@@ -103,9 +105,15 @@ private:
     bool tabToNext(QWidget* from, bool back);
     // A beep and, for about two seconds, a word beside `at` that the key was not taken.
     void refuse(QWidget* at);
+    // A key typed into the date or time field the keyboard has just reached: true when taken.
+    bool typedIntoDate(QKeyEvent* key);
     QDialog& m_dialog;
     QPointer<QLabel> m_sign; // the window's, made at the first refusal
     QTimer* m_signTimer = nullptr;
+    // The date or time field reached by a click or Tab, and what was typed into it since.
+    QPointer<QDateTimeEdit> m_dateField;
+    QString m_typedDate;
+    bool m_dateTaken = false;
 };
 
 // A periodic handler (a window's timer, its event pump) runs only at the modal depth its

@@ -351,7 +351,7 @@ int QuilvoCore::openTable(ThreadTables& t, bool translation)
     const QString name = locateTable(translation ? translationFile() : substitutionFile());
     if (translation)
         ++t.opens;
-    if (const int error = file.open(name)) {
+    if (const int error = file.open(name, m_createMissingTables)) {
         disableTranslation(error, name, file.detail());
         return 1;
     }

@@ -101,6 +101,9 @@ public:
     void setRPTDIFLANG(int column) { m_rptDifLang = column; }
     bool NOFILEUPDATE() const { return m_noFileUpdate; }
     void setNOFILEUPDATE(bool on) { m_noFileUpdate = on; }
+    // Whether a table that is missing is made empty on disk (the default) or only stood for by
+    // an empty one in memory, for a translator that must write nothing; kept across QVINIT.
+    void setCreateMissingTables(bool on) { m_createMissingTables = on; }
     bool USEBSUB() const { return m_useBSub; }
     void setUSEBSUB(bool on) { m_useBSub = on; }
     // The character set of the language (Windows numbering) and the picture symbols.
@@ -156,6 +159,7 @@ private:
     std::atomic<bool> m_useDefault{false};
     std::atomic<int> m_rptDifLang{0};
     std::atomic<bool> m_noFileUpdate{false};
+    std::atomic<bool> m_createMissingTables{true};
     std::atomic<bool> m_useBSub{false};
     std::atomic<int> m_langCharset{238};
 

@@ -244,7 +244,7 @@ int TableFile::fail(int error, const QString& detail)
     return error;
 }
 
-int TableFile::open(const QString& path)
+int TableFile::open(const QString& path, bool createMissing)
 {
     close();
     m_path = path;
@@ -252,6 +252,12 @@ int TableFile::open(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     const QFileInfo info(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!info.exists() && !createMissing) {
+        if (sqlite3_open_v2(":memory:", &m_db, flags | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
+            || sqlite3_exec(m_db, schema(m_kind).toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(ErrFileSystem, dbError(m_db));
+        return ErrNone;
+    }
     if (!info.exists()) {
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

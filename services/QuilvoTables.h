@@ -68,8 +68,9 @@ public:
     TableFile& operator=(const TableFile&) = delete;
 
     // Opens read-write (read-only when the file is write-protected). A missing file is
-    // created empty and opened read-only. Returns an error number, with detail() set.
-    int open(const QString& path);
+    // created empty and opened read-only; without `createMissing` nothing is written and an
+    // empty table in memory stands for it. Returns an error number, with detail() set.
+    int open(const QString& path, bool createMissing = true);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }

@@ -101,16 +101,17 @@ bool XlsxWorkbook::open(const QString& path, bool asTemplate)
     // A workbook can be any file a user put in place: it is read within the package's bounds.
     Package package;
     QString error;
+    const QString refused = asTemplate ? QStringLiteral("the template is refused: ") : QStringLiteral("the workbook is refused: ");
     if (!package.read(path, &error))
         return fail(QFileInfo::exists(path) && QFileInfo(path).size() > 0 && !error.startsWith(QLatin1String("not a package"))
-                        ? QStringLiteral("the template is refused: ") + error
+                        ? refused + error
                         : QStringLiteral("not a workbook: ") + path);
     m_entries = std::move(package.entries);
     m_order = std::move(package.order);
     if (!load()) {
         m_entries.clear();
         m_order.clear();
-        return fail(m_error.isEmpty() ? QStringLiteral("no worksheet in ") + path : QStringLiteral("the template is refused: ") + path + QStringLiteral(": ") + m_error);
+        return fail(m_error.isEmpty() ? QStringLiteral("no worksheet in ") + path : refused + path + QStringLiteral(": ") + m_error);
     }
     // The name is fixed now: a later change of the current folder must not send a save elsewhere.
     if (!asTemplate) {

@@ -451,6 +451,16 @@ void FrameWindow::iconized()
 {
     if (m_inTray || !tray())
         return;
+    // A form open above the frame blocks every other window of the program, the tray icon's
+    // too: hidden there, the frame could not be brought back until the form was closed. It
+    // stays minimised meanwhile and goes to the tray once the form is done.
+    if (vrt::modalDepth() > 0) {
+        vrt::whenModalDepthAtMost(0, this, [this] {
+            if (isMinimized() && isVisible() && !m_closing)
+                iconized();
+        });
+        return;
+    }
     // Without a notification area the frame simply stays minimised.
     if (!m_tray->add())
         return;

@@ -571,7 +571,10 @@ QToolButton* TaskForm::addPartnerRows(QVBoxLayout* box)
     partnerRow->addWidget(m_partner);
     partnerRow->addWidget(partnerButton);
     partnerRow->addWidget(m_partnerName, 1);
-    top->addRow(tr(QStringLiteral("Kontakt:")), partnerRow);
+    auto* partnerLabel = new QLabel(tr(QStringLiteral("Kontakt:")), this);
+    partnerLabel->setBuddy(m_partner);
+    m_partner->setAccessibleName(partnerLabel->text().remove(QLatin1Char(':')).trimmed());
+    top->addRow(partnerLabel, partnerRow);
     m_company = new QLabel(this);
     m_company->setObjectName(QStringLiteral("TVRTKA"));
     top->addRow(QString(), m_company);
@@ -663,9 +666,12 @@ void TaskForm::addLists(QVBoxLayout* box)
 QToolButton* TaskForm::addCategoryRow(QVBoxLayout* box)
 {
     auto* categoryRow = new QHBoxLayout;
-    categoryRow->addWidget(new QLabel(tr(QStringLiteral("Kategorija:")), this));
+    auto* categoryLabel = new QLabel(tr(QStringLiteral("Kategorija:")), this);
+    categoryRow->addWidget(categoryLabel);
     m_category = new QLineEdit(this);
     m_category->setObjectName(QStringLiteral("LABELID"));
+    categoryLabel->setBuddy(m_category);
+    m_category->setAccessibleName(categoryLabel->text().remove(QLatin1Char(':')).trimmed());
     m_category->setValidator(new QIntValidator(0, 99999999, m_category));
     m_category->setMaximumWidth(60);
     auto* categoryButton = new QToolButton(this);

@@ -144,6 +144,9 @@ int ContactGroupCommands::run(Command command)
                             {Access(Tbl::CON_Contacts).SqlName(), "GRUPAID", 0, "Grupa ima kontakte i ne može biti obrisana!"}});
         if (const std::string refusal = guarded->refusal(); !refusal.empty()) {
             vrt::message(tx(QString::fromStdString(refusal)), {}, m_side.refusalIcon());
+            // What refused it may be what another program added since the tree and the
+            // contact list were read: both show the group as stored.
+            m_side.changed();
             return 0;
         }
         GLOBALREQUEST = vrt::DELETE_RECORD;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSplitter>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -605,6 +607,99 @@ TEST(TaskPanelView, AsksForItsHeadingsWidthAndNarrowsWithAnEllipsis)
         EXPECT_NE(narrow, c.title);
         EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
     }
+}
+
+// A paint device that keeps the texts drawn on it, each with where it starts.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::vector<std::pair<QPointF, QString>> texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.emplace_back(transform.map(at), item.text()); }
+        Type type() const override { return QPaintEngine::User; }
+        QTransform transform;
+        std::vector<std::pair<QPointF, QString>> texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A task title is never cut at the panel's edge: one with no space to break at ends in an
+// ellipsis, on one line or as a line of a wrapped title, and the row's right edge stays clear.
+TEST(TaskPanelView, ATaskTitleThatDoesNotFitEndsInAnEllipsis)
+{
+    const QString word = QStringLiteral("Račun_broj_2026-0042_za_Đurđu_Šimić_obrtnicu_iz_Čakovca_plaćen");
+    const QString titles[] = {word, QStringLiteral("Poslati ") + word + QStringLiteral(" danas"), QStringLiteral("Kratko")};
+    for (const bool wrap : {true, false})
+        for (const QString& title : titles) {
+            SCOPED_TRACE(title.toStdString() + (wrap ? " wrapping" : " on one line"));
+            QWidget window;
+            RecordingPanel panel;
+            panel.SETWORDWRAP(wrap);
+            const long h = panel.ADDHEADER("Zadaci", 0);
+            const long t = panel.ADDTASK(h, title, 1);
+            auto* view = new TaskPanelView(panel, &window);
+            view->setGeometry(0, 0, 200, 300);
+            window.resize(220, 320);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            view->refresh();
+            const TaskPanelLayout::Row* row = nullptr;
+            for (const TaskPanelLayout::Row& r : view->layout().rows)
+                if (r.task == t)
+                    row = &r;
+            ASSERT_NE(row, nullptr);
+            const QString shown = view->shownTaskTitle(*panel.header(h), *panel.task(h, t), *row);
+            if (title == titles[2]) {
+                EXPECT_EQ(shown, title);
+                continue;
+            }
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(title.left(6))) << shown.toStdString();
+            // Drawn as shown: each line of the row, the ellipsis with it.
+            TextRecorder recorder(view->viewport()->size());
+            view->viewport()->render(&recorder);
+            const QRect r = row->rect.translated(0, -panel.SCROLLPOS);
+            QStringList drawn;
+            for (const auto& [at, text] : recorder.texts())
+                if (r.contains(at.toPoint()) && !text.isEmpty())
+                    drawn << text;
+            EXPECT_EQ(drawn, shown.split(QLatin1Char('\n'))) << drawn.join('|').toStdString();
+            // Nothing of the title in the margin at the row's right.
+            const QImage shot = view->viewport()->grab().toImage();
+            const QColor back = shot.pixelColor(r.right() - 4, r.top() + 1);
+            for (int x = r.right() - 9; x < r.right() - 3; ++x)
+                for (int y = r.top() + 1; y < r.bottom(); ++y)
+                    ASSERT_EQ(shot.pixelColor(x, y), back) << "ink at " << x << "," << y;
+        }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "extensions/LineFile.h"
+#include "runtime/FileReplace.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -451,4 +453,23 @@ TEST(LineFile, AnEmojiIsOneCharacterOfALine)
     EXPECT_EQ(line, emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters));
     EXPECT_EQ(file.READ(line), 5);
     EXPECT_EQ(line, emoji.repeated(ANYASCIIFILECLASS::MaxLineCharacters)); // never half a character
+}
+
+// A pipe under the name is refused by every way of opening, read-only too, without waiting for
+// a writer that never comes; the object says why.
+TEST(LineFile, APipeIsRefusedAtOnce)
+{
+    TempFolder dir;
+    const QString fifo = dir.file("log.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.file("veza.txt");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& name : {fifo, link})
+        for (const int mode : {0, 2, 0x42}) {
+            ANYASCIIFILECLASS file;
+            EXPECT_NE(file.OPENFILE(name, mode), 0) << name.toStdString() << " " << mode;
+            EXPECT_TRUE(file.errorString().contains(QStringLiteral("nije obična datoteka"))) << file.errorString().toStdString();
+            EXPECT_NE(file.OPENORCREATEFILE(name, mode), 0) << name.toStdString() << " " << mode;
+        }
+    EXPECT_FALSE(vrt::isRegularFile(fifo)); // still the pipe: nothing replaced it
 }

@@ -34,6 +34,7 @@
 #include "tests/support/TypeKeys.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
@@ -464,6 +465,71 @@ TEST_F(EmailWindowTest, EnterAndSpacePressSendAndClose)
     }
 }
 
+// A screen reader names each of the editor's entries as the button or label beside it does.
+TEST_F(EmailWindowTest, EveryEntryHasTheNameOfItsButtonOrLabel)
+{
+    struct Prompts : EmailPrompts {
+        bool ask(const QString&) override { return true; }
+        void tell(const QString&) override {}
+    } prompts;
+    EmailWindow w(PreparedMail{}, 7, m_folder->path(), [](const OutgoingMail&) { return SendResult{}; }, prompts);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const std::pair<QLineEdit*, QString> entries[] = {{w.from(), QStringLiteral("Šalje")}, {w.to(), QStringLiteral("Prima")},
+                                                      {w.cc(), QStringLiteral("Cc")},      {w.bcc(), QStringLiteral("Bcc")},
+                                                      {w.subject(), QStringLiteral("Naslov")}};
+    for (const auto& [entry, name] : entries) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(entry);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), name) << entry->objectName().toStdString();
+    }
+}
+
+// A double click on "Pošalji" sends once, and its second click is the editor's: it never lands
+// on the window under the editor (the organiser's "Novi email" lies under the editor's button).
+TEST_F(EmailWindowTest, ADoubleClickOnSendSendsOnceAndClicksNothingBeneath)
+{
+    struct Prompts : EmailPrompts {
+        bool ask(const QString&) override { return true; }
+        void tell(const QString& text) override { told << text; }
+        QStringList told;
+    } prompts;
+    int sent = 0, beneathClicked = 0;
+    PreparedMail mail;
+    mail.to = QStringLiteral("ivo@velmora.test");
+    mail.subject = QStringLiteral("Ponuda");
+    mail.html = QStringLiteral("<html><body><p>Poštovani</p></body></html>");
+    const auto sender = [&](const OutgoingMail&) {
+        ++sent;
+        SendResult r;
+        r.sent = true;
+        return r;
+    };
+    QPushButton beneath(QStringLiteral("Novi email"));
+    beneath.setWindowFlag(Qt::FramelessWindowHint);
+    beneath.setGeometry(1, 20, 800, 600);
+    QObject::connect(&beneath, &QPushButton::clicked, [&] { ++beneathClicked; });
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+    EmailWindow w(mail, 7, m_folder->path(), sender, prompts);
+    w.move(1, 20);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const QPoint at = w.sendButton()->mapToGlobal(w.sendButton()->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(at), w.sendButton());
+    QTest::mouseClick(w.sendButton(), Qt::LeftButton);
+    EXPECT_EQ(sent, 1) << prompts.told.join(QLatin1Char('\n')).toStdString();
+    // The second click, where the first one was.
+    QWidget* second = QApplication::widgetAt(at);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseDClick(second, Qt::LeftButton, {}, second->mapFromGlobal(at));
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(beneathClicked, 0) << "the second click landed under the editor";
+    WAIT_TRUE(!w.isVisible());
+    EXPECT_EQ(sent, 1);
+}
+
 // The editor as the user sees it, in Croatian and in English: every text it shows has its
 // English row and the English window shows them. With VELMORA_SCREENSHOT_DIR set, the
 // pictures are written there (docs/screenshots keeps the current ones).
@@ -874,6 +940,48 @@ TEST_F(EmailSendTest, ASessionEndKeepsWhatWasTypedAsADraft)
     }
     EXPECT_TRUE(m_smtp.messages().empty());
     EXPECT_FALSE(VelmoraDll::startLimiter().running());
+}
+
+// A session end while the attachments' menu is open ends the menu with the editor: the
+// process does not wait for an Esc nobody will press.
+TEST_F(EmailSendTest, ASessionEndClosesTheAttachmentsMenu)
+{
+    bool menuShown = false, leftOpen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* editor = qobject_cast<EmailWindow*>(w); editor && editor->isVisible()) {
+                // The end comes once the menu is up, from inside its loop.
+                auto* watch = new QTimer(editor);
+                QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+                    if (!QApplication::activePopupWidget())
+                        return;
+                    menuShown = true;
+                    watch->stop();
+                    ::kill(::getpid(), SIGTERM);
+                });
+                watch->start(10);
+                editor->showAttachmentMenu(editor->mapToGlobal(QPoint(40, 40)));
+                return;
+            }
+    });
+    // Should the menu stay, it is closed so the test fails instead of hanging; the guard ends
+    // with the run.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        leftOpen = QApplication::activePopupWidget() != nullptr;
+        while (QWidget* popup = QApplication::activePopupWidget())
+            if (!popup->close())
+                break;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<EmailWindow*>(w))
+                w->close();
+    });
+    guard.start(20000);
+    EXPECT_EQ(runEditor({QStringLiteral("/"), QStringLiteral("/1"), QStringLiteral("/0"), QStringLiteral("/")}, m_folder->path()), 2);
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(leftOpen) << "the menu outlived the session end";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // The first argument comes from a command line: closing the editor removes the answered

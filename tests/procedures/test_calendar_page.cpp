@@ -6,6 +6,7 @@
 // of the task form are written there.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDeadlineTimer>
@@ -234,6 +235,71 @@ TEST_F(CalendarPage, DoubleClickOnFreeTimeAddsATaskThroughTheForm)
               std::to_string(partner));
     ASSERT_TRUE(waitFor([&] { return calendar->DataProvider().GetEvent(id) != nullptr; }));
     EXPECT_EQ(calendar->DataProvider().GetEvent(id)->subject, QStringLiteral("Subotnji zadatak"));
+}
+
+// A date typed whole into the task form's date field is taken, after a single click anywhere on
+// the field or after Tab, as the finance entry's date takes it: no digit is refused.
+TEST_F(CalendarPage, ADateTypedIntoTheTaskFormAfterAClickOrTabIsTaken)
+{
+    calendar->goToDate(monday);
+    calendar->geometry().setFirstHour(7);
+    calendar->Populate();
+    const double day = (calendar->canvas()->width() - controls::CalendarGeometry::kTimeColumn) / 7;
+    const QPoint free(int(controls::CalendarGeometry::kTimeColumn + day * 5.5), int(calendar->geometry().yOf(QTime(16, 5))));
+    QTest::mouseClick(calendar->canvas(), Qt::LeftButton, {}, free);
+    const struct {
+        const char* how;
+        const char* typed;
+        QDate date;
+    } cases[] = {{"click at the start", "15.03.2026", {2026, 3, 15}},
+                 {"click in the middle", "15.03.2026", {2026, 3, 15}},
+                 {"click at the end", "5.3.2026.", {2026, 3, 5}},
+                 {"Tab", "15. 03. 2026.", {2026, 3, 15}}};
+    for (const auto& c : cases) {
+        const std::string how = c.how;
+        SCOPED_TRACE(how);
+        QDate taken;
+        bool refused = true;
+        testsupport::ScopedDialogRunner runner([&](QDialog& dialog) {
+            if (qobject_cast<mailpeople::ContactsBrowse*>(&dialog))
+                return int(QDialog::Rejected);
+            auto* form = qobject_cast<mailpeople::TaskForm*>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            QApplication::setActiveWindow(form);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+            // A screen reader names the partner and category entries as their labels do.
+            for (const auto& [entry, name] : {std::pair{form->partner(), QStringLiteral("Kontakt")},
+                                              std::pair{form->findChild<QLineEdit*>(QStringLiteral("LABELID")), QStringLiteral("Kategorija")}}) {
+                QAccessibleInterface* a = entry ? QAccessible::queryAccessibleInterface(entry) : nullptr;
+                EXPECT_TRUE(a && a->text(QAccessible::Name) == name) << name.toStdString();
+            }
+            QDateEdit* date = form->startDate();
+            QLineEdit* line = date->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+            if (how == "Tab") {
+                form->subject()->setFocus();
+                for (int i = 0; i < 20 && QApplication::focusWidget() != date; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), date);
+            } else {
+                form->subject()->setFocus();
+                const int x = how.ends_with("start") ? 3 : how.ends_with("middle") ? line->width() / 2 : line->width() - 4;
+                QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+            }
+            QApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+            taken = date->date();
+            const auto* sign = form->findChild<QLabel*>(QStringLiteral("?REFUSED"));
+            refused = sign && sign->isVisible();
+            form->reject();
+            return form->result();
+        });
+        QTest::keyClicks(calendar->canvas(), QStringLiteral("Z"));
+        ASSERT_TRUE(waitFor([&] { return taken.isValid(); }));
+        EXPECT_EQ(taken, c.date);
+        EXPECT_FALSE(refused) << "a digit of the date was refused";
+    }
 }
 
 // A drag moves an event and its row; the popup menu's delete removes it after the form.

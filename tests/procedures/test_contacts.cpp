@@ -372,7 +372,7 @@ TEST_F(ContactsTest, AGroupWithSubgroupsOrContactsIsNotDeleted)
         for (const auto& call : testsupport::presenter().calls())
             EXPECT_EQ(call.icon, vrt::Icon::Hand) << "the group windows' refusals stop";
         EXPECT_EQ(number("SELECT COUNT(*) FROM CON_GROUP WHERE ID = " + std::to_string(group)), c.left);
-        EXPECT_EQ(changed, 1 - c.left);
+        EXPECT_EQ(changed, 1) << "the tree and the contact list show the group as stored, refused or gone";
         EXPECT_EQ(CON().PREZIME, "prikazani");
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -85,12 +86,16 @@ TEST_F(FinanceTest, TheOverviewChartPlotsBothSeriesOnADateAxis)
     QLineSeries* income = line(view, 1);
     QLineSeries* expense = line(view, 2);
     ASSERT_TRUE(income && expense);
-    ASSERT_EQ(income->count(), 2);
-    ASSERT_EQ(expense->count(), 1);
-    // x is the day itself, so both series line up in time.
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(income->at(1).x())).date(), QDate(2026, 5, 3));
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(expense->at(0).x())).date(), QDate(2026, 5, 2));
-    EXPECT_DOUBLE_EQ(income->at(1).y(), 70.0);
+    // Both series run over every day with an entry: the day's total, 0 where only the other
+    // series has one. x is the day itself, so both line up in time.
+    const auto points = [](const QLineSeries* s) {
+        QStringList out;
+        for (const QPointF& p : s->points())
+            out << QDateTime::fromMSecsSinceEpoch(qint64(p.x())).date().toString(Qt::ISODate) + QLatin1Char('=') + QString::number(p.y());
+        return out;
+    };
+    EXPECT_EQ(points(income), (QStringList{"2026-05-01=50", "2026-05-02=0", "2026-05-03=70"}));
+    EXPECT_EQ(points(expense), (QStringList{"2026-05-01=0", "2026-05-02=20", "2026-05-03=0"}));
     EXPECT_EQ(income->pen().color(), QColor(0, 128, 0));
     EXPECT_EQ(expense->pen().color(), QColor(255, 0, 0));
     EXPECT_EQ(income->name(), "Prihod");
@@ -103,6 +108,40 @@ TEST_F(FinanceTest, TheOverviewChartPlotsBothSeriesOnADateAxis)
     EXPECT_EQ(line(view, 1)->count() + line(view, 2)->count(), 0);
     EXPECT_EQ(view.chart()->axes().size(), 2);
     EXPECT_TRUE(view.chart()->legend()->isVisible());
+
+    // An income on one day and an expense on the next, or two entries of one day: two lines,
+    // no point on the plot's edge (a dot half cut in a corner), and a day's entries summed.
+    {
+        using vrt::Decimal;
+        finance::ChartData two;
+        two.points = {{QDate(2026, 5, 1), Decimal(50), 1}, {QDate(2026, 5, 2), Decimal(20), 2}, {QDate(2026, 5, 2), Decimal(5), 2}};
+        finance::drawChart(view, two);
+        EXPECT_EQ(points(line(view, 1)), (QStringList{"2026-05-01=50", "2026-05-02=0"}));
+        EXPECT_EQ(points(line(view, 2)), (QStringList{"2026-05-01=0", "2026-05-02=25"}));
+        auto* x = qobject_cast<QDateTimeAxis*>(view.chart()->axes(Qt::Horizontal).at(0));
+        auto* y = qobject_cast<QValueAxis*>(view.chart()->axes(Qt::Vertical).at(0));
+        ASSERT_TRUE(x && y);
+        EXPECT_LT(x->min(), QDate(2026, 5, 1).startOfDay());
+        EXPECT_GT(x->max(), QDate(2026, 5, 2).startOfDay());
+        EXPECT_GT(y->max(), 50.0);
+        // Drawn: green and red ink away from the plot's edges.
+        view.resize(500, 300);
+        view.show();
+        QCoreApplication::processEvents();
+        const QImage shot = view.grab().toImage();
+        const QRectF plot = view.chart()->plotArea();
+        const auto inkInside = [&](const QColor& colour) {
+            for (int px = int(plot.left()) + 4; px < int(plot.right()) - 4; ++px)
+                for (int py = int(plot.top()) + 4; py < int(plot.bottom()) - 4; ++py) {
+                    const QColor c = shot.pixelColor(px, py);
+                    if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 && std::abs(c.blue() - colour.blue()) < 60)
+                        return true;
+                }
+            return false;
+        };
+        EXPECT_TRUE(inkInside(QColor(0, 128, 0)));
+        EXPECT_TRUE(inkInside(QColor(255, 0, 0)));
+    }
 
     // Every axis labels each of its ticks differently: with no data, with one day, with
     // amounts below one.
@@ -172,7 +211,7 @@ TEST_F(FinanceTest, TheStatePageFillsBothGroupsOfTotalsAndChartsTheChosenKind)
     EXPECT_EQ(text(102), "119,90");
     auto* view = window->findChild<QChartView*>("STANJE");
     ASSERT_TRUE(view);
-    EXPECT_EQ(line(*view, 1)->count(), 2);
+    EXPECT_EQ(line(*view, 1)->count(), 3) << "every day with an entry of either kind";
 
     // The documents' chart; the first group stays as it was.
     qobject_cast<QRadioButton*>(window->manager().control(107))->setChecked(true);
@@ -182,9 +221,9 @@ TEST_F(FinanceTest, TheStatePageFillsBothGroupsOfTotalsAndChartsTheChosenKind)
     EXPECT_EQ(text(98), "80,10");
     EXPECT_EQ(text(102), "119,90");
     EXPECT_EQ(text(91), "150,00");
-    EXPECT_EQ(line(*view, 1)->count(), 2);
+    EXPECT_EQ(line(*view, 1)->count(), 3);
     EXPECT_EQ(line(*view, 1)->name(), "Izlazni dokumenti");
-    EXPECT_EQ(line(*view, 2)->count(), 1);
+    EXPECT_EQ(line(*view, 2)->count(), 3);
 
     // The sub-tab opens again on income and expenses.
     window->dispatcher().dispatch(6005);

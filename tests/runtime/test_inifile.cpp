@@ -1,4 +1,5 @@
 #include "runtime/FileReplace.h"
+#include "runtime/IniClass.h"
 #include "runtime/IniFile.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/OrdinaryUser.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -393,4 +395,41 @@ TEST(IniFile, ADiskOutOfFilesIsAFullDisk)
     EXPECT_EQ(ini.get("License", "CompanyName"), "Obrt Šime Žužić");
     disk.release();
     EXPECT_TRUE(ini.put("License", "CompanyName", "Obrt Đurđa Čačić")) << ini.errorString().toStdString();
+}
+
+// The user's settings store (accounts, folders, window places) is the user's alone whatever the
+// umask: a new store, and one an earlier run left open to all, once QSettings has saved into it.
+TEST(IniClass, TheUsersSettingsStoreIsTheirsAloneWhateverTheUmask)
+{
+    testsupport::ScopedUmask openToAll(0);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Velmora");
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "left open" : "new");
+        const QString name = leftOpen ? QStringLiteral("Otvoreno") : QStringLiteral("Novo");
+        const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".conf");
+        if (leftOpen) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("[Prije]\nVrijednost=1\n");
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        }
+        vrt::IniClass settings;
+        settings.init(name);
+        settings.update(QStringLiteral("Email"), QStringLiteral("Interval"), 5);
+        settings.kill();
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+        settings.init(name);
+        EXPECT_EQ(settings.fetch(QStringLiteral("Email"), QStringLiteral("Interval")), QStringLiteral("5"));
+        EXPECT_EQ(settings.fetch(QStringLiteral("Prije"), QStringLiteral("Vrijednost")), leftOpen ? QStringLiteral("1") : QString());
+        settings.kill();
+        QFile::remove(file);
+    }
 }

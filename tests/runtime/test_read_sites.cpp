@@ -49,6 +49,7 @@ const Row kReadSites[] = {
      "the binary file class's open: looked at with `stat` first, opened without waiting, used only when `fstat` finds a regular file (a missing one is made)"},
     {"services/DosFile.cpp", "flags |= O_", "the open mode's access, which `openRegularOrNew` opens with"},
     {"services/QuilvoTables.cpp", "SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)", "a new translation table: made only where nothing has the name"},
+    {"services/QuilvoTables.cpp", "sqlite3_open_v2(\":memory:\"", "an empty table in memory for one that is missing where nothing may be written: no file"},
     {"services/QuilvoTables.cpp", "sqlite3_open_v2(name.constData(), &m_db, flags, nullptr)",
      "a translation table looked at with `vrt::isRegularFile` when it is there (one made just before otherwise)"},
     {"extensions/LineFile.cpp", "QIODevice::ReadWrite;", "the file a script opens by name, never one a start reads"},

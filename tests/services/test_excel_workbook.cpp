@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <functional>
+
 namespace {
 
 // Reads a saved workbook with an independent reader (openpyxl) and answers the asked facts.
@@ -1077,4 +1079,35 @@ TEST_F(ExcelWorkbookTest, ATextLongerThanACellHoldsIsRefused)
     EXPECT_EQ(s["A1"]["value"].toString().size(), 32767);
     EXPECT_EQ(s["A2"]["value"].toString(), "prije");
     EXPECT_EQ(s["A3"]["value"].toString(), QString(20000, 'z'));
+}
+
+// A package whose workbook part is broken is refused under the name it was opened as: a
+// workbook opened is "the workbook", one a new workbook starts from is "the template".
+TEST(ExcelWorkbookFromElsewhere, ARefusedFileIsNamedAsItWasOpened)
+{
+    testsupport::TempFolder folder;
+    const QString source = folder.file("slomljena.xlsx");
+    const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr('xl/workbook.xml', '<workbook><sheets>')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships/>')
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, source});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::pair<std::function<void(MSEXCELCLASS&)>, const char*> cases[] = {
+        {[&](MSEXCELCLASS& e) { e.OPENFILE(source); }, "the workbook is refused: "},
+        {[&](MSEXCELCLASS& e) { e.CREATEFILE(source); }, "the template is refused: "},
+    };
+    for (const auto& [open, named] : cases) {
+        MSEXCELCLASS excel;
+        excel.INIT(nullptr, 50, 1, 1, 0);
+        open(excel);
+        EXPECT_TRUE(excel.failed()) << named;
+        EXPECT_TRUE(excel.lastError().contains(QLatin1String(named))) << excel.lastError().toStdString();
+        EXPECT_TRUE(excel.lastError().contains(source)) << excel.lastError().toStdString();
+    }
 }

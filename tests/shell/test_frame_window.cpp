@@ -417,6 +417,38 @@ TEST_F(FrameTest, TheTraysCloseWaitsForAnOpenForm)
     EXPECT_FALSE(frame->isVisible());
 }
 
+// Minimised while a form is open above it (which blocks the tray icon's window as it blocks the
+// frame), the frame stays on the task bar, where it can be brought back; it goes to the tray
+// once the form is done, unless it was brought back meanwhile.
+TEST_F(FrameTest, MinimisingWithAFormOpenWaitsForTheFormBeforeTheTray)
+{
+    makeAndOpen();
+    for (const bool restoredMeanwhile : {false, true}) {
+        SCOPED_TRACE(restoredMeanwhile ? "restored meanwhile" : "left minimised");
+        {
+            vrt::ModalScope form;
+            frame->showMinimized();
+            settle();
+            EXPECT_FALSE(frame->inTray());
+            EXPECT_TRUE(frame->isVisible());
+            if (restoredMeanwhile) {
+                frame->showNormal();
+                WAIT_TRUE(!frame->isMinimized());
+            }
+        }
+        settle();
+        EXPECT_EQ(frame->inTray(), !restoredMeanwhile);
+        EXPECT_EQ(frame->isVisible(), restoredMeanwhile);
+        if (!restoredMeanwhile) {
+            emit tray->doubleClicked();
+            WAIT_TRUE(frame->isVisible() && !frame->inTray());
+        }
+        WAIT_TRUE(frame->isMaximized());
+        settle();
+    }
+    EXPECT_EQ(tray->adds, 1);
+}
+
 TEST_F(FrameTest, TransferFlagShowsTheBusyCaptionAndCursorAndRestoresBoth)
 {
     FrameOptions o = options();
