@@ -89,7 +89,7 @@ const Row kWriteSites[] = {
      "a report into a new file of its own beside the target, which then takes the target's name through the writer"},
     {"runtime/Report.cpp", "printer.setOutputFileName(", 2,
      "`printOnto`: a PDF the print dialog named, printed into a new file of its own that takes the name through the writer, then the name set back"},
-    {"runtime/Report.cpp", "QPrintPreviewDialog dialog(", 1, "`printPreview`, the one print preview: its print goes through `printOnto`"},
+    {"runtime/Report.cpp", "HeldWindow<QPrintPreviewDialog> held(", 1, "`printPreview`, the one print preview: its print goes through `printOnto`"},
     {"runtime/Report.cpp", "&QPrintPreviewDialog::paintRequested", 1, "the same preview's pages and print, a print through `printOnto`"},
     {"runtime/Report.cpp", "QPrinter printer(", 1, "a report's printer, printed through `printPreview`"},
     {"controls/CalendarControl.cpp", "QPrinter printer(", 1, "the calendar's printer, printed through `vrt::printPreview`"},
@@ -182,7 +182,7 @@ std::vector<SourceSite> writes(const QString& root)
         re(R"(\bsetOutputFileName\s*\(|\b(QPdfWriter|QImageWriter|QTextDocumentWriter)\s*(\w+\s*)?[({])"),
         // A print dialog or preview, which writes the file the user names in it, what it paints
         // with, and a printer that is painted on.
-        re(R"(\b(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget)\s+\w+\s*[({]|\bnew\s+(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget|QPrinter)\b)"),
+        re(R"(\b(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget)\s*>?\s+\w+\s*[({]|\bnew\s+(QPrintDialog|QPrintPreviewDialog|QPrintPreviewWidget|QPrinter)\b)"),
         re(R"(\bpaintRequested\b)"),
         re(R"(\bQPrinter\s+\w+\s*[({;])"),
         re(R"((\.|->)save\s*\(\s*[\w"])"),
@@ -323,6 +323,7 @@ TEST(WriteSites, EachSpellingIsFound)
         "printer.setOutputFileName(p);",
         "QPrintPreviewDialog d(&printer);",
         "auto* d = new QPrintDialog(&printer, this);",
+        "const vrt::HeldWindow<QPrintPreviewDialog> held(&printer, parent);",
         "connect(view, &QPrintPreviewWidget::paintRequested, this, paint);",
         "QPrinter printer;",
         "QPdfWriter w(p);",
