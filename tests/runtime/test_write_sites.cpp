@@ -86,7 +86,7 @@ const Row kWriteSites[] = {
     {"runtime/IniClass.cpp", "m_settings->", 4, "the same store's values set, removed and written out"},
     {"runtime/Report.cpp", "QPdfWriter writer(", 1,
      "a report into a new file of its own beside the target, which then takes the target's name through the writer"},
-    {"procedures/common/HeaderSort.cpp", "registrySettings()->setValue", 1, "a list's sort order in the per-user settings store"},
+    {"procedures/common/HeaderSort.cpp", "settings->setValue", 1, "a list's sort order in the per-user settings store"},
     {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)", 1,
      "the database backed up, opened by SQLite's own backup under its locks"},
     {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(target)", 1, "the backup's copy of the database in its private work folder"},
