@@ -10,6 +10,10 @@ namespace vrt {
 // The user's settings store `application` of the "Velmora" organisation (native format): only
 // regular files are read; with any other file in the way it starts empty and is not kept.
 std::unique_ptr<QSettings> userSettings(const QString& application);
+// A store from `userSettings` and its folder made the user's alone (0700, 0600), made empty
+// when missing, whatever the umask: QSettings keeps a file's own mode on every save. Called
+// before the first value is set or removed, so a run that writes nothing leaves no file.
+void makeSettingsStorePrivate(const QSettings& settings);
 
 // The settings object programs lend to their libraries: window positions and small values
 // under the user's configuration ("Velmora" organisation, native format).
@@ -37,6 +41,9 @@ private:
     mutable std::mutex m_mutex;
     QString m_name;
     std::unique_ptr<QSettings> m_settings;
+    bool m_private = false;
+
+    void beforeWrite();
 };
 
 } // namespace vrt

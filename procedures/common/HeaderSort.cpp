@@ -354,9 +354,11 @@ void HeaderSortManager::SaveSortState()
 {
     if (!hasStorage())
         return;
-    if (const auto root = registryRoot())
-        registrySettings()->setValue(registryPath(*root), SortStateText());
-    else
+    if (const auto root = registryRoot()) {
+        const auto settings = registrySettings();
+        vrt::makeSettingsStorePrivate(*settings);
+        settings->setValue(registryPath(*root), SortStateText());
+    } else
         vrt::IniFile(vrt::clipTrailing(INIFILENAME)).put(vrt::clipTrailing(PROCEDURENAME), stateKey(), SortStateText());
 }
 

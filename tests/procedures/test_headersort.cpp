@@ -4,12 +4,14 @@
 #include "procedures/common/HeaderSortView.h"
 #include "runtime/IniFile.h"
 #include "runtime/RegionalTexts.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 
 #include <QHeaderView>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QApplication>
 #include <QMouseEvent>
@@ -233,6 +235,7 @@ TEST(HeaderSort, StateTextIsReadBack)
 
 TEST(HeaderSort, StateIsKeptInAnIniFileOrTheUserSettings)
 {
+    testsupport::ScopedUmask openToAll(0); // the user settings are theirs alone all the same
     testsupport::TempFolder dir;
     testsupport::CwdGuard cwd(dir.path());
     const QString ini = dir.file("sort.ini");
@@ -252,6 +255,11 @@ TEST(HeaderSort, StateIsKeptInAnIniFileOrTheUserSettings)
             s.TakeHeaderClick(2, HeaderSortManager::ClickPlain);
             s.Kill();
             EXPECT_EQ(list.headers()[1], QStringLiteral("Ime")) << "Kill takes the marks off";
+        }
+        if (!c.inIni) { // as the state was first written, before anything reads the store again
+            EXPECT_EQ(testsupport::notPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                              + QStringLiteral("/Velmora")),
+                      QStringList());
         }
         const QString stored = vrt::IniFile(location).get(QStringLiteral("Software\\Velmora\\W_First"),
                                                           QStringLiteral("SortHeader_21"));

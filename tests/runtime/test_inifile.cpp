@@ -399,6 +399,7 @@ TEST(IniFile, ADiskOutOfFilesIsAFullDisk)
 
 // The user's settings store (accounts, folders, window places) is the user's alone whatever the
 // umask: a new store, and one an earlier run left open to all, once QSettings has saved into it.
+// A run that only reads makes no file; one left open is closed as soon as it is opened.
 TEST(IniClass, TheUsersSettingsStoreIsTheirsAloneWhateverTheUmask)
 {
     testsupport::ScopedUmask openToAll(0);
@@ -422,6 +423,16 @@ TEST(IniClass, TheUsersSettingsStoreIsTheirsAloneWhateverTheUmask)
         }
         vrt::IniClass settings;
         settings.init(name);
+        EXPECT_EQ(settings.fetch(QStringLiteral("Email"), QStringLiteral("Interval")), QString());
+        settings.update();
+        if (leftOpen) {
+            EXPECT_EQ(modeOf(folder), 0700u);
+            EXPECT_EQ(modeOf(file), 0600u);
+        } else {
+            settings.kill();
+            EXPECT_FALSE(QFileInfo::exists(file) || QFileInfo(file).isSymLink()) << "a run that wrote nothing made the store";
+            settings.init(name);
+        }
         settings.update(QStringLiteral("Email"), QStringLiteral("Interval"), 5);
         settings.kill();
         EXPECT_EQ(modeOf(folder), 0700u);

@@ -96,7 +96,7 @@ const Row kWriteSites[] = {
     {"extensions/RtfControl.cpp", "QPrinter printer(", 1,
      "the editor's print: to the printer the system names, or to a PDF as above, never through a dialog"},
     {"runtime/QtPresenter.cpp", "QPrintDialog d(", 2, "PRINTERDIALOG and its printer: a printer chosen, nothing printed on it"},
-    {"procedures/common/HeaderSort.cpp", "registrySettings()->setValue", 1, "a list's sort order in the per-user settings store"},
+    {"procedures/common/HeaderSort.cpp", "settings->setValue", 1, "a list's sort order in the per-user settings store"},
     {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(source)", 1,
      "the database backed up, opened by SQLite's own backup under its locks"},
     {"procedures/backup/BackupRun.cpp", "sqlite3_open_v2(QFile::encodeName(target)", 1, "the backup's copy of the database in its private work folder"},
