@@ -12,9 +12,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
 
 #include "data/Dictionary.h"
 #include "data/TableManagers.h"
@@ -131,24 +129,16 @@ void drawChart(QChartView& view, const ChartData& data)
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setPlotAreaBackgroundBrush(QColor(0xEA, 0xF0, 0xFF)); // the pale blue grid
     chart->setPlotAreaBackgroundVisible(true);
-    // Each series is the day's total on every day either series has an entry, 0 where only
-    // the other one has: an income on one day and an expense on the next are two lines, not
-    // a dot in each corner.
-    std::map<QDate, std::array<vrt::Decimal, 2>> days;
-    for (const ChartPoint& p : data.points)
-        if (p.date.isValid() && (p.series == 1 || p.series == 2))
-            days[p.date][size_t(p.series - 1)] += p.amount;
     QDate first, last;
     double low = 0, high = 0;
-    if (!days.empty()) {
-        first = days.begin()->first;
-        last = days.rbegin()->first;
-    }
-    // A local midnight takes a time-zone lookup: one a day for both series.
-    std::vector<qint64> midnights;
-    midnights.reserve(days.size());
-    for (const auto& day : days)
-        midnights.push_back(day.first.startOfDay().toMSecsSinceEpoch());
+    // A local midnight takes a time-zone lookup; the points share few dates.
+    QHash<QDate, double> midnights;
+    const auto midnight = [&midnights](const QDate& date) {
+        auto it = midnights.constFind(date);
+        if (it == midnights.constEnd())
+            it = midnights.insert(date, double(date.startOfDay().toMSecsSinceEpoch()));
+        return *it;
+    };
     const QColor colours[] = {QColor(0, 128, 0), QColor(255, 0, 0)};
     for (int s = 1; s <= 2; ++s) {
         auto* line = new QLineSeries(chart);
@@ -157,35 +147,39 @@ void drawChart(QChartView& view, const ChartData& data)
         pen.setWidth(2);
         line->setPen(pen);
         line->setPointsVisible(true);
+        std::vector<ChartPoint> points = data.series(s);
         QList<QPointF> drawn;
-        drawn.reserve(qsizetype(days.size()));
-        QHash<qint64, vrt::Decimal> totals; // by the day's local midnight
-        size_t at = 0;
-        for (const auto& day : days) {
-            const vrt::Decimal& amount = day.second[size_t(s - 1)];
-            const qint64 midnight = midnights[at++];
-            const double y = amount.toDouble();
-            drawn.append(QPointF(double(midnight), y));
-            totals.insert(midnight, amount);
+        drawn.reserve(qsizetype(points.size()));
+        for (const ChartPoint& p : points) {
+            if (!p.date.isValid())
+                continue;
+            const double y = p.amount.toDouble();
+            drawn.append(QPointF(midnight(p.date), y));
+            first = first.isValid() ? std::min(first, p.date) : p.date;
+            last = last.isValid() ? std::max(last, p.date) : p.date;
             low = std::min(low, y);
             high = std::max(high, y);
         }
         line->replace(drawn); // all at once: one change for the series, not one a point
-        QObject::connect(line, &QLineSeries::hovered, line, [totals](const QPointF& at, bool on) {
-            const auto it = totals.constFind(qint64(at.x()));
-            if (!on || it == totals.constEnd()) {
+        QObject::connect(line, &QLineSeries::hovered, line, [points](const QPointF& at, bool on) {
+            if (!on) {
                 QToolTip::hideText();
                 return;
             }
-            const QDate date = QDateTime::fromMSecsSinceEpoch(it.key()).date();
-            QToolTip::showText(QCursor::pos(), QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char('\n')
-                                                   + chartAmountText(*it).rightJustified(14));
+            const QDate date = QDateTime::fromMSecsSinceEpoch(qint64(at.x())).date();
+            for (const ChartPoint& p : points)
+                if (p.date == date && std::abs(p.amount.toDouble() - at.y()) < 0.005 + 1e-9 * std::abs(at.y())) {
+                    QToolTip::showText(QCursor::pos(), QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char('\n')
+                                                           + chartAmountText(p.amount).rightJustified(14));
+                    return;
+                }
         });
         chart->addSeries(line);
     }
     // Axes whose labels all differ: whole days apart on the dates, and amounts with the
     // decimals their steps need. A day and some room past the first and last points, so that
-    // none sits on the plot's edge. With nothing to show, the days around today and 0 to 100.
+    // none sits half cut on the plot's edge. With nothing to show, the days around today and
+    // 0 to 100.
     auto* x = new QDateTimeAxis(chart);
     x->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
     if (!first.isValid())

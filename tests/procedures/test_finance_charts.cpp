@@ -86,16 +86,15 @@ TEST_F(FinanceTest, TheOverviewChartPlotsBothSeriesOnADateAxis)
     QLineSeries* income = line(view, 1);
     QLineSeries* expense = line(view, 2);
     ASSERT_TRUE(income && expense);
-    // Both series run over every day with an entry: the day's total, 0 where only the other
-    // series has one. x is the day itself, so both line up in time.
+    // One point an entry, on the entry's own day: x is the day itself, so both line up in time.
     const auto points = [](const QLineSeries* s) {
         QStringList out;
         for (const QPointF& p : s->points())
             out << QDateTime::fromMSecsSinceEpoch(qint64(p.x())).date().toString(Qt::ISODate) + QLatin1Char('=') + QString::number(p.y());
         return out;
     };
-    EXPECT_EQ(points(income), (QStringList{"2026-05-01=50", "2026-05-02=0", "2026-05-03=70"}));
-    EXPECT_EQ(points(expense), (QStringList{"2026-05-01=0", "2026-05-02=20", "2026-05-03=0"}));
+    EXPECT_EQ(points(income), (QStringList{"2026-05-01=50", "2026-05-03=70"}));
+    EXPECT_EQ(points(expense), (QStringList{"2026-05-02=20"}));
     EXPECT_EQ(income->pen().color(), QColor(0, 128, 0));
     EXPECT_EQ(expense->pen().color(), QColor(255, 0, 0));
     EXPECT_EQ(income->name(), "Prihod");
@@ -109,15 +108,15 @@ TEST_F(FinanceTest, TheOverviewChartPlotsBothSeriesOnADateAxis)
     EXPECT_EQ(view.chart()->axes().size(), 2);
     EXPECT_TRUE(view.chart()->legend()->isVisible());
 
-    // An income on one day and an expense on the next, or two entries of one day: two lines,
-    // no point on the plot's edge (a dot half cut in a corner), and a day's entries summed.
+    // An income on one day and expenses on the next: no point on the plot's edge (a dot half
+    // cut in a corner), and two entries of one day stay two points.
     {
         using vrt::Decimal;
         finance::ChartData two;
         two.points = {{QDate(2026, 5, 1), Decimal(50), 1}, {QDate(2026, 5, 2), Decimal(20), 2}, {QDate(2026, 5, 2), Decimal(5), 2}};
         finance::drawChart(view, two);
-        EXPECT_EQ(points(line(view, 1)), (QStringList{"2026-05-01=50", "2026-05-02=0"}));
-        EXPECT_EQ(points(line(view, 2)), (QStringList{"2026-05-01=0", "2026-05-02=25"}));
+        EXPECT_EQ(points(line(view, 1)), (QStringList{"2026-05-01=50"}));
+        EXPECT_EQ(points(line(view, 2)), (QStringList{"2026-05-02=20", "2026-05-02=5"}));
         auto* x = qobject_cast<QDateTimeAxis*>(view.chart()->axes(Qt::Horizontal).at(0));
         auto* y = qobject_cast<QValueAxis*>(view.chart()->axes(Qt::Vertical).at(0));
         ASSERT_TRUE(x && y);
@@ -211,7 +210,7 @@ TEST_F(FinanceTest, TheStatePageFillsBothGroupsOfTotalsAndChartsTheChosenKind)
     EXPECT_EQ(text(102), "119,90");
     auto* view = window->findChild<QChartView*>("STANJE");
     ASSERT_TRUE(view);
-    EXPECT_EQ(line(*view, 1)->count(), 3) << "every day with an entry of either kind";
+    EXPECT_EQ(line(*view, 1)->count(), 2);
 
     // The documents' chart; the first group stays as it was.
     qobject_cast<QRadioButton*>(window->manager().control(107))->setChecked(true);
@@ -221,9 +220,9 @@ TEST_F(FinanceTest, TheStatePageFillsBothGroupsOfTotalsAndChartsTheChosenKind)
     EXPECT_EQ(text(98), "80,10");
     EXPECT_EQ(text(102), "119,90");
     EXPECT_EQ(text(91), "150,00");
-    EXPECT_EQ(line(*view, 1)->count(), 3);
+    EXPECT_EQ(line(*view, 1)->count(), 2);
     EXPECT_EQ(line(*view, 1)->name(), "Izlazni dokumenti");
-    EXPECT_EQ(line(*view, 2)->count(), 3);
+    EXPECT_EQ(line(*view, 2)->count(), 1);
 
     // The sub-tab opens again on income and expenses.
     window->dispatcher().dispatch(6005);

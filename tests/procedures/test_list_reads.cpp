@@ -195,7 +195,5 @@ TEST_F(ListReads, AStartOnAnotherPageDrawsTheOverviewsChartWhenTheOverviewIsFirs
                 n += static_cast<QLineSeries*>(s)->count();
         return n;
     };
-    // Each series a point on every day with a sample entry of either kind.
-    const int drawn = 2 * std::stoi(query("SELECT COUNT(DISTINCT substr(DATUM, 1, 10)) FROM PrihodiRashodi WHERE TIPID IN (1, 2)")[0]);
-    EXPECT_TRUE(waitFor([&] { return points() == drawn; })) << points();
+    EXPECT_TRUE(waitFor([&] { return points() == 40; })) << points(); // every sample entry
 }
