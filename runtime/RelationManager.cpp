@@ -107,13 +107,17 @@ int RelationManager::deleteTree(RelationManager& rm, const std::string& rows, in
     return NoError;
 }
 
-int RelationManager::Delete(bool ask)
+int RelationManager::Delete(bool ask) { return remove(ask, true); }
+
+int RelationManager::TryDelete() { return remove(false, false); }
+
+int RelationManager::remove(bool ask, bool tell)
 {
     FileManager& f = *m_file;
-    if (const int rc = f.UseFile())
+    if (const int rc = f.useFile(tell))
         return rc;
     if (f.FILE->primaryKey() < 0)
-        return f.fail(RecordNotAvailable, f.FILENAMEVALUE + " has no primary key to delete by.", Msg_DeleteFailed);
+        return f.fail(RecordNotAvailable, f.FILENAMEVALUE + " has no primary key to delete by.", tell ? Msg_DeleteFailed : 0);
     if (ask && ConfirmDelete() != LEVEL_BENIGN)
         return LEVEL_CANCEL;
     const FileManager::AskedRows asked(f);
@@ -123,8 +127,8 @@ int RelationManager::Delete(bool ask)
     if (!c)
         return f.m_errorCode;
     if (!f.notifyBefore(FileOperation::Delete))
-        return f.fail(f.m_errorCode, f.m_errorText, Msg_DeleteFailed);
-    return f.notifyAfter(FileOperation::Delete, deleteWithChildren());
+        return f.fail(f.m_errorCode, f.m_errorText, tell ? Msg_DeleteFailed : 0);
+    return f.notifyAfter(FileOperation::Delete, deleteWithChildren(tell));
 }
 
 int RelationManager::ConfirmDelete()
@@ -135,7 +139,7 @@ int RelationManager::ConfirmDelete()
     return LEVEL_BENIGN;
 }
 
-int RelationManager::deleteWithChildren()
+int RelationManager::deleteWithChildren(bool tell)
 {
     FileManager& f = *m_file;
     odbc::Connection* c = f.conn();
@@ -178,7 +182,7 @@ int RelationManager::deleteWithChildren()
     if (rc != NoError) {
         const std::string own = f.FILENAMEVALUE;
         f.FILENAMEVALUE = failedLabel; // %File names the table whose delete failed
-        f.fail(rc, err.text, rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
+        f.fail(rc, err.text, !tell ? 0 : rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
         f.FILENAMEVALUE = own;
         return rc;
     }

@@ -34,6 +34,9 @@ public:
     // Deletes the buffer's row and, first, all rows that hang from it by the declared
     // relations, in one transaction. With `ask`, confirms through message 20 first.
     int Delete(bool ask = false);
+    // The same without any box, for a caller that tells the failure itself once its own
+    // transaction is over: the code, the text in Me().ErrorText().
+    int TryDelete();
     // The confirmation Delete(true) asks, alone: LEVEL_BENIGN to go on. A caller deleting in a
     // transaction of its own asks first, so no box is open while the database is held.
     int ConfirmDelete();
@@ -51,7 +54,8 @@ public:
 
 private:
     void ensureRelations();
-    int deleteWithChildren();
+    int remove(bool ask, bool tell);
+    int deleteWithChildren(bool tell);
     int deleteTree(RelationManager& rm, const std::string& rows, int64_t id, std::string& failedLabel,
                    odbc::Error& err);
 

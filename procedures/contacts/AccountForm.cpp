@@ -390,7 +390,7 @@ public:
         vrt::odbc::Transaction t(*c);
         if (!reserved::NotedTarget::save())
             return false;
-        if (clearOtherDefaults(ACC().ID, &m_why) && t.commit())
+        if (clearOtherDefaults(ACC().ID, m_why) && t.commit())
             return true;
         if (m_why.isEmpty())
             m_why = QString::fromStdString(c->error().text);

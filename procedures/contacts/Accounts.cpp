@@ -87,7 +87,7 @@ bool ProvjeriInbox()
     return true;
 }
 
-bool clearOtherDefaults(long keep, QString* why)
+bool clearOtherDefaults(long keep, QString& why)
 {
     openAliases();
     std::vector<int32_t> others;
@@ -102,10 +102,7 @@ bool clearOtherDefaults(long keep, QString* why)
         f.clearBuffer();
         AACC().ID = id;
         if (f.TryFetch(AACC.IDKey) != 0 || (AACC().DEFAULT = 0, f.TryUpdate()) != 0) {
-            if (why)
-                *why = f.ErrorText();
-            else
-                vrt::stepFailed(QStringLiteral("F_Accounts DefaultAccount :"), f.ErrorCode(), f.ErrorText());
+            why = f.ErrorText();
             return false;
         }
     }

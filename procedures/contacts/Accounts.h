@@ -19,9 +19,9 @@ using mailpeople::standardFolders;
 bool ProvjeriInbox();
 
 // After account `keep` was written as the default: every other account loses the flag.
-// A failed write stops with "F_Accounts DefaultAccount :", or with `why` given, leaves the
-// telling to the caller; answers false then.
-bool clearOtherDefaults(long keep, QString* why = nullptr);
+// Tells nothing, as it runs inside the caller's transaction: a failed write answers false
+// with the database's words in `why`, for the caller to tell once the transaction is over.
+bool clearOtherDefaults(long keep, QString& why);
 
 enum class Signature { NewEmail, ReplyEmail };
 // <data>/Documents/Signature/<id>_NewEmail.html or _ReplyEmail.html.

@@ -109,7 +109,7 @@ int matches(const QString& text, const QRegularExpression& pattern)
 const QRegularExpression& writePattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"((?:\.|->)\s*(?:Try)?(?:Insert|Update)\s*\(\s*\)|(?:\.|->)\s*(?:Try)?DeleteRecord\s*\(|(?:\.|->)\s*Delete\s*\()"
+        R"((?:\.|->)\s*(?:Try)?(?:Insert|Update)\s*\(\s*\)|(?:\.|->)\s*(?:Try)?DeleteRecord\s*\(|(?:\.|->)\s*(?:Try)?Delete\s*\()"
         R"(|"\s*(?i:INSERT\s+(?:OR\s+\w+\s+)?INTO|UPDATE\s|DELETE\s+FROM|REPLACE\s+INTO))"));
     return pattern;
 }
@@ -471,6 +471,8 @@ const std::map<SiteKey, Listed>& unguardedTable()
          {"the categories' order numbered as shown: a part left is numbered again at the next fill", 2}},
         {{"procedures/mail/MailActions.cpp", "dropEmails"}, {"each dropped mail moved on its own: the first refusal stops the rest", 2}},
         {{"procedures/mail/MailActions.cpp", "markFolderRead"}, {"each mail's read mark on its own: marks, no whole", 2}},
+        {{"procedures/organiser/panes/OrganiserPanes.cpp", "bindNotesView"},
+         {"two actions of the notes list (a new note, a delete), each its own step with its own transaction", 2}},
         {{"procedures/organiser/panes/TaskPanelFill.cpp", "TaskPanelFill::moveSampleTasks"},
          {"the demonstration tasks' dates, each on its own: the first refusal stops the rest", 2}},
         {{"runtime/FileManager.cpp", "FileManager::deleteRowsTold"}, {"inside its caller's delete transaction (RelationManager::deleteWithChildren)", 2}},

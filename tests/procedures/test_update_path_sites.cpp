@@ -154,7 +154,7 @@ const std::vector<Entry>& table()
         {"procedures/documents/BusinessData.cpp", "TableListSource::deleteRecord", "Relate(m_table).Delete", 1, How::Off, LIST_DELETE},
         {"procedures/documents/BusinessForms.cpp", "ListWindow::ListWindow", "m_browse.deleteRecord", 1, How::Off, LIST_DELETE},
         {"procedures/finance/FinanceForms.cpp", "TableTarget::remove", "Relate(m_table).Delete", 1, How::Form, ""},
-        {"procedures/organiser/lists/ListSet.cpp", "ListSet::removeNewNote", "source().deleteRecord", 1, How::Off,
+        {"procedures/organiser/lists/ListSet.cpp", "ListSet::removeNewNote", "Relate(Tbl::Notes).TryDelete", 1, How::Off,
          "a new note left empty: this program's own row, dropped with its unconfirmed note"},
         {"procedures/organiser/lists/OrganiserLists.cpp", "SqlListSource::deleteRecord", "Relate(m_def.table).Delete", 1, How::Off, LIST_DELETE},
         {"procedures/organiser/panes/OrganiserPanes.cpp", "bindNotesView", "browse().deleteRecord", 1, How::Off, LIST_DELETE},
@@ -242,7 +242,7 @@ std::vector<Site> sitesOf(const std::string& file, const std::string& text)
     // Writes through the data layer: an update, a delete of a row or with what hangs from it, a
     // list's or a form target's delete.
     static const QRegularExpression call(QStringLiteral(
-        R"(((?:\w+(?:::\w+)*)(?:\s*\((?:[^()]|\([^()]*\))*\))?)\s*(\.|->)\s*(?:((?:Try)?Update)\s*\(\s*\)|((?:Try)?DeleteRecord|Delete|deleteRecord)\s*\(|(remove)\s*\(\s*\)))"));
+        R"(((?:\w+(?:::\w+)*)(?:\s*\((?:[^()]|\([^()]*\))*\))?)\s*(\.|->)\s*(?:((?:Try)?Update)\s*\(\s*\)|((?:Try)?DeleteRecord|(?:Try)?Delete|deleteRecord)\s*\(|(remove)\s*\(\s*\)))"));
     static const QRegularExpression statement(
         QStringLiteral(R"("\s*(UPDATE|DELETE\s+FROM|INSERT\s+OR\s+REPLACE|REPLACE\s+INTO)\b|\bON\s+CONFLICT\b[^;]*?\bDO\s+UPDATE\b)"),
         QRegularExpression::CaseInsensitiveOption);

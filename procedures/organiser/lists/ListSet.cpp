@@ -405,24 +405,37 @@ bool ListSet::insertNote()
     const QVariant chosen = notes.selectedId();
     // The row and its note in one step: a session that ends before the note is written to or
     // dropped leaves it for the next start to remove, never an empty note nobody asked for.
+    // What the user may be told about the new note's fields is told before the step; inside it
+    // nothing is told: a failure is carried out and told once the database is free again.
+    vrt::FileManager& f = Access(Tbl::Notes);
+    f.clearBuffer();
+    if (!primeFields(notes))
+        return false;
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
     if (!c)
         return false;
     corvalde::ThreadSession().suspendReaders();
-    vrt::odbc::Transaction t(*c);
-    const auto id = notes.source().primeRecord();
-    if (!id)
-        return false;
     QString why;
-    if (!reserved::note(Tbl::Notes, id->toLongLong(), &why) || !t.commit()) {
-        vrt::stepFailed(QStringLiteral("W_First Notes Insert :"), vrt::DriverError,
-                        why.isEmpty() ? QString::fromStdString(c->error().text) : why);
+    int code = 0;
+    {
+        vrt::odbc::Transaction t(*c);
+        code = f.TryInsert();
+        if (code != 0)
+            why = f.ErrorText();
+        else if (!reserved::note(Tbl::Notes, NOTE().ID, &why) || !t.commit())
+            code = vrt::DriverError;
+        if (code != 0 && why.isEmpty())
+            why = QString::fromStdString(c->error().text);
+    }
+    if (code != 0) {
+        vrt::stepFailed(QStringLiteral("W_First Notes Insert :"), code, why);
         return false;
     }
+    const QVariant id = qlonglong(NOTE().ID);
     // The new note stands before the chosen one until the list is read again in its order.
-    rereadNotes(*id, chosen);
-    notes.selectId(*id);
-    m_untouchedNote = *id;
+    rereadNotes(id, chosen);
+    notes.selectId(id);
+    m_untouchedNote = id;
     m_noteBeforeInsert = chosen;
     return true;
 }
@@ -449,16 +462,29 @@ bool ListSet::removeNewNote(const QVariant& id)
         return false;
     corvalde::ThreadSession().suspendReaders();
     // The note goes with the row: left behind, it would remove a later row given the same id.
-    vrt::odbc::Transaction t(*c);
-    bool gone = list(ctl::Notes).source().deleteRecord(id);
-    if (!gone) { // another program deleted it meanwhile: its note goes all the same
-        vrt::FileManager& f = Access(Tbl::Notes);
-        f.clearBuffer();
-        NOTE().ID = id.toInt();
-        const int rc = f.TryFetch(NOTE.IDKey);
-        gone = rc == vrt::RecordNotFound || rc == vrt::RecordNotAvailable;
+    // Nothing is told while the step holds the database: a refusal is told after it.
+    OrganiserList& notes = list(ctl::Notes);
+    int code = 0;
+    QString why;
+    {
+        vrt::odbc::Transaction t(*c);
+        code = notes.source().load(id) ? Relate(Tbl::Notes).TryDelete() : notes.source().lastErrorCode();
+        if (code != 0)
+            why = Access(Tbl::Notes).ErrorText();
+        // Another program deleted it meanwhile: its note goes all the same.
+        if (code == vrt::RecordNotFound || code == vrt::RecordNotAvailable) {
+            code = 0;
+            why.clear();
+        }
+        if (code == 0 && (!reserved::forget(Tbl::Notes, id.toLongLong(), &why) || !t.commit())) {
+            code = vrt::DriverError;
+            if (why.isEmpty())
+                why = QString::fromStdString(c->error().text);
+        }
     }
-    return gone && reserved::forget(Tbl::Notes, id.toLongLong()) && t.commit();
+    if (code != 0)
+        vrt::stepFailed(QStringLiteral("W_First Notes Delete :"), code, why);
+    return code == 0;
 }
 
 void ListSet::dropNewNote(bool evenWhenSelected)
