@@ -122,7 +122,8 @@ int RelationManager::remove(bool ask, bool tell)
         return LEVEL_CANCEL;
     const FileManager::AskedRows asked(f);
     if (const int rc = f.confirmTakenAlong(f.primaryValue()))
-        return rc == DeleteDeclined ? rc : f.fail(rc, f.m_errorText, rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
+        return rc == DeleteDeclined ? rc
+                                    : f.fail(rc, f.m_errorText, !tell ? 0 : rc == DeleteGuardedError ? Msg_RestrictDelete : Msg_DeleteFailed);
     odbc::Connection* c = f.conn();
     if (!c)
         return f.m_errorCode;
