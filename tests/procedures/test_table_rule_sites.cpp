@@ -131,7 +131,7 @@ struct Entry {
 
 const Entry kEntries[] = {
     {"runtime/FileWrite.cpp", "FileManager::deleteRecord", "confirmTakenAlong(", "checkDeleteGuards(", "\"DELETE FROM \""},
-    {"runtime/RelationManager.cpp", "RelationManager::Delete", "confirmTakenAlong(", nullptr, "deleteWithChildren("},
+    {"runtime/RelationManager.cpp", "RelationManager::remove", "confirmTakenAlong(", nullptr, "deleteWithChildren("},
     {"runtime/RelationManager.cpp", "RelationManager::deleteWithChildren", nullptr, "checkDeleteGuards(", "deleteTree("},
 };
 

@@ -532,17 +532,8 @@ bool ListSet::editNote(int row, int column, const QString& text)
     vrt::FileManager& f = Access(Tbl::Notes);
     f.clearBuffer();
     NOTE().ID = notes.cell(QStringLiteral("NOTE:ID"), row).toInt();
-    const bool isNew = m_untouchedNote.toLongLong() == NOTE().ID;
-    // The note confirmed with its first text, in the same step: never removed at the next start.
-    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
-    std::optional<vrt::odbc::Transaction> t;
-    if (isNew && c) {
-        corvalde::ThreadSession().suspendReaders();
-        t.emplace(*c);
-    }
     // Another program changed or deleted the note meanwhile: said, and the list shows it as stored.
-    const auto refused = [&notes, &t](bool changed) {
-        t.reset(); // nothing held while the user is told
+    const auto refused = [&notes](bool changed) {
         const auto translate = [](const QString& s) { return VelmoraDll::translator().QVSTR(s); };
         if (changed)
             vrt::sayRecordChanged(translate);
@@ -551,14 +542,24 @@ bool ListSet::editNote(int row, int column, const QString& text)
         notes.reset();
         return false;
     };
+    const bool isNew = m_untouchedNote.toLongLong() == NOTE().ID;
+    // The note confirmed with its first text, in the same step: never removed at the next start.
+    vrt::odbc::Connection* c = corvalde::ThreadSession().connection();
+    std::optional<vrt::odbc::Transaction> t;
+    if (isNew && c) {
+        corvalde::ThreadSession().suspendReaders();
+        t.emplace(*c);
+    }
     int rc = f.TryFetch(NOTE.IDKey);
     if (rc == 0) {
         std::string& stored = field == QLatin1String("NOTE:NASLOV") ? NOTE().NASLOV
                               : field == QLatin1String("NOTE:OPIS")  ? NOTE().OPIS
                                                                      : NOTE().NAPOMENA;
         // The cell as the list read it is the row this edit started from.
-        if (QString::fromStdString(stored) != notes.cell(field, row))
+        if (QString::fromStdString(stored) != notes.cell(field, row)) {
+            t.reset(); // nothing held while the user is told
             return refused(true);
+        }
         // An editor closed on what it opened with writes nothing: a new note stays new.
         if (QString::fromStdString(stored) == text)
             return true;
