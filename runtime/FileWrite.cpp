@@ -197,14 +197,13 @@ int FileManager::checkSaveRules(odbc::Connection& c)
 
 int FileManager::insertChecked()
 {
-    if (FILE->saveRules.empty())
-        return addRow(false);
     odbc::Connection* c = conn();
     if (!c)
         return m_errorCode;
     m_session.suspendReaders();
+    // A table with no rules has nothing to look at, so its insert takes no transaction of its own.
     std::optional<odbc::Transaction> tx;
-    if (c->transactionDepth() == 0) {
+    if (!FILE->saveRules.empty() && c->transactionDepth() == 0) {
         tx.emplace(*c);
         if (!tx->started())
             return failFromDriver(c->error(), 0);
