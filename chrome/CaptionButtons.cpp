@@ -44,6 +44,7 @@ int Merivox_WCB_Class::INIT(QWidget* window)
         return 0;
     }
     m_window = sub;
+    m_watched = sub;
     m_opened = sub->isVisible();
     sub->setProperty("Merivox_WCB_Class", QVariant::fromValue(static_cast<QObject*>(this)));
     INITDONE = true;
@@ -266,7 +267,9 @@ void Merivox_WCB_Class::openButtons()
 
 bool Merivox_WCB_Class::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || !INITDONE)
+    // Compared as the object it was given as: a window being destroyed still sends its
+    // children's events here, and is no longer a sub-window then.
+    if (!INITDONE || m_window.isNull() || watched != m_watched)
         return false;
     switch (event->type()) {
     case QEvent::Show:

@@ -83,6 +83,7 @@ private:
     void paintButtons();
 
     QPointer<QMdiSubWindow> m_window;
+    const QObject* m_watched = nullptr; // m_window, only compared with
     bool m_opened = false; // the window opened: ADDBUTTONS ran, or is about to
     void openButtons();
     WINDOWCAPTIONBUTTONS* WCB = nullptr;

@@ -198,6 +198,18 @@ bool DRAGANDDROPCLASS::dropRow(int row, const QPoint& pos)
 
 bool DRAGANDDROPCLASS::eventFilter(QObject* watched, QEvent* event)
 {
+    // A view being destroyed still sends its children's events through here while it is half
+    // gone: the views are looked at only for the events this class takes.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
     if (DRAGCONTROL && watched == DRAGCONTROL->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(event);

@@ -38,6 +38,7 @@ struct Recording : ext::QUEUEPROCESSMANAGERCLASS<int> {
     int& timer = controls.timerPeriod;
     std::vector<int> taken;
     Recording() { setControls(&controls); }
+    ~Recording() { setControls(nullptr); } // the controls go before the manager's own end
     void TAKERECORD() override { taken.push_back(*current()); }
     void TAKENORECORDS() override
     {
