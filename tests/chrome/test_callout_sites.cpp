@@ -30,17 +30,20 @@
 #include <set>
 #include <tuple>
 
+#include "tests/chrome/callout_sites/ChromePaint.h"
+#include "tests/chrome/callout_sites/ChromeWindows.h"
+#include "tests/chrome/callout_sites/CommonProcedures.h"
+#include "tests/chrome/callout_sites/ExtensionsControls.h"
+#include "tests/chrome/callout_sites/ExtensionsFilters.h"
+#include "tests/chrome/callout_sites/Listed.h"
+#include "tests/chrome/callout_sites/RuntimeServices.h"
+#include "tests/chrome/callout_sites/ServicesOffice.h"
 #include "tests/support/SourceSites.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A site off the guard and why it needs none: every call of `call` in `file`.
-struct Listed {
-    const char* file;
-    const char* call;
-    const char* reason;
-};
+using Listed = CallOutListed;
 
 // Reasons, each said once.
 constexpr const char* ModelProtocol =
@@ -314,16 +317,13 @@ struct Site {
     bool guarded = false;
 };
 
-// The library's folders, read with their subfolders, and the folders of the program that may
-// override a hook.
+// The library's folders, read with their subfolders.
 const std::vector<const char*> LibraryFolders = {"chrome", "extensions", "protocols", "services", "runtime", "controls"};
 // All of procedures/common is library too: the program's procedures build on its classes.
 const QString LibraryInProcedures = QStringLiteral("procedures/common/");
-const std::vector<const char*> ProgramFolders = {"procedures", "shell", "mailtransfer", "keyshook", "corvalde", "data", "velmorautils"};
 
 struct Sources {
-    std::map<QString, QString> files;   // the library: relative path -> code without comments
-    std::map<QString, QString> program; // the program's sources, read for the hooks they override
+    std::map<QString, QString> files; // the library: relative path -> code without comments
 };
 
 Sources readSources(QString* why)
@@ -337,9 +337,9 @@ Sources readSources(QString* why)
     testsupport::forEachSource(root, LibraryFolders, names, [&](const QString& path, const QString& src) {
         s.files[QDir(root).relativeFilePath(path)] = src;
     });
-    testsupport::forEachSource(root, ProgramFolders, names, [&](const QString& path, const QString& src) {
-        const QString file = QDir(root).relativeFilePath(path);
-        (file.startsWith(LibraryInProcedures) ? s.files : s.program)[file] = src;
+    testsupport::forEachSource(root, {"procedures"}, names, [&](const QString& path, const QString& src) {
+        if (const QString file = QDir(root).relativeFilePath(path); file.startsWith(LibraryInProcedures))
+            s.files[file] = src;
     });
     return s;
 }
@@ -362,20 +362,18 @@ qsizetype closing(const QString& text, qsizetype open)
     return text.size();
 }
 
-// The classes the sources declare: each with its direct bases and, for a library class, the
-// names of the virtuals it declares; and the names each class declares as overrides.
+// The classes the library declares: each with its direct bases and the names of the virtuals it
+// declares.
 struct Classes {
-    std::map<QString, std::set<QString>> bases, virtuals, overrides;
-    std::set<QString> program; // declared in the program's sources
+    std::map<QString, std::set<QString>> bases, virtuals;
 
-    void read(const QString& text, bool inProgram)
+    void read(const QString& text)
     {
         static const QRegularExpression decl(
             QStringLiteral(R"(\b(?:class|struct)\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?(?::\s*([^{;]+))?\{)"));
         static const QRegularExpression templateArgs(QStringLiteral(R"(<[^<>]*>)"));
         static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
         static const QRegularExpression virtualDecl(QStringLiteral(R"(\bvirtual\s[^;{}()]*?\b(\w+)\s*\()"));
-        static const QRegularExpression overrideDecl(QStringLiteral(R"(\b(\w+)\s*\([^;{}]*?\)[^;{}()]*?\boverride\b)"));
         for (auto it = decl.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             const QString name = m.captured(1);
@@ -388,10 +386,9 @@ struct Classes {
                     bases[name].insert(base);
             }
             const QString body = text.mid(m.capturedEnd() - 1, closing(text, m.capturedEnd() - 1) - m.capturedEnd() + 1);
-            for (auto v = (inProgram ? overrideDecl : virtualDecl).globalMatch(body); v.hasNext();)
-                (inProgram ? overrides : virtuals)[name].insert(v.next().captured(1));
-            if (inProgram)
-                program.insert(name);
+            for (auto v = virtualDecl.globalMatch(body); v.hasNext();)
+                if (const QString hook = v.next().captured(1); hook != name) // not the destructor
+                    virtuals[name].insert(hook);
         }
     }
 
@@ -411,36 +408,26 @@ struct Classes {
     }
 };
 
-// The hooks: each name, with the library classes whose virtual of that name a class of the
-// program overrides.
+// The hooks: each name, with the library classes that declare a virtual of that name. A caller
+// may override any of them, whether or not the program does today.
 std::map<QString, std::set<QString>> hooksOf(const Classes& classes)
 {
     std::map<QString, std::set<QString>> hooks;
-    for (const QString& derived : classes.program) {
-        const auto overridden = classes.overrides.find(derived);
-        if (overridden == classes.overrides.end())
-            continue;
-        for (const QString& base : classes.selfAndAncestors(derived)) {
-            const auto declared = classes.virtuals.find(base);
-            if (base == derived || declared == classes.virtuals.end())
-                continue;
-            for (const QString& name : overridden->second)
-                if (declared->second.count(name))
-                    hooks[name].insert(base);
-        }
-    }
+    for (const auto& [cls, names] : classes.virtuals)
+        for (const QString& name : names)
+            hooks[name].insert(cls);
     return hooks;
 }
 
 // Each member function defined in `text` (Class::name(...) { ... }): the class, and the span of
 // its body.
 struct Member {
-    QString cls;
+    QString cls, name;
     qsizetype from, to;
 };
 std::vector<Member> membersIn(const QString& text)
 {
-    static const QRegularExpression head(QStringLiteral(R"(\b(\w+)::~?\w+\s*\()"));
+    static const QRegularExpression head(QStringLiteral(R"(\b(\w+)::(~?\w+)\s*\()"));
     static const QRegularExpression notDefinition(QStringLiteral(R"([=(,.]|->|\breturn\b)"));
     static const QRegularExpression qualifier(QStringLiteral(R"(\G(?:\s|\bconst\b|\bnoexcept\b|\boverride\b|&)*)"));
     std::vector<Member> members;
@@ -468,7 +455,7 @@ std::vector<Member> membersIn(const QString& text)
             }
         }
         if (i < text.size() && text[i] == u'{')
-            members.push_back({m.captured(1), i, closing(text, i)});
+            members.push_back({m.captured(1), m.captured(2), i, closing(text, i)});
     }
     return members;
 }
@@ -496,9 +483,7 @@ std::vector<Site> findSites(const Sources& sources)
     // types, from theirs.
     Classes classes;
     for (const auto& [file, text] : sources.files)
-        classes.read(text, false);
-    for (const auto& [file, text] : sources.program)
-        classes.read(text, true);
+        classes.read(text);
     const std::map<QString, std::set<QString>> hooks = hooksOf(classes);
     std::map<QString, std::set<QString>> lineage;
     const auto isHook = [&](const QString& cls, const QString& name) {
@@ -532,6 +517,36 @@ std::vector<Site> findSites(const Sources& sources)
     static const QRegularExpression typedVariable(QStringLiteral(
         R"((?:\b(?:QPointer|std::unique_ptr|std::shared_ptr|std::weak_ptr)<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*>|\b(?:\w+::)*(\w+)\s*(?:const\s*)?[*&]+)\s*(?:const\s+)?(\w+)\s*(?=[;,)=:{(\[]))"));
 
+    // A variable made with new (`auto* name = new Type(`), or one held by value (`Type name;`).
+    static const QRegularExpression madeVariable(QStringLiteral(R"(\b(?:auto|\w+)\s*\*\s*(?:const\s+)?(?<name>\w+)\s*=\s*new\s+(?:\w+::)*(?<type>\w+)\b)"));
+    static const QRegularExpression valueVariable(
+        QStringLiteral(R"((?:^|[;{}(,])\s*(?:const\s+|static\s+|mutable\s+)*(?:\w+::)*(?<type>[A-Z]\w*)\s+(?<name>\w+)\s*(?=[;({=,)]))"),
+        QRegularExpression::MultilineOption);
+
+    // A Qt call that runs the handlers of what it changes before it returns: a current index,
+    // a check, a value, a model, a close, an event sent or the events waiting.
+    static const QRegularExpression qtCall(QStringLiteral(
+        R"((?<![\w~])(setCurrentIndex|setCurrentWidget|setChecked|setValue|setModel|close(?=\s*\(\s*\)))\s*\()"));
+    // What such a call is made on: the name before `->` or `.`, a getter's call, or nothing
+    // (the object itself, plainly, through this->, self or its base's name).
+    static const QRegularExpression receiverBefore(QStringLiteral(R"((\w+)\s*(\(\s*\))?\s*(?:->|\.)\s*$)"));
+    static const QRegularExpression loopCall(QStringLiteral(R"(\b(processEvents|sendEvent)\s*\()"));
+    // The receivers whose calls of those names run no one's handlers.
+    static const QStringList quiet = {"QSettings", "QFile", "QSaveFile", "QBuffer", "QIODevice", "QTemporaryFile",
+                                      "QSqlDatabase", "QSqlQuery", "QProcess", "QTcpSocket", "QSslSocket", "QLocalSocket",
+                                      "QLocalServer", "QTcpServer", "QLockFile", "QTextStream", "QDataStream", "QNetworkReply"};
+    const auto runsHandlers = [&](const QString& type) {
+        if (type.isEmpty())
+            return true; // not known here: counted
+        bool qt = false;
+        for (const QString& c : classes.selfAndAncestors(type)) {
+            if (quiet.contains(c))
+                return false;
+            qt = qt || c.startsWith(u'Q');
+        }
+        return qt; // a class of the library's own that is no Qt object raises its signals where it emits them
+    };
+
     // A window on the stack: `Type name(...)` or `Type name{...}` as a statement.
     static const QRegularExpression stackWindow(QStringLiteral(R"((?:^|[;{}])\s*(?:const\s+)?(?:\w+::)*(\w+)\s+(\w+)\s*[({])"),
                                                 QRegularExpression::MultilineOption);
@@ -551,6 +566,7 @@ std::vector<Site> findSites(const Sources& sources)
     static const QRegularExpression unqualifiedCall(QStringLiteral(
         R"((?:(?<![\w:.~>])|(?<=\bthis->)|(?<=\(\*this\)\.)|(?<=\bself->)|(?<=\bself\.))(\w+)\s*\()"));
     static const QRegularExpression qualifiedSelfCall(QStringLiteral(R"(\bthis->\w+::(\w+)\s*\()"));
+    static const QRegularExpression invokedSelf(QStringLiteral(R"(\bstd::invoke\s*\(\s*&(?:\w+::)*(\w+)\s*,\s*(?:this|\*this|self)\b)"));
     static const QRegularExpression memberCall(QStringLiteral(R"(\b(\w+)\s*(->|\.)\s*(\w+)\s*\()"));
     static const QRegularExpression sinkCall(QStringLiteral(R"(\b(?:(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->|(\w*(?:[sS]ink|[cC]allback|[lL]istener))\s*\.)\s*(\w+)\s*\()"));
     // Not calls: a definition or declaration, a member's initialiser.
@@ -596,6 +612,12 @@ std::vector<Site> findSites(const Sources& sources)
             const auto m = it.next();
             typeOf[m.captured(3)] = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
         }
+        for (const QRegularExpression* decl : {&madeVariable, &valueVariable})
+            for (auto it = decl->globalMatch(declarations); it.hasNext();) {
+                const auto m = it.next();
+                if (const QString type = m.captured(u"type"); type != QLatin1String("auto"))
+                    typeOf[m.captured(u"name")] = type;
+            }
         // A function that gives a stored one (`Handler& handler()`) is called as handler()(...).
         std::set<QString> functions = stored, getters;
         for (auto it = functionVariable.globalMatch(declarations); it.hasNext();) {
@@ -650,7 +672,8 @@ std::vector<Site> findSites(const Sources& sources)
             for (auto r = run.globalMatch(text, m.capturedEnd()); r.hasNext();)
                 add(r.next().capturedStart(), m.captured(2) + QStringLiteral(".exec"));
         }
-        for (const Member& member : membersIn(text)) {
+        const std::vector<Member> members = membersIn(text);
+        for (const Member& member : members) {
             for (auto it = unqualifiedCall.globalMatch(text, member.from); it.hasNext();) {
                 const auto m = it.next();
                 if (m.capturedStart() >= member.to)
@@ -659,6 +682,13 @@ std::vector<Site> findSites(const Sources& sources)
                     || restOfLine(m.capturedEnd()).contains(QLatin1String("override")))
                     continue;
                 add(m.capturedStart(1), m.captured(1));
+            }
+            for (auto it = invokedSelf.globalMatch(text, member.from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= member.to)
+                    break;
+                if (isHook(member.cls, m.captured(1)))
+                    add(m.capturedStart(1), m.captured(1));
             }
             for (auto it = qualifiedSelfCall.globalMatch(text, member.from); it.hasNext();) {
                 const auto m = it.next();
@@ -673,6 +703,48 @@ std::vector<Site> findSites(const Sources& sources)
             const auto type = typeOf.find(m.captured(1));
             if (type != typeOf.end() && isHook(type->second, m.captured(3)))
                 add(m.capturedStart(), m.captured(1) + QStringLiteral("->") + m.captured(3));
+        }
+        // Qt's calls that run handlers at once, off a constructor (nothing of the caller's is
+        // connected yet) and off a signal blocker.
+        const auto memberAt = [&](qsizetype at) -> const Member* {
+            for (const Member& m : members)
+                if (at >= m.from && at < m.to)
+                    return &m;
+            return nullptr;
+        };
+        const auto blocked = [&](const Member* m, qsizetype at) {
+            if (!m)
+                return false;
+            const QString before = text.mid(m->from, at - m->from);
+            const qsizetype off = before.lastIndexOf(QRegularExpression(QStringLiteral(R"(blockSignals\s*\(\s*false)")));
+            const qsizetype on = std::max(before.lastIndexOf(QLatin1String("QSignalBlocker")),
+                                          before.lastIndexOf(QRegularExpression(QStringLiteral(R"(blockSignals\s*\(\s*true)"))));
+            return on > off;
+        };
+        for (auto it = qtCall.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const Member* in = memberAt(m.capturedStart());
+            const QString before = text.mid(std::max<qsizetype>(0, m.capturedStart() - 120), std::min<qsizetype>(120, m.capturedStart()));
+            const auto r = receiverBefore.match(before);
+            QString receiver = r.hasMatch() ? r.captured(1) : QString();
+            const bool self = receiver.isEmpty() || receiver == QLatin1String("this") || receiver == QLatin1String("self");
+            if ((in && in->name == in->cls) || blocked(in, m.capturedStart())
+                || definition.match(lineBefore(m.capturedStart())).hasMatch()
+                || restOfLine(m.capturedEnd()).contains(QLatin1String("override")))
+                continue;
+            if (!self && typeOf.count(receiver) && isHook(typeOf[receiver], m.captured(1)))
+                continue; // a hook on a sink, found above
+            if (!r.captured(2).isEmpty())
+                receiver += QStringLiteral("()"); // what a getter gives: not known here
+            else if (self ? !in || !runsHandlers(in->cls) : !runsHandlers(typeOf.count(receiver) ? typeOf[receiver] : QString()))
+                continue;
+            add(m.capturedStart(), self ? m.captured(1) : receiver + QStringLiteral("->") + m.captured(1));
+        }
+        for (auto it = loopCall.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const Member* in = memberAt(m.capturedStart());
+            if (!blocked(in, m.capturedStart()) && !definition.match(lineBefore(m.capturedStart())).hasMatch())
+                add(m.capturedStart(), m.captured(1));
         }
         for (auto it = sinkCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
@@ -695,9 +767,22 @@ std::vector<Site> findSites(const Sources& sources)
     return sites;
 }
 
+// The rows above and those each part of the library keeps beside this test.
+std::vector<Listed> allListed()
+{
+    std::vector<Listed> all(std::begin(Table), std::end(Table));
+    for (const std::vector<Listed>* part :
+         {&calloutsites::ChromePaintListed, &calloutsites::ChromeWindowsListed, &calloutsites::ServicesOfficeListed,
+          &calloutsites::RuntimeServicesListed, &calloutsites::ExtensionsFiltersListed,
+          &calloutsites::ExtensionsControlsListed, &calloutsites::CommonProceduresListed})
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
 const Listed* listed(const Site& site)
 {
-    for (const Listed& l : Table)
+    static const std::vector<Listed> all = allListed();
+    for (const Listed& l : all)
         if (site.file == QLatin1String(l.file) && site.call == QLatin1String(l.call))
             return &l;
     return nullptr;
@@ -727,9 +812,10 @@ const QString DocEnd = QStringLiteral("<!-- end of call-out sites -->");
 
 } // namespace
 
-// The patterns on a small source: each kind of call-out is found, a definition or declaration
-// is not, a virtual the program does not override is no hook, and only what lies inside the
-// guard's call counts as guarded.
+// The patterns on a small source: each kind of call-out is found, every virtual of a library
+// class is a hook whether or not anything overrides it, a definition or declaration is not a
+// call, a Qt call that runs handlers counts off a constructor, a signal blocker and a receiver
+// that runs none, and only what lies inside the guard's call counts as guarded.
 TEST(CallOutSites, ThePatternsFindEachKindAndTheGuard)
 {
     Sources fake;
@@ -741,12 +827,14 @@ TEST(CallOutSites, ThePatternsFindEachKindAndTheGuard)
         "    std::function<void(int)> m_handler;\n"
         "    Measure m_measure;\n"
         "    Notes* m_notes = nullptr;\n"
+        "    QTabWidget* m_tabs = nullptr;\n"
+        "    QSettings m_settings;\n"
         "};\n"
         "class Notes { public: virtual ~Notes() = default; virtual void noted(int) = 0; };\n"
         "using Measure = std::function<int(const QString&)>;\n"));
     fake.files[QStringLiteral("chrome/Fake.cpp")] = testsupport::withoutComments(QStringLiteral(
         "void X::FOO(int) {}\n"
-        "X::X(std::function<void(int)> h) : m_handler(std::move(h)) {}\n"
+        "X::X(std::function<void(int)> h) : m_handler(std::move(h)) { m_tabs->setCurrentIndex(0); }\n"
         "void X::run(const std::function<void()>& done) {\n"
         "    FOO(1); quiet();\n"
         "    emit changed();\n"
@@ -762,17 +850,18 @@ TEST(CallOutSites, ThePatternsFindEachKindAndTheGuard)
         "    m_notes->noted(1); done();\n"
         "    std::function<void()> later = [] {};\n"
         "    later();\n"
+        "    m_tabs->setCurrentIndex(1); m_settings.setValue(key, 1); std::invoke(&X::quiet, this);\n"
+        "    QCoreApplication::processEvents(); m_view->selectionModel()->setCurrentIndex(i, f); close();\n"
         "}\n"
+        "void X::quietly() { const QSignalBlocker b(m_tabs); m_tabs->setCurrentIndex(2); }\n"
         "void unrelated() { FOO(5); }\n"));
-    fake.program[QStringLiteral("procedures/Y.h")] = testsupport::withoutComments(QStringLiteral(
-        "class Y : public ns::X { void FOO(int) override; bool PREINSERT(int&) override; };\n"
-        "class Z final : public Notes { void noted(int) override {} };\n"));
     QStringList found;
     for (const Site& s : findSites(fake))
         found << QStringLiteral("%1 %2%3").arg(s.line).arg(s.call, s.guarded ? QStringLiteral(" guarded") : QString());
     EXPECT_EQ(found.join(QStringLiteral(", ")).toStdString(),
-              "4 FOO, 5 changed, 6 m_handler, 7 m_measure, 8 m_sink->archiveProgress, 11 changed guarded, "
-              "12 PREINSERT guarded, 15 done, 15 m_notes->noted, 17 later");
+              "4 FOO, 4 quiet, 5 changed, 6 m_handler, 7 m_measure, 8 m_sink->archiveProgress, 11 changed guarded, "
+              "12 PREINSERT guarded, 15 done, 15 m_notes->noted, 17 later, 18 m_tabs->setCurrentIndex, 18 quiet, "
+              "19 close, 19 processEvents, 19 selectionModel()->setCurrentIndex");
 }
 
 TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
@@ -804,7 +893,7 @@ TEST(CallOutSites, EveryCallOutIsGuardedOrListed)
             ADD_FAILURE() << s.file.toStdString() << ":" << s.line << ": " << s.call.toStdString()
                           << " calls out neither through the guard nor listed with its reason";
     }
-    for (const Listed& l : Table)
+    for (const Listed& l : allListed())
         EXPECT_TRUE(used.count({QString::fromUtf8(l.file), QString::fromUtf8(l.call)}))
             << l.file << ": " << l.call << " is listed but no such call is left off the guard";
 
@@ -859,6 +948,23 @@ TEST(CallOutSites, EachSpellingSeededIntoTheSourcesIsFound)
         {"extensions/TabPopup.cpp", "void seeded(QWidget* w) { QMenu seededMenu(w); seededMenu.exec(QCursor::pos()); }", "seededMenu.exec"},
         {"extensions/TabPopup.cpp", "void seeded(QWidget* w) { ext::ProcessWindow seededWindow(p, {}, {}, w); vrt::runModal(seededWindow); }",
          "seededWindow.exec"},
+        // A hook nothing overrides today, called on the object itself in each spelling.
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { choose(m, p); }", "choose"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { std::invoke(&SBRW::TABPOPUP::choose, this, m, p); }", "choose"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { later([&self = *this] { self.choose(m, p); }); }", "choose"},
+        // Qt's calls that run the caller's handlers before they return.
+        {"extensions/TabPopup.cpp", "QTabWidget* m_seededTabs; void SBRW::TABPOPUP::seeded() { m_seededTabs->setCurrentIndex(1); }",
+         "m_seededTabs->setCurrentIndex"},
+        {"extensions/TabPopup.cpp", "QCheckBox* m_seededBox; void SBRW::TABPOPUP::seeded() { m_seededBox->setChecked(true); }",
+         "m_seededBox->setChecked"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { auto* spin = new QSpinBox(this); spin->setValue(2); }", "spin->setValue"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QTreeView& v) { v.setModel(nullptr); }", "v->setModel"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { m_view->selectionModel()->setCurrentIndex(i, f); }",
+         "selectionModel()->setCurrentIndex"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { QCoreApplication::processEvents(); }", "processEvents"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QWidget* w) { QEvent e(QEvent::User); QApplication::sendEvent(w, &e); }",
+         "sendEvent"},
+        {"chrome/PxpSheet.cpp", "void SheetStripWidget::seeded() { close(); }", "close"},
     };
     // All seeded at once, each on a line of its own at the end of its file.
     Sources copy = real;
