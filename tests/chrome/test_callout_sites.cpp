@@ -1,14 +1,16 @@
 // Every call the library classes make into the program's code, found by reading their sources:
 // a site is made through the call-out guard (runtime/CallOut.h: inside the parentheses of a
-// CallOut's survives(...) or answerOr(...)), or it is listed below with the reason it needs
-// none. The table of sites in docs/architecture.md is the one this test makes.
+// CallOut's survives(...) or answerOr(...)), or it is listed with the reason it needs none, here
+// or in the header of its part of the library (callout_sites/). The table of sites in
+// docs/architecture.md is the one this test makes.
 //
 // The library is chrome/, extensions/, protocols/, services/, runtime/ and controls/ (each with
 // its subfolders) and all of procedures/common. What counts as a call-out:
 // - `emit` or `Q_EMIT` of a signal, in a source or a header;
-// - a call of a hook: a virtual of a library class that a class of the program (the sources
-//   outside the library) overrides, called in a member of that class or of one derived from it,
-//   plainly or through `this->`, `(*this).`, a lambda's `self` or `this->Class::`;
+// - a call of a hook: any virtual a library class declares (a caller may override it, whether or
+//   not the program does today), called in a member of that class or of one derived from it,
+//   plainly or through `this->`, `(*this).`, a lambda's `self`, `this->Class::` or
+//   `std::invoke(&Class::hook, this)`;
 // - a call on a sink: `->member(` or `.member(` on a variable whose declared type is a library
 //   class with such a hook, or on a variable named for a sink, callback, listener or text source;
 // - a call of a variable of a std::function type, or of an alias (`using` or `typedef`) of one:
@@ -17,7 +19,12 @@
 //   over a container of them, or one called through std::invoke;
 // - a call through a member pointer, and QMetaObject::invokeMethod with a direct connection;
 // - a window (a dialog, a menu, a class derived from one) made on the stack and run modally with
-//   exec() or runModal: the program's code runs while it is open and may delete its parent.
+//   exec() or runModal: the program's code runs while it is open and may delete its parent;
+// - a Qt call that runs the handlers of what it changes before it returns (setCurrentIndex,
+//   setCurrentWidget, setChecked, setValue, setModel, close(), processEvents, sendEvent), outside
+//   a constructor (nothing of a caller's is connected yet) and after no signal blocker in the
+//   same member, on the object itself or on a receiver that is no quiet Qt class (a QSettings, a
+//   file, a socket) and no library class of its own that is not a Qt object.
 #include <gtest/gtest.h>
 
 #include <QDir>
