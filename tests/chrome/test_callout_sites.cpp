@@ -4,8 +4,9 @@
 // or in the header of its part of the library (callout_sites/). The table of sites in
 // docs/architecture.md is the one this test makes.
 //
-// The library is chrome/, extensions/, protocols/, services/, runtime/ and controls/ (each with
-// its subfolders) and all of procedures/common. What counts as a call-out:
+// The library is chrome/, extensions/, protocols/, services/, runtime/, controls/, corvalde/,
+// data/, velmorautils/ and the key-hook plugin's keyshook/ (each with its subfolders) and all of
+// procedures/common. What counts as a call-out:
 // - `emit` or `Q_EMIT` of a signal, in a source or a header;
 // - a call of a hook: any virtual a library class declares (a caller may override it, whether or
 //   not the program does today), called in a member of that class or of one derived from it,
@@ -325,7 +326,8 @@ struct Site {
 };
 
 // The library's folders, read with their subfolders.
-const std::vector<const char*> LibraryFolders = {"chrome", "extensions", "protocols", "services", "runtime", "controls"};
+const std::vector<const char*> LibraryFolders = {"chrome",   "extensions", "protocols", "services", "runtime",
+                                                   "controls", "corvalde",   "data",      "velmorautils", "keyshook"};
 // All of procedures/common is library too: the program's procedures build on its classes.
 const QString LibraryInProcedures = QStringLiteral("procedures/common/");
 
