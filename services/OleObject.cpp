@@ -403,16 +403,23 @@ bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& p
         c->setProperty(PROP_CREATE, progId);
         const QString file = OLECONTROLFILENAME.trimmed();
         if (!c->hasObject() && !file.isEmpty()) {
+            // The program's timers run while a message is open: they may end this object, or
+            // close the window and the control with it.
+            CallOut life(this, c);
             auto& registry = vrt::ComponentRegistry::instance();
             if (!registry.registerServer(file)) {
-                fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, registry.errorString()),
-                      QStringLiteral("Fatal OLE Error"));
+                const QString why = registry.errorString();
+                if (!life.survives([&] {
+                        fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, why), QStringLiteral("Fatal OLE Error"));
+                    }))
+                    return false;
                 // The window cannot work without its control: it closes.
                 QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
             }
             c->setProperty(PROP_CREATE, progId);
-            if (!c->hasObject())
-                fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error"));
+            if (!c->hasObject()
+                && !life.survives([&] { fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error")); }))
+                return false;
         }
         if (!c->hasObject())
             return false;
