@@ -318,7 +318,8 @@ void StdComClType::SPLITGUID(const Guid& guid, std::int32_t& a, std::int32_t& b,
 
 std::optional<std::uint8_t> StdComClType::checked(HRESULT hr, const QString& context)
 {
-    return CallOut(this).answerOr(std::optional<std::uint8_t>(), [&] { return std::optional<std::uint8_t>(CHECKHR(hr, context)); });
+    return CallOut(this).answerOr(std::optional<std::uint8_t>(),
+                                  [&] { return std::optional<std::uint8_t>(CHECKHR(hr, context)); });
 }
 
 void StdComClType::START(std::uint8_t debug)

@@ -208,7 +208,10 @@ long MSOFFICECLASS::GETVISIBLE() { return getNumber(QStringLiteral("Visible")); 
 void MSOFFICECLASS::MAXIMIZE() { set(QStringLiteral("Application.WindowState"), QStringLiteral("1")); }
 void MSOFFICECLASS::MINIMIZE() { set(QStringLiteral("Application.WindowState"), QStringLiteral("2")); }
 // The caller writes the macro's quoted name and its arguments itself.
-void MSOFFICECLASS::RUNMACRO(const QString& macro) { send(QStringLiteral("Application.Run(") + macro + QLatin1Char(')')); }
+void MSOFFICECLASS::RUNMACRO(const QString& macro)
+{
+    send(QStringLiteral("Application.Run(") + macro + QLatin1Char(')'));
+}
 void MSOFFICECLASS::SETALIGNMENT(uint8_t) {}
 void MSOFFICECLASS::SETBOLD(uint8_t on) { set(QStringLiteral("Selection.Font.Bold"), flag(on)); }
 void MSOFFICECLASS::SETDISPLAYALERTS(uint8_t on) { set(QStringLiteral("DisplayAlerts"), flag(on)); }

@@ -35,7 +35,8 @@ void MSOUTLOOKCLASS::INIT(QWidget* window, long control, uint8_t start, uint8_t 
 {
     if (!CallOut(this).survives([&] { MSOFFICECLASS::INIT(window, control, start, activate, visible); }))
         return;
-    const std::optional<QString> names = get(QStringLiteral("GetNameSpace(") + quoted(QStringLiteral("MAPI")) + QLatin1Char(')'));
+    const std::optional<QString> names
+        = get(QStringLiteral("GetNameSpace(") + quoted(QStringLiteral("MAPI")) + QLatin1Char(')'));
     if (!names)
         return;
     NAMESPACE = names->left(HandleLimit);
@@ -76,7 +77,8 @@ void MSOUTLOOKCLASS::CREATEITEM(const QString& type)
 
 void MSOUTLOOKCLASS::SEARCH(const QString& id)
 {
-    const std::optional<QString> found = get(NAMESPACE + QStringLiteral(".GetItemFromID(") + quoted(trimmedRight(id)) + QLatin1Char(')'));
+    const std::optional<QString> found
+        = get(NAMESPACE + QStringLiteral(".GetItemFromID(") + quoted(trimmedRight(id)) + QLatin1Char(')'));
     if (found)
         OBJECT = lastCallFailed() ? QString() : found->left(HandleLimit);
 }
@@ -120,8 +122,9 @@ void MSOUTLOOKCLASS::SEND(const QString& question, const QString& cancelled)
     // The program's timers run while the question is open, and may end the object.
     bool yes = false;
     if (!CallOut(this).survives([&] {
-            yes = vrt::message(question, QStringLiteral("Confirmation"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO)
-                  == vrt::BUTTON_YES;
+            yes = vrt::message(question, QStringLiteral("Confirmation"), vrt::Icon::Question,
+                               vrt::BUTTON_YES | vrt::BUTTON_NO)
+                == vrt::BUTTON_YES;
         }))
         return;
     if (yes) {
@@ -154,7 +157,10 @@ void MSOUTLOOKCLASS::ADDATTACH(const QString& path)
         send(attachments->left(HandleLimit) + QStringLiteral(".Add(") + quoted(path) + QLatin1Char(')'));
 }
 void MSOUTLOOKCLASS::SETALIGNMENT(uint8_t a) { set(QStringLiteral("Selection.HorizontalAlignment"), num(a)); }
-uint8_t MSOUTLOOKCLASS::GETALIGNMENT() { return uint8_t(getNumber(QStringLiteral("Selection.HorizontalAlignment")) & 0xff); }
+uint8_t MSOUTLOOKCLASS::GETALIGNMENT()
+{
+    return uint8_t(getNumber(QStringLiteral("Selection.HorizontalAlignment")) & 0xff);
+}
 
 uint8_t MSOUTLOOKCLASS::fetch(const QString& path)
 {
@@ -170,7 +176,10 @@ uint8_t MSOUTLOOKCLASS::fetch(const QString& path)
 }
 
 #define VELMORA_OUTLOOK_FOLDER(STEM, PLURAL, FIELD)                                                                    \
-    uint8_t MSOUTLOOKCLASS::FIND##STEM(const QString& filter) { return fetch(FIELD + QStringLiteral(".Find(") + quoted(filter) + QLatin1Char(')')); } \
+    uint8_t MSOUTLOOKCLASS::FIND##STEM(const QString& filter)                                                          \
+    {                                                                                                                  \
+        return fetch(FIELD + QStringLiteral(".Find(") + quoted(filter) + QLatin1Char(')'));                            \
+    }                                                                                                                  \
     uint8_t MSOUTLOOKCLASS::FINDNEXT##STEM() { return fetch(FIELD + QStringLiteral(".FindNext()")); }                  \
     uint8_t MSOUTLOOKCLASS::GET##STEM(long n) { return fetch(FIELD + QStringLiteral(".Item(%1)").arg(n)); }            \
     long MSOUTLOOKCLASS::GET##PLURAL##COUNT() { return getNumber(FIELD + QStringLiteral(".Count")); }
@@ -201,8 +210,14 @@ long MSOUTLOOKCLASS::GETINBOXCOUNT() { return getNumber(INBOX + QStringLiteral("
 long MSOUTLOOKCLASS::GETOUTBOXCOUNT() { return getNumber(OUTBOX + QStringLiteral(".Count")); }
 long MSOUTLOOKCLASS::GETSENTMAILCOUNT() { return getNumber(SENTMAIL + QStringLiteral(".Count")); }
 
-bool MSOUTLOOKCLASS::setItem(const QString& property, const QString& value) { return !item() || set(OBJECT + property, value); }
-std::optional<QString> MSOUTLOOKCLASS::getItem(const QString& property) { return item() ? get(OBJECT + property) : QString(); }
+bool MSOUTLOOKCLASS::setItem(const QString& property, const QString& value)
+{
+    return !item() || set(OBJECT + property, value);
+}
+std::optional<QString> MSOUTLOOKCLASS::getItem(const QString& property)
+{
+    return item() ? get(OBJECT + property) : QString();
+}
 
 namespace {
 // The member names are the client's own, letter case included.
@@ -248,7 +263,10 @@ VELMORA_OUTLOOK_NUMBERS(VELMORA_OUTLOOK_NUMBER)
 #undef VELMORA_OUTLOOK_NUMBER
 
 QString MSOUTLOOKCLASS::GETENTRYID() { return getItem(QStringLiteral(".EntryId")).value_or(QString()); }
-QString MSOUTLOOKCLASS::GETCOMPANYANDFULLNAME() { return getItem(QStringLiteral(".CompanyAndFullName")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETCOMPANYANDFULLNAME()
+{
+    return getItem(QStringLiteral(".CompanyAndFullName")).value_or(QString());
+}
 QString MSOUTLOOKCLASS::GETEMAIL1ID() { return getItem(QStringLiteral(".Email1EntryID")).value_or(QString()); }
 QString MSOUTLOOKCLASS::GETEMAIL2ID() { return getItem(QStringLiteral(".Email2EntryID")).value_or(QString()); }
 QString MSOUTLOOKCLASS::GETEMAIL3ID() { return getItem(QStringLiteral(".Email3EntryID")).value_or(QString()); }
@@ -287,4 +305,7 @@ void MSOUTLOOKCLASS::SETCUSTOMFIELD(const QString& name, const QString& value)
 {
     setItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value"), value);
 }
-QString MSOUTLOOKCLASS::GETCUSTOMFIELD(const QString& name) { return getItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETCUSTOMFIELD(const QString& name)
+{
+    return getItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value")).value_or(QString());
+}

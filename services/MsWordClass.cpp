@@ -29,21 +29,25 @@ void MSWORDCLASS::OPENDOC(const QString& file, uint8_t readOnly)
 }
 void MSWORDCLASS::OPENDOC(const QString& file, const QString& password, uint8_t readOnly)
 {
-    send(QStringLiteral("Documents.Open(") + quoted(file) + QStringLiteral(",0,%1,0,").arg(readOnly) + quoted(password) + QLatin1Char(')'));
+    send(QStringLiteral("Documents.Open(") + quoted(file) + QStringLiteral(",0,%1,0,").arg(readOnly) + quoted(password)
+         + QLatin1Char(')'));
 }
 void MSWORDCLASS::SETACTIVEDOCUMENT(long n) { send(QStringLiteral("Documents(%1).Activate").arg(n)); }
 void MSWORDCLASS::SAVE() { send(QStringLiteral("Application.ActiveDocument.Save")); }
 // The passwords go in as the caller wrote them: they are arguments, not texts.
 void MSWORDCLASS::SAVE(const QString& file, uint8_t format, const QString& password, const QString& writePassword, uint8_t readOnly)
 {
-    send(QStringLiteral("Application.ActiveDocument.SaveAs(") + quoted(file) + QStringLiteral(",%1,0,").arg(format) + password
-                + QStringLiteral(",1,") + writePassword + QStringLiteral(",%1,0)").arg(readOnly));
+    send(QStringLiteral("Application.ActiveDocument.SaveAs(") + quoted(file) + QStringLiteral(",%1,0,").arg(format)
+         + password + QStringLiteral(",1,") + writePassword + QStringLiteral(",%1,0)").arg(readOnly));
 }
 void MSWORDCLASS::SAVE(const QString& file, const QString& password)
 {
     CallOut(this).survives([&] { SAVE(file, 0, quoted(password), quoted(QString()), 0); });
 }
-void MSWORDCLASS::SAVE(const QString& file) { CallOut(this).survives([&] { SAVE(file, 0, quoted(QString()), quoted(QString()), 0); }); }
+void MSWORDCLASS::SAVE(const QString& file)
+{
+    CallOut(this).survives([&] { SAVE(file, 0, quoted(QString()), quoted(QString()), 0); });
+}
 // "ActiveDocument" is the member that names the document in use.
 void MSWORDCLASS::CLOSEDOC() { send(QStringLiteral("ActiveDocument.Close")); }
 void MSWORDCLASS::CLOSEDOC(uint8_t m) { send(QStringLiteral("ActiveDocument.Close(%1)").arg(m)); }
@@ -58,20 +62,28 @@ void MSWORDCLASS::SETDEFAULTPATHS(uint8_t which, const QString& path)
 {
     set(QStringLiteral("Options.DefaultFilePath(%1)").arg(which), trimmedRight(path));
 }
-QString MSWORDCLASS::GETDEFAULTPATHS(uint8_t which) { return get(QStringLiteral("Options.DefaultFilePath(%1)").arg(which)).value_or(QString()); }
+QString MSWORDCLASS::GETDEFAULTPATHS(uint8_t which)
+{
+    return get(QStringLiteral("Options.DefaultFilePath(%1)").arg(which)).value_or(QString());
+}
 
 // Text, selection and layout. The whole text is typed, its quotes doubled.
-void MSWORDCLASS::SENDTEXT(const QString& text) { send(QStringLiteral("Selection.TypeText(") + quoted(text) + QLatin1Char(')')); }
+void MSWORDCLASS::SENDTEXT(const QString& text)
+{
+    send(QStringLiteral("Selection.TypeText(") + quoted(text) + QLatin1Char(')'));
+}
 void MSWORDCLASS::NEWPAGE() { send(QStringLiteral("Selection.InsertBreak(7)")); }
 void MSWORDCLASS::INSERTIMAGE(const QString& file, uint8_t link, uint8_t save)
 {
-    send(QStringLiteral("Selection.InLineShapes.AddPicture(") + quoted(trimmedRight(file)) + QStringLiteral(",%1,%2)").arg(link).arg(save));
+    send(QStringLiteral("Selection.InLineShapes.AddPicture(") + quoted(trimmedRight(file))
+         + QStringLiteral(",%1,%2)").arg(link).arg(save));
 }
 long MSWORDCLASS::GOTOP() { return getNumber(QStringLiteral("Selection.HomeKey(6)")); }
 long MSWORDCLASS::GOBOTTOM() { return getNumber(QStringLiteral("Selection.EndKey(6)")); }
 long MSWORDCLASS::cursor(const char* member, short count, short unit, uint8_t extend)
 {
-    return getNumber(QStringLiteral("Selection.") + QLatin1String(member) + QStringLiteral("(%1,%2,%3)").arg(unit).arg(count).arg(extend ? 1 : 0));
+    return getNumber(QStringLiteral("Selection.") + QLatin1String(member)
+                     + QStringLiteral("(%1,%2,%3)").arg(unit).arg(count).arg(extend ? 1 : 0));
 }
 long MSWORDCLASS::CURSORUP(short c, short u, uint8_t e) { return cursor("MoveUp", c, u, e); }
 long MSWORDCLASS::CURSORDOWN(short c, short u, uint8_t e) { return cursor("MoveDown", c, u, e); }
@@ -87,7 +99,10 @@ void MSWORDCLASS::CREATETABLE(short format, short lines, uint8_t autofit)
     send(QStringLiteral("Application.Selection.MoveDown(5,1)"));
 }
 void MSWORDCLASS::SETALIGNMENT(uint8_t a) { set(QStringLiteral("Selection.ParagraphFormat.Alignment"), num(a)); }
-uint8_t MSWORDCLASS::GETALIGNMENT() { return uint8_t(getNumber(QStringLiteral("Selection.ParagraphFormat.Alignment")) & 0xff); }
+uint8_t MSWORDCLASS::GETALIGNMENT()
+{
+    return uint8_t(getNumber(QStringLiteral("Selection.ParagraphFormat.Alignment")) & 0xff);
+}
 void MSWORDCLASS::SETDOCUMENTVIEW(uint8_t v) { set(QStringLiteral("ActiveWindow.ActivePane.View.Type"), num(v)); }
 long MSWORDCLASS::GETDOCUMENTVIEW() { return getNumber(QStringLiteral("ActiveWindow.ActivePane.View.Type")); }
 void MSWORDCLASS::SETMARGINS(short top, short bottom, short left, short right)
@@ -129,8 +144,9 @@ void MSWORDCLASS::SETFONTCOLOR(long colour)
 
 QString MSWORDCLASS::READTEXT(long start, long end)
 {
-    const std::optional<QString> range = start && end ? get(QStringLiteral("ActiveDocument.Range(%1,%2)").arg(start).arg(end))
-                                                      : get(QStringLiteral("ActiveDocument.Range"));
+    const std::optional<QString> range = start && end
+        ? get(QStringLiteral("ActiveDocument.Range(%1,%2)").arg(start).arg(end))
+        : get(QStringLiteral("ActiveDocument.Range"));
     if (!range || lastCallFailed())
         return {};
     return readDirect(*range + QStringLiteral(".Text"));
@@ -154,11 +170,11 @@ uint8_t MSWORDCLASS::REPLACE(const QString& what, const QString& with, uint8_t g
     if (!gotoBookmark) {
         if (!set(SeekView, QStringLiteral("0")))
             return 0;
-        return getNumber(QStringLiteral("ActiveDocument.Content.Find.Execute(") + quoted(what) + QStringLiteral(",0,0,0,0,0,1,1,0,")
-                         + quoted(with) + QStringLiteral(",2)"))
-                       != 0
-                   ? 1
-                   : 0;
+        return getNumber(QStringLiteral("ActiveDocument.Content.Find.Execute(") + quoted(what)
+                         + QStringLiteral(",0,0,0,0,0,1,1,0,") + quoted(with) + QStringLiteral(",2)"))
+                != 0
+            ? 1
+            : 0;
     }
     // At a bookmark the text goes in once, in the story WHERE names.
     if (!send(QStringLiteral("Selection.GoTo(,,,") + quoted(what) + QLatin1Char(')')))
@@ -210,7 +226,10 @@ void MSWORDCLASS::PRINTDOC(uint8_t copies, uint8_t background, uint8_t append, u
 // Mail merge
 void MSWORDCLASS::SETMERGETYPE(uint8_t t) { set(QStringLiteral("ActiveDocument.MailMerge.MainDocumentType"), num(t)); }
 long MSWORDCLASS::GETMERGETYPE() { return getNumber(QStringLiteral("ActiveDocument.MailMerge.MainDocumentType")); }
-QString MSWORDCLASS::GETMERGESOURCE() { return get(QStringLiteral("ActiveDocument.MailMerge.DataSource.Name")).value_or(QString()); }
+QString MSWORDCLASS::GETMERGESOURCE()
+{
+    return get(QStringLiteral("ActiveDocument.MailMerge.DataSource.Name")).value_or(QString());
+}
 void MSWORDCLASS::SETMERGERECORDS(long first, long last)
 {
     if (set(QStringLiteral("ActiveDocument.MailMerge.DataSource.FirstRecord"), num(first)))
@@ -222,9 +241,18 @@ void MSWORDCLASS::SETMERGEOPTIONS(uint8_t destination, uint8_t suppress)
         set(QStringLiteral("ActiveDocument.MailMerge.SuppressBlankLines"), num(suppress));
 }
 void MSWORDCLASS::SETEMAILSUBJECT(const QString& s) { set(QStringLiteral("ActiveDocument.MailMerge.MailSubject"), s); }
-QString MSWORDCLASS::GETEMAILSUBJECT() { return get(QStringLiteral("ActiveDocument.MailMerge.MailSubject")).value_or(QString()); }
-void MSWORDCLASS::SETEMAILADDRESSFIELD(const QString& f) { set(QStringLiteral("ActiveDocument.MailMerge.MailAddressFieldName"), f); }
-QString MSWORDCLASS::GETEMAILADDRESSFIELD() { return get(QStringLiteral("ActiveDocument.MailMerge.MailAddressFieldName")).value_or(QString()); }
+QString MSWORDCLASS::GETEMAILSUBJECT()
+{
+    return get(QStringLiteral("ActiveDocument.MailMerge.MailSubject")).value_or(QString());
+}
+void MSWORDCLASS::SETEMAILADDRESSFIELD(const QString& f)
+{
+    set(QStringLiteral("ActiveDocument.MailMerge.MailAddressFieldName"), f);
+}
+QString MSWORDCLASS::GETEMAILADDRESSFIELD()
+{
+    return get(QStringLiteral("ActiveDocument.MailMerge.MailAddressFieldName")).value_or(QString());
+}
 // Reports what the merge did, not success whatever happened.
 uint8_t MSWORDCLASS::EXECUTEMERGE(uint8_t destination, uint8_t suppress)
 {
@@ -242,9 +270,10 @@ void MSWORDCLASS::SETMERGESOURCE(const QString& source)
         return;
     if (version <= 8) {
         const QString name = QFileInfo(QString(s).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
-        send(QStringLiteral("ActiveDocument.MailMerge.OpenDataSource(") + quoted(s) + QStringLiteral(", 0, False, False, True, False, , , , , , ")
-                    + quoted(QString()) + QStringLiteral(", ") + quoted(QStringLiteral("SELECT * FROM ") + name) + QStringLiteral(", ")
-                    + quoted(QString()) + QLatin1Char(')'));
+        send(QStringLiteral("ActiveDocument.MailMerge.OpenDataSource(") + quoted(s)
+             + QStringLiteral(", 0, False, False, True, False, , , , , , ") + quoted(QString()) + QStringLiteral(", ")
+             + quoted(QStringLiteral("SELECT * FROM ") + name) + QStringLiteral(", ") + quoted(QString())
+             + QLatin1Char(')'));
     } else {
         // The caller gives the whole argument list.
         send(QStringLiteral("ActiveDocument.MailMerge.OpenDataSource(") + s + QLatin1Char(')'));
@@ -263,7 +292,8 @@ bool MSWORDCLASS::findWith(uint8_t home, std::span<const std::pair<const char*, 
     return true;
 }
 
-bool MSWORDCLASS::prepareSearch(const QString& text, uint8_t matchCase, uint8_t wholeWord, uint8_t wildcards, uint8_t home)
+bool MSWORDCLASS::prepareSearch(const QString& text, uint8_t matchCase, uint8_t wholeWord, uint8_t wildcards,
+                                uint8_t home)
 {
     const std::pair<const char*, QString> writes[] = {
         {"Text", text}, {"Forward", QStringLiteral("1")}, {"Wrap", QStringLiteral("1")}, {"Format", QStringLiteral("0")},
@@ -272,8 +302,8 @@ bool MSWORDCLASS::prepareSearch(const QString& text, uint8_t matchCase, uint8_t 
     return findWith(home, writes);
 }
 
-std::optional<uint8_t> MSWORDCLASS::mergePass(const QString& text, const QString& fieldName, uint8_t matchCase, uint8_t wholeWord,
-                                              uint8_t wildcards, uint8_t home)
+std::optional<uint8_t> MSWORDCLASS::mergePass(const QString& text, const QString& fieldName, uint8_t matchCase,
+                                              uint8_t wholeWord, uint8_t wildcards, uint8_t home)
 {
     if (!prepareSearch(text, matchCase, wholeWord, wildcards, home))
         return std::nullopt;
@@ -289,12 +319,14 @@ std::optional<uint8_t> MSWORDCLASS::mergePass(const QString& text, const QString
             return std::nullopt;
         const QString range = trimmedRight(found->left(19));
         if (!send(QStringLiteral("ActiveDocument.Content.Find.Execute(") + quoted(text) + QLatin1Char(')'))
-            || !send(QStringLiteral("ActiveDocument.Fields.Add(") + range + QStringLiteral(",59,") + quoted(trimmedRight(fieldName)) + QLatin1Char(')')))
+            || !send(QStringLiteral("ActiveDocument.Fields.Add(") + range + QStringLiteral(",59,")
+                     + quoted(trimmedRight(fieldName)) + QLatin1Char(')')))
             return std::nullopt;
         // A field that did not go in leaves its text to be found again: the pass ends.
         if (lastCallFailed())
             return 0;
-        if (!send(QStringLiteral("Selection.Find.ClearFormatting")) || !prepareSearch(text, matchCase, wholeWord, wildcards, home))
+        if (!send(QStringLiteral("Selection.Find.ClearFormatting"))
+            || !prepareSearch(text, matchCase, wholeWord, wildcards, home))
             return std::nullopt;
     }
     return 0;
@@ -311,9 +343,11 @@ uint8_t MSWORDCLASS::ADDMERGEFIELD(const QString& text, const QString& fieldName
             const std::optional<QString> type = get(QStringLiteral("ActiveWindow.ActivePane.View.Type"));
             if (!type)
                 return 0;
-            if ((toLong(*type) == 1 || toLong(*type) == 2) && !set(QStringLiteral("ActiveWindow.ActivePane.View.Type"), QStringLiteral("3")))
+            if ((toLong(*type) == 1 || toLong(*type) == 2)
+                && !set(QStringLiteral("ActiveWindow.ActivePane.View.Type"), QStringLiteral("3")))
                 return 0;
-            if (!set(SeekView, QString::fromLatin1(seek)) || !mergePass(text, fieldName, matchCase, wholeWord, wildcards, home))
+            if (!set(SeekView, QString::fromLatin1(seek))
+                || !mergePass(text, fieldName, matchCase, wholeWord, wildcards, home))
                 return 0;
         }
         if (!set(SeekView, num(toLong(*view))))

@@ -89,6 +89,6 @@ private:
     // These answer false (or no answer) once an override ended the object; the caller then stops.
     bool findWith(uint8_t home, std::span<const std::pair<const char*, QString>> writes);
     bool prepareSearch(const QString& text, uint8_t matchCase, uint8_t wholeWord, uint8_t wildcards, uint8_t home);
-    std::optional<uint8_t> mergePass(const QString& text, const QString& fieldName, uint8_t matchCase, uint8_t wholeWord,
-                                     uint8_t wildcards, uint8_t home);
+    std::optional<uint8_t> mergePass(const QString& text, const QString& fieldName, uint8_t matchCase,
+                                     uint8_t wholeWord, uint8_t wildcards, uint8_t home);
 };

@@ -197,10 +197,10 @@ bool OleControl::setProperty(int number, const QVariant& value)
         }
         bool ok = false;
         if (!CallOut(this).survives([&] {
-                ok = number == PROP_OPEN     ? doc->open(value.toString())
-                     : number == PROP_SAVEAS ? doc->saveAs(value.toString())
-                     : number == PROP_DOVERB ? doc->doVerb(value.toInt())
-                                             : doc->readFromBlob(value.toByteArray());
+                ok = number == PROP_OPEN    ? doc->open(value.toString())
+                    : number == PROP_SAVEAS ? doc->saveAs(value.toString())
+                    : number == PROP_DOVERB ? doc->doVerb(value.toInt())
+                                            : doc->readFromBlob(value.toByteArray());
             }))
             return false;
         if (!ok)
@@ -228,7 +228,9 @@ bool OleControl::action(int number)
     if (number != ACTION_UPDATE && number != ACTION_PASTE && number != ACTION_PASTELINK && number != ACTION_COPY)
         return false;
     return CallOut(this).answerOr(false, [&] {
-        return number == ACTION_UPDATE ? doc->update() : number == ACTION_COPY ? doc->copy() : doc->paste(number == ACTION_PASTELINK);
+        return number == ACTION_UPDATE ? doc->update()
+            : number == ACTION_COPY    ? doc->copy()
+                                       : doc->paste(number == ACTION_PASTELINK);
     });
 }
 
@@ -410,15 +412,17 @@ bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& p
             if (!registry.registerServer(file)) {
                 const QString why = registry.errorString();
                 if (!life.survives([&] {
-                        fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, why), QStringLiteral("Fatal OLE Error"));
+                        fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, why),
+                              QStringLiteral("Fatal OLE Error"));
                     }))
                     return false;
                 // The window cannot work without its control: it closes.
                 QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
             }
             c->setProperty(PROP_CREATE, progId);
-            if (!c->hasObject()
-                && !life.survives([&] { fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error")); }))
+            if (!c->hasObject() && !life.survives([&] {
+                    fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error"));
+                }))
                 return false;
         }
         if (!c->hasObject())

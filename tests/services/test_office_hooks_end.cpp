@@ -25,7 +25,10 @@ namespace {
 
 enum class Goes { Nothing, Object, Window };
 
-const char* nameOf(Goes goes) { return goes == Goes::Nothing ? "nothing" : goes == Goes::Object ? "the object" : "its window"; }
+const char* nameOf(Goes goes)
+{
+    return goes == Goes::Nothing ? "nothing" : goes == Goes::Object ? "the object" : "its window";
+}
 
 // The primitives the program's class saw, in order; at the call numbered `endAt` it ends what
 // the case says, once.
@@ -154,7 +157,8 @@ const Case Cases[] = {
      [](MSOFFICECLASS* o) { static_cast<MSEXCELCLASS*>(o)->SETMARGINS(1, 2, 3, 4); }, 2},
     {"a document's header: the font",
      [](QWidget* w, Script* s) { return started<MSWORDCLASS>(w, s, [](MSWORDCLASS& x) { x.CREATEDOC(); }); },
-     [](MSOFFICECLASS* o) { static_cast<MSWORDCLASS*>(o)->SETHEADER("Zaglavlje čćžšđ", 1, "Arial", 12, 1, 0, 255); }, 1},
+     [](MSOFFICECLASS* o) { static_cast<MSWORDCLASS*>(o)->SETHEADER("Zaglavlje čćžšđ", 1, "Arial", 12, 1, 0, 255); },
+     1},
     {"a document's merge field: the field's pass",
      [](QWidget* w, Script* s) {
          return started<MSWORDCLASS>(w, s, [](MSWORDCLASS& x) {
@@ -164,7 +168,9 @@ const Case Cases[] = {
      },
      [](MSOFFICECLASS* o) { static_cast<MSWORDCLASS*>(o)->ADDMERGEFIELD("«Ime»", "Ime", 1, 0, 0, 0, 1); }, 3},
     {"a message's reminder sound: its second write",
-     [](QWidget* w, Script* s) { return started<MSOUTLOOKCLASS>(w, s, [](MSOUTLOOKCLASS& x) { x.CREATEITEM("MAIL"); }); },
+     [](QWidget* w, Script* s) {
+         return started<MSOUTLOOKCLASS>(w, s, [](MSOUTLOOKCLASS& x) { x.CREATEITEM("MAIL"); });
+     },
      [](MSOFFICECLASS* o) { static_cast<MSOUTLOOKCLASS*>(o)->SETREMINDERSOUND("/tmp/zvono.wav"); }, 1},
 };
 
@@ -192,7 +198,7 @@ public:
             std::exchange(g_onClose, nullptr)();
         return QStringLiteral("1");
     }
-    void write(const QString&, const QVariant&) override {}
+    void write(const QString&, const QVariant&) override { }
 };
 
 struct Closer : MSOFFICECLASS {
@@ -207,11 +213,12 @@ struct Closer : MSOFFICECLASS {
 
 TEST(OfficeHooksEndTheirCallers, AHostedComponentMayCloseItsWindowOrEndItsCaller)
 {
-    vrt::ComponentRegistry::instance().registerFactory(QStringLiteral("Velmora.ClosingTest"), [](QWidget* host) -> QObject* {
-        auto* c = new ClosingComponent;
-        c->setParent(host);
-        return c;
-    });
+    vrt::ComponentRegistry::instance().registerFactory(QStringLiteral("Velmora.ClosingTest"),
+                                                       [](QWidget* host) -> QObject* {
+                                                           auto* c = new ClosingComponent;
+                                                           c->setParent(host);
+                                                           return c;
+                                                       });
     testsupport::OnScopeExit cleanup([] {
         g_onClose = nullptr;
         vrt::ComponentRegistry::instance().unregister(QStringLiteral("Velmora.ClosingTest"));
