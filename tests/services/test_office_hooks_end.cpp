@@ -185,26 +185,45 @@ TEST(OfficeHooksEndTheirCallers, AnOverrideMayEndTheObjectOrItsWindowMidOperatio
 
 namespace {
 
-// A component of the program's own behind a window's hosted control: reading "Close" runs the
-// program's handler, which may close the window (and the control, the container and the
-// component with it) or end the office object that asked.
+// Components of the program's own behind a window's hosted control, one of them an automation
+// object and one a component answering paths only: reading "Close" runs the program's handler,
+// which may close the window (and the control, the container and the component with it) or end
+// the office object that asked.
 std::function<void()> g_onClose;
 
-class ClosingComponent : public office::AutomationObject {
+QString answerClosing(const QString& path)
+{
+    if (path == QLatin1String("Close") && g_onClose)
+        std::exchange(g_onClose, nullptr)();
+    return QStringLiteral("1");
+}
+
+class ClosingObject : public office::AutomationObject {
 public:
-    QString read(const QString& path) override
-    {
-        if (path == QLatin1String("Close") && g_onClose)
-            std::exchange(g_onClose, nullptr)();
-        return QStringLiteral("1");
-    }
+    QString read(const QString& path) override { return answerClosing(path); }
     void write(const QString&, const QVariant&) override { }
 };
 
+class ClosingPaths : public QObject, public ourcom::IAutomationPaths {
+public:
+    ourcom::HRESULT QueryInterface(const ourcom::Guid& iid, void** out) override
+    {
+        *out = iid == ourcom::IAutomationPaths::iid() || iid == ourcom::IID_IUnknown
+            ? static_cast<IAutomationPaths*>(this)
+            : nullptr;
+        return *out ? 0 : static_cast<ourcom::HRESULT>(0x80004002u);
+    }
+    std::int32_t AddRef() override { return 1; }
+    std::int32_t Release() override { return 1; }
+    QString read(const QString& path) override { return answerClosing(path); }
+    bool write(const QString&, const QString&) override { return true; }
+};
+
 struct Closer : MSOFFICECLASS {
+    QString progId;
     void START() override
     {
-        if (setProgramId(QStringLiteral("Velmora.ClosingTest")))
+        if (setProgramId(progId))
             MSOFFICECLASS::START();
     }
 };
@@ -213,39 +232,46 @@ struct Closer : MSOFFICECLASS {
 
 TEST(OfficeHooksEndTheirCallers, AHostedComponentMayCloseItsWindowOrEndItsCaller)
 {
-    vrt::ComponentRegistry::instance().registerFactory(QStringLiteral("Velmora.ClosingTest"),
-                                                       [](QWidget* host) -> QObject* {
-                                                           auto* c = new ClosingComponent;
-                                                           c->setParent(host);
-                                                           return c;
-                                                       });
+    auto& registry = vrt::ComponentRegistry::instance();
+    registry.registerFactory(QStringLiteral("Velmora.ClosingObject"), [](QWidget* host) -> QObject* {
+        auto* c = new ClosingObject;
+        c->setParent(host);
+        return c;
+    });
+    registry.registerFactory(QStringLiteral("Velmora.ClosingPaths"),
+                             [](QWidget*) -> QObject* { return new ClosingPaths; });
     testsupport::OnScopeExit cleanup([] {
         g_onClose = nullptr;
-        vrt::ComponentRegistry::instance().unregister(QStringLiteral("Velmora.ClosingTest"));
+        vrt::ComponentRegistry::instance().unregister(QStringLiteral("Velmora.ClosingObject"));
+        vrt::ComponentRegistry::instance().unregister(QStringLiteral("Velmora.ClosingPaths"));
     });
-    for (Goes goes : {Goes::Object, Goes::Window}) {
-        SCOPED_TRACE(nameOf(goes));
-        QPointer<QWidget> window = new QWidget;
-        auto* closer = new Closer;
-        closer->INIT(window, 7, 1, 0, 0);
-        ASSERT_EQ(closer->ISRUNNING(), 1);
-        const std::weak_ptr<const void> life = closer->lifeToken();
-        if (goes == Goes::Object)
-            g_onClose = [closer] { delete closer; };
-        else
-            g_onClose = [window] { delete window.data(); };
-        closer->SENDCOMMAND(QStringLiteral("Close"));
-        if (goes == Goes::Object) {
-            EXPECT_TRUE(life.expired());
-            EXPECT_FALSE(window.isNull()) << "the window and its program stay";
-            EXPECT_NE(ourcom::OleControl::find(window, 7), nullptr);
-            delete window.data();
-            continue;
+    for (const char* progId : {"Velmora.ClosingObject", "Velmora.ClosingPaths"})
+        for (Goes goes : {Goes::Object, Goes::Window}) {
+            SCOPED_TRACE(std::string(progId) + ", ending " + nameOf(goes));
+            QPointer<QWidget> window = new QWidget;
+            auto* closer = new Closer;
+            closer->progId = QString::fromLatin1(progId);
+            closer->INIT(window, 7, 1, 0, 0);
+            ASSERT_EQ(closer->ISRUNNING(), 1);
+            const std::weak_ptr<const void> life = closer->lifeToken();
+            if (goes == Goes::Object)
+                g_onClose = [closer] { delete closer; };
+            else
+                g_onClose = [window] { delete window.data(); };
+            closer->SENDCOMMAND(QStringLiteral("Close"));
+            if (goes == Goes::Object) {
+                EXPECT_TRUE(life.expired());
+                EXPECT_FALSE(window.isNull()) << "the window and its program stay";
+                ourcom::OleControl* control = ourcom::OleControl::find(window, 7);
+                ASSERT_NE(control, nullptr);
+                EXPECT_TRUE(control->hasObject());
+                delete window.data();
+                continue;
+            }
+            EXPECT_TRUE(window.isNull());
+            EXPECT_TRUE(closer->lastCallFailed()) << "the call's container went with the window";
+            EXPECT_FALSE(closer->lastError().isEmpty());
+            EXPECT_EQ(closer->ISRUNNING(), 0);
+            delete closer;
         }
-        EXPECT_TRUE(window.isNull());
-        EXPECT_TRUE(closer->lastCallFailed()) << "the call's container went with the window";
-        EXPECT_FALSE(closer->lastError().isEmpty());
-        EXPECT_EQ(closer->ISRUNNING(), 0);
-        delete closer;
-    }
 }
