@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Notify.h"
@@ -200,10 +201,9 @@ int ConnectionPoints::fire(const Guid& iid, std::int32_t dispid, const std::vect
     if (!p)
         return 0;
     const std::vector<IDispatchLike*> sinks = p->sinks();
-    for (IDispatchLike* sink : sinks) {
-        sink->Invoke(dispid, args.data(), static_cast<std::int32_t>(args.size()));
-        sink->Release();
-    }
+    for (IDispatchLike* sink : sinks)
+        if (sink->Invoke(dispid, args.data(), static_cast<std::int32_t>(args.size())) != kSinkEnded)
+            sink->Release();
     return static_cast<int>(sinks.size());
 }
 
@@ -284,12 +284,17 @@ IUnknownLike* StdComClType::CREATEINSTANCE(const QString& progId, const Guid& ii
     QObject* made = vrt::ComponentRegistry::instance().create(progId);
     auto* unknown = dynamic_cast<IUnknownLike*>(made);
     if (!unknown) {
+        const HRESULT why = made ? kENoInterface : kClassNotReg;
         delete made;
-        CHECKHR(made ? kENoInterface : kClassNotReg, QStringLiteral("CoCreateInstance"));
+        checked(why, QStringLiteral("CoCreateInstance"));
         return nullptr;
     }
     void* out = nullptr;
-    if (CHECKHR(unknown->QueryInterface(iid, &out), QStringLiteral("CoCreateInstance")) != 0) {
+    const HRESULT asked = unknown->QueryInterface(iid, &out);
+    // Once the check ended this object the component is only given back.
+    if (checked(asked, QStringLiteral("CoCreateInstance")).value_or(3) != 0) {
+        if (asked >= 0 && out)
+            static_cast<IUnknownLike*>(out)->Release();
         unknown->Release();
         return nullptr;
     }
@@ -309,6 +314,12 @@ void StdComClType::SPLITGUID(const Guid& guid, std::int32_t& a, std::int32_t& b,
     std::memcpy(&b, bytes + 4, 4);
     std::memcpy(&c, bytes + 8, 4);
     std::memcpy(&d, bytes + 12, 4);
+}
+
+std::optional<std::uint8_t> StdComClType::checked(HRESULT hr, const QString& context)
+{
+    return CallOut(this).answerOr(std::optional<std::uint8_t>(),
+                                  [&] { return std::optional<std::uint8_t>(CHECKHR(hr, context)); });
 }
 
 void StdComClType::START(std::uint8_t debug)
@@ -554,8 +565,7 @@ HRESULT CWDSYNCCLTYPE::GetIDsOfNames(const Guid&, const QString*, std::uint32_t 
 
 HRESULT CWDSYNCCLTYPE::Invoke(std::int32_t dispid, const Variant* args, std::int32_t count)
 {
-    TAKEEVENT(dispid, args, count);
-    return kSOk;
+    return CallOut(m_life).survives([&] { TAKEEVENT(dispid, args, count); }) ? kSOk : kSinkEnded;
 }
 
 // ---- connecting --------------------------------------------------------------------------
@@ -565,7 +575,8 @@ CONPTCLTYPE::~CONPTCLTYPE() { UNADVISE(); }
 std::uint8_t CONPTCLTYPE::INIT(std::int32_t event, std::int32_t thread, const QString& messageName,
                                CWDSYNCCLTYPE* sink)
 {
-    UNADVISE();
+    if (!unadvised())
+        return 3;
     START(DEBUG);
     if (sink) {
         CWDSYNCCL = sink;
@@ -582,21 +593,32 @@ std::uint8_t CONPTCLTYPE::CONNECT(IUnknownLike* object, const Guid& eventIid)
     if (!CWDSYNCCL)
         return 3;
     if (!object)
-        return CHECKHR(kEPointer, QStringLiteral("preappQIForIcpcont"));
+        return checked(kEPointer, QStringLiteral("preappQIForIcpcont")).value_or(3);
     if (LPCONNECTIONPOINT)
         return 3;
     CWDSYNCCL->SETSYNCIID(eventIid);
+    // Each check may end this object (an override, or the program's timers while its message
+    // shows): then nothing of it is touched and the connection answers 3.
     void* out = nullptr;
-    if (CHECKHR(object->QueryInterface(IID_IConnectionPointContainer, &out), QStringLiteral("preappQIForIcpcont")) != 0)
+    const HRESULT asked = object->QueryInterface(IID_IConnectionPointContainer, &out);
+    if (checked(asked, QStringLiteral("preappQIForIcpcont")).value_or(3) != 0)
         return 3;
     LPICONNECTIONPOINTCONTAINER = static_cast<IConnectionPointContainer*>(out);
     if (!LPICONNECTIONPOINTCONTAINER)
-        return CHECKHR(kEPointer, QStringLiteral("preappQIForIcpcont"));
-    if (CHECKHR(LPICONNECTIONPOINTCONTAINER->FindConnectionPoint(eventIid, &LPCONNECTIONPOINT), QStringLiteral("FindCp")) != 0) {
+        return checked(kEPointer, QStringLiteral("preappQIForIcpcont")).value_or(3);
+    const HRESULT found = LPICONNECTIONPOINTCONTAINER->FindConnectionPoint(eventIid, &LPCONNECTIONPOINT);
+    const std::optional<std::uint8_t> point = checked(found, QStringLiteral("FindCp"));
+    if (!point)
+        return 3;
+    if (*point != 0) {
         LPCONNECTIONPOINT = nullptr;
         return 3;
     }
-    if (CHECKHR(LPCONNECTIONPOINT->Advise(CWDSYNCCL, &DWCOOKIE), QStringLiteral("Advise")) != 0) {
+    const HRESULT advised = LPCONNECTIONPOINT->Advise(CWDSYNCCL, &DWCOOKIE);
+    const std::optional<std::uint8_t> sink = checked(advised, QStringLiteral("Advise"));
+    if (!sink)
+        return 3;
+    if (*sink != 0) {
         LPCONNECTIONPOINT->Release();
         LPCONNECTIONPOINT = nullptr;
         DWCOOKIE = 0;
@@ -611,7 +633,7 @@ std::uint8_t CONPTCLTYPE::CONNECT(const QString& reference, const Guid& eventIid
         return 3;
     IUnknownLike* object = resolveReference(reference);
     if (!object)
-        return CHECKHR(kEPointer, QStringLiteral("preappQIForIcpcont"));
+        return checked(kEPointer, QStringLiteral("preappQIForIcpcont")).value_or(3);
     return CONNECT(object, eventIid);
 }
 
@@ -636,10 +658,14 @@ std::uint8_t CONPTCLTYPE::GETNEXTEVENT(std::int32_t& dispid, std::int32_t& count
 
 std::uint8_t CONPTCLTYPE::VARIANTFREE() { return CWDSYNCCL ? CWDSYNCCL->VARIANTFREE() : 3; }
 
-void CONPTCLTYPE::UNADVISE()
+void CONPTCLTYPE::UNADVISE() { unadvised(); }
+
+bool CONPTCLTYPE::unadvised()
 {
     if (LPCONNECTIONPOINT) {
-        CHECKHR(LPCONNECTIONPOINT->Unadvise(DWCOOKIE), QStringLiteral("Unadvise"));
+        const HRESULT hr = LPCONNECTIONPOINT->Unadvise(DWCOOKIE);
+        if (!checked(hr, QStringLiteral("Unadvise")))
+            return false;
         LPCONNECTIONPOINT->Release();
         LPCONNECTIONPOINT = nullptr;
         DWCOOKIE = 0;
@@ -655,6 +681,7 @@ void CONPTCLTYPE::UNADVISE()
         CWDSYNCCL = nullptr;
         CREATEDCWDSYNCCL = 0;
     }
+    return true;
 }
 
 } // namespace ourcom

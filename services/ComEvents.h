@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "protocols/ComBase.h"
+#include "runtime/LifeToken.h"
 #include "services/ComTypes.h"
 
 class QObject;
@@ -37,6 +40,10 @@ public:
                                   std::int32_t* ids) = 0;
     virtual HRESULT Invoke(std::int32_t dispid, const Variant* args, std::int32_t count) = 0;
 };
+
+// What Invoke answers when the event's handling ended the sink itself: whoever fired it holds
+// nothing of it any more, not even the reference it took.
+inline constexpr HRESULT kSinkEnded = static_cast<HRESULT>(0x80010108u);
 
 class IConnectionPoint : public IUnknownLike {
 public:
@@ -105,9 +112,19 @@ public:
     void START(std::uint8_t debug);
     void END() {}
 
+    // CHECKHR may be overridden, and shows a message with DEBUG set: either may end the object.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
     QString ERRORSTR;
     HRESULT LASTHR = 0;
     std::uint8_t DEBUG = 0;
+
+protected:
+    // CHECKHR through the call-out guard: its answer, or none once the object went.
+    std::optional<std::uint8_t> checked(HRESULT hr, const QString& context);
+
+private:
+    LifeToken m_life;
 };
 
 // A first-in, first-out ring of equal blocks that grows when full. Every operation holds the
@@ -178,6 +195,9 @@ public:
                           std::int32_t* ids) override;
     HRESULT Invoke(std::int32_t dispid, const Variant* args, std::int32_t count) override;
 
+    // A TAKEEVENT override may end the sink from inside Invoke.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
     EventBlock THEBLOCK;
     QString WNDMSG;
     std::int32_t CWEVENT = 0;
@@ -188,6 +208,7 @@ public:
 private:
     BLOCKCLTYPE* m_queue = nullptr;
     std::mutex m_refLock;
+    LifeToken m_life;
 };
 
 // Connects a sink to a component's connection point.
@@ -212,6 +233,10 @@ public:
     std::uint32_t DWCOOKIE = 0;
     CWDSYNCCLTYPE* CWDSYNCCL = nullptr;
     std::uint8_t CREATEDCWDSYNCCL = 0;
+
+private:
+    // False once a check ended the object; nothing of it is touched then.
+    bool unadvised();
 };
 
 } // namespace ourcom

@@ -1,4 +1,5 @@
 #include "services/KnownFolders.h"
+#include "runtime/CallOut.h"
 #include "runtime/FileReplace.h"
 
 #include <QDir>
@@ -97,7 +98,9 @@ QString CSIDLFOLDER::folderPath(std::int32_t csidl)
 
 std::int32_t CSIDLFOLDER::createIn(std::int32_t csidl, const QString& subPath)
 {
-    const QString folder = folderPath(csidl);
+    QString folder;
+    if (!CallOut(m_life).survives([&] { folder = folderPath(csidl); }))
+        return kFolderInvalidArg;
     if (LASTRESULT != 0)
         return LASTRESULT;
     QString sub = slashes(subPath);
@@ -174,7 +177,10 @@ bool DLLLOADCLASS::LOADDLL()
     if (m_loaded)
         return true;
     m_error.clear();
-    if (!INITIALIZED()) {
+    bool named = false;
+    if (!CallOut(m_life).survives([&] { named = INITIALIZED(); }))
+        return false;
+    if (!named) {
         m_error = QStringLiteral("No library name is set.");
         return false;
     }

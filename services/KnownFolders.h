@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "runtime/LifeToken.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +51,9 @@ public:
     std::int32_t lastResult() const override { return LASTRESULT; }
 
     std::int32_t LASTRESULT = 0;
+
+private:
+    LifeToken m_life; // folderPath may be overridden by code that ends the object
 };
 
 class SPECIALFOLDER {
@@ -105,6 +110,7 @@ private:
     void* m_handle = nullptr;
     bool m_loaded = false;
     QString m_error;
+    LifeToken m_life; // INITIALIZED may be overridden by code that ends the object
 };
 
 } // namespace ourcom

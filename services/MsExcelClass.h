@@ -137,8 +137,11 @@ private:
     // "Range(""B2"")" and what follows it, built in one piece.
     static QString range(const QString& r, QStringView then = {});
     static QString cells(long row, long column) { return QStringLiteral("Cells(%1,%2)").arg(row).arg(column); }
-    void select(const QString& path);
-    void borderEdge(long border, long style, long weight, long colour);
+    // Each answers false once an override ended the object; the caller then stops.
+    bool select(const QString& path);
+    bool selected(const QString& range);
+    bool selected(long row, long column);
+    bool borderEdge(long border, long style, long weight, long colour);
     void axisTitle(const char* axes, const QString& title);
     void chartFrame(const char* select, short a, short b, short c, short d, short e, short f);
 };

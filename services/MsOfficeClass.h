@@ -1,8 +1,12 @@
 #pragma once
+#include "runtime/LifeToken.h"
 #include "services/OfficeAutomation.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 // MSOFFICECLASS: the protocol shared by the office programs' classes. Three primitives reach
 // the container (SETPROPERTY, GETPROPERTY, SENDCOMMAND, each behind the WITH prefix); the other
@@ -21,7 +25,7 @@ public:
     long CONTROL = 0;
     QString OBJECT;  // the last object answer kept, at most 19 characters
     QString SWITH;   // the prefix of every path, at most 255 characters
-    QWidget* WINDOW = nullptr;
+    QPointer<QWidget> WINDOW; // the program may close the window while the object lives on
 
     virtual void ACTIVATE();
     virtual void COPY();
@@ -74,23 +78,40 @@ public:
     QString lastError() const { return m_error; }
     void clearError();
 
+    // Every operation may reach an override of one of these hooks, which may end the object.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
 protected:
+    // The primitives as the operations use them: through the call-out guard, answering false
+    // (or no answer) once an override ended the object. The caller then touches nothing of it
+    // and its sequence stops there.
+    bool send(const QString& command);
+    bool set(const QString& name, const QString& value);
+    bool set(const QString& name, const QVariant& value);
+    std::optional<QString> get(const QString& name);
+    // The answer as a number; 0 once the object went.
+    long getNumber(const QString& name);
+
     // What a derived class reports itself: refused arguments, an operation with no counterpart.
     void failWith(const QString& why);
     // A flag as the protocol sends it.
     static QString flag(uint8_t on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
     static QString num(long n) { return QString::number(n); }
     // Container property "program identifier": the container makes that program's object.
-    void setProgramId(const QString& progId);
+    // False once the object went while the container made it.
+    bool setProgramId(const QString& progId);
     // A read through the container directly, without the prefix (a handle's member).
     QString readDirect(const QString& path);
 
 private:
     office::AutomationContainer* ensureContainer();
-    void noteResult(office::AutomationContainer* c);
+    // What the container said of the call; a container that went during it did nothing.
+    void noteResult(const QPointer<office::AutomationContainer>& c);
+    void write(const QString& name, const QVariant& value);
 
     QPointer<office::AutomationContainer> m_container;
     std::unique_ptr<office::AutomationContainer> m_own;
     bool m_lastFailed = false;
     QString m_error;
+    LifeToken m_life;
 };

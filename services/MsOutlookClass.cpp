@@ -1,5 +1,7 @@
 #include "services/MsOutlookClass.h"
 
+#include "runtime/CallOut.h"
+
 #include "runtime/Dialogs.h"
 
 #include <cstring>
@@ -17,29 +19,34 @@ constexpr uint8_t NoItem = 5;
 void MSOUTLOOKCLASS::START()
 {
     office::registerOfficeComponents();
-    setProgramId(QStringLiteral("Outlook.Application"));
-    MSOFFICECLASS::START();
+    if (setProgramId(QStringLiteral("Outlook.Application")))
+        MSOFFICECLASS::START();
 }
 
-QString MSOUTLOOKCLASS::folder(int number)
+bool MSOUTLOOKCLASS::folder(QString& handle, int number)
 {
-    return GETPROPERTY(NAMESPACE + QStringLiteral(".GetDefaultFolder(%1).Items").arg(number)).left(HandleLimit);
+    const std::optional<QString> answer = get(NAMESPACE + QStringLiteral(".GetDefaultFolder(%1).Items").arg(number));
+    if (answer)
+        handle = answer->left(HandleLimit);
+    return answer.has_value();
 }
 
 void MSOUTLOOKCLASS::INIT(QWidget* window, long control, uint8_t start, uint8_t activate, uint8_t visible)
 {
-    MSOFFICECLASS::INIT(window, control, start, activate, visible);
-    NAMESPACE = GETPROPERTY(QStringLiteral("GetNameSpace(") + quoted(QStringLiteral("MAPI")) + QLatin1Char(')')).left(HandleLimit);
+    if (!CallOut(this).survives([&] { MSOFFICECLASS::INIT(window, control, start, activate, visible); }))
+        return;
+    const std::optional<QString> names
+        = get(QStringLiteral("GetNameSpace(") + quoted(QStringLiteral("MAPI")) + QLatin1Char(')'));
+    if (!names)
+        return;
+    NAMESPACE = names->left(HandleLimit);
     // Folders without a counterpart answer nothing; their handles stay empty.
     const QString earlier = lastError();
-    CALENDAR = folder(9);
-    CONTACTS = folder(10);
-    INBOX = folder(6);
-    JOURNAL = folder(11);
-    NOTES = folder(12);
-    OUTBOX = folder(4);
-    SENTMAIL = folder(5);
-    TASKS = folder(13);
+    const std::pair<QString*, int> folders[] = {{&CALENDAR, 9}, {&CONTACTS, 10}, {&INBOX, 6},    {&JOURNAL, 11},
+                                                {&NOTES, 12},   {&OUTBOX, 4},    {&SENTMAIL, 5}, {&TASKS, 13}};
+    for (const auto& [handle, number] : folders)
+        if (!folder(*handle, number))
+            return;
     if (earlier.isEmpty())
         clearError();
 }
@@ -61,93 +68,106 @@ void MSOUTLOOKCLASS::CREATEITEM(const QString& type)
     const QString t = type.toUpper();
     for (const auto& [name, number] : types)
         if (t == QLatin1String(name)) {
-            OBJECT = GETPROPERTY(QStringLiteral("CreateItem(%1)").arg(number)).left(HandleLimit);
-            if (lastCallFailed())
-                OBJECT.clear();
+            const std::optional<QString> made = get(QStringLiteral("CreateItem(%1)").arg(number));
+            if (made)
+                OBJECT = lastCallFailed() ? QString() : made->left(HandleLimit);
             return;
         }
 }
 
 void MSOUTLOOKCLASS::SEARCH(const QString& id)
 {
-    OBJECT = GETPROPERTY(NAMESPACE + QStringLiteral(".GetItemFromID(") + quoted(trimmedRight(id)) + QLatin1Char(')')).left(HandleLimit);
-    if (lastCallFailed())
-        OBJECT.clear();
+    const std::optional<QString> found
+        = get(NAMESPACE + QStringLiteral(".GetItemFromID(") + quoted(trimmedRight(id)) + QLatin1Char(')'));
+    if (found)
+        OBJECT = lastCallFailed() ? QString() : found->left(HandleLimit);
+}
+
+bool MSOUTLOOKCLASS::searched(const QString& id)
+{
+    return id.trimmed().isEmpty() || CallOut(this).survives([&] { SEARCH(id); });
 }
 
 QString MSOUTLOOKCLASS::SAVE()
 {
     if (!item())
         return {};
-    SENDCOMMAND(OBJECT + QStringLiteral(".Save"));
-    if (lastCallFailed())
+    if (!send(OBJECT + QStringLiteral(".Save")) || lastCallFailed())
         return {};
-    return GETPROPERTY(OBJECT + QStringLiteral(".EntryID"));
+    return get(OBJECT + QStringLiteral(".EntryID")).value_or(QString());
 }
 void MSOUTLOOKCLASS::SAVEAS(const QString& path, uint8_t type)
 {
     if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".SaveAs(") + quoted(path) + QStringLiteral(",%1)").arg(type));
+        send(OBJECT + QStringLiteral(".SaveAs(") + quoted(path) + QStringLiteral(",%1)").arg(type));
 }
 void MSOUTLOOKCLASS::CLOSE()
 {
     if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".Close(%1)").arg(SAVEMODE));
+        send(OBJECT + QStringLiteral(".Close(%1)").arg(SAVEMODE));
 }
 void MSOUTLOOKCLASS::DISPLAYMESSAGE()
 {
     if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".Display"));
+        send(OBJECT + QStringLiteral(".Display"));
 }
 void MSOUTLOOKCLASS::SEND()
 {
     if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".Send"));
+        send(OBJECT + QStringLiteral(".Send"));
 }
 // The caller's texts stand as given, in its own language, and so do the two titles.
 void MSOUTLOOKCLASS::SEND(const QString& question, const QString& cancelled)
 {
-    const bool yes = vrt::message(question, QStringLiteral("Confirmation"), vrt::Icon::Question,
-                                  vrt::BUTTON_YES | vrt::BUTTON_NO) == vrt::BUTTON_YES;
-    if (yes)
-        return SEND();
+    // The program's timers run while the question is open, and may end the object.
+    bool yes = false;
+    if (!CallOut(this).survives([&] {
+            yes = vrt::message(question, QStringLiteral("Confirmation"), vrt::Icon::Question,
+                               vrt::BUTTON_YES | vrt::BUTTON_NO)
+                == vrt::BUTTON_YES;
+        }))
+        return;
+    if (yes) {
+        CallOut(this).survives([&] { SEND(); });
+        return;
+    }
     vrt::message(cancelled, QStringLiteral("Message Cancelled"), vrt::Icon::Information);
 }
 void MSOUTLOOKCLASS::DELETE(const QString& id)
 {
-    if (!id.trimmed().isEmpty())
-        SEARCH(id);
-    if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".Delete"));
+    if (searched(id) && item())
+        send(OBJECT + QStringLiteral(".Delete"));
 }
 void MSOUTLOOKCLASS::PRINTITEM(const QString& id)
 {
-    if (!id.trimmed().isEmpty())
-        SEARCH(id);
-    if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".PrintOut"));
+    if (searched(id) && item())
+        send(OBJECT + QStringLiteral(".PrintOut"));
 }
 void MSOUTLOOKCLASS::MARKCOMPLETE(const QString& id)
 {
-    if (!id.trimmed().isEmpty())
-        SEARCH(id);
-    if (item())
-        SENDCOMMAND(OBJECT + QStringLiteral(".MarkComplete"));
+    if (searched(id) && item())
+        send(OBJECT + QStringLiteral(".MarkComplete"));
 }
 void MSOUTLOOKCLASS::ADDATTACH(const QString& path)
 {
     if (!item())
         return;
-    const QString attachments = GETPROPERTY(OBJECT + QStringLiteral(".Attachments")).left(HandleLimit);
-    if (!lastCallFailed())
-        SENDCOMMAND(attachments + QStringLiteral(".Add(") + quoted(path) + QLatin1Char(')'));
+    const std::optional<QString> attachments = get(OBJECT + QStringLiteral(".Attachments"));
+    if (attachments && !lastCallFailed())
+        send(attachments->left(HandleLimit) + QStringLiteral(".Add(") + quoted(path) + QLatin1Char(')'));
 }
-void MSOUTLOOKCLASS::SETALIGNMENT(uint8_t a) { SETPROPERTY(QStringLiteral("Selection.HorizontalAlignment"), num(a)); }
-uint8_t MSOUTLOOKCLASS::GETALIGNMENT() { return uint8_t(toLong(GETPROPERTY(QStringLiteral("Selection.HorizontalAlignment"))) & 0xff); }
+void MSOUTLOOKCLASS::SETALIGNMENT(uint8_t a) { set(QStringLiteral("Selection.HorizontalAlignment"), num(a)); }
+uint8_t MSOUTLOOKCLASS::GETALIGNMENT()
+{
+    return uint8_t(getNumber(QStringLiteral("Selection.HorizontalAlignment")) & 0xff);
+}
 
 uint8_t MSOUTLOOKCLASS::fetch(const QString& path)
 {
-    OBJECT = GETPROPERTY(path).left(HandleLimit);
+    const std::optional<QString> answer = get(path);
+    if (!answer)
+        return NoItem;
+    OBJECT = answer->left(HandleLimit);
     if (lastCallFailed() || OBJECT == QLatin1String("0") || OBJECT.trimmed().isEmpty()) {
         OBJECT.clear();
         return NoItem;
@@ -156,10 +176,13 @@ uint8_t MSOUTLOOKCLASS::fetch(const QString& path)
 }
 
 #define VELMORA_OUTLOOK_FOLDER(STEM, PLURAL, FIELD)                                                                    \
-    uint8_t MSOUTLOOKCLASS::FIND##STEM(const QString& filter) { return fetch(FIELD + QStringLiteral(".Find(") + quoted(filter) + QLatin1Char(')')); } \
+    uint8_t MSOUTLOOKCLASS::FIND##STEM(const QString& filter)                                                          \
+    {                                                                                                                  \
+        return fetch(FIELD + QStringLiteral(".Find(") + quoted(filter) + QLatin1Char(')'));                            \
+    }                                                                                                                  \
     uint8_t MSOUTLOOKCLASS::FINDNEXT##STEM() { return fetch(FIELD + QStringLiteral(".FindNext()")); }                  \
     uint8_t MSOUTLOOKCLASS::GET##STEM(long n) { return fetch(FIELD + QStringLiteral(".Item(%1)").arg(n)); }            \
-    long MSOUTLOOKCLASS::GET##PLURAL##COUNT() { return toLong(GETPROPERTY(FIELD + QStringLiteral(".Count"))); }
+    long MSOUTLOOKCLASS::GET##PLURAL##COUNT() { return getNumber(FIELD + QStringLiteral(".Count")); }
 VELMORA_OUTLOOK_FOLDER(APPOINTMENT, CALENDAR, CALENDAR)
 VELMORA_OUTLOOK_FOLDER(CONTACT, CONTACTS, CONTACTS)
 VELMORA_OUTLOOK_FOLDER(JOURNAL, JOURNAL, JOURNAL)
@@ -183,16 +206,18 @@ VELMORA_OUTLOOK_FINDBY(FINDTASKBYSTARTDATE, FINDTASK, "StartDate")
 VELMORA_OUTLOOK_FINDBY(FINDTASKBYDUEDATE, FINDTASK, "DueDate")
 #undef VELMORA_OUTLOOK_FINDBY
 
-long MSOUTLOOKCLASS::GETINBOXCOUNT() { return toLong(GETPROPERTY(INBOX + QStringLiteral(".Count"))); }
-long MSOUTLOOKCLASS::GETOUTBOXCOUNT() { return toLong(GETPROPERTY(OUTBOX + QStringLiteral(".Count"))); }
-long MSOUTLOOKCLASS::GETSENTMAILCOUNT() { return toLong(GETPROPERTY(SENTMAIL + QStringLiteral(".Count"))); }
+long MSOUTLOOKCLASS::GETINBOXCOUNT() { return getNumber(INBOX + QStringLiteral(".Count")); }
+long MSOUTLOOKCLASS::GETOUTBOXCOUNT() { return getNumber(OUTBOX + QStringLiteral(".Count")); }
+long MSOUTLOOKCLASS::GETSENTMAILCOUNT() { return getNumber(SENTMAIL + QStringLiteral(".Count")); }
 
-void MSOUTLOOKCLASS::setItem(const QString& property, const QString& value)
+bool MSOUTLOOKCLASS::setItem(const QString& property, const QString& value)
 {
-    if (item())
-        SETPROPERTY(OBJECT + property, value);
+    return !item() || set(OBJECT + property, value);
 }
-QString MSOUTLOOKCLASS::getItem(const QString& property) { return item() ? GETPROPERTY(OBJECT + property) : QString(); }
+std::optional<QString> MSOUTLOOKCLASS::getItem(const QString& property)
+{
+    return item() ? get(OBJECT + property) : QString();
+}
 
 namespace {
 // The member names are the client's own, letter case included.
@@ -228,51 +253,59 @@ const char* textProperty(const char* stem)
 
 #define VELMORA_OUTLOOK_TEXT(STEM)                                                                                     \
     void MSOUTLOOKCLASS::SET##STEM(const QString& value) { setItem(QLatin1String(textProperty(#STEM)), value); }       \
-    QString MSOUTLOOKCLASS::GET##STEM() { return getItem(QLatin1String(textProperty(#STEM))); }
+    QString MSOUTLOOKCLASS::GET##STEM() { return getItem(QLatin1String(textProperty(#STEM))).value_or(QString()); }
 VELMORA_OUTLOOK_TEXTS(VELMORA_OUTLOOK_TEXT)
 #undef VELMORA_OUTLOOK_TEXT
 #define VELMORA_OUTLOOK_NUMBER(STEM, TYPE)                                                                             \
     void MSOUTLOOKCLASS::SET##STEM(TYPE value) { setItem(QLatin1String(textProperty(#STEM)), num(long(value))); }      \
-    long MSOUTLOOKCLASS::GET##STEM() { return toLong(getItem(QLatin1String(textProperty(#STEM)))); }
+    long MSOUTLOOKCLASS::GET##STEM() { return toLong(getItem(QLatin1String(textProperty(#STEM))).value_or(QString())); }
 VELMORA_OUTLOOK_NUMBERS(VELMORA_OUTLOOK_NUMBER)
 #undef VELMORA_OUTLOOK_NUMBER
 
-QString MSOUTLOOKCLASS::GETENTRYID() { return getItem(QStringLiteral(".EntryId")); }
-QString MSOUTLOOKCLASS::GETCOMPANYANDFULLNAME() { return getItem(QStringLiteral(".CompanyAndFullName")); }
-QString MSOUTLOOKCLASS::GETEMAIL1ID() { return getItem(QStringLiteral(".Email1EntryID")); }
-QString MSOUTLOOKCLASS::GETEMAIL2ID() { return getItem(QStringLiteral(".Email2EntryID")); }
-QString MSOUTLOOKCLASS::GETEMAIL3ID() { return getItem(QStringLiteral(".Email3EntryID")); }
-QString MSOUTLOOKCLASS::GETREMINDERSOUND() { return getItem(QStringLiteral(".ReminderSoundFile")); }
-QString MSOUTLOOKCLASS::GETSTART() { return getItem(QStringLiteral(".Start")); }
-QString MSOUTLOOKCLASS::GETEND() { return getItem(QStringLiteral(".End")); }
+QString MSOUTLOOKCLASS::GETENTRYID() { return getItem(QStringLiteral(".EntryId")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETCOMPANYANDFULLNAME()
+{
+    return getItem(QStringLiteral(".CompanyAndFullName")).value_or(QString());
+}
+QString MSOUTLOOKCLASS::GETEMAIL1ID() { return getItem(QStringLiteral(".Email1EntryID")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETEMAIL2ID() { return getItem(QStringLiteral(".Email2EntryID")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETEMAIL3ID() { return getItem(QStringLiteral(".Email3EntryID")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETREMINDERSOUND() { return getItem(QStringLiteral(".ReminderSoundFile")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETSTART() { return getItem(QStringLiteral(".Start")).value_or(QString()); }
+QString MSOUTLOOKCLASS::GETEND() { return getItem(QStringLiteral(".End")).value_or(QString()); }
 void MSOUTLOOKCLASS::SETHTMLBODY(const QString& html) { setItem(QStringLiteral(".HTMLBody"), html); }
 void MSOUTLOOKCLASS::SETGENDER(long g) { setItem(QStringLiteral(".Gender"), num(g)); }
-QString MSOUTLOOKCLASS::GETGENDER() { return getItem(QStringLiteral(".Gender")); }
+QString MSOUTLOOKCLASS::GETGENDER() { return getItem(QStringLiteral(".Gender")).value_or(QString()); }
 void MSOUTLOOKCLASS::SETPOSITION(long left, long top)
 {
-    SETLEFT(left);
-    SETTOP(top);
+    if (CallOut(this).survives([&] { SETLEFT(left); }))
+        CallOut(this).survives([&] { SETTOP(top); });
 }
 void MSOUTLOOKCLASS::SETSTART(const QString& d, const QString& t) { setItem(QStringLiteral(".Start"), d + QLatin1Char(' ') + t); }
 void MSOUTLOOKCLASS::SETEND(const QString& d, const QString& t) { setItem(QStringLiteral(".End"), d + QLatin1Char(' ') + t); }
 void MSOUTLOOKCLASS::SETREMINDER(const QString& d, const QString& t)
 {
-    setItem(QStringLiteral(".ReminderSet"), QStringLiteral("1"));
-    setItem(QStringLiteral(".ReminderTime"), d + QLatin1Char(' ') + t);
+    if (setItem(QStringLiteral(".ReminderSet"), QStringLiteral("1")))
+        setItem(QStringLiteral(".ReminderTime"), d + QLatin1Char(' ') + t);
 }
 QString MSOUTLOOKCLASS::GETREMINDER()
 {
-    const QString set = getItem(QStringLiteral(".ReminderSet"));
-    return set + QLatin1Char(',') + getItem(QStringLiteral(".ReminderTime"));
+    const std::optional<QString> on = getItem(QStringLiteral(".ReminderSet"));
+    if (!on)
+        return {};
+    return *on + QLatin1Char(',') + getItem(QStringLiteral(".ReminderTime")).value_or(QString());
 }
 void MSOUTLOOKCLASS::SETREMINDERSOUND(const QString& file)
 {
-    setItem(QStringLiteral(".ReminderOverrideDefault"), QStringLiteral("1"));
-    setItem(QStringLiteral(".ReminderPlaySound"), QStringLiteral("1"));
-    setItem(QStringLiteral(".ReminderSoundFile"), file);
+    if (setItem(QStringLiteral(".ReminderOverrideDefault"), QStringLiteral("1"))
+        && setItem(QStringLiteral(".ReminderPlaySound"), QStringLiteral("1")))
+        setItem(QStringLiteral(".ReminderSoundFile"), file);
 }
 void MSOUTLOOKCLASS::SETCUSTOMFIELD(const QString& name, const QString& value)
 {
     setItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value"), value);
 }
-QString MSOUTLOOKCLASS::GETCUSTOMFIELD(const QString& name) { return getItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value")); }
+QString MSOUTLOOKCLASS::GETCUSTOMFIELD(const QString& name)
+{
+    return getItem(QStringLiteral(".UserProperties(") + quoted(name) + QStringLiteral(").Value")).value_or(QString());
+}

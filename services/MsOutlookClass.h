@@ -108,8 +108,10 @@ public:
 
 private:
     bool item(); // there is a current item; else a failure is noted
-    void setItem(const QString& property, const QString& value);
-    QString getItem(const QString& property);
+    // These answer false (or no answer) only once an override ended the object; the caller then stops.
+    bool setItem(const QString& property, const QString& value);
+    std::optional<QString> getItem(const QString& property);
+    bool searched(const QString& id);
+    bool folder(QString& handle, int number);
     uint8_t fetch(const QString& path);
-    QString folder(int number);
 };

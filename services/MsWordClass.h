@@ -1,6 +1,9 @@
 #pragma once
 #include "services/MsOfficeClass.h"
 
+#include <span>
+#include <utility>
+
 // MSWORDCLASS: the word processor ("Word.Application") by automation paths. Velmora's own
 // object behind the name writes .docx documents: text, breaks, fonts, alignment, tables,
 // headers and footers, find and replace, merge fields, a selection with copy, cut and paste
@@ -83,7 +86,9 @@ private:
     void headerOrFooter(int seekView, const QString& text, uint8_t alignment, const QString& font, short size,
                         uint8_t bold, uint8_t italic, long colour);
     long cursor(const char* member, short count, short unit, uint8_t extend);
-    void prepareSearch(const QString& text, uint8_t matchCase, uint8_t wholeWord, uint8_t wildcards, uint8_t home);
-    uint8_t mergePass(const QString& text, const QString& fieldName, uint8_t matchCase, uint8_t wholeWord,
-                      uint8_t wildcards, uint8_t home);
+    // These answer false (or no answer) once an override ended the object; the caller then stops.
+    bool findWith(uint8_t home, std::span<const std::pair<const char*, QString>> writes);
+    bool prepareSearch(const QString& text, uint8_t matchCase, uint8_t wholeWord, uint8_t wildcards, uint8_t home);
+    std::optional<uint8_t> mergePass(const QString& text, const QString& fieldName, uint8_t matchCase,
+                                     uint8_t wholeWord, uint8_t wildcards, uint8_t home);
 };

@@ -1,5 +1,6 @@
 #include "services/OfficeAutomation.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "services/DocxWordObject.h"
 #include "services/OutlookMailObject.h"
@@ -196,12 +197,26 @@ bool toFlag(const QVariant& value)
 
 ComponentContainer::~ComponentContainer() = default;
 
+// The object may be a component of the program's own, which may end the container or itself
+// in any call: a container still there lets go of an object that ended itself.
+bool ComponentContainer::kept(const QPointer<AutomationObject>& object)
+{
+    if (object)
+        return true;
+    (void)m_object.release();
+    m_progId.clear();
+    m_error = QString::fromLatin1(NoInterface);
+    return false;
+}
+
 void ComponentContainer::take(AutomationObject* object)
 {
     m_object.reset(object);
     if (m_object) {
         m_object->setParent(nullptr);
-        m_object->setLocale(m_locale);
+        const QPointer<AutomationObject> held(object);
+        if (CallOut(this).survives([&] { m_object->setLocale(m_locale); }))
+            kept(held);
     }
 }
 
@@ -223,8 +238,11 @@ void ComponentContainer::setProgId(const QString& progId)
 void ComponentContainer::setLocale(int locale)
 {
     m_locale = locale;
-    if (m_object)
-        m_object->setLocale(locale);
+    if (!m_object)
+        return;
+    const QPointer<AutomationObject> held(m_object.get());
+    if (CallOut(this).survives([&] { m_object->setLocale(locale); }))
+        kept(held);
 }
 
 void ComponentContainer::endObject()
@@ -246,7 +264,10 @@ QString ComponentContainer::read(const QString& path)
         return m_error;
     }
     m_object->clearError();
-    const QString answer = m_object->read(path);
+    const QPointer<AutomationObject> held(m_object.get());
+    QString answer;
+    if (!CallOut(this).survives([&] { answer = m_object->read(path); }) || !kept(held))
+        return answer;
     m_error = m_object->lastError();
     report();
     return answer;
@@ -259,7 +280,9 @@ void ComponentContainer::write(const QString& path, const QVariant& value)
         return;
     }
     m_object->clearError();
-    m_object->write(path, value);
+    const QPointer<AutomationObject> held(m_object.get());
+    if (!CallOut(this).survives([&] { m_object->write(path, value); }) || !kept(held))
+        return;
     m_error = m_object->lastError();
     report();
 }
@@ -273,8 +296,7 @@ ourcom::HRESULT AutomationObject::QueryInterface(const ourcom::Guid& iid, void**
 bool AutomationObject::write(const QString& path, const QString& value)
 {
     clearError();
-    write(path, QVariant(value));
-    return m_error.isEmpty();
+    return CallOut(this).survives([&] { write(path, QVariant(value)); }) && m_error.isEmpty();
 }
 
 HostedContainer::HostedContainer(ourcom::OleControl* control) : AutomationContainer(control), m_control(control) {}
@@ -296,14 +318,14 @@ void HostedContainer::setProgId(const QString& progId)
         return;
     }
     if (AutomationObject* o = object())
-        o->setLocale(m_locale);
+        CallOut(this).survives([&] { o->setLocale(m_locale); });
 }
 
 void HostedContainer::setLocale(int locale)
 {
     m_locale = locale;
     if (AutomationObject* o = object())
-        o->setLocale(locale);
+        CallOut(this).survives([&] { o->setLocale(locale); });
 }
 
 void HostedContainer::setReportException(bool on)
@@ -324,7 +346,14 @@ QString HostedContainer::read(const QString& path)
     m_error.clear();
     if (AutomationObject* o = object()) {
         o->clearError();
-        const QString answer = o->read(path);
+        const QPointer<AutomationObject> still(o);
+        QString answer;
+        if (!CallOut(this).survives([&] { answer = o->read(path); }))
+            return answer;
+        if (!still) {
+            m_error = QString::fromLatin1(NoInterface);
+            return answer;
+        }
         m_error = o->lastError();
         if (m_report && !m_error.isEmpty())
             qWarning("%s", qPrintable(m_error));
@@ -335,8 +364,11 @@ QString HostedContainer::read(const QString& path)
         return m_error;
     }
     // Another kind of component: through the control's own paths.
-    const QString answer = m_control->read(path);
-    m_error = m_control->lastError();
+    // The component may close the window, and the control and this container with it.
+    QString answer;
+    if (!CallOut(this).survives([&] { answer = m_control->read(path); }))
+        return answer;
+    m_error = m_control ? m_control->lastError() : QString::fromLatin1(NoInterface);
     return answer;
 }
 
@@ -345,7 +377,13 @@ void HostedContainer::write(const QString& path, const QVariant& value)
     m_error.clear();
     if (AutomationObject* o = object()) {
         o->clearError();
-        o->write(path, value);
+        const QPointer<AutomationObject> still(o);
+        if (!CallOut(this).survives([&] { o->write(path, value); }))
+            return;
+        if (!still) {
+            m_error = QString::fromLatin1(NoInterface);
+            return;
+        }
         m_error = o->lastError();
         if (m_report && !m_error.isEmpty())
             qWarning("%s", qPrintable(m_error));
@@ -355,8 +393,11 @@ void HostedContainer::write(const QString& path, const QVariant& value)
         m_error = QString::fromLatin1(NoInterface);
         return;
     }
-    if (!m_control->write(path, value.toString()))
-        m_error = m_control->lastError();
+    bool written = false;
+    if (!CallOut(this).survives([&] { written = m_control->write(path, value.toString()); }))
+        return;
+    if (!written)
+        m_error = m_control ? m_control->lastError() : QString::fromLatin1(NoInterface);
 }
 
 AutomationContainer* containerOf(QWidget* window, long control)

@@ -122,6 +122,7 @@ public:
 
 private:
     void take(AutomationObject* object);
+    bool kept(const QPointer<AutomationObject>& object);
     void report();
     std::unique_ptr<AutomationObject> m_object;
     QString m_progId;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 
@@ -142,7 +143,8 @@ QString OleControl::read(const QString& path)
         m_error = QStringLiteral("No object answers %1.").arg(path);
         return {};
     }
-    return paths->read(rest);
+    // The component's code may close the window the control lives in.
+    return CallOut(this).answerOr(QString(), [&] { return paths->read(rest); });
 }
 
 bool OleControl::write(const QString& path, const QString& value)
@@ -154,7 +156,7 @@ bool OleControl::write(const QString& path, const QString& value)
         m_error = QStringLiteral("No object answers %1.").arg(path);
         return false;
     }
-    return paths->write(rest, value);
+    return CallOut(this).answerOr(false, [&] { return paths->write(rest, value); });
 }
 
 QVariant OleControl::property(int number) const
@@ -165,11 +167,11 @@ QVariant OleControl::property(int number) const
     case PROP_CANPASTE:
     case PROP_CANPASTELINK: {
         IOleDocument* doc = document();
-        return doc && doc->canPaste(number == PROP_CANPASTELINK) ? 1 : 0;
+        return doc && CallOut(this).answerOr(false, [&] { return doc->canPaste(number == PROP_CANPASTELINK); }) ? 1 : 0;
     }
     case PROP_BLOB: {
         IOleDocument* doc = document();
-        return doc ? QVariant(doc->saveToBlob()) : QVariant();
+        return doc ? CallOut(this).answerOr(QVariant(), [&] { return QVariant(doc->saveToBlob()); }) : QVariant();
     }
     default: {
         auto it = m_flags.find(number);
@@ -193,10 +195,14 @@ bool OleControl::setProperty(int number, const QVariant& value)
             m_error = notAvailable("document to open, save or act on");
             return false;
         }
-        const bool ok = number == PROP_OPEN     ? doc->open(value.toString())
-                        : number == PROP_SAVEAS ? doc->saveAs(value.toString())
-                        : number == PROP_DOVERB ? doc->doVerb(value.toInt())
-                                                : doc->readFromBlob(value.toByteArray());
+        bool ok = false;
+        if (!CallOut(this).survives([&] {
+                ok = number == PROP_OPEN    ? doc->open(value.toString())
+                    : number == PROP_SAVEAS ? doc->saveAs(value.toString())
+                    : number == PROP_DOVERB ? doc->doVerb(value.toInt())
+                                            : doc->readFromBlob(value.toByteArray());
+            }))
+            return false;
         if (!ok)
             m_error = QStringLiteral("The component could not do it.");
         return ok;
@@ -219,13 +225,13 @@ bool OleControl::action(int number)
         m_error = notAvailable("clipboard or update operations");
         return false;
     }
-    switch (number) {
-    case ACTION_UPDATE: return doc->update();
-    case ACTION_PASTE: return doc->paste(false);
-    case ACTION_PASTELINK: return doc->paste(true);
-    case ACTION_COPY: return doc->copy();
-    default: return false;
-    }
+    if (number != ACTION_UPDATE && number != ACTION_PASTE && number != ACTION_PASTELINK && number != ACTION_COPY)
+        return false;
+    return CallOut(this).answerOr(false, [&] {
+        return number == ACTION_UPDATE ? doc->update()
+            : number == ACTION_COPY    ? doc->copy()
+                                       : doc->paste(number == ACTION_PASTELINK);
+    });
 }
 
 int OleControl::raiseEvent(int event)
@@ -234,7 +240,7 @@ int OleControl::raiseEvent(int event)
     if (!target)
         return 0;
     std::int16_t e = static_cast<std::int16_t>(event);
-    return target->HANDLEOLEEVENT(e);
+    return CallOut(this).answerOr(0, [&] { return target->HANDLEOLEEVENT(e); });
 }
 
 // ---- the object class --------------------------------------------------------------------
@@ -368,7 +374,8 @@ bool OLEOBJECTCLASS::INIT(QWidget* window)
         ++number;
     new OleControl(window, number);
     OLEDISPATCH.clear();
-    INIT(window, number);
+    if (!CallOut(this).survives([&] { INIT(window, number); }))
+        return false;
     OLECONTROLCREATED = 1;
     return true;
 }
@@ -398,16 +405,25 @@ bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& p
         c->setProperty(PROP_CREATE, progId);
         const QString file = OLECONTROLFILENAME.trimmed();
         if (!c->hasObject() && !file.isEmpty()) {
+            // The program's timers run while a message is open: they may end this object, or
+            // close the window and the control with it.
+            CallOut life(this, c);
             auto& registry = vrt::ComponentRegistry::instance();
             if (!registry.registerServer(file)) {
-                fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, registry.errorString()),
-                      QStringLiteral("Fatal OLE Error"));
+                const QString why = registry.errorString();
+                if (!life.survives([&] {
+                        fatal(QStringLiteral("Can not Register OLE Control %1 Error: %2").arg(file, why),
+                              QStringLiteral("Fatal OLE Error"));
+                    }))
+                    return false;
                 // The window cannot work without its control: it closes.
                 QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
             }
             c->setProperty(PROP_CREATE, progId);
-            if (!c->hasObject())
-                fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error"));
+            if (!c->hasObject() && !life.survives([&] {
+                    fatal(QStringLiteral("Can not Find OLE Control %1!").arg(file), QStringLiteral("Fatal OLE Error"));
+                }))
+                return false;
         }
         if (!c->hasObject())
             return false;
@@ -415,9 +431,8 @@ bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& p
         OLETYPECREATED = 1;
     }
     enter();
-    ENABLEEVENTS();
-    INITPROPERTIES();
-    return true;
+    CallOut life(this);
+    return life.survives([&] { ENABLEEVENTS(); }) && life.survives([&] { INITPROPERTIES(); });
 }
 
 bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& creationName,
@@ -429,7 +444,7 @@ bool OLEOBJECTCLASS::INIT(QWidget* window, std::int32_t number, const QString& c
         return false;
     }
     OLEDISPATCH = dispatchName.trimmed() + QLatin1Char('.');
-    return INIT(window, number, creationName);
+    return CallOut(this).answerOr(false, [&] { return INIT(window, number, creationName); });
 }
 
 QString OLEOBJECTCLASS::GETOBJECT()
@@ -453,8 +468,8 @@ void OLEOBJECTCLASS::CREATEFROM(OLEOBJECTCLASS& other)
     OLECONTROLCREATED = std::exchange(other.OLECONTROLCREATED, 0);
     AUTORELEASE = std::exchange(other.AUTORELEASE, 0);
     DEAD = 0;
-    if (!other.DEAD)
-        other.KILL();
+    if (!other.DEAD && !CallOut(this).survives([&] { other.KILL(); }))
+        return;
     enter();
 }
 
@@ -484,8 +499,8 @@ void OLEOBJECTCLASS::KILL()
     OLECONTROL = 0;
     EVENTS.clear();
     leave();
-    KILLPROPERTIES();
-    DEAD = 1;
+    if (CallOut(this).survives([&] { KILLPROPERTIES(); }))
+        DEAD = 1;
 }
 
 std::int32_t OLEOBJECTCOLLECTIONCLASS::COUNT() { return readPath(QStringLiteral("Count")).trimmed().toInt(); }

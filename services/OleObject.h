@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/LifeToken.h"
 #include "services/ComEvents.h"
 
 // Hosted components of a window ("OLE controls"): a control made by program identifier,
@@ -142,6 +143,9 @@ public:
     // The registered object for a control's event, nullptr when none.
     static OLEOBJECTCLASS* registered(QWidget* window, std::int32_t control);
 
+    // Its hooks may be overridden by code that ends the object.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
     struct Event {
         std::int32_t EVENTID = 0;
         std::vector<QString> PARAMETERS;
@@ -164,6 +168,7 @@ protected:
 private:
     void enter();
     void leave();
+    LifeToken m_life;
 };
 
 // An automation collection: COUNT and ITEM(i), each item a new object the caller kills.

@@ -278,6 +278,53 @@ TEST(ComSink, AConnectionOutlivingItsComponentIsUndoneSafely)
     }
 }
 
+// A program's sink whose handling of an event ends its own connection and the sink itself,
+// while the component fires: the firing gives back no reference of the sink that went, and
+// the component's other sinks still get the event.
+TEST(ComSink, AnEventsHandlerMayEndItsSinkWhileTheComponentFires)
+{
+    struct EndingSink : CWDSYNCCLTYPE {
+        CONPTCLTYPE* connection = nullptr;
+        int* taken = nullptr;
+        void TAKEEVENT(std::int32_t dispid, const Variant* args, std::int32_t count) override
+        {
+            ++*taken;
+            if (dispid != 9)
+                return CWDSYNCCLTYPE::TAKEEVENT(dispid, args, count);
+            connection->UNADVISE();
+            delete this;
+        }
+    };
+    Ticker ticker;
+    int taken = 0;
+    CWDSYNCCLTYPE stays;
+    CONPTCLTYPE ending, staying;
+    auto* sink = new EndingSink;
+    sink->connection = &ending;
+    sink->taken = &taken;
+    ending.INIT(1, 0, QStringLiteral("VelmoraEvent"), sink); // no receiver: queue only
+    staying.INIT(1, 0, QStringLiteral("VelmoraEvent"), &stays);
+    ASSERT_EQ(ending.CONNECT(&ticker, kEvents), 0);
+    ASSERT_EQ(staying.CONNECT(&ticker, kEvents), 0);
+    const std::int32_t held = stays.REFCOUNT;
+
+    ticker.tick(1, QStringLiteral("one"));
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(ticker.points.fire(kEvents, 9, {}), 2);
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(ending.LPCONNECTIONPOINT, nullptr);
+    EXPECT_EQ(ending.CWDSYNCCL, nullptr);
+    EXPECT_EQ(ticker.points.sinkCount(kEvents), 1);
+    EXPECT_EQ(stays.REFCOUNT, held) << "the firing gave back the staying sink's reference";
+    std::int32_t dispid = 0, count = 0;
+    ASSERT_EQ(staying.GETNEXTEVENT(dispid, count), 0);
+    EXPECT_EQ(dispid, 7);
+    ASSERT_EQ(staying.GETNEXTEVENT(dispid, count), 0);
+    EXPECT_EQ(dispid, 9);
+    staying.VARIANTFREE();
+    staying.UNADVISE();
+}
+
 TEST(SafeArrays, ByteArraysRoundTripAndRefuseWhatTheyCannotHold)
 {
     SARRAYCLTYPE sa;

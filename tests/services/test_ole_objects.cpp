@@ -1,7 +1,11 @@
 // Hosted components of a window and the object classes over them.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 #include "runtime/ComponentRegistry.h"
 #include "services/OleObject.h"
@@ -177,4 +181,79 @@ TEST(OleObjects, AComponentLibraryIsRegisteredAndTheCreationTriedAgain)
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Can not Register OLE Control velmora_no_such_plugin Error: ")));
     EXPECT_EQ(texts[1], QStringLiteral("Can not Find OLE Control velmora_no_such_plugin!"));
+}
+
+namespace {
+
+// The program's object class: the hook named ends what the case says, once, when reached.
+struct EndingObject : OLEOBJECTCLASS {
+    QString hook;
+    std::function<void()> end;
+    int reached = 0;
+    void at(const char* name)
+    {
+        if (hook == QLatin1String(name) && end) {
+            ++reached;
+            std::exchange(end, nullptr)();
+        }
+    }
+    void ENABLEEVENTS() override { at("ENABLEEVENTS"); }
+    void INITPROPERTIES() override { at("INITPROPERTIES"); }
+    void KILLPROPERTIES() override { at("KILLPROPERTIES"); }
+};
+
+} // namespace
+
+// An object's hooks run at its start (events, properties) and at its end (properties let go):
+// the program's override may end the object there, or close its window. An object that went
+// is touched no more; one whose window went goes on without its control.
+TEST(OleObjects, AnObjectsHooksMayEndItOrItsWindowAtItsStartOrEnd)
+{
+    Registered registered;
+    struct Case {
+        const char* hook;
+        bool objectGoes;
+    };
+    for (const Case c : {Case{"ENABLEEVENTS", true}, Case{"ENABLEEVENTS", false}, Case{"INITPROPERTIES", true},
+                         Case{"KILLPROPERTIES", true}, Case{"KILLPROPERTIES", false}}) {
+        SCOPED_TRACE(std::string(c.hook) + (c.objectGoes ? ", ending the object" : ", closing its window"));
+        QPointer<QWidget> window = new QWidget;
+        auto* object = new EndingObject;
+        object->hook = QString::fromLatin1(c.hook);
+        const std::weak_ptr<const void> life = object->lifeToken();
+        if (c.objectGoes)
+            object->end = [object] { delete object; };
+        else
+            object->end = [window] { delete window.data(); };
+        const bool atStart = object->hook != QLatin1String("KILLPROPERTIES");
+        const bool started = object->INIT(window, 5, QStringLiteral("Velmora.TestBook"));
+        if (atStart && c.objectGoes) {
+            EXPECT_FALSE(started) << "the object went: its caller learns it";
+            EXPECT_TRUE(life.expired());
+            // Its end let go of the control it made.
+            EXPECT_EQ(OleControl::find(window, 5), nullptr);
+            delete window.data();
+            continue;
+        }
+        ASSERT_TRUE(started);
+        EXPECT_EQ(object->reached, atStart ? 1 : 0);
+        if (atStart) {
+            EXPECT_TRUE(window.isNull());
+            EXPECT_FALSE(object->OPEN(QStringLiteral("x"))) << "no control is left to open it";
+        } else {
+            EXPECT_TRUE(object->OPEN(QStringLiteral("x")));
+            object->KILL();
+            EXPECT_EQ(object->reached, 1);
+            if (c.objectGoes) {
+                EXPECT_TRUE(life.expired());
+                EXPECT_EQ(OleControl::find(window, 5), nullptr);
+                delete window.data();
+                continue;
+            }
+            EXPECT_TRUE(window.isNull());
+            EXPECT_EQ(object->DEAD, 1);
+        }
+        delete object;
+        delete window.data();
+    }
 }

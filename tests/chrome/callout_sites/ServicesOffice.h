@@ -6,7 +6,38 @@
 // The call-out sites of the automation, OLE and COM classes (services/) that need no guard, each with its reason.
 namespace calloutsites {
 
+constexpr const char* ComConnection =
+    "a call of a component's identity or connection interfaces (asking for an interface, finding a point, "
+    "advising, unadvising, giving back a reference): COM lets these only answer, count and keep or drop the sink, "
+    "and the program's event code runs later, from the sink's queue on the receiver's own turn";
+constexpr const char* FolderAnswers =
+    "the folder object the program handed is asked as the last step of the special folder's call, whose answer "
+    "is returned as it stands; nothing of the special folder is touched after, and no class of the library calls it";
+constexpr const char* LoaderEnds =
+    "made in the loader's destructor, where C++ runs the loader's own UNLOADDLL and never an override, or as the "
+    "last step of a failed LOADDLL, which answers false touching nothing after";
+constexpr const char* OwnCellWrite =
+    "not a call into anyone's code: XlsxExcelObject's own private setValue, which writes one cell of its workbook "
+    "(a Qt widget's setValue of the same name is what the reading takes it for)";
+
 inline const std::vector<CallOutListed> ServicesOfficeListed = {
+    {"services/ComEvents.cpp", "AddRef", ComConnection},
+    {"services/ComEvents.cpp", "LPCONNECTIONPOINT->Advise", ComConnection},
+    {"services/ComEvents.cpp", "LPCONNECTIONPOINT->Release", ComConnection},
+    {"services/ComEvents.cpp", "LPCONNECTIONPOINT->Unadvise", ComConnection},
+    {"services/ComEvents.cpp", "LPICONNECTIONPOINTCONTAINER->FindConnectionPoint", ComConnection},
+    {"services/ComEvents.cpp", "LPICONNECTIONPOINTCONTAINER->Release", ComConnection},
+    {"services/ComEvents.cpp", "object->QueryInterface", ComConnection},
+    {"services/ComEvents.cpp", "s->Release", ComConnection},
+    {"services/KnownFolders.cpp", "m_folder->create", FolderAnswers},
+    {"services/KnownFolders.cpp", "m_folder->createIn", FolderAnswers},
+    {"services/KnownFolders.cpp", "m_folder->folderPath", FolderAnswers},
+    {"services/KnownFolders.cpp", "m_folder->lastResult", FolderAnswers},
+    {"services/KnownFolders.cpp", "UNLOADDLL", LoaderEnds},
+    {"services/OleObject.cpp", "KILL", "made in OLEOBJECTCLASS's destructor, where C++ runs the class's own KILL and never an override"},
+    {"services/OleObject.cpp", "object->QueryInterface", ComConnection},
+    {"services/OleObject.cpp", "object->Release", ComConnection},
+    {"services/XlsxExcelObject.cpp", "setValue", OwnCellWrite},
 };
 
 } // namespace calloutsites
