@@ -168,10 +168,9 @@ bool WINMARKCLASS::removeMark(const QVariant& id)
     return CallOut(m_life).survives([&] { GETFILE(id); }) && CallOut(m_life).survives([&] { CALCULATETOTALS(false); });
 }
 
-void WINMARKCLASS::refresh()
+bool WINMARKCLASS::refresh()
 {
-    if (m_watcher)
-        m_watcher->changed();
+    return !m_watcher || CallOut(m_life).survives([&] { m_watcher->changed(); });
 }
 
 void WINMARKCLASS::UNMARKALL()
@@ -222,8 +221,7 @@ bool WINMARKCLASS::toggleCurrent()
         return false;
     if (marked != 0 ? !CallOut(m_life).survives([&] { ADDRECORDID(); }) : !removeMark(currentId()))
         return false;
-    refresh();
-    return true;
+    return refresh();
 }
 
 bool WINMARKCLASS::markOnlyCurrent()
@@ -233,8 +231,7 @@ bool WINMARKCLASS::markOnlyCurrent()
     if (!CallOut(m_life).survives([&] { CLEARTOTALS(); }) || !CallOut(m_life).survives([&] { ADDRECORDID(); }))
         return false;
     SAVEPOS = currentId();
-    refresh();
-    return true;
+    return refresh();
 }
 
 int WINMARKCLASS::rowOfMark(const QVariant& id)

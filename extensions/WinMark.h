@@ -120,6 +120,7 @@ public:
     // outlive its attachment.
     void setWatcher(WinMarkWatcher* watcher) { m_watcher = watcher; }
     // The identifier of the record in row `row` (the list's record id; see WINMARKCLASSKEY).
+    // A look-up only: an override answers, and must not end the marks it answers for.
     virtual QVariant recordIdAt(int row);
 
 protected:
@@ -134,7 +135,8 @@ private:
     bool stepRunOnto(int row);
     bool markRun(int from, int to); // rows from..to in either direction, walked downwards
     bool removeMark(const QVariant& id);
-    void refresh();
+    // Tells the watcher; false once its handling ended this object.
+    bool refresh();
     int rowOfMark(const QVariant& id);
     bool moveTo(int row);
 
