@@ -94,8 +94,8 @@ public:
     virtual int GETFILE(const QVariant& id);
     // 0 when the current record is marked, 3 when not (or when there is none).
     virtual int GETRECORDID();
-    virtual void SAVELOCALRECORDID() { SAVELOCALID = currentId(); }
-    virtual void SAVERECORDID() { SAVEID = currentId(); }
+    virtual void SAVELOCALRECORDID() { idOfCurrent(SAVELOCALID); }
+    virtual void SAVERECORDID() { idOfCurrent(SAVEID); }
     virtual void TAKEMARKEDRECORD() {}
     virtual void UNMARKALL();
 
@@ -120,10 +120,10 @@ public:
     // outlive its attachment.
     void setWatcher(WinMarkWatcher* watcher) { m_watcher = watcher; }
     // The identifier of the record in row `row` (the list's record id; see WINMARKCLASSKEY).
-    // A look-up only: an override answers, and must not end the marks it answers for.
     virtual QVariant recordIdAt(int row);
 
 protected:
+    // The selected row's record id; invalid also once the look-up ended this object.
     QVariant currentId();
     vrt::Browse* browse() const { return m_browse; }
     vrt::RelationManager* relate() const { return m_relate; }
@@ -137,7 +137,12 @@ private:
     bool removeMark(const QVariant& id);
     // Tells the watcher; false once its handling ended this object.
     bool refresh();
-    int rowOfMark(const QVariant& id);
+    // The record id of `row`, or of the selected row (invalid when none is selected), asked of
+    // recordIdAt: `id` is set only while this object is still there.
+    bool idAt(int row, QVariant& id);
+    bool idOfCurrent(QVariant& id);
+    // The row showing record `id` (-1: none).
+    bool rowOfMark(const QVariant& id, int& row);
     bool moveTo(int row);
 
     vrt::Browse* m_browse = nullptr;

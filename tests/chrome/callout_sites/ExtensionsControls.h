@@ -37,10 +37,6 @@ constexpr const char* LastOfRestore =
 constexpr const char* LastOfFunctionDone =
     "the last step of functionDone; the file manager that calls functionDone checks each trigger still registered "
     "before the call and touches nothing of it after";
-constexpr const char* RowLookup =
-    "asks which record a row shows (the list's id, or the key WINMARKCLASSKEY reads for it): a look-up the marks "
-    "need to go on, which an override answers and must not end the marks with, as the class says; the hooks that "
-    "act on records (GETFILE, the totals, ADDRECORDID) are the guarded ones";
 
 } // namespace extensionscontrols
 
@@ -68,7 +64,6 @@ inline const std::vector<CallOutListed> ExtensionsControlsListed = {
     {"extensions/RtfControl.cpp", "setValue", extensionscontrols::DialogsOwnBoxes},
     {"extensions/TabPopup.cpp", "a->setChecked", extensionscontrols::FreshControl},
     {"extensions/TriggerManager.cpp", "writeDone", extensionscontrols::LastOfFunctionDone},
-    {"extensions/WinMark.cpp", "recordIdAt", extensionscontrols::RowLookup},
 };
 
 } // namespace calloutsites
