@@ -416,14 +416,17 @@ GanttView::Zoom GanttView::zoom() const { return m_chart->zoom(); }
 void GanttView::setFirstVisibleDate(const QDate& date) { m_chart->setFirstVisibleDate(date); }
 QDate GanttView::firstVisibleDate() const { return m_chart->firstVisibleDate(); }
 
-void GanttView::Edit(int cell)
+bool GanttView::Edit(int cell)
 {
     const long item = m_plan.FocusItem();
     if (!item)
-        return;
+        return true;
     const QModelIndex i = m_rows->indexOf(item, cell);
-    m_tree->setCurrentIndex(i);
+    // Another row selected raises "SelectionChanged", whose procedure may end the view.
+    if (!CallOut(this).survives([&] { m_tree->setCurrentIndex(i); }))
+        return false;
     m_tree->edit(i);
+    return true;
 }
 
 void GanttView::EditClose() { static_cast<RowsView*>(m_tree)->finishEdit(); }
@@ -444,11 +447,11 @@ int GanttView::focusedCell() const
     return at.isValid() ? at.column() : CellName;
 }
 
-void GanttView::focusNextRow()
+bool GanttView::focusNextRow()
 {
     const QModelIndex at = m_tree->currentIndex();
-    if (const QModelIndex below = m_tree->indexBelow(at); below.isValid())
-        m_tree->setCurrentIndex(below.siblingAtColumn(at.column()));
+    const QModelIndex below = m_tree->indexBelow(at);
+    return !below.isValid() || CallOut(this).survives([&] { m_tree->setCurrentIndex(below.siblingAtColumn(at.column())); });
 }
 
 void GanttView::EnsureVisibleItem(long item)

@@ -78,13 +78,15 @@ public:
     // Cell editing.
     bool AutoEdit() const { return m_autoEdit; }
     void setAutoEdit(bool on);
-    void Edit(int cell = CellName);
+    // False once the view went: moving to the focused row raises "SelectionChanged", whose
+    // procedure may end it.
+    bool Edit(int cell = CellName);
     void EditClose();
     bool editing() const;
     // The column of the focused cell (the name when none is focused).
     int focusedCell() const;
-    // The focus goes one row down, in the same column.
-    void focusNextRow();
+    // The focus goes one row down, in the same column; false once the view went meanwhile.
+    bool focusNextRow();
 
     void EnsureVisibleItem(long item);
     int scrollPos() const;

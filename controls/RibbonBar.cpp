@@ -105,8 +105,9 @@ void RibbonCommandBar::mouseReleaseEvent(QMouseEvent* event)
         QWidget* top = this;
         while (auto* parentMenu = qobject_cast<QMenu*>(top->parentWidget()))
             top = parentMenu;
-        top->close();
-        close();
+        // A menu's hide handlers may end the bar, its entry or the ribbon holding them.
+        if (!CallOut(this, control).survives([&] { top->close(); }) || !CallOut(this, control).survives([&] { close(); }))
+            return;
         control->trigger();
         return;
     }
@@ -242,15 +243,17 @@ QString RibbonBar::tabCaption(int index) const { return m_tabs->tabText(index); 
 void RibbonBar::setTabCaption(int index, const QString& caption) { m_tabs->setTabText(index, caption); }
 int RibbonBar::tabIndexOfId(int id) const { return m_tabIds.indexOf(id); }
 
-void RibbonBar::selectTab(int index)
+bool RibbonBar::selectTab(int index)
 {
     if (index < 0 || index >= m_tabs->count())
-        return;
+        return true;
     if (!fill(index))
-        return;
+        return false;
     m_selecting = true;
-    m_tabs->setCurrentIndex(index);
+    if (!CallOut(this).survives([&] { m_tabs->setCurrentIndex(index); }))
+        return false;
     m_selecting = false;
+    return true;
 }
 
 void RibbonBar::setTabFiller(int tabIndex, std::function<void()> fill)

@@ -103,8 +103,9 @@ public:
     QString tabCaption(int index) const;
     void setTabCaption(int index, const QString& caption);
     int tabIndexOfId(int id) const;
-    // Selecting from code reports nothing; only the user's choice is reported.
-    void selectTab(int index);
+    // Selecting from code reports nothing; only the user's choice is reported. False once the
+    // ribbon went meanwhile (the tab's filler, or the tab bar's handlers, may end it).
+    bool selectTab(int index);
     int selectedTab() const;
 
     // A tab given a filler has its groups made by it the first time the tab is shown or its

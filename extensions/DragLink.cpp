@@ -129,9 +129,12 @@ QString DRAGANDDROPCLASS::senderIdentity() const
 
 QMimeData* DRAGANDDROPCLASS::dragData(int row) const
 {
+    // A class of the program answers the key, and may end this pair while it does.
+    QVariant key;
+    if (!CallOut(this).survives([&] { key = keyOfRow(row); }))
+        return nullptr;
     auto* data = new QMimeData;
     data->setData(mimeType(), ID.toUtf8());
-    const QVariant key = keyOfRow(row);
     QJsonObject record;
     record.insert(QStringLiteral("sender"), senderIdentity());
     record.insert(QStringLiteral("database"), databaseIdentity());
@@ -142,10 +145,13 @@ QMimeData* DRAGANDDROPCLASS::dragData(int row) const
     return data;
 }
 
-void DRAGANDDROPCLASS::startDrag()
+bool DRAGANDDROPCLASS::startDrag()
 {
+    QMimeData* data = dragData(m_pressRow);
+    if (!data)
+        return false;
     QDrag drag(DRAGCONTROL);
-    drag.setMimeData(dragData(m_pressRow));
+    drag.setMimeData(data);
     // Only this pair's targets take the drop: over them the drop cursor, elsewhere the drag one.
     const QPixmap dropCursor(DROPCURSOR), dragCursor(DRAGCURSOR);
     if (!dropCursor.isNull()) {
@@ -155,6 +161,7 @@ void DRAGANDDROPCLASS::startDrag()
     if (!dragCursor.isNull())
         drag.setDragCursor(dragCursor, Qt::IgnoreAction);
     drag.exec(Qt::MoveAction | Qt::CopyAction);
+    return true;
 }
 
 bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
@@ -171,7 +178,10 @@ bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)
     DRAGGEDROW = -1;
     if (record.value(QStringLiteral("sender")).toString() == senderIdentity()) {
         const int row = record.value(QStringLiteral("row")).toInt(-1);
-        if (keyOfRow(row) == DRAGGEDKEY)
+        QVariant key;
+        if (!CallOut(this).survives([&] { key = keyOfRow(row); }))
+            return true;
+        if (key == DRAGGEDKEY)
             DRAGGEDROW = row;
     }
     DROPPOS = pos;
@@ -222,8 +232,8 @@ bool DRAGANDDROPCLASS::eventFilter(QObject* watched, QEvent* event)
             auto* m = static_cast<QMouseEvent*>(event);
             if ((m->buttons() & Qt::LeftButton) && m_pressRow >= 0 &&
                 (m->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
-                startDrag();
-                m_pressRow = -1;
+                if (startDrag())
+                    m_pressRow = -1;
                 return true;
             }
         }
@@ -529,7 +539,8 @@ void M2M_CLASS::JOIN()
     // The data layer stores a primed record at once: the link exists from here on, and a
     // refused link takes its number back.
     T.FM->clearBuffer();
-    primeLink();
+    if (!CallOut(*this).survives([&] { primeLink(); }))
+        return;
     if (T.FM->PrimeRecord(true) != vrt::NoError)
         return;
     bool refused = !copyBufferToRight();

@@ -52,7 +52,8 @@ public:
     bool dropRow(int row, const QPoint& pos);
     // A drop of `data` at `pos`: false when it is not this pair's or names no record here.
     bool takeDrop(const QMimeData* data, const QPoint& pos);
-    // What a drag of `row` of the drag list carries.
+    // What a drag of `row` of the drag list carries; none once the pair went while its key
+    // was asked.
     QMimeData* dragData(int row) const;
     // The cursor to show while the mouse is over a target with drag ID `targetId` (empty:
     // no cursors given).
@@ -80,7 +81,8 @@ protected:
     virtual QVariant keyOfRow(int row) const;
 
 private:
-    void startDrag();
+    // False once the pair went before the drag began.
+    bool startDrag();
     QString senderIdentity() const;
     QPoint m_pressAt;
     int m_pressRow = -1;

@@ -1,5 +1,6 @@
 #include "extensions/EditInPlace.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/QuickDate.h"
 #include "runtime/DateTime.h"
 
@@ -19,8 +20,11 @@ int EDITCLASS::TAKEKEY(int key, Qt::KeyboardModifiers modifiers)
     default: break;
     }
     if (action != EDIT_NONE && action != EDIT_CANCEL) {
-        copyValue();
-        if (TAKEACCEPTED())
+        CallOut call(*this);
+        bool accepted = false;
+        if (!call.survives([&] { copyValue(); }) || !call.survives([&] { accepted = TAKEACCEPTED(); }))
+            return EDIT_NONE;
+        if (accepted)
             action = EDIT_NONE;
     }
     return action;

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "runtime/LifeToken.h"
+
 namespace SBRW {
 
 // What a key ends an edit in place with.
@@ -18,12 +20,13 @@ enum EditAction : int {
 
 // The cell editor's keys: Tab, Shift+Tab, Enter, Esc and, unless the control uses the arrows
 // itself (spin boxes, drop lists, texts), Down and Up.
-class EDITCLASS {
+class EDITCLASS : public LifeToken {
 public:
     virtual ~EDITCLASS() = default;
     // The action of `key`; for any action but none and cancel the control's value is first
     // copied into the edited variable (`copyValue`), then TAKEACCEPTED may keep the edit in
-    // the cell (the action becomes none).
+    // the cell (the action becomes none). Either may end this object: then the answer is
+    // none, and nothing of it is touched after.
     int TAKEKEY(int key, Qt::KeyboardModifiers modifiers);
     virtual bool TAKEACCEPTED() { return false; }
     // Copies the control's value into the edited variable. The base edits no variable of its

@@ -96,7 +96,9 @@ bool EditInPlace::edit(int row, int column)
     if (!m_list || !m_list->model() || it == m_columns.end() || row < 0 || row >= m_list->model()->rowCount())
         return false;
     const QModelIndex index = m_list->model()->index(row, column);
-    m_list->setCurrentIndex(index);
+    // The list's current-row handlers are the program's: they may end this edit or the list.
+    if (!CallOut(this, m_list).survives([&] { m_list->setCurrentIndex(index); }))
+        return false;
     m_list->scrollTo(index);
     const EditColumn& c = it->second;
     const QString raw = c.hasGet() ? c.get(row) : index.data().toString();
@@ -373,6 +375,8 @@ bool EditInPlace::take(int action)
     const int row = m_row, column = m_column;
     const int rows = m_list->model()->rowCount();
     close();
+    // The next cell's edit moves the list's current row, whose handlers may end this edit.
+    const CallOut stays(this);
     switch (action) {
     case EDIT_FORWARD: {
         const int next = nextColumn(column, 1);
@@ -401,6 +405,8 @@ bool EditInPlace::take(int action)
     default:
         break;
     }
+    if (!stays.alive())
+        return true;
     if (!m_control && m_list)
         m_list->setFocus();
     CallOut(this).survives([&] { emit finished(action); });
@@ -425,7 +431,11 @@ bool EditInPlace::eventFilter(QObject* watched, QEvent* event)
         } else {
             day = dayOf(e->text());
         }
-        if (const auto next = SEIP::QUICKENDATECLASS::newDate(key->key(), key->modifiers(), day, today())) {
+        // A class of the program gives today, and may end this edit while it does.
+        int now = 0;
+        if (!CallOut(this).survives([&] { now = today(); }))
+            return true;
+        if (const auto next = SEIP::QUICKENDATECLASS::newDate(key->key(), key->modifiers(), day, now)) {
             e->setText(pictured ? vrt::picture::writeDate(vrt::dateFromDay(*next), c.picture()) : dateText(*next));
             return true;
         }

@@ -117,7 +117,8 @@ public:
     // ends with the text typed said and nothing stored. Without a key, any change of the
     // list's rows ends an open edit so.
     void setRowKey(std::function<QVariant(int row)> key) { m_rowKey = std::move(key); }
-    // Opens the control over (row, column); false when the column is not editable.
+    // Opens the control over (row, column); false when the column is not editable, or once
+    // the list's current-row handlers ended this edit or the list.
     bool edit(int row, int column);
     bool editing() const { return m_control != nullptr; }
     // Ends the edit with nothing stored, as Esc does; a column's `set` may call it when there

@@ -83,7 +83,9 @@ int64_t GLOBALCLASS::SAVEFILE(vrt::FileManager& fm)
 {
     if (fm.UseFile() != vrt::NoError)
         return 0;
-    const int64_t b = SAVEBUFFER(fm);
+    int64_t b = 0;
+    if (!CallOut(*this).survives([&] { b = SAVEBUFFER(fm); }))
+        return 0;
     const QString pos = positionOf(fm);
     ST::CRITICALPROCEDURE held(&SYNC);
     const int64_t id = ++m_lastSaved;
@@ -293,10 +295,11 @@ void BROWSECLASS::STARTCALL(int64_t formContext, int request)
     call.request = request;
     call.file = QString::fromStdString(m_fm->FILE->label);
     if (request == REQUEST_INSERT) {
-        call.saveId = m_global->SAVEBUFFER(*m_fm);
+        if (!CallOut(this, *m_global).survives([&] { call.saveId = m_global->SAVEBUFFER(*m_fm); }))
+            return;
         m_fm->CancelAutoInc();
-    } else {
-        call.saveId = m_global->SAVEFILE(*m_fm);
+    } else if (!CallOut(this, *m_global).survives([&] { call.saveId = m_global->SAVEFILE(*m_fm); })) {
+        return;
     }
     m_global->BROWSESTARTCALL(call);
 }
@@ -311,7 +314,8 @@ bool BROWSECLASS::TAKEEVENT(QEvent* event)
         // The browse still stands where the call started: the change is shown in place.
         handled = m_browse->selectedId().toString() == call.browsePosition;
         int64_t id = call.saveId;
-        m_global->RESTOREFILE(*m_fm, id, true);
+        if (!CallOut(this, *m_global).survives([&] { m_global->RESTOREFILE(*m_fm, id, true); }))
+            return false;
     }
     if (handled && call.request != REQUEST_INSERT)
         m_browse->resetFromView();
@@ -366,7 +370,8 @@ int FORMCLASS::CATCHCALL()
     if (!m_global->FORMCATCHCALL(m_context, request, saveId) || saveId == 0)
         return 0;
     if (request == REQUEST_INSERT) {
-        m_global->RESTOREBUFFER(*m_fm, saveId, true);
+        if (!CallOut(*this, *m_global).survives([&] { m_global->RESTOREBUFFER(*m_fm, saveId, true); }))
+            return 0;
         return m_fm->PrimeRecord(true);
     }
     m_global->RESTOREFILE(*m_fm, saveId, true);

@@ -1,5 +1,6 @@
 #pragma once
 #include "extensions/CriticalSection.h"
+#include "runtime/LifeToken.h"
 
 #include <QEvent>
 #include <QObject>
@@ -34,7 +35,9 @@ public:
     static QEvent::Type type();
 };
 
-class GLOBALCLASS {
+// A class of the program may take the record images its own way (SAVEBUFFER, RESTOREBUFFER);
+// the calls that go on after one touch nothing of what it ended.
+class GLOBALCLASS : public LifeToken {
 public:
     struct Browse {
         int64_t context = 0;
@@ -133,7 +136,7 @@ private:
 };
 
 // The form's companion.
-class FORMCLASS {
+class FORMCLASS : public LifeToken {
 public:
     void INIT(GLOBALCLASS& global, vrt::FileManager& fm, int64_t context, int& request);
     // When the form's record is primed: the browse's record comes into the form's buffer.

@@ -200,9 +200,11 @@ void RTFCONTROLCLASS::ADDITEM(int number, QWidget* control)
         connect(button, &QAbstractButton::clicked, this, [this, number, button] {
             if (m_updating)
                 return;
-            // These open a window, where the program's code runs and may end the button's own
-            // window: it opens once Qt's handling of the click is over.
-            if (number == CTLBUTTONTABS || number == CTLBUTTONPARA) {
+            // These open a window (a question, a file, printer, tabs or indents dialog), where the
+            // program's code runs and may end the button's own window: it opens once Qt's
+            // handling of the click is over, since Qt's button goes on with itself after it.
+            if (number == CTLBUTTONNEW || number == CTLBUTTONOPEN || number == CTLBUTTONSAVE || number == CTLBUTTONPRINT
+                || number == CTLBUTTONTABS || number == CTLBUTTONPARA) {
                 QMetaObject::invokeMethod(this, [this, number] { TAKEACTION(number, {}); }, Qt::QueuedConnection);
                 return;
             }
@@ -461,8 +463,13 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
         return 0;
     QTextCharFormat f;
     switch (action) {
-    case CTLBUTTONNEW:
-        if (!mayDropText())
+    // New, Open, Save and Print ask first (a question, a file or printer dialog): the program's
+    // code runs while that window is open and may end this control or its editor's window.
+    case CTLBUTTONNEW: {
+        bool drop = false;
+        if (!CallOut(this, m_edit).survives([&] { drop = mayDropText(); }))
+            return 5;
+        if (!drop)
             break;
         m_edit->clear();
         FILENAME.clear();
@@ -472,12 +479,23 @@ int RTFCONTROLCLASS::TAKEACTION(int action, const QString& value)
         m_edit->document()->setModified(false);
         REFRESHFILENAME();
         break;
-    case CTLBUTTONOPEN: LOAD(); break;
-    case CTLBUTTONSAVE: SAVE(); break;
-    case CTLBUTTONPRINT:
-        if (vrt::printerDialog(QStringLiteral("Choose Printer")))
-            PRINTDOCUMENT(DOCUMENTTITLE);
+    }
+    case CTLBUTTONOPEN:
+        if (!CallOut(this, m_edit).survives([&] { LOAD(); }))
+            return 5;
         break;
+    case CTLBUTTONSAVE:
+        if (!CallOut(this, m_edit).survives([&] { SAVE(); }))
+            return 5;
+        break;
+    case CTLBUTTONPRINT: {
+        bool chosen = false;
+        if (!CallOut(this, m_edit).survives([&] { chosen = vrt::printerDialog(QStringLiteral("Choose Printer")); }))
+            return 5;
+        if (chosen && !CallOut(this, m_edit).survives([&] { PRINTDOCUMENT(DOCUMENTTITLE); }))
+            return 5;
+        break;
+    }
     case CTLBUTTONFIND: FINDDLG(value); break;
     case CTLBUTTONFINDANDREPLACE: FINDANDREPLACEDLG(value); break;
     case CTLBUTTONCUT: m_edit->cut(); break;
@@ -579,7 +597,8 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
         vrt::FileDialogArgs args;
         args.title = tr("Open");
         args.filter = QStringLiteral("RTF|*.rtf|All|*.*");
-        if (!vrt::fileDialog(args))
+        bool chosen = false;
+        if (!CallOut(this, m_edit).survives([&] { chosen = vrt::fileDialog(args); }) || !chosen)
             return false;
         name = args.file;
     }
@@ -643,7 +662,8 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
         args.title = tr("Save");
         args.filter = QStringLiteral("RTF|*.rtf|All|*.*");
         args.flags = vrt::FILE_SAVE;
-        if (!vrt::fileDialog(args))
+        bool chosen = false;
+        if (!CallOut(this, m_edit).survives([&] { chosen = vrt::fileDialog(args); }) || !chosen)
             return false;
         name = args.file;
     }
@@ -700,7 +720,10 @@ bool RTFCONTROLCLASS::SAVEAS()
 {
     const QString kept = FILENAME;
     FILENAME.clear();
-    if (SAVE())
+    bool saved = false;
+    if (!CallOut(this).survives([&] { saved = SAVE(); }))
+        return false;
+    if (saved)
         return true;
     FILENAME = kept;
     return false;
@@ -818,9 +841,13 @@ bool RTFCONTROLCLASS::mayDropText()
 {
     if (!m_edit || !m_edit->document()->isModified())
         return true;
-    const int answer = vrt::message(QStringLiteral("Text is changed. Do you want to save it?"),
-                                    QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
-                                    vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES);
+    int answer = vrt::BUTTON_CANCEL;
+    if (!CallOut(this, m_edit).survives([&] {
+            answer = vrt::message(QStringLiteral("Text is changed. Do you want to save it?"),
+                                  QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
+                                  vrt::BUTTON_YES | vrt::BUTTON_NO | vrt::BUTTON_CANCEL, vrt::BUTTON_YES);
+        }))
+        return false;
     if (answer == vrt::BUTTON_NO)
         return true;
     if (answer == vrt::BUTTON_YES)
@@ -833,10 +860,15 @@ int RTFCONTROLCLASS::EVENTCALLBACK(int type)
     // Any changed text, from a file or typed into a new document: closing never drops it unasked.
     if (type != 1 || !m_edit || !m_edit->document()->isModified())
         return 1;
-    const int answer = vrt::message(vrt::MessageArgs{QStringLiteral("Text is changed. Do you want to save it?"),
-                                                     QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
-                                                     vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES,
-                                                     vrt::MESSAGE_ANSWER_REQUIRED});
+    int answer = vrt::BUTTON_YES;
+    // With the editor gone there is no text left to keep.
+    if (!CallOut(this, m_edit).survives([&] {
+            answer = vrt::message(vrt::MessageArgs{QStringLiteral("Text is changed. Do you want to save it?"),
+                                                   QStringLiteral("Text is changed"), vrt::Icon::Exclamation,
+                                                   vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES,
+                                                   vrt::MESSAGE_ANSWER_REQUIRED});
+        }))
+        return 1;
     if (answer == vrt::BUTTON_NO)
         return 0;
     return SAVE() ? 1 : 2;

@@ -77,7 +77,8 @@ public:
 
     // Changed text is offered for saving first (Yes saves, No drops it, Cancel keeps it and
     // loads nothing). A file beyond the reader's bounds is refused with the reason, the text
-    // kept as it was.
+    // kept as it was. False, touching nothing after, once the program's code ended this
+    // control or its editor while a question or dialog was open.
     bool LOAD(const QString& file = {});
     bool SAVE(const QString& file = {});
     bool SAVEAS();
@@ -104,7 +105,8 @@ public:
     // stay). Other types answer 1.
     int EVENTCALLBACK(int type);
     QString SELECTEDTEXT() const;
-    // Before New or Open: true when the text may go (unchanged, saved, or the user said No).
+    // Before New or Open: true when the text may go (unchanged, saved, or the user said No);
+    // false when this control or its editor went while the question was open.
     bool mayDropText();
 
     // Paragraph tab stops in twips and indents (a, b, c) in twips, of the current paragraph.

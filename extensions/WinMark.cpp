@@ -123,11 +123,30 @@ QVariant WINMARKCLASS::recordIdAt(int row)
     return m_browse ? m_browse->model().idAt(row) : QVariant();
 }
 
+// A class of the program may answer the id, and end the marks while it does.
+bool WINMARKCLASS::idAt(int row, QVariant& id)
+{
+    QVariant answer;
+    if (!CallOut(m_life).survives([&] { answer = recordIdAt(row); }))
+        return false;
+    id = answer;
+    return true;
+}
+
+bool WINMARKCLASS::idOfCurrent(QVariant& id)
+{
+    if (!m_browse || m_browse->selected() < 0) {
+        id = QVariant();
+        return true;
+    }
+    return idAt(m_browse->selected(), id);
+}
+
 QVariant WINMARKCLASS::currentId()
 {
-    if (!m_browse || m_browse->selected() < 0)
-        return {};
-    return recordIdAt(m_browse->selected());
+    QVariant id;
+    idOfCurrent(id);
+    return id;
 }
 
 bool WINMARKCLASS::isMarked(const QVariant& id) const
@@ -137,18 +156,20 @@ bool WINMARKCLASS::isMarked(const QVariant& id) const
 
 bool WINMARKCLASS::SETQUEUERECORD(int row) const
 {
-    return m_browse && isMarked(const_cast<WINMARKCLASS*>(this)->recordIdAt(row));
+    QVariant id;
+    return m_browse && const_cast<WINMARKCLASS*>(this)->idAt(row, id) && isMarked(id);
 }
 
 int WINMARKCLASS::GETRECORDID()
 {
-    return isMarked(currentId()) ? 0 : 3;
+    QVariant id;
+    return idOfCurrent(id) && isMarked(id) ? 0 : 3;
 }
 
 void WINMARKCLASS::ADDRECORDID()
 {
-    const QVariant id = currentId();
-    if (!id.isValid() || isMarked(id))
+    QVariant id;
+    if (!idOfCurrent(id) || !id.isValid() || isMarked(id))
         return;
     MARKQ.push_back(id);
     // The totals are kept from the record itself: it is in the buffer when they are told.
@@ -168,10 +189,9 @@ bool WINMARKCLASS::removeMark(const QVariant& id)
     return CallOut(m_life).survives([&] { GETFILE(id); }) && CallOut(m_life).survives([&] { CALCULATETOTALS(false); });
 }
 
-void WINMARKCLASS::refresh()
+bool WINMARKCLASS::refresh()
 {
-    if (m_watcher)
-        m_watcher->changed();
+    return !m_watcher || CallOut(m_life).survives([&] { m_watcher->changed(); });
 }
 
 void WINMARKCLASS::UNMARKALL()
@@ -200,7 +220,9 @@ void WINMARKCLASS::MARKALL()
     const int keep = m_browse->selected();
     const int rows = m_browse->model().rowCount();
     for (int row = 0; row < rows; ++row) {
-        const QVariant id = recordIdAt(row);
+        QVariant id;
+        if (!idAt(row, id))
+            return;
         if (id.isValid() && !isMarked(id)) {
             MARKQ.push_back(id);
             if (!CallOut(m_life).survives([&] { GETFILE(id); }) || !CallOut(m_life).survives([&] { CALCULATETOTALS(true); }))
@@ -209,7 +231,8 @@ void WINMARKCLASS::MARKALL()
     }
     if (keep >= 0) {
         m_browse->select(keep);
-        if (!CallOut(m_life).survives([&] { GETFILE(currentId()); }))
+        QVariant id;
+        if (!idOfCurrent(id) || !CallOut(m_life).survives([&] { GETFILE(id); }))
             return;
     }
     refresh();
@@ -220,10 +243,10 @@ bool WINMARKCLASS::toggleCurrent()
     int marked = 0;
     if (!CallOut(m_life).survives([&] { marked = GETRECORDID(); }))
         return false;
-    if (marked != 0 ? !CallOut(m_life).survives([&] { ADDRECORDID(); }) : !removeMark(currentId()))
+    QVariant id;
+    if (marked != 0 ? !CallOut(m_life).survives([&] { ADDRECORDID(); }) : !idOfCurrent(id) || !removeMark(id))
         return false;
-    refresh();
-    return true;
+    return refresh();
 }
 
 bool WINMARKCLASS::markOnlyCurrent()
@@ -232,20 +255,27 @@ bool WINMARKCLASS::markOnlyCurrent()
     MARKQ.clear();
     if (!CallOut(m_life).survives([&] { CLEARTOTALS(); }) || !CallOut(m_life).survives([&] { ADDRECORDID(); }))
         return false;
-    SAVEPOS = currentId();
-    refresh();
-    return true;
+    if (!idOfCurrent(SAVEPOS))
+        return false;
+    return refresh();
 }
 
-int WINMARKCLASS::rowOfMark(const QVariant& id)
+bool WINMARKCLASS::rowOfMark(const QVariant& id, int& row)
 {
+    row = -1;
     if (!m_browse || !id.isValid())
-        return -1;
+        return true;
     const int rows = m_browse->model().rowCount();
-    for (int row = 0; row < rows; ++row)
-        if (recordIdAt(row) == id)
-            return row;
-    return -1;
+    for (int r = 0; r < rows; ++r) {
+        QVariant at;
+        if (!idAt(r, at))
+            return false;
+        if (at == id) {
+            row = r;
+            return true;
+        }
+    }
+    return true;
 }
 
 bool WINMARKCLASS::moveTo(int row)
@@ -272,7 +302,8 @@ bool WINMARKCLASS::stepRunOnto(int row)
             return false;
         SAVEID = QVariant();
     }
-    SAVEPOS = currentId();
+    if (!idOfCurrent(SAVEPOS))
+        return false;
     if (keep != row)
         m_browse->select(keep);
     return true;
@@ -295,18 +326,18 @@ void WINMARKCLASS::click(int row, Qt::KeyboardModifiers modifiers)
     m_browse->select(row);
     SAVEID = QVariant();
     if (modifiers & Qt::ControlModifier) {
-        SAVEPOS = currentId();
-        toggleCurrent();
+        if (idOfCurrent(SAVEPOS))
+            toggleCurrent();
     } else if (modifiers & Qt::ShiftModifier) {
-        int anchor = rowOfMark(SAVEPOS);
+        int anchor = -1;
+        if (!rowOfMark(SAVEPOS, anchor))
+            return;
         if (anchor < 0)
             anchor = row;
         if (markRun(anchor, row) && CallOut(m_life).survives([&] { SAVERECORDID(); }))
             refresh();
-    } else {
-        SAVEPOS = currentId();
-        if (CallOut(m_life).survives([&] { UNMARKALL(); }))
-            toggleCurrent();
+    } else if (idOfCurrent(SAVEPOS) && CallOut(m_life).survives([&] { UNMARKALL(); })) {
+        toggleCurrent();
     }
 }
 
@@ -349,7 +380,8 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
             return false; // plain paging only moves
         if (rows == 0)
             return true;
-        SAVEPOS = currentId();
+        if (!idOfCurrent(SAVEPOS))
+            return true;
         const int anchor = std::max(current, 0);
         moveTo(anchor + (key == Qt::Key_PageUp ? -pageRows : pageRows));
         if (!markRun(anchor, m_browse->selected()))
@@ -370,9 +402,11 @@ bool WINMARKCLASS::takeKey(int key, Qt::KeyboardModifiers modifiers, int pageRow
             markOnlyCurrent();
             return true;
         }
-        if (key == Qt::Key_Home)
-            SAVEPOS = currentId();
-        int anchor = rowOfMark(SAVEPOS);
+        if (key == Qt::Key_Home && !idOfCurrent(SAVEPOS))
+            return true;
+        int anchor = -1;
+        if (!rowOfMark(SAVEPOS, anchor))
+            return true;
         if (anchor < 0)
             anchor = std::max(current, 0);
         if (!CallOut(m_life).survives([&] { UNMARKALL(); }))

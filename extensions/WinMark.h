@@ -94,8 +94,8 @@ public:
     virtual int GETFILE(const QVariant& id);
     // 0 when the current record is marked, 3 when not (or when there is none).
     virtual int GETRECORDID();
-    virtual void SAVELOCALRECORDID() { SAVELOCALID = currentId(); }
-    virtual void SAVERECORDID() { SAVEID = currentId(); }
+    virtual void SAVELOCALRECORDID() { idOfCurrent(SAVELOCALID); }
+    virtual void SAVERECORDID() { idOfCurrent(SAVEID); }
     virtual void TAKEMARKEDRECORD() {}
     virtual void UNMARKALL();
 
@@ -123,6 +123,7 @@ public:
     virtual QVariant recordIdAt(int row);
 
 protected:
+    // The selected row's record id; invalid also once the look-up ended this object.
     QVariant currentId();
     vrt::Browse* browse() const { return m_browse; }
     vrt::RelationManager* relate() const { return m_relate; }
@@ -134,8 +135,14 @@ private:
     bool stepRunOnto(int row);
     bool markRun(int from, int to); // rows from..to in either direction, walked downwards
     bool removeMark(const QVariant& id);
-    void refresh();
-    int rowOfMark(const QVariant& id);
+    // Tells the watcher; false once its handling ended this object.
+    bool refresh();
+    // The record id of `row`, or of the selected row (invalid when none is selected), asked of
+    // recordIdAt: `id` is set only while this object is still there.
+    bool idAt(int row, QVariant& id);
+    bool idOfCurrent(QVariant& id);
+    // The row showing record `id` (-1: none).
+    bool rowOfMark(const QVariant& id, int& row);
     bool moveTo(int row);
 
     vrt::Browse* m_browse = nullptr;

@@ -8,11 +8,18 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +30,7 @@
 #include <utility>
 
 #include "extensions/DragLink.h"
+#include "extensions/EditInPlaceView.h"
 #include "extensions/ProcessWindow.h"
 #include "extensions/QuickFilterWindows.h"
 #include "extensions/RtfEditor.h"
@@ -31,7 +39,11 @@
 #include "extensions/WinMarkView.h"
 #include "runtime/Browse.h"
 #include "runtime/BrowseView.h"
+#include "runtime/Dialogs.h"
+#include "runtime/FileDialog.h"
+#include "runtime/MessageBox.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WhenOpen.h"
 
@@ -456,7 +468,197 @@ void quickFilterDouble(Goes goes)
     }
 }
 
+// ---- editing in place ---------------------------------------------------------------------------
+
+// An edit in place moved on by Tab (the next column) or Down (the next row): the list's
+// current-cell handler, the program's, deletes the edit; the move ends there, and the list goes
+// on as a plain list. (Qt goes on with the list inside its own change of the current cell: a
+// handler there ends the list's window with deleteLater.)
+void editMovesOn(Qt::Key pressed)
+{
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            model.setItem(r, c, new QStandardItem(QStringLiteral("Šifra %1.%2").arg(r).arg(c)));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    QPointer<SBRW::EditInPlace> edit = new SBRW::EditInPlace(&view);
+    for (int c = 0; c < 2; ++c)
+        edit->addColumn(c, {SBRW::CellKind::Entry, {}, [&model, c](int row, const QString& value) {
+                                model.item(row, c)->setText(value);
+                                return true;
+                            }});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(edit->edit(0, 0));
+    auto* entry = qobject_cast<QLineEdit*>(edit->control());
+    ASSERT_NE(entry, nullptr);
+    entry->setText(QStringLiteral("Čvor"));
+    Ender ender;
+    ender.end = [&] { delete edit.data(); };
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &view, [&] { ender.fire(); });
+    key(entry, pressed);
+    EXPECT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_FALSE(edit);
+    EXPECT_EQ(model.item(0, 0)->text(), QStringLiteral("Čvor")); // taken before the move
+    EXPECT_EQ(view.findChildren<QLineEdit*>().size(), 0);        // no control left open over the list
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(2, 1)).center());
+    EXPECT_EQ(view.currentIndex(), model.index(2, 1));
+}
+
+// ---- the RTF editor's questions and dialogs -----------------------------------------------------
+
+// The runtime's own question and file windows, really shown, and the printer dialog as the
+// runtime shows it: each runs a loop of its own, in which the program's timers run.
+class ShownWindows : public testsupport::ScriptedPresenter {
+public:
+    int message(const vrt::MessageArgs& args) override
+    {
+        ScriptedPresenter::message(args);
+        return vrt::runMessageBox(args);
+    }
+    bool fileDialog(vrt::FileDialogArgs& args) override
+    {
+        ScriptedPresenter::fileDialog(args);
+        return vrt::runFileDialog(args);
+    }
+    bool printerDialog(const QString& title) override
+    {
+        ScriptedPresenter::printerDialog(title);
+        QPrinter printer;
+        QPrintDialog d(&printer);
+        d.setWindowTitle(title);
+        return d.exec() == QDialog::Accepted;
+    }
+};
+
+enum class RtfGoes { Controller, Editor, Window };
+
+// The editor's controller on the heap, bound to a window of the program's own.
+struct BoundRtf {
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QTextEdit> edit = new QTextEdit(window);
+    QPointer<ext::RTFCONTROLCLASS> rtf = new ext::RTFCONTROLCLASS;
+    BoundRtf()
+    {
+        using R = ext::RTFCONTROLCLASS;
+        int x = 0;
+        for (const auto& [item, name] : {std::pair{R::CTLBUTTONNEW, "new"}, std::pair{R::CTLBUTTONOPEN, "open"},
+                                         std::pair{R::CTLBUTTONSAVE, "save"}, std::pair{R::CTLBUTTONPRINT, "print"}}) {
+            auto* b = new QToolButton(window);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setText(QString::fromLatin1(name));
+            b->move(x, 0);
+            x += 60;
+            rtf->ADDITEM(item, b);
+        }
+        edit->setGeometry(0, 40, 400, 200);
+        window->resize(400, 240);
+        rtf->INIT(edit);
+    }
+    ~BoundRtf()
+    {
+        delete rtf.data();
+        delete window.data();
+    }
+};
+
+// A press of New (on changed text), Open, Save or Print opens a question or a dialog; while it
+// is open the program's timer deletes the controller, the text editor, or the window; the
+// window is answered as the user would go on (No, a file, a printer), and nothing of what went
+// is touched: no file is read into it or written from it.
+void rtfAsks(const char* button, RtfGoes goes)
+{
+    testsupport::TempFolder folder;
+    folder.write(QStringLiteral("zapis.rtf"), "{\\rtf1\\ansi Zapis \\'e8\\'e6}");
+    const QString saved = folder.file(QStringLiteral("novo.rtf"));
+    auto shown = std::make_shared<ShownWindows>();
+    vrt::setPresenter(shown);
+    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
+    std::unique_ptr<BoundRtf> bound;
+    QPointer<QWidget> window;
+    QPointer<QTextEdit> edit;
+    QPointer<ext::RTFCONTROLCLASS> rtf;
+    if (goes == RtfGoes::Controller) {
+        bound = std::make_unique<BoundRtf>();
+        window = bound->window;
+        edit = bound->edit;
+        rtf = bound->rtf;
+    } else {
+        auto* w = new ext::RtfEditorWindow;
+        window = w;
+        edit = w->editor();
+        rtf = &w->rtf();
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const bool asked = QLatin1String(button) == QLatin1String("new");
+    if (asked) // changed text: New asks first
+        testsupport::typeKeys(edit, QStringLiteral("Šđčćž"));
+    const QString textBefore = edit->toPlainText();
+    QString opened;
+    const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        switch (goes) {
+        case RtfGoes::Controller: delete rtf.data(); break;
+        case RtfGoes::Editor: delete edit.data(); break;
+        case RtfGoes::Window: delete window.data(); break;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::No)->click();
+        else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(QLatin1String(button) == QLatin1String("open") ? folder.file(QStringLiteral("zapis.rtf")) : saved);
+            static_cast<QDialog*>(files)->accept(); // as its Open or Save button does
+        } else if (auto* d = qobject_cast<QDialog*>(modal))
+            d->accept();
+    });
+    auto* pressed = window->findChild<QToolButton*>(QString::fromLatin1(button));
+    ASSERT_NE(pressed, nullptr);
+    click(pressed, pressed->rect().center());
+    WAIT_TRUE(!opened.isEmpty());
+    settle();
+    delete watch.data();
+    EXPECT_EQ(opened, QLatin1String(asked ? "QMessageBox" : QLatin1String(button) == QLatin1String("print") ? "QPrintDialog" : "QFileDialog"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(bool(window), goes != RtfGoes::Window);
+    EXPECT_EQ(bool(edit), goes == RtfGoes::Controller);
+    EXPECT_EQ(bool(rtf), goes == RtfGoes::Editor);
+    EXPECT_FALSE(QFile::exists(saved)); // nothing written from what went
+    if (edit) { // a plain text editor now: the controller read nothing into it and cleared nothing
+        EXPECT_EQ(edit->toPlainText(), textBefore);
+    }
+    if (window && rtf) { // the controller without its editor does nothing: nothing opens
+        const size_t calls = shown->calls().size();
+        click(pressed, pressed->rect().center());
+        EXPECT_EQ(shown->calls().size(), calls);
+    }
+    if (goes != RtfGoes::Controller)
+        delete window.data();
+}
+
 } // namespace
+
+TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
+{
+    for (const Qt::Key pressed : {Qt::Key_Tab, Qt::Key_Down}) {
+        SCOPED_TRACE(pressed == Qt::Key_Tab ? "Tab" : "Down");
+        editMovesOn(pressed);
+    }
+}
+
+TEST(HandlersEndTheirCallers, TheRtfEditorsQuestionsAndDialogsMayOutliveItOrItsWindow)
+{
+    for (const char* button : {"new", "open", "save", "print"})
+        for (const RtfGoes goes : {RtfGoes::Controller, RtfGoes::Editor, RtfGoes::Window}) {
+            SCOPED_TRACE(testing::Message() << button << " deleting "
+                                            << (goes == RtfGoes::Controller ? "the controller"
+                                                : goes == RtfGoes::Editor   ? "the text editor"
+                                                                            : "the window"));
+            rtfAsks(button, goes);
+        }
+}
 
 TEST(HandlersEndTheirCallers, AQuickFiltersDoubleKeyMayDeleteTheFilterOrItsWindow)
 {

@@ -5,6 +5,7 @@
 #include "extensions/RtfEditor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -390,6 +391,8 @@ TEST(RtfEditor, NewAndOpenAskBeforeDroppingChangedText)
             testsupport::presenter().queueButton(c.answer);
         testsupport::presenter().queueFile(other);
         QTest::mouseClick(window.findChild<QToolButton*>(c.button), Qt::LeftButton);
+        // The press is carried out once Qt's handling of the click is over.
+        QCoreApplication::sendPostedEvents(&window.rtf(), QEvent::MetaCall);
 
         const auto asked = testsupport::presenter().calls("message");
         if (c.answer == 0) {
