@@ -91,8 +91,8 @@ HRESULT ComClientBase::InitInstance(const QString& progId)
         HR = hr;
         if (hr == S_OK)
             ISINITIALIZED = 1;
-        else if (!CallOut(m_life).survives([&] { created->Release(); }))
-            return hr;
+        else // the last step: the answer is the copy's, whether or not the client is still there
+            CallOut(m_life).survives([&] { created->Release(); });
         return hr;
     }
     if (hr < 0) {

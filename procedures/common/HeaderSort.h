@@ -85,12 +85,12 @@ public:
     // A header click (press and release on the same header) with its key code.
     void TakeHeaderClick(int column, int keyCode);
 
-    // Those that sort answer false once the program's hooks ended this manager or its list: the caller
-    // then touches nothing of them.
     void SetStorage(const QString& section, const QString& location);
-    bool RestoreSortState();
     void SaveSortState();
     void ClearSort();
+    // These sort: false once the program's hooks ended this manager or its list, and the
+    // caller then touches nothing of them.
+    bool RestoreSortState();
     bool ResetSort();
     bool SetSortFromText(const QString& text);
     // The stored form of the current order: "CON:PREZIME,-CON:IME".
