@@ -1,5 +1,6 @@
 #include "procedures/common/ComClient.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 
@@ -37,7 +38,9 @@ int32_t ComInterfaceHolder::Release()
 {
     if (!IUNK)
         return 0;
-    const int32_t n = IUNK->Release();
+    int32_t n = 0;
+    if (!CallOut(m_life).survives([&] { n = IUNK->Release(); }))
+        return n;
     if (n == 0)
         IUNK = nullptr;
     return n;
@@ -74,22 +77,30 @@ HRESULT ComClientBase::InitInstance(const QString& progId)
     // A creation that fails leaves no description of its own: an older failure's must not be
     // reported in its place.
     controls::clearErrorInfo();
-    HR = CreateInstance(progId);
-    if (HR == S_OK) {
+    // Overrides of the creation and the attaching, and the component's release, may end this
+    // client: their answer is returned and nothing of the client is touched.
+    HRESULT hr = E_FAIL;
+    if (!CallOut(m_life).survives([&] { hr = CreateInstance(progId); }))
+        return hr;
+    HR = hr;
+    if (hr == S_OK) {
         ComUnknown* created = IUNK;
         IUNK = nullptr; // AttachInterface takes it over
-        HR = AttachInterface(created);
-        if (HR == S_OK)
+        if (!CallOut(m_life).survives([&] { hr = AttachInterface(created); }))
+            return hr;
+        HR = hr;
+        if (hr == S_OK)
             ISINITIALIZED = 1;
-        else
-            created->Release();
-        return HR;
+        else // the last step: the answer is the copy's, whether or not the client is still there
+            CallOut(m_life).survives([&] { created->Release(); });
+        return hr;
     }
-    if (HR < 0) {
+    if (hr < 0) {
         ISINITIALIZED = 0;
-        ReportError(CLASSNAME + QStringLiteral(".Init: CoCreateInstance"), HR, 1);
+        // The report's box runs the program's code: the result is answered from the copy.
+        ReportError(CLASSNAME + QStringLiteral(".Init: CoCreateInstance"), hr, 1);
     }
-    return HR;
+    return hr;
 }
 
 HRESULT ComClientBase::AttachUnknown(ComUnknown* unknown)
@@ -106,8 +117,8 @@ HRESULT ComClientBase::Detach()
     if (!ISINITIALIZED)
         return HR = E_NOINTERFACE;
     // Forgetting without releasing would keep the component alive for good.
-    if (IUNK && !FPREINSTANTIATED)
-        IUNK->Release();
+    if (IUNK && !FPREINSTANTIATED && !CallOut(m_life).survives([&] { IUNK->Release(); }))
+        return S_OK;
     IUNK = nullptr;
     ISINITIALIZED = 0;
     return HR = S_OK;
@@ -124,8 +135,10 @@ int ComClientBase::ReportError(const QString& method, HRESULT hr, int flag)
     if (DEBUG == 0 && flag == 1)
         return 0;
     // HR keeps the failure: reading the description must not make it look like success.
+    // Nothing of the client is used after the description is read: an override may end it.
     QString description;
-    if (!GetErrorDescription(description) || description.trimmed().isEmpty())
+    if (!CallOut(m_life).answerOr(false, [&] { return GetErrorDescription(description); })
+        || description.trimmed().isEmpty())
         description = HexText(static_cast<uint32_t>(hr));
     vrt::message(method + QStringLiteral(" failed (") + description.trimmed() + QStringLiteral(")"),
                  QStringLiteral("COM Error"), vrt::Icon::Information, vrt::BUTTON_OK);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "protocols/ComBase.h"
+#include "runtime/LifeToken.h"
 
 // The library's client side of outside components: holding one component, an identity for
 // event sinks, and a typed client base with result bookkeeping and "COM Error" reports.
@@ -34,6 +35,10 @@ public:
 
     controls::ComUnknown* IUNK = nullptr;
     bool FPREINSTANTIATED = false;
+
+protected:
+    // Watched across calls into a component or an override, either of which may end the holder.
+    LifeToken m_life;
 };
 
 // Gives an object (an event sink) a component identity with an atomic count. The count only

@@ -98,6 +98,8 @@ void HeaderSortManager::Kill()
     m_list = nullptr;
 }
 
+const QObject* HeaderSortManager::listObject() const { return dynamic_cast<const QObject*>(m_list); }
+
 bool HeaderSortManager::columnExists(int column) const
 {
     return m_list && column >= 1 && column <= m_list->columnCount();
@@ -144,7 +146,11 @@ void HeaderSortManager::TakeHeaderClick(int column, int keyCode)
     const QString name = ColumnFieldName(column);
     if (!IsKeyField(name))
         return;
-    if (!CheckSortColumn(name)) {
+    // The program's check may end this manager, or the window of a list that is a widget's.
+    bool sortable = true;
+    if (!CallOut(m_life, listObject()).survives([&] { sortable = CheckSortColumn(name); }))
+        return;
+    if (!sortable) {
         if (m_sortQueue.size() <= 1 && column == std::abs(PREVSORTORDER))
             return;
         if (m_sortQueue.size() > 1 && keyCode == ClickCtrl)
@@ -161,14 +167,13 @@ void HeaderSortManager::TakeHeaderClick(int column, int keyCode)
     }
     SORTORDER = column;
     FORCECHANGESIGNORDER = true;
-    UpdateSortQueue();
-    if (!BuildAndApplyOrder())
+    if (!UpdateSortQueue() || !BuildAndApplyOrder())
         return;
     if (std::abs(PREVSORTORDER) != SORTORDER)
         PREVSORTORDER = SORTORDER;
 }
 
-void HeaderSortManager::UpdateSortQueue()
+bool HeaderSortManager::UpdateSortQueue()
 {
     int code = LASTKEYCODE;
     if (code == ClickCtrl && !MULTIPLECOLUMNS)
@@ -191,11 +196,11 @@ void HeaderSortManager::UpdateSortQueue()
         break;
     }
     case ClickShift:
-        ResetSort();
-        break;
+        return ResetSort();
     default:
         break;
     }
+    return true;
 }
 
 bool HeaderSortManager::BuildAndApplyOrder()
@@ -231,10 +236,11 @@ bool HeaderSortManager::BuildAndApplyOrder()
             order += (order.isEmpty() ? QString() : QStringLiteral(",")) + (k.ascending ? QLatin1Char('+') : QLatin1Char('-')) + label;
     }
     // The program's sort may end this manager, or the window with a list that is a widget's.
-    if (!CallOut(m_life, dynamic_cast<const QObject*>(m_list)).survives([&] { ApplySort(order); }))
+    if (!CallOut(m_life, listObject()).survives([&] { ApplySort(order); }))
         return false;
-    if (!m_view)
-        m_list->sortRows(order);
+    // The list's own sort is a hook of the program's too.
+    if (!m_view && !CallOut(m_life, listObject()).survives([&] { m_list->sortRows(order); }))
+        return false;
     FORCECHANGESIGNORDER = false;
     return true;
 }
@@ -268,10 +274,10 @@ void HeaderSortManager::ClearSort()
     m_sortQueue.clear();
 }
 
-void HeaderSortManager::ResetSort()
+bool HeaderSortManager::ResetSort()
 {
     ClearSort();
-    CallOut(m_life).survives([&] { ApplySort(QString()); });
+    return CallOut(m_life, listObject()).survives([&] { ApplySort(QString()); });
 }
 
 QString HeaderSortManager::SortStateText() const
@@ -282,14 +288,14 @@ QString HeaderSortManager::SortStateText() const
     return parts.join(QLatin1Char(','));
 }
 
-void HeaderSortManager::SetSortFromText(const QString& text)
+bool HeaderSortManager::SetSortFromText(const QString& text)
 {
     SORTORDER = 0;
     PREVSORTORDER = 0;
     m_sortQueue.clear();
     if (text.trimmed().isEmpty()) {
         RestoreHeaders();
-        return;
+        return true;
     }
     for (QString token : text.split(QLatin1Char(','))) {
         token = token.trimmed();
@@ -307,7 +313,10 @@ void HeaderSortManager::SetSortFromText(const QString& text)
                 column = c;
         if (!column || !IsKeyField(token))
             continue;
-        if (!CheckSortColumn(token))
+        bool sortable = true;
+        if (!CallOut(m_life, listObject()).survives([&] { sortable = CheckSortColumn(token); }))
+            return false;
+        if (!sortable)
             descending = false;
         SORTORDER = column;
         PREVSORTORDER = descending ? -column : column;
@@ -315,7 +324,7 @@ void HeaderSortManager::SetSortFromText(const QString& text)
         if (!MULTIPLECOLUMNS)
             break;
     }
-    BuildAndApplyOrder();
+    return BuildAndApplyOrder();
 }
 
 void HeaderSortManager::SetStorage(const QString& section, const QString& location)
@@ -362,14 +371,13 @@ void HeaderSortManager::SaveSortState()
         vrt::IniFile(vrt::clipTrailing(INIFILENAME)).put(vrt::clipTrailing(PROCEDURENAME), stateKey(), SortStateText());
 }
 
-void HeaderSortManager::RestoreSortState()
+bool HeaderSortManager::RestoreSortState()
 {
     if (!hasStorage())
-        return;
+        return true;
     if (const auto root = registryRoot())
-        SetSortFromText(registrySettings()->value(registryPath(*root)).toString());
-    else
-        SetSortFromText(vrt::IniFile(vrt::clipTrailing(INIFILENAME)).get(vrt::clipTrailing(PROCEDURENAME), stateKey()));
+        return SetSortFromText(registrySettings()->value(registryPath(*root)).toString());
+    return SetSortFromText(vrt::IniFile(vrt::clipTrailing(INIFILENAME)).get(vrt::clipTrailing(PROCEDURENAME), stateKey()));
 }
 
 } // namespace VelmoraDll

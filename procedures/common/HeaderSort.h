@@ -9,6 +9,8 @@
 
 #include "runtime/LifeToken.h"
 
+class QObject;
+
 // Sorting a list by clicking its column headers: a plain click sorts by the column and a
 // second click reverses it, Ctrl+click builds a multi-column order, Shift+click returns to
 // the list's own order. Sorted headers carry marks ("[+]", "[-2]"), the order text goes to
@@ -77,16 +79,20 @@ public:
               const QString& section = {}, const QString& location = {});
     void Kill();
     bool isInitialised() const { return m_list != nullptr; }
+    // Expires with the manager: what keeps a pointer to it (a header binding) checks it first.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
 
     // A header click (press and release on the same header) with its key code.
     void TakeHeaderClick(int column, int keyCode);
 
     void SetStorage(const QString& section, const QString& location);
-    void RestoreSortState();
     void SaveSortState();
     void ClearSort();
-    void ResetSort();
-    void SetSortFromText(const QString& text);
+    // These sort: false once the program's hooks ended this manager or its list, and the
+    // caller then touches nothing of them.
+    bool RestoreSortState();
+    bool ResetSort();
+    bool SetSortFromText(const QString& text);
     // The stored form of the current order: "CON:PREZIME,-CON:IME".
     QString SortStateText() const;
 
@@ -123,9 +129,12 @@ private:
     QString ColumnFieldName(int column) const;
     QString ColumnHeaderText(int column) const;
     bool columnExists(int column) const;
+    // The list when it is a widget's (a header binding): its window may go in a hook.
+    const QObject* listObject() const;
     void RestoreHeaders();
-    void UpdateSortQueue();
-    // False once ApplySort ended this manager: nothing of it is touched after.
+    // False once a reset's ApplySort ended this manager or its list.
+    bool UpdateSortQueue();
+    // False once a hook ended this manager or its list: nothing of them is touched after.
     bool BuildAndApplyOrder();
     // The registry root a location names, or nothing when it names an INI file.
     std::optional<unsigned> registryRoot() const;

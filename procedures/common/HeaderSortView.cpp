@@ -91,8 +91,16 @@ void HeaderSortBinding::sortRows(const QString& order)
         model->appendRow(r);
 }
 
+void HeaderSortBinding::attach(HeaderSortManager* manager)
+{
+    m_manager = manager;
+    m_managerLife = manager ? manager->lifeToken() : std::weak_ptr<const void>();
+}
+
 void HeaderSortBinding::onSectionClicked(int section)
 {
+    if (m_manager && m_managerLife.expired())
+        m_manager = nullptr; // deleted without a detach: the header goes on unsorted
     if (!m_manager)
         return;
     const Qt::KeyboardModifiers mods = headerClickModifiers(m_header);

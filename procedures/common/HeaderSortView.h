@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "procedures/common/HeaderSort.h"
 
@@ -32,7 +33,8 @@ public:
     // Rows of a QStandardItemModel are put in the order; other models are the owner's to sort.
     void sortRows(const QString& order) override;
 
-    void attach(HeaderSortManager* manager) { m_manager = manager; }
+    // A click after the manager went does nothing: it is held by its life token.
+    void attach(HeaderSortManager* manager);
 
 private:
     void onSectionClicked(int section);
@@ -41,6 +43,7 @@ private:
     QStringList m_fields;
     QStringList m_pictures;
     HeaderSortManager* m_manager = nullptr;
+    std::weak_ptr<const void> m_managerLife;
 };
 
 // The header sort of a list in a window of its own, its order not stored: a click sorts by the

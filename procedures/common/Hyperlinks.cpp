@@ -147,20 +147,22 @@ ShellError shellError(int code, const QString& command)
     return {QStringLiteral("(%1) ").arg(code) + body + command, QStringLiteral("Shell Execute Error:%1").arg(code)};
 }
 
-QString findFileHandler(HandlerLookup& lookup, const QString& text, const std::function<void(const QString&)>& trace)
+QString findFileHandler(HandlerLookup& lookup, const QString& text, const std::function<bool(const QString&)>& trace)
 {
     const int dot = text.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? text : text.mid(dot + 1);
+    // A trace may end the lookup's owner: the look-up then stops before asking it again.
+    bool stopped = false;
     const auto attempt = [&](const QString& label, const QString& key) {
         const QString value = lookup.read(key);
         if (trace)
-            trace(QStringLiteral("Tried(") + label + QStringLiteral("): ") + key + QStringLiteral("\r\nReturned:") + value);
-        return value;
+            stopped = !trace(QStringLiteral("Tried(") + label + QStringLiteral("): ") + key + QStringLiteral("\r\nReturned:") + value);
+        return stopped ? QString() : value;
     };
     QString found = attempt(QStringLiteral("1"), ext + QStringLiteral("file") + kOpenCommand);
-    if (found.isEmpty())
+    if (found.isEmpty() && !stopped)
         found = attempt(QStringLiteral("2"), ext + QStringLiteral("_auto_file") + kOpenCommand);
-    if (found.isEmpty()) {
+    if (found.isEmpty() && !stopped) {
         const QString type = lookup.read(QLatin1Char('.') + ext);
         if (!type.isEmpty())
             found = attempt(QStringLiteral("3+"), type + kOpenCommand);

@@ -58,8 +58,9 @@ public:
 std::unique_ptr<LinkOpener> makeDetachedOpener(std::function<void(const QStringList& arguments, int code)> ended = {});
 
 // The tries for a file link, in order: ext + "file", ext + "_auto_file", then the type "." + ext
-// names. Writes each try through `trace` when given. Empty when nothing opens it.
+// names. Writes each try through `trace` when given; once it answers false the look-up stops
+// (empty), touching nothing more. Empty when nothing opens it.
 QString findFileHandler(HandlerLookup& lookup, const QString& text,
-                        const std::function<void(const QString&)>& trace = {});
+                        const std::function<bool(const QString&)>& trace = {});
 
 } // namespace VelmoraDll::links

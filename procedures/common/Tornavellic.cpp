@@ -107,26 +107,29 @@ Tornavellic::~Tornavellic() = default;
 
 void Tornavellic::Init()
 {
-    if (DISABLE)
+    if (DISABLE || !FindHandlers())
         return;
-    FindHandlers();
     INITED = true;
 }
 
-void Tornavellic::FindHandlers()
+bool Tornavellic::debug(const QString& text)
+{
+    return CallOut(this).survives([&] { Debug(text); });
+}
+
+bool Tornavellic::FindHandlers()
 {
     HYPERBROWSER.clear();
     HYPEREMAIL.clear();
     const QString htmlType = m_lookup->read(QStringLiteral(".htm"));
     HYPERBROWSER = htmlType.isEmpty() ? QString() : m_lookup->read(htmlType + QStringLiteral("\\shell\\open\\command"));
-    if (HYPERBROWSER.isEmpty())
-        Debug(QStringLiteral("No Browser found in the registry."));
+    if (HYPERBROWSER.isEmpty() && !debug(QStringLiteral("No Browser found in the registry.")))
+        return false;
     const QString quoted = links::GetQuoted(HYPERBROWSER);
     if (!quoted.isEmpty())
         HYPERBROWSER = QLatin1Char('"') + quoted + QLatin1Char('"');
     HYPEREMAIL = m_lookup->read(QStringLiteral("mailto\\shell\\open\\command"));
-    if (HYPEREMAIL.isEmpty())
-        Debug(QStringLiteral("No Email program found"));
+    return !HYPEREMAIL.isEmpty() || debug(QStringLiteral("No Email program found"));
 }
 
 Tornavellic::Item* Tornavellic::findItem(QWidget* control, int column)
@@ -190,20 +193,29 @@ void Tornavellic::AddItem(QWidget* control, const QString& text, std::optional<i
             }
             // What an entry starts is its text: a checked link follows what is typed.
             connect(entry, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
-                Item* it = findItem(entry, 0);
-                if (DISABLE || !CHECKURLS || !it)
+                const Item* checked = findItem(entry, 0);
+                if (DISABLE || !CHECKURLS || !checked)
                     return;
-                it->ACTIVE = CheckHandler(text, it->SKYPEFUNCTION);
-                ApplyLook(*it);
+                // The program's check may end these links or add to them: the item is found again.
+                bool active = false;
+                if (!CallOut(this).survives([&] { active = CheckHandler(text, checked->SKYPEFUNCTION); }))
+                    return;
+                if (Item* it = findItem(entry, 0)) {
+                    it->ACTIVE = active;
+                    ApplyLook(*it);
+                }
             });
         }
         control->installEventFilter(this);
     }
     m_items.push_back(item);
-    Debug(QStringLiteral("In AddItem: Control: %1 Column: %2 URL: %3 Style: %4")
-              .arg(control->objectName()).arg(item.COLUMN).arg(item.URL).arg(item.STYLE));
-    ApplyLook(m_items.back());
-    m_items.back().SKYPEFUNCTION = 0;
+    // By index: the program's Debug may end these links or add to them.
+    const size_t added = m_items.size() - 1;
+    if (!debug(QStringLiteral("In AddItem: Control: %1 Column: %2 URL: %3 Style: %4")
+                   .arg(control->objectName()).arg(item.COLUMN).arg(item.URL).arg(item.STYLE)))
+        return;
+    ApplyLook(m_items[added]);
+    m_items[added].SKYPEFUNCTION = 0;
 }
 
 bool Tornavellic::AddControl(QWidget* control, const QString& text, std::optional<int> normal, std::optional<int> bright,
@@ -278,9 +290,11 @@ QString Tornavellic::RemapColumns(QAbstractItemView* list)
         setLinkColumn(list, *m.item, 0);
     for (Move& m : moves)
         setLinkColumn(list, *m.item, m.to);
-    TrackColumns(list);
-    list->viewport()->update();
     const QString changes = log.join(QLatin1Char('\n'));
+    // The program's tracking may end these links or the list: the moves are answered as made.
+    if (!CallOut(this, list).survives([&] { TrackColumns(list); }))
+        return changes;
+    list->viewport()->update();
     if (!changes.isEmpty() && debugSwitch("/XPCheck"))
         vrt::message(QStringLiteral("Link columns moved:\n") + changes, QStringLiteral("Info"), vrt::Icon::Information);
     return changes;
@@ -314,16 +328,20 @@ void Tornavellic::CheckItems(QWidget* control)
 {
     if (DISABLE)
         return;
-    for (Item& it : m_items) {
-        if (control && it.CONTROL != control)
+    // By index: the program's check may end these links or add to them.
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (control && m_items[i].CONTROL != control)
             continue;
-        if (it.CONTROL)
-            it.CONTROL->show();
-        if (CHECKURLS && !qobject_cast<QAbstractItemView*>(it.CONTROL.data())) {
-            const QString text = it.URL.isEmpty() ? controlText(it.CONTROL) : it.URL;
-            it.ACTIVE = CheckHandler(text, it.SKYPEFUNCTION);
+        if (m_items[i].CONTROL)
+            m_items[i].CONTROL->show();
+        if (CHECKURLS && !qobject_cast<QAbstractItemView*>(m_items[i].CONTROL.data())) {
+            const QString text = m_items[i].URL.isEmpty() ? controlText(m_items[i].CONTROL) : m_items[i].URL;
+            bool active = false;
+            if (!CallOut(this).survives([&] { active = CheckHandler(text, m_items[i].SKYPEFUNCTION); }))
+                return;
+            m_items[i].ACTIVE = active;
         }
-        ApplyLook(it);
+        ApplyLook(m_items[i]);
     }
 }
 
@@ -365,29 +383,40 @@ bool Tornavellic::CheckHandler(const QString& text, int skypeFunction)
 {
     if (DISABLE)
         return false;
-    const auto trace = [this](const QString& t) {
-        if (debugSwitch("/TNdbgReg"))
-            Debug(t);
+    // A trace that ended these links stops the look-up, and nothing of them is touched after.
+    const auto trace = [this](const QString& t) { return !debugSwitch("/TNdbgReg") || debug(t); };
+    const auto findFile = [&](const QString& name) {
+        return CallOut(this).answerOr(std::optional<QString>(), [&] {
+            return std::optional<QString>(links::findFileHandler(*m_lookup, name, trace));
+        });
     };
     switch (links::kindOf(text, skypeFunction, URLISNOTANEMAIL)) {
     case links::Kind::Web:
-        if (HYPERBROWSER.isEmpty())
-            HYPERBROWSER = links::findFileHandler(*m_lookup, QStringLiteral(".htm"), trace);
+        if (HYPERBROWSER.isEmpty()) {
+            const std::optional<QString> found = findFile(QStringLiteral(".htm"));
+            if (!found)
+                return false;
+            HYPERBROWSER = *found;
+        }
         OPENPROGRAM = HYPERBROWSER;
         return !OPENPROGRAM.isEmpty();
     case links::Kind::Mail:
         if (HYPEREMAIL.isEmpty())
             HYPEREMAIL = m_lookup->read(QStringLiteral("mailto\\shell\\open\\command"));
-        if (HYPEREMAIL.isEmpty() && debugSwitch("/TNdbg"))
-            Debug(QStringLiteral("No Email program found"));
+        if (HYPEREMAIL.isEmpty() && debugSwitch("/TNdbg") && !debug(QStringLiteral("No Email program found")))
+            return false;
         OPENPROGRAM = HYPEREMAIL;
         return !OPENPROGRAM.isEmpty();
     case links::Kind::Skype:
         OPENPROGRAM = m_lookup->read(QStringLiteral("callto\\shell\\open\\command"));
         return !OPENPROGRAM.isEmpty();
-    case links::Kind::File:
-        OPENPROGRAM = links::findFileHandler(*m_lookup, text, trace);
+    case links::Kind::File: {
+        const std::optional<QString> found = findFile(text);
+        if (!found)
+            return false;
+        OPENPROGRAM = *found;
         return !OPENPROGRAM.isEmpty();
+    }
     case links::Kind::None:
         break;
     }
@@ -409,13 +438,17 @@ void Tornavellic::RunURL(QWidget* control, int limit)
     if (links::kindOf(text, 0, URLISNOTANEMAIL) == links::Kind::Mail
         && !text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
         QString address = text;
+        // The program's Debug may end these links: nothing of them is touched after.
         if (ENCODEEMAILS) {
-            Debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address);
+            if (!debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address))
+                return;
             address = links::MakeEmailURLSafe(address);
-            Debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address);
+            if (!debug(QStringLiteral("b4 MakeEmailURLSafe self.URLToRun:\r\n") + address))
+                return;
         }
         command = links::mailCommand(address, limit, static_cast<int>(HYPEREMAIL.size()));
-        Debug(QStringLiteral("Command to run: ") + command);
+        if (!debug(QStringLiteral("Command to run: ") + command))
+            return;
         if (!m_opener->start(opener, {command}))
             code = 31;
     } else {
@@ -437,11 +470,13 @@ void Tornavellic::RunURL(QWidget* control, int limit)
         }
         if (code == 0) {
             if (!TRYTOSTARTINEXISTINGWINDOW && web && HYPERBROWSER.contains(QLatin1String("iexplore"), Qt::CaseInsensitive)) {
-                Debug(QStringLiteral("Command to run: [") + HYPERBROWSER + QStringLiteral("] [") + command + QLatin1Char(']'));
+                if (!debug(QStringLiteral("Command to run: [") + HYPERBROWSER + QStringLiteral("] [") + command + QLatin1Char(']')))
+                    return;
                 if (!m_opener->start(links::GetQuoted(HYPERBROWSER).isEmpty() ? HYPERBROWSER : links::GetQuoted(HYPERBROWSER), {command}))
                     code = 2;
             } else {
-                Debug(QStringLiteral("Command to run: [") + command + QLatin1Char(']'));
+                if (!debug(QStringLiteral("Command to run: [") + command + QLatin1Char(']')))
+                    return;
                 if (!m_opener->start(opener, {command}))
                     code = 31;
             }
@@ -506,7 +541,10 @@ bool Tornavellic::RunItem(Item item, int row)
     if (!text.isEmpty() && item.SKYPEFUNCTION >= 1 && item.SKYPEFUNCTION <= 5)
         text = links::skypeLink(text, item.SKYPEFUNCTION);
     URLTORUN = text;
-    Debug(QStringLiteral("Before Run: Control: ") + (w ? w->objectName() : QString()) + QStringLiteral(" URL: ") + text);
+    if (!CallOut(this, item.CONTROL).survives([&] {
+            Debug(QStringLiteral("Before Run: Control: ") + (w ? w->objectName() : QString()) + QStringLiteral(" URL: ") + text);
+        }))
+        return false;
     return text.isEmpty() || CallOut(this, item.CONTROL).survives([&] { RunURL(w, 0); });
 }
 
@@ -533,6 +571,16 @@ bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
             if (inColumn && m_items[i].ACTIVE
                 && !CallOut(this, list).survives([&] { url = GetURL(view, column, index.row() + 1); }))
                 return !list;
+            if (inColumn && debugSwitch("/TNDebugList")
+                && !CallOut(this, list).survives([&] {
+                       Debug(QStringLiteral("List: %1 Event: %2 Row: %3 Column: %4 Link: %5")
+                                 .arg(view->objectName())
+                                 .arg(int(event->type()))
+                                 .arg(index.row() + 1)
+                                 .arg(column)
+                                 .arg(url));
+                   }))
+                return !list;
             const bool here = !url.isEmpty();
             Item& it = m_items[i];
             const int working = here ? index.row() + 1 : 0;
@@ -540,13 +588,6 @@ bool Tornavellic::handleListEvent(QAbstractItemView* view, QEvent* event)
                 it.WORKING = working;
                 view->viewport()->update();
             }
-            if (inColumn && debugSwitch("/TNDebugList"))
-                Debug(QStringLiteral("List: %1 Event: %2 Row: %3 Column: %4 Link: %5")
-                          .arg(view->objectName())
-                          .arg(int(event->type()))
-                          .arg(index.row() + 1)
-                          .arg(column)
-                          .arg(url));
             if (here) {
                 overLink = overLink || it.HANDCURSOR;
                 if (release && !RunItem(it, index.row() + 1))

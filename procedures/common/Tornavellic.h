@@ -78,7 +78,8 @@ public:
     virtual void RunURL(QWidget* control, int limit);
     virtual void ErrorBox(const QString& text, const QString& caption, int code);
     virtual void Debug(const QString& text);
-    void FindHandlers();
+    // False once the program's Debug ended these links.
+    bool FindHandlers();
 
     const std::vector<Item>& items() const { return m_items; }
 
@@ -111,6 +112,8 @@ private:
     bool RunItem(Item item, int row);
     bool handleListEvent(QAbstractItemView* view, QEvent* event);
     bool debugSwitch(const char* name) const;
+    // The program's Debug, through the guard: false once it ended these links.
+    bool debug(const QString& text);
     bool entryClick(Item& item);
     void setLinkColumn(QAbstractItemView* view, Item& item, int column);
 

@@ -30,7 +30,10 @@ HRESULT IZipKitClass::AttachInterface(ComUnknown* unknown)
     auto* kit = dynamic_cast<ZipKit*>(unknown);
     if (unknown && !kit)
         return HR = E_NOINTERFACE;
-    if (AttachUnknown(unknown) == S_OK)
+    HRESULT hr = E_FAIL;
+    if (!CallOut(m_life).survives([&] { hr = AttachUnknown(unknown); }))
+        return hr;
+    if (hr == S_OK)
         IZIPKITOBJ = kit;
     return HR;
 }
@@ -80,9 +83,10 @@ HRESULT IZipKitClass::wrap(const char* name, Call&& call)
     if (HR < 0 && takeErrorInfo(&reason))
         setErrorInfo(reason);
     kit.log(QLatin1String(name), HR >= 0, reason);
-    if (HR < 0)
-        ReportError(QStringLiteral("IZipKitClass.") + QLatin1String(name), HR, 1);
-    return HR;
+    // The report's box runs the program's code, which may end this client: answered from the copy.
+    if (result < 0)
+        ReportError(QStringLiteral("IZipKitClass.") + QLatin1String(name), result, 1);
+    return result;
 }
 
 HRESULT IZipKitClass::ADD_COM(const QString& fileSpec, const QString& exclude, int32_t attributes)

@@ -96,8 +96,6 @@ private:
     // for the report and is reported once.
     template <class Call>
     HRESULT wrap(const char* name, Call&& call);
-
-    LifeToken m_life;
 };
 
 // The zip component's event sink as the automation interface shapes it: progress with an

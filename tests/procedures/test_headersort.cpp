@@ -9,6 +9,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 using namespace VelmoraDll;
 
@@ -388,4 +392,88 @@ TEST(HeaderSort, ApplySortMayDeleteItsManager)
     WAIT_TRUE(sorted);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Iznos[+]"));
     binding->attach(nullptr);
+}
+
+// The program's hooks reached from a header click or a restored order (its check of a column,
+// a list's own sort) may delete the manager or the window of the list: nothing of what went is
+// touched, and a header whose manager went without a detach does nothing on a click.
+TEST(HeaderSort, ItsHooksMayEndTheManagerOrTheListsWindow)
+{
+    enum class Route { Click, Restore };
+    enum class Hook { CheckSortColumn, SortRows };
+    enum class Goes { Manager, Window };
+    struct Case {
+        Route route;
+        Hook hook;
+        Goes goes;
+    };
+    // A click is Qt's sectionClicked, which goes on with the header after: a window is not
+    // deleted there (a handler ends it with deleteLater).
+    const Case cases[] = {{Route::Click, Hook::CheckSortColumn, Goes::Manager},
+                          {Route::Click, Hook::SortRows, Goes::Manager},
+                          {Route::Restore, Hook::CheckSortColumn, Goes::Manager},
+                          {Route::Restore, Hook::CheckSortColumn, Goes::Window},
+                          {Route::Restore, Hook::SortRows, Goes::Manager},
+                          {Route::Restore, Hook::SortRows, Goes::Window}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "route " << int(c.route) << ", hook " << int(c.hook) << ", goes "
+                                        << int(c.goes));
+        std::function<void()> end; // run once, by the hook the case names
+        const auto fire = [&] { return end ? (std::exchange(end, nullptr)(), true) : false; };
+        struct EndingList : HeaderSortBinding {
+            using HeaderSortBinding::HeaderSortBinding;
+            std::function<bool()> atSort;
+            void sortRows(const QString& order) override
+            {
+                if (!atSort())
+                    HeaderSortBinding::sortRows(order);
+            }
+        };
+        struct EndingSorter : HeaderSortManager {
+            std::function<bool()> atCheck;
+            void ApplySort(const QString&) override {}
+            bool CheckSortColumn(const QString&) override { return !atCheck(); }
+        };
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels({"Prezime", "Iznos"});
+        for (const auto& [p, n] : {std::pair{"Žarić", "3"}, {"Čolić", "1"}})
+            model.appendRow({new QStandardItem(p), new QStandardItem(n)});
+        QPointer<QTableView> view = new QTableView;
+        view->setModel(&model);
+        view->resize(300, 150);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        auto* list = new EndingList(view->horizontalHeader(), {"CON:Prezime", "CON:Iznos"}, {"@s20", "@n10"});
+        auto* sorter = new EndingSorter;
+        list->atSort = [&] { return c.hook == Hook::SortRows && fire(); };
+        sorter->atCheck = [&] { return c.hook == Hook::CheckSortColumn && fire(); };
+        sorter->Init(list, 1);
+        list->attach(sorter);
+        bool managerLeft = true;
+        end = [&] {
+            if (c.goes == Goes::Manager) {
+                managerLeft = false;
+                delete sorter;
+            } else {
+                delete view.data();
+            }
+        };
+        QHeaderView* h = view->horizontalHeader();
+        const QPoint atIznos(h->sectionViewportPosition(1) + 5, h->height() / 2);
+        if (c.route == Route::Click)
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, atIznos);
+        else
+            EXPECT_FALSE(sorter->SetSortFromText(QStringLiteral("-CON:Iznos")));
+        EXPECT_FALSE(end) << "the hook was reached";
+        EXPECT_EQ(bool(view), c.goes != Goes::Window);
+        if (managerLeft)
+            delete sorter; // its list went with the window: it is only let go
+        if (!view)
+            continue;
+        const QStringList before = {model.item(0, 0)->text(), model.item(1, 0)->text()};
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, atIznos);
+        EXPECT_EQ((QStringList{model.item(0, 0)->text(), model.item(1, 0)->text()}), before)
+            << "a click after the manager went sorts nothing";
+        delete view.data();
+    }
 }

@@ -609,3 +609,117 @@ TEST(Hyperlinks, AHookMayDeleteTheListOrTheLinks)
             delete window.data();
         }
 }
+
+namespace {
+
+// The program's links whose Debug (at the line starting with `endAt`) or CheckHandler ends
+// what the case says.
+struct EndingLinks : Tornavellic {
+    using Tornavellic::Tornavellic;
+    QString endAt;
+    std::function<void()> end;
+    void Debug(const QString& text) override
+    {
+        if (end && text.startsWith(endAt))
+            std::exchange(end, nullptr)();
+    }
+    bool CheckHandler(const QString& text, int skypeFunction) override
+    {
+        if (end && endAt == QLatin1String("CheckHandler")) {
+            std::exchange(end, nullptr)();
+            return false;
+        }
+        return Tornavellic::CheckHandler(text, skypeFunction);
+    }
+};
+
+} // namespace
+
+// The links' own hooks (the debug line, the check of a link's program), reached from a click,
+// a mouse move, typing or the start, may delete the links or the window of the control: what
+// went is not touched, and what is left takes its input.
+TEST(Hyperlinks, TheLinksHooksMayDeleteTheLinksOrTheirWindow)
+{
+    enum class Route { LabelClick, ListMove, Typing, Init };
+    struct Case {
+        Route route;
+        const char* endAt;
+        bool window; // the window goes, else the links
+    };
+    // Typing ends in Qt's own text change, which goes on with the entry: only the links go there.
+    const Case cases[] = {{Route::LabelClick, "Before Run", false},
+                          {Route::LabelClick, "b4 MakeEmailURLSafe", false},
+                          {Route::LabelClick, "Command to run", false},
+                          {Route::LabelClick, "Command to run", true},
+                          {Route::ListMove, "List:", false},
+                          {Route::ListMove, "List:", true},
+                          {Route::Typing, "CheckHandler", false},
+                          {Route::Init, "No Browser", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "route " << int(c.route) << " at " << c.endAt
+                                        << (c.window ? ", the window goes" : ", the links go"));
+        QPointer<QWidget> window = new QWidget;
+        auto* label = new QLabel(QStringLiteral("ana@velmora.hr"), window);
+        auto* entry = new QLineEdit(QStringLiteral("ana@velmora.hr"), window);
+        auto* model = new QStandardItemModel(2, 5, window);
+        model->setItem(0, 3, new QStandardItem("www.velmora.hr"));
+        auto* view = new QTableView(window);
+        view->setModel(model);
+        auto* layout = new QVBoxLayout(window);
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(entry), static_cast<QWidget*>(view)})
+            layout->addWidget(w);
+        window->resize(600, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* opener = new FakeOpener;
+        QPointer<EndingLinks> links = new EndingLinks(std::make_unique<FakeLookup>(), std::unique_ptr<LinkOpener>(opener));
+        links->COMMANDLINE = {"velmora", "/TNDebugList"};
+        links->ENCODEEMAILS = true;
+        links->CHECKURLS = c.route == Route::Typing;
+        links->AddItem(label);
+        links->AddItem(entry);
+        links->AddItem(view, "4", 0xFF0000, -2, 0xFF0000);
+        int ran = 0;
+        links->endAt = QString::fromLatin1(c.endAt);
+        links->end = [&] {
+            ++ran;
+            c.window ? delete window.data() : delete links.data();
+        };
+        QWindow* handle = window->windowHandle();
+        const QPoint link = view->viewport()->mapTo(window, view->visualRect(model->index(0, 3)).center());
+        switch (c.route) {
+        case Route::LabelClick:
+            QTest::mouseClick(label, Qt::LeftButton);
+            break;
+        case Route::ListMove: // from a cell of no link onto the link
+            QTest::mouseMove(handle, view->viewport()->mapTo(window, view->visualRect(model->index(1, 1)).center()));
+            QTest::mouseMove(handle, link);
+            break;
+        case Route::Typing:
+            QTest::keyClicks(entry, QStringLiteral("x"));
+            break;
+        case Route::Init:
+            links->Init();
+            break;
+        }
+        ASSERT_EQ(ran, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bool(window), !c.window);
+        EXPECT_EQ(bool(links), c.window);
+        if (links) { // links whose window went start a link from another window
+            QLabel other(QStringLiteral("www.velmora.hr"));
+            other.show();
+            const size_t started = opener->started.size();
+            links->AddItem(&other);
+            QTest::mouseClick(&other, Qt::LeftButton);
+            EXPECT_EQ(opener->started.size(), started + 1);
+        }
+        if (window) { // the list takes its clicks without its links
+            QTest::mouseClick(handle, Qt::LeftButton, {},
+                              view->viewport()->mapTo(window, view->visualRect(model->index(1, 0)).center()));
+            EXPECT_EQ(view->currentIndex().row(), 1);
+        }
+        delete links.data();
+        delete window.data();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "procedures/common/ZipKitClient.h"
 #include "runtime/ComponentRegistry.h"
+#include "runtime/Dialogs.h"
 #include "tests/procedures/test_libservices.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "protocols/ZipLibrary.h"
 
@@ -597,4 +599,58 @@ TEST(ZipKitClient, AHandlerMayDeleteItsClientOrAnotherSink)
             }
             EXPECT_EQ(first.CREF, 1) << "the component let go of the sink";
         }
+}
+
+namespace {
+
+// The "COM Error" box: while it is open the program's own code runs (its timers), and may
+// delete the client whose failure it shows.
+struct BoxWhileOpen : testsupport::ScriptedPresenter {
+    std::function<void()> whileOpen;
+    int message(const vrt::MessageArgs& args) override
+    {
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
+        return ScriptedPresenter::message(args);
+    }
+};
+
+} // namespace
+
+// A client deleted while its failure is shown answers the failure and touches nothing of
+// itself: a failing call on the archive, and a creation with no component registered.
+TEST(ZipKitClient, TheClientMayGoWhileItsFailureIsShown)
+{
+    testsupport::TempFolder t;
+    t.write("d/a.txt", "a");
+    const auto box = std::make_shared<BoxWhileOpen>();
+    vrt::setPresenter(box);
+    const testsupport::OnScopeExit scripted(&testsupport::installScriptedPresenter);
+    const testsupport::OnScopeExit registered([] { ZipKit::registerComponent(); });
+    struct Case {
+        const char* what;
+        bool creation;
+        HRESULT answer;
+    };
+    for (const Case& c : {Case{"a failing call", false, E_INVALIDARG}, Case{"a creation", true, REGDB_E_CLASSNOTREG}}) {
+        SCOPED_TRACE(c.what);
+        ZipKit::registerComponent();
+        auto zip = std::make_unique<IZipKitClass>();
+        HRESULT hr = S_OK;
+        if (c.creation) {
+            vrt::ComponentRegistry::instance().unregister(ZipKit::progId());
+            box->whileOpen = [&] { zip.reset(); };
+            hr = zip->Init();
+        } else {
+            ASSERT_EQ(zip->Init(), S_OK);
+            zip->SetFileName(t.file("x.zip"));
+            box->whileOpen = [&] { zip.reset(); };
+            hr = zip->ADD_COM(t.file("d"), {}, 7);
+        }
+        EXPECT_EQ(hr, c.answer);
+        EXPECT_FALSE(zip) << "the box's handler ran";
+        ASSERT_EQ(box->calls().size(), 1u);
+        EXPECT_EQ(box->calls()[0].caption, QStringLiteral("COM Error"));
+        box->clear();
+    }
 }
