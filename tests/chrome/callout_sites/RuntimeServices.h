@@ -7,8 +7,8 @@
 namespace calloutsites {
 
 constexpr const char* RsLastOfThrow =
-    "the last step of throwMessage and throwFile, which touch nothing of the error manager after; their callers "
-    "in the library read only the answer and use the manager no more";
+    "the last step of throwMessage and throwFile, which touch nothing of the error manager after; what a caller "
+    "of theirs touches after is that caller's own call-out";
 constexpr const char* RsTableManager =
     "a table's file manager telling its failure: the manager is one of its thread's table managers, which only "
     "that thread's end deletes (its thread-end hook), and the message runs inside one of that thread's operations, "
