@@ -22,6 +22,9 @@ public:
 
     void start(const QString& title) override
     {
+        m_back.reset();
+        m_scope.reset();
+        delete m_dialog.data(); // a run that ended without finishing left it
         // It goes with the window it stands over, which the program's code may end meanwhile.
         m_dialog = new QDialog(QApplication::activeWindow());
         m_dialog->setWindowTitle(m_title);
