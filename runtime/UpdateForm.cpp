@@ -148,11 +148,15 @@ bool UpdateFormController::endedByAnother()
         return false;
     // Nothing is left to save, delete or take back: the form ends, and the list it came from
     // is read again by its caller, showing the record as it now stands.
+    // The message runs the program's code while it shows, which may end this form; its callers
+    // check their own guard.
+    CallOut call(*this);
     if (m_target.gone())
         sayRecordGone(m_translate);
     else
         sayRecordChanged(m_translate);
-    m_response = REQUEST_CANCELLED;
+    if (call.alive())
+        m_response = REQUEST_CANCELLED;
     return true;
 }
 
@@ -165,8 +169,10 @@ bool UpdateFormController::ok()
         if (!checkLookups())
             return false;
         if (!m_target.save()) {
+            CallOut call(*this);
             if (endedByAnother()) {
-                m_primed = false;
+                if (call.alive())
+                    m_primed = false;
                 return true;
             }
             if (!fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed))

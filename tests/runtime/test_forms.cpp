@@ -37,6 +37,7 @@ public:
     bool isPrimed = false;
     bool failSave = false;
     bool failDelete = false;
+    bool vanished = false; // another program deleted the row the form saves
     int highWater = 0;
 
     void add(const QString& name, int group)
@@ -97,6 +98,8 @@ public:
     bool prime() override { return primeNew(); }
     bool save() override
     {
+        if (vanished)
+            return written(vrt::RecordNotAvailable);
         if (failSave)
             return false;
         Rec* r = find(buffer.id);
@@ -621,8 +624,10 @@ TEST_F(Framework, AMessageThatEndsItsListOrFormTouchesNothingOfIt)
     const struct {
         const char* what;
         int request;
+        bool vanished = false;
     } forms[] = {
         {"the form's refused save", vrt::CHANGE_RECORD},
+        {"the form's record gone meanwhile", vrt::CHANGE_RECORD, true},
         {"the form's delete question", vrt::DELETE_RECORD},
     };
     for (const auto& c : forms)
@@ -630,6 +635,7 @@ TEST_F(Framework, AMessageThatEndsItsListOrFormTouchesNothingOfIt)
             SCOPED_TRACE(std::string(c.what) + (ends == Ends::TheObject ? ", ending the form" : ", ending its window"));
             ASSERT_TRUE(table.load(table.rows.back().id));
             table.failSave = c.request == vrt::CHANGE_RECORD;
+            table.vanished = c.vanished;
             const std::size_t rowsBefore = table.rows.size();
             EndingMessages messages;
             QPointer<QWidget> window = new QWidget;
@@ -653,8 +659,8 @@ TEST_F(Framework, AMessageThatEndsItsListOrFormTouchesNothingOfIt)
             // Only a form still there takes the answer: a delete asked and answered yes is done.
             const bool deleted = c.request == vrt::DELETE_RECORD && ends == Ends::ItsWindow;
             EXPECT_EQ(table.rows.size(), deleted ? rowsBefore - 1 : rowsBefore);
-            if (form && deleted) {
-                EXPECT_EQ(form->response(), vrt::REQUEST_COMPLETED);
+            if (form && (deleted || c.vanished)) { // the form ended, answering what it did
+                EXPECT_EQ(form->response(), deleted ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED);
             } else if (form) { // the form stays open; Cancel ends it
                 EXPECT_EQ(form->response(), 0);
                 form->cancel();
@@ -663,5 +669,6 @@ TEST_F(Framework, AMessageThatEndsItsListOrFormTouchesNothingOfIt)
             delete window.data();
             delete form;
             table.failSave = false;
+            table.vanished = false;
         }
 }
