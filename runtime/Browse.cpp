@@ -621,7 +621,7 @@ int Browse::ask(int request)
             // No error text: the source has told the user why already.
             if (m_errors && !m_source.lastError().isEmpty()) {
                 m_errors->setErrorText(m_source.lastError());
-                m_errors->throwMessage(Msg_AddFailed);
+                CallOut(*this).survives([&] { m_errors->throwMessage(Msg_AddFailed); });
             }
             return REQUEST_CANCELLED;
         }
@@ -647,18 +647,23 @@ int Browse::ask(int request)
         if (!call.alive())
             return response;
     } else if (request == DELETE_RECORD) {
-        const bool yes = m_deleteQuestion ? CallOut(*this).answerOr(false, [&] { return m_deleteQuestion(); })
-                         : m_errors       ? m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN
+        // The question runs the program's code while it waits, which may end this list.
+        CallOut call(*this);
+        const bool yes = m_deleteQuestion ? call.answerOr(false, [&] { return m_deleteQuestion(); })
+                         : m_errors       ? call.answerOr(false, [&] { return m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN; })
                                   : vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
                                                  QStringLiteral("Confirm Delete"), Icon::Question,
                                                  BUTTON_YES | BUTTON_NO, BUTTON_NO) == BUTTON_YES;
+        if (!call.alive())
+            return REQUEST_CANCELLED;
         if (yes) {
             if (m_source.deleteRecord(id)) {
                 response = REQUEST_COMPLETED;
             } else if (const int rc = m_source.lastErrorCode();
                        m_errors && rc != DeleteDeclined && rc != DeleteGuardedError) { // a no, or a refusal told
                 m_errors->setErrorText(m_source.lastError());
-                m_errors->throwMessage(Msg_DeleteFailed);
+                if (!CallOut(*this).survives([&] { m_errors->throwMessage(Msg_DeleteFailed); }))
+                    return REQUEST_CANCELLED;
             }
         }
     }
@@ -691,7 +696,8 @@ int Browse::activate()
             return REQUEST_CANCELLED;
         if (m_window) {
             m_window->setResponse(REQUEST_COMPLETED);
-            m_window->close();
+            // Closing may end this list with its window; nothing of either is touched after.
+            CallOut(*this).survives([&] { m_window->close(); });
         }
         return REQUEST_COMPLETED;
     }

@@ -101,10 +101,8 @@ void CFCQUEUELOCATORCLASS::NEWSELECTION()
         return;
     const QModelIndex index = model->index(row, m_column);
     // A slot of the list's currentChanged may delete this locator, or the list.
-    const QPointer<CFCQUEUELOCATORCLASS> alive(this);
-    const QPointer<QAbstractItemView> list = m_list;
-    list->setCurrentIndex(index);
-    if (!alive || !list)
+    QAbstractItemView* list = m_list;
+    if (!CallOut(this, list).survives([&] { list->setCurrentIndex(index); }))
         return;
     list->scrollTo(index);
     CallOut(this).survives([&] { emit newSelection(row); });

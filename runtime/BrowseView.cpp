@@ -49,22 +49,26 @@ void BrowseView::syncSelection()
 
 void BrowseView::keyPressEvent(QKeyEvent* event)
 {
+    // The form, the question or the choice runs the program's code, which may end this list
+    // with its window.
+    CallOut call(this);
     switch (event->key()) {
     case Qt::Key_Insert:
-        m_browse.insertRecord();
+        call.survives([&] { m_browse.insertRecord(); });
         break;
     case Qt::Key_Delete:
-        m_browse.deleteRecord();
+        call.survives([&] { m_browse.deleteRecord(); });
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_browse.activate();
+        call.survives([&] { m_browse.activate(); });
         break;
     default:
         QTableView::keyPressEvent(event);
         return;
     }
-    syncSelection();
+    if (call.alive())
+        syncSelection();
 }
 
 void BrowseView::contextMenuEvent(QContextMenuEvent* event)
@@ -72,8 +76,9 @@ void BrowseView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
         m_browse.select(index.row());
-    m_browse.popup().ask(event->globalPos(), this);
-    syncSelection();
+    // The menu's loop and its choice run the program's code, which may end this list.
+    if (CallOut(this).survives([&] { m_browse.popup().ask(event->globalPos(), this); }))
+        syncSelection();
 }
 
 } // namespace vrt

@@ -127,7 +127,11 @@ bool FileBrowseSource::cancelAutoInc() { return m_file.CancelAutoInc(&m_relate) 
 bool ViewSource::open()
 {
     m_error.clear();
-    if (m_view.Open() == NoError)
+    // The view's steps may be the program's, which may end this source or the view.
+    int rc = NotOpenError;
+    if (!CallOut(*this, m_view).survives([&] { rc = m_view.Open(); }))
+        return false;
+    if (rc == NoError)
         return true;
     m_error = m_view.Primary().ErrorText();
     return false;
@@ -135,7 +139,9 @@ bool ViewSource::open()
 
 bool ViewSource::next()
 {
-    const int rc = m_view.Next();
+    int rc = NotOpenError;
+    if (!CallOut(*this, m_view).survives([&] { rc = m_view.Next(); }))
+        return false;
     if (rc != NoError && rc != RecordNotAvailable)
         m_error = m_view.Primary().ErrorText();
     return rc == NoError;

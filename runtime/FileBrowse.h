@@ -78,7 +78,7 @@ private:
 };
 
 // A view read as a record source: each next() loads the following row into the buffer.
-class ViewSource : public RecordSource {
+class ViewSource : public RecordSource, public LifeToken {
 public:
     explicit ViewSource(ViewManager& view) : m_view(view) {}
     bool open() override;

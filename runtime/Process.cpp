@@ -10,18 +10,31 @@ Process::Process(RecordSource& source, std::function<Take()> onRecord)
 
 Process::Take Process::takeRecord() { return m_onRecord ? m_onRecord() : Take::Next; }
 
+bool Process::sourceError()
+{
+    QString error;
+    if (!CallOut(*this).survives([&] { error = m_source.error(); }))
+        return false;
+    m_error = error;
+    return true;
+}
+
 Process::Result Process::run(ProgressSink* sink)
 {
     m_taken = m_read = 0;
     m_error.clear();
-    if (!m_source.open()) {
-        m_error = m_source.error();
-        return Result::Failed;
-    }
-    // The sink may delete this process: it is then over, and nothing of it is touched.
+    // The source, the sink and the record's taker are the caller's code and may delete this
+    // process: it is then over, and nothing of it is touched.
+    bool opened = false;
+    if (!CallOut(*this).survives([&] { opened = m_source.open(); }))
+        return Result::Cancelled;
+    if (!opened)
+        return sourceError() ? Result::Failed : Result::Cancelled;
     if (sink && !CallOut(*this).survives([&] { sink->start(m_title); }))
         return Result::Cancelled;
-    const long long total = m_source.count();
+    long long total = -1;
+    if (!CallOut(*this).survives([&] { total = m_source.count(); }))
+        return Result::Cancelled;
     Result result = Result::Completed;
     auto percentNow = [&] {
         if (total <= 0)
@@ -36,14 +49,20 @@ Process::Result Process::run(ProgressSink* sink)
             result = Result::Cancelled;
             break;
         }
-        if (!m_source.next()) {
-            m_error = m_source.error();
+        bool more = false;
+        if (!CallOut(*this).survives([&] { more = m_source.next(); }))
+            return Result::Cancelled;
+        if (!more) {
+            if (!sourceError())
+                return Result::Cancelled;
             if (!m_error.isEmpty())
                 result = Result::Failed;
             break;
         }
         ++m_read;
-        const Take take = takeRecord();
+        Take take = Take::Next;
+        if (!CallOut(*this).survives([&] { take = takeRecord(); }))
+            return Result::Cancelled;
         if (take == Take::Next)
             ++m_taken;
         if (take == Take::Stop)
@@ -51,7 +70,8 @@ Process::Result Process::run(ProgressSink* sink)
     }
     if (sink && result == Result::Completed && !CallOut(*this).survives([&] { sink->progress(100, m_read); }))
         return result;
-    m_source.close();
+    if (!CallOut(*this).survives([&] { m_source.close(); }))
+        return result;
     if (sink)
         CallOut(*this).survives([&] { sink->finish(); });
     return result;

@@ -68,6 +68,9 @@ protected:
     virtual Take takeRecord();
 
 private:
+    // Takes the source's error as this process's; false when asking it ended the process.
+    bool sourceError();
+
     RecordSource& m_source;
     std::function<Take()> m_onRecord;
     QString m_title;

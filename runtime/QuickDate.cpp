@@ -13,6 +13,8 @@ int32_t QUICKENDATECALCULATORCLASS::today() const
 
 int32_t QUICKENDATECALCULATORCLASS::CALCNEWDATE(int32_t date, int32_t key) const
 {
+    // The clock is the caller's to give: everything of this calculator is read before it.
+    const bool sundayFirst = WEEKSTART == 0;
     const int32_t now = today();
     if (key == TodayKey)
         return now;
@@ -34,13 +36,13 @@ int32_t QUICKENDATECALCULATORCLASS::CALCNEWDATE(int32_t date, int32_t key) const
         result = d - 1;
         break;
     case WeekStartKey:
-        if (WEEKSTART == 0)
+        if (sundayFirst)
             result = wd == 0 ? d - 7 : d - wd;
         else
             result = wd == 0 ? d - 6 : wd == 1 ? d - 7 : d - (wd - 1);
         break;
     case WeekEndKey:
-        if (WEEKSTART == 0)
+        if (sundayFirst)
             result = wd == 6 ? d + 7 : d + (6 - wd);
         else
             result = d + (7 - wd);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "runtime/CallOut.h"
 #include "runtime/WindowManager.h"
 
 namespace vrt {
@@ -109,8 +110,11 @@ void UpdateDialog::toRecord()
 
 int UpdateDialog::run()
 {
-    if (!m_controller.open())
-        return m_controller.response();
+    // Opening may tell a refusal or run a lookup's picker: the program's code, which may end
+    // this form or its window.
+    CallOut call(this, m_controller);
+    if (!call.answerOr(false, [&] { return m_controller.open(); }))
+        return call.alive() ? m_controller.response() : int(REQUEST_CANCELLED);
     fromRecord();
     // Typing starts in the record's first field, not on whatever control the window made first.
     if (!focusWidget())
@@ -128,7 +132,12 @@ int UpdateDialog::run()
 void UpdateDialog::accept()
 {
     toRecord();
-    if (!m_controller.ok()) {
+    // A refusal told or a question asked runs the program's code, which may end this form or
+    // its window.
+    CallOut call(this, m_controller);
+    if (!call.answerOr(false, [&] { return m_controller.ok(); })) {
+        if (!call.alive())
+            return;
         fromRecord(); // a pick on OK may have filled fields
         // Selected, so what the user types next replaces the refused value.
         if (auto* e = entry(m_controller.focusField())) {
@@ -142,8 +151,8 @@ void UpdateDialog::accept()
 
 void UpdateDialog::reject()
 {
-    m_controller.cancel();
-    QDialog::reject();
+    if (CallOut(this, m_controller).survives([&] { m_controller.cancel(); }))
+        QDialog::reject();
 }
 
 bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)

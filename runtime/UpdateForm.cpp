@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/FileManager.h"
@@ -88,7 +89,8 @@ bool UpdateFormController::open()
         m_primed = m_target.primed();
         if (!m_primed) {
             if (!m_target.prime()) {
-                fail(Msg_AddFailed);
+                if (!fail(Msg_AddFailed))
+                    return false;
                 m_response = REQUEST_CANCELLED;
                 return false;
             }
@@ -120,15 +122,16 @@ bool UpdateFormController::checkLookups()
     return true;
 }
 
-void UpdateFormController::fail(int message)
+bool UpdateFormController::fail(int message)
 {
     if (!m_errors || m_target.toldItself())
-        return;
+        return true;
     m_errors->setErrorText(tr(m_target.lastError()), m_target.writtenCode());
     m_errors->setFile(m_target.fileName());
     if (!m_procedure.isEmpty())
         m_errors->setProcedure(m_procedure);
-    m_errors->throwMessage(message);
+    // The message runs the program's code while it shows, which may end this form.
+    return CallOut(*this).survives([&] { m_errors->throwMessage(message); });
 }
 
 void UpdateFormController::remember()
@@ -145,11 +148,15 @@ bool UpdateFormController::endedByAnother()
         return false;
     // Nothing is left to save, delete or take back: the form ends, and the list it came from
     // is read again by its caller, showing the record as it now stands.
+    // The message runs the program's code while it shows, which may end this form; its callers
+    // check their own guard.
+    CallOut call(*this);
     if (m_target.gone())
         sayRecordGone(m_translate);
     else
         sayRecordChanged(m_translate);
-    m_response = REQUEST_CANCELLED;
+    if (call.alive())
+        m_response = REQUEST_CANCELLED;
     return true;
 }
 
@@ -162,11 +169,14 @@ bool UpdateFormController::ok()
         if (!checkLookups())
             return false;
         if (!m_target.save()) {
+            CallOut call(*this);
             if (endedByAnother()) {
-                m_primed = false;
+                if (call.alive())
+                    m_primed = false;
                 return true;
             }
-            fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed);
+            if (!fail(m_request == INSERT_RECORD ? Msg_AddFailed : Msg_PutFailed))
+                return false;
             // The user starts over from the top: the refused value is usually the first one.
             for (const auto& f : m_fields)
                 if (!f.readOnly) {
@@ -180,8 +190,9 @@ bool UpdateFormController::ok()
         m_response = REQUEST_COMPLETED;
         return true;
     case DELETE_RECORD:
-        if (m_askDelete && m_errors && m_errors->throwMessage(Msg_ConfirmDelete) != LEVEL_BENIGN)
-            return false;
+        if (m_askDelete && m_errors
+            && !CallOut(*this).answerOr(false, [&] { return m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN; }))
+            return false; // a no, or the question ended this form
         if (!m_target.remove()) {
             if (m_target.guardRefused()) {
                 // The row stays with what another program added to it: the form ends, and its
@@ -192,7 +203,7 @@ bool UpdateFormController::ok()
             if (endedByAnother())
                 return true;
             fail(Msg_DeleteFailed);
-            return false;
+            return false; // nothing of the form is touched after the refusal is told
         }
         m_response = REQUEST_COMPLETED;
         return true;
@@ -205,8 +216,8 @@ bool UpdateFormController::ok()
 void UpdateFormController::cancel()
 {
     if (m_request == INSERT_RECORD && m_primed) {
-        if (!m_target.cancelAutoInc())
-            fail(Msg_DeleteFailed);
+        if (!m_target.cancelAutoInc() && !fail(Msg_DeleteFailed))
+            return;
         m_primed = false;
     }
     m_response = REQUEST_CANCELLED;

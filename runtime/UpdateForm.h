@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/FileSession.h"
+#include "runtime/LifeToken.h"
 
 namespace vrt {
 
@@ -121,7 +122,7 @@ private:
 
 // The request protocol of an update form, apart from its window: what the title says, what
 // OK and Cancel do for each request, lookups, and the field history (Ctrl+H).
-class UpdateFormController {
+class UpdateFormController : public LifeToken {
 public:
     // Texts pass `translate` before they are shown (none: as they are).
     UpdateFormController(FormTarget& target, int request, QString procedure = {}, Translate translate = {});
@@ -162,7 +163,8 @@ public:
 private:
     QString tr(const QString& text) const { return m_translate ? m_translate(text) : text; }
     bool checkLookups();
-    void fail(int message);
+    // Tells the refusal; false when telling it ended this form.
+    bool fail(int message);
     // Another program deleted or changed the row the write was refused for: told, and the form
     // ends; false for any other refusal.
     bool endedByAnother();

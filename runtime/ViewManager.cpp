@@ -1,5 +1,7 @@
 #include "runtime/ViewManager.h"
 
+#include "runtime/CallOut.h"
+
 namespace vrt {
 
 int ViewManager::orderKey() const
@@ -11,23 +13,24 @@ int ViewManager::orderKey() const
 int ViewManager::Open()
 {
     m_opened = true;
-    return Reset();
+    // The steps of a reset may be a derived view's, which may end this view: it is then not open.
+    return CallOut(*this).answerOr(int(NotOpenError), [&] { return Reset(); });
 }
 
 int ViewManager::ApplyRange() { return m_rangeKey >= 0 ? m_file.SetRange(m_rangeKey, m_rangeComponents) : NoError; }
 
 int ViewManager::ApplyFilter() { return m_filter.empty() ? NoError : m_file.SetFilter(m_filter); }
 
-int ViewManager::Reset() { return Reset(false); }
+int ViewManager::Reset() { return CallOut(*this).answerOr(int(NotOpenError), [&] { return Reset(false); }); }
 
 int ViewManager::Reset(bool fromBuffer)
 {
     const int key = orderKey();
     int rc = key >= 0 ? (fromBuffer ? m_file.SetFrom(key) : m_file.Set(key)) : m_file.SetOrder(m_order);
     if (rc == NoError)
-        rc = ApplyRange();
+        rc = CallOut(*this).answerOr(int(NotOpenError), [&] { return ApplyRange(); });
     if (rc == NoError)
-        rc = ApplyFilter();
+        rc = CallOut(*this).answerOr(int(NotOpenError), [&] { return ApplyFilter(); });
     return rc;
 }
 

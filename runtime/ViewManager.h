@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/FileManager.h"
+#include "runtime/LifeToken.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@ namespace vrt {
 // A read-only view over one table: an order (a key or an order text), an optional range on a
 // key's leading components and an optional filter text, read forwards or backwards into the
 // table's record buffer. Joins with other tables are not part of it.
-class ViewManager {
+class ViewManager : public LifeToken {
 public:
     explicit ViewManager(FileManager& primary) : m_file(primary) {}
     virtual ~ViewManager() = default;

@@ -9,11 +9,14 @@ int VIEWMANAGER::Open()
     if (BLOCKOPEN)
         return vrt::NoError;
     BLOCKOPEN = true;
-    int rc = vrt::ViewManager::Open();
-    if (rc == vrt::NoError)
-        rc = ApplyRange();
-    if (rc == vrt::NoError)
-        rc = Reset();
+    // Each step may be a derived view's and may end this view: it then answers not open.
+    int rc = vrt::NotOpenError;
+    if (!CallOut(m_life).survives([&] { rc = vrt::ViewManager::Open(); }))
+        return vrt::NotOpenError;
+    if (rc == vrt::NoError && !CallOut(m_life).survives([&] { rc = ApplyRange(); }))
+        return vrt::NotOpenError;
+    if (rc == vrt::NoError && !CallOut(m_life).survives([&] { rc = Reset(); }))
+        return vrt::NotOpenError;
     BLOCKOPEN = false;
     return rc;
 }
@@ -23,15 +26,17 @@ int VIEWMANAGER::Reset(bool fromBuffer)
     if (BLOCKRESET)
         return vrt::NoError;
     BLOCKRESET = true;
-    const int rc = vrt::ViewManager::Reset(fromBuffer);
+    int rc = vrt::NotOpenError;
+    if (!CallOut(m_life).survives([&] { rc = vrt::ViewManager::Reset(fromBuffer); }))
+        return vrt::NotOpenError;
     BLOCKRESET = false;
     return rc;
 }
 
 void VIEWMANAGER::Kill()
 {
-    Close();
-    vrt::ViewManager::Kill();
+    if (CallOut(m_life).survives([&] { Close(); }))
+        vrt::ViewManager::Kill();
 }
 
 int VIEWMANAGER::reread(int status)
@@ -45,13 +50,17 @@ int VIEWMANAGER::reread(int status)
 
 int VIEWMANAGER::NEXT(bool rereadRecord)
 {
-    const int status = Next();
+    const int status = CallOut(m_life).answerOr(int(vrt::NotOpenError), [&] { return Next(); });
+    if (status == vrt::NotOpenError)
+        return status; // the view may have gone with the step
     return rereadRecord ? reread(status) : status;
 }
 
 int VIEWMANAGER::PREVIOUS(bool rereadRecord)
 {
-    const int status = Previous();
+    const int status = CallOut(m_life).answerOr(int(vrt::NotOpenError), [&] { return Previous(); });
+    if (status == vrt::NotOpenError)
+        return status; // the view may have gone with the step
     return rereadRecord ? reread(status) : status;
 }
 

@@ -471,12 +471,11 @@ bool pressWithEnter(QAbstractButton* button, QEvent* event)
     }
     if (!button->isEnabled() || static_cast<QKeyEvent*>(event)->isAutoRepeat())
         return true;
-    const QPointer<QAbstractButton> alive(button);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &press);
-    if (alive) { // the press may have run a menu that closed the window
+    // The press may run a menu that closes the window, with the button.
+    if (CallOut(button).survives([&] { QCoreApplication::sendEvent(button, &press); })) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
-        QCoreApplication::sendEvent(button, &release);
+        CallOut(button).survives([&] { QCoreApplication::sendEvent(button, &release); });
     }
     return true;
 }
@@ -554,9 +553,11 @@ bool FormKeys::tabToNext(QWidget* from, bool back)
         return false;
     QWidget* to = stops[(at + (back ? stops.size() - 1 : 1)) % stops.size()];
     // Tab goes on past a tab page's last field to the next page, which comes to the front.
+    // A page's change runs the program's handlers, which may end the form or the field.
     for (QWidget* p = to; p && p != &m_dialog; p = p->parentWidget())
         if (QTabWidget* tabs = p->isHidden() ? tabsShowing(p) : nullptr)
-            tabs->setCurrentWidget(p);
+            if (!CallOut(this, &m_dialog, to, p).survives([&] { tabs->setCurrentWidget(p); }))
+                return true;
     to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     return true;
 }
@@ -895,7 +896,9 @@ void WindowManager::close()
 {
     if (m_window) {
         m_closingByProgram = true;
-        m_window->close();
+        // The window's handlers may end this manager as it closes.
+        if (!CallOut(this).survives([&] { m_window->close(); }))
+            return;
         m_closingByProgram = false;
     }
     if (!m_killed)
@@ -1036,7 +1039,8 @@ bool WindowManager::eventFilter(QObject* watched, QEvent* event)
         receiveNotify(*static_cast<NotifyEvent*>(event));
         return true;
     }
-    if (takeEvent(event) == LEVEL_NOTIFY)
+    // A step that ended this manager or its window takes the event.
+    if (CallOut(this, watched).answerOr(int(LEVEL_NOTIFY), [&] { return takeEvent(event); }) == LEVEL_NOTIFY)
         return true;
     switch (event->type()) {
     case QEvent::Close:

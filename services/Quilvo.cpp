@@ -1,5 +1,6 @@
 #include "services/Quilvo.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Text.h"
 #include "services/StopWindow.h"
@@ -133,11 +134,15 @@ int QUILVO::MESSAGE(const vrt::MessageArgs& args)
     const auto def = defaultHandler<vrt::MessageFn>(vrt::HOOK_MESSAGE);
     vrt::MessageArgs a = args;
     if (!t_replacing) {
-        a.text = QVSTR(args.text);
+        // A derived translator's lookup may end it: the message still shows, as it came.
+        CallOut call(*this);
+        a.text = call.answerOr(args.text, [&] { return QVSTR(args.text); });
         // The row number stays out of the user's text; it helps only whoever keeps the table.
-        if (const long long row = lastRecordPosition())
-            qCDebug(lcQuilvo) << "message text from row" << row;
-        a.caption = QVSTR(vrt::clipTrailing(args.caption).isEmpty() ? QStringLiteral("Info") : args.caption);
+        if (call.alive())
+            if (const long long row = lastRecordPosition())
+                qCDebug(lcQuilvo) << "message text from row" << row;
+        const QString caption = vrt::clipTrailing(args.caption).isEmpty() ? QStringLiteral("Info") : args.caption;
+        a.caption = call.alive() ? call.answerOr(caption, [&] { return QVSTR(caption); }) : caption;
     }
     Replacing r;
     return def ? def(a) : vrt::builtin::message(a);

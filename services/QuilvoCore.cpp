@@ -1,6 +1,7 @@
 #include "services/QuilvoCore.h"
 
 #include "services/AnsiCodePage.h"
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/ErrorClass.h"
 
@@ -242,12 +243,16 @@ void QuilvoCore::QVINIT(const QString& translationFile, int language, const QStr
     m_noFileUpdate = false;
     m_reposPrompts = false;
     clearQueues();
-    resetWindowState(true);
+    // A derived translator's steps may end it: nothing of it is touched after.
+    if (!CallOut(*this).survives([&] { resetWindowState(true); }))
+        return;
     OPENTRANFILES();
-    QVSUBQL();
+    if (!CallOut(*this).survives([&] { QVSUBQL(); }))
+        return;
     // The runtime's own messages, so a change of language translates them too.
     ADDERRORS(vrt::ErrorClass::standardEntries());
-    SETFLAGS();
+    if (!SETFLAGS())
+        return;
 
     QuilvoRegional r;
     {
@@ -292,9 +297,10 @@ void QuilvoCore::QVDLC(const QString& translationFile, int language)
         OPENTRANFILES();
     }
     setLanguage(language);
-    SETFLAGS();
+    if (!SETFLAGS())
+        return;
     // Queue mode reloads lazily for the new language (see QVSTR).
-    languageChanged();
+    CallOut(*this).survives([&] { languageChanged(); });
 }
 
 void QuilvoCore::clearQueues()
@@ -310,23 +316,31 @@ void QuilvoCore::clearQueues()
 void QuilvoCore::QVKILL()
 {
     clearQueues();
-    resetWindowState(false);
+    if (!CallOut(*this).survives([&] { resetWindowState(false); }))
+        return;
     ++m_generation;
     CLOSETRANFILES();
     m_started = false;
 }
 
-void QuilvoCore::SETFLAGS()
+bool QuilvoCore::SETFLAGS()
 {
-    auto flag = [this](const char* row) {
-        const QString name = QString::fromLatin1(row);
+    const char* const rows[] = {"_ENV:EntryToText", "_ENV:ReposEntryPrompt", "_ENV:ReverseListFormat"};
+    bool on[std::size(rows)] = {};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const QString name = QString::fromLatin1(rows[i]);
+        QString value;
+        // The lookups are a derived translator's to override, and may end it.
+        if (!CallOut(*this).survives([&] { value = m_transLang == 1 ? QVSUB(name) : QVSTR(name); }))
+            return false;
         bool ok = false;
-        const int v = (m_transLang == 1 ? QVSUB(name) : QVSTR(name)).trimmed().toInt(&ok);
-        return ok && v != 0;
-    };
-    m_entryToText = flag("_ENV:EntryToText");
-    m_reposPrompts = flag("_ENV:ReposEntryPrompt");
-    m_reverseFormat = flag("_ENV:ReverseListFormat");
+        const int v = value.trimmed().toInt(&ok);
+        on[i] = ok && v != 0;
+    }
+    m_entryToText = on[0];
+    m_reposPrompts = on[1];
+    m_reverseFormat = on[2];
+    return true;
 }
 
 int QuilvoCore::threadOpenCount() const { return tables().opens; }
@@ -451,18 +465,21 @@ QString QuilvoCore::QVSTR(const QString& text)
 
     QString result;
     if (m_useQueue && !otherColumn) {
-        std::lock_guard<std::recursive_mutex> l(FILELOCK);
-        // Loading here also covers a caller that switches queue mode on after QVINIT.
-        if (m_queueFor != std::make_pair(m_generation.load(), m_transLang.load()))
-            loadQueueLocked();
-        const QString key = quilvo::keyOf(text, quilvo::kTranslationKeyChars);
-        auto it = QVRANQ.find(key);
-        if (it == QVRANQ.end()) {
-            ADDFILE(text, {}, true);
-            result = clipped;
-        } else {
-            result = it->second;
+        bool missing = false;
+        {
+            std::lock_guard<std::recursive_mutex> l(FILELOCK);
+            // Loading here also covers a caller that switches queue mode on after QVINIT.
+            if (m_queueFor != std::make_pair(m_generation.load(), m_transLang.load()))
+                loadQueueLocked();
+            const QString key = quilvo::keyOf(text, quilvo::kTranslationKeyChars);
+            auto it = QVRANQ.find(key);
+            missing = it == QVRANQ.end();
+            result = missing ? clipped : it->second;
         }
+        // Queued outside the lock: a derived translator's ADDFILE may end it, and its lock with
+        // it. A text another thread queued meanwhile keeps its first entry.
+        if (missing)
+            CallOut(*this).survives([&] { ADDFILE(text, {}, false); });
     } else {
         ThreadTables& t = tables();
         if (!t.find(text, columnFor(), &result))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/ErrorClass.h"
+#include "runtime/LifeToken.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcQuilvo)
 
@@ -27,7 +28,7 @@ struct QuilvoRegional {
 // object; all its threads share it, and every thread reads the tables through its own file
 // handles. The settings lookups read are atomic or kept behind the object's lock: any thread
 // may look up while the owning thread changes the language.
-class QuilvoCore {
+class QuilvoCore : public LifeToken {
 public:
     QuilvoCore();
     virtual ~QuilvoCore();
@@ -44,7 +45,8 @@ public:
     // Switches table and language at run time; translated windows that are still open follow.
     void QVDLC(const QString& translationFile, int language);
     void QVKILL();
-    void SETFLAGS();
+    // False when a lookup of a derived translator ended it.
+    bool SETFLAGS();
 
     // Lookups. A text without a translation comes back as it was (without trailing blanks).
     virtual QString QVSTR(const QString& text);

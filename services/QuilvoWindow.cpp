@@ -1,6 +1,7 @@
 // The translator's walk over a window's widgets.
 #include "services/Quilvo.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/Text.h"
 
 #include <QAbstractButton>
@@ -123,10 +124,11 @@ bool ownTexts(const QWidget* w, const QWidget* window)
     return false;
 }
 
-void tellLanguageChanged(QWidget* window)
+// False when the window's answer ended the translator.
+bool tellLanguageChanged(QWidget* window, const QuilvoCore& translator)
 {
     QEvent changed(QUILVO::languageChangedEvent());
-    QCoreApplication::sendEvent(window, &changed);
+    return CallOut(translator).survives([&] { QCoreApplication::sendEvent(window, &changed); });
 }
 
 } // namespace
@@ -139,7 +141,10 @@ QEvent::Type QUILVO::languageChangedEvent()
 
 QString QUILVO::translateText(const QString& text)
 {
-    return QVSTR(USEBSUB() ? QVSUB(text) : text);
+    // The lookups are a derived translator's to override and may end it: the text then stays.
+    CallOut call(*this);
+    const QString source = USEBSUB() ? call.answerOr(text, [&] { return QVSUB(text); }) : text;
+    return call.alive() ? call.answerOr(source, [&] { return QVSTR(source); }) : source;
 }
 
 QString QUILVO::S_SR(const QString& text, const QString& search, const QString& replacement) const
@@ -160,11 +165,15 @@ void QUILVO::translateColumns(QWidget* list)
 {
     // A list's column pictures and group headers ride on the list as properties, one entry
     // per column, until the list emulation has column descriptors of its own.
-    auto tr = [this](const QString& s) { return translateText(s); };
+    // Once a lookup ended the translator the walk touches nothing of it; the caller stops.
+    CallOut life(*this);
+    auto tr = [this, &life](const QString& s) { return life.alive() ? translateText(s) : s; };
     QStringList pictures = list->property("rtColumnPictures").toStringList();
-    for (int c = 0; c < pictures.size(); ++c) {
+    for (int c = 0; c < pictures.size() && life.alive(); ++c) {
         if (pictures[c].contains(kMarker))
-            pictures[c] = vrt::clip(S_SR(pictures[c], kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL()), 254);
+            pictures[c] = vrt::clip(life.answerOr(pictures[c], [&] {
+                return S_SR(pictures[c], kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL());
+            }), 254);
         else if (!pictures[c].isEmpty())
             pictures[c] = retranslated(list, "picture" + QByteArray::number(c), pictures[c], tr);
     }
@@ -189,24 +198,37 @@ void QUILVO::translateColumns(QWidget* list)
         list->setProperty("rtColumnGroups", groups);
 }
 
-void QUILVO::TRANSLATECONTROL(QWidget* control) { QVCTL(control); }
+void QUILVO::TRANSLATECONTROL(QWidget* control)
+{
+    CallOut(*this).survives([&] { QVCTL(control); });
+}
 
-void QUILVO::TRANSLATEWINDOW(QWidget* window) { QVWIN(window); }
+void QUILVO::TRANSLATEWINDOW(QWidget* window)
+{
+    CallOut(*this).survives([&] { QVWIN(window); });
+}
 
 void QUILVO::QVCTL(QWidget* w)
 {
     if (STOPTRANSLATE() || !w)
         return;
-    auto tr = [this](const QString& s) { return translateText(s); };
+    // Once a lookup ended the translator the walk touches nothing of it; the caller stops.
+    CallOut life(*this);
+    auto tr = [this, &life](const QString& s) { return life.alive() ? translateText(s) : s; };
+    const auto regional = [&](const QString& text) {
+        return vrt::clip(life.answerOr(text, [&] { return S_SR(text, kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL()); }), 254);
+    };
 
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         const QString picture = e->property("rtPicture").toString();
         // An entry's 31744 is its picture: the regional symbols go into a picture with the
         // marker; any other picture is translated as a control's text is.
         if (picture.contains(kMarker))
-            e->setProperty("rtPicture", vrt::clip(S_SR(picture, kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL()), 254));
+            e->setProperty("rtPicture", regional(picture));
         else if (!picture.isEmpty())
             e->setProperty("rtPicture", retranslated(e, "picture", picture, tr));
+        if (!life.alive())
+            return;
     }
     QString text;
     const bool hasText = mainText(w, &text);
@@ -215,7 +237,7 @@ void QUILVO::QVCTL(QWidget* w)
         return;
     const bool image = qobject_cast<QLabel*>(w) && clipped.isEmpty();
     if (hasText && clipped.contains(kMarker)) {
-        setMainText(w, vrt::clip(S_SR(clipped, kMarker, GROUPINGSYMBOL() + DECIMALSYMBOL()), 254));
+        setMainText(w, regional(clipped));
         return;
     }
     if (hasText && !clipped.isEmpty() && !image) {
@@ -255,6 +277,8 @@ void QUILVO::QVCTL(QWidget* w)
             });
             m->setHeaderData(c, Qt::Horizontal, out);
         }
+        if (!life.alive())
+            return;
         translateColumns(view);
     }
     // The item list of a combo or of a list of its own items is one text "a|b|c", translated
@@ -291,7 +315,9 @@ void QUILVO::QVWIN(QWidget* window)
         window = QApplication::activeWindow();
     if (STOPTRANSLATE() || !window)
         return;
-    auto tr = [this](const QString& s) { return translateText(s); };
+    // Once a lookup or a control's walk ended the translator, nothing of it is touched.
+    CallOut life(*this);
+    auto tr = [this, &life](const QString& s) { return life.alive() ? translateText(s) : s; };
     loadWindowFont();
     if (!window->windowTitle().isEmpty())
         window->setWindowTitle(retranslated(window, "title", window->windowTitle(), tr));
@@ -305,7 +331,8 @@ void QUILVO::QVWIN(QWidget* window)
         // A window of its own (a dialog parented here) is translated when it opens.
         if (c->isWindow() || ownTexts(c, window))
             continue;
-        QVCTL(c);
+        if (!life.alive() || !life.survives([&] { QVCTL(c); }))
+            return;
         QFont f = c->font();
         f.setFamily(QStringLiteral("Tahoma"));
         if (c->property("rtType").toInt() == kFixedSizeType)
@@ -330,7 +357,8 @@ void QUILVO::QVWIN(QWidget* window)
         if (!a->statusTip().isEmpty())
             a->setStatusTip(retranslated(a, "statustip", a->statusTip(), tr));
     }
-    trackWindow(window);
+    if (life.alive())
+        trackWindow(window);
 }
 
 void QUILVO::trackWindow(QWidget* window)
@@ -346,18 +374,29 @@ void QUILVO::trackWindow(QWidget* window)
 
 void QUILVO::retranslateWindows()
 {
-    if (QWidget* frame = m_frameWindow) {
-        QVDFC();
-        QVWIN(frame);
-        frame->setProperty("rt31322", REPOSPROMPTS() ? 1 : 0);
-        tellLanguageChanged(frame);
-        frame->update();
+    // Each step runs code a derived translator or a window may have (an override, a window's
+    // answer), which may end the translator or a window: the walk stops with the translator,
+    // and passes a window that went.
+    if (const QPointer<QWidget> frame = m_frameWindow) {
+        if (!CallOut(*this).survives([&] { QVDFC(); }))
+            return;
+        if (frame && !CallOut(*this).survives([&] { QVWIN(frame); }))
+            return;
+        if (frame) {
+            frame->setProperty("rt31322", REPOSPROMPTS() ? 1 : 0);
+            if (!tellLanguageChanged(frame, *this))
+                return;
+            if (frame)
+                frame->update();
+        }
     }
     const auto windows = m_windows;
     for (const auto& w : windows)
         if (w && w != m_frameWindow) {
-            QVWIN(w);
-            tellLanguageChanged(w);
+            if (!CallOut(*this).survives([&] { QVWIN(w); }))
+                return;
+            if (w && !tellLanguageChanged(w, *this))
+                return;
         }
 }
 

@@ -1,6 +1,7 @@
 #include "services/StopWindow.h"
 
 #include "controls/Images.h"
+#include "runtime/CallOut.h"
 #include "runtime/IniFile.h"
 #include "runtime/Paths.h"
 #include "runtime/Termination.h"
@@ -188,14 +189,24 @@ void StopWindow::reject()
         goOn();
 }
 
-bool runStopWindow(QUILVO& translator, const StopWindowSetup& setup, StopActions& actions)
+namespace {
+// `translator`: none when it went before the window opened; the window shows untranslated.
+bool runOver(QUILVO* translator, const StopWindowSetup& setup, StopActions& actions)
 {
     StopWindow w(setup, actions);
-    translator.TRANSLATEWINDOW(&w);
+    // A derived translator's walk may end it; the window, on this stack, shows all the same.
+    if (translator)
+        CallOut(translator).survives([&] { translator->TRANSLATEWINDOW(&w); });
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     w.exec();
     return !w.closeChosen();
+}
+} // namespace
+
+bool runStopWindow(QUILVO& translator, const StopWindowSetup& setup, StopActions& actions)
+{
+    return runOver(&translator, setup, actions);
 }
 
 } // namespace quilvo
@@ -207,24 +218,29 @@ void QUILVO::STOP(const QString& text)
         return;
     quilvo::StopWindowSetup s;
     s.message = text;
-    s.shown = QVSTR(text);
+    // What the user chooses is done by the stop actions, which are not the translator's: a
+    // derived translator's lookup or walk may end it meanwhile.
+    quilvo::StopActions* const actions = m_stopActions;
+    CallOut translator(*this);
+    s.shown = translator.answerOr(text, [&] { return QVSTR(text); });
     s.folder = vrt::currentFolder();
     s.server = vrt::clip(vrt::clipTrailing(vrt::IniFile(vrt::joinPath(s.folder, QStringLiteral("Standard.ini")))
                                                .get(QStringLiteral("Pellorin"), QStringLiteral("Server"))),
                          999);
+    const auto runWindow = [&] { return quilvo::runOver(translator.alive() ? this : nullptr, s, *actions); };
     auto run = [&] {
         // Windows live on the GUI thread; a worker that stops waits there for the answer.
         auto* app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread()) {
             bool goOn = true;
-            QMetaObject::invokeMethod(app, [&] { goOn = quilvo::runStopWindow(*this, s, *m_stopActions); },
+            QMetaObject::invokeMethod(app, [&] { goOn = runWindow(); },
                                       Qt::BlockingQueuedConnection);
             return goOn;
         }
-        return quilvo::runStopWindow(*this, s, *m_stopActions);
+        return runWindow();
     };
     const bool goOn = vrt::presenter().stopWindow(s.shown, run);
     // The user was told the program closes: it does, whether the helper started or not.
     if (!goOn)
-        m_stopActions->endProgram(1);
+        actions->endProgram(1);
 }

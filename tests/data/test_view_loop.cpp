@@ -141,3 +141,62 @@ TEST_F(ViewLoop, ARecordHandlerMayDeleteItsView)
         EXPECT_EQ(next.taken, (std::vector<std::string>{"gama", "beta", "alfa"}));
     }
 }
+
+// A view's own steps may be overridden, and an override may delete its view: the view's
+// opening, reading and closing stop there and touch nothing of it after, and the table is free
+// again for the next view over it.
+TEST_F(ViewLoop, AViewsOwnStepMayDeleteIt)
+{
+    enum class Step { ApplyRange, ApplyFilter, Next, Close };
+    struct Deleting : Loop {
+        using Loop::Loop;
+        Step at = Step::ApplyRange;
+        bool* gone = nullptr;
+        bool end(Step step)
+        {
+            if (step != at)
+                return false;
+            *gone = true;
+            delete this;
+            return true;
+        }
+        int ApplyRange() override { return end(Step::ApplyRange) ? NoError : Loop::ApplyRange(); }
+        int ApplyFilter() override { return end(Step::ApplyFilter) ? NoError : Loop::ApplyFilter(); }
+        int Next() override { return end(Step::Next) ? NoError : Loop::Next(); }
+        int Close() override { return end(Step::Close) ? NoError : Loop::Close(); }
+    };
+    const struct {
+        const char* what;
+        Step at;
+        std::vector<std::string> taken; // before the view went
+    } cases[] = {
+        {"its range", Step::ApplyRange, {}},
+        {"its filter", Step::ApplyFilter, {}},
+        {"its next record", Step::Next, {}},
+        {"its close", Step::Close, {"alfa", "beta", "gama"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool gone = false;
+        std::vector<std::string> taken;
+        struct Taking : Deleting {
+            using Deleting::Deleting;
+            std::vector<std::string>* into = nullptr;
+            uint8_t TAKERECORD() override
+            {
+                into->push_back(PAS().NAZIV);
+                return 0;
+            }
+        };
+        auto* view = new Taking(Access(Tbl::Passwords));
+        view->at = c.at;
+        view->gone = &gone;
+        view->into = &taken;
+        EXPECT_EQ(view->RUN(false, 1), 0);
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(taken, c.taken);
+        Loop next(Access(Tbl::Passwords));
+        EXPECT_EQ(next.RUN(false, -1), 0);
+        EXPECT_EQ(next.taken, (std::vector<std::string>{"gama", "beta", "alfa"}));
+    }
+}

@@ -11,7 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QDialog>
+#include <QPointer>
+#include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,6 +36,8 @@ public:
     Rec buffer;
     bool isPrimed = false;
     bool failSave = false;
+    bool failDelete = false;
+    bool vanished = false; // another program deleted the row the form saves
     int highWater = 0;
 
     void add(const QString& name, int group)
@@ -83,6 +89,8 @@ public:
     }
     bool deleteRecord(const QVariant& id) override
     {
+        if (failDelete)
+            return false;
         return std::erase_if(rows, [&](const Rec& r) { return r.id == id.toInt(); }) == 1;
     }
     // FormTarget
@@ -90,6 +98,8 @@ public:
     bool prime() override { return primeNew(); }
     bool save() override
     {
+        if (vanished)
+            return written(vrt::RecordNotAvailable);
         if (failSave)
             return false;
         Rec* r = find(buffer.id);
@@ -514,4 +524,151 @@ TEST(FormButtonKeys, EnterPressesTheFocusedButtonNotTheDefault)
         EXPECT_EQ(pressed[QStringLiteral("ok")], 1);
         form.show();
     }
+}
+
+namespace {
+
+// Shows the program's code running while a message is up: the first message shown runs `end`,
+// then is answered as the scripted presenter answers it (its default button).
+class EndingPresenter : public testsupport::ScriptedPresenter {
+public:
+    std::function<void()> end;
+    int shown = 0;
+    int message(const vrt::MessageArgs& args) override
+    {
+        ++shown;
+        if (end)
+            std::exchange(end, nullptr)();
+        return ScriptedPresenter::message(args);
+    }
+};
+
+// Answers the runtime's messages through an EndingPresenter while it lives.
+struct EndingMessages {
+    std::shared_ptr<EndingPresenter> presenter = std::make_shared<EndingPresenter>();
+    EndingMessages() { vrt::setPresenter(presenter); }
+    ~EndingMessages() { testsupport::installScriptedPresenter(); }
+};
+
+enum class Ends { TheObject, ItsWindow };
+
+// A press and release as the user gives them; the release goes only to a widget still there.
+void pressKey(QWidget* widget, Qt::Key key)
+{
+    const QPointer<QWidget> still(widget);
+    QTest::keyPress(widget, key);
+    if (still)
+        QTest::keyRelease(widget, key);
+}
+void clickButton(QWidget* button)
+{
+    const QPointer<QWidget> still(button);
+    QTest::mousePress(button, Qt::LeftButton);
+    if (still)
+        QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+} // namespace
+
+// A message a list or a form raises runs the program's code while it is up, which may end the
+// list or the form, or the window holding it: nothing of what went is touched after, and what
+// is left goes on working.
+TEST_F(Framework, AMessageThatEndsItsListOrFormTouchesNothingOfIt)
+{
+    enum class Raised { DeleteQuestion, DeleteRefused };
+    const struct {
+        const char* what;
+        Raised raised;
+    } lists[] = {
+        {"the list's delete question", Raised::DeleteQuestion},
+        {"the list's refused delete", Raised::DeleteRefused},
+    };
+    for (const auto& c : lists)
+        for (const Ends ends : {Ends::TheObject, Ends::ItsWindow}) {
+            SCOPED_TRACE(std::string(c.what) + (ends == Ends::TheObject ? ", ending the list" : ", ending its window"));
+            table.failDelete = c.raised == Raised::DeleteRefused;
+            EndingMessages messages;
+            QPointer<QWidget> window = new QWidget;
+            auto* browse = new vrt::Browse(table);
+            browse->setErrors(&errors);
+            if (c.raised == Raised::DeleteRefused)
+                browse->setDeleteQuestion([] { return true; });
+            browse->resetFromView();
+            const int id = table.rows.front().id;
+            ASSERT_TRUE(browse->selectId(id));
+            QPointer<vrt::BrowseView> view = new vrt::BrowseView(*browse, window);
+            window->show();
+            messages.presenter->end = [&] {
+                if (ends == Ends::TheObject) {
+                    delete view.data();
+                    delete std::exchange(browse, nullptr);
+                } else {
+                    delete window.data();
+                }
+            };
+            pressKey(view, Qt::Key_Delete);
+            EXPECT_EQ(messages.presenter->shown, 1);
+            EXPECT_EQ(bool(window), ends == Ends::TheObject);
+            // Asked and answered yes, a list still there deletes the row; one that went does not.
+            const bool deleted = c.raised == Raised::DeleteQuestion && ends == Ends::ItsWindow;
+            EXPECT_EQ(table.find(id) == nullptr, deleted);
+            if (browse) { // the list goes on, read again
+                browse->resetFromView();
+                EXPECT_EQ(browse->model().rows().size(), table.rows.size());
+            }
+            delete window.data();
+            delete browse;
+            table.failDelete = false;
+        }
+
+    const struct {
+        const char* what;
+        int request;
+        bool vanished = false;
+    } forms[] = {
+        {"the form's refused save", vrt::CHANGE_RECORD},
+        {"the form's record gone meanwhile", vrt::CHANGE_RECORD, true},
+        {"the form's delete question", vrt::DELETE_RECORD},
+    };
+    for (const auto& c : forms)
+        for (const Ends ends : {Ends::TheObject, Ends::ItsWindow}) {
+            SCOPED_TRACE(std::string(c.what) + (ends == Ends::TheObject ? ", ending the form" : ", ending its window"));
+            ASSERT_TRUE(table.load(table.rows.back().id));
+            table.failSave = c.request == vrt::CHANGE_RECORD;
+            table.vanished = c.vanished;
+            const std::size_t rowsBefore = table.rows.size();
+            EndingMessages messages;
+            QPointer<QWidget> window = new QWidget;
+            auto* form = new vrt::UpdateFormController(table, c.request, "F_Fixture");
+            form->setErrors(&errors);
+            form->setAskDelete(true);
+            form->setFields({{"FIX:NAZIV", "Naziv:", [this] { return table.buffer.name; },
+                              [this](const QString& v) { table.buffer.name = v; }}});
+            QPointer<vrt::UpdateDialog> dialog = new vrt::UpdateDialog(*form, "Update Records...", window);
+            ASSERT_TRUE(form->open());
+            dialog->show();
+            messages.presenter->end = [&] {
+                if (ends == Ends::TheObject)
+                    delete std::exchange(form, nullptr);
+                else
+                    delete window.data();
+            };
+            clickButton(dialog->okButton());
+            EXPECT_EQ(messages.presenter->shown, 1);
+            EXPECT_EQ(bool(dialog), ends == Ends::TheObject);
+            // Only a form still there takes the answer: a delete asked and answered yes is done.
+            const bool deleted = c.request == vrt::DELETE_RECORD && ends == Ends::ItsWindow;
+            EXPECT_EQ(table.rows.size(), deleted ? rowsBefore - 1 : rowsBefore);
+            if (form && (deleted || c.vanished)) { // the form ended, answering what it did
+                EXPECT_EQ(form->response(), deleted ? vrt::REQUEST_COMPLETED : vrt::REQUEST_CANCELLED);
+            } else if (form) { // the form stays open; Cancel ends it
+                EXPECT_EQ(form->response(), 0);
+                form->cancel();
+                EXPECT_EQ(form->response(), vrt::REQUEST_CANCELLED);
+            }
+            delete window.data();
+            delete form;
+            table.failSave = false;
+            table.vanished = false;
+        }
 }

@@ -13,6 +13,10 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QPointer>
+#include <functional>
+#include <utility>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -155,6 +159,102 @@ TEST(Process, TheProgressWindowCancels)
     EXPECT_EQ(process.read(), 10);
     EXPECT_EQ(depthInside, 1);
     EXPECT_EQ(vrt::modalDepth(), 0);
+}
+
+// The source, the taker of each record and the source's close are the caller's code, which may
+// end the process running them: the run stops there and touches nothing of it.
+TEST(Process, AStepThatEndsTheProcessEndsTheRun)
+{
+    enum class Step { Open, Count, Next, Error, Take, Close };
+    struct EndingSource : vrt::RecordSource {
+        Step at = Step::Open;
+        mutable std::function<void()> end;
+        int left = 3;
+        void reach(Step step) const
+        {
+            if (step == at && end)
+                std::exchange(end, nullptr)();
+        }
+        bool open() override
+        {
+            reach(Step::Open);
+            return true;
+        }
+        long long count() const override
+        {
+            reach(Step::Count);
+            return 3;
+        }
+        bool next() override
+        {
+            if (left == 2)
+                reach(Step::Next);
+            // A source that fails after its second record names its error.
+            return at == Step::Error && left == 1 ? false : left-- > 0;
+        }
+        QString error() const override
+        {
+            reach(Step::Error);
+            return at == Step::Error ? QStringLiteral("read failed") : QString();
+        }
+        void close() override { reach(Step::Close); }
+    };
+    struct EndingProcess : vrt::Process {
+        using vrt::Process::Process;
+        EndingSource* source = nullptr;
+        Take takeRecord() override
+        {
+            source->reach(Step::Take);
+            return Take::Next;
+        }
+    };
+    const struct {
+        const char* what;
+        Step step;
+        vrt::Process::Result result;
+    } cases[] = {
+        {"open", Step::Open, vrt::Process::Result::Cancelled},
+        {"count", Step::Count, vrt::Process::Result::Cancelled},
+        {"next", Step::Next, vrt::Process::Result::Cancelled},
+        {"error", Step::Error, vrt::Process::Result::Cancelled},
+        {"take", Step::Take, vrt::Process::Result::Cancelled},
+        {"close", Step::Close, vrt::Process::Result::Completed}, // the work was done
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndingSource source;
+        source.at = c.step;
+        auto* process = new EndingProcess(source);
+        process->source = &source;
+        source.end = [&] { delete std::exchange(process, nullptr); };
+        RecordingSink sink;
+        EXPECT_EQ(process ? process->run(&sink) : vrt::Process::Result::Failed, c.result);
+        EXPECT_EQ(process, nullptr);
+        EXPECT_EQ(sink.finished, false); // told nothing of a process that went
+    }
+}
+
+// The progress window stands over the window that was active: the program's code that runs
+// while it shows (a timer here) may end that window, and the progress window with it. The
+// work then stops, as the user can no longer see or cancel it.
+TEST(Process, TheProgressWindowGoesWithTheWindowBelowIt)
+{
+    QPointer<QWidget> below = new QWidget;
+    below->show();
+    below->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == below; }));
+    RowsSource source(makeRows(50));
+    vrt::Process process(source, [&] {
+        if (source.buffer.id == 10)
+            QTimer::singleShot(0, qApp, [&] { delete below.data(); });
+        return vrt::Process::Take::Next;
+    });
+    auto window = vrt::makeProgressWindow();
+    EXPECT_EQ(process.run(window.get()), vrt::Process::Result::Cancelled);
+    EXPECT_FALSE(below);
+    EXPECT_LT(process.read(), 50);
+    EXPECT_EQ(vrt::modalDepth(), 0);
+    delete below.data();
 }
 
 TEST(Report, BandsReachThePdfInOrderOnEveryPage)

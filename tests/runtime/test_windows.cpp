@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,6 +185,69 @@ TEST(WindowManager, CloseRequestIsRefusedButProgramCloseWorks)
     manager.close(); // the application shutting down
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(manager.isOpen());
+}
+
+// The program's code answering a window's event (a manager's override, the window's own close
+// handler) may end the manager or its window: nothing of what went is touched after, and what
+// is left goes on working.
+TEST(WindowManager, AnEventAnswerThatEndsTheManagerOrItsWindowEndsThere)
+{
+    struct Window : QWidget {
+        std::function<void()> onClose;
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (onClose)
+                std::exchange(onClose, nullptr)();
+            else
+                QWidget::closeEvent(event);
+        }
+    };
+    struct Manager : vrt::WindowManager {
+        std::function<void()> onKey;
+        int takeEvent(QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && onKey)
+                std::exchange(onKey, nullptr)();
+            return vrt::LEVEL_BENIGN;
+        }
+    };
+    enum class Input { KeyInTheWindow, ProgramCloses };
+    enum class Ends { TheManager, ItsWindow };
+    for (const Input input : {Input::KeyInTheWindow, Input::ProgramCloses})
+        for (const Ends ends : {Ends::TheManager, Ends::ItsWindow}) {
+            SCOPED_TRACE(std::string(input == Input::KeyInTheWindow ? "a key" : "the program's close")
+                         + (ends == Ends::TheManager ? ", ending the manager" : ", ending its window"));
+            QPointer<Window> window = new Window;
+            QPointer<Manager> manager = new Manager;
+            manager->setWindow(window);
+            ASSERT_TRUE(manager->open());
+            int ran = 0;
+            const std::function<void()> end = [&] {
+                ++ran;
+                if (ends == Ends::TheManager)
+                    delete manager.data();
+                else
+                    delete window.data();
+            };
+            if (input == Input::KeyInTheWindow) {
+                manager->onKey = end;
+                QTest::keyPress(window, Qt::Key_A);
+                if (window)
+                    QTest::keyRelease(window, Qt::Key_A);
+            } else {
+                window->onClose = end;
+                manager->close();
+            }
+            EXPECT_EQ(ran, 1);
+            EXPECT_EQ(bool(manager), ends != Ends::TheManager);
+            EXPECT_EQ(bool(window), ends != Ends::ItsWindow);
+            if (manager) { // the manager still ends as it should
+                manager->close();
+                EXPECT_FALSE(manager->isOpen());
+            }
+            delete manager.data();
+            delete window.data();
+        }
 }
 
 TEST(PopupMenu, ItemsAreDrivenById)

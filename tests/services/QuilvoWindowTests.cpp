@@ -19,7 +19,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace quilvotest;
 
@@ -347,6 +351,90 @@ TEST_F(QuilvoWindow, WidgetsThatKeepTheirOwnTextsAreLeftAloneAndTheirWindowHears
     EXPECT_EQ(t->asked.count(QStringLiteral("Otvori")), 0u);
     EXPECT_EQ(frame.changes, 1);
     EXPECT_EQ(other.changes, 1);
+}
+
+// A language change runs code of the program's: a derived translator's lookups, each window's
+// answer to hearing of the change. That code may end the translator or a window: the walk stops
+// with the translator, passes a window that went, and touches nothing of either after.
+TEST_F(QuilvoWindow, ALanguageChangeGoesOnOnlyWithWhatItsHandlersLeft)
+{
+    struct Ending : SpyTranslator {
+        QString endAt; // the lookup that runs `end`
+        std::function<void()> end;
+        QString QVSTR(const QString& text) override
+        {
+            if (text == endAt && end) {
+                std::exchange(end, nullptr)();
+                return text;
+            }
+            return SpyTranslator::QVSTR(text);
+        }
+    };
+    struct Window : QMainWindow {
+        std::function<void()> onChange;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QUILVO::languageChangedEvent() && onChange) {
+                std::exchange(onChange, nullptr)();
+                return true;
+            }
+            return QMainWindow::event(e);
+        }
+    };
+    enum class Ends { Translator, Frame, Other };
+    const struct {
+        const char* what;
+        bool inALookup; // else in the frame's answer to the change
+        Ends ends;
+    } cases[] = {
+        {"the frame's answer ends the translator", false, Ends::Translator},
+        {"the frame's answer ends the frame", false, Ends::Frame},
+        {"the frame's answer ends the other window", false, Ends::Other},
+        {"a lookup in the frame's walk ends the translator", true, Ends::Translator},
+        {"a lookup in the frame's walk ends the other window", true, Ends::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<Window> frame = new Window;
+        new QLabel(QStringLiteral("Otvori"), frame);
+        new QLabel(QStringLiteral("Zatvori"), frame);
+        QPointer<Window> other = new Window;
+        auto* otherLabel = new QLabel(QStringLiteral("Kontakti"), other);
+        auto* t = new Ending;
+        t->QVINIT(QStringLiteral("Velmora.qvl"), 2, QStringLiteral("Velmora.qvs"), 0, 1);
+        t->setFRAMEWINDOW(frame);
+        t->QVFRQ(frame);
+        t->TRANSLATEWINDOW(frame);
+        t->TRANSLATEWINDOW(other);
+        ASSERT_EQ(otherLabel->text(), QStringLiteral("Contacts"));
+        int ran = 0;
+        const std::function<void()> end = [&] {
+            ++ran;
+            if (c.ends == Ends::Translator)
+                delete std::exchange(t, nullptr);
+            else
+                delete (c.ends == Ends::Frame ? frame : other).data();
+        };
+        if (c.inALookup) {
+            t->endAt = QStringLiteral("Otvori");
+            t->end = end;
+        } else {
+            frame->onChange = end;
+        }
+        ASSERT_TRUE(t);
+        t->QVDLC(QStringLiteral("Velmora.qvl"), 3);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(t != nullptr, c.ends != Ends::Translator);
+        EXPECT_EQ(bool(frame), c.ends != Ends::Frame);
+        EXPECT_EQ(bool(other), c.ends != Ends::Other);
+        // A translator still there went on to the other window; one that went did not.
+        if (other) {
+            EXPECT_EQ(otherLabel->text(), t ? QStringLiteral("Контакты") : QStringLiteral("Contacts"));
+        }
+        delete t;
+        delete frame.data();
+        delete other.data();
+    }
 }
 
 } // namespace
