@@ -16,7 +16,11 @@ public:
     explicit ProcessWindowControls(ProcessWindow& window) : w(window) {}
     void text(const QString& text) override { w.m_text->setText(text); }
     void range(int low, int high) override { w.m_bar->setRange(low, high); }
-    void progress(int value) override { w.m_bar->setValue(std::max(value, w.m_bar->minimum())); }
+    // The bar is handed out: whoever hears its change may end the window.
+    void progress(int value) override
+    {
+        CallOut(&w).survives([&] { w.m_bar->setValue(std::max(value, w.m_bar->minimum())); });
+    }
     void setTimer(int hundredths) override
     {
         if (hundredths > 0)
@@ -59,7 +63,9 @@ ProcessWindow::ProcessWindow(QPROCESSMANAGERCLASS& process, const QString& title
 
     m_controls = std::make_unique<ProcessWindowControls>(*this);
     m_process->setControls(m_controls.get());
-    m_process->SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton);
+    // The process's own setters may end it (it lets go of this window as it goes) or this window.
+    if (!CallOut(this).survives([&] { m_process->SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton); }))
+        return;
     // The process's hooks may delete it or this window: nothing of either is touched after.
     connect(&m_timer, &QTimer::timeout, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_TIMER); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton); });

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,12 +21,14 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "extensions/DragLink.h"
 #include "extensions/ProcessWindow.h"
 #include "extensions/QuickFilterWindows.h"
 #include "extensions/RtfEditor.h"
+#include "extensions/Security.h"
 #include "extensions/TabPopup.h"
 #include "extensions/WinMark.h"
 #include "extensions/WinMarkView.h"
@@ -81,6 +84,18 @@ struct Ender {
     }
 };
 
+// What a case's hook deletes: the object (its pointer is then null) or its window.
+template <class Object, class Window>
+std::function<void()> deleting(Goes goes, Object*& object, QPointer<Window>& window)
+{
+    return [goes, &object, &window] {
+        if (goes == Goes::Object)
+            delete std::exchange(object, nullptr);
+        else
+            delete window.data();
+    };
+}
+
 // ---- the progress window ------------------------------------------------------------------
 
 struct EndingProcess : ext::QUEUEPROCESSMANAGERCLASS<int> {
@@ -104,6 +119,13 @@ struct EndingProcess : ext::QUEUEPROCESSMANAGERCLASS<int> {
         if (!at("TAKENORECORDS"))
             QUEUEPROCESSMANAGERCLASS::TAKENORECORDS();
     }
+    // Asked as each cycle's progress is shown.
+    int GETPORCENTILE() const override
+    {
+        if (controls() && hook == QLatin1String("GETPORCENTILE") && ender->fire())
+            return 0;
+        return QUEUEPROCESSMANAGERCLASS::GETPORCENTILE();
+    }
 };
 
 void processHook(const char* hook, Goes goes)
@@ -118,15 +140,7 @@ void processHook(const char* hook, Goes goes)
     process->TIMER = 1;
     process->RUN();
     QPointer<ext::ProcessWindow> window = new ext::ProcessWindow(*process, QStringLiteral("Obrada"), QStringLiteral("gotovo"));
-    bool processLeft = true;
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            processLeft = false;
-            delete process;
-        } else {
-            delete window.data();
-        }
-    };
+    ender.end = deleting(goes, process, window);
     // The window's timer runs from its showing: a hook it reaches may end the window before it
     // is on the screen. A press waits for the window.
     window->show();
@@ -142,7 +156,7 @@ void processHook(const char* hook, Goes goes)
         EXPECT_FALSE(window->isVisible());
         delete window.data();
     }
-    if (processLeft) { // a process whose window went runs on without one
+    if (process) { // a process whose window went runs on without one
         EXPECT_EQ(process->controls(), nullptr);
         process->TAKEEVENT(ext::QPROCESSMANAGERCLASS::EVENT_TIMER);
         delete process;
@@ -190,7 +204,6 @@ void markHook(const char* hook, MarkInput input, Goes goes)
     auto* marks = new EndingMarks;
     marks->INIT(browse);
     new ext::WinMarkView(*view, *marks);
-    bool marksLeft = true;
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     const auto rowPoint = [&](int row) { return QPoint(20, view->rowViewportPosition(row) + 3); };
@@ -198,14 +211,7 @@ void markHook(const char* hook, MarkInput input, Goes goes)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(1)); // something to process, or a run's start
     marks->hook = QString::fromLatin1(hook);
     marks->ender = &ender;
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            marksLeft = false;
-            delete marks;
-        } else {
-            delete view.data();
-        }
-    };
+    ender.end = deleting(goes, marks, view);
     switch (input) {
     case MarkInput::Click: click(view->viewport(), rowPoint(2)); break;
     case MarkInput::CtrlClick: click(view->viewport(), rowPoint(2), Qt::ControlModifier); break;
@@ -222,7 +228,7 @@ void markHook(const char* hook, MarkInput input, Goes goes)
         view->viewport()->repaint();
         delete view.data();
     }
-    if (marksLeft) { // the marks go on without their view
+    if (marks) { // the marks go on without their view
         marks->click(5, Qt::NoModifier);
         EXPECT_TRUE(marks->SETQUEUERECORD(5));
         delete marks;
@@ -423,20 +429,12 @@ void quickFilterDouble(Goes goes)
     entry->move(0, 200);
     auto* filter = new Ending;
     filter->ender = &ender;
-    bool filterLeft = true;
     filter->INIT(1, adapter, {}, QStringLiteral("Filtrirano"), {}, false, false, false, false);
     filter->ADDFIELD([entry] { return entry->text(); }, 0, QStringLiteral("CON:Grad"), QStringLiteral("Grad"),
                      QStringLiteral("@s20"), 40, {}, ext::QuickFilterWindows::keyCode(Qt::Key_F9, Qt::NoModifier));
     auto* windows = new ext::QuickFilterWindows(*filter, *view);
     windows->addRegion(entry, 40);
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            filterLeft = false;
-            delete filter;
-        } else {
-            delete window.data();
-        }
-    };
+    ender.end = deleting(goes, filter, window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     entry->setText(QStringLiteral("Čakovec"));
@@ -450,10 +448,100 @@ void quickFilterDouble(Goes goes)
         EXPECT_EQ(entry->text(), QStringLiteral("Čakovecz"));
         delete window.data();
     }
-    if (filterLeft) {
+    if (filter) {
         EXPECT_EQ(filter->FILTERNUM, 0);
         delete filter;
     }
+}
+
+// The browse a quick filter narrows is the program's to override: setting the filter or the
+// sort that a key adds or cancels may delete the filter or the window with its list.
+struct EndingBrowse : ext::BrowseQuickFilterAdapter {
+    using BrowseQuickFilterAdapter::BrowseQuickFilterAdapter;
+    QString hook;
+    Ender* ender = nullptr;
+    void SETFILTER(const QString& filter, const QString& id) override
+    {
+        BrowseQuickFilterAdapter::SETFILTER(filter, id);
+        if (hook == QLatin1String("SETFILTER"))
+            ender->fire();
+    }
+    void RESETSORT(int force) override
+    {
+        if (hook != QLatin1String("RESETSORT") || !ender->fire())
+            BrowseQuickFilterAdapter::RESETSORT(force);
+    }
+};
+
+void quickFilterBrowse(const char* hook, Qt::Key press, Goes goes)
+{
+    Names source;
+    vrt::Browse browse{source};
+    browse.resetFromView();
+    Ender ender;
+    EndingBrowse adapter{browse};
+    adapter.ender = &ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* view = new vrt::BrowseView(browse, window);
+    auto* filter = new ext::XQUICKFILTERCLASS;
+    ext::XQUICKFILTERCLASS::Keys keys;
+    keys.enable = ext::QuickFilterWindows::keyCode(Qt::Key_F5, Qt::NoModifier);
+    keys.disable = ext::QuickFilterWindows::keyCode(Qt::Key_F7, Qt::NoModifier);
+    filter->INIT(1, adapter, keys, QStringLiteral("Filtrirano"), {}, false, false, false, false);
+    filter->ADDFIELD([&] { return browse.model().rows()[size_t(std::max(0, browse.selected()))].cells[0]; }, 0,
+                     QStringLiteral("CON:Prezime"), QStringLiteral("Prezime"), QStringLiteral("@s40"));
+    new ext::QuickFilterWindows(*filter, *view);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    view->setCurrentIndex(browse.model().index(1, 0));
+    if (press == Qt::Key_F7) // a level to cancel
+        key(view, Qt::Key_F5);
+    adapter.hook = QString::fromLatin1(hook);
+    ender.end = deleting(goes, filter, window);
+    key(view, press);
+    EXPECT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // the list's keys are plain keys again
+        key(view, Qt::Key_F5);
+        key(view, Qt::Key_Down);
+        EXPECT_EQ(view->currentIndex().row(), 2);
+        delete window.data();
+    }
+    if (filter) { // a filter whose window went goes on without one
+        EXPECT_EQ(filter->side(), nullptr);
+        filter->CANCELALL();
+        EXPECT_EQ(filter->FILTERNUM, 0);
+        delete filter;
+    }
+}
+
+// The security's access check is the program's: it may delete the button it decides on (with
+// its window) or the security object itself.
+void runtimeButton(Goes goes)
+{
+    struct Ending : HBGT::SECURITYCLASS {
+        Ender* ender = nullptr;
+        bool CHECKACCESS(int, std::optional<bool>, const QString&, std::optional<bool>) override
+        {
+            return !ender->fire();
+        }
+    };
+    Ender ender;
+    auto* security = new Ending;
+    security->ender = &ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* button = new QPushButton(QStringLiteral("Runtime"), window);
+    button->hide();
+    ender.end = deleting(goes, security, window);
+    security->PREPARERUNTIMEBUTTON(button);
+    EXPECT_EQ(ender.ran, 1);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // its button is left as it was
+        EXPECT_TRUE(button->isHidden());
+        delete window.data();
+    }
+    delete security;
 }
 
 } // namespace
@@ -466,9 +554,31 @@ TEST(HandlersEndTheirCallers, AQuickFiltersDoubleKeyMayDeleteTheFilterOrItsWindo
     }
 }
 
+TEST(HandlersEndTheirCallers, AQuickFiltersBrowseMayDeleteTheFilterOrItsWindow)
+{
+    const struct {
+        const char* hook;
+        Qt::Key press;
+    } cases[] = {{"SETFILTER", Qt::Key_F5}, {"RESETSORT", Qt::Key_F5}, {"SETFILTER", Qt::Key_F7}, {"RESETSORT", Qt::Key_F7}};
+    for (const auto& c : cases)
+        for (const Goes goes : {Goes::Object, Goes::Window}) {
+            SCOPED_TRACE(testing::Message() << c.hook << " on " << QKeySequence(c.press).toString().toStdString()
+                                            << " deleting " << nameOf(goes));
+            quickFilterBrowse(c.hook, c.press, goes);
+        }
+}
+
+TEST(HandlersEndTheirCallers, AnAccessCheckMayDeleteTheRuntimeButtonOrTheSecurity)
+{
+    for (const Goes goes : {Goes::Object, Goes::Window}) {
+        SCOPED_TRACE(nameOf(goes));
+        runtimeButton(goes);
+    }
+}
+
 TEST(HandlersEndTheirCallers, AProgressHookMayDeleteItsProcessOrWindow)
 {
-    for (const char* hook : {"TAKERECORD", "TAKEPAUSED", "TAKECANCELLED", "TAKECOMPLETED", "TAKENORECORDS"})
+    for (const char* hook : {"TAKERECORD", "TAKEPAUSED", "TAKECANCELLED", "TAKECOMPLETED", "TAKENORECORDS", "GETPORCENTILE"})
         for (const Goes goes : {Goes::Object, Goes::Window}) {
             SCOPED_TRACE(testing::Message() << hook << " deleting " << nameOf(goes));
             processHook(hook, goes);
