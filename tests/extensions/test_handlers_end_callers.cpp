@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@
 
 #include "extensions/DragLink.h"
 #include "extensions/ProcessWindow.h"
+#include "extensions/QbeForm.h"
+#include "extensions/QbeGlobal.h"
 #include "extensions/QuickFilterWindows.h"
 #include "extensions/RtfEditor.h"
 #include "extensions/Security.h"
@@ -544,6 +547,68 @@ void runtimeButton(Goes goes)
     delete security;
 }
 
+// A search form's hooks, reached from its work button as it builds the filter, may delete the
+// form or the window it searches in.
+void queryForm(const char* hook, Goes goes)
+{
+    struct NoReader : DTRV::QbeReader {
+        bool first(const QString&) override { return false; }
+        bool next() override { return false; }
+        void close() override {}
+    };
+    struct Ending : DTRV::FORMCLASS {
+        using FORMCLASS::FORMCLASS;
+        QString hook;
+        Ender* ender = nullptr;
+        void SUMMARIZECRITERIA() override
+        {
+            if (hook == QLatin1String("SUMMARIZECRITERIA"))
+                ender->fire();
+        }
+        bool FORMATFILTER(QString& filter) override
+        {
+            return hook == QLatin1String("FORMATFILTER") && ender->fire() ? false : FORMCLASS::FORMATFILTER(filter);
+        }
+    };
+    Ender ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    auto* entry = new QLineEdit(window);
+    auto* work = new QPushButton(QStringLiteral("Traži"), window);
+    layout->addWidget(entry);
+    layout->addWidget(work);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    DTRV::GLOBALCLASS global;
+    NoReader reader;
+    auto* form = new Ending(reader);
+    form->hook = QString::fromLatin1(hook);
+    form->ender = &ender;
+    form->INIT(global, QStringLiteral("X"));
+    form->SUPPORTSELECT = 2; // the filter only
+    form->ADDFIELD(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("V"), QStringLiteral("V"), DTRV::FIELD_STRING,
+                   {}, {}, false, entry);
+    int closedWith = 0;
+    QObject::connect(form, &DTRV::FORMCLASS::closeForm, [&](int r) { closedWith = r; });
+    form->PREPAREQBEWINDOW(window, nullptr, work, nullptr, nullptr, nullptr);
+    entry->setFocus();
+    entry->setText(QStringLiteral("Šimić")); // typed, not yet taken: the work button takes it
+    ender.end = deleting(goes, form, window);
+    click(work, work->rect().center());
+    EXPECT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // a plain window now
+        QTest::keyClicks(entry, QStringLiteral("a"));
+        EXPECT_EQ(entry->text(), QStringLiteral("Šimića"));
+        delete window.data();
+    }
+    if (form) { // a form whose window went still builds its filter, or tells why not
+        EXPECT_EQ(closedWith, QLatin1String(hook) == QLatin1String("FORMATFILTER") ? 0 : 12);
+        delete form;
+    }
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AQuickFiltersDoubleKeyMayDeleteTheFilterOrItsWindow)
@@ -565,6 +630,15 @@ TEST(HandlersEndTheirCallers, AQuickFiltersBrowseMayDeleteTheFilterOrItsWindow)
             SCOPED_TRACE(testing::Message() << c.hook << " on " << QKeySequence(c.press).toString().toStdString()
                                             << " deleting " << nameOf(goes));
             quickFilterBrowse(c.hook, c.press, goes);
+        }
+}
+
+TEST(HandlersEndTheirCallers, ASearchFormsHookMayDeleteTheFormOrItsWindow)
+{
+    for (const char* hook : {"SUMMARIZECRITERIA", "FORMATFILTER"})
+        for (const Goes goes : {Goes::Object, Goes::Window}) {
+            SCOPED_TRACE(testing::Message() << hook << " deleting " << nameOf(goes));
+            queryForm(hook, goes);
         }
 }
 
