@@ -94,8 +94,9 @@ QuickFilterWindows::QuickFilterWindows(XQUICKFILTERCLASS& filter, vrt::BrowseVie
       m_status(status)
 {
     m_filter.setSide(m_side.get());
-    m_side->showStatus(m_filter.STATUSTEXT);
-    m_view.installEventFilter(this);
+    // The status label is the program's: showing or hiding it may run its code.
+    if (CallOut(this).survives([&] { m_side->showStatus(m_filter.STATUSTEXT); }))
+        m_view.installEventFilter(this);
 }
 
 // The side detaches itself from the filter as it goes, whichever of the two ends first.

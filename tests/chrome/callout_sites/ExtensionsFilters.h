@@ -11,9 +11,6 @@ constexpr const char* FiltersAskAText =
     "reads only the answer";
 constexpr const char* StoreClosesItsFiles =
     "the store's own close of its SQLite files, in its destructor: the store is no widget and calls no one's code";
-constexpr const char* OwnSideMadeJustNow =
-    "the windows' own side, made just before in their constructor, of a class only this file sees: its status "
-    "only sets the label's text, which calls no one's code";
 constexpr const char* BoxesMadeJustNow =
     "a check box the load window made a moment before in the same function, with nothing connected to it yet: "
     "no handler runs";
@@ -40,7 +37,6 @@ constexpr const char* LastOfRuntimeEvent =
 inline const std::vector<CallOutListed> ExtensionsFiltersListed = {
     {"extensions/QuickFilter.cpp", "m_side->translate", FiltersAskAText},
     {"extensions/QuickFilterStore.cpp", "close", StoreClosesItsFiles},
-    {"extensions/QuickFilterWindows.cpp", "m_side->showStatus", OwnSideMadeJustNow},
     {"extensions/QuickFilterWindows.cpp", "clearAll->setChecked", BoxesMadeJustNow},
     {"extensions/QuickFilterWindows.cpp", "withOr->setChecked", BoxesMadeJustNow},
     {"extensions/FilterBuilderView.cpp", "combo->setCurrentIndex", EditorBeingFilled},
