@@ -16,11 +16,7 @@ public:
     explicit ProcessWindowControls(ProcessWindow& window) : w(window) {}
     void text(const QString& text) override { w.m_text->setText(text); }
     void range(int low, int high) override { w.m_bar->setRange(low, high); }
-    // The bar is handed out: whoever hears its change may end the window.
-    void progress(int value) override
-    {
-        CallOut(&w).survives([&] { w.m_bar->setValue(std::max(value, w.m_bar->minimum())); });
-    }
+    void progress(int value) override { w.m_bar->setValue(std::max(value, w.m_bar->minimum())); }
     void setTimer(int hundredths) override
     {
         if (hundredths > 0)

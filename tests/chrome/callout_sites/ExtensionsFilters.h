@@ -21,6 +21,10 @@ constexpr const char* InsideQtsCurrentChange =
     "moves the list's current cell through Qt's own change of it, which goes on using the list after it told the "
     "selection's handlers (it marks the list's current cell as set): deleting the list there is not supported by "
     "Qt, so a handler ends it with deleteLater";
+constexpr const char* LastOfProgress =
+    "the last step of the window's progress(), on its own bar: Qt's setValue goes on using the bar after telling "
+    "its handlers, so deleting the window there is not supported by Qt (a handler ends it with deleteLater); the "
+    "process calls progress() through its guard and reads its controls afresh after";
 constexpr const char* SearchAskedWhileMade =
     "a const question of the search (whether it loads and saves, whether a set is saved), asked while this window "
     "is made, to decide which buttons it shows; the window reads only the answer";
@@ -41,6 +45,7 @@ inline const std::vector<CallOutListed> ExtensionsFiltersListed = {
     {"extensions/QuickFilterWindows.cpp", "withOr->setChecked", BoxesMadeJustNow},
     {"extensions/FilterBuilderView.cpp", "combo->setCurrentIndex", EditorBeingFilled},
     {"extensions/FilterBuilderView.cpp", "setCurrentIndex", InsideQtsCurrentChange},
+    {"extensions/ProcessWindow.cpp", "m_bar->setValue", LastOfProgress},
     {"extensions/QbeWindows.cpp", "search->canLoadSave", SearchAskedWhileMade},
     {"extensions/QbeWindows.cpp", "search->hasSavedCriteria", SearchAskedWhileMade},
     {"extensions/QbeWindows.cpp", "m_pages->setCurrentIndex", OwnPageStack},
