@@ -246,11 +246,17 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
         return {};
     }
     m_setColumn = col;
-    // The column is only this condition's: a later direct GENERATESET has none.
+    // The column is only this condition's: a later direct GENERATESET has none. A hook that
+    // ended the builder leaves nothing to forget.
     const struct Forget {
         const FilterColumn*& column;
-        ~Forget() { column = nullptr; }
-    } forget{m_setColumn};
+        std::weak_ptr<const void> life;
+        ~Forget()
+        {
+            if (!life.expired())
+                column = nullptr;
+        }
+    } forget{m_setColumn, m_life.lifeToken()};
     const int type = col->COLDATATYPE;
     const bool cs = col->CASESENSITIVE;
     const FilterOperatorEx* ex = opEx(type, cond.OPERATOR);

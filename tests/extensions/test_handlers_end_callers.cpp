@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "extensions/DragLink.h"
+#include "extensions/FilterBuilder.h"
 #include "extensions/ProcessWindow.h"
 #include "extensions/QbeForm.h"
 #include "extensions/QbeGlobal.h"
@@ -609,6 +610,69 @@ void queryForm(const char* hook, Goes goes)
     }
 }
 
+// A filter builder's hooks and the windows the program gives it may delete the builder: as it
+// writes a set of values, asks a query's name, offers the saved queries or asks before a delete.
+void filterBuilder(const char* hook)
+{
+    struct Ending : ext::CFILTERLIST {
+        QString hook;
+        Ender* ender = nullptr;
+        QString GENERATESET(const QString& values, int dataType, const QString& picture) override
+        {
+            if (hook == QLatin1String("GENERATESET") && ender->fire())
+                return QStringLiteral("'a'");
+            return CFILTERLIST::GENERATESET(values, dataType, picture);
+        }
+    };
+    struct Windows : ext::FilterListWindows {
+        QString hook;
+        Ender* ender = nullptr;
+        bool at(const char* name) { return hook == QLatin1String(name) && ender->fire(); }
+        bool nameWindow(QString& name, const std::function<QString(const QString&)>&) override
+        {
+            name = QStringLiteral("Zagreb");
+            at("nameWindow");
+            return true;
+        }
+        QString listWindow(QStringList& names, const std::function<bool(const QString&)>& remove) override
+        {
+            if (hook == QLatin1String("confirm")) { // its Delete asks first
+                remove(names.value(0));
+                return {};
+            }
+            at("listWindow");
+            return names.value(0);
+        }
+        void inform(const QString&, const QString&) override {}
+        bool confirm(const QString&, const QString&) override { return !at("confirm"); }
+    };
+    const testsupport::TempFolder folder;
+    Ender ender;
+    Windows windows;
+    auto* builder = new Ending;
+    builder->INIT();
+    builder->ADDCOL(QStringLiteral("Town"), QStringLiteral("CON:Grad"), 18, QStringLiteral("@s20"), false);
+    builder->APPNAME = QStringLiteral("Velmora");
+    builder->PROCNAME = QStringLiteral("Imenik");
+    builder->INITINI(folder.file(QStringLiteral("q.ini")));
+    builder->setWindows(&windows);
+    builder->FILTERQ = {{"Town", "IN", "Split,Zadar", "DONE"}};
+    builder->SAVE(); // a saved query to offer
+    ASSERT_EQ(builder->queryNames(), QStringList{QStringLiteral("Zagreb")});
+    builder->hook = windows.hook = QString::fromLatin1(hook);
+    builder->ender = windows.ender = &ender;
+    ender.end = [&] { delete std::exchange(builder, nullptr); };
+    const QString hooked = builder->hook;
+    if (hooked == QLatin1String("GENERATESET"))
+        EXPECT_EQ(builder->GETFILTER(), QString());
+    else if (hooked == QLatin1String("nameWindow"))
+        builder->SAVEAS();
+    else
+        builder->LOAD();
+    EXPECT_EQ(ender.ran, 1);
+    EXPECT_EQ(builder, nullptr);
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AQuickFiltersDoubleKeyMayDeleteTheFilterOrItsWindow)
@@ -640,6 +704,14 @@ TEST(HandlersEndTheirCallers, ASearchFormsHookMayDeleteTheFormOrItsWindow)
             SCOPED_TRACE(testing::Message() << hook << " deleting " << nameOf(goes));
             queryForm(hook, goes);
         }
+}
+
+TEST(HandlersEndTheirCallers, AFilterBuildersHooksAndWindowsMayDeleteIt)
+{
+    for (const char* hook : {"GENERATESET", "nameWindow", "listWindow", "confirm"}) {
+        SCOPED_TRACE(hook);
+        filterBuilder(hook);
+    }
 }
 
 TEST(HandlersEndTheirCallers, AnAccessCheckMayDeleteTheRuntimeButtonOrTheSecurity)
