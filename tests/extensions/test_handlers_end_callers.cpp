@@ -520,25 +520,45 @@ void quickFilterBrowse(const char* hook, Qt::Key press, Goes goes)
     }
 }
 
-// The security's access check is the program's: it may delete the button it decides on (with
-// its window) or the security object itself.
-void runtimeButton(Goes goes)
+// The security's hooks are the program's: the access check may delete the button it decides on
+// (with its window) or the security object, and the clock, the date or the user asked as the
+// activity or a logon's hand-over is kept may delete the security object.
+void securityHook(const char* hook, Goes goes)
 {
     struct Ending : HBGT::SECURITYCLASS {
+        QString hook;
         Ender* ender = nullptr;
+        bool at(const char* name) { return hook == QLatin1String(name) && ender->fire(); }
         bool CHECKACCESS(int, std::optional<bool>, const QString&, std::optional<bool>) override
         {
-            return !ender->fire();
+            return !at("CHECKACCESS");
         }
+        int clock() override { return at("clock") ? 0 : 100000; }
+        int today() override { return at("today") ? 0 : 46000; }
+        int GET_USERNO(bool lock) override { return at("GET_USERNO") ? 0 : SECURITYCLASS::GET_USERNO(lock); }
     };
+    const testsupport::TempFolder folder;
     Ender ender;
     auto* security = new Ending;
+    security->prevLogonFolder = folder.path();
+    security->INACTIVITYPERIOD = 30000;
+    security->SET_USERNO(3);
+    security->UPDATEACTIVITY(); // the activity the frame's timer measures from
+    security->hook = QString::fromLatin1(hook);
     security->ender = &ender;
     QPointer<QWidget> window = new QWidget;
     auto* button = new QPushButton(QStringLiteral("Runtime"), window);
     button->hide();
     ender.end = deleting(goes, security, window);
-    security->PREPARERUNTIMEBUTTON(button);
+    const QString hooked = security->hook;
+    if (hooked == QLatin1String("CHECKACCESS"))
+        security->PREPARERUNTIMEBUTTON(button);
+    else if (hooked == QLatin1String("today"))
+        EXPECT_FALSE(security->PREPAREPREVIOUSLOGON());
+    else if (hooked == QLatin1String("GET_USERNO"))
+        security->UPDATEACTIVITY();
+    else
+        EXPECT_FALSE(security->TAKEACTIVITYFRAMEEVENT(true));
     EXPECT_EQ(ender.ran, 1);
     EXPECT_EQ(bool(window), goes != Goes::Window);
     if (window) { // its button is left as it was
@@ -714,11 +734,16 @@ TEST(HandlersEndTheirCallers, AFilterBuildersHooksAndWindowsMayDeleteIt)
     }
 }
 
-TEST(HandlersEndTheirCallers, AnAccessCheckMayDeleteTheRuntimeButtonOrTheSecurity)
+TEST(HandlersEndTheirCallers, ASecurityHookMayDeleteTheSecurityOrTheButtonsWindow)
 {
-    for (const Goes goes : {Goes::Object, Goes::Window}) {
-        SCOPED_TRACE(nameOf(goes));
-        runtimeButton(goes);
+    const struct {
+        const char* hook;
+        Goes goes;
+    } cases[] = {{"CHECKACCESS", Goes::Object}, {"CHECKACCESS", Goes::Window}, {"today", Goes::Object},
+                 {"GET_USERNO", Goes::Object}, {"clock", Goes::Object}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hook << " deleting " << nameOf(c.goes));
+        securityHook(c.hook, c.goes);
     }
 }
 
