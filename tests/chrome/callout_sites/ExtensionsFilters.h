@@ -7,8 +7,7 @@
 namespace calloutsites {
 
 constexpr const char* FiltersAskAText =
-    "asks the window's side for a text (a translation, a column's header) as the filter needs it; the caller "
-    "reads only the answer";
+    "asks the window's side for its translation of one of the filter's texts; the caller reads only the answer";
 constexpr const char* StoreClosesItsFiles =
     "the store's own close of its SQLite files, in its destructor: the store is no widget and calls no one's code";
 constexpr const char* BoxesMadeJustNow =
