@@ -1,6 +1,7 @@
 #include "extensions/FilterBuilder.h"
 #include "extensions/PictureText.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/IniFile.h"
 
@@ -245,11 +246,17 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
         return {};
     }
     m_setColumn = col;
-    // The column is only this condition's: a later direct GENERATESET has none.
+    // The column is only this condition's: a later direct GENERATESET has none. A hook that
+    // ended the builder leaves nothing to forget.
     const struct Forget {
         const FilterColumn*& column;
-        ~Forget() { column = nullptr; }
-    } forget{m_setColumn};
+        std::weak_ptr<const void> life;
+        ~Forget()
+        {
+            if (!life.expired())
+                column = nullptr;
+        }
+    } forget{m_setColumn, m_life.lifeToken()};
     const int type = col->COLDATATYPE;
     const bool cs = col->CASESENSITIVE;
     const FilterOperatorEx* ex = opEx(type, cond.OPERATOR);
@@ -265,7 +272,9 @@ QString CFILTERBASE::PARSEANDREPLACE(int index)
     // 3, 4. value sets
     const auto set = [&](const QString& pic) -> std::optional<QString> {
         m_error.clear();
-        QString s = GENERATESET(value, type, pic);
+        QString s;
+        if (!CallOut(m_life).survives([&] { s = GENERATESET(value, type, pic); }))
+            return std::nullopt; // an override ended the builder: nothing of it is read
         if (!m_error.isEmpty())
             return std::nullopt;
         // "IN ()" is no list of values: it would find nothing, or be refused by the database.
@@ -471,7 +480,9 @@ bool CFILTERBASE::GENERATEFILTER()
                                   : QStringLiteral("A group is opened and never closed."));
     QString s = QStringLiteral("(");
     for (int i = 0; i < int(FILTERQ.size()); ++i) {
-        const QString text = PARSEANDREPLACE(i);
+        QString text;
+        if (!CallOut(m_life).survives([&] { text = PARSEANDREPLACE(i); }))
+            return false;
         if (text.isEmpty()) {
             // A condition that cannot be written fails the whole filter.
             if (m_error.isEmpty())
@@ -661,7 +672,7 @@ bool CFILTERLIST::INITINI(const QString& file)
 
 QString CFILTERLIST::GETFILTER()
 {
-    return GENERATEFILTER() ? SQLFILTERSTR : QString();
+    return CallOut(m_life).answerOr(false, [&] { return GENERATEFILTER(); }) ? SQLFILTERSTR : QString();
 }
 
 void CFILTERLIST::ADDCOL(const QString& name, const QString& sqlName, int dataType, const QString& picture,
@@ -867,8 +878,13 @@ QString CFILTERLIST::refuseName(const QString& name) const
 QString CFILTERLIST::ASKQUERYNAME()
 {
     QString name;
-    if (!m_windows || !m_windows->nameWindow(name, [this](const QString& n) { return refuseName(n); }) ||
-        !refuseName(name).isEmpty())
+    bool named = false;
+    // The window runs the program's code, which may end this builder.
+    if (m_windows && !CallOut(m_life).survives([&] {
+            named = m_windows->nameWindow(name, [this](const QString& n) { return refuseName(n); });
+        }))
+        return {};
+    if (!named || !refuseName(name).isEmpty())
         name.clear();
     CURRENTQUERY = name.trimmed();
     m_freshName = !CURRENTQUERY.isEmpty();
@@ -916,15 +932,20 @@ void CFILTERLIST::SAVE()
     }
     if (!hasDone(FILTERQ.back().CONNECTION)) {
         if (m_windows)
-            m_windows->inform(QStringLiteral("Query is not terminated by 'DONE' or '...) DONE'"), QStringLiteral("Error!"));
+            CallOut(m_life).survives([&] {
+                m_windows->inform(QStringLiteral("Query is not terminated by 'DONE' or '...) DONE'"), QStringLiteral("Error!"));
+            });
         return;
     }
     if (!m_ini)
         return;
-    if (CURRENTQUERY.isEmpty() && ASKQUERYNAME().isEmpty())
+    // Asking the name and telling a fault run the program's code, which may end this builder.
+    QString name = CURRENTQUERY;
+    if (name.isEmpty() && (!CallOut(m_life).survives([&] { name = ASKQUERYNAME(); }) || name.isEmpty()))
         return;
     // A new name not kept is asked again at the next save.
-    if (!store() && m_freshName)
+    bool stored = false;
+    if (CallOut(m_life).survives([&] { stored = store(); }) && !stored && m_freshName)
         CURRENTQUERY.clear();
 }
 
@@ -965,8 +986,9 @@ bool CFILTERLIST::store()
         rows.push_back({q, QStringLiteral("ENTRIES"), QString::number(FILTERQ.size())});
         return rows;
     });
-    if (!ok && m_windows)
-        m_windows->inform(why.isEmpty() ? m_ini->errorString() : why, QStringLiteral("Error!"));
+    if (!ok && m_windows
+        && !CallOut(m_life).survives([&] { m_windows->inform(why.isEmpty() ? m_ini->errorString() : why, QStringLiteral("Error!")); }))
+        return false;
     if (ok)
         m_freshName = false;
     SAVED = ok;
@@ -978,7 +1000,12 @@ void CFILTERLIST::SAVEAS()
     if (FILTERQ.empty())
         return;
     const QString kept = CURRENTQUERY;
-    if (ASKQUERYNAME().isEmpty() || !store()) {
+    QString name;
+    bool stored = false;
+    if (!CallOut(m_life).survives([&] { name = ASKQUERYNAME(); })
+        || (!name.isEmpty() && !CallOut(m_life).survives([&] { stored = store(); })))
+        return; // the program's code ended this builder
+    if (name.isEmpty() || !stored) {
         CURRENTQUERY = kept;
         m_freshName = false;
     }
@@ -988,7 +1015,10 @@ bool CFILTERLIST::deleteQuery(const QString& name)
 {
     if (!m_ini)
         return false;
-    if (m_windows && !m_windows->confirm(QStringLiteral("Ok to delete this query?"), QStringLiteral("Please confirm!")))
+    bool sure = true;
+    if (m_windows && (!CallOut(m_life).survives([&] {
+            sure = m_windows->confirm(QStringLiteral("Ok to delete this query?"), QStringLiteral("Please confirm!"));
+        }) || !sure))
         return false;
     // One write, as a save: a delete the disk has no room for leaves the query listed and whole.
     // A name that reads as the list itself (a file written before such names were refused)
@@ -1007,7 +1037,7 @@ bool CFILTERLIST::deleteQuery(const QString& name)
         return std::optional(rows);
     });
     if (!ok && m_windows)
-        m_windows->inform(m_ini->errorString(), QStringLiteral("Error!"));
+        CallOut(m_life).survives([&] { m_windows->inform(m_ini->errorString(), QStringLiteral("Error!")); });
     return ok;
 }
 
@@ -1016,15 +1046,19 @@ int CFILTERLIST::LOAD()
     QStringList names = queryNames();
     if (names.isEmpty() || !m_windows)
         return 0;
-    const QString chosen = m_windows->listWindow(names, [this](const QString& name) { return deleteQuery(name); });
-    if (chosen.isEmpty())
+    QString chosen;
+    if (!CallOut(m_life).survives([&] {
+            chosen = m_windows->listWindow(names, [this](const QString& name) { return deleteQuery(name); });
+        }) || chosen.isEmpty())
         return 0;
     if (isListSection(chosen)) {
         if (m_windows)
-            m_windows->inform(QStringLiteral("The query \"%1\" cannot be read: its name is the list's own. Delete it and "
-                                             "save its conditions under another name.")
-                                  .arg(chosen),
-                              QStringLiteral("Error!"));
+            CallOut(m_life).survives([&] {
+                m_windows->inform(QStringLiteral("The query \"%1\" cannot be read: its name is the list's own. Delete it and "
+                                                 "save its conditions under another name.")
+                                      .arg(chosen),
+                                  QStringLiteral("Error!"));
+            });
         return 0;
     }
     FILTERQ.clear();
@@ -1048,9 +1082,11 @@ int CFILTERLIST::LOAD()
     // A query read only in part is not the query saved: the list says it is changed.
     SAVED = unread.isEmpty();
     if (!unread.isEmpty() && m_windows)
-        m_windows->inform(QStringLiteral("Conditions %1 of the query \"%2\" could not be read and are left out.")
-                              .arg(unread.join(QStringLiteral(", ")), chosen),
-                          QStringLiteral("Error!"));
+        CallOut(m_life).survives([&] {
+            m_windows->inform(QStringLiteral("Conditions %1 of the query \"%2\" could not be read and are left out.")
+                                  .arg(unread.join(QStringLiteral(", ")), chosen),
+                              QStringLiteral("Error!"));
+        });
     return 0;
 }
 

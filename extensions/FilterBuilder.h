@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/LifeToken.h"
+
 namespace vrt { class IniFile; }
 
 // The filter builder: a list of conditions (column, operator, value, connector) turned into
@@ -71,10 +73,13 @@ public:
     const FilterOperatorEx* opEx(int dataType, const QString& name) const;
     // The column's picture without a "DATETIME" marker.
     static QString readPicture(const FilterColumn& c);
+    // Expires with the builder: its hooks and windows may delete it.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
 
 protected:
     bool failWith(const QString& text);
     QString m_error;
+    LifeToken m_life;
 
 private:
     QString quoted(const QString& text) const;

@@ -49,28 +49,28 @@ void QPROCESSMANAGERCLASS::RESET()
 
 void QPROCESSMANAGERCLASS::RUN()
 {
-    SETDEFAULT();
-    RECORDSTOPROCESS = GETRECORDSTOPROCESS();
+    int records = 0;
+    if (!CallOut(*this).survives([&] { SETDEFAULT(); }) || !CallOut(*this).survives([&] { records = GETRECORDSTOPROCESS(); }))
+        return;
+    RECORDSTOPROCESS = records;
     showProgress();
 }
 
 void QPROCESSMANAGERCLASS::OPEN()
 {
-    if (!m_controls)
+    // The controls are the window's: either call may end it or this manager.
+    if (m_controls && CONTROLPROGRESS && !CallOut(*this).survives([&] { m_controls->range(1, 100); }))
         return;
-    if (CONTROLPROGRESS)
-        m_controls->range(1, 100);
-    if (!PROGRESSCANCELLED && !PROGRESSPAUSED)
-        m_controls->setTimer(TIMER);
+    if (m_controls && !PROGRESSCANCELLED && !PROGRESSPAUSED)
+        CallOut(*this).survives([&] { m_controls->setTimer(TIMER); });
 }
 
 void QPROCESSMANAGERCLASS::SETCONTROLS(const QString& completedText, int progress, int cancel, int text, int pause)
 {
-    SETCONTROLPROGRESS(progress);
-    SETCONTROLCANCEL(cancel);
-    SETCONTROLTEXT(text);
-    SETCONTROLPAUSE(pause);
-    SETCOMPLETEDTEXT(completedText);
+    // Each setter may be overridden, and an override may end this manager: the rest is left.
+    static_cast<void>(CallOut(*this).survives([&] { SETCONTROLPROGRESS(progress); }) && CallOut(*this).survives([&] { SETCONTROLCANCEL(cancel); })
+        && CallOut(*this).survives([&] { SETCONTROLTEXT(text); }) && CallOut(*this).survives([&] { SETCONTROLPAUSE(pause); })
+        && CallOut(*this).survives([&] { SETCOMPLETEDTEXT(completedText); }));
 }
 
 int QPROCESSMANAGERCLASS::GETPORCENTILE() const
@@ -81,28 +81,30 @@ int QPROCESSMANAGERCLASS::GETPORCENTILE() const
     return int(qint64(RECORDSPROCESSED) * 100 / RECORDSTOPROCESS);
 }
 
-void QPROCESSMANAGERCLASS::showProgress()
+bool QPROCESSMANAGERCLASS::showProgress()
 {
     if (!m_controls)
-        return;
-    const int percent = GETPORCENTILE();
-    if (CONTROLPTEXT) {
+        return true;
+    int percent = 0;
+    if (!CallOut(*this).survives([&] { percent = GETPORCENTILE(); }))
+        return false;
+    // A window that goes lets go of its controls: they are read afresh after each call.
+    if (m_controls && CONTROLPTEXT) {
         QString completed = COMPLETEDTEXT;
         while (completed.endsWith(QLatin1Char(' ')))
             completed.chop(1);
-        m_controls->text(QString::number(percent) + QStringLiteral("% ") + completed);
+        if (!CallOut(*this).survives([&] { m_controls->text(QString::number(percent) + QStringLiteral("% ") + completed); }))
+            return false;
     }
-    if (CONTROLPROGRESS)
-        m_controls->progress(percent);
+    return !m_controls || !CONTROLPROGRESS || CallOut(*this).survives([&] { m_controls->progress(percent); });
 }
 
 void QPROCESSMANAGERCLASS::endWindow()
 {
-    if (!m_controls)
+    if (m_controls && !CallOut(*this).survives([&] { m_controls->setTimer(0); }))
         return;
-    m_controls->setTimer(0);
-    if (CLOSEWINDOWATEND)
-        m_controls->closeWindow();
+    if (m_controls && CLOSEWINDOWATEND)
+        CallOut(*this).survives([&] { m_controls->closeWindow(); });
 }
 
 void QPROCESSMANAGERCLASS::ASK()
@@ -128,9 +130,8 @@ void QPROCESSMANAGERCLASS::ASK()
         ++RECORDSPROCESSED;
         int refused = 0;
         if (!CallOut(*this).survives([&] { refused = VALIDATERECORD(); })
-            || (refused == 0 && !CallOut(*this).survives([&] { TAKERECORD(); })))
+            || (refused == 0 && !CallOut(*this).survives([&] { TAKERECORD(); })) || !showProgress())
             return;
-        showProgress();
     }
 }
 
@@ -144,8 +145,8 @@ bool QPROCESSMANAGERCLASS::TAKEEVENT(int event, int control)
         if (!PROGRESSPAUSED) {
             if (!CallOut(*this).survives([&] { SETPAUSE(true); }))
                 return false;
-            if (m_controls)
-                m_controls->setTimer(0); // no ticks while paused
+            if (m_controls && !CallOut(*this).survives([&] { m_controls->setTimer(0); })) // no ticks while paused
+                return false;
             if (!CallOut(*this).survives([&] { TAKEPAUSED(); }))
                 return false;
         } else if (!CallOut(*this).survives([&] { SETPAUSE(false); })) { // a second press goes on
@@ -155,8 +156,11 @@ bool QPROCESSMANAGERCLASS::TAKEEVENT(int event, int control)
         if (!CallOut(*this).survives([&] { ASK(); }))
             return false;
     }
-    if (m_controls && m_controls->timer() == 0 && !PROGRESSCANCELLED && !PROGRESSPAUSED)
-        m_controls->setTimer(TIMER);
+    int running = 1;
+    if (m_controls && !CallOut(*this).survives([&] { running = m_controls->timer(); }))
+        return false;
+    if (m_controls && running == 0 && !PROGRESSCANCELLED && !PROGRESSPAUSED)
+        CallOut(*this).survives([&] { m_controls->setTimer(TIMER); });
     return false;
 }
 

@@ -83,7 +83,8 @@ public:
     bool PROGRESSPAUSED = false;
 
 protected:
-    void showProgress();
+    // Shows the percentage; false once the controls' code ended this manager.
+    bool showProgress();
     void endWindow();
     void defaults();
 

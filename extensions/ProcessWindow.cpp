@@ -59,7 +59,9 @@ ProcessWindow::ProcessWindow(QPROCESSMANAGERCLASS& process, const QString& title
 
     m_controls = std::make_unique<ProcessWindowControls>(*this);
     m_process->setControls(m_controls.get());
-    m_process->SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton);
+    // The process's own setters may end it (it lets go of this window as it goes) or this window.
+    if (!CallOut(this).survives([&] { m_process->SETCONTROLS(completedText, ProgressBar, CancelButton, PercentText, PauseButton); }))
+        return;
     // The process's hooks may delete it or this window: nothing of either is touched after.
     connect(&m_timer, &QTimer::timeout, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_TIMER); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { tell(QPROCESSMANAGERCLASS::EVENT_ACCEPTED, CancelButton); });

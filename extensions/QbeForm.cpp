@@ -77,7 +77,9 @@ bool QbeProgress::start()
         return false;
     // A slow first read means slow reads: one match a tick keeps the window answering.
     m_perTick = clock.elapsed() > 100 || vrt::today() != day ? 1 : 25;
-    m_search.STREAMFILE();
+    // The search's hooks may end it, or its form with this window.
+    if (!CallOut(this, m_search).survives([&] { m_search.STREAMFILE(); }))
+        return false;
     m_timer->start();
     return true;
 }
@@ -86,15 +88,13 @@ void QbeProgress::tick()
 {
     static const char* const bar[] = {"|", "/", "--", "\\"};
     for (int i = 0; i < m_perTick; ++i) {
-        if (m_mark)
-            m_search.SETTAG();
-        else
-            m_search.CLRTAG();
+        if (!CallOut(this, m_search).survives([&] { m_mark ? m_search.SETTAG() : m_search.CLRTAG(); }))
+            return;
         ++m_found;
         if (!m_reader.next()) {
             m_timer->stop();
-            m_search.FLUSHFILE();
-            accept();
+            if (CallOut(this, m_search).survives([&] { m_search.FLUSHFILE(); }))
+                accept();
             return;
         }
     }
@@ -263,7 +263,9 @@ void FORMCLASS::PREPAREQBEWINDOW(QWidget* window, QAbstractButton* help, QPushBu
     for (Control& c : m_controls) {
         if (!c.FEQ)
             continue;
-        setValue(c.FEQ, {});
+        // The form's controls are the program's: their change handlers may end this form.
+        if (!CallOut(this).survives([&] { setValue(c.FEQ, {}); }))
+            return;
         c.FEQ->installEventFilter(this);
         if (auto* e = qobject_cast<QLineEdit*>(c.FEQ.data()))
             connect(e, &QLineEdit::editingFinished, this, [this, w = c.FEQ] {
@@ -310,17 +312,19 @@ void FORMCLASS::PREPAREQBEWINDOW(QWidget* window, QAbstractButton* help, QPushBu
             m_unbound.push_back(w);
         }
     }
-    clearUnbound();
+    if (!clearUnbound())
+        return;
     setAction(QStringLiteral("DTRV::EnterCriteria:Message"));
     RESPONSE = 2;
     UPDATEQBEWINDOW();
 }
 
-void FORMCLASS::clearUnbound()
+bool FORMCLASS::clearUnbound()
 {
     for (const QPointer<QWidget>& w : m_unbound)
-        if (w)
-            setValue(w, {});
+        if (w && !CallOut(this).survives([&] { setValue(w, {}); }))
+            return false;
+    return true;
 }
 
 void FORMCLASS::PREPAREUPDATEWINDOW(QWidget* window, int request, QAbstractButton* help, QPushButton* work,
@@ -396,7 +400,8 @@ void FORMCLASS::UPDATEQBEWINDOW()
             continue;
         const Field& f = *currentField();
         const bool has = f.CRITERIACOUNT() > 0;
-        setValue(c.FEQ, has ? SEARCHCLASS::entryText(f, f.CRITERION[0].value) : QString());
+        if (!CallOut(this).survives([&] { setValue(c.FEQ, has ? SEARCHCLASS::entryText(f, f.CRITERION[0].value) : QString()); }))
+            return;
         updateFlag(c);
     }
     QWidget* focus = m_current ? m_current : (m_controls.empty() ? nullptr : m_controls.front().FEQ.data());
@@ -479,7 +484,10 @@ void FORMCLASS::helpPressed()
 void FORMCLASS::workPressed()
 {
     if (m_preview) {
-        if (WORK(true) == 2)
+        int r = 2;
+        if (!CallOut(this).survives([&] { r = WORK(true); }))
+            return;
+        if (r == 2)
             SETQBEWINDOW();
         else
             CallOut(this).survives([&] { emit showRecord(); });
@@ -495,7 +503,9 @@ void FORMCLASS::workPressed()
         if (valueOf(c.FEQ) != shown && !accepted(c))
             return;
     }
-    const int r = WORK(false);
+    int r = 2;
+    if (!CallOut(this).survives([&] { r = WORK(false); }))
+        return;
     if (r == 10) {
         SETPREVIEWWINDOW();
     } else if (r == 11 || r == 12) {
@@ -601,14 +611,19 @@ int FORMCLASS::WORK(bool findNext)
         return 2;
     }
     CLEANALLCRITERIA();
-    if (!FORMATFILTER(FILTER))
+    // Each hook below may end this form: WORK's callers check it before they go on.
+    bool formatted = false;
+    if (!CallOut(this).survives([&] { formatted = FORMATFILTER(FILTER); }) || !formatted)
         return 2;
     // Filter only: the caller takes FILTER and uses it as it likes.
     if (SUPPORTSELECT & 2)
         return 12;
     int task = TASK_EDIT;
     if (SUPPORTSELECT) {
-        const bool marked = !FSTTAG().isEmpty();
+        QString first;
+        if (!CallOut(this).survives([&] { first = FSTTAG(); }))
+            return 2;
+        const bool marked = !first.isEmpty();
         if (SKIPSELECTCANCEL && SUPPORTEDIT == 0 && !(SUPPORTUNSELECT && marked)) {
             task = TASK_SELECT;
         } else {
@@ -623,10 +638,11 @@ int FORMCLASS::WORK(bool findNext)
             return 2;
         }
         if (task == TASK_SELECT && marked) {
-            if (ALWAYSCLEARTAGS ||
-                vrt::message(text(QStringLiteral("DTRV::ClearOldFirst:Message")), {}, vrt::Icon::Question,
-                             vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES) == vrt::BUTTON_YES)
-                NEWTAG();
+            if ((ALWAYSCLEARTAGS ||
+                 vrt::message(text(QStringLiteral("DTRV::ClearOldFirst:Message")), {}, vrt::Icon::Question,
+                              vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES) == vrt::BUTTON_YES)
+                && !CallOut(this).survives([&] { NEWTAG(); }))
+                return 2;
         }
     }
     if (task == TASK_EDIT) {
@@ -637,7 +653,10 @@ int FORMCLASS::WORK(bool findNext)
     }
     const vrt::HeldWindow<QbeProgress> held(*this, m_reader, task == TASK_SELECT, m_window.data());
     QbeProgress& progress = *held;
-    if (!progress.start()) {
+    bool started = false;
+    if (!CallOut(this, held.get()).survives([&] { started = progress.start(); }))
+        return 2;
+    if (!started) {
         vrt::message(text(QStringLiteral("DTRV::NoMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
         return 2;
     }
@@ -677,7 +696,8 @@ void FORMCLASS::SETQBEWINDOW()
         if (c.FEQ)
             setReadOnly(c.FEQ, false);
     // What the preview showed of the record in the other controls goes with it.
-    clearUnbound();
+    if (!clearUnbound())
+        return;
     setAction(QStringLiteral("DTRV::EnterCriteria:Message"));
     UPDATEQBEWINDOW();
 }

@@ -143,7 +143,8 @@ private:
     Control* controlOf(QObject* widget);
     // Takes the control's value as its field's first criterion; false when it is refused.
     bool accepted(Control& c);
-    void clearUnbound();
+    // False once a control's handler ended this form.
+    bool clearUnbound();
     void updateFlag(Control& c);
     void placeFlag(Control& c);
     void setAction(const QString& key);

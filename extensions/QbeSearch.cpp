@@ -3,6 +3,7 @@
 #include "runtime/Browse.h"
 
 #include "extensions/QbeGlobal.h"
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
@@ -44,7 +45,9 @@ void SEARCHCLASS::INIT(GLOBALCLASS& global, const QString& source, const QString
 
 void SEARCHCLASS::KILL()
 {
-    CLOSEVIEW();
+    // The view is the program's: closing it may end this search.
+    if (!CallOut(m_life).survives([&] { CLOSEVIEW(); }))
+        return;
     m_fields.clear();
     m_views.clear();
     m_current = -1;
@@ -292,7 +295,8 @@ int SEARCHCLASS::CHECKCRITERIONENTERED()
 
 bool SEARCHCLASS::OPENVIEW()
 {
-    if (!APPLYFILTER())
+    bool applied = false;
+    if (!CallOut(m_life).survives([&] { applied = APPLYFILTER(); }) || !applied)
         return false;
     if (!m_views.empty())
         m_views.back()->reset();
@@ -302,12 +306,13 @@ bool SEARCHCLASS::OPENVIEW()
 void SEARCHCLASS::CLOSEVIEW()
 {
     if (!m_views.empty())
-        m_views.back()->close();
+        CallOut(m_life).survives([&] { m_views.back()->close(); });
 }
 
 bool SEARCHCLASS::APPLYFILTER()
 {
-    if (!FORMATFILTER(FILTER))
+    bool formatted = false;
+    if (!CallOut(m_life).survives([&] { formatted = FORMATFILTER(FILTER); }) || !formatted)
         return false;
     if (!m_views.empty())
         m_views.back()->setFilter(FILTER);
@@ -316,7 +321,8 @@ bool SEARCHCLASS::APPLYFILTER()
 
 bool SEARCHCLASS::FORMATFILTER(QString& filter)
 {
-    SUMMARIZECRITERIA();
+    if (!CallOut(m_life).survives([&] { SUMMARIZECRITERIA(); }))
+        return false;
     std::vector<QString> parts;
     for (const Field& f : m_fields) {
         std::vector<QbeCriterion> criteria(f.CRITERION.begin(), f.CRITERION.end());

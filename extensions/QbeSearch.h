@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/LifeToken.h"
+
 class QWidget;
 namespace vrt { class Browse; }
 
@@ -158,7 +160,11 @@ public:
     // after INIT; empty: none.
     QString SETTINGSFILE;
 
+    // Expires with the search: its hooks and views may delete it.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
 private:
+    LifeToken m_life;
     Criterion prepared(const Field& field, QbeCriterion c) const;
     std::vector<QbeView*> m_views;
     std::vector<Field> m_fields;

@@ -1,6 +1,7 @@
 #include "extensions/QbeWindows.h"
 
 #include "extensions/QbeGlobal.h"
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/WindowManager.h"
@@ -246,15 +247,22 @@ MatchTypeWindow::MatchTypeWindow(SEARCHCLASS& search, QWidget* parent)
     add(QStringLiteral("Insert"), [this] { insert(); });
     add(QStringLiteral("Change"), [this] { change(); });
     add(QStringLiteral("Delete"), [this] { remove(); });
+    // Loading and saving are the search's to override: they may end it, or this window.
     add(QStringLiteral("Load"), [this] {
-        if (m_search.LOAD() == 0) {
+        int loaded = 1;
+        if (!CallOut(this, m_search).survives([&] { loaded = m_search.LOAD(); }))
+            return;
+        if (loaded == 0) {
             m_result = -2;
             QDialog::accept();
         }
     })->setVisible(search.canLoadSave());
     add(QStringLiteral("Save"), [this] {
         std::erase_if(m_field.CRITERION, [](const auto& c) { return c.type == MATCHTYPE_IGNOREFIELD; });
-        if (m_search.SAVE() == 0) {
+        int saved = 1;
+        if (!CallOut(this, m_search).survives([&] { saved = m_search.SAVE(); }))
+            return;
+        if (saved == 0) {
             // Closed keeping the criteria, as OK does: the result says what the field holds.
             accept();
         } else if (m_field.CRITERION.empty()) {
@@ -525,7 +533,10 @@ QueryWizard::QueryWizard(SEARCHCLASS& search, QWidget* parent) : QDialog(parent)
                 b->setVisible(i == 1 ? loadable : search.canLoadSave());
                 v->addWidget(b, 0, Qt::AlignLeft);
                 connect(b, &QPushButton::clicked, this, [this, i] {
-                    if ((i == 1 ? m_search.LOAD() : m_search.SAVE()) == 0) {
+                    int done = 1;
+                    if (!CallOut(this, m_search).survives([&] { done = i == 1 ? m_search.LOAD() : m_search.SAVE(); }))
+                        return;
+                    if (done == 0) {
                         showFields();
                         setPage(i + 2);
                     }

@@ -150,11 +150,15 @@ void XQUICKFILTERCLASS::INIT(int instance, QuickFilterBrowse& browse, const Keys
     setStatus(DISABLEQFSTAT);
 }
 
-void XQUICKFILTERCLASS::setStatus(const QString& text)
+bool XQUICKFILTERCLASS::setStatus(const QString& text)
 {
     STATUSTEXT = text;
-    if (m_side)
-        m_side->showStatus(text);
+    return !m_side || CallOut(m_life).survives([&] { m_side->showStatus(text); });
+}
+
+bool XQUICKFILTERCLASS::tell(const QString& text, const QString& caption)
+{
+    return !m_side || CallOut(m_life).survives([&] { m_side->inform(text, caption); });
 }
 
 int XQUICKFILTERCLASS::fieldTypeOf(const QString& picture)
@@ -309,9 +313,10 @@ bool XQUICKFILTERCLASS::askInput(bool wildcard, const XFILTERENTRY& e)
         const QString example = e.FIELDTYPE == 1   ? picture::writeDate(QDate(2024, 3, 15), e.FIELDPICTURE)
                                 : e.FIELDTYPE == 2 ? picture::writeTime(QTime(9, 30), e.FIELDPICTURE)
                                                    : QString();
-        m_side->inform(example.isEmpty() ? TRN(QStringLiteral("Min and Max must be numbers."))
-                                         : TRN(QStringLiteral("Min and Max must be written as %1.")).arg(example),
-                       TRN(QStringLiteral("Numbers")));
+        if (!tell(example.isEmpty() ? TRN(QStringLiteral("Min and Max must be numbers."))
+                                    : TRN(QStringLiteral("Min and Max must be written as %1.")).arg(example),
+                  TRN(QStringLiteral("Numbers"))))
+            return false;
     }
 }
 
@@ -387,9 +392,7 @@ bool XQUICKFILTERCLASS::addLevel(int fieldNumber, Kind kind)
         LASTFILTER = e->FIELDNUMBER;
     }
     ++FILTERNUM;
-    SETFILTER();
-    if (m_browse)
-        m_browse->RESETSORT(1);
+    afterChange(1);
     return true;
 }
 
@@ -398,12 +401,11 @@ bool XQUICKFILTERCLASS::addInstring(int n) { return addLevel(n, Kind::Instring);
 bool XQUICKFILTERCLASS::addTyped(int n) { return addLevel(n, Kind::Typed); }
 bool XQUICKFILTERCLASS::addWildcard(int n) { return addLevel(n, Kind::Wildcard); }
 
-void XQUICKFILTERCLASS::resetEntry(XFILTERENTRY& e)
+bool XQUICKFILTERCLASS::resetEntry(XFILTERENTRY& e)
 {
     e.FILTERON = false;
     LASTFILTER = e.LASTFILTER;
-    if (LASTFILTER == 0 && !FILTERLOADED)
-        setStatus(DISABLEQFSTAT);
+    return LASTFILTER != 0 || FILTERLOADED || setStatus(DISABLEQFSTAT);
 }
 
 bool XQUICKFILTERCLASS::cancelLast()
@@ -416,21 +418,21 @@ bool XQUICKFILTERCLASS::cancelLast()
     if (!last->FIELDGROUP.isEmpty()) {
         const QString group = last->FIELDGROUP;
         for (auto it = XFILTER.rbegin(); it != XFILTER.rend(); ++it)
-            if (it->FIELDGROUP == group && it->FILTERON)
-                resetEntry(*it);
-    } else {
-        resetEntry(*last);
+            if (it->FIELDGROUP == group && it->FILTERON && !resetEntry(*it))
+                return true;
+    } else if (!resetEntry(*last)) {
+        return true;
     }
     --FILTERNUM;
     afterChange();
     return true;
 }
 
-void XQUICKFILTERCLASS::afterChange()
+bool XQUICKFILTERCLASS::afterChange(int force)
 {
-    SETFILTER();
-    if (m_browse)
-        m_browse->RESETSORT(1);
+    // The filter and the browse are the program's to override: either may end this filter.
+    CallOut life(m_life);
+    return life.survives([&] { SETFILTER(); }) && (!m_browse || life.survives([&] { m_browse->RESETSORT(force); }));
 }
 
 // Whether a key to cancel them all is set or not: the load window's "cancel all" box and the
@@ -445,14 +447,14 @@ void XQUICKFILTERCLASS::cancelAllLevels()
     }
     LASTFILTER = 0;
     FILTERNUM = 0;
-    setStatus(DISABLEQFSTAT);
-    afterChange();
+    if (setStatus(DISABLEQFSTAT))
+        afterChange();
 }
 
 void XQUICKFILTERCLASS::CANCELALL()
 {
-    CANCELLOADED();
-    cancelAllLevels();
+    if (CallOut(m_life).survives([&] { CANCELLOADED(); }))
+        cancelAllLevels();
 }
 
 void XQUICKFILTERCLASS::CANCELLOADED()
@@ -491,12 +493,10 @@ void XQUICKFILTERCLASS::SETFILTER(int)
         }
         flush();
     }
-    if (FILTERNUM > 0)
-        setStatus(ENABLEQFSTAT + (ADDFILTERLEVEL ? QStringLiteral(" (%1)").arg(FILTERNUM) : QString()));
-    else if (FILTERLOADED)
-        setStatus(ENABLEQFSTAT + (ADDFILTERLEVEL ? QStringLiteral(" (1)") : QString()));
-    else
-        setStatus(DISABLEQFSTAT);
+    if (!setStatus(FILTERNUM > 0    ? ENABLEQFSTAT + (ADDFILTERLEVEL ? QStringLiteral(" (%1)").arg(FILTERNUM) : QString())
+                   : FILTERLOADED ? ENABLEQFSTAT + (ADDFILTERLEVEL ? QStringLiteral(" (1)") : QString())
+                                  : DISABLEQFSTAT))
+        return;
 
     const QString l = GLOBALFILTERSTRINGL;
     if (!clip(a).isEmpty() && !clip(l).isEmpty())
@@ -506,17 +506,21 @@ void XQUICKFILTERCLASS::SETFILTER(int)
     else
         a = clip(a);
     GLOBALFILTERSTRING = a;
+    // The browse's calls may end this filter: nothing of it is touched once it went.
+    CallOut life(m_life);
     if (m_browse) {
         if (SORTGROUPS <= 1) {
-            m_browse->SETFILTER(a, kFilterId);
+            if (!life.survives([&] { m_browse->SETFILTER(a, kFilterId); }))
+                return;
         } else {
             SAVEDCURRENTSORT = CURRENTSORT;
             INSORTPROCESS = true;
-            for (CURRENTSORTGROUP = 1; CURRENTSORTGROUP <= SORTGROUPS; ++CURRENTSORTGROUP) {
-                m_browse->SETSORT(CURRENTSORTGROUP);
-                m_browse->SETFILTER(GLOBALFILTERSTRING, kFilterId);
-            }
-            m_browse->SETSORT(SAVEDCURRENTSORT);
+            for (CURRENTSORTGROUP = 1; CURRENTSORTGROUP <= SORTGROUPS; ++CURRENTSORTGROUP)
+                if (!life.survives([&] { m_browse->SETSORT(CURRENTSORTGROUP); })
+                    || !life.survives([&] { m_browse->SETFILTER(GLOBALFILTERSTRING, kFilterId); }))
+                    return;
+            if (!life.survives([&] { m_browse->SETSORT(SAVEDCURRENTSORT); }))
+                return;
             INSORTPROCESS = false;
         }
     }
@@ -526,10 +530,10 @@ void XQUICKFILTERCLASS::SETFILTER(int)
 
 void XQUICKFILTERCLASS::ISBACKONLEVEL()
 {
-    if (!m_browse || m_browse->records() > 0 || !FILTERED())
+    if (!m_browse || CallOut(m_life).answerOr(1, [&] { return m_browse->records(); }) > 0 || !FILTERED())
         return;
-    if (m_side)
-        m_side->inform(TRN(QStringLiteral("No more records!")), {});
+    if (!tell(TRN(QStringLiteral("No more records!")), {}))
+        return;
     cancelLast();
 }
 
@@ -666,7 +670,7 @@ void XQUICKFILTERCLASS::GENERATEPOPUP()
     m_popupBuilt = true;
 }
 
-void XQUICKFILTERCLASS::enablePopup()
+bool XQUICKFILTERCLASS::enablePopup()
 {
     if (!m_popupBuilt)
         GENERATEPOPUP();
@@ -683,16 +687,20 @@ void XQUICKFILTERCLASS::enablePopup()
         const QString m = "M" + QString::number(e.FIELDNUMBER);
         set(m, !e.FILTERON);
         if (DESCFROMLISTBOX && e.FIELDCONTROL == 0) {
-            const QString header = m_side ? m_side->columnHeader(e.FIELDNUMBER) : QString();
+            QString header;
+            if (m_side && !CallOut(m_life).survives([&] { header = m_side->columnHeader(e.FIELDNUMBER); }))
+                return false;
             if (const int id = GPOPUP.idOf(m))
                 GPOPUP.setText(id, header.isEmpty() ? popupText(e) : header);
         }
     }
+    return true;
 }
 
 void XQUICKFILTERCLASS::EXECUTEGLOBALKEY(const QString& choose)
 {
-    enablePopup();
+    if (!enablePopup())
+        return;
     QString name = choose;
     if (name.isEmpty() && m_side && !CallOut(m_life).survives([&] { name = m_side->showPopup(GPOPUP); }))
         return;
@@ -783,8 +791,8 @@ bool XQUICKFILTERCLASS::saveCurrent(const QString& name, bool makeDefault)
     bool ok = m_store->add(s);
     if (ok && makeDefault)
         ok = m_store->setDefault(PROCEDURENAME, INSTANCE, s.id);
-    if (!ok && m_side)
-        m_side->inform(m_store->lastError(), {});
+    if (!ok && !tell(m_store->lastError(), {}))
+        return ok;
     FILLQUEUE();
     return ok;
 }
@@ -793,20 +801,17 @@ bool XQUICKFILTERCLASS::loadSaved(const QString& id, bool clearAll, bool withOr)
 {
     const auto s = m_store ? m_store->find(id) : std::nullopt;
     if (!s) {
-        if (m_side)
-            m_side->inform(m_store ? m_store->lastError() : TRN(QStringLiteral("Saved filters are not available.")), {});
+        tell(m_store ? m_store->lastError() : TRN(QStringLiteral("Saved filters are not available.")), {});
         return false;
     }
-    if (clearAll)
-        CANCELALL();
+    if (clearAll && !CallOut(m_life).survives([&] { CANCELALL(); }))
+        return false;
     FILTERLOADED = true;
     LOADEDFNAME = s->name;
     m_loadedId = s->id;
     GLOBALFILTERSTRINGL = s->filter;
     ADDWITHOR = withOr;
-    SETFILTER();
-    if (m_browse)
-        m_browse->RESETSORT(0);
+    afterChange(0);
     return true;
 }
 
@@ -816,8 +821,8 @@ bool XQUICKFILTERCLASS::toggleDefault(const QString& id)
         return false;
     const auto current = m_store->defaultId(PROCEDURENAME, INSTANCE);
     const bool ok = m_store->setDefault(PROCEDURENAME, INSTANCE, current && *current == id ? QString() : id);
-    if (!ok && m_side)
-        m_side->inform(m_store->lastError(), {});
+    if (!ok && !tell(m_store->lastError(), {}))
+        return ok;
     FILLQUEUE();
     return ok;
 }
@@ -827,8 +832,8 @@ bool XQUICKFILTERCLASS::deleteSaved(const QString& id)
     if (!m_store)
         return false;
     const bool ok = m_store->remove(id);
-    if (!ok && m_side)
-        m_side->inform(m_store->lastError(), {});
+    if (!ok && !tell(m_store->lastError(), {}))
+        return ok;
     FILLQUEUE();
     return ok;
 }
@@ -852,9 +857,8 @@ bool XQUICKFILTERCLASS::openStore()
         return false;
     const bool ok = m_store->open();
     const QString notice = m_store->takeNotice([this](const QString& text) { return TRN(text); });
-    if (!notice.isEmpty() && m_side)
-        m_side->inform(notice, TRN(QStringLiteral("Saved filters")));
-    return ok;
+    // A window that ended this filter leaves nothing to fill.
+    return (notice.isEmpty() || tell(notice, TRN(QStringLiteral("Saved filters")))) && ok;
 }
 
 void XQUICKFILTERCLASS::takeQuickList(int index)
@@ -893,9 +897,7 @@ void XQUICKFILTERCLASS::LOADDEFFILTER()
     m_loadedId = s->id;
     GLOBALFILTERSTRINGL = s->filter;
     ADDWITHOR = false;
-    SETFILTER();
-    if (m_browse)
-        m_browse->RESETSORT(1);
+    afterChange(1);
 }
 
 } // namespace ext

@@ -185,7 +185,8 @@ public:
     // `choose`: picks the item (by name) instead of showing the menu; empty: shows it.
     void EXECUTEGLOBALKEY(const QString& choose = {});
     // Enables the popup's items as things stand (part of EXECUTEGLOBALKEY).
-    void enablePopup();
+    // False once the window's code ended this filter.
+    bool enablePopup();
     void runPopupItem(const QString& name);
     vrt::PopupMenu& popup() { return GPOPUP; }
 
@@ -284,11 +285,13 @@ private:
     // Opens the saved-filter files and tells the user what opening had to set aside.
     bool openStore();
     QString m_loadedId; // the saved filter in force
-    void resetEntry(XFILTERENTRY& e);
-    void afterChange();
+    // Each of these answers false once the program's code it reached ended this filter.
+    bool resetEntry(XFILTERENTRY& e);
+    bool afterChange(int force = 1);
     QString popupText(const XFILTERENTRY& e) const;
     void sortByNumber();
-    void setStatus(const QString& text);
+    bool setStatus(const QString& text);
+    bool tell(const QString& text, const QString& caption);
 
     QuickFilterBrowse* m_browse = nullptr;
     QuickFilterSide* m_side = nullptr;

@@ -90,12 +90,13 @@ private:
 };
 
 QuickFilterWindows::QuickFilterWindows(XQUICKFILTERCLASS& filter, vrt::BrowseView& view, QLabel* status)
-    : QObject(&view), m_filter(filter), m_side(std::make_unique<QuickFilterWindowsSide>(*this)), m_view(view),
+    : QObject(&view), m_filter(filter), m_filterLife(filter.lifeToken()), m_side(std::make_unique<QuickFilterWindowsSide>(*this)), m_view(view),
       m_status(status)
 {
     m_filter.setSide(m_side.get());
-    m_side->showStatus(m_filter.STATUSTEXT);
-    m_view.installEventFilter(this);
+    // The status label is the program's: showing or hiding it may run its code.
+    if (CallOut(this).survives([&] { m_side->showStatus(m_filter.STATUSTEXT); }))
+        m_view.installEventFilter(this);
 }
 
 // The side detaches itself from the filter as it goes, whichever of the two ends first.
@@ -106,16 +107,20 @@ void QuickFilterWindows::setQuickList(QComboBox* list)
     m_quickList = list;
     fillQuickList();
     connect(list, &QComboBox::activated, this, [this](int index) {
-        m_filter.takeQuickList(index);
-        m_view.syncSelection();
+        if (!filterGone() && CallOut(this, m_filter).survives([&] { m_filter.takeQuickList(index); }))
+            m_view.syncSelection();
     });
 }
 
 void QuickFilterWindows::fillQuickList()
 {
-    if (!m_quickList)
+    if (!m_quickList || filterGone())
         return;
-    const int selected = m_filter.SETQUICKLIST();
+    // Filling reads the saved filters and may tell the user of a fault: the program's code then
+    // runs and may end the filter, these windows or the list.
+    int selected = 0;
+    if (!CallOut(this, m_filter, m_quickList).survives([&] { selected = m_filter.SETQUICKLIST(); }))
+        return;
     QSignalBlocker block(m_quickList.data());
     m_quickList->clear();
     for (const auto& entry : m_filter.FL)
@@ -146,7 +151,7 @@ void QuickFilterWindows::addRegion(QWidget* entry, int control, QColor colour)
 bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
 {
     // These windows belong to the list's view and may outlive the filter.
-    if (!m_side->attached())
+    if (filterGone() || !m_side->attached())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -187,11 +192,19 @@ bool QuickFilterWindows::eventFilter(QObject* watched, QEvent* event)
 
 int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QString& low, QString& high)
 {
+    if (filterGone())
+        return 2;
+    // What the window shows of the filter and its entry is read now: the filter may go while
+    // the window is open.
+    const int fieldType = entry.FIELDTYPE;
+    const QString fieldPicture = entry.FIELDPICTURE;
+    const QString searchTitle = m_filter.TRN(QStringLiteral("Search")), rangeTitle = m_filter.TRN(QStringLiteral("Numbers"));
+    const QString searchPrompt = m_filter.TRN(QStringLiteral("Search :")), minPrompt = m_filter.TRN(QStringLiteral("Min :"));
     // The window, and this dialog with it, may go while it is open.
     vrt::HeldWindow<> held(&m_view);
     QDialog& dialog = *held;
     dialog.setObjectName(QStringLiteral("QuickFilterSearch"));
-    auto* lowPrompt = new QLabel(m_filter.TRN(QStringLiteral("Search :")));
+    auto* lowPrompt = new QLabel(searchPrompt);
     auto* lowEdit = new QLineEdit(low);
     lowEdit->setObjectName(QStringLiteral("low"));
     auto* highPrompt = new QLabel(m_filter.TRN(QStringLiteral("Max :")));
@@ -223,16 +236,16 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
         highPrompt->setVisible(on);
         highEdit->setVisible(on);
         highEdit->setEnabled(on);
-        dialog.setWindowTitle(m_filter.TRN(on ? QStringLiteral("Numbers") : QStringLiteral("Search")));
-        lowPrompt->setText(m_filter.TRN(on ? QStringLiteral("Min :") : QStringLiteral("Search :")));
+        dialog.setWindowTitle(on ? rangeTitle : searchTitle);
+        lowPrompt->setText(on ? minPrompt : searchPrompt);
         range->setText(on ? QStringLiteral("▲") : QStringLiteral("▼"));
         // In range mode both entries take the field's picture: a date or time as the list
         // shows it, else a number.
-        const bool dated = (entry.FIELDTYPE == 1 && ext::picture::isDate(entry.FIELDPICTURE)) ||
-                           (entry.FIELDTYPE == 2 && ext::picture::isTime(entry.FIELDPICTURE));
-        const QString example = !on || !dated        ? QString()
-                                : entry.FIELDTYPE == 1 ? ext::picture::writeDate(vrt::currentDay(), entry.FIELDPICTURE)
-                                                       : ext::picture::writeTime(QTime(9, 30), entry.FIELDPICTURE);
+        const bool dated = (fieldType == 1 && ext::picture::isDate(fieldPicture)) ||
+                           (fieldType == 2 && ext::picture::isTime(fieldPicture));
+        const QString example = !on || !dated    ? QString()
+                                : fieldType == 1 ? ext::picture::writeDate(vrt::currentDay(), fieldPicture)
+                                                 : ext::picture::writeTime(QTime(9, 30), fieldPicture);
         for (QLineEdit* e : {lowEdit, highEdit}) {
             delete e->validator();
             e->setValidator(on && !dated ? new QDoubleValidator(e) : nullptr);
@@ -245,21 +258,27 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
     if (wildcard) {
         dialog.setWindowTitle(m_filter.TRN(QStringLiteral("WildCard")));
     }
-    if (wildcard || entry.FIELDTYPE == 4) { // only a text can be given
+    if (wildcard || fieldType == 4) { // only a text can be given
         range->hide();
         range->setEnabled(false);
     }
     int result = 2;
-    QObject::connect(range, &QPushButton::clicked, &dialog, [&] { setMode(!rangeMode); });
+    // A filter that went takes no search: the window ends as cancelled.
+    QObject::connect(range, &QPushButton::clicked, &dialog, [&] {
+        if (filterGone())
+            dialog.reject();
+        else
+            setMode(!rangeMode);
+    });
     QObject::connect(apply, &QPushButton::clicked, &dialog, [&] {
-        result = rangeMode ? 1 : 0;
-        dialog.accept();
+        result = filterGone() ? 2 : rangeMode ? 1 : 0;
+        dialog.done(result == 2 ? QDialog::Rejected : QDialog::Accepted);
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
         result = 2;
         dialog.reject();
     });
-    if (!CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); }))
+    if (!CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); }) || filterGone())
         return 2;
     low = lowEdit->text();
     high = highEdit->text();
@@ -268,6 +287,8 @@ int QuickFilterWindows::inputWindow(bool wildcard, const XFILTERENTRY& entry, QS
 
 void QuickFilterWindows::saveWindow()
 {
+    if (filterGone())
+        return;
     // The window, and this dialog with it, may go while it is open.
     vrt::HeldWindow<> held(&m_view);
     QDialog& dialog = *held;
@@ -303,8 +324,10 @@ void QuickFilterWindows::saveWindow()
             return;
         }
         m_lastName = name->text();
-        m_filter.saveCurrent(name->text(), makeDefault->isChecked());
-        dialog.accept();
+        // Saving may tell the user of a fault: the program's code runs and may end the filter,
+        // or the list with this dialog.
+        if (filterGone() || CallOut(held.get()).survives([&] { m_filter.saveCurrent(name->text(), makeDefault->isChecked()); }))
+            dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); });
@@ -312,6 +335,8 @@ void QuickFilterWindows::saveWindow()
 
 void QuickFilterWindows::loadWindow()
 {
+    if (filterGone())
+        return;
     // The window, and this dialog with it, may go while it is open.
     vrt::HeldWindow<> held(&m_view);
     QDialog& dialog = *held;
@@ -342,9 +367,19 @@ void QuickFilterWindows::loadWindow()
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
+    // Each answers false once the dialog went. A filter that went ends the dialog.
     const auto fill = [&] {
+        if (filterGone()) {
+            dialog.reject();
+            return true;
+        }
         const int row = std::max(0, list->currentRow());
-        m_filter.FILLQUEUE();
+        if (!CallOut(held.get()).survives([&] { m_filter.FILLQUEUE(); }))
+            return false;
+        if (filterGone()) {
+            dialog.reject();
+            return true;
+        }
         list->clear();
         for (const auto& f : m_filter.FF) {
             auto* item = new QListWidgetItem(f.FILTERNAME, list);
@@ -362,6 +397,7 @@ void QuickFilterWindows::loadWindow()
         clearAll->setEnabled(m_filter.FILTERNUM > 0);
         if (list->count() > 0)
             list->setCurrentRow(std::min(row, list->count() - 1));
+        return true;
     };
     fill();
     const auto chosen = [&] { return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString(); };
@@ -381,33 +417,50 @@ void QuickFilterWindows::loadWindow()
         }
     } f2;
     f2.toggle = [&] {
-        if (!chosen().isEmpty()) {
-            m_filter.toggleDefault(chosen());
+        if (filterGone())
+            dialog.reject();
+        else if (!chosen().isEmpty() && CallOut(held.get()).survives([&] { m_filter.toggleDefault(chosen()); }))
             fill();
-        }
     };
     list->installEventFilter(&f2);
     list->viewport()->installEventFilter(&f2);
     const auto doLoad = [&] {
+        if (filterGone()) {
+            dialog.reject();
+            return;
+        }
         if (chosen().isEmpty())
             return;
         m_clearAll = clearAll->isChecked();
         m_withOr = withOr->isChecked();
-        m_filter.loadSaved(chosen(), m_clearAll && clearAll->isEnabled(), m_withOr);
-        dialog.accept();
+        if (CallOut(held.get()).survives([&] { m_filter.loadSaved(chosen(), m_clearAll && clearAll->isEnabled(), m_withOr); }))
+            dialog.accept();
     };
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, doLoad);
     QObject::connect(load, &QPushButton::clicked, &dialog, doLoad);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+        if (filterGone()) {
+            dialog.reject();
+            return;
+        }
         if (chosen().isEmpty())
             return;
-        if (vrt::message(m_filter.TRN(QStringLiteral("Delete filter ?")), {}, vrt::Icon::Question,
-                         vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO) != vrt::BUTTON_YES)
+        // The question runs the program's code too.
+        const QString asked = m_filter.TRN(QStringLiteral("Delete filter ?"));
+        int answer = vrt::BUTTON_NO;
+        if (!CallOut(held.get()).survives([&] {
+                answer = vrt::message(asked, {}, vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO);
+            }))
             return;
-        m_filter.deleteSaved(chosen());
-        fill();
-        list->setFocus();
+        if (filterGone()) {
+            dialog.reject();
+            return;
+        }
+        if (answer != vrt::BUTTON_YES)
+            return;
+        if (CallOut(held.get()).survives([&] { m_filter.deleteSaved(chosen()); }) && fill())
+            list->setFocus();
     });
     if (!CallOut(this, held.get()).survives([&] { vrt::runModal(dialog); }))
         return;
@@ -417,6 +470,8 @@ void QuickFilterWindows::loadWindow()
 
 void QuickFilterWindows::showFilters()
 {
+    if (filterGone())
+        return;
     // The window, and this dialog with it, may go while it is open.
     vrt::HeldWindow<> held(&m_view);
     QDialog& dialog = *held;

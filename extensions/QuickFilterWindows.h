@@ -46,7 +46,11 @@ protected:
 
 private:
     friend class QuickFilterWindowsSide;
+    // The filter may end while these windows stay (they belong to the list's view): once it
+    // went, an open window ends at its next press and nothing of the filter is read.
+    bool filterGone() const { return m_filterLife.expired(); }
     XQUICKFILTERCLASS& m_filter;
+    std::weak_ptr<const void> m_filterLife;
     std::unique_ptr<QuickFilterWindowsSide> m_side;
     vrt::BrowseView& m_view;
     QPointer<QLabel> m_status;

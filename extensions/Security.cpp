@@ -1,5 +1,6 @@
 #include "extensions/Security.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
@@ -155,10 +156,16 @@ bool SECURITYCLASS::PREPAREPREVIOUSLOGON()
             return false;
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The hooks may be the program's, and may end this object: each answer is taken first.
+    int day = 0, time = 0, user = 0;
+    CallOut life(m_life);
+    if (!life.survives([&] { day = today(); }) || !life.survives([&] { time = clock(); })
+        || !life.survives([&] { user = GET_USERNO(); }))
+        return false;
     vrt::IniFile ini(path);
-    return ini.put(kSection, QStringLiteral("D"), encodeNumber(*this, today())) &&
-           ini.put(kSection, QStringLiteral("T"), encodeNumber(*this, clock())) &&
-           ini.put(kSection, QStringLiteral("U"), encodeNumber(*this, GET_USERNO()));
+    return ini.put(kSection, QStringLiteral("D"), encodeNumber(*this, day)) &&
+           ini.put(kSection, QStringLiteral("T"), encodeNumber(*this, time)) &&
+           ini.put(kSection, QStringLiteral("U"), encodeNumber(*this, user));
 }
 
 int SECURITYCLASS::CHECKPREVIOUSLOGON()
@@ -193,13 +200,18 @@ int SECURITYCLASS::CHECKPREVIOUSLOGON()
 
 bool SECURITYCLASS::activityCheckActive()
 {
-    return INACTIVITYPERIOD != 0 && ACTIVITYCHECKSUSPENDED.load() == 0 && (GET_USERNO() > 0 || ACTIVITYTIME.load() != 0);
+    if (INACTIVITYPERIOD == 0 || ACTIVITYCHECKSUSPENDED.load() != 0)
+        return false;
+    // An object that went checks nothing: its callers then touch nothing of it.
+    int user = 0;
+    return CallOut(m_life).survives([&] { user = GET_USERNO(); }) && (user > 0 || ACTIVITYTIME.load() != 0);
 }
 
 void SECURITYCLASS::UPDATEACTIVITY()
 {
-    if (activityCheckActive())
-        ACTIVITYTIME.store(clock());
+    int now = 0;
+    if (activityCheckActive() && CallOut(m_life).survives([&] { now = clock(); }))
+        ACTIVITYTIME.store(now);
 }
 
 void SECURITYCLASS::PREPAREACTIVITYFRAME(int& frameTimer)
@@ -218,7 +230,10 @@ bool SECURITYCLASS::TAKEACTIVITYFRAMEEVENT(bool isTimer)
     const int since = ACTIVITYTIME.load();
     if (!activityCheckActive() || since == 0)
         return false;
-    int elapsed = clock() - since;
+    int now = 0;
+    if (!CallOut(m_life).survives([&] { now = clock(); }))
+        return false;
+    int elapsed = now - since;
     if (elapsed < 0)
         elapsed += kDay;
     return elapsed > INACTIVITYPERIOD;

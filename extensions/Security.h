@@ -1,5 +1,6 @@
 #pragma once
 #include "extensions/CriticalSection.h"
+#include "runtime/LifeToken.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -125,6 +126,12 @@ public:
     virtual int today();
     // The folder a HID_PREVLOGONINI without a folder is kept in; empty: the user's configuration.
     QString prevLogonFolder;
+
+    // Expires with the object: its hooks may delete it.
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
+private:
+    LifeToken m_life;
 };
 
 // Keeps a window in view mode: clicks of disabled buttons never arrive, and this filter

@@ -1,4 +1,5 @@
 #include "extensions/Security.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -162,15 +163,20 @@ void SECURITYCLASS::PREPARERUNTIMEWINDOW(QWidget* window, const QString& name, c
 
 void SECURITYCLASS::PREPARERUNTIMEBUTTON(QWidget* button)
 {
-    if (button)
-        button->setVisible(CHECKACCESS(RUNTIMEDOOR));
+    // The access check is the program's: it may end the button's window, or this object.
+    bool granted = false;
+    if (button && CallOut(button, m_life).survives([&] { granted = CHECKACCESS(RUNTIMEDOOR); }))
+        button->setVisible(granted);
 }
 
 void SECURITYCLASS::TAKERUNTIMEEVENT(const QString& name, const QString& description, bool notAvailable, bool flag)
 {
     if (notAvailable) {
-        vrt::message(TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Message")), TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Title")),
-                     vrt::Icon::Information, vrt::BUTTON_OK);
+        QString text, title;
+        CallOut life(m_life);
+        if (life.survives([&] { text = TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Message")); })
+            && life.survives([&] { title = TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Title")); }))
+            vrt::message(text, title, vrt::Icon::Information, vrt::BUTTON_OK);
         return;
     }
     UPDATERUNTIME(name, description, flag);

@@ -16,10 +16,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace ext;
 
@@ -189,6 +193,122 @@ TEST(QuickFilterWindowsTest, KeysAndTheSearchSaveAndLoadWindows)
             EXPECT_TRUE(conditions.contains("CON:Mjesto = 'Zadar'"));
         }));
         windows->showFilters();
+    }
+}
+
+// The windows belong to the list's view and may outlive their filter: a filter deleted while
+// one of its windows is open (by the program's code, a timer, another window) leaves a window
+// that reads nothing of it. The next press ends the window, the view's keys reach nothing, and
+// the view goes on working.
+TEST(QuickFilterWindowsTest, AWindowOpenWhenItsFilterGoesEndsAtItsNextPress)
+{
+    const auto click = [](const char* name) {
+        return [name](QDialog& d) {
+            auto* button = d.findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto key = [](const char* child, Qt::Key k) {
+        return [child, k](QDialog& d) {
+            QWidget* on = child ? d.findChild<QWidget*>(QString::fromLatin1(child)) : &d;
+            ASSERT_NE(on, nullptr);
+            QTest::keyClick(on, k);
+        };
+    };
+    const auto named = [](const char* name) {
+        return [name](QDialog& d) { d.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QString::fromLatin1(name)); };
+    };
+    const struct {
+        const char* what;
+        Qt::Key open;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(QDialog&)> fill, press;
+    } cases[] = {
+        {"search: the range button", Qt::Key_F6, Qt::NoModifier, {}, click("range")},
+        {"search: Apply", Qt::Key_F6, Qt::NoModifier, {}, click("apply")},
+        {"search: Enter", Qt::Key_F6, Qt::NoModifier, {}, key("low", Qt::Key_Return)},
+        {"search: Esc", Qt::Key_F6, Qt::NoModifier, {}, key(nullptr, Qt::Key_Escape)},
+        {"save: OK", Qt::Key_S, Qt::ControlModifier, named("Novi"), click("ok")},
+        {"load: Load", Qt::Key_L, Qt::ControlModifier, {}, click("load")},
+        {"load: Delete", Qt::Key_L, Qt::ControlModifier, {}, click("delete")},
+        {"load: F2", Qt::Key_L, Qt::ControlModifier, {}, key("list", Qt::Key_F2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::TempFolder folder; // each case's own saved filters
+        const testsupport::CwdGuard inFolder(folder.path());
+        Names source;
+        vrt::Browse browse(source);
+        browse.resetFromView();
+        vrt::BrowseView view(browse);
+        BrowseQuickFilterAdapter adapter(browse);
+        auto* filter = new XQUICKFILTERCLASS;
+        XQUICKFILTERCLASS::Keys keys;
+        keys.enable = QuickFilterWindows::keyCode(Qt::Key_F5, Qt::NoModifier);
+        keys.enableInstringString = QuickFilterWindows::keyCode(Qt::Key_F6, Qt::NoModifier);
+        filter->INIT(1, adapter, keys, "Filtrirano", "", false, false, false, false);
+        filter->SETOPTIONS(0, QuickFilterWindows::keyCode(Qt::Key_L, Qt::ControlModifier),
+                           QuickFilterWindows::keyCode(Qt::Key_S, Qt::ControlModifier));
+        filter->SETFILTERFILENAME(true, "Imenik", "Imenik", true);
+        filter->ADDFIELD([&] { return browse.model().rows()[size_t(std::max(0, browse.selected()))].cells[0]; }, 0,
+                         "CON:Prezime", "Prezime", "@s40");
+        filter->ADDFIELD([&] { return browse.model().rows()[size_t(std::max(0, browse.selected()))].cells[1]; }, 1,
+                         "CON:Grad", "Grad", "@n5");
+        // A level to save, and a saved filter to load, delete or make the default.
+        browse.select(1);
+        view.syncSelection();
+        ASSERT_TRUE(filter->addEqual(0));
+        ASSERT_TRUE(filter->saveCurrent(QStringLiteral("Kovači"), false));
+        QComboBox quick;
+        auto* windows = new QuickFilterWindows(*filter, view);
+        windows->setQuickList(&quick);
+        ASSERT_EQ(quick.count(), 2);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentIndex(browse.model().index(1, 1));
+
+        // The window runs in its own loop; once it runs, the filter goes and the press comes.
+        QString opened;
+        bool ended = false;
+        int runs = 0;
+        {
+            testsupport::ScopedDialogRunner r([&](QDialog& d) {
+                ++runs;
+                opened = d.objectName();
+                QTimer::singleShot(0, &d, [&] {
+                    if (c.fill)
+                        c.fill(d);
+                    delete std::exchange(filter, nullptr);
+                    c.press(d);
+                    ended = !d.isVisible();
+                    if (!ended)
+                        d.reject(); // a window left open fails the case, not the run
+                });
+                return d.exec();
+            });
+            QTest::keyClick(&view, c.open, c.modifiers);
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(filter, nullptr);
+            EXPECT_TRUE(ended) << qPrintable(opened);
+        }
+        delete filter;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // What the filter set stays with the list; its keys and its drop list reach nothing.
+        EXPECT_EQ(browse.filter(), "CON:Prezime = 'Kovač'");
+        {
+            testsupport::ScopedDialogRunner r([&](QDialog& d) {
+                ++runs;
+                return d.result();
+            });
+            QTest::keyClick(&view, Qt::Key_F6);
+            QTest::keyClick(&view, Qt::Key_L, Qt::ControlModifier);
+            emit quick.activated(0);
+        }
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(browse.filter(), "CON:Prezime = 'Kovač'");
+        QTest::keyClick(&view, Qt::Key_Down); // the list itself still moves
+        EXPECT_EQ(view.currentIndex().row(), 2);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -25,15 +26,21 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "extensions/DragLink.h"
 #include "extensions/EditInPlaceView.h"
+#include "extensions/FilterBuilder.h"
 #include "extensions/ProcessWindow.h"
+#include "extensions/QbeForm.h"
+#include "extensions/QbeGlobal.h"
 #include "extensions/QuickFilterWindows.h"
 #include "extensions/RtfEditor.h"
+#include "extensions/Security.h"
 #include "extensions/TabPopup.h"
 #include "extensions/WinMark.h"
 #include "extensions/WinMarkView.h"
@@ -93,6 +100,18 @@ struct Ender {
     }
 };
 
+// What a case's hook deletes: the object (its pointer is then null) or its window.
+template <class Object, class Window>
+std::function<void()> deleting(Goes goes, Object*& object, QPointer<Window>& window)
+{
+    return [goes, &object, &window] {
+        if (goes == Goes::Object)
+            delete std::exchange(object, nullptr);
+        else
+            delete window.data();
+    };
+}
+
 // ---- the progress window ------------------------------------------------------------------
 
 struct EndingProcess : ext::QUEUEPROCESSMANAGERCLASS<int> {
@@ -116,6 +135,13 @@ struct EndingProcess : ext::QUEUEPROCESSMANAGERCLASS<int> {
         if (!at("TAKENORECORDS"))
             QUEUEPROCESSMANAGERCLASS::TAKENORECORDS();
     }
+    // Asked as each cycle's progress is shown.
+    int GETPORCENTILE() const override
+    {
+        if (controls() && hook == QLatin1String("GETPORCENTILE") && ender->fire())
+            return 0;
+        return QUEUEPROCESSMANAGERCLASS::GETPORCENTILE();
+    }
 };
 
 void processHook(const char* hook, Goes goes)
@@ -130,15 +156,7 @@ void processHook(const char* hook, Goes goes)
     process->TIMER = 1;
     process->RUN();
     QPointer<ext::ProcessWindow> window = new ext::ProcessWindow(*process, QStringLiteral("Obrada"), QStringLiteral("gotovo"));
-    bool processLeft = true;
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            processLeft = false;
-            delete process;
-        } else {
-            delete window.data();
-        }
-    };
+    ender.end = deleting(goes, process, window);
     // The window's timer runs from its showing: a hook it reaches may end the window before it
     // is on the screen. A press waits for the window.
     window->show();
@@ -154,7 +172,7 @@ void processHook(const char* hook, Goes goes)
         EXPECT_FALSE(window->isVisible());
         delete window.data();
     }
-    if (processLeft) { // a process whose window went runs on without one
+    if (process) { // a process whose window went runs on without one
         EXPECT_EQ(process->controls(), nullptr);
         process->TAKEEVENT(ext::QPROCESSMANAGERCLASS::EVENT_TIMER);
         delete process;
@@ -202,7 +220,6 @@ void markHook(const char* hook, MarkInput input, Goes goes)
     auto* marks = new EndingMarks;
     marks->INIT(browse);
     new ext::WinMarkView(*view, *marks);
-    bool marksLeft = true;
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     const auto rowPoint = [&](int row) { return QPoint(20, view->rowViewportPosition(row) + 3); };
@@ -210,14 +227,7 @@ void markHook(const char* hook, MarkInput input, Goes goes)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(1)); // something to process, or a run's start
     marks->hook = QString::fromLatin1(hook);
     marks->ender = &ender;
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            marksLeft = false;
-            delete marks;
-        } else {
-            delete view.data();
-        }
-    };
+    ender.end = deleting(goes, marks, view);
     switch (input) {
     case MarkInput::Click: click(view->viewport(), rowPoint(2)); break;
     case MarkInput::CtrlClick: click(view->viewport(), rowPoint(2), Qt::ControlModifier); break;
@@ -234,7 +244,7 @@ void markHook(const char* hook, MarkInput input, Goes goes)
         view->viewport()->repaint();
         delete view.data();
     }
-    if (marksLeft) { // the marks go on without their view
+    if (marks) { // the marks go on without their view
         marks->click(5, Qt::NoModifier);
         EXPECT_TRUE(marks->SETQUEUERECORD(5));
         delete marks;
@@ -435,20 +445,12 @@ void quickFilterDouble(Goes goes)
     entry->move(0, 200);
     auto* filter = new Ending;
     filter->ender = &ender;
-    bool filterLeft = true;
     filter->INIT(1, adapter, {}, QStringLiteral("Filtrirano"), {}, false, false, false, false);
     filter->ADDFIELD([entry] { return entry->text(); }, 0, QStringLiteral("CON:Grad"), QStringLiteral("Grad"),
                      QStringLiteral("@s20"), 40, {}, ext::QuickFilterWindows::keyCode(Qt::Key_F9, Qt::NoModifier));
     auto* windows = new ext::QuickFilterWindows(*filter, *view);
     windows->addRegion(entry, 40);
-    ender.end = [&] {
-        if (goes == Goes::Object) {
-            filterLeft = false;
-            delete filter;
-        } else {
-            delete window.data();
-        }
-    };
+    ender.end = deleting(goes, filter, window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     entry->setText(QStringLiteral("Čakovec"));
@@ -462,7 +464,7 @@ void quickFilterDouble(Goes goes)
         EXPECT_EQ(entry->text(), QStringLiteral("Čakovecz"));
         delete window.data();
     }
-    if (filterLeft) {
+    if (filter) {
         EXPECT_EQ(filter->FILTERNUM, 0);
         delete filter;
     }
@@ -638,6 +640,241 @@ void rtfAsks(const char* button, RtfGoes goes)
         delete window.data();
 }
 
+// The browse a quick filter narrows is the program's to override: setting the filter or the
+// sort that a key adds or cancels may delete the filter or the window with its list.
+struct EndingBrowse : ext::BrowseQuickFilterAdapter {
+    using BrowseQuickFilterAdapter::BrowseQuickFilterAdapter;
+    QString hook;
+    Ender* ender = nullptr;
+    void SETFILTER(const QString& filter, const QString& id) override
+    {
+        BrowseQuickFilterAdapter::SETFILTER(filter, id);
+        if (hook == QLatin1String("SETFILTER"))
+            ender->fire();
+    }
+    void RESETSORT(int force) override
+    {
+        if (hook != QLatin1String("RESETSORT") || !ender->fire())
+            BrowseQuickFilterAdapter::RESETSORT(force);
+    }
+};
+
+void quickFilterBrowse(const char* hook, Qt::Key press, Goes goes)
+{
+    Names source;
+    vrt::Browse browse{source};
+    browse.resetFromView();
+    Ender ender;
+    EndingBrowse adapter{browse};
+    adapter.ender = &ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* view = new vrt::BrowseView(browse, window);
+    auto* filter = new ext::XQUICKFILTERCLASS;
+    ext::XQUICKFILTERCLASS::Keys keys;
+    keys.enable = ext::QuickFilterWindows::keyCode(Qt::Key_F5, Qt::NoModifier);
+    keys.disable = ext::QuickFilterWindows::keyCode(Qt::Key_F7, Qt::NoModifier);
+    filter->INIT(1, adapter, keys, QStringLiteral("Filtrirano"), {}, false, false, false, false);
+    filter->ADDFIELD([&] { return browse.model().rows()[size_t(std::max(0, browse.selected()))].cells[0]; }, 0,
+                     QStringLiteral("CON:Prezime"), QStringLiteral("Prezime"), QStringLiteral("@s40"));
+    new ext::QuickFilterWindows(*filter, *view);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    view->setCurrentIndex(browse.model().index(1, 0));
+    if (press == Qt::Key_F7) // a level to cancel
+        key(view, Qt::Key_F5);
+    adapter.hook = QString::fromLatin1(hook);
+    ender.end = deleting(goes, filter, window);
+    key(view, press);
+    EXPECT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // the list's keys are plain keys again
+        key(view, Qt::Key_F5);
+        key(view, Qt::Key_Down);
+        EXPECT_EQ(view->currentIndex().row(), 2);
+        delete window.data();
+    }
+    if (filter) { // a filter whose window went goes on without one
+        EXPECT_EQ(filter->side(), nullptr);
+        filter->CANCELALL();
+        EXPECT_EQ(filter->FILTERNUM, 0);
+        delete filter;
+    }
+}
+
+// The security's hooks are the program's: the access check may delete the button it decides on
+// (with its window) or the security object, and the clock, the date or the user asked as the
+// activity or a logon's hand-over is kept may delete the security object.
+void securityHook(const char* hook, Goes goes)
+{
+    struct Ending : HBGT::SECURITYCLASS {
+        QString hook;
+        Ender* ender = nullptr;
+        bool at(const char* name) { return hook == QLatin1String(name) && ender->fire(); }
+        bool CHECKACCESS(int, std::optional<bool>, const QString&, std::optional<bool>) override
+        {
+            return !at("CHECKACCESS");
+        }
+        int clock() override { return at("clock") ? 0 : 100000; }
+        int today() override { return at("today") ? 0 : 46000; }
+        int GET_USERNO(bool lock) override { return at("GET_USERNO") ? 0 : SECURITYCLASS::GET_USERNO(lock); }
+    };
+    const testsupport::TempFolder folder;
+    Ender ender;
+    auto* security = new Ending;
+    security->prevLogonFolder = folder.path();
+    security->INACTIVITYPERIOD = 30000;
+    security->SET_USERNO(3);
+    security->UPDATEACTIVITY(); // the activity the frame's timer measures from
+    security->hook = QString::fromLatin1(hook);
+    security->ender = &ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* button = new QPushButton(QStringLiteral("Runtime"), window);
+    button->hide();
+    ender.end = deleting(goes, security, window);
+    const QString hooked = security->hook;
+    if (hooked == QLatin1String("CHECKACCESS"))
+        security->PREPARERUNTIMEBUTTON(button);
+    else if (hooked == QLatin1String("today"))
+        EXPECT_FALSE(security->PREPAREPREVIOUSLOGON());
+    else if (hooked == QLatin1String("GET_USERNO"))
+        security->UPDATEACTIVITY();
+    else
+        EXPECT_FALSE(security->TAKEACTIVITYFRAMEEVENT(true));
+    EXPECT_EQ(ender.ran, 1);
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // its button is left as it was
+        EXPECT_TRUE(button->isHidden());
+        delete window.data();
+    }
+    delete security;
+}
+
+// A search form's hooks, reached from its work button as it builds the filter, may delete the
+// form or the window it searches in.
+void queryForm(const char* hook, Goes goes)
+{
+    struct NoReader : DTRV::QbeReader {
+        bool first(const QString&) override { return false; }
+        bool next() override { return false; }
+        void close() override {}
+    };
+    struct Ending : DTRV::FORMCLASS {
+        using FORMCLASS::FORMCLASS;
+        QString hook;
+        Ender* ender = nullptr;
+        void SUMMARIZECRITERIA() override
+        {
+            if (hook == QLatin1String("SUMMARIZECRITERIA"))
+                ender->fire();
+        }
+        bool FORMATFILTER(QString& filter) override
+        {
+            return hook == QLatin1String("FORMATFILTER") && ender->fire() ? false : FORMCLASS::FORMATFILTER(filter);
+        }
+    };
+    Ender ender;
+    QPointer<QWidget> window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    auto* entry = new QLineEdit(window);
+    auto* work = new QPushButton(QStringLiteral("Traži"), window);
+    layout->addWidget(entry);
+    layout->addWidget(work);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    DTRV::GLOBALCLASS global;
+    NoReader reader;
+    auto* form = new Ending(reader);
+    form->hook = QString::fromLatin1(hook);
+    form->ender = &ender;
+    form->INIT(global, QStringLiteral("X"));
+    form->SUPPORTSELECT = 2; // the filter only
+    form->ADDFIELD(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("V"), QStringLiteral("V"), DTRV::FIELD_STRING,
+                   {}, {}, false, entry);
+    int closedWith = 0;
+    QObject::connect(form, &DTRV::FORMCLASS::closeForm, [&](int r) { closedWith = r; });
+    form->PREPAREQBEWINDOW(window, nullptr, work, nullptr, nullptr, nullptr);
+    entry->setFocus();
+    entry->setText(QStringLiteral("Šimić")); // typed, not yet taken: the work button takes it
+    ender.end = deleting(goes, form, window);
+    click(work, work->rect().center());
+    EXPECT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    if (window) { // a plain window now
+        QTest::keyClicks(entry, QStringLiteral("a"));
+        EXPECT_EQ(entry->text(), QStringLiteral("Šimića"));
+        delete window.data();
+    }
+    if (form) { // a form whose window went still builds its filter, or tells why not
+        EXPECT_EQ(closedWith, QLatin1String(hook) == QLatin1String("FORMATFILTER") ? 0 : 12);
+        delete form;
+    }
+}
+
+// A filter builder's hooks and the windows the program gives it may delete the builder: as it
+// writes a set of values, asks a query's name, offers the saved queries or asks before a delete.
+void filterBuilder(const char* hook)
+{
+    struct Ending : ext::CFILTERLIST {
+        QString hook;
+        Ender* ender = nullptr;
+        QString GENERATESET(const QString& values, int dataType, const QString& picture) override
+        {
+            if (hook == QLatin1String("GENERATESET") && ender->fire())
+                return QStringLiteral("'a'");
+            return CFILTERLIST::GENERATESET(values, dataType, picture);
+        }
+    };
+    struct Windows : ext::FilterListWindows {
+        QString hook;
+        Ender* ender = nullptr;
+        bool at(const char* name) { return hook == QLatin1String(name) && ender->fire(); }
+        bool nameWindow(QString& name, const std::function<QString(const QString&)>&) override
+        {
+            name = QStringLiteral("Zagreb");
+            at("nameWindow");
+            return true;
+        }
+        QString listWindow(QStringList& names, const std::function<bool(const QString&)>& remove) override
+        {
+            if (hook == QLatin1String("confirm")) { // its Delete asks first
+                remove(names.value(0));
+                return {};
+            }
+            at("listWindow");
+            return names.value(0);
+        }
+        void inform(const QString&, const QString&) override {}
+        bool confirm(const QString&, const QString&) override { return !at("confirm"); }
+    };
+    const testsupport::TempFolder folder;
+    Ender ender;
+    Windows windows;
+    auto* builder = new Ending;
+    builder->INIT();
+    builder->ADDCOL(QStringLiteral("Town"), QStringLiteral("CON:Grad"), 18, QStringLiteral("@s20"), false);
+    builder->APPNAME = QStringLiteral("Velmora");
+    builder->PROCNAME = QStringLiteral("Imenik");
+    builder->INITINI(folder.file(QStringLiteral("q.ini")));
+    builder->setWindows(&windows);
+    builder->FILTERQ = {{"Town", "IN", "Split,Zadar", "DONE"}};
+    builder->SAVE(); // a saved query to offer
+    ASSERT_EQ(builder->queryNames(), QStringList{QStringLiteral("Zagreb")});
+    builder->hook = windows.hook = QString::fromLatin1(hook);
+    builder->ender = windows.ender = &ender;
+    ender.end = [&] { delete std::exchange(builder, nullptr); };
+    const QString hooked = builder->hook;
+    if (hooked == QLatin1String("GENERATESET"))
+        EXPECT_EQ(builder->GETFILTER(), QString());
+    else if (hooked == QLatin1String("nameWindow"))
+        builder->SAVEAS();
+    else
+        builder->LOAD();
+    EXPECT_EQ(ender.ran, 1);
+    EXPECT_EQ(builder, nullptr);
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
@@ -668,9 +905,53 @@ TEST(HandlersEndTheirCallers, AQuickFiltersDoubleKeyMayDeleteTheFilterOrItsWindo
     }
 }
 
+TEST(HandlersEndTheirCallers, AQuickFiltersBrowseMayDeleteTheFilterOrItsWindow)
+{
+    const struct {
+        const char* hook;
+        Qt::Key press;
+    } cases[] = {{"SETFILTER", Qt::Key_F5}, {"RESETSORT", Qt::Key_F5}, {"SETFILTER", Qt::Key_F7}, {"RESETSORT", Qt::Key_F7}};
+    for (const auto& c : cases)
+        for (const Goes goes : {Goes::Object, Goes::Window}) {
+            SCOPED_TRACE(testing::Message() << c.hook << " on " << QKeySequence(c.press).toString().toStdString()
+                                            << " deleting " << nameOf(goes));
+            quickFilterBrowse(c.hook, c.press, goes);
+        }
+}
+
+TEST(HandlersEndTheirCallers, ASearchFormsHookMayDeleteTheFormOrItsWindow)
+{
+    for (const char* hook : {"SUMMARIZECRITERIA", "FORMATFILTER"})
+        for (const Goes goes : {Goes::Object, Goes::Window}) {
+            SCOPED_TRACE(testing::Message() << hook << " deleting " << nameOf(goes));
+            queryForm(hook, goes);
+        }
+}
+
+TEST(HandlersEndTheirCallers, AFilterBuildersHooksAndWindowsMayDeleteIt)
+{
+    for (const char* hook : {"GENERATESET", "nameWindow", "listWindow", "confirm"}) {
+        SCOPED_TRACE(hook);
+        filterBuilder(hook);
+    }
+}
+
+TEST(HandlersEndTheirCallers, ASecurityHookMayDeleteTheSecurityOrTheButtonsWindow)
+{
+    const struct {
+        const char* hook;
+        Goes goes;
+    } cases[] = {{"CHECKACCESS", Goes::Object}, {"CHECKACCESS", Goes::Window}, {"today", Goes::Object},
+                 {"GET_USERNO", Goes::Object}, {"clock", Goes::Object}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hook << " deleting " << nameOf(c.goes));
+        securityHook(c.hook, c.goes);
+    }
+}
+
 TEST(HandlersEndTheirCallers, AProgressHookMayDeleteItsProcessOrWindow)
 {
-    for (const char* hook : {"TAKERECORD", "TAKEPAUSED", "TAKECANCELLED", "TAKECOMPLETED", "TAKENORECORDS"})
+    for (const char* hook : {"TAKERECORD", "TAKEPAUSED", "TAKECANCELLED", "TAKECOMPLETED", "TAKENORECORDS", "GETPORCENTILE"})
         for (const Goes goes : {Goes::Object, Goes::Window}) {
             SCOPED_TRACE(testing::Message() << hook << " deleting " << nameOf(goes));
             processHook(hook, goes);
