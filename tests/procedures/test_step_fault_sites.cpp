@@ -80,6 +80,7 @@ const Known kOffThePath[] = {
     {"extensions/DragLink.cpp", Kind::Box, 7, std::string("a many-to-many link's views opened and its link rows written, ") + kBox},
     {"extensions/FilterBuilderView.cpp", Kind::Message, 1, "a query name refused, with the refusal's words: no data step"},
     {"extensions/FormCalls.cpp", Kind::Box, 4, std::string("a form's table opened or its row read, ") + kBox},
+    {"extensions/QuickFilter.cpp", Kind::Message, 4, "a saved filter not stored, made the default, deleted or found: the store's words"},
     {"extensions/RtfControl.cpp", Kind::Message, 3, "a text file not opened, saved or printed: the file's or the printer's words"},
     {"extensions/WinMark.cpp", Kind::Box, 1, std::string("the marked rows' delete, ") + kBox},
     {"extensions/WinMark.cpp", Kind::Message, 2, "the marked rows not deleted, told after the transaction is taken back, or refused before it for a row in use"},
