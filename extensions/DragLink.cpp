@@ -9,6 +9,7 @@
 #include "runtime/RelationManager.h"
 #include "runtime/ViewManager.h"
 #include "runtime/CallOut.h"
+#include "runtime/HeldWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -150,18 +151,19 @@ bool DRAGANDDROPCLASS::startDrag()
     QMimeData* data = dragData(m_pressRow);
     if (!data)
         return false;
-    QDrag drag(DRAGCONTROL);
-    drag.setMimeData(data);
+    // The drag runs a loop of its own, where the drop's handler may delete the list it started
+    // from, and with it the drag: so it lives on the heap and goes with the list.
+    vrt::HeldWindow<QDrag> drag(DRAGCONTROL.data());
+    drag->setMimeData(data);
     // Only this pair's targets take the drop: over them the drop cursor, elsewhere the drag one.
     const QPixmap dropCursor(DROPCURSOR), dragCursor(DRAGCURSOR);
     if (!dropCursor.isNull()) {
-        drag.setDragCursor(dropCursor, Qt::MoveAction);
-        drag.setDragCursor(dropCursor, Qt::CopyAction);
+        drag->setDragCursor(dropCursor, Qt::MoveAction);
+        drag->setDragCursor(dropCursor, Qt::CopyAction);
     }
     if (!dragCursor.isNull())
-        drag.setDragCursor(dragCursor, Qt::IgnoreAction);
-    drag.exec(Qt::MoveAction | Qt::CopyAction);
-    return true;
+        drag->setDragCursor(dragCursor, Qt::IgnoreAction);
+    return CallOut(this).survives([&] { drag->exec(Qt::MoveAction | Qt::CopyAction); });
 }
 
 bool DRAGANDDROPCLASS::takeDrop(const QMimeData* data, const QPoint& pos)

@@ -81,7 +81,7 @@ protected:
     virtual QVariant keyOfRow(int row) const;
 
 private:
-    // False once the pair went before the drag began.
+    // False once the pair went, before the drag began or while it ran.
     bool startDrag();
     QString senderIdentity() const;
     QPoint m_pressAt;

@@ -6,7 +6,7 @@
 
 namespace vrt {
 
-// A dialog or menu the library opens over a window while the program's code runs (its timers,
+// A dialog, menu or drag the library runs over a window while the program's code runs (its timers,
 // a mail check, a handler of the dialog's own): that code may delete the window, and with it
 // whatever is the window's child. So it is made on the heap, goes with its parent, and is
 // deleted at the end of the scope only if it is still there. Run it through CallOut, watching

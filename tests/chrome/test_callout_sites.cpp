@@ -10,8 +10,8 @@
 // - `emit` or `Q_EMIT` of a signal, in a source or a header;
 // - a call of a hook: any virtual a library class declares (a caller may override it, whether or
 //   not the program does today), called in a member of that class or of one derived from it,
-//   plainly or through `this->`, `(*this).`, a lambda's `self`, `this->Class::` or
-//   `std::invoke(&Class::hook, this)`;
+//   plainly or through `this->`, `(*this).`, a lambda's `self`, `this->Class::`, a cast of
+//   `this` or `std::invoke(&Class::hook, this)`;
 // - a call on a sink: `->member(` or `.member(` on a variable whose declared type is a library
 //   class with such a hook, or on a variable named for a sink, callback, listener or text source;
 // - a call of a variable of a std::function type, or of an alias (`using` or `typedef`) of one:
@@ -19,8 +19,9 @@
 //   a parameter) declared in the file or its header, a copy of one, one taken by a range-for
 //   over a container of them, or one called through std::invoke;
 // - a call through a member pointer, and QMetaObject::invokeMethod with a direct connection;
-// - a window (a dialog, a menu, a class derived from one) made on the stack and run modally with
-//   exec() or runModal: the program's code runs while it is open and may delete its parent;
+// - a window (a dialog, a menu, a class derived from one) or a drag made on the stack and run
+//   modally with exec() or runModal: the program's code runs while it is open and may delete its
+//   parent;
 // - a Qt call that runs the handlers of what it changes before it returns (setCurrentIndex,
 //   setCurrentWidget, setChecked, setValue, setModel, close(), processEvents, sendEvent), outside
 //   a constructor (nothing of a caller's is connected yet) and after no signal blocker in the
@@ -359,11 +360,40 @@ QString alternation(const std::set<QString>& names)
     return list.isEmpty() ? QStringLiteral("(?!)") : list.join(QLatin1Char('|'));
 }
 
+// The position just past a string or character literal starting at `at` (a raw string too),
+// or `at` itself when none starts there: a bracket inside one is text, not code.
+qsizetype pastLiteral(const QString& text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c == u'R' && text.mid(at + 1, 1) == QLatin1String("\"") && (at == 0 || !text[at - 1].isLetterOrNumber())) {
+        const qsizetype open = text.indexOf(u'(', at + 2);
+        if (open < 0)
+            return at;
+        const QString end = u')' + text.mid(at + 2, open - at - 2) + u'"';
+        const qsizetype close = text.indexOf(end, open);
+        return close < 0 ? text.size() : close + end.size();
+    }
+    const bool separator = at > 0 && text[at - 1].isLetterOrNumber() && at + 1 < text.size() && text[at + 1].isDigit();
+    if (c != u'"' && (c != u'\'' || separator))
+        return at; // a digit separator (1'000) is no literal
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == c || text[i] == u'\n')
+            return i + 1;
+    }
+    return text.size();
+}
+
 // The position just past the brace or parenthesis that closes the one at `open`.
 qsizetype closing(const QString& text, qsizetype open)
 {
     int depth = 0;
     for (qsizetype i = open; i < text.size(); ++i) {
+        if (const qsizetype past = pastLiteral(text, i); past != i) {
+            i = past - 1;
+            continue;
+        }
         depth += (text[i] == u'(' || text[i] == u'{') ? 1 : (text[i] == u')' || text[i] == u'}') ? -1 : 0;
         if (depth == 0)
             return i + 1;
@@ -477,11 +507,7 @@ QList<std::pair<qsizetype, qsizetype>> guardedSpans(const QString& text)
     QRegularExpressionMatchIterator it = opening.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        int depth = 1;
-        qsizetype i = m.capturedEnd();
-        for (; i < text.size() && depth > 0; ++i)
-            depth += text[i] == u'(' ? 1 : text[i] == u')' ? -1 : 0;
-        spans.append({m.capturedEnd(), i});
+        spans.append({m.capturedEnd(), closing(text, m.capturedEnd() - 1)});
     }
     return spans;
 }
@@ -556,13 +582,14 @@ std::vector<Site> findSites(const Sources& sources)
         return qt; // a class of the library's own that is no Qt object raises its signals where it emits them
     };
 
-    // A window on the stack: `Type name(...)` or `Type name{...}` as a statement.
+    // A window (or a drag, which runs a loop of its own too) on the stack: `Type name(...)` or
+    // `Type name{...}` as a statement.
     static const QRegularExpression stackWindow(QStringLiteral(R"((?:^|[;{}])\s*(?:const\s+)?(?:\w+::)*(\w+)\s+(\w+)\s*[({])"),
                                                 QRegularExpression::MultilineOption);
     const auto isWindowClass = [&](const QString& type) {
         static const QStringList windows = {"QDialog", "QMenu", "QMessageBox", "QProgressDialog", "QPrintDialog",
                                             "QPrintPreviewDialog", "QFileDialog", "QInputDialog", "QColorDialog",
-                                            "QFontDialog", "QWizard"};
+                                            "QFontDialog", "QWizard", "QDrag"};
         for (const QString& c : classes.selfAndAncestors(type))
             if (windows.contains(c))
                 return true;
@@ -574,7 +601,8 @@ std::vector<Site> findSites(const Sources& sources)
     // lambda's self, or named with its class (this->C::).
     static const QRegularExpression unqualifiedCall(QStringLiteral(
         R"((?:(?<![\w:.~>])|(?<=\bthis->)|(?<=\(\*this\)\.)|(?<=\bself->)|(?<=\bself\.))(\w+)\s*\()"));
-    static const QRegularExpression qualifiedSelfCall(QStringLiteral(R"(\bthis->\w+::(\w+)\s*\()"));
+    static const QRegularExpression qualifiedSelfCall(QStringLiteral(
+        R"((?:\bthis->\w+::|\b(?:const|static|dynamic)_cast\s*<[^;()]*?>\s*\(\s*this\s*\)\s*->\s*)(\w+)\s*\()"));
     static const QRegularExpression invokedSelf(QStringLiteral(R"(\bstd::invoke\s*\(\s*&(?:\w+::)*(\w+)\s*,\s*(?:this|\*this|self)\b)"));
     static const QRegularExpression memberCall(QStringLiteral(R"(\b(\w+)\s*(->|\.)\s*(\w+)\s*\()"));
     static const QRegularExpression sinkCall(QStringLiteral(R"(\b(?:(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->|(\w*(?:[sS]ink|[cC]allback|[lL]istener))\s*\.)\s*(\w+)\s*\()"));
@@ -959,7 +987,13 @@ TEST(CallOutSites, EachSpellingSeededIntoTheSourcesIsFound)
          "seededWindow.exec"},
         // A hook nothing overrides today, called on the object itself in each spelling.
         {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { choose(m, p); }", "choose"},
+        // A bracket in a string or character is text: the member's body goes on past it.
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { const QString t = QStringLiteral(\"a) }\") + u')'; choose(m, p); }",
+         "choose"},
         {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { std::invoke(&SBRW::TABPOPUP::choose, this, m, p); }", "choose"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() const { const_cast<SBRW::TABPOPUP*>(this)->choose(m, p); }", "choose"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QWidget* w) { QDrag seededDrag(w); seededDrag.exec(Qt::CopyAction); }",
+         "seededDrag.exec"},
         {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { later([&self = *this] { self.choose(m, p); }); }", "choose"},
         // Qt's calls that run the caller's handlers before they return.
         {"extensions/TabPopup.cpp", "QTabWidget* m_seededTabs; void SBRW::TABPOPUP::seeded() { m_seededTabs->setCurrentIndex(1); }",
