@@ -1,6 +1,7 @@
 #include "chrome/OutlookBarWidget.h"
 #include "chrome/ScrollCodes.h"
 #include "chrome/GdiClass.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <vector>
 
 using namespace pob;
 
@@ -77,10 +79,20 @@ void OutlookBarWidget::relayout()
     if (m_laying || m_barGone)
         return;
     m_laying = true;
+    // Mirroring may run a descendant's code, which may end this widget: the controls are
+    // gathered first, and nothing is touched once it went.
+    std::vector<long> unwatched;
     for (const HEADERQ& h : m_bar.headers())
         for (const TASKQ& t : h.TASKQUEUE)
             if (t.MIMICBUTTON && !m_mirrors.watches(t.LEFTACTIONFEQ))
-                attachMimic(t.LEFTACTIONFEQ);
+                unwatched.push_back(t.LEFTACTIONFEQ);
+    for (const long control : unwatched)
+        if (!CallOut(this).survives([&] { attachMimic(control); }))
+            return;
+    if (m_barGone) {
+        m_laying = false;
+        return;
+    }
     for (const auto& [control, button] : m_mirrors.watched())
         if (button)
             m_bar.CHECKMIMICS(control, button->isEnabled(), button->property("iconName").toString());
@@ -90,7 +102,9 @@ void OutlookBarWidget::relayout()
         m_scroll->setGeometry(m_layout.scrollRect);
         m_scroll->setRange(1, std::max(1, m_layout.total - m_layout.visible + 1));
         m_scroll->setPageStep(std::max(1, m_layout.visible));
-        m_scroll->setValue(m_bar.SCROLLPOS);
+        // The bar's own scroll bar is public: a handler of its value may end this widget.
+        if (!CallOut(this).survives([&] { m_scroll->setValue(m_bar.SCROLLPOS); }))
+            return;
         m_scroll->show();
     } else {
         m_scroll->hide();

@@ -1,6 +1,7 @@
 #include "chrome/TaskPanelView.h"
 #include "chrome/ScrollCodes.h"
 #include "chrome/GdiClass.h"
+#include "runtime/CallOut.h"
 #include "runtime/FileReplace.h"
 #include <QFileInfo>
 
@@ -214,7 +215,9 @@ void TaskPanelView::scrolled()
         return refresh();
     const int page = viewport()->height();
     m_panel.SCROLLPOS = m_layout.height > page ? std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page) : 0;
-    verticalScrollBar()->setValue(m_panel.SCROLLPOS);
+    // The bar is anyone's to connect to: a handler of its value may end this view.
+    if (!CallOut(this).survives([&] { verticalScrollBar()->setValue(m_panel.SCROLLPOS); }) || m_panelGone)
+        return;
     viewport()->update();
     if (m_balloon)
         syncBalloonTools();
@@ -257,12 +260,16 @@ void TaskPanelView::relayout(bool exact)
         bar->setPageStep(page);
         // One line is a task row: the wheel moves the desktop's wheel lines of rows a notch.
         bar->setSingleStep(lineStep());
-        bar->setValue(m_panel.SCROLLPOS);
+        // The bar is anyone's to connect to: a handler of its value may end this view or the panel.
+        if (!CallOut(this).survives([&] { bar->setValue(m_panel.SCROLLPOS); }))
+            return;
     } else {
         m_panel.SCROLLPOS = 0;
         bar->setRange(0, 0);
     }
     m_laying = false;
+    if (m_panelGone)
+        return;
     if (m_balloon)
         syncBalloonTools();
 }
@@ -334,8 +341,12 @@ void TaskPanelView::scrollAction(int action)
     const int track = bar->sliderPosition();
     m_scrolling = true;
     makeExact();
-    m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track);
+    // The panel tells its host, which a descendant may have made end this view or the panel.
+    if (!CallOut(this).survives([&] { m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track); }))
+        return;
     m_scrolling = false;
+    if (m_panelGone)
+        return;
     bar->setSliderPosition(std::min(m_panel.SCROLLPOS, bar->maximum()));
     if (m_balloon)
         syncBalloonTools();
@@ -354,7 +365,10 @@ void TaskPanelView::mouseMoveEvent(QMouseEvent* e)
     if (m_panelGone)
         return;
     const QPoint p = e->position().toPoint();
-    const bool hot = m_panel.TAKEMOUSEMOVEEVENT(p.x(), p.y());
+    // The panel's refresh goes to its host, which a descendant may have made end this view.
+    bool hot = false;
+    if (!CallOut(this).survives([&] { hot = m_panel.TAKEMOUSEMOVEEVENT(p.x(), p.y()); }) || m_panelGone)
+        return;
     if (!m_panel.NOGRADIENT)
         viewport()->setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
