@@ -483,9 +483,9 @@ void SPLITWINDOWCLASS::TAKEMOUSEUP()
 
 void SPLITWINDOWCLASS::APPLYMOVE()
 {
-    // Each control moved may run the program's code, which may end this bar, its resizer or
-    // the window: the move stops once any went.
-    CallOut life(this, m_window, m_resize);
+    // Each control moved may run the program's code, which may end this bar or the window
+    // (and, once the bar moved, its resizer): the move stops once any went.
+    CallOut kept(this, m_window);
     const std::optional<QRect> bar = m_window->control(REGIONCONTROL);
     const int s = LASTPOS;
     LASTPOS = 0;
@@ -511,11 +511,12 @@ void SPLITWINDOWCLASS::APPLYMOVE()
             at.moveLeft(p);
         else
             at.moveTop(p);
-        if (!life.survives([&] { m_window->setControl(REGIONCONTROL, at); }))
+        if (!kept.survives([&] { m_window->setControl(REGIONCONTROL, at); }))
             return;
     }
     if (p == s)
         return;
+    CallOut life(this, m_window, m_resize);
     const QString along = DIRECTION == 1 ? QStringLiteral("X") : QStringLiteral("Y");
     const QString across = DIRECTION == 1 ? QStringLiteral("W") : QStringLiteral("H");
     if (m_resize)

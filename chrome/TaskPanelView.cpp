@@ -47,16 +47,16 @@ TaskPanelView::TaskPanelView(POTASKPANELCLASS& panel, QWidget* parent) : QAbstra
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int v) {
         if (!m_panelGone && v != m_panel.SCROLLPOS) {
             m_panel.SCROLLPOS = v;
-            makeExact(); // the rows scrolled to are measured
-            viewport()->update();
+            if (makeExact()) // the rows scrolled to are measured
+                viewport()->update();
         }
     });
     m_exact = new QTimer(this);
     m_exact->setSingleShot(true);
     m_exact->setInterval(250);
     connect(m_exact, &QTimer::timeout, this, [this] {
-        makeExact();
-        viewport()->update();
+        if (makeExact())
+            viewport()->update();
     });
     m_panel.INIT(this);
 }
@@ -130,7 +130,8 @@ QIcon TaskPanelView::icon(const QString& name, int size) const
 void TaskPanelView::refresh()
 {
     m_found.clear();
-    relayout();
+    if (!relayout() || m_panelGone)
+        return;
     // A heading that changed (a new language) may want a wider panel.
     if (const int w = headingsWidth(); w != m_headingsWidth) {
         m_headingsWidth = w;
@@ -223,18 +224,12 @@ void TaskPanelView::scrolled()
         syncBalloonTools();
 }
 
-void TaskPanelView::makeExact()
-{
-    if (m_layout.estimated)
-        relayout(true);
-}
+bool TaskPanelView::makeExact() { return !m_layout.estimated || relayout(true); }
 
-void TaskPanelView::relayout(bool exact)
+bool TaskPanelView::relayout(bool exact)
 {
-    if (m_panelGone)
-        return;
-    if (m_laying)
-        return;
+    if (m_panelGone || m_laying)
+        return true;
     m_laying = true;
     readMimics();
     // The metrics are made once for all the lines measured.
@@ -256,22 +251,29 @@ void TaskPanelView::relayout(bool exact)
     if (m_layout.height > page) {
         // The content painted is the content scrolled: the bar never goes past its bottom.
         m_panel.SCROLLPOS = std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page);
-        bar->setRange(0, m_layout.height - page);
+        // The bar is anyone's to connect to: a handler of its value (a range that moves it
+        // too) may end this view or the panel.
+        const int most = m_layout.height - page;
+        if (!CallOut(this).survives([&] { bar->setRange(0, most); }))
+            return false;
+        if (m_panelGone) {
+            m_laying = false;
+            return true;
+        }
         bar->setPageStep(page);
         // One line is a task row: the wheel moves the desktop's wheel lines of rows a notch.
         bar->setSingleStep(lineStep());
-        // The bar is anyone's to connect to: a handler of its value may end this view or the panel.
         if (!CallOut(this).survives([&] { bar->setValue(m_panel.SCROLLPOS); }))
-            return;
+            return false;
     } else {
         m_panel.SCROLLPOS = 0;
-        bar->setRange(0, 0);
+        if (!CallOut(this).survives([&] { bar->setRange(0, 0); }))
+            return false;
     }
     m_laying = false;
-    if (m_panelGone)
-        return;
-    if (m_balloon)
+    if (!m_panelGone && m_balloon)
         syncBalloonTools();
+    return true;
 }
 
 int TaskPanelView::lineStep() const
@@ -340,7 +342,8 @@ void TaskPanelView::scrollAction(int action)
     QScrollBar* bar = verticalScrollBar();
     const int track = bar->sliderPosition();
     m_scrolling = true;
-    makeExact();
+    if (!makeExact())
+        return;
     // The panel tells its host, which a descendant may have made end this view or the panel.
     if (!CallOut(this).survives([&] { m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track); }))
         return;

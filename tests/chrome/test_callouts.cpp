@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QPointer>
 #include <QTest>
@@ -26,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "chrome/AlertKeys.h"
 #include "chrome/ChromeGlobals.h"
@@ -51,6 +54,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WhenOpen.h"
+#include "tests/support/WindowPartsFakes.h"
 
 namespace {
 
@@ -1252,6 +1256,243 @@ void windowManagerStep(Goes goes, bool timer)
     delete manager.data();
 }
 
+// ---- what the task panel, the Outlook bar and the window extender hand over ----------------------
+
+// The case's deletion, run the first time it is reached; true when it ran then.
+struct Ender {
+    std::function<void()> end;
+    int ran = 0;
+    bool fire() { return end && (++ran, std::exchange(end, nullptr)(), true); }
+};
+
+// A descendant of the view whose answer to a mirrored task's click may end something.
+template <class View>
+struct AcceptingView : View {
+    using View::View;
+    Ender* ender = nullptr;
+    void postAccepted(long control) override
+    {
+        if (!ender->fire())
+            View::postAccepted(control);
+    }
+};
+
+// The panel or the bar, its view in a window, and a button of the window its task 44 mirrors.
+template <class Model, class View>
+struct Shown {
+    using ModelType = Model;
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("Ispis"), window);
+    std::unique_ptr<Acting<Model>> model = std::make_unique<Acting<Model>>();
+    QPointer<AcceptingView<View>> view;
+    Ender ender;
+    int actions = 0;
+
+    // `fill` adds the groups and tasks once the view is there, as a window's setup does.
+    explicit Shown(const std::function<void(Model&)>& fill)
+    {
+        model->act = [this] { ++actions; };
+        if constexpr (std::is_same_v<Model, POOUTLOOKBARCLASS>)
+            model->INIT(1);
+        view = new AcceptingView<View>(*model, window);
+        view->ender = &ender;
+        view->setButtons(std::make_unique<testsupport::OneButton>(button, 44));
+        fill(*model);
+        view->setGeometry(0, 0, 200, 240);
+        window->resize(300, 300);
+    }
+    ~Shown()
+    {
+        model.reset();
+        delete window.data();
+    }
+    bool show()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return false;
+        view->refresh();
+        return true;
+    }
+    void ending(Goes goes, bool objectIsView)
+    {
+        ender.end = [this, goes, objectIsView] {
+            if (goes == Goes::Window)
+                delete window.data();
+            else if (objectIsView)
+                delete view.data();
+            else
+                model.reset();
+        };
+    }
+    QWidget* surface() const
+    {
+        if constexpr (std::is_same_v<View, TaskPanelView>)
+            return view->viewport();
+        else
+            return view.data();
+    }
+    QScrollBar* scrollBar() const
+    {
+        if constexpr (std::is_same_v<View, TaskPanelView>)
+            return view->verticalScrollBar();
+        else
+            return view->scrollBar();
+    }
+};
+
+using PanelShown = Shown<POTASKPANELCLASS, TaskPanelView>;
+using BarShown = Shown<POOUTLOOKBARCLASS, OutlookBarWidget>;
+
+void panelTasks(POTASKPANELCLASS& panel)
+{
+    const long h = panel.ADDHEADER("Zadaci", 0);
+    panel.ADDTASK(h, "Ispis", 44, true);
+    for (int i = 0; i < 20; ++i)
+        panel.ADDTASK(h, QStringLiteral("Zadatak %1").arg(i), 100 + i);
+}
+
+void barTasks(POOUTLOOKBARCLASS& bar)
+{
+    const long g = bar.ADDHEADER("Pošta");
+    bar.ADDTASK(g, "Ispis", 44, true);
+    for (int i = 0; i < 30; ++i)
+        bar.ADDTASK(g, QStringLiteral("Zadatak %1").arg(i), 100 + i);
+}
+
+// Where the mirrored task lies on the view's surface.
+QPoint mirroredTask(const POTASKPANELCLASS& panel)
+{
+    const ptp::TASKQ* t = panel.mimicTask(44);
+    return t ? t->MOUSERECT.rect().translated(0, -panel.SCROLLPOS).center() : QPoint();
+}
+QPoint mirroredTask(const POOUTLOOKBARCLASS& bar)
+{
+    for (const auto& h : bar.headers())
+        for (const auto& t : h.TASKQUEUE)
+            if (t.MIMICBUTTON)
+                return t.MOUSERECT.center();
+    return {};
+}
+
+// A click on the mirrored task; the view's answer to it ends the panel (or bar) or the window.
+template <class S>
+void mirroredClick(Goes goes, void (*fill)(typename S::ModelType&))
+{
+    S on(fill);
+    ASSERT_TRUE(on.show());
+    const QPoint at = mirroredTask(*on.model);
+    ASSERT_FALSE(at.isNull());
+    on.ending(goes, false);
+    QTest::mouseClick(on.surface(), Qt::LeftButton, {}, at);
+    WAIT_EQ(on.ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_EQ(bool(on.model), goes != Goes::Object);
+    if (on.model) { // the click's own action still runs for the panel that stayed
+        EXPECT_EQ(on.actions, 1);
+    }
+    if (on.view) // a view without its model still takes the mouse
+        QTest::mouseClick(on.surface(), Qt::LeftButton, {}, at);
+}
+
+// The program moves the panel (or bar) and has it laid out again; a handler of the public
+// scroll bar's value ends the view or the window.
+template <class S>
+void scrollHandler(Goes goes, void (*fill)(typename S::ModelType&), void (*program)(typename S::ModelType&))
+{
+    S on(fill);
+    ASSERT_TRUE(on.show());
+    const QPointer<QScrollBar> bar = on.scrollBar();
+    ASSERT_TRUE(bar && bar->maximum() > bar->minimum() + 2);
+    on.ending(goes, true);
+    QObject::connect(bar.data(), &QScrollBar::valueChanged, [&on] { on.ender.fire(); });
+    program(*on.model);
+    WAIT_EQ(on.ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_FALSE(on.view);
+    if (on.window) { // the model goes on without its view, and the window takes the mouse
+        program(*on.model);
+        QTest::mouseClick(on.window, Qt::LeftButton, {}, QPoint(250, 250));
+    }
+}
+
+// A tray component of the caller's whose step ends the extender or its window.
+class EndingTray : public controls::TrayIcon {
+public:
+    const char* at = "";
+    Ender* ender = nullptr;
+    bool shown = false;
+    bool add() override
+    {
+        shown = true;
+        step("add");
+        return true;
+    }
+    bool remove() override
+    {
+        shown = false;
+        return true;
+    }
+    bool isShown() const override { return shown; }
+    void setIcon(const QIcon&) override { step("setIcon"); }
+    void setToolTip(const QString&) override { step("setToolTip"); }
+
+private:
+    void step(const char* name)
+    {
+        if (QLatin1String(at) == QLatin1String(name))
+            ender->fire();
+    }
+};
+
+// The window minimised by the user goes to the tray; a step of the tray ends the extender or the
+// window.
+void trayStep(const char* step, Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->resize(200, 100);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EndingTray tray;
+    Ender ender;
+    tray.at = step;
+    tray.ender = &ender;
+    QPointer<WINDOWEXTENDERCLASS> extender = new WINDOWEXTENDERCLASS;
+    extender->setTray(&tray);
+    extender->INIT(window, false, true, "Tray", "Velmora");
+    ender.end = [&] { goes == Goes::Window ? delete window.data() : delete extender.data(); };
+    window->showMinimized();
+    WAIT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(extender), goes != Goes::Object);
+    if (extender) { // no icon stays for a window that went, and the extender goes on
+        EXPECT_FALSE(extender->GETONTRAY());
+        EXPECT_FALSE(tray.shown);
+        extender->TAKEEVENT(547);
+    }
+    if (window) { // the window comes back as a plain window
+        window->showNormal();
+        WAIT_TRUE(!window->isMinimized());
+    }
+    delete extender.data();
+    delete window.data();
+}
+
+void panelScrolledTo(POTASKPANELCLASS& panel)
+{
+    panel.SCROLLPOS = 40;
+    panel.EXPANDALL();
+}
+
+void barScrolledTo(POOUTLOOKBARCLASS& bar)
+{
+    bar.SCROLLPOS = 3;
+    bar.SETSTYLE(0);
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -1286,6 +1527,20 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
          [](Goes g) { menuHook(g, MenuHook::Open); }},
         {"task panel: EXECUTEACTION", {Goes::Object, Goes::Window}, taskPanelAction},
         {"Outlook bar: EXECUTEACTION", {Goes::Object, Goes::Window}, outlookBarAction},
+        {"task panel: a descendant view's postAccepted, a mirrored task clicked", {Goes::Object, Goes::Window},
+         [](Goes g) { mirroredClick<PanelShown>(g, panelTasks); }},
+        {"Outlook bar: a descendant widget's postAccepted, a mirrored task clicked", {Goes::Object, Goes::Window},
+         [](Goes g) { mirroredClick<BarShown>(g, barTasks); }},
+        {"task panel: its scroll bar's valueChanged (Object: the view), the program's refresh", {Goes::Object, Goes::Window},
+         [](Goes g) { scrollHandler<PanelShown>(g, panelTasks, panelScrolledTo); }},
+        {"Outlook bar: its scroll bar's valueChanged (Object: the widget), the program's refresh", {Goes::Object, Goes::Window},
+         [](Goes g) { scrollHandler<BarShown>(g, barTasks, barScrolledTo); }},
+        {"window extender: the tray's setIcon, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("setIcon", g); }},
+        {"window extender: the tray's setToolTip, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("setToolTip", g); }},
+        {"window extender: the tray's add, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("add", g); }},
         {"tooltip control: shown", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Shown); }},
         {"tooltip control: popped", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Popped); }},
         {"alerted keys: PROCESSALERTKEYS", {Goes::Object, Goes::Window}, alertKey},
