@@ -768,6 +768,7 @@ bool CFCTOOLBAR::sync()
 {
     if (!m_toolbar || m_syncing)
         return true;
+    const CallOut life(this);
     m_syncing = true;
     m_syncDue = false;
     m_toolbar->clear();
@@ -828,8 +829,11 @@ bool CFCTOOLBAR::sync()
             continue;
         }
         QAction* action = prepareAction(b);
-        if (!action)
+        if (!action) {
+            if (life.alive()) // its window went: nothing is left to lay out
+                m_syncing = false;
             return false;
+        }
         // Neighbouring radio buttons form one group.
         if (isRadio(b)) {
             if (!group) {
@@ -902,9 +906,10 @@ QAction* CFCTOOLBAR::prepareAction(const CFC_TBBUTTON& b)
     action->setIcon(image ? m_images[size_t(b.iBitmap)] : QIcon());
     const bool checkable = (b.fsStyle & BTNS_CHECK) != 0;
     action->setCheckable(checkable);
-    // The action is anyone's to connect to: a handler of its toggling may end the toolbar.
+    // The action is anyone's to connect to: a handler of its toggling may end the toolbar or
+    // its window.
     const bool checked = checkable && (b.fsState & TBSTATE_CHECKED);
-    if (!CallOut(this).survives([&] { action->setChecked(checked); }))
+    if (!CallOut(this, m_toolbar).survives([&] { action->setChecked(checked); }))
         return nullptr;
     action->setEnabled(b.fsState & TBSTATE_ENABLED);
     action->setVisible(!(b.fsState & TBSTATE_HIDDEN));
@@ -994,7 +999,7 @@ void CFCTOOLBAR::placeAt(size_t at)
     }
     QAction* action = prepareAction(b);
     if (!action)
-        return; // the toolbar went
+        return; // the toolbar or its window went
     if (isRadio(b)) {
         QActionGroup* group = before ? before : after;
         if (!group) {

@@ -205,7 +205,7 @@ private:
     void forget(CFCTBRBUTTON& button);
     std::vector<CFC_TBBUTTON> savedLayout() const;
     // Lays every button out afresh; false once a handler of an action's toggling ended the
-    // toolbar.
+    // toolbar or its window.
     bool sync();
     void closeMenus();
     // The same once the event being handled is over, so that many changes cost one layout;

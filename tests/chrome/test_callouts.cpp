@@ -173,6 +173,37 @@ void toolbarDropDown(Goes goes, bool whole, bool entry)
     delete watch.data();
 }
 
+// The program checks a check button between two others; a handler of its action's toggling
+// (the action is anyone's to connect to) deletes the toolbar or the window while the buttons are
+// laid out afresh.
+void toolbarChecked(Goes goes)
+{
+    OnWindow on;
+    DropButton first, check, last;
+    on.toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
+    const long id = on.toolbar->ADDCHECKBUTTON(check, QStringLiteral("Podebljano"));
+    on.toolbar->ADDBUTTON(last, QStringLiteral("Zadnji"));
+    on.window->show();
+    WAIT_TRUE(on.toolbar->toolOf(last.BUTTONID) && on.toolbar->toolOf(last.BUTTONID)->isVisible());
+    int ran = 0;
+    QObject::connect(on.toolbar->actionOf(id), &QAction::toggled, [&] {
+        if (ran++ == 0)
+            goes == Goes::Window ? delete on.window.data() : delete on.toolbar.data();
+    });
+    check.CHECKBUTTON(true);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_EQ(bool(on.toolbar), goes != Goes::Manager);
+    if (on.toolbar) { // the toolbar without its window takes its buttons' changes
+        EXPECT_TRUE(check.ISCHECKED());
+        EXPECT_EQ(check.CHECKBUTTON(false), 1);
+        EXPECT_EQ(on.toolbar->BUTTONCOUNT(), 3);
+    } else { // the buttons know they have no toolbar
+        EXPECT_EQ(first.TOOLBAR, nullptr);
+    }
+}
+
 // The toolbar's customize dialog open, and its window deleted meanwhile (by the program's own
 // timer, as a mail check might).
 void toolbarCustomize(Goes goes)
@@ -1511,6 +1542,7 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"toolbar: drop-down menu entry's command", {Goes::Object, Goes::Manager, Goes::Window},
          [](Goes g) { toolbarDropDown(g, false, true); }},
         {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
+        {"toolbar: a check button's action toggled, the program checking it", {Goes::Manager, Goes::Window}, toolbarChecked},
         {"toolbar: drop-down menu open while a timer deletes", {Goes::Manager, Goes::Window}, toolbarMenuOpenWhileDeleted},
         {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
         {"self-drawn toolbar: entry field's focus leaving, by a click", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
