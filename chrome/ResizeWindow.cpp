@@ -360,6 +360,7 @@ void SPLITWINDOWCLASS::INIT(RESIZEWINDOWCLASS* resizer, ResizeAccess& window, in
                             int maximum)
 {
     m_resize = resizer;
+    m_resizeLife = resizer ? resizer->lifeToken() : std::weak_ptr<const void>();
     m_window = &window;
     DIRECTION = direction;
     REGIONCONTROL = bar;
@@ -456,7 +457,8 @@ void SPLITWINDOWCLASS::MOVETO(int p)
     std::optional<QRect> bar = m_window->control(REGIONCONTROL);
     if (!bar)
         return;
-    const int extent = m_resize ? (DIRECTION == 1 ? m_resize->layoutSize().width() : m_resize->layoutSize().height())
+    const RESIZEWINDOWCLASS* const resize = resizer();
+    const int extent = resize ? (DIRECTION == 1 ? resize->layoutSize().width() : resize->layoutSize().height())
                                 : size(m_window->windowRect());
     const auto [lo, hi] = limits(extent, size(*bar));
     LASTPOS = pos(*bar);
@@ -516,11 +518,12 @@ void SPLITWINDOWCLASS::APPLYMOVE()
     }
     if (p == s)
         return;
-    CallOut life(this, m_window, m_resize);
+    RESIZEWINDOWCLASS* const resize = resizer();
+    CallOut life(this, m_window, resize);
     const QString along = DIRECTION == 1 ? QStringLiteral("X") : QStringLiteral("Y");
     const QString across = DIRECTION == 1 ? QStringLiteral("W") : QStringLiteral("H");
-    if (m_resize)
-        m_resize->UPDATECONTROL(REGIONCONTROL, along);
+    if (resize)
+        resize->UPDATECONTROL(REGIONCONTROL, along);
     const int d = p - s;
     // The control lying farthest in the direction of the move goes first.
     std::vector<Control> order = m_controls;
@@ -536,8 +539,8 @@ void SPLITWINDOWCLASS::APPLYMOVE()
                     r->moveTop(r->y() + d);
                 if (!life.survives([&] { m_window->setControl(c.control, *r); }))
                     return;
-                if (m_resize)
-                    m_resize->UPDATECONTROL(c.control, along);
+                if (resize)
+                    resize->UPDATECONTROL(c.control, along);
             }
         if (c.resize)
             if (std::optional<QRect> r = m_window->control(c.control)) {
@@ -548,14 +551,14 @@ void SPLITWINDOWCLASS::APPLYMOVE()
                     r->setHeight(r->height() + by);
                 if (!life.survives([&] { m_window->setControl(c.control, *r); }))
                     return;
-                if (m_resize)
-                    m_resize->UPDATECONTROL(c.control, across);
+                if (resize)
+                    resize->UPDATECONTROL(c.control, across);
             }
         if (!life.survives([&] { m_window->refresh(c.control); }))
             return;
     }
-    if (m_resize)
-        life.survives([&] { m_resize->AFTERRESIZE(); });
+    if (resize)
+        life.survives([&] { resize->AFTERRESIZE(); });
 }
 
 } // namespace MH

@@ -348,11 +348,18 @@ void selfDrawnFieldLeft(Goes goes, bool byTab, bool combo)
 // ---- menus and the menu manager ----------------------------------------------------------------
 
 struct Entry : CFCMENUITEM {
-    std::function<void()> onClick;
+    std::function<void()> onClick, onDrawTop;
     void ONCLICK() override
     {
         if (onClick)
             onClick();
+    }
+    void DRAWTOPLEVELITEM() override
+    {
+        if (onDrawTop)
+            std::exchange(onDrawTop, nullptr)();
+        else
+            CFCMENUITEM::DRAWTOPLEVELITEM();
     }
 };
 
@@ -438,8 +445,10 @@ void menuHook(Goes goes, MenuHook hook)
 // ---- menu bars and chosen entries ---------------------------------------------------------------
 
 // A click on a menu-bar entry opens its sub-menu, whose ONINITMENUPOPUP deletes the window (with
-// its bar), the sub-menu or the manager. The sub-menu left open without its window closes.
-void menuBarSubMenu(Goes goes)
+// its bar), the sub-menu or the manager; or, `drawn`, the entry's drawing as its sub-menu opens
+// deletes the window or the manager (Qt goes on with the bar's entry while its sub-menu is open:
+// the entry is not deleted there). The sub-menu left open without its window closes.
+void menuBarSubMenu(Goes goes, bool drawn)
 {
     CFCCOMMANDCNT counter;
     counter.INIT(16000);
@@ -461,7 +470,7 @@ void menuBarSubMenu(Goes goes)
     bar.SETMENUTOWND(window);
     int ran = 0;
     const QPointer<QMenu> shown = sub->menu();
-    sub->onInit = [&] {
+    (drawn ? top.onDrawTop : sub->onInit) = [&] {
         ++ran;
         switch (goes) {
         case Goes::Window: delete window.data(); break;
@@ -649,6 +658,56 @@ void splitterDrag(Goes goes)
     if (handle) { // the bar is let go, and shows what lies behind it
         EXPECT_FALSE(handle->filled());
         EXPECT_EQ(on.pane->width(), 250);
+    }
+}
+
+// The program's filter on the pane the resizer and the bar place: the pane's resize, as the
+// window is resized by the window system or the bar is dragged, deletes the bar object or the
+// resizer. Qt goes on with the pane itself, which stays.
+struct OnResize : QObject {
+    std::function<void()> act;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && act)
+            std::exchange(act, nullptr)();
+        return false;
+    }
+};
+
+void paneResized(Goes goes, bool dragged)
+{
+    ResizedWindow on;
+    on.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(on.window));
+    int ran = 0;
+    OnResize filter;
+    filter.act = [&] {
+        ++ran;
+        on.goes(goes);
+    };
+    on.pane->installEventFilter(&filter);
+    const QPointer<MH::SplitterBar> handle = on.handle;
+    if (dragged) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseMove(handle, QPoint(52, 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(52, 10));
+    } else {
+        on.window->windowHandle()->resize(700, 320);
+    }
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.bar), goes != Goes::Object);
+    EXPECT_EQ(bool(on.resizer), goes != Goes::Manager);
+    // What is left goes on: the window takes its sizes, the bar its drags.
+    on.window->resize(650, 330);
+    WAIT_TRUE(on.window->height() == 330);
+    if (on.bar) {
+        const int before = on.handle->x();
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseMove(handle, QPoint(-18, 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-18, 10));
+        EXPECT_FALSE(handle->filled());
+        EXPECT_EQ(on.handle->x(), before - 20);
     }
 }
 
@@ -1580,12 +1639,17 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"type-ahead locator: its own search", {Goes::Object, Goes::Window}, [](Goes g) { locator(g, true); }},
         {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
         {"menu bar: sub-menu's ONINITMENUPOPUP, by a click on the bar", {Goes::Window, Goes::Object, Goes::Manager},
-         menuBarSubMenu},
+         [](Goes g) { menuBarSubMenu(g, false); }},
+        {"menu bar: the entry's DRAWTOPLEVELITEM as its sub-menu opens, by a click on the bar",
+         {Goes::Window, Goes::Manager}, [](Goes g) { menuBarSubMenu(g, true); }},
         {"menu: ONUNINITMENUPOPUP deleting the entry chosen with Return", {Goes::Sibling, Goes::Object},
          chosenEntryDeletedOnClose},
         {"resizer: BEFORERESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, true); }},
         {"resizer: AFTERRESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, false); }},
         {"splitter bar: AFTERRESIZE, the bar dragged", {Goes::Object, Goes::Manager, Goes::Window}, splitterDrag},
+        {"resizer: a pane's resize it makes, the window resized", {Goes::Manager}, [](Goes g) { paneResized(g, false); }},
+        {"splitter bar: a pane's resize it makes, the bar dragged", {Goes::Object, Goes::Manager},
+         [](Goes g) { paneResized(g, true); }},
         {"tooltip control: needText", {Goes::Nothing, Goes::Object, Goes::Window}, tooltipAnswer},
         {"window extender: PROCESSSHUTDOWN at the session's end", {Goes::Object, Goes::Window}, sessionEnd},
         {"window subclass: CALLBACKPROC on a click", {Goes::Object, Goes::Window, Goes::Manager},
