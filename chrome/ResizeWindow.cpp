@@ -349,7 +349,7 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
 void RESIZEWINDOWCLASS::KILL()
 {
     m_controls.clear();
-    // The last step: the window's access may let go of more than this resizer.
+    // Told last: nothing of the resizer is touched after the window's access hears it.
     if (m_window && !m_windowLife.expired())
         m_window->listen(nullptr);
 }
@@ -369,7 +369,7 @@ void SPLITWINDOWCLASS::INIT(RESIZEWINDOWCLASS* resizer, ResizeAccess& window, in
     LASTPOS = 0;
     m_dragging = false;
     m_controls.clear();
-    // The last step: the window's access may run the program's code as the bar shows afresh.
+    // Told last, through the guard: showing the bar afresh may run the program's code.
     CallOut(this).survives([&] { window.setFill(bar, false); });
 }
 
@@ -459,7 +459,7 @@ void SPLITWINDOWCLASS::MOVETO(int p)
         return;
     const RESIZEWINDOWCLASS* const resize = resizer();
     const int extent = resize ? (DIRECTION == 1 ? resize->layoutSize().width() : resize->layoutSize().height())
-                                : size(m_window->windowRect());
+                              : size(m_window->windowRect());
     const auto [lo, hi] = limits(extent, size(*bar));
     LASTPOS = pos(*bar);
     p = std::clamp(p, lo, std::max(lo, hi));

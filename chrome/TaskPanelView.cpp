@@ -344,8 +344,13 @@ void TaskPanelView::scrollAction(int action)
     m_scrolling = true;
     if (!makeExact())
         return;
+    if (m_panelGone) { // a handler of the measuring's scroll bar ended the panel
+        m_scrolling = false;
+        return;
+    }
     // The panel tells its host, which a descendant may have made end this view or the panel.
-    if (!CallOut(this).survives([&] { m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track); }))
+    const int step = bar->singleStep(), page = viewport()->height();
+    if (!CallOut(this).survives([&] { m_panel.TAKESCROLLEVENT(code, step, page, m_layout.height, track); }))
         return;
     m_scrolling = false;
     if (m_panelGone)

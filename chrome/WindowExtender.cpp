@@ -181,23 +181,22 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
             ONTRAY = false;
         }
         break;
-    case 514:
-        // Closing down: off the tray first, then the window closes as its own close would.
+    case 514: {
+        // Closing down: off the tray first, then the window closes as its own close would. The
+        // tray or a handler of closingDown may delete this extender: the window closes all the
+        // same.
+        const QPointer<QWidget> window = m_window;
+        const CallOut life(this);
         if (ONTRAY) {
             ONTRAY = false;
-            const CallOut life(this);
             DELETETRAYICON();
-            if (!life.alive())
-                return;
         }
-        {
-            // A handler of closingDown may delete this extender: the window closes all the same.
-            const QPointer<QWidget> window = m_window;
+        if (life.alive())
             CallOut(this).survives([&] { emit closingDown(); });
-            if (window)
-                window->close();
-        }
+        if (window)
+            window->close();
         break;
+    }
     case 547:
         RESTOREFROMTRAY();
         break;
