@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "chrome/Menus.h"
 #include "chrome/TooltipManager.h"
@@ -133,16 +136,23 @@ void CFCMENUMANAGER::popupChanged(const QWidget* popup, bool opened)
         if (!CallOut(this).survives([&] { opened ? menu->ONINITMENUPOPUP() : menu->ONUNINITMENUPOPUP(); }))
             return;
     }
+    std::vector<std::pair<CFCMENUITEM*, std::weak_ptr<const void>>> drawn;
     for (CFCMENUBASE* m : MQ)
         for (CFCMENUITEM* i : m->MIQ) {
             if (!i->SUBMENU || i->SUBMENU->HMENU() != popup)
                 continue;
             i->FLAGSUBMENUISOPENED = opened;
             if (i->FLAGTOPLEVEL && opened)
-                i->DRAWTOPLEVELITEM();
+                drawn.emplace_back(i, i->lifeToken());
             else if (i->FLAGTOPLEVEL && m->HMENU())
                 m->HMENU()->update(); // the whole bar, as it was before the menu opened
         }
+    // An entry's drawing may be a descendant's, which may end this manager, a menu or another
+    // entry: the lists are not walked while it runs, and an entry that went is not drawn.
+    const CFCMENUBASE::InHandling inside;
+    for (const auto& [item, life] : drawn)
+        if (!life.expired() && !CallOut(this).survives([&] { item->DRAWTOPLEVELITEM(); }))
+            return;
 }
 
 void CFCMENUMANAGER::ONNCACTIVATE(const QWidget* window)

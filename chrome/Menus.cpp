@@ -264,9 +264,10 @@ long CFCMENUITEM::DETACHSUBMENU()
 void CFCMENUITEM::SETDRAWINGCLASS(CFCMENUITEMDRAWCLASS& painter)
 {
     DRAWINGCLASS = &painter;
-    REMOVEOWNERDRAW();
-    SETOWNERDRAW();
-    UPDATEMENUITEM();
+    // Each step may be a descendant's, which may end the entry: the rest is left then.
+    CallOut life(*this);
+    if (life.survives([&] { REMOVEOWNERDRAW(); }) && life.survives([&] { SETOWNERDRAW(); }))
+        life.survives([&] { UPDATEMENUITEM(); });
 }
 
 QSize CFCMENUITEM::ONMEASUREITEM(const QFont& menuFont)

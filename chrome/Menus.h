@@ -13,6 +13,7 @@
 #include "chrome/CommandIds.h"
 #include "chrome/GdiClass.h"
 #include "chrome/MenuItemDraw.h"
+#include "runtime/LifeToken.h"
 
 class QAction;
 class QFont;
@@ -33,7 +34,7 @@ enum CfcMenuError : long {
 // One menu entry: its command id, key, text, icons, state and sub-menu, drawn by its painter.
 // Windows derive an entry class and put its action in ONCLICK. An item lives in one menu as a
 // QAction of that menu's widget.
-class CFCMENUITEM {
+class CFCMENUITEM : public LifeToken {
 public:
     CFCMENUITEM() = default;
     CFCMENUITEM(const CFCMENUITEM&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/IniFile.h"
 
@@ -52,8 +53,9 @@ void POOUTLOOKBARCLASS::ADDITEMMIMIC(long headerId, long taskId, long control)
         return;
     t->MIMICBUTTON = true;
     t->LEFTACTIONFEQ = control;
-    if (m_host)
-        m_host->attachMimic(control);
+    // The host's mirroring may end the bar; a host that goes lets go of the bar itself.
+    if (m_host && !CallOut(*this).survives([&] { m_host->attachMimic(control); }))
+        return;
     REFRESH();
 }
 
@@ -313,9 +315,7 @@ bool POOUTLOOKBARCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
             // The action may change the groups, or delete the bar: nothing of them is used after it.
             const long id = h.ID;
             const bool open = h.ISEXPANDED;
-            const auto life = lifeToken();
-            EXECUTEACTION(id, 0, 1, open);
-            if (life.expired())
+            if (!CallOut(*this).survives([&] { EXECUTEACTION(id, 0, 1, open); }))
                 return true;
             SCROLLPOS = 1;
             REFRESH();
@@ -326,13 +326,13 @@ bool POOUTLOOKBARCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
         for (const TASKQ& t : h.TASKQUEUE)
             if (t.ISVISIBLE && t.ISENABLED && t.MOUSERECT.contains(p)) {
                 const long headerId = h.ID, taskId = t.ID, control = t.LEFTACTIONFEQ;
-                if (t.MIMICBUTTON && m_host)
-                    m_host->postAccepted(control);
-                if (h.ISWIZARD)
+                const bool wizard = h.ISWIZARD;
+                if (t.MIMICBUTTON && m_host && !CallOut(*this).survives([&] { m_host->postAccepted(control); }))
+                    return true;
+                // The groups are looked up afresh: the host's answer may have changed them.
+                if (wizard)
                     SETACTIVEWIZARDTASK(headerId, taskId);
-                const auto life = lifeToken();
-                EXECUTEACTION(headerId, taskId, 1, control);
-                if (!life.expired())
+                if (CallOut(*this).survives([&] { EXECUTEACTION(headerId, taskId, 1, control); }))
                     REFRESH();
                 return true;
             }

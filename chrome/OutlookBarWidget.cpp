@@ -1,6 +1,7 @@
 #include "chrome/OutlookBarWidget.h"
 #include "chrome/ScrollCodes.h"
 #include "chrome/GdiClass.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <vector>
 
 using namespace pob;
 
@@ -54,8 +56,8 @@ void OutlookBarWidget::postAccepted(long control) { m_mirrors.clickLater(control
 
 void OutlookBarWidget::refresh()
 {
-    relayout();
-    update();
+    if (relayout())
+        update();
 }
 
 void OutlookBarWidget::attachMimic(long control)
@@ -72,15 +74,25 @@ bool OutlookBarWidget::eventFilter(QObject* watched, QEvent* e)
     return false;
 }
 
-void OutlookBarWidget::relayout()
+bool OutlookBarWidget::relayout()
 {
     if (m_laying || m_barGone)
-        return;
+        return true;
     m_laying = true;
+    // Mirroring may run a descendant's code, which may end this widget: the controls are
+    // gathered first, and nothing is touched once it went.
+    std::vector<long> unwatched;
     for (const HEADERQ& h : m_bar.headers())
         for (const TASKQ& t : h.TASKQUEUE)
             if (t.MIMICBUTTON && !m_mirrors.watches(t.LEFTACTIONFEQ))
-                attachMimic(t.LEFTACTIONFEQ);
+                unwatched.push_back(t.LEFTACTIONFEQ);
+    for (const long control : unwatched)
+        if (!CallOut(this).survives([&] { attachMimic(control); }))
+            return false;
+    if (m_barGone) {
+        m_laying = false;
+        return true;
+    }
     for (const auto& [control, button] : m_mirrors.watched())
         if (button)
             m_bar.CHECKMIMICS(control, button->isEnabled(), button->property("iconName").toString());
@@ -88,14 +100,28 @@ void OutlookBarWidget::relayout()
     if (m_layout.scroll) {
         m_bar.SCROLLACTIVE = true;
         m_scroll->setGeometry(m_layout.scrollRect);
-        m_scroll->setRange(1, std::max(1, m_layout.total - m_layout.visible + 1));
+        // The bar's own scroll bar is public: a handler of its value (a range that moves it
+        // too) may end this widget or the bar.
+        const int most = std::max(1, m_layout.total - m_layout.visible + 1);
+        if (!CallOut(this).survives([&] { m_scroll->setRange(1, most); }))
+            return false;
+        if (m_barGone) {
+            m_laying = false;
+            return true;
+        }
         m_scroll->setPageStep(std::max(1, m_layout.visible));
-        m_scroll->setValue(m_bar.SCROLLPOS);
+        if (!CallOut(this).survives([&] { m_scroll->setValue(m_bar.SCROLLPOS); }))
+            return false;
+        if (m_barGone) {
+            m_laying = false;
+            return true;
+        }
         m_scroll->show();
     } else {
         m_scroll->hide();
     }
     m_laying = false;
+    return true;
 }
 
 void OutlookBarWidget::scrollAction(int action)

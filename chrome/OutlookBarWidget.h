@@ -44,7 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void relayout();
+    // False once a handler of the scroll bar ended this widget.
+    bool relayout();
     void paintBar();
     void scrollAction(int action);
     QIcon iconOf(const QString& name, QSize size) const;

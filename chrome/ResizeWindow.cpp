@@ -230,7 +230,7 @@ int RESIZEWINDOWCLASS::rowSum() const
 
 int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
 {
-    if (!m_window || !m_frame || m_frame->MINIMIZED())
+    if (!m_window || m_windowLife.expired() || !m_frame || m_frame->MINIMIZED())
         return 0;
     const QSize size = layoutSize();
     const int w = size.width(), h = size.height();
@@ -242,11 +242,23 @@ int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
         return 0;
     const int dx = w - ORIGWINW, dy = h - ORIGWINH;
     const int before = rowSum();
-    m_window->beginBatch();
-    for (const ResizeControl& c : m_controls)
+    // A control's move may run its own resize handling, which may end this resizer or the
+    // window: the controls are walked from a copy, and the batch is ended on a window that
+    // stays even when the resizer went.
+    CallOut life(this, m_windowLife);
+    if (!life.survives([&] { m_window->beginBatch(); }))
+        return 0;
+    ResizeAccess* const window = m_window;
+    const std::weak_ptr<const void> windowLife = m_windowLife;
+    for (const ResizeControl& c : std::vector<ResizeControl>(m_controls))
         if (const std::optional<QRect> now = m_window->control(c.control))
-            m_window->setControl(c.control, layoutControl(c, *now, dx, dy));
-    m_window->endBatch();
+            if (!life.survives([&] { m_window->setControl(c.control, layoutControl(c, *now, dx, dy)); })) {
+                if (!windowLife.expired())
+                    CallOut(windowLife).survives([&] { window->endBatch(); });
+                return 0;
+            }
+    if (!life.survives([&] { m_window->endBatch(); }))
+        return 0;
     const int result = rowSum() != before ? 2 : 1;
     LASTWINW = w;
     LASTWINH = h;
@@ -257,15 +269,16 @@ int RESIZEWINDOWCLASS::RESIZECONTROLS(bool force)
 
 int RESIZEWINDOWCLASS::TAKERESIZEEVENT()
 {
-    if (!m_window || !m_frame)
+    if (!m_window || m_windowLife.expired() || !m_frame)
         return 0;
+    // The window's beep and the resets may end this resizer: each is the last step here.
     if (IGNOREEVENTS) {
-        m_window->beep();
+        CallOut(this).survives([&] { m_window->beep(); });
         return 5;
     }
     if (PENDINGRESET && m_window->isActive() && m_window->focusInside()) {
         PENDINGRESET = false;
-        forcedReset();
+        CallOut(this).survives([&] { forcedReset(); });
         return 0;
     }
     if (m_frame->PREVENTUNFOCUSEDRESET() && !m_window->isActive()) {
@@ -276,20 +289,22 @@ int RESIZEWINDOWCLASS::TAKERESIZEEVENT()
         return 0;
     }
     if (RESIZECONTROLS(false) == 2)
-        reset();
+        CallOut(this).survives([&] { reset(); });
     return 0;
 }
 
 void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QString& hMode, const QString& vMode,
                                       int hMargin, int vMargin, bool makeResizable)
 {
-    if (!m_window || !m_frame)
+    if (!m_window || m_windowLife.expired() || !m_frame)
         return;
-    const CallOut life(this, m_window);
-    if (!CallOut(this, m_window).survives([&] { BEFORERESIZE(); }))
+    // Each change of the window may run its handlers (a resize reaches this resizer's hooks),
+    // which may end the resizer or the window: nothing goes on once either went.
+    CallOut life(this, m_windowLife);
+    if (!life.survives([&] { BEFORERESIZE(); }))
         return;
-    if (makeResizable)
-        m_window->setResizable();
+    if (makeResizable && !life.survives([&] { m_window->setResizable(); }))
+        return;
     int minW = -1, maxW = -1, minH = -1, maxH = -1;
     if (!RESIZEW)
         minW = maxW = ORIGWINW;
@@ -299,7 +314,8 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
         minH = maxH = ORIGWINH;
     else if (ORIGISMIN && !BORDERBEYONDMIN)
         minH = ORIGWINH;
-    m_window->setSizeLimits(minW, minH, maxW, maxH);
+    if (!life.survives([&] { m_window->setSizeLimits(minW, minH, maxW, maxH); }))
+        return;
 
     const QRect now = m_window->windowRect();
     const QRect orig(ORIGWINX, ORIGWINY, ORIGWINW, ORIGWINH);
@@ -309,8 +325,8 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
         target = now;
     } else if (maximise || m_window->isMaximized()) {
         target = orig;
-        if (!m_window->isMaximized())
-            m_window->maximize();
+        if (!m_window->isMaximized() && !life.survives([&] { m_window->maximize(); }))
+            return;
     } else {
         target = placeWindow(orig, now.topLeft(), m_frame->GETW(), m_frame->GETH(), m_frame->MEDIAN(), hMode, vMode,
                              hMargin, vMargin);
@@ -321,19 +337,21 @@ void RESIZEWINDOWCLASS::INITIALRESIZE(bool keepPosition, bool maximise, const QS
             RESIZECONTROLS(false);
     } else if (target != now) {
         const bool sized = target.size() != now.size();
-        m_window->setWindowRect(target);
-        if (sized && life.alive())
+        if (!life.survives([&] { m_window->setWindowRect(target); }))
+            return;
+        if (sized)
             RESIZECONTROLS(false);
     }
     if (life.alive())
-        CallOut(this).survives([&] { AFTERRESIZE(); });
+        life.survives([&] { AFTERRESIZE(); });
 }
 
 void RESIZEWINDOWCLASS::KILL()
 {
+    m_controls.clear();
+    // Told last: nothing of the resizer is touched after the window's access hears it.
     if (m_window && !m_windowLife.expired())
         m_window->listen(nullptr);
-    m_controls.clear();
 }
 
 // ---- splitter bar -------------------------------------------------------------------------
@@ -342,6 +360,7 @@ void SPLITWINDOWCLASS::INIT(RESIZEWINDOWCLASS* resizer, ResizeAccess& window, in
                             int maximum)
 {
     m_resize = resizer;
+    m_resizeLife = resizer ? resizer->lifeToken() : std::weak_ptr<const void>();
     m_window = &window;
     DIRECTION = direction;
     REGIONCONTROL = bar;
@@ -350,7 +369,8 @@ void SPLITWINDOWCLASS::INIT(RESIZEWINDOWCLASS* resizer, ResizeAccess& window, in
     LASTPOS = 0;
     m_dragging = false;
     m_controls.clear();
-    window.setFill(bar, false);
+    // Told last, through the guard: showing the bar afresh may run the program's code.
+    CallOut(this).survives([&] { window.setFill(bar, false); });
 }
 
 void SPLITWINDOWCLASS::ADDCONTROL(int control, int side, bool move, bool resize)
@@ -372,8 +392,8 @@ void SPLITWINDOWCLASS::ADDCONTROL(int control, int side, bool move, bool resize)
 void SPLITWINDOWCLASS::KILL()
 {
     // Ended mid-drag: the bar shows what lies behind it again.
-    if (m_dragging && m_window)
-        m_window->setFill(REGIONCONTROL, false);
+    if (m_dragging && m_window && !CallOut(this).survives([&] { m_window->setFill(REGIONCONTROL, false); }))
+        return;
     m_controls.clear();
     m_dragging = false;
     LASTPOS = 0;
@@ -391,7 +411,8 @@ void SPLITWINDOWCLASS::TAKEMOUSEDOWN()
     const std::optional<QRect> bar = m_window->control(REGIONCONTROL);
     if (!bar)
         return;
-    m_window->setFill(REGIONCONTROL, true);
+    if (!CallOut(this, m_window).survives([&] { m_window->setFill(REGIONCONTROL, true); }))
+        return;
     LASTPOS = pos(*bar);
     m_lastMouse.reset();
     // Its own flag: a bar lying at position 0 can be dragged too.
@@ -422,7 +443,9 @@ void SPLITWINDOWCLASS::TAKEMOUSEMOVE(int p)
         bar->moveLeft(p);
     else
         bar->moveTop(p);
-    m_window->setControl(REGIONCONTROL, *bar);
+    // A control's move may run the program's code, which may end this bar or the window.
+    if (!CallOut(this, m_window).survives([&] { m_window->setControl(REGIONCONTROL, *bar); }))
+        return;
     if (limit)
         TAKEMOUSEUP();
 }
@@ -434,8 +457,9 @@ void SPLITWINDOWCLASS::MOVETO(int p)
     std::optional<QRect> bar = m_window->control(REGIONCONTROL);
     if (!bar)
         return;
-    const int extent = m_resize ? (DIRECTION == 1 ? m_resize->layoutSize().width() : m_resize->layoutSize().height())
-                                : size(m_window->windowRect());
+    const RESIZEWINDOWCLASS* const resize = resizer();
+    const int extent = resize ? (DIRECTION == 1 ? resize->layoutSize().width() : resize->layoutSize().height())
+                              : size(m_window->windowRect());
     const auto [lo, hi] = limits(extent, size(*bar));
     LASTPOS = pos(*bar);
     p = std::clamp(p, lo, std::max(lo, hi));
@@ -443,7 +467,8 @@ void SPLITWINDOWCLASS::MOVETO(int p)
         bar->moveLeft(p);
     else
         bar->moveTop(p);
-    m_window->setControl(REGIONCONTROL, *bar);
+    if (!CallOut(this, m_window).survives([&] { m_window->setControl(REGIONCONTROL, *bar); }))
+        return;
     APPLYMOVE();
 }
 
@@ -453,12 +478,16 @@ void SPLITWINDOWCLASS::TAKEMOUSEUP()
         return;
     // Un-filled first: the move ends in the resizer's hook, which may delete this bar object
     // or the window.
-    m_window->setFill(REGIONCONTROL, false);
+    if (!CallOut(this, m_window).survives([&] { m_window->setFill(REGIONCONTROL, false); }))
+        return;
     APPLYMOVE();
 }
 
 void SPLITWINDOWCLASS::APPLYMOVE()
 {
+    // Each control moved may run the program's code, which may end this bar or the window
+    // (and, once the bar moved, its resizer): the move stops once any went.
+    CallOut kept(this, m_window);
     const std::optional<QRect> bar = m_window->control(REGIONCONTROL);
     const int s = LASTPOS;
     LASTPOS = 0;
@@ -484,14 +513,17 @@ void SPLITWINDOWCLASS::APPLYMOVE()
             at.moveLeft(p);
         else
             at.moveTop(p);
-        m_window->setControl(REGIONCONTROL, at);
+        if (!kept.survives([&] { m_window->setControl(REGIONCONTROL, at); }))
+            return;
     }
     if (p == s)
         return;
+    RESIZEWINDOWCLASS* const resize = resizer();
+    CallOut life(this, m_window, resize);
     const QString along = DIRECTION == 1 ? QStringLiteral("X") : QStringLiteral("Y");
     const QString across = DIRECTION == 1 ? QStringLiteral("W") : QStringLiteral("H");
-    if (m_resize)
-        m_resize->UPDATECONTROL(REGIONCONTROL, along);
+    if (resize)
+        resize->UPDATECONTROL(REGIONCONTROL, along);
     const int d = p - s;
     // The control lying farthest in the direction of the move goes first.
     std::vector<Control> order = m_controls;
@@ -505,9 +537,10 @@ void SPLITWINDOWCLASS::APPLYMOVE()
                     r->moveLeft(r->x() + d);
                 else
                     r->moveTop(r->y() + d);
-                m_window->setControl(c.control, *r);
-                if (m_resize)
-                    m_resize->UPDATECONTROL(c.control, along);
+                if (!life.survives([&] { m_window->setControl(c.control, *r); }))
+                    return;
+                if (resize)
+                    resize->UPDATECONTROL(c.control, along);
             }
         if (c.resize)
             if (std::optional<QRect> r = m_window->control(c.control)) {
@@ -516,14 +549,16 @@ void SPLITWINDOWCLASS::APPLYMOVE()
                     r->setWidth(r->width() + by);
                 else
                     r->setHeight(r->height() + by);
-                m_window->setControl(c.control, *r);
-                if (m_resize)
-                    m_resize->UPDATECONTROL(c.control, across);
+                if (!life.survives([&] { m_window->setControl(c.control, *r); }))
+                    return;
+                if (resize)
+                    resize->UPDATECONTROL(c.control, across);
             }
-        m_window->refresh(c.control);
+        if (!life.survives([&] { m_window->refresh(c.control); }))
+            return;
     }
-    if (m_resize)
-        CallOut(this, m_window).survives([&] { m_resize->AFTERRESIZE(); });
+    if (resize)
+        life.survives([&] { resize->AFTERRESIZE(); });
 }
 
 } // namespace MH

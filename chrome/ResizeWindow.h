@@ -194,7 +194,11 @@ private:
     int pos(const QRect& r) const { return DIRECTION == 1 ? r.x() : r.y(); }
     int size(const QRect& r) const { return DIRECTION == 1 ? r.width() : r.height(); }
 
+    // The resizer, while it is there: the program may delete it before the bar.
+    RESIZEWINDOWCLASS* resizer() const { return m_resizeLife.expired() ? nullptr : m_resize; }
+
     RESIZEWINDOWCLASS* m_resize = nullptr;
+    std::weak_ptr<const void> m_resizeLife;
     ResizeAccess* m_window = nullptr;
     std::vector<Control> m_controls;
     std::optional<int> m_lastMouse;

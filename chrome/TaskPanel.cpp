@@ -33,11 +33,10 @@ void POTASKPANELCLASS::INIT(TaskPanelHost* host)
     m_host = host;
     SCROLLPOS = 0;
     INITED = true;
-    if (m_host)
-        for (const HEADERQ& h : HEADERS)
-            for (const TASKQ& t : h.TASKQUEUE)
-                if (t.MIMICBUTTON)
-                    m_host->attachMimic(t.LEFTACTIONFEQ);
+    // The host may end the panel while it mirrors a button: nothing is touched once it went.
+    for (const long control : mimicControls())
+        if (m_host && !CallOut(*this).survives([&] { m_host->attachMimic(control); }))
+            return;
     REFRESH();
 }
 
@@ -46,13 +45,22 @@ void POTASKPANELCLASS::KILL()
     TaskPanelHost* host = m_host;
     if (!host)
         return;
-    for (const HEADERQ& h : HEADERS)
-        for (const TASKQ& t : h.TASKQUEUE)
-            if (t.MIMICBUTTON)
-                host->detachMimic(t.LEFTACTIONFEQ);
+    for (const long control : mimicControls())
+        if (!CallOut(*this).survives([&] { host->detachMimic(control); }))
+            return;
     m_host = nullptr;
     // The widget is told, as it stops driving the panel: the panel may go before it.
     host->panelGone();
+}
+
+std::vector<long> POTASKPANELCLASS::mimicControls() const
+{
+    std::vector<long> controls;
+    for (const HEADERQ& h : HEADERS)
+        for (const TASKQ& t : h.TASKQUEUE)
+            if (t.MIMICBUTTON)
+                controls.push_back(t.LEFTACTIONFEQ);
+    return controls;
 }
 
 int POTASKPANELCLASS::EXECUTEACTION(long, long, long, long)
@@ -121,8 +129,9 @@ long POTASKPANELCLASS::ADDTASK(long headerId, const QString& title, long control
 long POTASKPANELCLASS::ADDTASK(const QString& title, long control, bool mimic, const QString& icon, bool dontMimicIcon,
                                const QString& tooltip)
 {
+    const CallOut life(*this); // mirroring the button may end the panel
     const long id = ADDTASK(NCURRHEADER, title, control, mimic, icon, dontMimicIcon);
-    if (id && !titleText(tooltip, 511).isEmpty())
+    if (id && life.alive() && !titleText(tooltip, 511).isEmpty())
         SETTASKTOOLTIP(NCURRHEADER, id, tooltip);
     return id;
 }
@@ -130,41 +139,51 @@ long POTASKPANELCLASS::ADDTASK(const QString& title, long control, bool mimic, c
 void POTASKPANELCLASS::ADDITEMMIMIC(long headerId, long taskId, long control)
 {
     if (task(headerId, taskId) && m_host)
-        m_host->attachMimic(control);
+        CallOut(*this).survives([&] { m_host->attachMimic(control); });
 }
 
-void POTASKPANELCLASS::DELETETASK(long headerId, long taskId)
+void POTASKPANELCLASS::DELETETASK(long headerId, long taskId) { deleteTask(headerId, taskId); }
+
+bool POTASKPANELCLASS::deleteTask(long headerId, long taskId)
 {
     HEADERQ* h = header(headerId);
     if (!h)
-        return;
+        return true;
     const auto it = std::find_if(h->TASKQUEUE.begin(), h->TASKQUEUE.end(), [taskId](const TASKQ& t) { return t.ID == taskId; });
     if (it == h->TASKQUEUE.end())
-        return;
+        return true;
     const bool mimic = it->MIMICBUTTON;
     const long control = it->LEFTACTIONFEQ;
     h->TASKQUEUE.erase(it);
-    // The button goes back to working on its own once no task mirrors it.
-    if (mimic && m_host && !mimicTask(control))
-        m_host->detachMimic(control);
+    // The button goes back to working on its own once no task mirrors it. The host may end
+    // the panel there.
+    if (mimic && m_host && !mimicTask(control) && !CallOut(*this).survives([&] { m_host->detachMimic(control); }))
+        return false;
     taskGone(headerId, taskId);
+    return true;
 }
 
-void POTASKPANELCLASS::DELETEHEADER(long headerId)
+void POTASKPANELCLASS::DELETEHEADER(long headerId) { deleteHeader(headerId); }
+
+bool POTASKPANELCLASS::deleteHeader(long headerId)
 {
+    // Looked up afresh after each task: the host's answer may change the groups.
+    for (HEADERQ* h = header(headerId); h && !h->TASKQUEUE.empty(); h = header(headerId))
+        if (!deleteTask(headerId, h->TASKQUEUE.front().ID))
+            return false;
     HEADERQ* h = header(headerId);
     if (!h)
-        return;
-    while (!h->TASKQUEUE.empty())
-        DELETETASK(headerId, h->TASKQUEUE.front().ID);
+        return true;
     HEADERS.erase(HEADERS.begin() + (h - HEADERS.data()));
     headerGone(headerId);
+    return true;
 }
 
 void POTASKPANELCLASS::CLEAR()
 {
     while (!HEADERS.empty())
-        DELETEHEADER(HEADERS.front().ID);
+        if (!deleteHeader(HEADERS.front().ID))
+            return;
 }
 
 // ---- header settings --------------------------------------------------------------------------
@@ -389,8 +408,8 @@ bool POTASKPANELCLASS::TAKEMOUSEBUTTONEVENT(int button, int x, int y)
             if (t.ISVISIBLE && !t.ISDISABLED && t.MOUSERECT.contains(x, y)) {
                 const long headerId = h.ID, taskId = t.ID, control = t.LEFTACTIONFEQ;
                 const bool wizard = WIZARDMODE && !h.DONTWIZARD;
-                if (t.MIMICBUTTON && m_host)
-                    m_host->postAccepted(control);
+                if (t.MIMICBUTTON && m_host && !CallOut(*this).survives([&] { m_host->postAccepted(control); }))
+                    return true;
                 if (!CallOut(*this).survives([&] { EXECUTEACTION(headerId, taskId, 1, control); }))
                     return true;
                 if (wizard)

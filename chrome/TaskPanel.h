@@ -214,6 +214,12 @@ protected:
     ptp::TaskPanelHost* host() const { return m_host; }
 
 private:
+    // The controls of the tasks that mirror a button, in the panel's order.
+    std::vector<long> mimicControls() const;
+    // False once the host ended the panel while it let go of the task's button.
+    bool deleteTask(long headerId, long taskId);
+    bool deleteHeader(long headerId);
+
     static QString titleText(const QString& s, int max);
 
     ptp::TaskPanelHost* m_host = nullptr;

@@ -1,6 +1,7 @@
 #include "chrome/TaskPanelView.h"
 #include "chrome/ScrollCodes.h"
 #include "chrome/GdiClass.h"
+#include "runtime/CallOut.h"
 #include "runtime/FileReplace.h"
 #include <QFileInfo>
 
@@ -46,16 +47,16 @@ TaskPanelView::TaskPanelView(POTASKPANELCLASS& panel, QWidget* parent) : QAbstra
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int v) {
         if (!m_panelGone && v != m_panel.SCROLLPOS) {
             m_panel.SCROLLPOS = v;
-            makeExact(); // the rows scrolled to are measured
-            viewport()->update();
+            if (makeExact()) // the rows scrolled to are measured
+                viewport()->update();
         }
     });
     m_exact = new QTimer(this);
     m_exact->setSingleShot(true);
     m_exact->setInterval(250);
     connect(m_exact, &QTimer::timeout, this, [this] {
-        makeExact();
-        viewport()->update();
+        if (makeExact())
+            viewport()->update();
     });
     m_panel.INIT(this);
 }
@@ -129,7 +130,8 @@ QIcon TaskPanelView::icon(const QString& name, int size) const
 void TaskPanelView::refresh()
 {
     m_found.clear();
-    relayout();
+    if (!relayout() || m_panelGone)
+        return;
     // A heading that changed (a new language) may want a wider panel.
     if (const int w = headingsWidth(); w != m_headingsWidth) {
         m_headingsWidth = w;
@@ -214,24 +216,20 @@ void TaskPanelView::scrolled()
         return refresh();
     const int page = viewport()->height();
     m_panel.SCROLLPOS = m_layout.height > page ? std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page) : 0;
-    verticalScrollBar()->setValue(m_panel.SCROLLPOS);
+    // The bar is anyone's to connect to: a handler of its value may end this view.
+    if (!CallOut(this).survives([&] { verticalScrollBar()->setValue(m_panel.SCROLLPOS); }) || m_panelGone)
+        return;
     viewport()->update();
     if (m_balloon)
         syncBalloonTools();
 }
 
-void TaskPanelView::makeExact()
-{
-    if (m_layout.estimated)
-        relayout(true);
-}
+bool TaskPanelView::makeExact() { return !m_layout.estimated || relayout(true); }
 
-void TaskPanelView::relayout(bool exact)
+bool TaskPanelView::relayout(bool exact)
 {
-    if (m_panelGone)
-        return;
-    if (m_laying)
-        return;
+    if (m_panelGone || m_laying)
+        return true;
     m_laying = true;
     readMimics();
     // The metrics are made once for all the lines measured.
@@ -253,18 +251,29 @@ void TaskPanelView::relayout(bool exact)
     if (m_layout.height > page) {
         // The content painted is the content scrolled: the bar never goes past its bottom.
         m_panel.SCROLLPOS = std::clamp(m_panel.SCROLLPOS, 0, m_layout.height - page);
-        bar->setRange(0, m_layout.height - page);
+        // The bar is anyone's to connect to: a handler of its value (a range that moves it
+        // too) may end this view or the panel.
+        const int most = m_layout.height - page;
+        if (!CallOut(this).survives([&] { bar->setRange(0, most); }))
+            return false;
+        if (m_panelGone) {
+            m_laying = false;
+            return true;
+        }
         bar->setPageStep(page);
         // One line is a task row: the wheel moves the desktop's wheel lines of rows a notch.
         bar->setSingleStep(lineStep());
-        bar->setValue(m_panel.SCROLLPOS);
+        if (!CallOut(this).survives([&] { bar->setValue(m_panel.SCROLLPOS); }))
+            return false;
     } else {
         m_panel.SCROLLPOS = 0;
-        bar->setRange(0, 0);
+        if (!CallOut(this).survives([&] { bar->setRange(0, 0); }))
+            return false;
     }
     m_laying = false;
-    if (m_balloon)
+    if (!m_panelGone && m_balloon)
         syncBalloonTools();
+    return true;
 }
 
 int TaskPanelView::lineStep() const
@@ -333,9 +342,19 @@ void TaskPanelView::scrollAction(int action)
     QScrollBar* bar = verticalScrollBar();
     const int track = bar->sliderPosition();
     m_scrolling = true;
-    makeExact();
-    m_panel.TAKESCROLLEVENT(code, bar->singleStep(), viewport()->height(), m_layout.height, track);
+    if (!makeExact())
+        return;
+    if (m_panelGone) { // a handler of the measuring's scroll bar ended the panel
+        m_scrolling = false;
+        return;
+    }
+    // The panel tells its host, which a descendant may have made end this view or the panel.
+    const int step = bar->singleStep(), page = viewport()->height();
+    if (!CallOut(this).survives([&] { m_panel.TAKESCROLLEVENT(code, step, page, m_layout.height, track); }))
+        return;
     m_scrolling = false;
+    if (m_panelGone)
+        return;
     bar->setSliderPosition(std::min(m_panel.SCROLLPOS, bar->maximum()));
     if (m_balloon)
         syncBalloonTools();
@@ -354,7 +373,10 @@ void TaskPanelView::mouseMoveEvent(QMouseEvent* e)
     if (m_panelGone)
         return;
     const QPoint p = e->position().toPoint();
-    const bool hot = m_panel.TAKEMOUSEMOVEEVENT(p.x(), p.y());
+    // The panel's refresh goes to its host, which a descendant may have made end this view.
+    bool hot = false;
+    if (!CallOut(this).survives([&] { hot = m_panel.TAKEMOUSEMOVEEVENT(p.x(), p.y()); }) || m_panelGone)
+        return;
     if (!m_panel.NOGRADIENT)
         viewport()->setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

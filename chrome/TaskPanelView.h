@@ -72,8 +72,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void relayout(bool exact = false);
-    void makeExact();
+    // False once a handler of the scroll bar ended this view.
+    bool relayout(bool exact = false);
+    bool makeExact();
     void readMimics();
     void scrollAction(int action);
     void drawHeader(QPainter& p, const ptp::HEADERQ& h, const QRect& band);

@@ -226,7 +226,8 @@ QToolBar* CFCTOOLBAR::CREATETOOLBAR(QWidget* parent, long style, long tooltipSty
     }
     m_tt.INIT(m_toolbar);
     m_tt.CREATETOOLTIP(tooltipStyle);
-    sync();
+    if (!sync())
+        return nullptr;
     return m_toolbar;
 }
 
@@ -466,7 +467,10 @@ long CFCTOOLBAR::SETROWS(long rows, bool larger, QRect& rect)
     if (n > 0 && !larger && n % rows != 0)
         rows = std::max(1L, n / ((n + rows - 1) / rows));
     m_rows = rows;
-    sync();
+    if (!sync()) {
+        rect = QRect();
+        return 0;
+    }
     if (!m_toolbar) {
         rect = QRect();
         return 0;
@@ -557,8 +561,8 @@ std::vector<CFC_TBBUTTON> CFCTOOLBAR::savedLayout() const
 void CFCTOOLBAR::ONRESET()
 {
     m_layout = savedLayout();
-    sync();
-    REFRESHTOOLTIPS();
+    if (sync())
+        REFRESHTOOLTIPS();
 }
 
 void CFCTOOLBAR::ONTOOLBARCHANGE()
@@ -589,8 +593,8 @@ long CFCTOOLBAR::RESTORESTATEFROMFILE(const QString& file)
         return -1;
     RESTOREDSTATEBUFFER = encode(*stored);
     m_layout = std::move(restored);
-    sync();
-    REFRESHTOOLTIPS();
+    if (sync())
+        REFRESHTOOLTIPS();
     return 0;
 }
 
@@ -760,10 +764,11 @@ void CFCTOOLBAR::dropDown(long id)
         menuOpening = before;
 }
 
-void CFCTOOLBAR::sync()
+bool CFCTOOLBAR::sync()
 {
     if (!m_toolbar || m_syncing)
-        return;
+        return true;
+    const CallOut life(this);
     m_syncing = true;
     m_syncDue = false;
     m_toolbar->clear();
@@ -824,6 +829,11 @@ void CFCTOOLBAR::sync()
             continue;
         }
         QAction* action = prepareAction(b);
+        if (!action) {
+            if (life.alive()) // its window went: nothing is left to lay out
+                m_syncing = false;
+            return false;
+        }
         // Neighbouring radio buttons form one group.
         if (isRadio(b)) {
             if (!group) {
@@ -857,6 +867,7 @@ void CFCTOOLBAR::sync()
     applyScheme();
     m_syncing = false;
     REFRESHTOOLTIPS();
+    return true;
 }
 
 bool CFCTOOLBAR::inRows(long count) const
@@ -895,7 +906,11 @@ QAction* CFCTOOLBAR::prepareAction(const CFC_TBBUTTON& b)
     action->setIcon(image ? m_images[size_t(b.iBitmap)] : QIcon());
     const bool checkable = (b.fsStyle & BTNS_CHECK) != 0;
     action->setCheckable(checkable);
-    action->setChecked(checkable && (b.fsState & TBSTATE_CHECKED));
+    // The action is anyone's to connect to: a handler of its toggling may end the toolbar or
+    // its window.
+    const bool checked = checkable && (b.fsState & TBSTATE_CHECKED);
+    if (!CallOut(this, m_toolbar).survives([&] { action->setChecked(checked); }))
+        return nullptr;
     action->setEnabled(b.fsState & TBSTATE_ENABLED);
     action->setVisible(!(b.fsState & TBSTATE_HIDDEN));
     const bool hasMenu = b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN);
@@ -983,6 +998,8 @@ void CFCTOOLBAR::placeAt(size_t at)
         return;
     }
     QAction* action = prepareAction(b);
+    if (!action)
+        return; // the toolbar or its window went
     if (isRadio(b)) {
         QActionGroup* group = before ? before : after;
         if (!group) {
@@ -1300,7 +1317,8 @@ bool CFCTOOLBAR::CUSTOMIZEDIALOG()
     if (!alive || !done || answer != QDialog::Accepted || current == before)
         return false;
     m_layout = current;
-    sync();
+    if (!sync())
+        return true;
     if (manager)
         manager->TAKENOTIFY(*this, CFCTOOLBARMANAGER::TBN_TOOLBARCHANGE);
     else

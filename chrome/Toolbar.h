@@ -204,8 +204,9 @@ private:
     // A button going away takes its place on the toolbar with it.
     void forget(CFCTBRBUTTON& button);
     std::vector<CFC_TBBUTTON> savedLayout() const;
-    // Lays every button out afresh.
-    void sync();
+    // Lays every button out afresh; false once a handler of an action's toggling ended the
+    // toolbar or its window.
+    bool sync();
     void closeMenus();
     // The same once the event being handled is over, so that many changes cost one layout;
     // what reads the buttons' widgets lays them out first.

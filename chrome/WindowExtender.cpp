@@ -41,9 +41,9 @@ void WINDOWEXTENDERCLASS::setTray(controls::TrayIcon* tray)
     // window that refuses to close is not left hidden with no icon).
     connect(tray, &controls::TrayIcon::restoreChosen, this, [this] { TAKEEVENT(547); }, Qt::QueuedConnection);
     connect(tray, &controls::TrayIcon::closeChosen, this, [this] {
-        if (!m_window)
+        // Shown again first; that may end this extender, which leaves the window be.
+        if (!m_window || !CallOut(this).survives([&] { TAKEEVENT(513); }) || !m_window)
             return;
-        TAKEEVENT(513);
         m_window->close();
     }, Qt::QueuedConnection);
 }
@@ -70,8 +70,9 @@ void WINDOWEXTENDERCLASS::INIT(QWidget* window, bool allowShutdown, bool allowTr
     ALLOWSHUTDOWN = allowShutdown;
     ALLOWTRAYICON = allowTrayIcon;
     TOTRAYONLOSEFOCUS = false;
+    const CallOut life(this); // the tray icon changing may end this extender
     SETICONNAME(iconName);
-    if (!tooltip.isNull())
+    if (!tooltip.isNull() && life.alive())
         SETTOOLTIP(tooltip);
 }
 
@@ -106,29 +107,41 @@ bool WINDOWEXTENDERCLASS::ADDTRAYICON()
     // Without a tray of the caller's, the desktop's own notification area.
     if (!m_tray)
         setTray(new controls::SystemTrayIcon(this));
-    m_tray->setIcon(m_icon);
-    m_tray->setToolTip(TOOLTIP);
-    return m_tray->add();
+    // The tray is the caller's component, which may end this extender or go itself: each
+    // step is made only while both are there.
+    CallOut life(this, m_tray);
+    return life.survives([&] { m_tray->setIcon(m_icon); }) && life.survives([&] { m_tray->setToolTip(TOOLTIP); })
+        && life.answerOr(false, [&] { return m_tray->add(); });
 }
 
 void WINDOWEXTENDERCLASS::MODIFYTRAYICON()
 {
     if (!m_tray)
         return;
-    m_tray->setIcon(m_icon);
-    m_tray->setToolTip(TOOLTIP);
+    CallOut life(this, m_tray);
+    if (life.survives([&] { m_tray->setIcon(m_icon); }))
+        life.survives([&] { m_tray->setToolTip(TOOLTIP); });
 }
 
 void WINDOWEXTENDERCLASS::DELETETRAYICON()
 {
     if (m_tray)
-        m_tray->remove();
+        CallOut(this).survives([&] { m_tray->remove(); });
 }
 
 bool WINDOWEXTENDERCLASS::SENDTOTRAY()
 {
     if (ALLOWTRAYICON && !ONTRAY && m_window) {
-        if (ADDTRAYICON()) {
+        const CallOut life(this);
+        const bool added = ADDTRAYICON();
+        if (!life.alive())
+            return false;
+        if (added && !m_window) {
+            // The window went while its icon was put up: no icon stays for it.
+            DELETETRAYICON();
+            return false;
+        }
+        if (added) {
             m_window->hide();
             ONTRAY = true;
         } else {
@@ -143,8 +156,9 @@ void WINDOWEXTENDERCLASS::RESTOREFROMTRAY()
     if (!ONTRAY)
         return;
     ONTRAY = false;
+    const CallOut life(this);
     DELETETRAYICON();
-    if (!m_window)
+    if (!life.alive() || !m_window)
         return;
     m_window->showNormal();
     m_window->raise();
@@ -156,7 +170,10 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
     switch (event) {
     case 513:
         if (ONTRAY) {
+            const CallOut life(this);
             DELETETRAYICON();
+            if (!life.alive())
+                return;
             if (m_window) {
                 m_window->show();
                 m_window->activateWindow();
@@ -164,27 +181,31 @@ void WINDOWEXTENDERCLASS::TAKEEVENT(int event)
             ONTRAY = false;
         }
         break;
-    case 514:
-        // Closing down: off the tray first, then the window closes as its own close would.
+    case 514: {
+        // Closing down: off the tray first, then the window closes as its own close would. The
+        // tray or a handler of closingDown may delete this extender: the window closes all the
+        // same.
+        const QPointer<QWidget> window = m_window;
+        const CallOut life(this);
         if (ONTRAY) {
             ONTRAY = false;
             DELETETRAYICON();
         }
-        {
-            // A handler of closingDown may delete this extender: the window closes all the same.
-            const QPointer<QWidget> window = m_window;
+        if (life.alive())
             CallOut(this).survives([&] { emit closingDown(); });
-            if (window)
-                window->close();
-        }
+        if (window)
+            window->close();
         break;
+    }
     case 547:
         RESTOREFROMTRAY();
         break;
-    case 564:
-        if (!SENDTOTRAY())
+    case 564: {
+        const CallOut life(this);
+        if (!SENDTOTRAY() && life.alive())
             QMetaObject::invokeMethod(this, [this] { TAKEEVENT(547); }, Qt::QueuedConnection);
         break;
+    }
     default:
         break;
     }

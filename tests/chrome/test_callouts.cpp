@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QPointer>
 #include <QTest>
@@ -26,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "chrome/AlertKeys.h"
 #include "chrome/ChromeGlobals.h"
@@ -51,6 +54,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WhenOpen.h"
+#include "tests/support/WindowPartsFakes.h"
 
 namespace {
 
@@ -167,6 +171,37 @@ void toolbarDropDown(Goes goes, bool whole, bool entry)
         EXPECT_EQ(first.TOOLBAR, toolbar.data());
     }
     delete watch.data();
+}
+
+// The program checks a check button between two others; a handler of its action's toggling
+// (the action is anyone's to connect to) deletes the toolbar or the window while the buttons are
+// laid out afresh.
+void toolbarChecked(Goes goes)
+{
+    OnWindow on;
+    DropButton first, check, last;
+    on.toolbar->ADDBUTTON(first, QStringLiteral("Prvi"));
+    const long id = on.toolbar->ADDCHECKBUTTON(check, QStringLiteral("Podebljano"));
+    on.toolbar->ADDBUTTON(last, QStringLiteral("Zadnji"));
+    on.window->show();
+    WAIT_TRUE(on.toolbar->toolOf(last.BUTTONID) && on.toolbar->toolOf(last.BUTTONID)->isVisible());
+    int ran = 0;
+    QObject::connect(on.toolbar->actionOf(id), &QAction::toggled, [&] {
+        if (ran++ == 0)
+            goes == Goes::Window ? delete on.window.data() : delete on.toolbar.data();
+    });
+    check.CHECKBUTTON(true);
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_EQ(bool(on.toolbar), goes != Goes::Manager);
+    if (on.toolbar) { // the toolbar without its window takes its buttons' changes
+        EXPECT_TRUE(check.ISCHECKED());
+        EXPECT_EQ(check.CHECKBUTTON(false), 1);
+        EXPECT_EQ(on.toolbar->BUTTONCOUNT(), 3);
+    } else { // the buttons know they have no toolbar
+        EXPECT_EQ(first.TOOLBAR, nullptr);
+    }
 }
 
 // The toolbar's customize dialog open, and its window deleted meanwhile (by the program's own
@@ -313,11 +348,18 @@ void selfDrawnFieldLeft(Goes goes, bool byTab, bool combo)
 // ---- menus and the menu manager ----------------------------------------------------------------
 
 struct Entry : CFCMENUITEM {
-    std::function<void()> onClick;
+    std::function<void()> onClick, onDrawTop;
     void ONCLICK() override
     {
         if (onClick)
             onClick();
+    }
+    void DRAWTOPLEVELITEM() override
+    {
+        if (onDrawTop)
+            std::exchange(onDrawTop, nullptr)();
+        else
+            CFCMENUITEM::DRAWTOPLEVELITEM();
     }
 };
 
@@ -403,8 +445,10 @@ void menuHook(Goes goes, MenuHook hook)
 // ---- menu bars and chosen entries ---------------------------------------------------------------
 
 // A click on a menu-bar entry opens its sub-menu, whose ONINITMENUPOPUP deletes the window (with
-// its bar), the sub-menu or the manager. The sub-menu left open without its window closes.
-void menuBarSubMenu(Goes goes)
+// its bar), the sub-menu or the manager; or, `drawn`, the entry's drawing as its sub-menu opens
+// deletes the window or the manager (Qt goes on with the bar's entry while its sub-menu is open:
+// the entry is not deleted there). The sub-menu left open without its window closes.
+void menuBarSubMenu(Goes goes, bool drawn)
 {
     CFCCOMMANDCNT counter;
     counter.INIT(16000);
@@ -426,7 +470,7 @@ void menuBarSubMenu(Goes goes)
     bar.SETMENUTOWND(window);
     int ran = 0;
     const QPointer<QMenu> shown = sub->menu();
-    sub->onInit = [&] {
+    (drawn ? top.onDrawTop : sub->onInit) = [&] {
         ++ran;
         switch (goes) {
         case Goes::Window: delete window.data(); break;
@@ -614,6 +658,56 @@ void splitterDrag(Goes goes)
     if (handle) { // the bar is let go, and shows what lies behind it
         EXPECT_FALSE(handle->filled());
         EXPECT_EQ(on.pane->width(), 250);
+    }
+}
+
+// The program's filter on the pane the resizer and the bar place: the pane's resize, as the
+// window is resized by the window system or the bar is dragged, deletes the bar object or the
+// resizer. Qt goes on with the pane itself, which stays.
+struct OnResize : QObject {
+    std::function<void()> act;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && act)
+            std::exchange(act, nullptr)();
+        return false;
+    }
+};
+
+void paneResized(Goes goes, bool dragged)
+{
+    ResizedWindow on;
+    on.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(on.window));
+    int ran = 0;
+    OnResize filter;
+    filter.act = [&] {
+        ++ran;
+        on.goes(goes);
+    };
+    on.pane->installEventFilter(&filter);
+    const QPointer<MH::SplitterBar> handle = on.handle;
+    if (dragged) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseMove(handle, QPoint(52, 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(52, 10));
+    } else {
+        on.window->windowHandle()->resize(700, 320);
+    }
+    WAIT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.bar), goes != Goes::Object);
+    EXPECT_EQ(bool(on.resizer), goes != Goes::Manager);
+    // What is left goes on: the window takes its sizes, the bar its drags.
+    on.window->resize(650, 330);
+    WAIT_TRUE(on.window->height() == 330);
+    if (on.bar) {
+        const int before = on.handle->x();
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseMove(handle, QPoint(-18, 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-18, 10));
+        EXPECT_FALSE(handle->filled());
+        EXPECT_EQ(on.handle->x(), before - 20);
     }
 }
 
@@ -1252,6 +1346,243 @@ void windowManagerStep(Goes goes, bool timer)
     delete manager.data();
 }
 
+// ---- what the task panel, the Outlook bar and the window extender hand over ----------------------
+
+// The case's deletion, run the first time it is reached; true when it ran then.
+struct Ender {
+    std::function<void()> end;
+    int ran = 0;
+    bool fire() { return end && (++ran, std::exchange(end, nullptr)(), true); }
+};
+
+// A descendant of the view whose answer to a mirrored task's click may end something.
+template <class View>
+struct AcceptingView : View {
+    using View::View;
+    Ender* ender = nullptr;
+    void postAccepted(long control) override
+    {
+        if (!ender->fire())
+            View::postAccepted(control);
+    }
+};
+
+// The panel or the bar, its view in a window, and a button of the window its task 44 mirrors.
+template <class Model, class View>
+struct Shown {
+    using ModelType = Model;
+    QPointer<QWidget> window = new QWidget;
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("Ispis"), window);
+    std::unique_ptr<Acting<Model>> model = std::make_unique<Acting<Model>>();
+    QPointer<AcceptingView<View>> view;
+    Ender ender;
+    int actions = 0;
+
+    // `fill` adds the groups and tasks once the view is there, as a window's setup does.
+    explicit Shown(const std::function<void(Model&)>& fill)
+    {
+        model->act = [this] { ++actions; };
+        if constexpr (std::is_same_v<Model, POOUTLOOKBARCLASS>)
+            model->INIT(1);
+        view = new AcceptingView<View>(*model, window);
+        view->ender = &ender;
+        view->setButtons(std::make_unique<testsupport::OneButton>(button, 44));
+        fill(*model);
+        view->setGeometry(0, 0, 200, 240);
+        window->resize(300, 300);
+    }
+    ~Shown()
+    {
+        model.reset();
+        delete window.data();
+    }
+    bool show()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return false;
+        view->refresh();
+        return true;
+    }
+    void ending(Goes goes, bool objectIsView)
+    {
+        ender.end = [this, goes, objectIsView] {
+            if (goes == Goes::Window)
+                delete window.data();
+            else if (objectIsView)
+                delete view.data();
+            else
+                model.reset();
+        };
+    }
+    QWidget* surface() const
+    {
+        if constexpr (std::is_same_v<View, TaskPanelView>)
+            return view->viewport();
+        else
+            return view.data();
+    }
+    QScrollBar* scrollBar() const
+    {
+        if constexpr (std::is_same_v<View, TaskPanelView>)
+            return view->verticalScrollBar();
+        else
+            return view->scrollBar();
+    }
+};
+
+using PanelShown = Shown<POTASKPANELCLASS, TaskPanelView>;
+using BarShown = Shown<POOUTLOOKBARCLASS, OutlookBarWidget>;
+
+void panelTasks(POTASKPANELCLASS& panel)
+{
+    const long h = panel.ADDHEADER("Zadaci", 0);
+    panel.ADDTASK(h, "Ispis", 44, true);
+    for (int i = 0; i < 20; ++i)
+        panel.ADDTASK(h, QStringLiteral("Zadatak %1").arg(i), 100 + i);
+}
+
+void barTasks(POOUTLOOKBARCLASS& bar)
+{
+    const long g = bar.ADDHEADER("Pošta");
+    bar.ADDTASK(g, "Ispis", 44, true);
+    for (int i = 0; i < 30; ++i)
+        bar.ADDTASK(g, QStringLiteral("Zadatak %1").arg(i), 100 + i);
+}
+
+// Where the mirrored task lies on the view's surface.
+QPoint mirroredTask(const POTASKPANELCLASS& panel)
+{
+    const ptp::TASKQ* t = panel.mimicTask(44);
+    return t ? t->MOUSERECT.rect().translated(0, -panel.SCROLLPOS).center() : QPoint();
+}
+QPoint mirroredTask(const POOUTLOOKBARCLASS& bar)
+{
+    for (const auto& h : bar.headers())
+        for (const auto& t : h.TASKQUEUE)
+            if (t.MIMICBUTTON)
+                return t.MOUSERECT.center();
+    return {};
+}
+
+// A click on the mirrored task; the view's answer to it ends the panel (or bar) or the window.
+template <class S>
+void mirroredClick(Goes goes, void (*fill)(typename S::ModelType&))
+{
+    S on(fill);
+    ASSERT_TRUE(on.show());
+    const QPoint at = mirroredTask(*on.model);
+    ASSERT_FALSE(at.isNull());
+    on.ending(goes, false);
+    QTest::mouseClick(on.surface(), Qt::LeftButton, {}, at);
+    WAIT_EQ(on.ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_EQ(bool(on.model), goes != Goes::Object);
+    if (on.model) { // the click's own action still runs for the panel that stayed
+        EXPECT_EQ(on.actions, 1);
+    }
+    if (on.view) // a view without its model still takes the mouse
+        QTest::mouseClick(on.surface(), Qt::LeftButton, {}, at);
+}
+
+// The program moves the panel (or bar) and has it laid out again; a handler of the public
+// scroll bar's value ends the view or the window.
+template <class S>
+void scrollHandler(Goes goes, void (*fill)(typename S::ModelType&), void (*program)(typename S::ModelType&))
+{
+    S on(fill);
+    ASSERT_TRUE(on.show());
+    const QPointer<QScrollBar> bar = on.scrollBar();
+    ASSERT_TRUE(bar && bar->maximum() > bar->minimum() + 2);
+    on.ending(goes, true);
+    QObject::connect(bar.data(), &QScrollBar::valueChanged, [&on] { on.ender.fire(); });
+    program(*on.model);
+    WAIT_EQ(on.ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(on.window), goes != Goes::Window);
+    EXPECT_FALSE(on.view);
+    if (on.window) { // the model goes on without its view, and the window takes the mouse
+        program(*on.model);
+        QTest::mouseClick(on.window, Qt::LeftButton, {}, QPoint(250, 250));
+    }
+}
+
+// A tray component of the caller's whose step ends the extender or its window.
+class EndingTray : public controls::TrayIcon {
+public:
+    const char* at = "";
+    Ender* ender = nullptr;
+    bool shown = false;
+    bool add() override
+    {
+        shown = true;
+        step("add");
+        return true;
+    }
+    bool remove() override
+    {
+        shown = false;
+        return true;
+    }
+    bool isShown() const override { return shown; }
+    void setIcon(const QIcon&) override { step("setIcon"); }
+    void setToolTip(const QString&) override { step("setToolTip"); }
+
+private:
+    void step(const char* name)
+    {
+        if (QLatin1String(at) == QLatin1String(name))
+            ender->fire();
+    }
+};
+
+// The window minimised by the user goes to the tray; a step of the tray ends the extender or the
+// window.
+void trayStep(const char* step, Goes goes)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->resize(200, 100);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EndingTray tray;
+    Ender ender;
+    tray.at = step;
+    tray.ender = &ender;
+    QPointer<WINDOWEXTENDERCLASS> extender = new WINDOWEXTENDERCLASS;
+    extender->setTray(&tray);
+    extender->INIT(window, false, true, "Tray", "Velmora");
+    ender.end = [&] { goes == Goes::Window ? delete window.data() : delete extender.data(); };
+    window->showMinimized();
+    WAIT_EQ(ender.ran, 1);
+    settle();
+    EXPECT_EQ(bool(window), goes != Goes::Window);
+    EXPECT_EQ(bool(extender), goes != Goes::Object);
+    if (extender) { // no icon stays for a window that went, and the extender goes on
+        EXPECT_FALSE(extender->GETONTRAY());
+        EXPECT_FALSE(tray.shown);
+        extender->TAKEEVENT(547);
+    }
+    if (window) { // the window comes back as a plain window
+        window->showNormal();
+        WAIT_TRUE(!window->isMinimized());
+    }
+    delete extender.data();
+    delete window.data();
+}
+
+void panelScrolledTo(POTASKPANELCLASS& panel)
+{
+    panel.SCROLLPOS = 40;
+    panel.EXPANDALL();
+}
+
+void barScrolledTo(POOUTLOOKBARCLASS& bar)
+{
+    bar.SCROLLPOS = 3;
+    bar.SETSTYLE(0);
+}
+
 struct Site {
     const char* name;
     std::vector<Goes> goes;
@@ -1270,6 +1601,7 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"toolbar: drop-down menu entry's command", {Goes::Object, Goes::Manager, Goes::Window},
          [](Goes g) { toolbarDropDown(g, false, true); }},
         {"toolbar: customize dialog open", {Goes::Manager, Goes::Window}, toolbarCustomize},
+        {"toolbar: a check button's action toggled, the program checking it", {Goes::Manager, Goes::Window}, toolbarChecked},
         {"toolbar: drop-down menu open while a timer deletes", {Goes::Manager, Goes::Window}, toolbarMenuOpenWhileDeleted},
         {"self-drawn toolbar: customize dialog open", {Goes::Object, Goes::Window}, selfDrawnCustomize},
         {"self-drawn toolbar: entry field's focus leaving, by a click", {Goes::Object, Goes::Sibling, Goes::Manager, Goes::Window},
@@ -1286,6 +1618,20 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
          [](Goes g) { menuHook(g, MenuHook::Open); }},
         {"task panel: EXECUTEACTION", {Goes::Object, Goes::Window}, taskPanelAction},
         {"Outlook bar: EXECUTEACTION", {Goes::Object, Goes::Window}, outlookBarAction},
+        {"task panel: a descendant view's postAccepted, a mirrored task clicked", {Goes::Object, Goes::Window},
+         [](Goes g) { mirroredClick<PanelShown>(g, panelTasks); }},
+        {"Outlook bar: a descendant widget's postAccepted, a mirrored task clicked", {Goes::Object, Goes::Window},
+         [](Goes g) { mirroredClick<BarShown>(g, barTasks); }},
+        {"task panel: its scroll bar's valueChanged (Object: the view), the program's refresh", {Goes::Object, Goes::Window},
+         [](Goes g) { scrollHandler<PanelShown>(g, panelTasks, panelScrolledTo); }},
+        {"Outlook bar: its scroll bar's valueChanged (Object: the widget), the program's refresh", {Goes::Object, Goes::Window},
+         [](Goes g) { scrollHandler<BarShown>(g, barTasks, barScrolledTo); }},
+        {"window extender: the tray's setIcon, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("setIcon", g); }},
+        {"window extender: the tray's setToolTip, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("setToolTip", g); }},
+        {"window extender: the tray's add, the window minimised", {Goes::Object, Goes::Window},
+         [](Goes g) { trayStep("add", g); }},
         {"tooltip control: shown", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Shown); }},
         {"tooltip control: popped", {Goes::Object, Goes::Window}, [](Goes g) { tooltipSignal(g, TipSignal::Popped); }},
         {"alerted keys: PROCESSALERTKEYS", {Goes::Object, Goes::Window}, alertKey},
@@ -1293,12 +1639,17 @@ TEST(CallOuts, EveryHandlerMayDeleteWhatCalledIt)
         {"type-ahead locator: its own search", {Goes::Object, Goes::Window}, [](Goes g) { locator(g, true); }},
         {"window extender: closingDown (Object), tray click (Window)", {Goes::Object, Goes::Window}, windowExtender},
         {"menu bar: sub-menu's ONINITMENUPOPUP, by a click on the bar", {Goes::Window, Goes::Object, Goes::Manager},
-         menuBarSubMenu},
+         [](Goes g) { menuBarSubMenu(g, false); }},
+        {"menu bar: the entry's DRAWTOPLEVELITEM as its sub-menu opens, by a click on the bar",
+         {Goes::Window, Goes::Manager}, [](Goes g) { menuBarSubMenu(g, true); }},
         {"menu: ONUNINITMENUPOPUP deleting the entry chosen with Return", {Goes::Sibling, Goes::Object},
          chosenEntryDeletedOnClose},
         {"resizer: BEFORERESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, true); }},
         {"resizer: AFTERRESIZE, the window resized", {Goes::Manager}, [](Goes g) { resizerHook(g, false); }},
         {"splitter bar: AFTERRESIZE, the bar dragged", {Goes::Object, Goes::Manager, Goes::Window}, splitterDrag},
+        {"resizer: a pane's resize it makes, the window resized", {Goes::Manager}, [](Goes g) { paneResized(g, false); }},
+        {"splitter bar: a pane's resize it makes, the bar dragged", {Goes::Object, Goes::Manager},
+         [](Goes g) { paneResized(g, true); }},
         {"tooltip control: needText", {Goes::Nothing, Goes::Object, Goes::Window}, tooltipAnswer},
         {"window extender: PROCESSSHUTDOWN at the session's end", {Goes::Object, Goes::Window}, sessionEnd},
         {"window subclass: CALLBACKPROC on a click", {Goes::Object, Goes::Window, Goes::Manager},
