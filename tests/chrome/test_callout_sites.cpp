@@ -561,10 +561,14 @@ std::vector<Site> findSites(const Sources& sources)
     // A Qt call that runs the handlers of what it changes before it returns: a current index,
     // a check, a value, a model, a close, an event sent or the events waiting.
     static const QRegularExpression qtCall(QStringLiteral(
-        R"((?<![\w~])(setCurrentIndex|setCurrentWidget|setChecked|setValue|setModel|close(?=\s*\(\s*\)))\s*\()"));
+        R"((?<![\w~])(setCurrentIndex|setCurrentWidget|setChecked|setValue|setRange|setMinimum|setMaximum|setModel|close(?=\s*\(\s*\)))\s*\()"));
     // What such a call is made on: the name before `->` or `.`, a getter's call, or nothing
     // (the object itself, plainly, through this->, self or its base's name).
     static const QRegularExpression receiverBefore(QStringLiteral(R"((\w+)\s*(\(\s*\))?\s*(?:->|\.)\s*$)"));
+    // A box or dialog run modally by the runtime or by Qt's static functions: the program's
+    // timers and handlers run while it is open.
+    static const QRegularExpression modalCall(QStringLiteral(
+        R"((\bvrt::(?:message|stop|halt|colorDialog|fileDialog|fontDialog|printerDialog|stepFailed|sayRecordGone|sayRecordChanged)|\bQMessageBox::(?:information|warning|critical|question|about)|\bQ(?:Input|File)Dialog::get\w+|\bQColorDialog::getColor|\bQFontDialog::getFont)\s*\()"));
     static const QRegularExpression loopCall(QStringLiteral(R"(\b(processEvents|sendEvent)\s*\()"));
     // The receivers whose calls of those names run no one's handlers.
     static const QStringList quiet = {"QSettings", "QFile", "QSaveFile", "QBuffer", "QIODevice", "QTemporaryFile",
@@ -605,6 +609,17 @@ std::vector<Site> findSites(const Sources& sources)
         R"((?:\bthis->\w+::|\b(?:const|static|dynamic)_cast\s*<[^;()]*?>\s*\(\s*this\s*\)\s*->\s*)(\w+)\s*\()"));
     static const QRegularExpression invokedSelf(QStringLiteral(R"(\bstd::invoke\s*\(\s*&(?:\w+::)*(\w+)\s*,\s*(?:this|\*this|self)\b)"));
     static const QRegularExpression memberCall(QStringLiteral(R"(\b(\w+)\s*(->|\.)\s*(\w+)\s*\()"));
+    // A hook called on what a getter gives (`errors()->throwMessage(`): the getter's type, from
+    // the library's declarations of a function of that name answering a pointer or reference.
+    static const QRegularExpression getterCall(QStringLiteral(R"(\b(\w+)\s*\(\s*\)\s*(?:->|\.)\s*(\w+)\s*\()"));
+    static const QRegularExpression getterDecl(QStringLiteral(
+        R"((?:\b(?:QPointer|std::shared_ptr)<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*>|\b(?:\w+::)*(\w+)\s*(?:const\s*)?[*&])\s*(?:\w+::)?(\w+)\s*\(\s*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?[;{])"));
+    std::map<QString, std::set<QString>> givenBy;
+    for (const auto& [file, text] : sources.files)
+        for (auto it = getterDecl.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            givenBy[m.captured(3)].insert(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+        }
     static const QRegularExpression sinkCall(QStringLiteral(R"(\b(?:(\w*(?:[sS]ink|[cC]allback|[lL]istener|[tT]exts)\w*)\s*->|(\w*(?:[sS]ink|[cC]allback|[lL]istener))\s*\.)\s*(\w+)\s*\()"));
     // Not calls: a definition or declaration, a member's initialiser.
     static const QRegularExpression definition(
@@ -741,6 +756,17 @@ std::vector<Site> findSites(const Sources& sources)
             if (type != typeOf.end() && isHook(type->second, m.captured(3)))
                 add(m.capturedStart(), m.captured(1) + QStringLiteral("->") + m.captured(3));
         }
+        for (auto it = getterCall.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const auto types = givenBy.find(m.captured(1));
+            if (types == givenBy.end())
+                continue;
+            for (const QString& type : types->second)
+                if (isHook(type, m.captured(2))) {
+                    add(m.capturedStart(), m.captured(1) + QStringLiteral("()->") + m.captured(2));
+                    break;
+                }
+        }
         // Qt's calls that run handlers at once, off a constructor (nothing of the caller's is
         // connected yet) and off a signal blocker.
         const auto memberAt = [&](qsizetype at) -> const Member* {
@@ -776,6 +802,11 @@ std::vector<Site> findSites(const Sources& sources)
             else if (self ? !in || !runsHandlers(in->cls) : !runsHandlers(typeOf.count(receiver) ? typeOf[receiver] : QString()))
                 continue;
             add(m.capturedStart(), self ? m.captured(1) : receiver + QStringLiteral("->") + m.captured(1));
+        }
+        for (auto it = modalCall.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            if (memberAt(m.capturedStart()) && !definition.match(lineBefore(m.capturedStart())).hasMatch())
+                add(m.capturedStart(), m.captured(1));
         }
         for (auto it = loopCall.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
@@ -1008,6 +1039,12 @@ TEST(CallOutSites, EachSpellingSeededIntoTheSourcesIsFound)
         {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QWidget* w) { QEvent e(QEvent::User); QApplication::sendEvent(w, &e); }",
          "sendEvent"},
         {"chrome/PxpSheet.cpp", "void SheetStripWidget::seeded() { close(); }", "close"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QScrollBar* bar) { bar->setRange(0, 9); }", "bar->setRange"},
+        // A box or dialog run modally, by the runtime or by Qt's static functions.
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { vrt::message(t); }", "vrt::message"},
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded(QWidget* w) { QMessageBox::warning(w, t, t); }", "QMessageBox::warning"},
+        // A hook called on what a getter gives.
+        {"extensions/TabPopup.cpp", "void SBRW::TABPOPUP::seeded() { vrt::presenter().message(a); }", "presenter()->message"},
     };
     // All seeded at once, each on a line of its own at the end of its file.
     Sources copy = real;
