@@ -110,6 +110,7 @@ public:
 };
 
 class Model;
+struct StyleEnvironment;
 struct Band;
 struct Item;
 struct PaintContext;
@@ -452,7 +453,8 @@ public:
     // A gap of `width` pixels (-1: it fills the rest of the row); no spacer for a width below -1.
     void ADDSPACER(long band, long id, long width, long after = -1);
     void ADDDROPITEM(long id, const QString& text, long itemId = 0);
-    // Inserts a made item (kind, object) after `after`; false when the band is missing.
+    // Inserts a made item (kind, object) after `after`; false when the band is missing or the
+    // toolbar went while its item object took it in.
     bool insertItem(long band, Item item, long after);
 
     // ---- items ----
@@ -487,8 +489,9 @@ public:
     void CWSELECTED(long feq) { NLASTSELECTEDFEQ = feq; }
 
     // ---- hot keys ----
-    void ADDHOTKEY(const QString& caption, long id);
-    void DELETEHOTKEY(long id);
+    // Both false once the toolbar went while it was told.
+    bool ADDHOTKEY(const QString& caption, long id);
+    bool DELETEHOTKEY(long id);
     // Runs the item of that Alt key code when it is enabled, visible and its band shown.
     bool TAKEHOTKEY(long keyCode);
     const std::vector<HotKey>& hotKeys() const { return m_hotKeys; }
@@ -499,12 +502,14 @@ public:
     bool ISCLOSING() const;
 
     // ---- input ----
-    void TAKEMOUSEMOVEEVENT(long x, long y);
+    // False once the toolbar went (a popup closing or a repaint may take it away).
+    bool TAKEMOUSEMOVEEVENT(long x, long y);
     // button 1 left, 2 right; BLEFTFLAG/BRIGHTFLAG tell whether it is a press or a release.
     void TAKEMOUSEBUTTONEVENT(int button, long x, long y);
     // A hover timer tick; `cursorOnToolbar` says whether the toolbar is under the cursor.
     void TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY);
-    void EXECUTECONTROL(long id);
+    // False once the toolbar went while the item ran.
+    bool EXECUTECONTROL(long id);
     void CLEARMENUACTIVE(long keep);
     void SETCONTROLSTATE(const Band& band, Item& item) const;
     void leaveMenuMode();
@@ -533,7 +538,7 @@ public:
     // Answers the band menu (0: none, count + 1: Customize, n: the n-th taking part band).
     void takeCustomizeChoice(long choice);
     // The dialog's Hide/Show: toggles the user's choice only.
-    void toggleUserHidden(long band);
+    bool toggleUserHidden(long band);
 
     class PGLOBALHOOK {
     public:
@@ -565,18 +570,23 @@ public:
 protected:
     // Inserts an item with the separators its flags ask for (ids id - 1 and id + 1, hidden
     // with it); `hotKey` is the caption whose Alt key runs it.
-    void insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey = {});
+    bool insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey = {});
     // Runs an item after a click (button 1) or from code (button 0).
-    void runItem(long id, int button, bool fromCode);
+    bool runItem(long id, int button, bool fromCode);
     void clearRadioRun(long id);
-    void trackDropArrow(long x, long y);
-    void deleteOne(long id);
+    bool trackDropArrow(long x, long y);
+    bool deleteOne(long id);
     QString iconName(long id, QString Item::*name) const;
     void renameIcon(long id, QString Item::*name, const QString& icon);
     // An item's flag under the lock; false for a missing item.
     bool itemFlag(long id, bool Item::*flag) const;
     // A checked tab that is disabled or hidden hands the check on to the next usable tab.
-    void passTabCheckOn(long id);
+    bool passTabCheckOn(long id);
+    // The functions that answer a bool here, and these two, answer false once the toolbar
+    // went: a hook (an override, or the program's handler it runs) may delete it, and the
+    // caller then touches nothing of it.
+    bool refreshed(bool recalculate);
+    bool styleEnvironment(StyleEnvironment& env) const;
 
     mutable std::recursive_mutex m_crit;
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
