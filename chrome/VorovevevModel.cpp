@@ -341,8 +341,11 @@ Model::Model()
 
 Model::~Model()
 {
-    // Item objects let go of what they hold, band by band from the last.
-    for (auto b = BANDQ.rbegin(); b != BANDQ.rend(); ++b)
+    // Item objects let go of what they hold, band by band from the last. The bands leave the
+    // toolbar first: a KILL that reaches into it changes nothing under this loop.
+    std::vector<Band> bands = std::move(BANDQ);
+    BANDQ.clear();
+    for (auto b = bands.rbegin(); b != bands.rend(); ++b)
         for (Item& item : b->CONTROLQ)
             if (ControlClass* going = item.PCONTROL.get())
                 going->KILL(*this, item);
