@@ -21,6 +21,7 @@
 
 #include "chrome/PxpSheet.h"
 #include "chrome/VorovevevClass.h"
+#include "tests/support/HandlerEnds.h"
 #include "tests/support/WaitFor.h"
 
 using ptb::Rect;
@@ -28,17 +29,9 @@ using testsupport::waitFor;
 
 namespace {
 
-enum class Goes { Object, Window };
-
-const char* nameOf(Goes goes) { return goes == Goes::Object ? "its object" : "its window"; }
-
-// Deleted-later objects go, and nothing is left queued for the next case.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::Goes;
+using testsupport::nameOf;
+using testsupport::settle;
 
 // The program's handler of one kind of event on one object: the first time it comes, it runs
 // `end`, whose answer says whether the event was taken.

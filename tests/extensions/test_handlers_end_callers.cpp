@@ -31,23 +31,16 @@
 #include "extensions/WinMarkView.h"
 #include "runtime/Browse.h"
 #include "runtime/BrowseView.h"
+#include "tests/support/HandlerEnds.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WhenOpen.h"
 
 namespace {
 
-enum class Goes { Object, Window };
-
-const char* nameOf(Goes goes) { return goes == Goes::Object ? "its object" : "its window"; }
-
-// Deleted-later objects go, and nothing is left queued for the next case.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::Goes;
+using testsupport::nameOf;
+using testsupport::settle;
 
 // A click or a key as the user gives it; its release goes only to a widget still there.
 void click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = {})
