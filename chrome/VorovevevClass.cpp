@@ -939,7 +939,10 @@ void VOROVEVEVCLASS::INITCONTROL(QWidget* host, bool autoResize)
 
 void VOROVEVEVCLASS::INIT()
 {
+    const CallOut life(this);
     Model::INIT();
+    if (!life.alive())
+        return; // its first repaint took the toolbar away
     REVERSECWTABORDER();
     layoutNow();
     update();
@@ -1110,7 +1113,8 @@ void VOROVEVEVCLASS::mousePressEvent(QMouseEvent* e)
 {
     const long x = long(e->position().x()), y = long(e->position().y());
     if (e->button() == Qt::LeftButton) {
-        TAKEMOUSEMOVEEVENT(x, y);
+        if (!TAKEMOUSEMOVEEVENT(x, y))
+            return;
         BLEFTFLAG = true;
         // A title clicked runs its command when it has no popup.
         m_clicking = true;
