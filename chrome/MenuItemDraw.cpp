@@ -223,12 +223,14 @@ void CFCMENUITEMDRAWCLASS_XP::drawFlat(CFCMENUITEM& item, QPainter& p, const QRe
              COLOR_SEPARATOR);
     const bool opened = item.FLAGTOPLEVEL && item.FLAGSUBMENUISOPENED;
     if (S & (ODS_SELECTED | ODS_HOTLIGHT)) {
-        if (S & ODS_GRAYED)
+        if (S & ODS_GRAYED) {
             fill(p, R, COLOR_DISABLEDITEMBACKGROUND);
-        else if (withGradient && item.FLAGTOPLEVEL && !CallOut(*this).survives([&] { drawTopLevelFill(p, R, opened); }))
-            return;
-        else
+        } else if (withGradient && item.FLAGTOPLEVEL) {
+            if (!CallOut(*this).survives([&] { drawTopLevelFill(p, R, opened); }))
+                return;
+        } else {
             fill(p, R, opened ? B : COLOR_SELECTEDITEM);
+        }
         if (opened) {
             openEdges(p, R, COLOR_POPUPWINDOWBORDER);
             DRAWSHADOW(R, p);
