@@ -944,8 +944,8 @@ void VOROVEVEVCLASS::INIT()
     if (!life.alive())
         return; // its first repaint took the toolbar away
     REVERSECWTABORDER();
-    layoutNow();
-    update();
+    if (layoutNow())
+        update();
 }
 
 
@@ -1035,11 +1035,13 @@ void VOROVEVEVCLASS::updateMdiState()
         update();
 }
 
-void VOROVEVEVCLASS::layoutNow()
+bool VOROVEVEVCLASS::layoutNow()
 {
     updateMdiState();
     const FontMeasurer m = measurer();
     const long h = CALCULATE(*this, {0, 0, width(), height()}, m);
+    if (h < 0)
+        return false;
     FIRSTCALCULATE = RECALCULATE = false;
     if (m_balloon)
         syncBalloonTools();
@@ -1049,12 +1051,13 @@ void VOROVEVEVCLASS::layoutNow()
         m_lastHeight = h;
         setFixedHeight(int(h));
     }
+    return true;
 }
 
 void VOROVEVEVCLASS::paintEvent(QPaintEvent*)
 {
-    if (INITED && (FIRSTCALCULATE || RECALCULATE))
-        layoutNow();
+    if (INITED && (FIRSTCALCULATE || RECALCULATE) && !layoutNow())
+        return;
     bool themes = false;
     if (!colorsReady() || !CallOut(this).survives([&] { themes = themesActive(); }))
         return;

@@ -135,7 +135,8 @@ private:
     // The balloon's text of a tool: its item's tooltip, wrapped.
     QString needText(long tool) override;
     void bound();
-    void layoutNow();
+    // False once an item's object took the toolbar away as it was placed.
+    bool layoutNow();
     void startHoverTimer();
     void hoverTick();
     void closingGuard();

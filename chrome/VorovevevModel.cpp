@@ -7,25 +7,7 @@
 
 namespace ptb {
 
-namespace {
-// The toolbar's lock for one step. A hook made while it is held may delete the toolbar, mutex
-// and all: the lock then lets go of nothing.
-class Lock {
-public:
-    explicit Lock(const Model& tb) : m_mutex(tb.CRIT()), m_life(tb.lifeToken()) { m_mutex.lock(); }
-    ~Lock()
-    {
-        if (!m_life.expired())
-            m_mutex.unlock();
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    std::recursive_mutex& m_mutex;
-    std::weak_ptr<const void> m_life;
-};
-} // namespace
+using Lock = ToolbarLock;
 
 QChar hotKeyChar(const QString& caption)
 {

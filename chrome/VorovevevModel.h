@@ -596,6 +596,24 @@ protected:
     PGLOBALHOOK* m_global = nullptr;
 };
 
+// The toolbar's lock for one step. A hook made while it is held may delete the toolbar, mutex
+// and all: the lock then lets go of nothing.
+class ToolbarLock {
+public:
+    explicit ToolbarLock(const Model& tb) : m_mutex(tb.CRIT()), m_life(tb.lifeToken()) { m_mutex.lock(); }
+    ~ToolbarLock()
+    {
+        if (!m_life.expired())
+            m_mutex.unlock();
+    }
+    ToolbarLock(const ToolbarLock&) = delete;
+    ToolbarLock& operator=(const ToolbarLock&) = delete;
+
+private:
+    std::recursive_mutex& m_mutex;
+    std::weak_ptr<const void> m_life;
+};
+
 // The shortcut column of a popup menu: the widest text after a tab (at most 99 characters),
 // measured in the toolbar font, + 10; 0 when no text holds a tab.
 long menuHotKeyX(const QStringList& texts, const Measurer& measure);
@@ -613,7 +631,8 @@ Rect comboFieldArea(const Rect& area, long promptWidth, Rect& prompt);
 
 // ---- layout ----
 // Lays the whole toolbar out in the client area, storing every band's and item's area; returns
-// the toolbar's height for its rows. Runs under the model's lock.
+// the toolbar's height for its rows, or -1 once an item's object took the toolbar away as it
+// was placed. Runs under the model's lock.
 long CALCULATE(Model& tb, const Rect& client, const Measurer& measure);
 long CALCULATEBANDHEIGHT(const Model& tb, const Band& band, long minimum, const Measurer& measure);
 long CALCULATEROWHEIGHT(const Model& tb, size_t position, const Measurer& measure);

@@ -543,7 +543,8 @@ void TAKEPAINTEVENT(PaintContext& ctx, const Rect& area)
 QImage renderToImage(Model& tb, const ColorTable& colors, int width, int height)
 {
     const FontMeasurer measure(tb.FONTNAME, tb.FONTSIZE);
-    CALCULATE(tb, {0, 0, width, height}, measure);
+    if (CALCULATE(tb, {0, 0, width, height}, measure) < 0)
+        return {}; // the model went while it was laid out: nothing to paint
     bool themes = false;
     if (!CallOut(tb).survives([&] { themes = tb.themesActive(); }))
         return {}; // the model went while it was asked: nothing to paint

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome/VorovevevModel.h"
+#include "chrome/VorovevevPaint.h"
 
 #include <functional>
 #include <thread>
@@ -767,6 +768,10 @@ TEST(ToolbarChanges, AToolbarsOwnHooksMayDeleteIt)
         {"a tab disabled hands its check on", H::Repaint, [](Model& tb) { tb.SETENABLED(31, false); }},
         {"a button run from code", H::Repaint, [](Model& tb) { EXPECT_FALSE(tb.EXECUTECONTROL(10)); }},
         {"a band hidden from the band menu", H::Repaint, [](Model& tb) { tb.takeCustomizeChoice(1); }},
+        {"a layout placing a button with a tip", H::Tooltip,
+         [](Model& tb) { EXPECT_EQ(CALCULATE(tb, {0, 0, 400, 100}, FontMeasurer(tb.FONTNAME, tb.FONTSIZE)), -1); }},
+        {"an offscreen render placing a button with a tip", H::Tooltip,
+         [](Model& tb) { EXPECT_TRUE(renderToImage(tb, ColorTable{}, 400, 100).isNull()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
