@@ -16,7 +16,8 @@ constexpr const char* LookMeasureLast =
 constexpr const char* InsideMenuPainting =
     "asked by the menu's style from inside Qt's own painting or measuring of the menu or bar, which goes on using "
     "the widget and this style after: deleting either there is not supported by Qt (a handler ends a menu there with "
-    "deleteLater), and the look outlives the menus whose styles name it";
+    "deleteLater); the menus and their styles hold the look by a plain pointer for their whole life, so a look "
+    "deleted while its menus live is not supported, called or not";
 constexpr const char* ThemeLibraryCall =
     "the theme library bound to the process (the system's own renderer, or a test's through its scoped loader), "
     "kept until the process ends: it opens, closes or draws a theme part on the caller's painter or answers a colour "
