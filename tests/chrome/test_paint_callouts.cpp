@@ -10,10 +10,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -21,6 +23,7 @@
 
 #include "chrome/PxpSheet.h"
 #include "chrome/VorovevevClass.h"
+#include "tests/chrome/MenuBandWindow.h"
 #include "tests/support/HandlerEnds.h"
 #include "tests/support/WaitFor.h"
 
@@ -109,6 +112,57 @@ void mdiClose(Goes goes)
     delete window.data();
 }
 
+// The pointer sweeping from an open title's popup to the next title of the menu band closes
+// that popup (Qt's own loop runs it): the window's handler of its hiding deletes the toolbar.
+void sweepToNextTitle(Goes goes)
+{
+    QPointer<QMainWindow> window = new QMainWindow;
+    QMenu* file = window->menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"));
+    window->menuBar()->addMenu(QStringLiteral("&Edit"))->addAction(QStringLiteral("&Copy"));
+    const QPointer<VOROVEVEVCLASS> tb = addMenuBand(*window);
+    // Qt goes on with the popup inside its own hiding: a handler there ends the window with
+    // deleteLater.
+    EndOn end(file, QEvent::Hide, [&] {
+        goes == Goes::Object ? delete tb.data() : window->deleteLater();
+        return false;
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitFor([&] { return tb->GETCONTROL(101)->RAREA.width() > 0; }));
+    const Rect edit = tb->GETCONTROL(101)->RAREA;
+    const QPoint over = tb->mapToGlobal(QPoint(int(edit.left + 5), int(edit.top + 5)));
+    QTimer sweep;
+    sweep.setInterval(5);
+    QObject::connect(&sweep, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup && popup != file)
+            popup->close(); // the next title's popup, opened once the window lets the toolbar go on
+        if (popup != file)
+            return;
+        QMouseEvent move(QEvent::MouseMove, popup->mapFromGlobal(over), over, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup, &move);
+    });
+    sweep.start();
+    const Rect r = tb->GETCONTROL(100)->RAREA;
+    const QPoint at(int(r.left + 5), int(r.top + 5));
+    QTest::mouseMove(tb, at);
+    QTest::mousePress(tb, Qt::LeftButton, {}, at); // the popup's loop runs inside the press
+    if (tb)
+        QTest::mouseRelease(tb, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(waitFor([&] { return end.ran == 1 && !tb; }));
+    sweep.stop();
+    if (QWidget* open = QApplication::activePopupWidget())
+        open->close();
+    settle();
+    EXPECT_EQ(bool(window), goes == Goes::Object);
+    if (window) { // the window goes on with its own menu bar
+        EXPECT_TRUE(waitFor([&] { return window->menuBar()->isVisible(); }));
+        window->repaint();
+    }
+    delete window.data();
+}
+
 // The sheet painter's wizard mode lays the sheet's pages out again: a handler of that resize
 // deletes the painter, or the window holding the sheet.
 void sheetWizard(Goes goes)
@@ -155,6 +209,7 @@ TEST(HandlersEndTheirCallers, PaintedWindowsHandlersMayDeleteTheToolbarPainterOr
     } cases[] = {
         {"the menu band's close button over an MDI child", mdiClose},
         {"the sheet painter's wizard mode", sheetWizard},
+        {"the pointer sweeping from an open popup to the next title", sweepToNextTitle},
     };
     for (const auto& c : cases)
         for (const Goes goes : {Goes::Object, Goes::Window}) {
