@@ -1,7 +1,8 @@
 // The toolbar and the sheet painter call the program's code (a handler of a window's events),
 // which may delete the toolbar or painter that called it, or their window. Each case is driven
-// by real input (a click on the toolbar's band) or the real call; afterwards what went is gone,
-// nothing of it was touched, and what is left goes on working.
+// by real input (a click on the toolbar's band, the pointer moving inside an open popup) or the
+// real call; afterwards what went is gone, nothing of it was touched, and what is left goes on
+// working.
 #include <gtest/gtest.h>
 
 #include <QApplication>
