@@ -1,4 +1,5 @@
 #include "chrome/ControlPainter.h"
+#include "runtime/CallOut.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -18,24 +19,37 @@ bool XpThemeStyle::serves(const QWidget* widget) const { return widget && m_pain
 void XpThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* p,
                                  const QWidget* widget) const
 {
-    if (serves(widget) && m_painter->stylePrimitive(element, option, p, widget, baseStyle()))
-        return;
+    // The painter's hooks may be a caller's own, which may let go of the painter or the control.
+    if (serves(widget)) {
+        bool drawn = false;
+        if (!CallOut(m_painter, widget).survives([&] { drawn = m_painter->stylePrimitive(element, option, p, widget, baseStyle()); })
+            || drawn)
+            return;
+    }
     QProxyStyle::drawPrimitive(element, option, p, widget);
 }
 
 void XpThemeStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
                                const QWidget* widget) const
 {
-    if (serves(widget) && m_painter->styleControl(element, option, p, widget, baseStyle()))
-        return;
+    if (serves(widget)) {
+        bool drawn = false;
+        if (!CallOut(m_painter, widget).survives([&] { drawn = m_painter->styleControl(element, option, p, widget, baseStyle()); })
+            || drawn)
+            return;
+    }
     QProxyStyle::drawControl(element, option, p, widget);
 }
 
 void XpThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
                                       const QWidget* widget) const
 {
-    if (serves(widget) && m_painter->styleComplex(control, option, p, widget, baseStyle()))
-        return;
+    if (serves(widget)) {
+        bool drawn = false;
+        if (!CallOut(m_painter, widget).survives([&] { drawn = m_painter->styleComplex(control, option, p, widget, baseStyle()); })
+            || drawn)
+            return;
+    }
     QProxyStyle::drawComplexControl(control, option, p, widget);
 }
 
@@ -43,7 +57,9 @@ QRect XpThemeStyle::subControlRect(ComplexControl control, const QStyleOptionCom
                                    const QWidget* widget) const
 {
     if (serves(widget)) {
-        const QRect r = m_painter->styleSubControlRect(control, option, sc, widget);
+        QRect r;
+        if (!CallOut(m_painter, widget).survives([&] { r = m_painter->styleSubControlRect(control, option, sc, widget); }))
+            return {};
         if (r.isValid())
             return r;
     }
@@ -56,7 +72,9 @@ QStyle::SubControl XpThemeStyle::hitTestComplexControl(ComplexControl control, c
     // Hit tests follow the painter's own geometry.
     if (serves(widget)) {
         for (SubControl sc : {SC_SpinBoxUp, SC_SpinBoxDown, SC_ComboBoxArrow}) {
-            const QRect r = m_painter->styleSubControlRect(control, option, sc, widget);
+            QRect r;
+            if (!CallOut(m_painter, widget).survives([&] { r = m_painter->styleSubControlRect(control, option, sc, widget); }))
+                return SC_None;
             if (r.isValid() && r.contains(pos))
                 return sc;
         }
@@ -67,7 +85,9 @@ QStyle::SubControl XpThemeStyle::hitTestComplexControl(ComplexControl control, c
 QRect XpThemeStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
     if (serves(widget)) {
-        const QRect r = m_painter->styleSubElementRect(element, option, widget);
+        QRect r;
+        if (!CallOut(m_painter, widget).survives([&] { r = m_painter->styleSubElementRect(element, option, widget); }))
+            return {};
         if (r.isValid())
             return r;
     }
@@ -80,7 +100,9 @@ QSize XpThemeStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     // The painter adjusts the size the control's own style gives.
     const QSize own = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (serves(widget)) {
-        const QSize s = m_painter->styleSizeFromContents(type, option, own, widget);
+        QSize s;
+        if (!CallOut(m_painter, widget).survives([&] { s = m_painter->styleSizeFromContents(type, option, own, widget); }))
+            return own;
         if (s.isValid())
             return s;
     }
@@ -126,8 +148,7 @@ bool PXPCONTROLCLASS::INIT(QWidget* control, const QString& classList)
     control->installEventFilter(this);
     connect(control, &QObject::destroyed, this, [this] {
         // The control's own destruction goes on regardless; the painter only lets go.
-        KILL();
-        if (AUTOCLEANUP)
+        if (CallOut(this).survives([&] { KILL(); }) && AUTOCLEANUP)
             deleteLater();
     });
     return true;
@@ -274,20 +295,26 @@ void PXPCONTROLCLASS::RELOADTHEME()
 void PXPCONTROLCLASS::drawFrame(QPainter& painter, const QRect& rect, const ControlFlags& flags)
 {
     m_flags = flags;
-    m_state = stateFor(flags);
+    long state = 0;
+    if (!CallOut(this).survives([&] { state = stateFor(flags); }))
+        return;
+    m_state = state;
     if (!m_theme || !PGLOBAL || rect.width() < 2 || rect.height() < 2)
+        return;
+    long part = 0;
+    if (!CallOut(this).survives([&] { part = framePart(); }))
         return;
     painter.save();
     painter.setClipRegion(QRegion(rect).subtracted(QRegion(rect.adjusted(1, 1, -1, -1))),
                           Qt::IntersectClip);
-    PGLOBAL->DRAWTHEMECONTROL(m_theme, painter, framePart(), m_state, rect);
+    PGLOBAL->DRAWTHEMECONTROL(m_theme, painter, part, m_state, rect);
     painter.restore();
 }
 
 bool PXPCONTROLCLASS::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_control && event->type() == QEvent::ThemeChange)
-        RELOADTHEME();
+    if (watched == m_control && event->type() == QEvent::ThemeChange && !CallOut(this).survives([&] { RELOADTHEME(); }))
+        return false;
     return QObject::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include "chrome/GdiClass.h"
 #include "chrome/MenuWidgets.h"
 #include "chrome/Menus.h"
+#include "runtime/CallOut.h"
 
 namespace {
 
@@ -209,8 +210,9 @@ void CFCMENUITEMDRAWCLASS_XP::drawFlat(CFCMENUITEM& item, QPainter& p, const QRe
     const pxp::COLORREF B = background(item, item.FLAGTOPLEVEL);
     fill(p, R, B);
     if (!item.FLAGTOPLEVEL) {
-        if (withGradient)
-            drawIconBar(p, QRect(R.left(), R.top(), int(ICONBARWIDTH), R.height()));
+        // The look's own parts may be a caller's, which may let go of the look.
+        if (withGradient && !CallOut(*this).survives([&] { drawIconBar(p, QRect(R.left(), R.top(), int(ICONBARWIDTH), R.height())); }))
+            return;
         // The menu's own colour, when it has one, stands behind the entries instead of the look's.
         const pxp::COLORREF body = item.MENU && item.MENU->BKRCOLOR ? item.MENU->BKRCOLOR : COLOR_ITEMBACKGROUND;
         fill(p, cfcRect(R.left() + int(ICONBARWIDTH), R.top(), R.left() + R.width(), R.top() + R.height()), body);
@@ -221,12 +223,14 @@ void CFCMENUITEMDRAWCLASS_XP::drawFlat(CFCMENUITEM& item, QPainter& p, const QRe
              COLOR_SEPARATOR);
     const bool opened = item.FLAGTOPLEVEL && item.FLAGSUBMENUISOPENED;
     if (S & (ODS_SELECTED | ODS_HOTLIGHT)) {
-        if (S & ODS_GRAYED)
+        if (S & ODS_GRAYED) {
             fill(p, R, COLOR_DISABLEDITEMBACKGROUND);
-        else if (withGradient && item.FLAGTOPLEVEL)
-            drawTopLevelFill(p, R, opened);
-        else
+        } else if (withGradient && item.FLAGTOPLEVEL) {
+            if (!CallOut(*this).survives([&] { drawTopLevelFill(p, R, opened); }))
+                return;
+        } else {
             fill(p, R, opened ? B : COLOR_SELECTEDITEM);
+        }
         if (opened) {
             openEdges(p, R, COLOR_POPUPWINDOWBORDER);
             DRAWSHADOW(R, p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chrome/SysColors.h"
+#include "runtime/LifeToken.h"
 
 class CFCMENUITEM;
 class QPainter;
@@ -51,7 +52,7 @@ QRect cfcRect(int left, int top, int right, int bottom);
 
 // Measures and draws the items of an owner-drawn menu in one look. The classic look lets the
 // system style draw and only supplies the icons; the flat looks draw everything themselves.
-class CFCMENUITEMDRAWCLASS {
+class CFCMENUITEMDRAWCLASS : public LifeToken {
 public:
     virtual ~CFCMENUITEMDRAWCLASS() = default;
 

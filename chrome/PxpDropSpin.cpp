@@ -1,5 +1,6 @@
 #include "chrome/PxpDropSpin.h"
 #include "chrome/PxpRules.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -107,7 +108,9 @@ bool PXPDROPCLASS::styleComplex(QStyle::ComplexControl cc, const QStyleOptionCom
     const QRect outer = opt->rect;
     const ControlFlags flags = flagsOf(opt);
     p->fillRect(outer.adjusted(1, 1, -1, -1), opt->palette.brush(QPalette::Base));
-    drawFrame(*p, outer, flags);
+    // The frame is a hook: once the painter went, its style draws nothing more for it.
+    if (!CallOut(this).survives([&] { drawFrame(*p, outer, flags); }))
+        return true;
     if (!flags.enabled)
         BTNSTATE = 4;
     else if (flags.hovered)
@@ -197,7 +200,9 @@ bool PXPSPINCLASS::styleComplex(QStyle::ComplexControl cc, const QStyleOptionCom
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
         flags.readOnly = spin->isReadOnly();
     p->fillRect(outer.adjusted(1, 1, -1, -1), opt->palette.brush(QPalette::Base));
-    drawFrame(*p, outer, flags);
+    // The frame is a hook: once the painter went, its style draws nothing more for it.
+    if (!CallOut(this).survives([&] { drawFrame(*p, outer, flags); }))
+        return true;
     // The button under the mouse is the one the style's hit test found.
     const bool hot = flags.hovered;
     UPBTNSTATE = spinButtonState(flags.enabled, hot && opt->activeSubControls == QStyle::SC_SpinBoxUp);

@@ -1,6 +1,7 @@
 #include "chrome/PxpRadio.h"
 #include "chrome/PxpRules.h"
 #include "chrome/PxpSheet.h"
+#include "runtime/CallOut.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -72,6 +73,12 @@ QRect PXPRADIOCLASS::styleSubElementRect(QStyle::SubElement element, const QStyl
     }
 }
 
+bool PXPRADIOCLASS::subElementRect(QStyle::SubElement element, const QStyleOption* option, const QWidget* widget,
+                                   QRect& rect) const
+{
+    return CallOut(this, widget).survives([&] { rect = styleSubElementRect(element, option, widget); });
+}
+
 bool PXPRADIOCLASS::styleControl(QStyle::ControlElement element, const QStyleOption* option, QPainter* p,
                                  const QWidget* widget, const QStyle* base)
 {
@@ -84,14 +91,17 @@ bool PXPRADIOCLASS::styleControl(QStyle::ControlElement element, const QStyleOpt
         return false;
     const QStyle* style = widget->style();
     QStyleOptionButton part = *button;
-    part.rect = styleSubElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, option, widget);
+    if (!subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, option, widget, part.rect))
+        return true;
     style->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &part, p, widget);
-    part.rect = styleSubElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, option, widget);
+    if (!subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, option, widget, part.rect))
+        return true;
     base->drawControl(radio ? QStyle::CE_RadioButtonLabel : QStyle::CE_CheckBoxLabel, &part, p, widget);
     if (button->state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(*button);
-        focus.rect = styleSubElementRect(radio ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, option, widget);
+        if (!subElementRect(radio ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, option, widget, focus.rect))
+            return true;
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, widget);
     }
     return true;

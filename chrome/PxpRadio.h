@@ -33,6 +33,10 @@ public:
                       const QStyle* base) override;
 
 private:
+    // The sub-element's rectangle through the guard: false once the painter or the control went.
+    bool subElementRect(QStyle::SubElement element, const QStyleOption* option, const QWidget* widget,
+                        QRect& rect) const;
+
     QPointer<PXPSHEETCLASS> m_sheet;
     bool m_doNotTheme = false;
 };

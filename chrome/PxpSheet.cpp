@@ -208,9 +208,11 @@ void PXPSHEETCLASS::SETWIZARD(bool on)
     if (m_strip)
         m_strip->setVisible(!on);
     if (QTabWidget* t = sheet()) {
-        // The pane's place changes with the strip: the sheet lays its pages out again.
+        // The pane's place changes with the strip: the sheet lays its pages out again. The
+        // sheet's own filters and handlers hear it, and may let go of the painter or the sheet.
         QResizeEvent resize(t->size(), t->size());
-        QCoreApplication::sendEvent(t, &resize);
+        if (!CallOut(this, t).survives([&] { QCoreApplication::sendEvent(t, &resize); }))
+            return;
         t->update();
     }
 }
@@ -219,9 +221,11 @@ void PXPSHEETCLASS::SETDRAWBACKGROUND(bool on)
 {
     DRAWBACKGROUND = on;
     // Each radio painter goes back to its own control's look.
-    for (const QPointer<PXPRADIOCLASS>& radio : std::as_const(m_radios))
-        if (radio)
-            radio->SETDONOTTHEME();
+    // A radio painter's KILL may be a caller's own, which may let go of this painter too.
+    const QList<QPointer<PXPRADIOCLASS>> radios = m_radios;
+    for (const QPointer<PXPRADIOCLASS>& radio : radios)
+        if (radio && !CallOut(this).survives([&] { radio->SETDONOTTHEME(); }))
+            return;
 }
 
 void PXPSHEETCLASS::ADDRADIO(PXPRADIOCLASS* radio)

@@ -286,8 +286,11 @@ public:
     // TAKEPAINT: with themes active, a one-pixel frame around the field, white or colour 39.
     void paintFrame()
     {
+        COLORREF colour = 0;
+        if (BBORDER && !CallOut(m_tb).survives([&] { colour = COLORREF(m_tb->GETCOLOR(39)); }))
+            return;
         QPainter p(m_widget);
-        p.setPen(BBORDER ? toQColor(COLORREF(m_tb->GETCOLOR(39))) : QColor(Qt::white));
+        p.setPen(BBORDER ? toQColor(colour) : QColor(Qt::white));
         p.drawRect(m_widget->rect().adjusted(0, 0, -1, -1));
     }
     bool BBORDER = false;
@@ -458,14 +461,15 @@ public:
     }
 
     // Copies what the flags ask for from the window button; a new caption or tooltip lays the
-    // toolbar out again.
-    void UPDATEMIMIC()
+    // toolbar out again. False once the toolbar went (its hooks may take it away).
+    bool UPDATEMIMIC()
     {
         if (!m_button)
-            return;
+            return true;
         Item* item = m_tb->GETCONTROL(ID);
         if (!item)
-            return;
+            return true;
+        const CallOut life(m_tb);
         bool changed = false;
         if (BMIMICTEXT && m_button->text() != item->SZCAPTION) {
             item->SZCAPTION = m_button->text();
@@ -476,14 +480,24 @@ public:
             changed = true;
         }
         const QString iconName = m_button->property("iconName").toString();
+        // The mirror goes with its item: what it copies is read before each step.
+        const long id = ID;
+        const QPointer<QAbstractButton> button = m_button;
+        VOROVEVEVCLASS* tb = m_tb;
+        const bool enable = BMIMICENABLE, show = BMIMICSHOW;
         if (BMIMICICON && iconName != item->SZICON)
-            m_tb->SETICON(ID, iconName);
-        if (BMIMICENABLE && m_button->isEnabled() != m_tb->GETENABLED(ID))
-            m_tb->SETENABLED(ID, m_button->isEnabled());
-        if (BMIMICSHOW && m_button->isHidden() == m_tb->GETVISIBLE(ID))
-            m_tb->SETVISIBLE(ID, !m_button->isHidden());
-        if (changed)
-            m_tb->REFRESH(true);
+            tb->SETICON(id, iconName);
+        if (!life.alive() || !button)
+            return life.alive();
+        if (enable && button->isEnabled() != tb->GETENABLED(id))
+            tb->SETENABLED(id, button->isEnabled());
+        if (!life.alive() || !button)
+            return life.alive();
+        if (show && button->isHidden() == tb->GETVISIBLE(id))
+            tb->SETVISIBLE(id, !button->isHidden());
+        if (!life.alive())
+            return false;
+        return !changed || CallOut(tb).survives([&] { tb->REFRESH(true); });
     }
 
     bool eventFilter(QObject*, QEvent* e) override
@@ -610,8 +624,10 @@ private:
             updateButtons();
             return;
         }
-        m_tb->toggleUserHidden(long(line->data(Qt::UserRole).toLongLong()));
-        refreshIcons();
+        // The toolbar's hooks may take it away, and this dialog, its child, with it.
+        const CallOut life(this);
+        if (m_tb->toggleUserHidden(long(line->data(Qt::UserRole).toLongLong())) && life.alive())
+            refreshIcons();
     }
     void move(int direction)
     {
@@ -626,20 +642,23 @@ private:
         const long band = long(m_list->item(row)->data(Qt::UserRole).toLongLong());
         const long other = long(m_list->item(to)->data(Qt::UserRole).toLongLong());
         // Bands not listed keep their places: the two listed bands change places.
-        std::lock_guard<std::recursive_mutex> lock(m_tb->CRIT());
-        size_t a = 0, b = 0;
-        for (size_t i = 0; i < m_tb->BANDQ.size(); ++i) {
-            if (m_tb->BANDQ[i].ID == band)
-                a = i;
-            if (m_tb->BANDQ[i].ID == other)
-                b = i;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_tb->CRIT());
+            size_t a = 0, b = 0;
+            for (size_t i = 0; i < m_tb->BANDQ.size(); ++i) {
+                if (m_tb->BANDQ[i].ID == band)
+                    a = i;
+                if (m_tb->BANDQ[i].ID == other)
+                    b = i;
+            }
+            std::swap(m_tb->BANDQ[a], m_tb->BANDQ[b]);
         }
-        std::swap(m_tb->BANDQ[a], m_tb->BANDQ[b]);
         QListWidgetItem* line = m_list->takeItem(row);
         m_list->insertItem(to, line);
         m_list->setCurrentRow(to);
-        m_tb->REFRESH(true);
-        updateButtons();
+        // The repaint is a hook: the toolbar, or the window and this dialog with it, may go.
+        if (CallOut(this, m_tb).survives([&] { m_tb->REFRESH(true); }))
+            updateButtons();
     }
 
     VOROVEVEVCLASS* m_tb;
@@ -806,8 +825,10 @@ ptb::PopupLook VOROVEVEVCLASS::popupLook() const
     look.menuStyle = int(MENUSTYLE);
     look.menuHeight = NMENUHEIGHT;
     auto* self = const_cast<VOROVEVEVCLASS*>(this);
+    // The colours are a hook: once the toolbar went, its callers find it gone and use no look.
     for (long i = 1; i <= 60; ++i)
-        look.colors[size_t(i)] = COLORREF(self->GETCOLOR(i));
+        if (!CallOut(this).survives([&] { look.colors[size_t(i)] = COLORREF(self->GETCOLOR(i)); }))
+            return look;
     look.font = measurer().font();
     look.checkFont = marlettFont(18);
     look.keyboard = m_keyboardMode;
@@ -918,30 +939,39 @@ void VOROVEVEVCLASS::INITCONTROL(QWidget* host, bool autoResize)
 
 void VOROVEVEVCLASS::INIT()
 {
+    const CallOut life(this);
     Model::INIT();
+    if (!life.alive())
+        return; // its first repaint took the toolbar away
     REVERSECWTABORDER();
-    layoutNow();
-    update();
+    if (layoutNow())
+        update();
 }
 
 
 void VOROVEVEVCLASS::SETDEFAULTCOLORS()
 {
-    const bool follow = USETHEMECOLORS && themesActive();
+    bool follow = false;
+    if (USETHEMECOLORS && !CallOut(this).survives([&] { follow = themesActive(); }))
+        return;
     ptb::SETDEFAULTCOLORS(m_colors, follow, [this](long i) { return m_pxp ? m_pxp->GETCOLOR(i) : 0; });
     m_colorsSet = true;
 }
 
+bool VOROVEVEVCLASS::colorsReady()
+{
+    return m_colorsSet || CallOut(this).survives([&] { SETDEFAULTCOLORS(); });
+}
+
 const ColorTable& VOROVEVEVCLASS::colors()
 {
-    if (!m_colorsSet)
-        SETDEFAULTCOLORS();
+    colorsReady();
     return m_colors;
 }
 
 long VOROVEVEVCLASS::GETCOLOR(long index)
 {
-    return index >= 1 && index <= 60 ? colors()[size_t(index)] : 0;
+    return index >= 1 && index <= 60 && colorsReady() ? m_colors[size_t(index)] : 0;
 }
 
 void VOROVEVEVCLASS::DRAWBACKGROUND(PaintContext& ctx, const Rect& area) { PaintHooks::DRAWBACKGROUND(ctx, area); }
@@ -1005,11 +1035,13 @@ void VOROVEVEVCLASS::updateMdiState()
         update();
 }
 
-void VOROVEVEVCLASS::layoutNow()
+bool VOROVEVEVCLASS::layoutNow()
 {
     updateMdiState();
     const FontMeasurer m = measurer();
     const long h = CALCULATE(*this, {0, 0, width(), height()}, m);
+    if (h < 0)
+        return false;
     FIRSTCALCULATE = RECALCULATE = false;
     if (m_balloon)
         syncBalloonTools();
@@ -1019,16 +1051,19 @@ void VOROVEVEVCLASS::layoutNow()
         m_lastHeight = h;
         setFixedHeight(int(h));
     }
+    return true;
 }
 
 void VOROVEVEVCLASS::paintEvent(QPaintEvent*)
 {
-    if (INITED && (FIRSTCALCULATE || RECALCULATE))
-        layoutNow();
+    if (INITED && (FIRSTCALCULATE || RECALCULATE) && !layoutNow())
+        return;
+    bool themes = false;
+    if (!colorsReady() || !CallOut(this).survives([&] { themes = themesActive(); }))
+        return;
     QPainter painter(this);
     const FontMeasurer m = measurer();
-    PaintContext ctx{painter, *this, colors(), m.font(), marlettFont(m.font().pixelSize()), dpiOf(this),
-                     themesActive(), this};
+    PaintContext ctx{painter, *this, m_colors, m.font(), marlettFont(m.font().pixelSize()), dpiOf(this), themes, this};
     TAKEPAINTEVENT(ctx, {0, 0, width(), height()});
 }
 
@@ -1081,7 +1116,8 @@ void VOROVEVEVCLASS::mousePressEvent(QMouseEvent* e)
 {
     const long x = long(e->position().x()), y = long(e->position().y());
     if (e->button() == Qt::LeftButton) {
-        TAKEMOUSEMOVEEVENT(x, y);
+        if (!TAKEMOUSEMOVEEVENT(x, y))
+            return;
         BLEFTFLAG = true;
         // A title clicked runs its command when it has no popup.
         m_clicking = true;
@@ -1091,7 +1127,7 @@ void VOROVEVEVCLASS::mousePressEvent(QMouseEvent* e)
             m_clicking = false;
     } else if (e->button() == Qt::RightButton) {
         BRIGHTFLAG = true;
-        CUSTOMIZEMENU();
+        CallOut(this).survives([&] { CUSTOMIZEMENU(); });
     }
 }
 
@@ -1124,7 +1160,7 @@ bool VOROVEVEVCLASS::event(QEvent* e)
         if (TOOLTIPMODE == 2) {
             QToolTip::hideText();
             if (!hadBalloon && m_balloon)
-                QCoreApplication::sendEvent(this, e);
+                CallOut(this).survives([&] { QCoreApplication::sendEvent(this, e); });
             return true;
         }
         if (TOOLTIPMODE == 0) {
@@ -1176,11 +1212,15 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
                 }
                 c->trackBorder(e->type());
                 if (e->type() == QEvent::Paint && watched == c->m_widget && !m_paintingFrame && GETPXPREFERENCES()) {
-                    // The field paints itself first; the frame goes on top.
+                    // The field paints itself first; the frame goes on top, if the field's own
+                    // handlers left the toolbar and the item.
+                    const QPointer<QObject> field(watched);
                     m_paintingFrame = true;
-                    QCoreApplication::sendEvent(watched, e);
+                    if (!CallOut(this).survives([&] { QCoreApplication::sendEvent(watched, e); }))
+                        return true;
                     m_paintingFrame = false;
-                    c->paintFrame();
+                    if (DropComboClass* now = comboOf(GETCONTROL(id)); field && now && now->m_widget == watched)
+                        now->paintFrame();
                     return true;
                 }
                 return false;
@@ -1190,9 +1230,15 @@ bool VOROVEVEVCLASS::eventFilter(QObject* watched, QEvent* e)
         for (Band& b : BANDQ)
             for (Item& i : b.CONTROLQ)
                 if (CwContainerClass* h = containerOf(&i); h && h->BDRAWBORDER && watched == h->m_control) {
+                    const long id = i.ID;
+                    const QPointer<QObject> control(watched);
                     m_paintingFrame = true;
-                    QCoreApplication::sendEvent(watched, e);
+                    if (!CallOut(this).survives([&] { QCoreApplication::sendEvent(watched, e); }))
+                        return true;
                     m_paintingFrame = false;
+                    h = containerOf(GETCONTROL(id));
+                    if (!control || !h || h->m_control != watched)
+                        return true;
                     QPainter p(h->m_control);
                     p.setPen(QColor(136, 136, 136));
                     p.drawRect(h->m_control->rect().adjusted(1, 1, -2, -2));
@@ -1266,6 +1312,8 @@ long VOROVEVEVCLASS::showPopup(const QStringList& texts, const QPoint& global, c
     QPointer<QMenu> owned = new QMenu(this);
     QMenu& menu = *owned;
     auto styled = stylePopup(menu);
+    if (!self)
+        return 0;
     QList<QAction*> actions;
     for (int i = 0; i < texts.size(); ++i) {
         if (texts[i] == QLatin1String("-")) {
@@ -1361,7 +1409,7 @@ void VOROVEVEVCLASS::CUSTOMIZEDIALOG()
     dialog->exec();
     const std::unique_ptr<CustomizeDialog> done(dialog.data());
     if (!life.expired())
-        REFRESH(true);
+        refreshed(true);
 }
 
 QAction* VOROVEVEVCLASS::menuAction(long entryId) const
@@ -1408,7 +1456,8 @@ void VOROVEVEVCLASS::ADDMENU(long band, unsigned long flags, QMenuBar* bar)
         obj->NMENUPOS = pos;
         obj->SZHOTKEY = GETMENUCHAR(a->text());
         item.PCONTROL = std::move(obj);
-        insertItem(band, std::move(item), -1);
+        if (!insertItem(band, std::move(item), -1))
+            return; // the toolbar went while its entry took it in
         m_menuActions << a;
         if (const QChar c = hotKeyChar(a->text()); !c.isNull())
             altShortcut(c);
@@ -1423,11 +1472,16 @@ void VOROVEVEVCLASS::ADDMENU(long band, unsigned long flags, QMenuBar* bar)
         });
         ++pos;
     }
+    // The window buttons; each step's hooks may take the toolbar away.
+    const CallOut life(this);
     ADDSPACER(band, -4, -1);
-    ADDBUTTON(band, -1, QStringLiteral("0"));
-    ADDBUTTON(band, -2, QStringLiteral("2"));
-    ADDBUTTON(band, -3, QStringLiteral("r"));
-    REFRESH(true);
+    for (const auto& [id, glyph] : {std::pair{-1L, "0"}, std::pair{-2L, "2"}, std::pair{-3L, "r"}}) {
+        if (!life.alive())
+            return;
+        ADDBUTTON(band, id, QString::fromLatin1(glyph));
+    }
+    if (life.alive())
+        refreshed(true);
 }
 
 void VOROVEVEVCLASS::OPENMENU(long id)
@@ -1451,7 +1505,7 @@ void VOROVEVEVCLASS::OPENMENU(long id)
                 setFocus(Qt::OtherFocusReason);
             }
             startHoverTimer();
-            REFRESH(false);
+            refreshed(false);
             return;
         }
         runMenuCommand(action);
@@ -1468,7 +1522,13 @@ void VOROVEVEVCLASS::OPENMENU(long id)
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
     QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
     m_openPopup = popup;
+    const CallOut styling(this);
     auto styled = stylePopup(*popup);
+    if (!styling.alive()) {
+        QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animate);
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu, fade);
+        return;
+    }
     watchMenuTree(popup);
     startHoverTimer();
     QAction* chosen = nullptr;
@@ -1523,9 +1583,10 @@ void VOROVEVEVCLASS::OPENMENU(long id)
         const QPoint now = mapFromGlobal(QCursor::pos());
         NLASTHOVEREDID = 0;
         RLASTHOVEREDRECT = {};
-        TAKEMOUSEMOVEEVENT(now.x(), now.y());
+        if (!TAKEMOUSEMOVEEVENT(now.x(), now.y()))
+            return;
     }
-    REFRESH(false);
+    refreshed(false);
 }
 
 // A top-level entry without a popup is a command: it runs, and the menu band leaves menu mode
@@ -1541,9 +1602,10 @@ void VOROVEVEVCLASS::runMenuCommand(QAction* action)
     const QPoint now = mapFromGlobal(QCursor::pos());
     NLASTHOVEREDID = 0;
     RLASTHOVEREDRECT = {};
-    TAKEMOUSEMOVEEVENT(now.x(), now.y());
+    if (!TAKEMOUSEMOVEEVENT(now.x(), now.y()))
+        return;
     startHoverTimer();
-    REFRESH(false);
+    refreshed(false);
 }
 
 void VOROVEVEVCLASS::keyPressEvent(QKeyEvent* e)
@@ -1573,7 +1635,7 @@ void VOROVEVEVCLASS::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Escape:
             OPENMENUID = 0;
             leaveMenuMode();
-            REFRESH(false);
+            refreshed(false);
             return;
         default:
             break;
@@ -1615,13 +1677,17 @@ bool VOROVEVEVCLASS::isOpenMenuTree(QObject* o) const
 }
 
 // Closes the open submenus and the title's popup, innermost first.
-void VOROVEVEVCLASS::closeMenuTree()
+bool VOROVEVEVCLASS::closeMenuTree()
 {
-    for (auto it = m_menuTree.crbegin(); it != m_menuTree.crend(); ++it)
-        if (*it && (*it)->isVisible() && *it != m_openPopup)
-            (*it)->close();
-    if (m_openPopup)
-        m_openPopup->close();
+    // A closing menu tells the window's own handlers, which may take the toolbar away.
+    const QList<QPointer<QMenu>> tree = m_menuTree;
+    for (auto it = tree.crbegin(); it != tree.crend(); ++it)
+        if (QMenu* menu = *it; menu && menu->isVisible() && menu != m_openPopup &&
+                               !CallOut(this).survives([&] { menu->close(); }))
+            return false;
+    if (QMenu* open = m_openPopup)
+        return CallOut(this).survives([&] { open->close(); });
+    return true;
 }
 
 void VOROVEVEVCLASS::mdiCommand(int which)
@@ -1633,10 +1699,10 @@ void VOROVEVEVCLASS::mdiCommand(int which)
         active->showMinimized();
     else if (which == 2)
         active->showNormal();
-    else
-        active->close();
+    else if (!CallOut(this).survives([&] { active->close(); })) // the child's handlers may close the window
+        return;
     updateMdiState();
-    REFRESH(true);
+    refreshed(true);
 }
 
 void VOROVEVEVCLASS::tooltipChanged(long)
@@ -1771,8 +1837,8 @@ void VOROVEVEVCLASS::addField(long band, long id, const QString& text, const QSt
     item.BENABLED = !TESTFLAG(flags, PTB_DISABLED);
     item.BVISIBLE = !TESTFLAG(flags, PTB_HIDDEN);
     item.PCONTROL = std::make_unique<DropComboClass>(this, simple, prompt, TESTFLAG(flags, PTB_READONLY));
-    insertItem(band, std::move(item), after);
-    REFRESH(true);
+    if (insertItem(band, std::move(item), after))
+        refreshed(true);
 }
 
 void VOROVEVEVCLASS::ADDCOMBOITEM(long id, const QString& text, long userData)
@@ -1794,7 +1860,7 @@ void VOROVEVEVCLASS::ADDCOMBOITEM(long id, const QString& text, long userData)
         if (combo->lineEdit()->text() != typed)
             combo->lineEdit()->setText(typed);
         c->NNUMITEMS = 0;
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -1802,7 +1868,7 @@ void VOROVEVEVCLASS::SETMAXCOMBOITEMS(long id, long count)
 {
     if (DropComboClass* c = comboOf(GETCONTROL(id))) {
         c->NMAXCOUNT = count;
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -1843,7 +1909,7 @@ void VOROVEVEVCLASS::SETPROMPT(long id, const QString& prompt)
     field->SZPROMPT = prompt.left(99);
     if (c)
         c->NPROMPTWIDTH = -1;
-    REFRESH(true);
+    refreshed(true);
 }
 
 long VOROVEVEVCLASS::GETPROMPTWIDTH(long id) const
@@ -1860,7 +1926,7 @@ void VOROVEVEVCLASS::SETPROMPTWIDTH(long id, long width)
 {
     if (DropComboClass* c = comboOf(GETCONTROL(id))) {
         c->NPROMPTWIDTH = (width == 0 || width == -1) ? -1 : width;
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -1923,7 +1989,7 @@ void VOROVEVEVCLASS::DELETEITEM(long id, long key)
     if (combo->lineEdit()->text() != typed)
         combo->lineEdit()->setText(typed);
     c->NNUMITEMS = 0;
-    REFRESH(true);
+    refreshed(true);
 }
 
 void VOROVEVEVCLASS::DELETEITEMS(long id)
@@ -1941,7 +2007,7 @@ void VOROVEVEVCLASS::DELETEITEMS(long id)
     }
     combo->lineEdit()->setText(typed);
     c->NNUMITEMS = 0;
-    REFRESH(true);
+    refreshed(true);
 }
 
 void VOROVEVEVCLASS::ADDNORVECCONTROL(long band, long id, QWidget* control, const QString& prompt,
@@ -1955,8 +2021,8 @@ void VOROVEVEVCLASS::ADDNORVECCONTROL(long band, long id, QWidget* control, cons
     if (TESTFLAG(flags, PTB_READONLY))
         control->setProperty("readOnly", true);
     item.PCONTROL = std::move(obj);
-    insertSeparated(band, std::move(item), flags, after);
-    REFRESH(true);
+    if (insertSeparated(band, std::move(item), flags, after))
+        refreshed(true);
 }
 
 void VOROVEVEVCLASS::ADDMIMICBUTTON(long band, long id, QAbstractButton* button, unsigned long flags, long after)
@@ -1969,7 +2035,6 @@ void VOROVEVEVCLASS::ADDMIMICBUTTON(long band, long id, QAbstractButton* button,
     MimicButtonClass* mimic = obj.get();
     item.PCONTROL = std::move(obj);
     // The insert position is honoured, as for the other buttons.
-    insertSeparated(band, std::move(item), flags, after);
-    mimic->UPDATEMIMIC();
-    REFRESH(true);
+    if (insertSeparated(band, std::move(item), flags, after) && mimic->UPDATEMIMIC())
+        refreshed(true);
 }

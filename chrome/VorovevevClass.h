@@ -96,6 +96,7 @@ public:
     void DRAWBACKGROUND(ptb::PaintContext& ctx, const ptb::Rect& area) override;
     void DRAWBAND(ptb::PaintContext& ctx, const ptb::Band& band, const ptb::Rect& area) override;
     void DRAWGRIP(ptb::PaintContext& ctx, long left, long top, long bottom, long right) override;
+    // Read it only while the toolbar is there: filling it is a hook, which may take it away.
     const ptb::ColorTable& colors();
     // The widget's own measuring, in its fonts.
     ptb::FontMeasurer measurer() const;
@@ -134,7 +135,8 @@ private:
     // The balloon's text of a tool: its item's tooltip, wrapped.
     QString needText(long tool) override;
     void bound();
-    void layoutNow();
+    // False once an item's object took the toolbar away as it was placed.
+    bool layoutNow();
     void startHoverTimer();
     void hoverTick();
     void closingGuard();
@@ -143,12 +145,15 @@ private:
     long showPopup(const QStringList& texts, const QPoint& global, const QList<bool>& checked = {},
                    const QStringList& icons = {});
     std::unique_ptr<ptb::PopupStyleScope> stylePopup(QMenu& popup) const;
+    // Fills the colour table when a change asked for it; false once the toolbar went.
+    bool colorsReady();
     void syncBalloonTools();
     // The open popup and its submenus: keys and the mouse sweep reach the toolbar from each.
     void watchMenuTree(QMenu* popup);
     void unwatchMenuTree();
     bool isOpenMenuTree(QObject* o) const;
-    void closeMenuTree();
+    // False once the toolbar went while a menu closed.
+    bool closeMenuTree();
     void runMenuCommand(QAction* action);
     // Set while a popup's own loop runs: the commands its closing would run are held.
     ptb::HeldCommands* m_heldCommands = nullptr;

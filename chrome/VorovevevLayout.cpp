@@ -1,5 +1,6 @@
 // Rows of bands, items left to right inside each band.
 #include "chrome/VorovevevModel.h"
+#include "runtime/CallOut.h"
 
 #include <algorithm>
 
@@ -19,8 +20,8 @@ long measureWidth(const Model& tb, const Band& band, const Item& item, const Mea
     return item.PCONTROL ? item.PCONTROL->MEASUREWIDTH(tb, band, item, m) : 50;
 }
 
-// Places the band's items from x on, advancing x.
-void calculateControls(Model& tb, const Rect& client, Band& band, long y, long& x, const Measurer& m)
+// Places the band's items from x on, advancing x; false once the toolbar went.
+bool calculateControls(Model& tb, const Rect& client, Band& band, long y, long& x, const Measurer& m)
 {
     const long p = tb.BTNPADDING;
     const Rect& B = band.RAREA;
@@ -53,10 +54,12 @@ void calculateControls(Model& tb, const Rect& client, Band& band, long y, long& 
             area = {x, y + 2, x + w + 2 * p, isMdiButton(band, item) ? B.bottom - 4 : B.bottom - 2};
         }
         item.RAREA = area;
-        if (item.PCONTROL)
-            item.PCONTROL->REPOSITION(tb, band, item, area);
+        // An item object places its widget, whose own handlers hear it, or tells the toolbar.
+        if (item.PCONTROL && !CallOut(tb).survives([&] { item.PCONTROL->REPOSITION(tb, band, item, area); }))
+            return false;
         x += area.width() + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -88,7 +91,7 @@ long CALCULATEROWHEIGHT(const Model& tb, size_t position, const Measurer& m)
 
 long CALCULATE(Model& tb, const Rect& C, const Measurer& m)
 {
-    std::lock_guard<std::recursive_mutex> lock(tb.CRIT());
+    const ToolbarLock lock(tb);
     const long startX = C.left + (tb.STYLE == 2 ? 2 : 0);
     long x = startX, y = C.top, h = 26, r = 0, R = 0;
     bool newRow = false;
@@ -111,7 +114,8 @@ long CALCULATE(Model& tb, const Rect& C, const Measurer& m)
         h = menu ? band.NFIXEDHEIGHT : std::max(CALCULATEBANDHEIGHT(tb, band, 26, m), R);
         band.RAREA = {x, y, C.right - 1, y + h};
         x += band.BGRIP ? 8 : 2;
-        calculateControls(tb, C, band, y, x, m);
+        if (!calculateControls(tb, C, band, y, x, m))
+            return -1;
         x += (tb.STYLE == 2 && band.BCUSTOMIZE) ? 10 : 2;
         if (tb.BOVERFLOWDETECTION && C.right < x && band.RAREA.width() < C.right - 4 && C.right > 1) {
             ++r;
@@ -122,7 +126,8 @@ long CALCULATE(Model& tb, const Rect& C, const Measurer& m)
             x += band.NOFFSETX;
             band.RAREA = {x, y, C.right - 1, y + h};
             x += band.BGRIP ? 8 : 2;
-            calculateControls(tb, C, band, y, x, m);
+            if (!calculateControls(tb, C, band, y, x, m))
+                return -1;
             x += (tb.STYLE == 2 && band.BCUSTOMIZE) ? 10 : 2;
         }
         if (!menu && !band.BFULL)

@@ -1,12 +1,13 @@
 #include "chrome/VorovevevModel.h"
 
 #include "chrome/ChromeGlobals.h"
+#include "runtime/CallOut.h"
 
 #include <algorithm>
 
 namespace ptb {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = ToolbarLock;
 
 QChar hotKeyChar(const QString& caption)
 {
@@ -152,9 +153,10 @@ bool ControlClass::INIT(Model& tb, Item& item)
 
 void showSeparators(Model& tb, long before, long after, bool on)
 {
+    const CallOut life(tb);
     if (before)
         tb.SETVISIBLE(before, on);
-    if (after)
+    if (after && life.alive())
         tb.SETVISIBLE(after, on);
 }
 
@@ -211,14 +213,14 @@ long ButtonClass::MEASUREHEIGHT(const Model& tb, const Band& band, const Item&, 
 void ButtonClass::REPOSITION(Model& tb, Band&, Item& item, const Rect&)
 {
     if (!SZTOOLTIP.isEmpty())
-        tb.tooltipChanged(item.ID);
+        CallOut(tb).survives([&] { tb.tooltipChanged(item.ID); });
 }
 
 void ButtonClass::SETVISIBLE(Model& tb, Item& item, bool on)
 {
     const long id = item.ID; // the item may move while the separators change
-    tb.tooltipChanged(id);
-    showSeparators(tb, NSEPARATORID1, NSEPARATORID2, on);
+    if (CallOut(tb).survives([&] { tb.tooltipChanged(id); }))
+        showSeparators(tb, NSEPARATORID1, NSEPARATORID2, on);
 }
 
 void ButtonClass::SETTOOLTIP(Model& tb, Item& item, const QString& text)
@@ -227,7 +229,7 @@ void ButtonClass::SETTOOLTIP(Model& tb, Item& item, const QString& text)
     while (t.endsWith(u' '))
         t.chop(1);
     SZTOOLTIP = t.left(255);
-    tb.tooltipChanged(item.ID);
+    CallOut(tb).survives([&] { tb.tooltipChanged(item.ID); });
 }
 
 long ProcessButtonClass::MEASUREWIDTH(const Model& tb, const Band& band, const Item& item, const Measurer& m) const
@@ -321,11 +323,14 @@ Model::Model()
 
 Model::~Model()
 {
-    // Item objects let go of what they hold, band by band from the last.
-    for (auto b = BANDQ.rbegin(); b != BANDQ.rend(); ++b)
+    // Item objects let go of what they hold, band by band from the last. The bands leave the
+    // toolbar first: a KILL that reaches into it changes nothing under this loop.
+    std::vector<Band> bands = std::move(BANDQ);
+    BANDQ.clear();
+    for (auto b = bands.rbegin(); b != bands.rend(); ++b)
         for (Item& item : b->CONTROLQ)
-            if (item.PCONTROL)
-                item.PCONTROL->KILL(*this, item);
+            if (ControlClass* going = item.PCONTROL.get())
+                going->KILL(*this, item);
 }
 
 void Model::SETPXP(PXPGLOBALCLASS* service)
@@ -338,17 +343,27 @@ bool Model::GETPXPREFERENCES() const { return m_pxp && m_pxp->ISTHEMEACTIVE(); }
 bool Model::themeServicePresent() const { return m_pxp != nullptr; }
 bool Model::themesActive() const { return GETPXPREFERENCES(); }
 
+bool Model::refreshed(bool recalculate)
+{
+    return CallOut(*this).survives([&] { REFRESH(recalculate); });
+}
+
+bool Model::styleEnvironment(StyleEnvironment& env) const
+{
+    return CallOut(*this).survives([&] { env = {themeServicePresent(), NOGRADIENT, themesActive()}; });
+}
+
 void Model::SETFONT(const QString& face, long points)
 {
     FONTNAME = face.trimmed().isEmpty() ? QStringLiteral("Tahoma") : face.trimmed();
     FONTSIZE = points == 0 ? 8 : points;
-    REFRESH(true);
+    refreshed(true);
 }
 
 void Model::SETAPPNAME(const QString& module)
 {
     {
-        Lock lock(m_crit);
+        Lock lock(*this);
         APPNAME = module.trimmed().left(1023);
         for (Band& b : BANDQ)
             for (Item& i : b.CONTROLQ) {
@@ -357,25 +372,29 @@ void Model::SETAPPNAME(const QString& module)
                 i.iconFailed = false;
             }
     }
-    REFRESH(true);
+    refreshed(true);
 }
 
 void Model::SETSTYLE(int style)
 {
-    Lock lock(m_crit);
-    STYLE = validateStyle(style, {themeServicePresent(), NOGRADIENT, themesActive()});
+    Lock lock(*this);
+    StyleEnvironment env;
+    if (!styleEnvironment(env))
+        return;
+    STYLE = validateStyle(style, env);
     if (MENUSTYLEFOLLOWS)
         MENUSTYLE = STYLE;
-    REFRESH(true);
+    refreshed(true);
 }
 
 void Model::SETMENUSTYLE(int style)
 {
-    Lock lock(m_crit);
-    if (MENUSTYLEFOLLOWS)
+    Lock lock(*this);
+    if (MENUSTYLEFOLLOWS) {
         MENUSTYLE = STYLE;
-    else
-        MENUSTYLE = validateStyle(style, {themeServicePresent(), NOGRADIENT, themesActive()});
+    } else if (StyleEnvironment env; styleEnvironment(env)) {
+        MENUSTYLE = validateStyle(style, env);
+    }
 }
 
 void Model::SETMENUSTYLEFOLLOWTOOLBAR(bool on)
@@ -387,13 +406,13 @@ void Model::SETMENUSTYLEFOLLOWTOOLBAR(bool on)
 void Model::SETDRAWBOTTOMBORDER(bool on)
 {
     BDRAWBOTTOMBORDER = on;
-    REFRESH(true);
+    refreshed(true);
 }
 
 void Model::SETTOOLTIPMODE(int mode)
 {
     TOOLTIPMODE = (mode == 1 || mode == 2) ? mode : 0;
-    tooltipChanged(0);
+    CallOut(*this).survives([&] { tooltipChanged(0); });
 }
 
 void Model::REFRESH(bool recalculate)
@@ -408,21 +427,21 @@ void Model::DELAYREFRESH(bool on)
 {
     BDELAYREFRESH = on;
     if (!on)
-        REFRESH(true);
+        refreshed(true);
 }
 
 void Model::INIT()
 {
     INITED = true;
     RECALCULATE = true;
-    REFRESH(false);
+    refreshed(false);
 }
 
 // ---------------------------------------------------------------- bands
 
 void Model::ADDBAND(long band, unsigned long flags, const QString& name, int kind)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     if (GETBAND(band))
         return;
     Band b;
@@ -448,22 +467,25 @@ void Model::ADDBAND(long band, unsigned long flags, const QString& name, int kin
 
 void Model::DELETEBAND(long band)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     auto it = std::find_if(BANDQ.begin(), BANDQ.end(), [&](const Band& b) { return b.ID == band; });
     if (it == BANDQ.end())
         return;
     std::vector<Item> items = std::move(it->CONTROLQ);
     for (Item& item : items) {
-        if (item.PCONTROL)
-            item.PCONTROL->KILL(*this, item);
-        DELETEHOTKEY(item.ID);
+        if (item.PCONTROL && !CallOut(*this).survives([&] { item.PCONTROL->KILL(*this, item); }))
+            return;
+        if (!DELETEHOTKEY(item.ID))
+            return;
     }
-    BANDQ.erase(std::find_if(BANDQ.begin(), BANDQ.end(), [&](const Band& b) { return b.ID == band; }));
+    if (const auto gone = std::find_if(BANDQ.begin(), BANDQ.end(), [&](const Band& b) { return b.ID == band; });
+        gone != BANDQ.end())
+        BANDQ.erase(gone);
     if (band == NMENUBANDID)
         NMENUBANDID = 0;
     NLASTHOVEREDID = 0;
     RLASTHOVEREDRECT = {};
-    REFRESH(true);
+    refreshed(true);
 }
 
 Band* Model::GETBAND(long band)
@@ -478,14 +500,14 @@ const Band* Model::GETBAND(long band) const { return const_cast<Model*>(this)->G
 
 bool Model::GETBANDVISIBLE(long band) const
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     const Band* b = GETBAND(band);
     return b && b->BVISIBLE;
 }
 
 void Model::SETBANDVISIBLE(long band, bool on)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Band* b = GETBAND(band);
     if (!b)
         return;
@@ -494,20 +516,21 @@ void Model::SETBANDVISIBLE(long band, bool on)
     for (const Item& i : b->CONTROLQ)
         ids.push_back(i.ID);
     for (long id : ids)
-        if (Item* item = GETCONTROL(id); item && item->PCONTROL)
-            item->PCONTROL->SETVISIBLE(*this, *item, on && item->BVISIBLE);
-    REFRESH(true);
+        if (Item* item = GETCONTROL(id); item && item->PCONTROL &&
+                                         !CallOut(*this).survives([&] { item->PCONTROL->SETVISIBLE(*this, *item, on && item->BVISIBLE); }))
+            return;
+    refreshed(true);
 }
 
 void Model::SETBANDCONTROLSENABLED(long band, bool on)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Band* b = GETBAND(band);
     if (!b)
         return;
     for (Item& i : b->CONTROLQ)
         i.BENABLED = on;
-    REFRESH(true);
+    refreshed(true);
 }
 
 #define PTB_BAND_FLAG(GET, SET, FIELD)                                                                               \
@@ -564,7 +587,7 @@ void Model::SETFIXEDHEIGHT(long band, long pixels)
 
 long Model::GETACTIVETAB(long band) const
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     const Band* b = GETBAND(band);
     if (!b || b->NTYPE != BAND_TAB)
         return 0;
@@ -576,7 +599,7 @@ long Model::GETACTIVETAB(long band) const
 
 void Model::SETACTIVETAB(long band, long position)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Band* b = GETBAND(band);
     if (!b || b->NTYPE != BAND_TAB)
         return;
@@ -601,16 +624,16 @@ void Model::SETACTIVETAB(long band, long position)
     if (chosen)
         SETCHECKED(b->CONTROLQ[size_t(chosen - 1)].ID, true);
     else
-        REFRESH(false);
+        refreshed(false);
 }
 
 void Model::UNCHECKALL(long band)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     if (Band* b = GETBAND(band)) {
         for (Item& i : b->CONTROLQ)
             i.BCHECKED = false;
-        REFRESH(false);
+        refreshed(false);
     }
 }
 
@@ -628,7 +651,7 @@ long Model::GETCONTROLBANDID(long id) const
 
 bool Model::MOVEBAND(long band, int direction)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     for (size_t i = 0; i < BANDQ.size(); ++i) {
         if (BANDQ[i].ID != band)
             continue;
@@ -636,7 +659,7 @@ bool Model::MOVEBAND(long band, int direction)
         if (to < 0 || to >= long(BANDQ.size()))
             return false;
         std::swap(BANDQ[i], BANDQ[size_t(to)]);
-        REFRESH(true);
+        refreshed(true);
         return true;
     }
     return false;
@@ -666,7 +689,7 @@ const Item* Model::GETCONTROL(long id) const { return const_cast<Model*>(this)->
 
 bool Model::insertItem(long band, Item item, long after)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Band* b = GETBAND(band);
     if (!b)
         return false;
@@ -681,21 +704,26 @@ bool Model::insertItem(long band, Item item, long after)
     const long id = item.ID;
     b->CONTROLQ.insert(pos, std::move(item));
     if (Item* stored = GETCONTROL(id); stored && stored->PCONTROL)
-        stored->PCONTROL->INIT(*this, *stored);
+        return CallOut(*this).survives([&] { stored->PCONTROL->INIT(*this, *stored); });
     return true;
 }
 
-void Model::insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey)
+bool Model::insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey)
 {
     const long id = item.ID;
     const unsigned long hidden = flags & PTB_HIDDEN;
     const bool before = TESTFLAG(flags, PTB_SEPBEFORE);
+    const CallOut life(*this);
     if (before)
         ADDSEPARATOR(band, id - 1, hidden, after);
+    if (!life.alive())
+        return false;
     insertItem(band, std::move(item), before ? id - 1 : after);
-    ADDHOTKEY(hotKey, id);
+    if (!life.alive() || !ADDHOTKEY(hotKey, id))
+        return false;
     if (TESTFLAG(flags, PTB_SEPAFTER))
         ADDSEPARATOR(band, id + 1, hidden, id);
+    return life.alive();
 }
 
 Item makeItem(long id, int kind, const QString& caption, const QString& icon, unsigned long flags)
@@ -723,8 +751,8 @@ void Model::ADDBUTTON(long band, long id, const QString& caption, const QString&
     item.BCHECKED = TESTFLAG(flags, PTB_CHECKED);
     setSeparatorIds(*obj, id, flags);
     item.PCONTROL = std::move(obj);
-    insertSeparated(band, std::move(item), flags, after, caption);
-    REFRESH(true);
+    if (insertSeparated(band, std::move(item), flags, after, caption))
+        refreshed(true);
 }
 
 void Model::ADDPROCESSBUTTON(long band, long id, const QString& caption, const QString& icon, unsigned long flags,
@@ -741,9 +769,10 @@ void Model::ADDPROCESSBUTTON(long band, long id, const QString& caption, const Q
     obj->ISRADIO = TESTFLAG(flags, PTB_RADIO) || tab;
     item.BCHECKED = TESTFLAG(flags, PTB_CHECKED);
     item.PCONTROL = std::move(obj);
+    const CallOut life(*this);
     insertItem(band, std::move(item), after);
-    ADDHOTKEY(caption, id);
-    REFRESH(true);
+    if (life.alive() && ADDHOTKEY(caption, id))
+        refreshed(true);
 }
 
 void Model::ADDDROPBUTTON(long band, long id, const QString& caption, const QString& icon, unsigned long flags,
@@ -756,8 +785,8 @@ void Model::ADDDROPBUTTON(long band, long id, const QString& caption, const QStr
     obj->BSPLIT = TESTFLAG(flags, PTB_SPLIT);
     setSeparatorIds(*obj, id, flags);
     item.PCONTROL = std::move(obj);
-    insertSeparated(band, std::move(item), flags, after, caption);
-    REFRESH(true);
+    if (insertSeparated(band, std::move(item), flags, after, caption))
+        refreshed(true);
 }
 
 void Model::ADDTEXT(long band, long id, const QString& text, unsigned long flags, long after, const QString& face,
@@ -772,8 +801,8 @@ void Model::ADDTEXT(long band, long id, const QString& text, unsigned long flags
     obj->NFONTSTYLE = style;
     obj->CFONTCOLOR = colour;
     item.PCONTROL = std::move(obj);
-    insertItem(band, std::move(item), after);
-    REFRESH(true);
+    if (insertItem(band, std::move(item), after))
+        refreshed(true);
 }
 
 void Model::ADDSEPARATOR(long band, long id, unsigned long flags, long after)
@@ -782,8 +811,8 @@ void Model::ADDSEPARATOR(long band, long id, unsigned long flags, long after)
         return;
     Item item = makeItem(id, KIND_SEPARATOR, {}, {}, flags & PTB_HIDDEN);
     item.PCONTROL = std::make_unique<SeparatorClass>();
-    insertItem(band, std::move(item), after);
-    REFRESH(true);
+    if (insertItem(band, std::move(item), after))
+        refreshed(true);
 }
 
 void Model::ADDSPACER(long band, long id, long width, long after)
@@ -793,8 +822,8 @@ void Model::ADDSPACER(long band, long id, long width, long after)
     Item item = makeItem(id, KIND_SPACER, {}, {}, 0);
     item.NFIXEDWIDTH = width;
     item.PCONTROL = std::make_unique<SpacerClass>();
-    insertItem(band, std::move(item), after);
-    REFRESH(true);
+    if (insertItem(band, std::move(item), after))
+        refreshed(true);
 }
 
 void Model::ADDDROPITEM(long id, const QString& text, long itemId)
@@ -806,56 +835,61 @@ void Model::ADDDROPITEM(long id, const QString& text, long itemId)
 
 // ---------------------------------------------------------------- items
 
-void Model::deleteOne(long id)
+bool Model::deleteOne(long id)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     size_t b, i;
     if (!locate(id, b, i))
-        return;
+        return true;
     Item item = std::move(BANDQ[b].CONTROLQ[i]);
     BANDQ[b].CONTROLQ.erase(BANDQ[b].CONTROLQ.begin() + long(i));
-    if (item.PCONTROL)
-        item.PCONTROL->KILL(*this, item);
-    DELETEHOTKEY(id);
+    if (item.PCONTROL && !CallOut(*this).survives([&] { item.PCONTROL->KILL(*this, item); }))
+        return false;
+    if (!DELETEHOTKEY(id))
+        return false;
     if (NLASTHOVEREDID == id) {
         NLASTHOVEREDID = 0;
         RLASTHOVEREDRECT = {};
     }
+    return true;
 }
 
 void Model::DELETECONTROL(long id)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     const Item* item = GETCONTROL(id);
     if (!item)
         return;
-    const long before = item->PCONTROL ? item->PCONTROL->separatorBefore() : 0;
-    const long after = item->PCONTROL ? item->PCONTROL->separatorAfter() : 0;
-    deleteOne(id);
-    if (before)
-        deleteOne(before);
-    if (after)
-        deleteOne(after);
-    REFRESH(true);
+    long before = 0, after = 0;
+    if (item->PCONTROL && !CallOut(*this).survives([&] {
+            before = item->PCONTROL->separatorBefore();
+            after = item->PCONTROL->separatorAfter();
+        }))
+        return;
+    if (!deleteOne(id) || (before && !deleteOne(before)) || (after && !deleteOne(after)))
+        return;
+    refreshed(true);
 }
 
 QString Model::GETTEXT(long id) const
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     const Item* item = GETCONTROL(id);
     if (!item)
         return QStringLiteral("0");
-    if (QString text; item->PCONTROL && item->PCONTROL->readText(text))
-        return text;
-    return item->SZCAPTION;
+    QString text;
+    bool own = false;
+    if (item->PCONTROL && !CallOut(*this).survives([&] { own = item->PCONTROL->readText(text); }))
+        return {};
+    return own ? text : item->SZCAPTION;
 }
 
 void Model::SETTEXT(long id, const QString& text)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     if (Item* item = GETCONTROL(id)) {
         item->SZCAPTION = text.left(255);
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -874,7 +908,7 @@ void Model::renameIcon(long id, QString Item::*name, const QString& icon)
             item->HICON = {};
         item->HDISABLEDICON = {};
         item->iconFailed = false;
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -886,18 +920,19 @@ void Model::SETDISABLEDICON(long id, const QString& icon) { renameIcon(id, &Item
 void Model::SETTOOLTIP(long id, const QString& text)
 {
     if (Item* item = GETCONTROL(id); item && item->PCONTROL)
-        item->PCONTROL->SETTOOLTIP(*this, *item, text);
+        CallOut(*this).survives([&] { item->PCONTROL->SETTOOLTIP(*this, *item, text); });
 }
 
 QString Model::GETTOOLTIP(long id) const
 {
     const Item* item = GETCONTROL(id);
-    return item && item->PCONTROL ? item->PCONTROL->GETTOOLTIP() : QString();
+    return item && item->PCONTROL ? CallOut(*this).answerOr(QString(), [&] { return item->PCONTROL->GETTOOLTIP(); })
+                                  : QString();
 }
 
 bool Model::itemFlag(long id, bool Item::*flag) const
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     const Item* item = GETCONTROL(id);
     return item && item->*flag;
 }
@@ -914,16 +949,18 @@ long positionOf(const Band& b, long id)
 }
 } // namespace
 
-void Model::passTabCheckOn(long id)
+bool Model::passTabCheckOn(long id)
 {
+    const CallOut life(*this);
     size_t b, i;
     if (locate(id, b, i) && BANDQ[b].NTYPE == BAND_TAB && BANDQ[b].CONTROLQ[i].BCHECKED)
         SETACTIVETAB(BANDQ[b].ID, positionOf(BANDQ[b], id));
+    return life.alive();
 }
 
 void Model::SETENABLED(long id, bool on)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Item* item = GETCONTROL(id);
     if (!item)
         return;
@@ -932,27 +969,27 @@ void Model::SETENABLED(long id, bool on)
         item->BHOVERED = false;
         item->BPUSHED = false;
     }
-    if (item->PCONTROL)
-        item->PCONTROL->SETENABLED(*this, *item, on);
-    if (!on)
-        passTabCheckOn(id);
-    REFRESH(false);
+    if (item->PCONTROL && !CallOut(*this).survives([&] { item->PCONTROL->SETENABLED(*this, *item, on); }))
+        return;
+    if (!on && !passTabCheckOn(id))
+        return;
+    refreshed(false);
 }
 
 bool Model::GETVISIBLE(long id) const { return itemFlag(id, &Item::BVISIBLE); }
 
 void Model::SETVISIBLE(long id, bool on)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Item* item = GETCONTROL(id);
     if (!item || (item->BVISIBLE == on && item->NTYPE == KIND_SEPARATOR))
         return;
     item->BVISIBLE = on;
-    if (item->PCONTROL)
-        item->PCONTROL->SETVISIBLE(*this, *item, on);
-    if (!on)
-        passTabCheckOn(id);
-    REFRESH(true);
+    if (item->PCONTROL && !CallOut(*this).survives([&] { item->PCONTROL->SETVISIBLE(*this, *item, on); }))
+        return;
+    if (!on && !passTabCheckOn(id))
+        return;
+    refreshed(true);
 }
 
 bool Model::GETCHECKED(long id) const { return itemFlag(id, &Item::BCHECKED); }
@@ -985,14 +1022,14 @@ void Model::clearRadioRun(long id)
 
 void Model::SETCHECKED(long id, bool on)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     Item* item = GETCONTROL(id);
     if (!item)
         return;
     // Whatever the item's own kind, the radio run around it is cleared first.
     clearRadioRun(id);
     GETCONTROL(id)->BCHECKED = on;
-    REFRESH(false);
+    refreshed(false);
 }
 
 bool Model::GETRADIO(long id) const
@@ -1028,7 +1065,7 @@ void Model::SETWIDTH(long id, long pixels)
         return;
     if (Item* item = GETCONTROL(id)) {
         item->NFIXEDWIDTH = pixels;
-        REFRESH(true);
+        refreshed(true);
     }
 }
 
@@ -1074,23 +1111,24 @@ void Model::DELETEITEMS(long id)
 
 // ---------------------------------------------------------------- hot keys and texts
 
-void Model::ADDHOTKEY(const QString& caption, long id)
+bool Model::ADDHOTKEY(const QString& caption, long id)
 {
     const long code = altKeyCode(caption);
     if (!code)
-        return;
-    DELETEHOTKEY(id);
+        return true;
+    if (!DELETEHOTKEY(id))
+        return false;
     m_hotKeys.push_back({id, code});
-    hotKeyAdded(id, hotKeyChar(caption).toUpper());
+    return CallOut(*this).survives([&] { hotKeyAdded(id, hotKeyChar(caption).toUpper()); });
 }
 
-void Model::DELETEHOTKEY(long id)
+bool Model::DELETEHOTKEY(long id)
 {
     const auto it = std::remove_if(m_hotKeys.begin(), m_hotKeys.end(), [&](const HotKey& h) { return h.CONTROLID == id; });
     if (it == m_hotKeys.end())
-        return;
+        return true;
     m_hotKeys.erase(it, m_hotKeys.end());
-    hotKeyRemoved(id);
+    return CallOut(*this).survives([&] { hotKeyRemoved(id); });
 }
 
 bool Model::TAKEHOTKEY(long keyCode)
@@ -1114,13 +1152,13 @@ bool Model::TAKEHOTKEY(long keyCode)
 
 void Model::PUSHSTRING(long key, const QString& text, long event)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     m_strings.push_back({key, text.left(1023), event});
 }
 
 QString Model::POPSTRING(long key)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     auto it = std::find_if(m_strings.begin(), m_strings.end(), [&](const StringRecord& s) { return s.ID == key; });
     if (it == m_strings.end())
         return {};
@@ -1131,7 +1169,7 @@ QString Model::POPSTRING(long key)
 
 bool Model::ISCLOSING() const
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     return BISCLOSING;
 }
 
@@ -1162,7 +1200,7 @@ void Model::leaveMenuMode()
     CLEARMENUACTIVE(0);
 }
 
-void Model::trackDropArrow(long x, long y)
+bool Model::trackDropArrow(long x, long y)
 {
     // A pressed split button knows whether the cursor is over its arrow part.
     for (Band& b : BANDQ)
@@ -1171,19 +1209,22 @@ void Model::trackDropArrow(long x, long y)
                 const bool over = i.BPUSHED && DropButtonClass::arrowArea(i.RAREA).contains(x, y);
                 if (over != d->BDROPPED) {
                     d->BDROPPED = over;
-                    REFRESH(false);
+                    if (!refreshed(false))
+                        return false;
                 }
             }
+    return true;
 }
 
-void Model::TAKEMOUSEMOVEEVENT(long x, long y)
+bool Model::TAKEMOUSEMOVEEVENT(long x, long y)
 {
-    trackDropArrow(x, y);
+    if (!trackDropArrow(x, y))
+        return false;
     if (RLASTHOVEREDRECT.contains(x, y)) {
         const bool keyboardSwitch = NTRACKINGMODE && NLASTHOVEREDID != OPENMENUID &&
                                     (x != PMOUSEKEYX || y != PMOUSEKEYY) && PMOUSEKEYX >= 0 && PMOUSEKEYY >= 0;
         if (!keyboardSwitch)
-            return;
+            return true;
     }
     PMOUSEKEYX = PMOUSEKEYY = -1;
     BHOTKEYACTIVE = false;
@@ -1205,20 +1246,20 @@ void Model::TAKEMOUSEMOVEEVENT(long x, long y)
                 const long id = i.ID;
                 i.BMENUACTIVE = true;
                 REOPENMENUID = id;
-                cancelMode();
-                REFRESH(false);
+                if (!CallOut(*this).survives([&] { cancelMode(); }) || !refreshed(false))
+                    return false;
                 CLEARMENUACTIVE(id);
-            } else {
-                REFRESH(false);
+                return true;
             }
-            return;
+            return refreshed(false);
         }
     }
     if (NLASTHOVEREDID) {
         NLASTHOVEREDID = 0;
         RLASTHOVEREDRECT = {};
-        REFRESH(false);
+        return refreshed(false);
     }
+    return true;
 }
 
 void Model::TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY)
@@ -1232,7 +1273,7 @@ void Model::TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY)
             for (Item& i : b.CONTROLQ)
                 i.BHOVERED = i.BPUSHED = false;
         BLEFTFLAG = BRIGHTFLAG = false;
-        REFRESH(false);
+        refreshed(false);
         return;
     }
     if (MENUISCLOSING)
@@ -1240,23 +1281,19 @@ void Model::TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY)
     if (REOPENMENUID && GETCONTROL(REOPENMENUID)) {
         const long id = REOPENMENUID;
         REOPENMENUID = 0;
-        const auto life = lifeToken();
-        OPENMENU(id);
-        if (life.expired())
-            return;
-        REFRESH(false);
+        if (CallOut(*this).survives([&] { OPENMENU(id); }))
+            refreshed(false);
     } else if (!HASOPENMENU && !RMENUBAR.contains(cursorX, cursorY) && !BHOTKEYACTIVE) {
         leaveMenuMode();
         NLASTHOVEREDID = 0;
         RLASTHOVEREDRECT = {};
-        REFRESH(false);
+        refreshed(false);
     }
 }
 
 void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
 {
     // Opening a popup or running an item calls the program, which may delete the toolbar.
-    const auto life = lifeToken();
     BHOTKEYACTIVE = false;
     bool changed = false;
     const bool press = button == 1 ? BLEFTFLAG : BRIGHTFLAG;
@@ -1274,14 +1311,15 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
                         const long id = i.ID;
                         if (HASOPENMENU && OPENMENUID == id) {
                             // A click on the open title closes its popup and does not reopen it.
-                            cancelMode();
+                            if (!CallOut(*this).survives([&] { cancelMode(); }))
+                                return;
                             leaveMenuMode();
                         } else {
                             CLEARMENUACTIVE(id);
-                            OPENMENU(id);
+                            if (!CallOut(*this).survives([&] { OPENMENU(id); }))
+                                return;
                         }
-                        if (!life.expired())
-                            REFRESH(false);
+                        refreshed(false);
                         return;
                     }
                     changed = true;
@@ -1291,7 +1329,8 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
                     if (i.BHOVERED) {
                         i.BPUSHED = true;
                         changed = true;
-                        trackDropArrow(x, y);
+                        if (!trackDropArrow(x, y))
+                            return;
                     }
                     continue;
                 }
@@ -1310,12 +1349,13 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
                 if (ButtonClass* btn = i.button(); btn && btn->ISCHECKBOX)
                     i.BCHECKED = btn->ISRADIO ? true : !i.BCHECKED;
                 const long id = i.ID;
-                if (b.NTYPE == BAND_MENU && id < 0 && id >= -3)
-                    mdiCommand(int(-id));
-                else if (b.NTYPE != BAND_MENU)
-                    runItem(id, 1, false);
-                if (!life.expired())
-                    REFRESH(false);
+                if (b.NTYPE == BAND_MENU && id < 0 && id >= -3) {
+                    if (!CallOut(*this).survives([&] { mdiCommand(int(-id)); }))
+                        return;
+                } else if (b.NTYPE != BAND_MENU && !runItem(id, 1, false)) {
+                    return;
+                }
+                refreshed(false);
                 return;
             }
             if (i.BPUSHED) {
@@ -1324,58 +1364,57 @@ void Model::TAKEMOUSEBUTTONEVENT(int button, long x, long y)
             }
         }
     }
-    if (changed)
-        REFRESH(false);
-    else if (NTRACKINGMODE && press) {
+    if (changed) {
+        refreshed(false);
+    } else if (NTRACKINGMODE && press) {
         leaveMenuMode();
-        REFRESH(false);
+        refreshed(false);
     }
 }
 
-void Model::runItem(long id, int button, bool fromCode)
+bool Model::runItem(long id, int button, bool fromCode)
 {
     Item* item = GETCONTROL(id);
     if (!item)
-        return;
+        return true;
     if (ButtonClass* btn = item->button(); btn && btn->ISRADIO) {
         clearRadioRun(id);
         item = GETCONTROL(id);
         item->BCHECKED = true;
     }
-    const auto life = lifeToken();
     long value = 0;
     if (DropButtonClass* d = item->dropButton(); d && (!d->BSPLIT || d->BDROPPED)) {
         if (fromCode)
             d->BDROPPED = true;
-        REFRESH(false);
-        const DropAnswer answer = DROPDOWNMENU(id);
-        if (life.expired())
-            return;
+        if (!refreshed(false))
+            return false;
+        DropAnswer answer;
+        if (!CallOut(*this).survives([&] { answer = DROPDOWNMENU(id); }))
+            return false;
         if (Item* again = GETCONTROL(id); again && again->dropButton())
             again->dropButton()->BDROPPED = false;
-        if (answer.kind == DropAnswer::Cancelled) {
-            REFRESH(false);
-            return;
-        }
+        if (answer.kind == DropAnswer::Cancelled)
+            return refreshed(false);
         value = answer.kind == DropAnswer::Chosen ? answer.value : 0;
     }
-    REFRESH(false);
+    if (!refreshed(false))
+        return false;
     const long band = GETCONTROLBANDID(id);
-    TAKEEVENT(1, band, id, value, button);
-    if (!life.expired())
-        REFRESH(false);
+    if (!CallOut(*this).survives([&] { TAKEEVENT(1, band, id, value, button); }))
+        return false;
+    return refreshed(false);
 }
 
-void Model::EXECUTECONTROL(long id)
+bool Model::EXECUTECONTROL(long id)
 {
     Item* item = GETCONTROL(id);
     if (!item)
-        return;
+        return true;
     if (ButtonClass* btn = item->button(); btn && btn->ISCHECKBOX)
         item->BCHECKED = btn->ISRADIO ? true : !item->BCHECKED;
     item->BPUSHED = false;
     item->BHOVERED = false;
-    runItem(id, 0, true);
+    return runItem(id, 0, true);
 }
 
 long Model::GETNEXTORPREVIOUSCONTROL(long fromId, bool backwards) const
@@ -1420,7 +1459,7 @@ bool Model::TAKEMENUCHAR(QChar character)
 void Model::TAKEEVENT(long event, long band, long id, long value, int button)
 {
     if (event == 1 && m_global)
-        m_global->TRYEXECUTEMIMIC(id);
+        CallOut(*this).survives([&] { m_global->TRYEXECUTEMIMIC(id); });
 }
 
 void Model::OPENMENU(long id)
@@ -1445,19 +1484,17 @@ void Model::takeCustomizeChoice(long choice)
 {
     const std::vector<long> bands = customizableBands(BANDQ);
     if (choice == long(bands.size()) + 1) {
-        const auto life = lifeToken();
-        CUSTOMIZEDIALOG();
-        if (life.expired())
+        if (!CallOut(*this).survives([&] { CUSTOMIZEDIALOG(); }))
             return;
-    } else if (choice >= 1 && choice <= long(bands.size())) {
-        toggleUserHidden(bands[size_t(choice - 1)]);
+    } else if (choice >= 1 && choice <= long(bands.size()) && !toggleUserHidden(bands[size_t(choice - 1)])) {
+        return;
     }
-    REFRESH(true);
+    refreshed(true);
 }
 
-void Model::toggleUserHidden(long band)
+bool Model::toggleUserHidden(long band)
 {
-    Lock lock(m_crit);
+    Lock lock(*this);
     if (Band* b = GETBAND(band)) {
         // The user's choice is kept apart from the program's own visibility.
         b->BUSERHIDDEN = !b->BUSERHIDDEN;
@@ -1472,11 +1509,13 @@ void Model::toggleUserHidden(long band)
             ids.push_back(i.ID);
         for (long itemId : ids)
             if (Item* item = GETCONTROL(itemId); item && item->PCONTROL &&
-                                                 (item->NTYPE == KIND_DROPCOMBO || item->NTYPE == KIND_CWCONTAINER))
-                item->PCONTROL->SETVISIBLE(*this, *item, shown && item->BVISIBLE);
+                                                 (item->NTYPE == KIND_DROPCOMBO || item->NTYPE == KIND_CWCONTAINER) &&
+                                                 !CallOut(*this).survives([&] { item->PCONTROL->SETVISIBLE(*this, *item, shown && item->BVISIBLE); }))
+                return false;
         (void)id;
-        REFRESH(true);
+        return refreshed(true);
     }
+    return true;
 }
 
 } // namespace ptb

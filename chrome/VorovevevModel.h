@@ -110,6 +110,7 @@ public:
 };
 
 class Model;
+struct StyleEnvironment;
 struct Band;
 struct Item;
 struct PaintContext;
@@ -452,7 +453,8 @@ public:
     // A gap of `width` pixels (-1: it fills the rest of the row); no spacer for a width below -1.
     void ADDSPACER(long band, long id, long width, long after = -1);
     void ADDDROPITEM(long id, const QString& text, long itemId = 0);
-    // Inserts a made item (kind, object) after `after`; false when the band is missing.
+    // Inserts a made item (kind, object) after `after`; false when the band is missing or the
+    // toolbar went while its item object took it in.
     bool insertItem(long band, Item item, long after);
 
     // ---- items ----
@@ -487,8 +489,9 @@ public:
     void CWSELECTED(long feq) { NLASTSELECTEDFEQ = feq; }
 
     // ---- hot keys ----
-    void ADDHOTKEY(const QString& caption, long id);
-    void DELETEHOTKEY(long id);
+    // Both false once the toolbar went while it was told.
+    bool ADDHOTKEY(const QString& caption, long id);
+    bool DELETEHOTKEY(long id);
     // Runs the item of that Alt key code when it is enabled, visible and its band shown.
     bool TAKEHOTKEY(long keyCode);
     const std::vector<HotKey>& hotKeys() const { return m_hotKeys; }
@@ -499,12 +502,14 @@ public:
     bool ISCLOSING() const;
 
     // ---- input ----
-    void TAKEMOUSEMOVEEVENT(long x, long y);
+    // False once the toolbar went (a popup closing or a repaint may take it away).
+    bool TAKEMOUSEMOVEEVENT(long x, long y);
     // button 1 left, 2 right; BLEFTFLAG/BRIGHTFLAG tell whether it is a press or a release.
     void TAKEMOUSEBUTTONEVENT(int button, long x, long y);
     // A hover timer tick; `cursorOnToolbar` says whether the toolbar is under the cursor.
     void TAKETIMEREVENT(bool cursorOnToolbar, long cursorX, long cursorY);
-    void EXECUTECONTROL(long id);
+    // False once the toolbar went while the item ran.
+    bool EXECUTECONTROL(long id);
     void CLEARMENUACTIVE(long keep);
     void SETCONTROLSTATE(const Band& band, Item& item) const;
     void leaveMenuMode();
@@ -533,7 +538,7 @@ public:
     // Answers the band menu (0: none, count + 1: Customize, n: the n-th taking part band).
     void takeCustomizeChoice(long choice);
     // The dialog's Hide/Show: toggles the user's choice only.
-    void toggleUserHidden(long band);
+    bool toggleUserHidden(long band);
 
     class PGLOBALHOOK {
     public:
@@ -565,18 +570,23 @@ public:
 protected:
     // Inserts an item with the separators its flags ask for (ids id - 1 and id + 1, hidden
     // with it); `hotKey` is the caption whose Alt key runs it.
-    void insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey = {});
+    bool insertSeparated(long band, Item item, unsigned long flags, long after, const QString& hotKey = {});
     // Runs an item after a click (button 1) or from code (button 0).
-    void runItem(long id, int button, bool fromCode);
+    bool runItem(long id, int button, bool fromCode);
     void clearRadioRun(long id);
-    void trackDropArrow(long x, long y);
-    void deleteOne(long id);
+    bool trackDropArrow(long x, long y);
+    bool deleteOne(long id);
     QString iconName(long id, QString Item::*name) const;
     void renameIcon(long id, QString Item::*name, const QString& icon);
     // An item's flag under the lock; false for a missing item.
     bool itemFlag(long id, bool Item::*flag) const;
     // A checked tab that is disabled or hidden hands the check on to the next usable tab.
-    void passTabCheckOn(long id);
+    bool passTabCheckOn(long id);
+    // The functions that answer a bool here, and these two, answer false once the toolbar
+    // went: a hook (an override, or the program's handler it runs) may delete it, and the
+    // caller then touches nothing of it.
+    bool refreshed(bool recalculate);
+    bool styleEnvironment(StyleEnvironment& env) const;
 
     mutable std::recursive_mutex m_crit;
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
@@ -584,6 +594,24 @@ protected:
     std::vector<HotKey> m_hotKeys;
     std::deque<StringRecord> m_strings;
     PGLOBALHOOK* m_global = nullptr;
+};
+
+// The toolbar's lock for one step. A hook made while it is held may delete the toolbar, mutex
+// and all: the lock then lets go of nothing.
+class ToolbarLock {
+public:
+    explicit ToolbarLock(const Model& tb) : m_mutex(tb.CRIT()), m_life(tb.lifeToken()) { m_mutex.lock(); }
+    ~ToolbarLock()
+    {
+        if (!m_life.expired())
+            m_mutex.unlock();
+    }
+    ToolbarLock(const ToolbarLock&) = delete;
+    ToolbarLock& operator=(const ToolbarLock&) = delete;
+
+private:
+    std::recursive_mutex& m_mutex;
+    std::weak_ptr<const void> m_life;
 };
 
 // The shortcut column of a popup menu: the widest text after a tab (at most 99 characters),
@@ -603,7 +631,8 @@ Rect comboFieldArea(const Rect& area, long promptWidth, Rect& prompt);
 
 // ---- layout ----
 // Lays the whole toolbar out in the client area, storing every band's and item's area; returns
-// the toolbar's height for its rows. Runs under the model's lock.
+// the toolbar's height for its rows, or -1 once an item's object took the toolbar away as it
+// was placed. Runs under the model's lock.
 long CALCULATE(Model& tb, const Rect& client, const Measurer& measure);
 long CALCULATEBANDHEIGHT(const Model& tb, const Band& band, long minimum, const Measurer& measure);
 long CALCULATEROWHEIGHT(const Model& tb, size_t position, const Measurer& measure);

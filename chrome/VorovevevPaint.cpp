@@ -5,6 +5,7 @@
 #include "chrome/GdiClass.h"
 #include "chrome/ThemeLibrary.h"
 #include "controls/Images.h"
+#include "runtime/CallOut.h"
 
 #include <QDir>
 #include <QFile>
@@ -542,12 +543,15 @@ void TAKEPAINTEVENT(PaintContext& ctx, const Rect& area)
 QImage renderToImage(Model& tb, const ColorTable& colors, int width, int height)
 {
     const FontMeasurer measure(tb.FONTNAME, tb.FONTSIZE);
-    CALCULATE(tb, {0, 0, width, height}, measure);
+    if (CALCULATE(tb, {0, 0, width, height}, measure) < 0)
+        return {}; // the model went while it was laid out: nothing to paint
+    bool themes = false;
+    if (!CallOut(tb).survives([&] { themes = tb.themesActive(); }))
+        return {}; // the model went while it was asked: nothing to paint
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    PaintContext ctx{painter, tb, colors, measure.font(), marlettFont(measure.font().pixelSize()), 96,
-                     tb.themesActive()};
+    PaintContext ctx{painter, tb, colors, measure.font(), marlettFont(measure.font().pixelSize()), 96, themes};
     TAKEPAINTEVENT(ctx, {0, 0, width, height});
     return image;
 }

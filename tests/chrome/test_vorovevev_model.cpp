@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome/VorovevevModel.h"
+#include "chrome/VorovevevPaint.h"
 
 #include <functional>
 #include <thread>
@@ -710,4 +711,83 @@ TEST(ToolbarModel, LockedReadersFromAnotherThread)
         tb.SETENABLED(10, i % 2 == 0);
     reader.join();
     EXPECT_LE(seen.load(), 2000);
+}
+
+namespace {
+
+// A toolbar on the heap whose own hooks delete it once armed: its repaint, an item's tooltip
+// telling it the item's area or tip changed, or a hot key taken or let go.
+struct SelfEndingToolbar : Model {
+    enum Hook { Repaint, Tooltip, HotKey };
+    SelfEndingToolbar(Hook hook, bool& gone) : hook(hook), gone(gone) {}
+    ~SelfEndingToolbar() override { gone = true; }
+    void REFRESH(bool recalculate) override
+    {
+        Model::REFRESH(recalculate);
+        end(Repaint);
+    }
+    void tooltipChanged(long) override { end(Tooltip); }
+    void hotKeyAdded(long, QChar) override { end(HotKey); }
+    void hotKeyRemoved(long) override { end(HotKey); }
+    void end(Hook at)
+    {
+        if (armed && at == hook)
+            delete this;
+    }
+    Hook hook;
+    bool& gone;
+    bool armed = false;
+};
+
+} // namespace
+
+// Whatever a change to the toolbar runs of its own hooks, the hook may delete the toolbar: the
+// change stops there and touches nothing of it (checked under valgrind or the sanitizers), its
+// lock included.
+TEST(ToolbarChanges, AToolbarsOwnHooksMayDeleteIt)
+{
+    using H = SelfEndingToolbar::Hook;
+    const struct {
+        const char* what;
+        H hook;
+        std::function<void(Model&)> change;
+    } cases[] = {
+        {"a style", H::Repaint, [](Model& tb) { tb.SETSTYLE(1); }},
+        {"a band hidden", H::Repaint, [](Model& tb) { tb.SETBANDVISIBLE(1, false); }},
+        {"a band hidden, its button's tip", H::Tooltip, [](Model& tb) { tb.SETBANDVISIBLE(1, false); }},
+        {"a band deleted, its hot key", H::HotKey, [](Model& tb) { tb.DELETEBAND(1); }},
+        {"a band deleted", H::Repaint, [](Model& tb) { tb.DELETEBAND(1); }},
+        {"a button added between separators", H::Repaint,
+         [](Model& tb) { tb.ADDBUTTON(1, 20, QStringLiteral("&Print"), {}, PTB_SEPBEFORE | PTB_SEPAFTER); }},
+        {"a button added, its hot key", H::HotKey,
+         [](Model& tb) { tb.ADDBUTTON(1, 20, QStringLiteral("&Print"), {}, PTB_SEPBEFORE | PTB_SEPAFTER); }},
+        {"a button and its separators deleted", H::Repaint, [](Model& tb) { tb.DELETECONTROL(10); }},
+        {"a button and its separators deleted, its hot key", H::HotKey, [](Model& tb) { tb.DELETECONTROL(10); }},
+        {"a button hidden with its separators", H::Repaint, [](Model& tb) { tb.SETVISIBLE(10, false); }},
+        {"a button hidden, its tip", H::Tooltip, [](Model& tb) { tb.SETVISIBLE(10, false); }},
+        {"a tab disabled hands its check on", H::Repaint, [](Model& tb) { tb.SETENABLED(31, false); }},
+        {"a button run from code", H::Repaint, [](Model& tb) { EXPECT_FALSE(tb.EXECUTECONTROL(10)); }},
+        {"a band hidden from the band menu", H::Repaint, [](Model& tb) { tb.takeCustomizeChoice(1); }},
+        {"a layout placing a button with a tip", H::Tooltip,
+         [](Model& tb) { EXPECT_EQ(CALCULATE(tb, {0, 0, 400, 100}, FontMeasurer(tb.FONTNAME, tb.FONTSIZE)), -1); }},
+        {"an offscreen render placing a button with a tip", H::Tooltip,
+         [](Model& tb) { EXPECT_TRUE(renderToImage(tb, ColorTable{}, 400, 100).isNull()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool gone = false;
+        auto* tb = new SelfEndingToolbar(c.hook, gone);
+        tb->ADDBAND(1, 0, QStringLiteral("Standard"));
+        tb->ADDBUTTON(1, 10, QStringLiteral("&Save"), {}, PTB_SEPBEFORE | PTB_SEPAFTER);
+        tb->SETTOOLTIP(10, QStringLiteral("Spremi račun"));
+        tb->ADDBAND(3, 0, QStringLiteral("Tabs"), BAND_TAB);
+        tb->ADDBUTTON(3, 30, QStringLiteral("Osoba"));
+        tb->ADDBUTTON(3, 31, QStringLiteral("Tvrtka"));
+        tb->SETACTIVETAB(3, 2);
+        tb->armed = true;
+        c.change(*tb);
+        EXPECT_TRUE(gone);
+        if (!gone)
+            delete tb;
+    }
 }

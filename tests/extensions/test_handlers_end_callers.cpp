@@ -49,6 +49,7 @@
 #include "runtime/Dialogs.h"
 #include "runtime/FileDialog.h"
 #include "runtime/MessageBox.h"
+#include "tests/support/HandlerEnds.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TypeKeys.h"
 #include "tests/support/WaitFor.h"
@@ -56,17 +57,9 @@
 
 namespace {
 
-enum class Goes { Object, Window };
-
-const char* nameOf(Goes goes) { return goes == Goes::Object ? "its object" : "its window"; }
-
-// Deleted-later objects go, and nothing is left queued for the next case.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::Goes;
+using testsupport::nameOf;
+using testsupport::settle;
 
 // A click or a key as the user gives it; its release goes only to a widget still there.
 void click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = {})
