@@ -168,8 +168,10 @@ bool UpdateFormController::ok()
     case CHANGE_RECORD:
         if (!checkLookups())
             return false;
-        if (!m_target.save()) {
-            CallOut call(*this);
+        // A refusal the target tells itself runs the program's code, which may end this form.
+        if (CallOut call(*this); !m_target.save()) {
+            if (!call.alive())
+                return false;
             if (endedByAnother()) {
                 if (call.alive())
                     m_primed = false;
