@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -152,23 +153,39 @@ TEST_F(TranslatorBoxes, ATranslatorEndedUnderItsStartsBoxIsTouchedNoMore)
     EXPECT_EQ(t->TRANSLANG(), 13);
 }
 
-// A spreadsheet object the program deletes while it asks whether to replace an existing file:
-// the save stops, and the file stays as it was.
+// A spreadsheet object, or the window holding its program, that the program deletes while it
+// asks whether to replace an existing file: the save stops, and the file stays as it was.
 TEST(BoxesEndTheirCallers, ASpreadsheetEndedUnderItsReplaceQuestionIsTouchedNoMore)
 {
-    testsupport::TempFolder dir;
-    const QString path = dir.file("postoji.xlsx");
-    dir.write("postoji.xlsx", "not replaced");
-    auto* excel = new MSEXCELCLASS;
-    excel->INIT(nullptr, 50, 1, 1, 0);
-    excel->OPENFILE("");
-    excel->ASSIGN("A1", "prva");
-    const PresenterScope scope(std::make_shared<EndingPresenter>([&excel] { delete std::exchange(excel, nullptr); }));
-    excel->SAVE(path);
-    ASSERT_EQ(excel, nullptr) << "the question was asked";
-    ASSERT_EQ(scope.presenter->shown.size(), 1);
-    EXPECT_TRUE(scope.presenter->shown.front().contains(QStringLiteral("postoji.xlsx")));
-    EXPECT_EQ(dir.read("postoji.xlsx"), QByteArray("not replaced"));
+    for (const bool windowGoes : {false, true}) {
+        SCOPED_TRACE(windowGoes ? "its window goes" : "the object goes");
+        testsupport::TempFolder dir;
+        const QString path = dir.file("postoji.xlsx");
+        dir.write("postoji.xlsx", "not replaced");
+        auto* window = new QWidget;
+        auto* excel = new MSEXCELCLASS;
+        excel->INIT(window, 50, 1, 1, 0);
+        excel->OPENFILE("");
+        excel->ASSIGN("A1", "prva");
+        bool asked = false;
+        const PresenterScope scope(std::make_shared<EndingPresenter>([&] {
+            asked = true;
+            if (windowGoes)
+                delete std::exchange(window, nullptr);
+            else
+                delete std::exchange(excel, nullptr);
+        }));
+        excel->SAVE(path);
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(scope.presenter->shown.size(), 1);
+        EXPECT_TRUE(scope.presenter->shown.front().contains(QStringLiteral("postoji.xlsx")));
+        EXPECT_EQ(dir.read("postoji.xlsx"), QByteArray("not replaced"));
+        if (excel) {
+            EXPECT_TRUE(excel->failed()) << "the save did not happen";
+            delete excel;
+        }
+        delete window;
+    }
 }
 
 // A presenter the program replaces while one of its boxes is open lives until that box returns.
