@@ -74,7 +74,9 @@ void TaskPanelView::panelGone()
     m_balloon.reset();
     m_balloonTools.clear();
     m_mirrors.unwatchAll();
-    verticalScrollBar()->setRange(0, 0);
+    // The bar is the view's own, yet anyone may listen to it, and a listener may end the view.
+    if (!CallOut(this).survives([&] { verticalScrollBar()->setRange(0, 0); }))
+        return;
     viewport()->update();
 }
 

@@ -651,9 +651,11 @@ int Browse::ask(int request)
         CallOut call(*this);
         const bool yes = m_deleteQuestion ? call.answerOr(false, [&] { return m_deleteQuestion(); })
                          : m_errors       ? call.answerOr(false, [&] { return m_errors->throwMessage(Msg_ConfirmDelete) == LEVEL_BENIGN; })
-                                  : vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
-                                                 QStringLiteral("Confirm Delete"), Icon::Question,
-                                                 BUTTON_YES | BUTTON_NO, BUTTON_NO) == BUTTON_YES;
+                                  : call.answerOr(false, [&] {
+                                        return vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
+                                                            QStringLiteral("Confirm Delete"), Icon::Question,
+                                                            BUTTON_YES | BUTTON_NO, BUTTON_NO) == BUTTON_YES;
+                                    });
         if (!call.alive())
             return REQUEST_CANCELLED;
         if (yes) {

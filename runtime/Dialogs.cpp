@@ -147,7 +147,7 @@ void setPresenter(std::shared_ptr<Presenter> p)
     g_presenter = std::move(p);
 }
 
-Presenter& presenter()
+std::shared_ptr<Presenter> heldPresenter()
 {
     std::lock_guard<std::mutex> lock(g_presenterMutex);
     if (!g_presenter) {
@@ -156,8 +156,10 @@ Presenter& presenter()
         else
             g_presenter = std::make_unique<TextPresenter>();
     }
-    return *g_presenter;
+    return g_presenter;
 }
+
+Presenter& presenter() { return *heldPresenter(); }
 
 void requestQuit(int code)
 {
@@ -180,21 +182,21 @@ bool quitRequested()
 }
 
 namespace builtin {
-int message(const MessageArgs& a) { return presenter().message(a); }
+int message(const MessageArgs& a) { return heldPresenter()->message(a); }
 void stop(const QString& text)
 {
-    if (!presenter().stop(text))
+    if (!heldPresenter()->stop(text))
         vrt::halt(0, {});
 }
 void halt(int code, const QString& text)
 {
-    presenter().halt(code, text);
+    heldPresenter()->halt(code, text);
     requestQuit(code);
 }
-bool colorDialog(const QString& t, QColor& c) { return presenter().colorDialog(t, c); }
-bool fileDialog(FileDialogArgs& a) { return presenter().fileDialog(a); }
-bool fontDialog(const QString& t, QFont& f) { return presenter().fontDialog(t, f); }
-bool printerDialog(const QString& t) { return presenter().printerDialog(t); }
+bool colorDialog(const QString& t, QColor& c) { return heldPresenter()->colorDialog(t, c); }
+bool fileDialog(FileDialogArgs& a) { return heldPresenter()->fileDialog(a); }
+bool fontDialog(const QString& t, QFont& f) { return heldPresenter()->fontDialog(t, f); }
+bool printerDialog(const QString& t) { return heldPresenter()->printerDialog(t); }
 } // namespace builtin
 
 int message(const MessageArgs& args)
@@ -256,6 +258,6 @@ bool printerDialog(const QString& title)
     return builtin::printerDialog(title);
 }
 
-bool openWithDesktop(const QUrl& url) { return presenter().openUrl(url); }
+bool openWithDesktop(const QUrl& url) { return heldPresenter()->openUrl(url); }
 
 } // namespace vrt

@@ -99,6 +99,9 @@ public:
 
 void setPresenter(std::shared_ptr<Presenter> presenter);
 Presenter& presenter();
+// The presenter, held for a box's run: a presenter replaced while its box is open lives on
+// until the box returns.
+std::shared_ptr<Presenter> heldPresenter();
 std::unique_ptr<Presenter> makeQtPresenter();
 
 // The runtime operations themselves: they call the hook when one is installed, else the

@@ -1,5 +1,6 @@
 #include "runtime/FileBrowse.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/ErrorClass.h"
 #include "runtime/ViewManagerLoop.h"
 
@@ -111,7 +112,9 @@ bool FileBrowseSource::save()
     if (rc == DupKeyError && m_file.Errors()) {
         m_file.Errors()->setFile(fileName());
         m_file.Errors()->setErrorText(m_file.ErrorText(), rc);
-        m_file.Errors()->throwMessage(Msg_DuplicateKey);
+        // The box runs the program's code, which may end the list and form this source serves.
+        if (!CallOut(*this).survives([&] { m_file.Errors()->throwMessage(Msg_DuplicateKey); }))
+            return false;
         return written(rc, true);
     }
     return written(rc);

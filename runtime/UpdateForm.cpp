@@ -168,8 +168,16 @@ bool UpdateFormController::ok()
     case CHANGE_RECORD:
         if (!checkLookups())
             return false;
-        if (!m_target.save()) {
-            CallOut call(*this);
+        // A refusal the target tells itself runs the program's code, which may end this form,
+        // or the list whose target it is while the form goes on on the stack.
+        if (CallOut call(*this), target(m_target); !m_target.save()) {
+            if (!call.alive())
+                return false;
+            if (!target.alive()) { // nothing is left to save into: the form ends
+                m_primed = false;
+                m_response = REQUEST_CANCELLED;
+                return true;
+            }
             if (endedByAnother()) {
                 if (call.alive())
                     m_primed = false;

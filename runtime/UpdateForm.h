@@ -14,8 +14,9 @@ namespace vrt {
 class ErrorClass;
 class FileManager;
 
-// The record an update form edits: a table manager over its record buffer.
-class FormTarget {
+// The record an update form edits: a table manager over its record buffer. It carries a life
+// token: a refusal it tells itself runs the program's code, which may end it.
+class FormTarget : public LifeToken {
 public:
     virtual ~FormTarget() = default;
     // A new record was primed (numbered and stored) by the caller and sits in the buffer.

@@ -1,5 +1,6 @@
 #include "services/DosFile.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/DateTime.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
@@ -318,14 +319,15 @@ void DOSFMTYPE::TAKEERROR(const QString& message, int error)
         text += QLatin1Char(' ') + system;
     }
     ERRORSTR = text.left(256);
+    // The last step: a caller that goes on after it checks this object's life itself.
     if (DEBUG)
-        vrt::message(message, QStringLiteral("File Error"), vrt::Icon::Information, vrt::BUTTON_OK);
+        CallOut(m_life).survives([&] { vrt::message(message, QStringLiteral("File Error"), vrt::Icon::Information, vrt::BUTTON_OK); });
 }
 
 std::uint8_t DOSFMTYPE::unopened(const QString& text)
 {
     if (DEBUG)
-        vrt::message(text, assertCaption());
+        CallOut(m_life).survives([&] { vrt::message(text, assertCaption()); });
     return 1;
 }
 
@@ -416,8 +418,10 @@ std::uint8_t DOSFMTYPE::DOSOPEN(std::uint8_t randomAccess, std::uint8_t, std::ui
         BYTESREMAIN = 0;
         const QString message = QStringLiteral("Error Opening File: ") + FILENAME;
         if (notAFile) {
+            CallOut life(m_life);
             TAKEERROR(message, 0);
-            ERRORSTR = (message + QLatin1Char(' ') + vrt::translated(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."))).left(256);
+            if (life.alive())
+                ERRORSTR = (message + QLatin1Char(' ') + vrt::translated(QStringLiteral("Nije obična datoteka (cijev, utičnica ili uređaj)."))).left(256);
         } else {
             TAKEERROR(message, error);
         }
@@ -494,9 +498,15 @@ std::uint8_t DOSFMTYPE::DOSCOMMIT()
         error = errno;
     HFILE = -1;
     // Asked again at the last step: the file may have been marked or opened meanwhile.
-    if (error == 0 && !mayReplaceFile(QStringLiteral("Error writing file: "))) {
-        ::unlink(native(std::exchange(m_staging, QString())).constData());
-        return 1;
+    // The refusal's box may end this object: the half-written file is removed all the same.
+    if (const QString staging = m_staging; error == 0) {
+        CallOut life(m_life);
+        if (!mayReplaceFile(QStringLiteral("Error writing file: "))) {
+            ::unlink(native(staging).constData());
+            if (life.alive())
+                m_staging.clear();
+            return 1;
+        }
     }
     if (error == 0 && ::rename(native(m_staging).constData(), native(FILENAME).constData()) != 0)
         error = errno;
@@ -854,7 +864,10 @@ std::uint8_t DOSFMTYPE::DOSSETFILETIME(std::optional<DateTime> created, std::opt
         result = 3;
     }
     if (result == 0 && creationAsked) {
+        CallOut life(m_life);
         TAKEERROR(QStringLiteral("The creation time of a file cannot be set on this system."), 0);
+        if (!life.alive())
+            return 3;
         result = 3;
     }
     if (file)
@@ -940,7 +953,7 @@ void DOSFMTYPE::reportHglobal(const QString& message)
 {
     ERRORSTR = message.left(256);
     if (DEBUG)
-        vrt::message(message);
+        CallOut(m_life).survives([&] { vrt::message(message); });
 }
 
 std::uint8_t DOSFMTYPE::ATTACHHGLOBAL(std::unique_ptr<std::vector<std::uint8_t>> block, std::int64_t size)
@@ -978,8 +991,10 @@ std::uint8_t DOSFMTYPE::FILETOHGLOBAL(const QString& file, std::uint8_t keepOpen
     }
     BUFSIZE = FILESIZE;
     std::uint64_t read = 0;
+    CallOut life(m_life); // a failed read may have been told in a box
     if (seekTo(0) != 0 || DOSREAD(HGLOBAL->data(), FILESIZE, &read) != 0 || std::int64_t(read) != FILESIZE) {
-        DOSCLOSE();
+        if (life.alive())
+            DOSCLOSE();
         return 3;
     }
     if (!keepOpen)
@@ -1003,12 +1018,17 @@ std::uint8_t DOSFMTYPE::HGLOBALTOFILE(const QString& file, std::uint8_t overwrit
         reportHglobal(QStringLiteral("parameter to overwrite is false and file exists."));
         return 3;
     }
-    // The old file is replaced only once the new one is complete.
+    // The old file is replaced only once the new one is complete. A failed step may have been
+    // told in a box already, whose time may have ended this object.
+    CallOut life(m_life);
     if (DOSOPENREPLACE() != 0) {
-        reportHglobal(QStringLiteral("could not create the file: ") + FILENAME);
+        if (life.alive())
+            reportHglobal(QStringLiteral("could not create the file: ") + FILENAME);
         return 3;
     }
     if (DOSWRITE(HGLOBAL->data(), size) != 0 || DOSCOMMIT() != 0) {
+        if (!life.alive())
+            return 3;
         DOSCLOSE();
         reportHglobal(QStringLiteral("doswrite failed."));
         return 3;

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "runtime/LifeToken.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -111,6 +113,8 @@ private:
     QString m_staging; // the hidden file DOSCOMMIT renames, while one is being written
     int m_shareLock = -1; // holds this open's sharing locks while the file is open
     QByteArray m_shareName; // the lock file's name
+    // The boxes DEBUG shows run the program's code, which may delete this object.
+    LifeToken m_life;
 };
 
 // Hexadecimal helpers. Digits are upper case.

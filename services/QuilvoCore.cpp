@@ -212,18 +212,20 @@ QString QuilvoCore::codePage() const { return codePageOfCharset(m_langCharset); 
 
 void QuilvoCore::setLanguage(int language) { m_transLang = validLanguage(language); }
 
-void QuilvoCore::takeCharsetOfLanguage()
+bool QuilvoCore::takeCharsetOfLanguage()
 {
     // The character set belongs to the start: a later change of language keeps it.
     const int charset = charsetOfLanguage(m_transLang);
     if (charset >= 0)
         m_langCharset = charset;
-    else
-        vrt::message(QStringLiteral("B:Slova not defined - Dudevev2 !"));
+    // The program's timers run while the box is open and may end the translator.
+    else if (!CallOut(*this).survives([] { vrt::message(QStringLiteral("B:Slova not defined - Dudevev2 !")); }))
+        return false;
     // Single-byte text at the program's edges follows the language's code page, a name of
     // this class's own table that every converter knows.
     if (const QString page = codePage(); !page.isEmpty())
         ansicp::takeCodePage(page);
+    return true;
 }
 
 void QuilvoCore::QVINIT(const QString& translationFile, int language, const QString& substitutionFile,
@@ -246,7 +248,9 @@ void QuilvoCore::QVINIT(const QString& translationFile, int language, const QStr
     // A derived translator's steps may end it: nothing of it is touched after.
     if (!CallOut(*this).survives([&] { resetWindowState(true); }))
         return;
-    OPENTRANFILES();
+    // A table that fails to open is told in a box, whose time may end the translator.
+    if (!CallOut(*this).survives([&] { OPENTRANFILES(); }))
+        return;
     if (!CallOut(*this).survives([&] { QVSUBQL(); }))
         return;
     // The runtime's own messages, so a change of language translates them too.
@@ -276,8 +280,8 @@ void QuilvoCore::QVINIT(const QString& translationFile, int language, const QStr
         m_groupingSymbol = grouping;
     }
 
-    takeCharsetOfLanguage();
-    m_started = true;
+    if (takeCharsetOfLanguage())
+        m_started = true;
 }
 
 void QuilvoCore::QVDLC(const QString& translationFile, int language)
@@ -294,7 +298,8 @@ void QuilvoCore::QVDLC(const QString& translationFile, int language)
         // Every thread reopens on its next lookup.
         ++m_generation;
         CLOSETRANFILES();
-        OPENTRANFILES();
+        if (!CallOut(*this).survives([&] { OPENTRANFILES(); }))
+            return;
     }
     setLanguage(language);
     if (!SETFLAGS())
@@ -426,7 +431,7 @@ void QuilvoCore::disableTranslation(int error, const QString& file, const QStrin
         QMetaObject::invokeMethod(app, [args] { vrt::message(args); }, Qt::QueuedConnection);
         return;
     }
-    vrt::message(args);
+    CallOut(*this).survives([&] { vrt::message(args); });
 }
 
 int QuilvoCore::columnFor() const

@@ -137,7 +137,8 @@ private:
     void clearQueues();
     int columnFor() const;
     void setLanguage(int language);
-    void takeCharsetOfLanguage();
+    // Answers false when the box telling an unknown language ended the translator.
+    bool takeCharsetOfLanguage();
 
     const unsigned long long m_id;
     // Guards the file names, EXTRACTTEXT and the picture symbols.

@@ -239,7 +239,7 @@ void QUILVO::STOP(const QString& text)
         }
         return runWindow();
     };
-    const bool goOn = vrt::presenter().stopWindow(s.shown, run);
+    const bool goOn = vrt::heldPresenter()->stopWindow(s.shown, run);
     // The user was told the program closes: it does, whether the helper started or not.
     if (!goOn)
         actions->endProgram(1);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 #include "runtime/RegionalTexts.h"
 
@@ -1005,7 +1006,13 @@ bool XlsxExcelObject::saveTo(XlsxWorkbook* b, const QString& path)
             ask.icon = vrt::Icon::Question;
             ask.buttons = vrt::BUTTON_YES | vrt::BUTTON_NO;
             ask.defaultButton = vrt::BUTTON_NO;
-            if (vrt::message(ask) != vrt::BUTTON_YES)
+            // The program's timers run while the question is open and may end this object and
+            // the workbook with it.
+            CallOut call(this);
+            const int answer = call.answerOr(int(vrt::BUTTON_NO), [&] { return vrt::message(ask); });
+            if (!call.alive())
+                return false;
+            if (answer != vrt::BUTTON_YES)
                 return fail(vrt::translated(QStringLiteral("Datoteka %1 već postoji i nije zamijenjena.")).arg(name)), false;
         }
         replace = true;

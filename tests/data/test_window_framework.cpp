@@ -195,3 +195,65 @@ TEST_F(WindowFramework, ReportOfATableToPdf)
             simplified << l.simplified();
     EXPECT_EQ(simplified, QStringList({"Passwords", "Alarm ana", "banka ana", "cloud marko", "Posta ivo"}));
 }
+
+// The program's code ends the list (its browse and the table it reads) while the form's
+// duplicate-name box is open: the form, still on the stack, ends as cancelled and touches
+// nothing of the list; the first row stays as it was.
+TEST_F(WindowFramework, AListEndedUnderItsFormsDuplicateBoxIsTouchedNoMore)
+{
+    ASSERT_EQ(Relate(Tbl::ProizvodUsluga).Open(), 0);
+    Access(Tbl::ProizvodUsluga).clearBuffer();
+    PRU().NAZIV = "Vijak";
+    ASSERT_EQ(Access(Tbl::ProizvodUsluga).Insert(), 0);
+
+    struct ProductsWindow : WindowManager {
+        FileBrowseSource* products = nullptr;
+        int response = RESPONSE_NONE;
+        int run(int number, int request) override
+        {
+            if (number != 15)
+                return WindowManager::run(number, request);
+            UpdateFormController form(*products, request, "F_PRU_Proizvod");
+            form.setErrors(corvalde::ThreadManagersErrors());
+            form.setFields({{"PRU:NAZIV", "Naziv:", [] { return QString::fromStdString(PRU().NAZIV); },
+                             [](const QString& v) { PRU().NAZIV = v.toStdString(); }}});
+            UpdateDialog dialog(form, "Proizvod");
+            response = dialog.run();
+            return response;
+        }
+    };
+    auto products = std::make_unique<FileBrowseSource>(
+        Access(Tbl::ProizvodUsluga), Relate(Tbl::ProizvodUsluga),
+        std::vector<FileBrowseSource::Column>{{"ID", [] { return QString::number(PRU().ID); }},
+                                              {"Naziv", [] { return QString::fromStdString(PRU().NAZIV); }}});
+    products->addOrder({-1, "+UPPER(PRU:NAZIV)", 0});
+    auto productsWindow = std::make_unique<ProductsWindow>();
+    productsWindow->products = products.get();
+    auto* browse = new Browse(*products, productsWindow.get());
+    browse->addOrder({"Naziv", 0});
+    browse->setOrder(0);
+    browse->setUpdateNumber(15);
+    browse->resetFromView();
+
+    bool ended = false;
+    m_errors.whileShown = [&] {
+        if (ended || m_errors.raised.back().first != Msg_DuplicateKey)
+            return;
+        ended = true;
+        delete std::exchange(browse, nullptr);
+        products.reset();
+    };
+    {
+        testsupport::ScopedDialogRunner r([](QDialog& d) {
+            auto& dialog = dynamic_cast<UpdateDialog&>(d);
+            dialog.entry("PRU:NAZIV")->setText("VIJAK");
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            return dialog.result();
+        });
+        browse->insertRecord();
+    }
+    m_errors.whileShown = nullptr;
+    ASSERT_TRUE(ended) << "the duplicate was told";
+    EXPECT_EQ(productsWindow->response, REQUEST_CANCELLED);
+    EXPECT_EQ(query("SELECT NAZIV FROM ProizvodUsluga WHERE UPPER(NAZIV) = 'VIJAK'"), std::vector<std::string>{"Vijak"});
+}

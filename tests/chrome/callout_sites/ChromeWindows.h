@@ -56,8 +56,17 @@ constexpr const char* TooltipNotice =
 constexpr const char* WindowClosed =
     "closing the window is the last step of the Close the tray menu or the session's end asks for: the extender "
     "touches nothing after, and both run as queued calls with nothing after them";
+constexpr const char* RefusedAttach =
+    "the box telling that caption buttons go on MDI windows only, the last step of INIT, which then answers 0 "
+    "touching nothing of the object; no class of the library calls INIT";
+constexpr const char* DefaultAction =
+    "the box of the default ExecuteAction, its last step, answering the box's answer as it stands; the library "
+    "makes ExecuteAction only through the guard (a header's or a task's click)";
 
 inline const std::vector<CallOutListed> ChromeWindowsListed = {
+    {"chrome/CaptionButtons.cpp", "vrt::message", RefusedAttach},
+    {"chrome/OutlookBar.cpp", "vrt::message", DefaultAction},
+    {"chrome/TaskPanel.cpp", "vrt::message", DefaultAction},
     {"chrome/CaptionButtons.cpp", "WCB->ADDBUTTONS", CaptionHandOver},
     {"chrome/CaptionButtons.cpp", "WCB->BUTTONCLICKEDON", CaptionHandOver},
     {"chrome/CaptionButtons.cpp", "BUTTONCLICKEDON", QueuedReport},

@@ -38,8 +38,37 @@ constexpr const char* RsEndProgram =
 constexpr const char* RsStackWindow =
     "the stop window's own helper start: the window is made on runStopWindow's stack without a parent, so nothing "
     "but its scope's end deletes it, and nothing of the actions is used after";
+constexpr const char* RsPresenterForwarder =
+    "a free function handing a box to the presenter, which it holds for the box's run (a presenter replaced "
+    "meanwhile lives until the box returns); no object is used after, only the answer (and the quit a halt asks)";
+constexpr const char* RsStopPresenter =
+    "the stop operation handing its window to the presenter, which it holds for the run; after it only the "
+    "actions copied before are used (see endProgram's row), nothing of the translator";
+constexpr const char* RsQueuedOrLast =
+    "the box telling that translation is off: from a worker it is queued to the GUI thread carrying only a copy of "
+    "its text, nothing of the translator; on the GUI thread (and for an unknown language) it is made through the guard";
+constexpr const char* RsConversionLast =
+    "the debug box of a failed conversion, the last step of TAKEERROR: its callers go on only with their own "
+    "arguments and locals (freeing the caller's buffer, the one blank, the error they answer), nothing of the converter";
+constexpr const char* RsXmlLast =
+    "the debug box of a failed step, the last of fail() (whose callers return at once, touching only their own "
+    "arguments) and of VIEWXML; nothing of the document object is used after";
 
 inline const std::vector<CallOutListed> RuntimeServicesListed = {
+    {"runtime/Dialogs.cpp", "heldPresenter()->message", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->stop", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->halt", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->colorDialog", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->fileDialog", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->fontDialog", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->printerDialog", RsPresenterForwarder},
+    {"runtime/Dialogs.cpp", "heldPresenter()->openUrl", RsPresenterForwarder},
+    {"runtime/ErrorClass.cpp", "vrt::message", RsLastOfThrow},
+    {"runtime/ProgressWindow.cpp", "m_bar->setRange", RsOwnBar},
+    {"services/QuilvoCore.cpp", "vrt::message", RsQueuedOrLast},
+    {"services/StopWindow.cpp", "heldPresenter()->stopWindow", RsStopPresenter},
+    {"services/StringConversion.cpp", "vrt::message", RsConversionLast},
+    {"services/XmlDom.cpp", "vrt::message", RsXmlLast},
     {"runtime/ErrorClass.cpp", "present", RsLastOfThrow},
     {"runtime/ErrorClass.cpp", "throwMessage", RsLastOfThrow},
     {"runtime/FileManager.cpp", "m_errors->throwMessage", RsTableManager},

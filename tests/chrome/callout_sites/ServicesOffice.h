@@ -19,8 +19,23 @@ constexpr const char* LoaderEnds =
 constexpr const char* OwnCellWrite =
     "not a call into anyone's code: XlsxExcelObject's own private setValue, which writes one cell of its workbook "
     "(a Qt widget's setValue of the same name is what the reading takes it for)";
+constexpr const char* DebugResultBox =
+    "the debug box of a failed result, the last step of CHECKHR, which then answers 3 touching nothing of the "
+    "object; the library's one caller of CHECKHR makes it through the guard";
+constexpr const char* OfficeLastStep =
+    "the last step of START (on which the Excel, Word and Outlook classes' START end too), QUIT and "
+    "SETREPORTEXCEPTION: nothing of the class is touched after; the class's INIT makes START through the guard, "
+    "and no class of the library calls QUIT or SETREPORTEXCEPTION";
+constexpr const char* SendCancelled =
+    "the box telling that a send was cancelled, the last step of SEND with a question; no class of the library "
+    "calls it, and the question before it is made through the guard";
 
 inline const std::vector<CallOutListed> ServicesOfficeListed = {
+    {"services/ComEvents.cpp", "vrt::message", DebugResultBox},
+    {"services/MsOfficeClass.cpp", "ensureContainer()->setLocale", OfficeLastStep},
+    {"services/MsOfficeClass.cpp", "ensureContainer()->endObject", OfficeLastStep},
+    {"services/MsOfficeClass.cpp", "ensureContainer()->setReportException", OfficeLastStep},
+    {"services/MsOutlookClass.cpp", "vrt::message", SendCancelled},
     {"services/ComEvents.cpp", "AddRef", ComConnection},
     {"services/ComEvents.cpp", "LPCONNECTIONPOINT->Advise", ComConnection},
     {"services/ComEvents.cpp", "LPCONNECTIONPOINT->Release", ComConnection},
