@@ -2165,7 +2165,7 @@ TEST_F(AssembledWindow, ATreeArrowsBoxThatEndsItsWindowTouchesNothingOfIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
-        clearTreeQueues();
+        clearTreeQueues(); // as a new start of the program finds them
         openWindow();
         showPage(6);
         QTreeView* categories = panes->tree(tree::Categories);
