@@ -3,6 +3,7 @@
 #include "data/TableManagers.h"
 #include "procedures/common/TreeLists.h"
 #include "procedures/common/VelmoraDll.h"
+#include "runtime/CallOut.h"
 #include "runtime/StepFault.h"
 #include "runtime/Odbc.h"
 #include "services/Quilvo.h"
@@ -130,11 +131,16 @@ bool TreeMover::write(const std::vector<TreeNode>& before, const std::vector<Tre
     return true;
 }
 
-void TreeMover::fail(const QString& error)
+bool TreeMover::fail(const QString& error)
 {
     // The user is told what to do about it in one sentence, never the driver's words.
-    vrt::stepFailed(QStringLiteral("TreeMover ") + QString::fromStdString(Access(m_table.table).SqlName()) + QStringLiteral(" :"),
-                    vrt::DriverError, error);
+    const QString where = QStringLiteral("TreeMover ") + QString::fromStdString(Access(m_table.table).SqlName()) + QStringLiteral(" :");
+    return CallOut(m_life).survives([&] { vrt::stepFailed(where, vrt::DriverError, error); });
+}
+
+bool TreeMover::tell(const QString& text, const QString& caption, vrt::Icon icon)
+{
+    return CallOut(m_life).survives([&] { vrt::message(translator().QVSTR(text), caption, icon); });
 }
 
 bool TreeMover::renumber()
@@ -179,10 +185,12 @@ TreeMoveResult TreeMover::move(TreeMove how, long id)
         return TreeMoveResult::Unchanged;
     if (m_table.rules->fixed(id)) {
         const TreeRefusal no = m_table.rules->fixedRefusal();
-        vrt::message(translator().QVSTR(no.text), no.caption, no.icon);
+        tell(no.text, no.caption, no.icon);
         return TreeMoveResult::Refused;
     }
-    // Ended (rolled back unless committed) before any message or rebuild.
+    // Ended (rolled back unless committed) before any message or rebuild. While a box is open
+    // the program's code runs (a timer, another window) and may end this mover with its window:
+    // the result is then answered at once and nothing of the mover is touched.
     std::optional<vrt::odbc::Transaction> tx;
     const auto done = [&](TreeMoveResult r) {
         tx.reset();
@@ -192,10 +200,8 @@ TreeMoveResult TreeMover::move(TreeMove how, long id)
     };
     vrt::odbc::Error why;
     vrt::odbc::Connection* c = corvalde::ThreadSession().connection(&why);
-    if (!c) {
-        fail(driverFailure(why));
-        return done(TreeMoveResult::Failed);
-    }
+    if (!c)
+        return fail(driverFailure(why)) ? done(TreeMoveResult::Failed) : TreeMoveResult::Failed;
     corvalde::ThreadSession().suspendReaders();
     // The read, the move and the numbering see one state of the table and land together.
     tx.emplace(*c);
@@ -207,8 +213,7 @@ TreeMoveResult TreeMover::move(TreeMove how, long id)
         load(listing, &error);
     if (!error.isEmpty()) {
         tx.reset();
-        fail(error);
-        return done(TreeMoveResult::Failed);
+        return fail(error) ? done(TreeMoveResult::Failed) : TreeMoveResult::Failed;
     }
 
     size_t pos = 0;
@@ -282,14 +287,15 @@ TreeMoveResult TreeMover::move(TreeMove how, long id)
             for (size_t i = pos; i < end; ++i)
                 if (listing[i].id == plan.newParent->id) {
                     tx.reset();
-                    vrt::message(translator().QVSTR(QStringLiteral("Stavka se ne može premjestiti ispod vlastite podstavke!")),
-                                 QStringLiteral("Info"), vrt::Icon::Information);
+                    if (!tell(QStringLiteral("Stavka se ne može premjestiti ispod vlastite podstavke!"), QStringLiteral("Info"),
+                              vrt::Icon::Information))
+                        return TreeMoveResult::Refused;
                     return done(TreeMoveResult::Refused);
                 }
         if (const std::optional<TreeRefusal> no = m_table.rules->refuse(plan)) {
             tx.reset();
-            if (!no->text.isEmpty())
-                vrt::message(translator().QVSTR(no->text), no->caption, no->icon);
+            if (!no->text.isEmpty() && !tell(no->text, no->caption, no->icon))
+                return TreeMoveResult::Refused;
             return done(TreeMoveResult::Refused);
         }
     }
@@ -300,8 +306,7 @@ TreeMoveResult TreeMover::move(TreeMove how, long id)
         if (error.isEmpty())
             error = driverFailure(c->error());
         tx.reset();
-        fail(error);
-        return done(TreeMoveResult::Failed);
+        return fail(error) ? done(TreeMoveResult::Failed) : TreeMoveResult::Failed;
     }
     return done(moved ? TreeMoveResult::Moved : TreeMoveResult::Unchanged);
 }

@@ -9,6 +9,7 @@
 
 #include "data/Dictionary.h"
 #include "runtime/Dialogs.h"
+#include "runtime/LifeToken.h"
 
 // Moves a node of a parent-linked, ordered table (mail folders, finance categories, contact
 // groups) with its whole subtree: up before its previous sibling, down after its next one,
@@ -94,11 +95,15 @@ public:
 private:
     bool load(std::vector<TreeNode>& listing, QString* error);
     bool write(const std::vector<TreeNode>& before, const std::vector<TreeNode>& after, QString* error);
-    void fail(const QString& error);
+    // Tells the failure; false once the program's code, run while the box was open, ended this mover.
+    bool fail(const QString& error);
+    // Shows a refusal's box; false once the program's code, run while it was open, ended this mover.
+    bool tell(const QString& text, const QString& caption, vrt::Icon icon);
     std::string sqlTable();
 
     TreeTable m_table;
     std::function<void(long id)> m_after;
+    LifeToken m_life;
 };
 
 } // namespace VelmoraDll

@@ -1199,16 +1199,7 @@ TEST_F(AssembledWindow, EmptyingDeletedTellsEachMailTheServerRefusedAndKeepsIt)
 TEST_F(AssembledWindow, DeletingForGoodLeavesAMailAnotherProgramMovedOutOfDeleted)
 {
     // Another program's move while the question is open; then the answer.
-    struct MovingWhileAsked : testsupport::ScriptedPresenter {
-        std::function<void()> meanwhile;
-        int message(const vrt::MessageArgs& a) override
-        {
-            if (meanwhile)
-                std::exchange(meanwhile, nullptr)();
-            return testsupport::ScriptedPresenter::message(a);
-        }
-    };
-    const auto asked = std::make_shared<MovingWhileAsked>();
+    const auto asked = std::make_shared<testsupport::MeanwhilePresenter>();
     vrt::setPresenter(asked);
     const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
     testsupport::FakePop3 server;
@@ -2151,6 +2142,53 @@ TEST_F(AssembledWindow, TheTreeArrowsRefuseInEnglish)
         waitFor([&] { return panes->treeRowId(tree::Categories) != 0 && messages().size() == 1; });
         QApplication::processEvents();
         window->grab().save(out + QStringLiteral("/tree-move-finance-english.png"));
+    }
+}
+
+// A tree arrow's box runs the program's timers and other windows, which may end the organiser
+// window and its arrows' mover with it: nothing of either is touched after the box.
+TEST_F(AssembledWindow, ATreeArrowsBoxThatEndsItsWindowTouchesNothingOfIt)
+{
+    const auto boxes = std::make_shared<testsupport::MeanwhilePresenter>();
+    vrt::setPresenter(boxes);
+    const auto restore = qScopeGuard([this] {
+        query("DROP TRIGGER IF EXISTS categories_locked");
+        testsupport::installScriptedPresenter();
+    });
+    const struct {
+        const char* box;
+        const char* row; // the category selected; empty: the income root
+        bool locked;     // the table refuses every change
+    } cases[] = {
+        {"a fixed row's refusal", "", false},
+        {"a failed move", "Prihod 2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        clearTreeQueues(); // as a new start of the program finds them
+        openWindow();
+        showPage(6);
+        QTreeView* categories = panes->tree(tree::Categories);
+        ASSERT_TRUE(waitFor([&] { return categories->model()->rowCount() > 0; }));
+        panes->selectTreeRow(tree::Categories, *c.row ? 3 : 1);
+        ASSERT_EQ(panes->treeRowId(tree::Categories),
+                  *c.row ? std::stol(one(std::string("SELECT ID FROM PrihodiRashodiKategorija WHERE NAZIV = '") + c.row + "'"))
+                         : sample.incomeRootId);
+        if (c.locked)
+            query("CREATE TRIGGER categories_locked BEFORE UPDATE ON PrihodiRashodiKategorija "
+                  "BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        const std::vector<std::string> before = query("SELECT ID, TATAID, REDOSLIJED FROM PrihodiRashodiKategorija ORDER BY ID");
+        boxes->meanwhile = [this] {
+            panes = nullptr;
+            window.reset();
+        };
+        window->findChild<QAbstractButton*>(QStringLiteral("Button54"))->click();
+        ASSERT_TRUE(waitFor([&] { return !window; }));
+        EXPECT_EQ(boxes->calls().size(), 1u);
+        boxes->clear();
+        EXPECT_EQ(query("SELECT ID, TATAID, REDOSLIJED FROM PrihodiRashodiKategorija ORDER BY ID"), before);
+        query("DROP TRIGGER IF EXISTS categories_locked");
+        closeWindow();
     }
 }
 

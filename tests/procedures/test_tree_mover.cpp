@@ -8,6 +8,8 @@
 #include "tests/data/DataFixture.h"
 #include "tests/procedures/test_libservices.h"
 
+#include <QScopeGuard>
+
 #include <map>
 
 using namespace VelmoraDll;
@@ -350,4 +352,53 @@ TEST_F(TreeMoverTest, AFailedWriteRollsTheWholeMoveBackAndSaysSo)
     after.clear();
     listing(t, &after);
     EXPECT_EQ(after, oneTo(4));
+}
+
+// The window holding a mover may go while a box of the move is open (the program's timers and
+// other windows run meanwhile), and the mover with it: the move answers its result and touches
+// nothing of the mover, and the table stays as it was.
+TEST_F(TreeMoverTest, ABoxThatEndsItsMoverTouchesNothingOfIt)
+{
+    const auto boxes = std::make_shared<testsupport::MeanwhilePresenter>();
+    vrt::setPresenter(boxes);
+    const auto restore = qScopeGuard([] { testsupport::installScriptedPresenter(); });
+
+    const Tbl finance = Tbl::APrihodiRashodiKategorija, groups = Tbl::ACON_GrupaAlias;
+    add(finance, {{"Prihodi", "", 1, 1}, {"X", "", 13, 2}, {"Troškovi", "", 2, 2}});
+    add(groups, {{"A"}, {"B"}, {"C"}}, 10);
+    query("CREATE TRIGGER refuse_c BEFORE UPDATE ON " + table(groups) + " WHEN OLD.NAZIV = 'C' "
+          "BEGIN SELECT RAISE(ABORT, 'C is locked'); END");
+    const struct {
+        const char* what;
+        Tbl table;
+        TreeTable (*declared)();
+        TreeMove how;
+        const char* node;
+        TreeMoveResult result;
+    } cases[] = {
+        {"a fixed row's refusal", finance, &financeCategoryTree, TreeMove::Up, "Prihodi", TreeMoveResult::Refused},
+        {"a rule's refusal", finance, &financeCategoryTree, TreeMove::Right, "X", TreeMoveResult::Refused},
+        {"a failed write", groups, &contactGroupTree, TreeMove::Up, "B", TreeMoveResult::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString start = listing(c.table);
+        int rebuilt = 0;
+        // Held as the window's routine holds it; made apart from its count, so that the weak
+        // look below keeps none of its memory once it went.
+        auto mover = std::shared_ptr<TreeMover>(new TreeMover(c.declared(), [&](long) { ++rebuilt; }));
+        const std::weak_ptr<TreeMover> held = mover;
+        TreeMover* const moving = mover.get();
+        boxes->meanwhile = [&mover] { mover.reset(); };
+        EXPECT_EQ(moving->move(c.how, ids.at(c.node)), c.result);
+        EXPECT_TRUE(held.expired());
+        EXPECT_EQ(rebuilt, 0) << "the tree of a window that went is not rebuilt";
+        EXPECT_EQ(boxes->calls().size(), 1u);
+        boxes->clear();
+        EXPECT_EQ(listing(c.table), start);
+    }
+    query("DROP TRIGGER refuse_c");
+    // What is left goes on working.
+    EXPECT_EQ(TreeMover(contactGroupTree()).move(TreeMove::Up, ids.at("B")), TreeMoveResult::Moved);
+    EXPECT_EQ(listing(groups), QStringLiteral("B@1 A@1 C@1"));
 }

@@ -77,6 +77,13 @@ int ScriptedPresenter::message(const vrt::MessageArgs& a)
     return a.defaultButton ? a.defaultButton : vrt::BUTTON_OK;
 }
 
+int MeanwhilePresenter::message(const vrt::MessageArgs& args)
+{
+    if (meanwhile)
+        std::exchange(meanwhile, nullptr)();
+    return ScriptedPresenter::message(args);
+}
+
 bool ScriptedPresenter::stop(const QString& text)
 {
     std::lock_guard<std::mutex> l(m_mutex);

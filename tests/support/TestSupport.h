@@ -82,6 +82,14 @@ private:
     QList<QUrl> m_opened;
 };
 
+// The program's code running while a message is up (its timers, another window, another
+// program): the next message shown runs `meanwhile` once, then is answered as scripted.
+class MeanwhilePresenter : public ScriptedPresenter {
+public:
+    std::function<void()> meanwhile;
+    int message(const vrt::MessageArgs& args) override;
+};
+
 ScriptedPresenter& presenter();
 void installScriptedPresenter();
 

@@ -38,6 +38,7 @@
 #include "procedures/common/MailTransferProtocol.h"
 #include "runtime/SortMark.h"
 #include "runtime/PrivateFiles.h"
+#include "runtime/CallOut.h"
 #include "runtime/IniFile.h"
 #include "runtime/Notify.h"
 #include "runtime/Paths.h"
@@ -252,7 +253,11 @@ int MainWindowManager::takeNewSelection(int control)
 
 int MainWindowManager::takeAccepted(int control)
 {
-    const int result = m_w.parts().paneButton(control);
+    // A button's routine may show a box, and the program's timers meanwhile may end the window
+    // (this manager with it): its answer is then all that is left.
+    int result = 0;
+    if (!CallOut(&m_w).survives([&] { result = m_w.parts().paneButton(control); }))
+        return result;
     m_w.parts().afterEvent();
     return result;
 }

@@ -46,6 +46,22 @@ constexpr const char* CommonErrorsRefreshed =
 constexpr const char* CommonTreeSource =
     "asks the table source a free function is handed for its rows or count, or has it add the two roots; only the "
     "answer is read, and what is filled is the library's own tree queues, which live for the program";
+constexpr const char* CommonLibraryTranslator =
+    "asks the library's own translator (the QUILVO the library makes at its load and keeps until its kill, no "
+    "program's subclass) for a text, in a free function, a static member or a timer's handler; only the answer is "
+    "read, and nothing a handler could delete is used after it";
+constexpr const char* CommonPrintsInstead =
+    "asks the process's presenter whether a box is printed instead of shown, in a free function of the opening; only "
+    "the answer is read, and the function goes on with its own locals";
+constexpr const char* CommonLastOfReport =
+    "the report's box, the last step of ReportError, which answers 0 and touches nothing of the client after; its "
+    "callers in the library (InitInstance, the zip client's calls) answer from their own copies and touch nothing of "
+    "the client after (the zip client's kit is held by the call's own Hold)";
+constexpr const char* CommonLinksLastBox =
+    "each box is the last step of what shows it: RemapColumns answers its own copy of the log, ErrorBox's default is "
+    "made by RunURL as its last step (RunItem makes RunURL through the guard), and the static tellUnopened is the last "
+    "step of the opener's notifier handler, a child of the application that is deleted later; nothing of the links is "
+    "touched after, and nothing in the library calls RemapColumns";
 
 inline const std::vector<CallOutListed> CommonProceduresListed = {
     {"procedures/common/ComClient.cpp", "IUNK->AddRef", CommonComponentCount},
@@ -68,6 +84,12 @@ inline const std::vector<CallOutListed> CommonProceduresListed = {
     {"procedures/common/TreeLists.cpp", "categories->rowCount", CommonTreeSource},
     {"procedures/common/TreeLists.cpp", "categories->insertRoots", CommonTreeSource},
     {"procedures/common/TreeLists.cpp", "translator->QVSTR", CommonTranslatorAsked},
+    {"procedures/common/ComClient.cpp", "vrt::message", CommonLastOfReport},
+    {"procedures/common/OpenFiles.cpp", "translator()->QVSTR", CommonLibraryTranslator},
+    {"procedures/common/OpenFiles.cpp", "presenter()->printsInstead", CommonPrintsInstead},
+    {"procedures/common/Tornavellic.cpp", "translator()->QVSTR", CommonLibraryTranslator},
+    {"procedures/common/Tornavellic.cpp", "vrt::message", CommonLinksLastBox},
+    {"procedures/common/TreeQueueModel.cpp", "translator()->QVSTR", CommonLibraryTranslator},
 };
 
 } // namespace calloutsites
