@@ -875,6 +875,61 @@ void filterBuilder(const char* hook)
     EXPECT_EQ(builder, nullptr);
 }
 
+// ---- a refused value's box -----------------------------------------------------------------------
+
+// A value longer than its column is refused with the runtime's own box, really shown: while it is
+// open the program's timer deletes the edit or the list's window. Nothing of what went is
+// touched once the box closes, nothing is stored, and a list that stays takes clicks again.
+void refusedValueBox(Goes goes)
+{
+    auto shown = std::make_shared<ShownWindows>();
+    vrt::setPresenter(shown);
+    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
+    QStandardItemModel model(3, 1);
+    for (int r = 0; r < 3; ++r)
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Šifra %1").arg(r)));
+    QPointer<QTableView> view = new QTableView;
+    view->setModel(&model);
+    view->resize(400, 200);
+    QPointer<SBRW::EditInPlace> edit = new SBRW::EditInPlace(view, view); // the list's window owns it
+    int stored = 0;
+    edit->addColumn(0, SBRW::EditColumn(SBRW::CellKind::Entry, {}, [&stored](int, const QString&) {
+                           ++stored;
+                           return true;
+                       }).withLength(5, QStringLiteral("Šifra")));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(edit->edit(0, 0));
+    auto* entry = qobject_cast<QLineEdit*>(edit->control());
+    ASSERT_NE(entry, nullptr);
+    entry->setText(QStringLiteral("Čćžšđ predugo"));
+    bool opened = false;
+    const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
+        opened = true;
+        const QPointer<QWidget> box(modal);
+        if (goes == Goes::Object)
+            delete edit.data();
+        else
+            delete view.data();
+        if (auto* b = qobject_cast<QMessageBox*>(box.data()))
+            b->button(QMessageBox::Ok)->click();
+    });
+    key(entry, Qt::Key_Return);
+    WAIT_TRUE(opened);
+    settle();
+    delete watch.data();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(edit);
+    EXPECT_EQ(bool(view), goes == Goes::Object);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(model.item(0, 0)->text(), QStringLiteral("Šifra 0"));
+    if (view) { // a plain list again: a click moves its current cell
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(2, 0)).center());
+        EXPECT_EQ(view->currentIndex(), model.index(2, 0));
+        delete view.data();
+    }
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
@@ -882,6 +937,14 @@ TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
     for (const Qt::Key pressed : {Qt::Key_Tab, Qt::Key_Down}) {
         SCOPED_TRACE(pressed == Qt::Key_Tab ? "Tab" : "Down");
         editMovesOn(pressed);
+    }
+}
+
+TEST(HandlersEndTheirCallers, ARefusedValuesBoxMayOutliveTheEditOrItsList)
+{
+    for (const Goes goes : {Goes::Object, Goes::Window}) {
+        SCOPED_TRACE(nameOf(goes));
+        refusedValueBox(goes);
     }
 }
 
