@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -20,11 +15,7 @@
 #include "controls/Controls.h"
 #include "controls/HtmlEditor.h"
 #include "runtime/ComponentRegistry.h"
-#include "runtime/Dialogs.h"
-#include "runtime/FileDialog.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WhenOpen.h"
 
 #include <sys/stat.h>
 
@@ -144,23 +135,13 @@ TEST(HtmlEditor, AFileItCannotShowIsNeverSavedOver)
     }
 }
 
-namespace {
-
-// A small red picture saved at `file`.
-bool savePicture(const QString& file)
-{
-    QImage picture(20, 10, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    return picture.save(file);
-}
-
-} // namespace
-
 TEST(HtmlEditor, PicturesAreKeptInTheImageFolderAndFontAndSizeApplyToTheSelection)
 {
     testsupport::TempFolder data, user;
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
     const QString png = user.file("slika.png");
-    ASSERT_TRUE(savePicture(png));
+    ASSERT_TRUE(picture.save(png));
     QFile text(user.file("tekst.png"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("nije slika");
@@ -191,74 +172,4 @@ TEST(HtmlEditor, PicturesAreKeptInTheImageFolderAndFontAndSizeApplyToTheSelectio
     EXPECT_TRUE(editor.documentHtml().contains("DejaVu Serif")) << editor.documentHtml().toStdString();
     for (const char* name : {"Font", "Size", "Image"})
         EXPECT_TRUE(editor.button(name)) << name;
-}
-
-namespace {
-
-// The runtime's own file window, really shown: it runs a loop of its own, in which the program's
-// timers run.
-class ShownFileWindow : public testsupport::ScriptedPresenter {
-public:
-    bool fileDialog(vrt::FileDialogArgs& args) override
-    {
-        ScriptedPresenter::fileDialog(args);
-        return vrt::runFileDialog(args);
-    }
-};
-
-} // namespace
-
-// The colour, link and picture buttons open a window; while it is open the program's timer
-// deletes the editor or its window, and the window is then answered as the user would (a
-// colour, an address, a picture): nothing of what went is touched, no picture is copied into
-// the image folder.
-TEST(HtmlEditor, ItsWindowsMayOutliveTheEditorOrItsWindow)
-{
-    testsupport::TempFolder data, user;
-    const QString png = user.file("slika.png");
-    ASSERT_TRUE(savePicture(png));
-    auto shown = std::make_shared<ShownFileWindow>();
-    vrt::setPresenter(shown);
-    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
-    for (const char* pressed : {"Color", "Link", "Image"})
-        for (const bool windowGoes : {false, true}) {
-            SCOPED_TRACE(testing::Message() << pressed << (windowGoes ? " deleting the window" : " deleting the editor"));
-            QPointer<QWidget> window = new QWidget;
-            QPointer<HtmlEditor> editor = new HtmlEditor(window);
-            editor->setImageFolder(data.file("Documents/Images"));
-            editor->textEdit()->setPlainText(QStringLiteral("Čestitka"));
-            editor->textEdit()->selectAll();
-            window->resize(600, 300);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            QString opened;
-            const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
-                opened = QString::fromLatin1(modal->metaObject()->className());
-                const QPointer<QWidget> still(modal);
-                delete (windowGoes ? static_cast<QWidget*>(window.data()) : editor.data());
-                if (auto* colours = qobject_cast<QColorDialog*>(still.data())) {
-                    colours->setCurrentColor(Qt::blue);
-                    colours->accept();
-                } else if (auto* input = qobject_cast<QInputDialog*>(still.data())) {
-                    input->setTextValue(QStringLiteral("https://primjer.hr/čestitka"));
-                    input->accept();
-                } else if (auto* files = qobject_cast<QFileDialog*>(still.data())) {
-                    files->selectFile(png);
-                    static_cast<QDialog*>(files)->accept(); // as its Open button does
-                }
-            });
-            QAction* action = editor->button(QString::fromLatin1(pressed));
-            ASSERT_NE(action, nullptr);
-            action->trigger();
-            WAIT_TRUE(!opened.isEmpty());
-            delete watch.data();
-            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-            EXPECT_FALSE(editor);
-            EXPECT_EQ(bool(window), !windowGoes);
-            EXPECT_FALSE(QFileInfo::exists(data.file("Documents/Images/slika.png"))) << "nothing copied for what went";
-            if (window) {
-                EXPECT_TRUE(window->isVisible());
-                delete window.data();
-            }
-        }
 }

@@ -930,6 +930,59 @@ void refusedValueBox(Goes goes)
     }
 }
 
+// ---- the marks' question before a delete --------------------------------------------------------
+
+// Rows whose deletes are counted and taken.
+class CountedDeletes : public TenRows {
+public:
+    bool deleteRecord(const QVariant&) override
+    {
+        ++deleted;
+        return true;
+    }
+    int deleted = 0;
+};
+
+// Delete on a list with every row marked asks first, in the runtime's own box, really shown;
+// while it is open the program's timer deletes the marks or the list's window, and the box is
+// answered Yes. Marks that went delete nothing; marks whose window went delete what they asked.
+void marksAskBeforeDeleting(Goes goes)
+{
+    auto shown = std::make_shared<ShownWindows>();
+    vrt::setPresenter(shown);
+    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
+    CountedDeletes source;
+    vrt::Browse browse(source);
+    browse.resetFromView();
+    QPointer<vrt::BrowseView> view = new vrt::BrowseView(browse);
+    view->resize(300, 300);
+    auto* marks = new ext::WINMARKCLASS;
+    marks->INIT(browse);
+    new ext::WinMarkView(*view, *marks);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    key(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(marks->MARKQ.size(), 10u);
+    bool opened = false;
+    const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
+        opened = true;
+        const QPointer<QWidget> box(modal);
+        deleting(goes, marks, view)();
+        if (auto* b = qobject_cast<QMessageBox*>(box.data()))
+            b->button(QMessageBox::Yes)->click();
+    });
+    key(view, Qt::Key_Delete);
+    WAIT_TRUE(opened);
+    settle();
+    delete watch.data();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(bool(view), goes == Goes::Object);
+    EXPECT_EQ(marks != nullptr, goes == Goes::Window);
+    EXPECT_EQ(source.deleted, goes == Goes::Window ? 10 : 0);
+    delete view.data();
+    delete marks;
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
@@ -1037,6 +1090,14 @@ TEST(HandlersEndTheirCallers, AMarkingHookMayDeleteTheMarksOrTheirList)
             SCOPED_TRACE(testing::Message() << c.hook << " on input " << int(c.input) << " deleting " << nameOf(goes));
             markHook(c.hook, c.input, goes);
         }
+}
+
+TEST(HandlersEndTheirCallers, TheMarksQuestionBeforeADeleteMayOutliveThemOrTheirList)
+{
+    for (const Goes goes : {Goes::Object, Goes::Window}) {
+        SCOPED_TRACE(nameOf(goes));
+        marksAskBeforeDeleting(goes);
+    }
 }
 
 TEST(HandlersEndTheirCallers, TheTabPopupSurvivesItsWindowOrItselfGoing)
