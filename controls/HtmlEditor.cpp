@@ -26,9 +26,11 @@
 
 #include "controls/Controls.h"
 #include "protocols/MailHtml.h"
+#include "runtime/CallOut.h"
 #include "runtime/ComponentRegistry.h"
 #include "runtime/Dialogs.h"
 #include "runtime/FileReplace.h"
+#include "runtime/HeldWindow.h"
 #include "runtime/Paths.h"
 #include "runtime/PrivateFiles.h"
 
@@ -140,15 +142,26 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
             m_size->setCurrentText(QString::number(f.fontPointSize()));
     });
     connect(add(QStringLiteral("Color"), QStringLiteral("Boja slova"), QStringLiteral("A")), &QAction::triggered, this, [=, this] {
-        const QColor c = QColorDialog::getColor(m_edit->textColor(), this);
-        if (c.isValid())
+        // The program's handlers run while the dialog is open and may end this editor or its
+        // window, and with it the dialog: so it is held on the heap, not on the stack.
+        const vrt::HeldWindow<QColorDialog> held(m_edit->textColor(), this);
+        int answer = QDialog::Rejected;
+        if (!CallOut(this, held.get()).survives([&] { answer = held->exec(); }))
+            return;
+        const QColor c = held->selectedColor();
+        if (answer == QDialog::Accepted && c.isValid())
             charFormat([&](QTextCharFormat& f) { f.setForeground(c); });
     });
     connect(add(QStringLiteral("Link"), QStringLiteral("Poveznica"), QStringLiteral("@")), &QAction::triggered, this, [=, this] {
-        bool ok = false;
-        const QString url = QInputDialog::getText(this, m_translate ? m_translate(QStringLiteral("Poveznica")) : QStringLiteral("Poveznica"),
-                                                  QStringLiteral("URL:"), QLineEdit::Normal, {}, &ok).trimmed();
-        if (!ok || url.isEmpty())
+        const vrt::HeldWindow<QInputDialog> held(this);
+        held->setWindowTitle(m_translate ? m_translate(QStringLiteral("Poveznica")) : QStringLiteral("Poveznica"));
+        held->setLabelText(QStringLiteral("URL:"));
+        held->setTextEchoMode(QLineEdit::Normal);
+        int answer = QDialog::Rejected;
+        if (!CallOut(this, held.get()).survives([&] { answer = held->exec(); }))
+            return;
+        const QString url = held->textValue().trimmed();
+        if (answer != QDialog::Accepted || url.isEmpty())
             return;
         QTextCursor c = m_edit->textCursor();
         QTextCharFormat f;
@@ -163,7 +176,8 @@ HtmlEditor::HtmlEditor(QWidget* parent) : QWidget(parent)
     connect(add(QStringLiteral("Image"), QStringLiteral("Slika"), QStringLiteral("▣")), &QAction::triggered, this, [this] {
         const auto tr = [this](const QString& t) { return m_translate ? m_translate(t) : t; };
         vrt::FileDialogArgs pick{tr(QStringLiteral("Slika")), {}, tr(QStringLiteral("Slike")) + QStringLiteral("|*.png;*.jpg;*.jpeg;*.gif;*.bmp")};
-        if (vrt::fileDialog(pick) && !pick.file.isEmpty())
+        bool chosen = false;
+        if (CallOut(this).survives([&] { chosen = vrt::fileDialog(pick); }) && chosen && !pick.file.isEmpty())
             insertImage(pick.file);
     });
     auto align = [this](Qt::Alignment a) { return [this, a] { m_edit->setAlignment(a); }; };

@@ -505,9 +505,10 @@ bool M2M_CLASS::copyBufferToRight()
     for (const Pair& p : m_pairs) {
         if (!setFieldText(*T.FM, p.right, p.buffered)) {
             // A link made of a cut value would be a link to something else.
-            vrt::message(QStringLiteral("The value \"%1\" does not fit %2, so no link is made.")
-                             .arg(p.buffered, QString::fromStdString(T.FM->FILE->fieldLabel(p.right))),
-                         QStringLiteral("Link"), vrt::Icon::Exclamation);
+            const QString text = QStringLiteral("The value \"%1\" does not fit %2, so no link is made.")
+                                     .arg(p.buffered, QString::fromStdString(T.FM->FILE->fieldLabel(p.right)));
+            // While the box is open the program's handlers run; the caller checks this link is still there.
+            CallOut(*this).survives([&] { vrt::message(text, QStringLiteral("Link"), vrt::Icon::Exclamation); });
             return false;
         }
     }
@@ -545,7 +546,9 @@ void M2M_CLASS::JOIN()
         return;
     if (T.FM->PrimeRecord(true) != vrt::NoError)
         return;
-    bool refused = !copyBufferToRight();
+    bool refused = false;
+    if (!CallOut(*this).survives([&] { refused = !copyBufferToRight(); }))
+        return;
     // The program's hook may delete this link.
     if (!refused && !CallOut(*this).survives([&] { refused = BEFOREJOINING(); }))
         return;

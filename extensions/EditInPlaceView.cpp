@@ -238,7 +238,9 @@ void EditInPlace::rowsChanged()
                                           "nothing was stored. The text typed was: %1");
             if (m_translate)
                 text = m_translate(text);
-            vrt::message(text.arg(kept), field, vrt::Icon::Exclamation);
+            // The program's handlers run while the box is open and may end this edit.
+            if (!CallOut(this).survives([&] { vrt::message(text.arg(kept), field, vrt::Icon::Exclamation); }))
+                return;
         }
         CallOut(this).survives([&] { emit finished(EDIT_CANCEL); });
     }, Qt::QueuedConnection);
@@ -310,7 +312,10 @@ bool EditInPlace::fits(const EditColumn& c) const
                                   "Esc to keep the value it had.");
     if (m_translate)
         text = m_translate(text);
-    vrt::message(text.arg(c.field()).arg(c.length()).arg(characters), c.field(), vrt::Icon::Exclamation);
+    text = text.arg(c.field()).arg(c.length()).arg(characters);
+    // The program's handlers run while the box is open and may end this edit.
+    if (!CallOut(this).survives([&] { vrt::message(text, c.field(), vrt::Icon::Exclamation); }))
+        return false;
     if (m_control)
         m_control->setFocus();
     return false;
@@ -363,7 +368,10 @@ bool EditInPlace::take(int action)
         const auto v = c.stored(value());
         m_abandoned = false;
         m_taking = true;
-        const bool taken = v && fits(c) && c.set(m_row, *v);
+        // The box that refuses a value and the program's setter may end this edit.
+        bool taken = false;
+        if (!CallOut(this).survives([&] { taken = v && fits(c) && c.set(m_row, *v); }))
+            return false;
         m_taking = false;
         if (std::exchange(m_abandoned, false))
             return take(EDIT_CANCEL);

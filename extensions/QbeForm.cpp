@@ -205,6 +205,13 @@ QString FORMCLASS::text(const QString& key)
     return GLOBAL ? GLOBAL->TRANSLATE(key) : key;
 }
 
+bool FORMCLASS::tell(const QString& key, vrt::Icon icon)
+{
+    const QString message = text(key);
+    // The program's handlers run while the box is open and may end this form.
+    return CallOut(this).survives([&] { vrt::message(message, {}, icon, vrt::BUTTON_OK); });
+}
+
 void FORMCLASS::ADDFIELD(const QString& file, const QString& prefix, const QString& name, const QString& display,
                          int type, const QString& picture, const QString& prompt, bool useMatch, QWidget* control)
 {
@@ -435,7 +442,8 @@ bool FORMCLASS::accepted(Control& c)
         taken = ADDCRITERION(defaultMatch(f.TYPE), v);
     }
     if (!taken) {
-        refuseValue();
+        if (!refuseValue())
+            return false;
         if (c.FEQ)
             c.FEQ->setFocus();
     }
@@ -450,8 +458,9 @@ void FORMCLASS::askMatchType(QWidget* control)
         return;
     m_current = c->FEQ;
     // What is typed but not yet taken counts first.
-    if (currentField()->CRITERIACOUNT() == 0 && !valueOf(c->FEQ).trimmed().isEmpty())
-        accepted(*c);
+    if (currentField()->CRITERIACOUNT() == 0 && !valueOf(c->FEQ).trimmed().isEmpty()
+        && !CallOut(this).survives([&] { accepted(*c); }))
+        return;
     SETFIELD(c->FILE, c->FIELD);
     // Whatever it answers (a set loaded, criteria changed, cancelled), the window shows the
     // criteria as they now are.
@@ -477,8 +486,9 @@ void FORMCLASS::helpPressed()
         askMatchType(m_current);
         return;
     }
-    vrt::message(text(QStringLiteral("DTRV::SelectFieldFirst:Message")), text(QStringLiteral("DTRV::SelectFieldFirst:Title")),
-                 vrt::Icon::Information, vrt::BUTTON_OK);
+    const QString message = text(QStringLiteral("DTRV::SelectFieldFirst:Message"));
+    const QString title = text(QStringLiteral("DTRV::SelectFieldFirst:Title"));
+    CallOut(this).survives([&] { vrt::message(message, title, vrt::Icon::Information, vrt::BUTTON_OK); });
 }
 
 void FORMCLASS::workPressed()
@@ -602,12 +612,13 @@ int FORMCLASS::WORK(bool findNext)
     if (findNext) {
         if (m_reader.next())
             return 10;
-        vrt::message(text(QStringLiteral("DTRV::NoMoreMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
+        if (!tell(QStringLiteral("DTRV::NoMoreMatches:Message"), vrt::Icon::Information))
+            return 2;
         WIZARDPAGE = 3;
         return 2;
     }
     if (!CHECKCRITERIONENTERED()) {
-        vrt::message(text(QStringLiteral("DTRV::CriterionReq:Message")), {}, vrt::Icon::Exclamation, vrt::BUTTON_OK);
+        tell(QStringLiteral("DTRV::CriterionReq:Message"), vrt::Icon::Exclamation);
         return 2;
     }
     CLEANALLCRITERIA();
@@ -638,17 +649,22 @@ int FORMCLASS::WORK(bool findNext)
             return 2;
         }
         if (task == TASK_SELECT && marked) {
-            if ((ALWAYSCLEARTAGS ||
-                 vrt::message(text(QStringLiteral("DTRV::ClearOldFirst:Message")), {}, vrt::Icon::Question,
-                              vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES) == vrt::BUTTON_YES)
-                && !CallOut(this).survives([&] { NEWTAG(); }))
+            int clear = vrt::BUTTON_YES;
+            if (!ALWAYSCLEARTAGS) {
+                const QString message = text(QStringLiteral("DTRV::ClearOldFirst:Message"));
+                if (!CallOut(this).survives([&] {
+                        clear = vrt::message(message, {}, vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_YES);
+                    }))
+                    return 2;
+            }
+            if (clear == vrt::BUTTON_YES && !CallOut(this).survives([&] { NEWTAG(); }))
                 return 2;
         }
     }
     if (task == TASK_EDIT) {
         if (m_reader.first(FILTER))
             return 10;
-        vrt::message(text(QStringLiteral("DTRV::NoMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
+        tell(QStringLiteral("DTRV::NoMatches:Message"), vrt::Icon::Information);
         return 2;
     }
     const vrt::HeldWindow<QbeProgress> held(*this, m_reader, task == TASK_SELECT, m_window.data());
@@ -657,7 +673,7 @@ int FORMCLASS::WORK(bool findNext)
     if (!CallOut(this, held.get()).survives([&] { started = progress.start(); }))
         return 2;
     if (!started) {
-        vrt::message(text(QStringLiteral("DTRV::NoMatches:Message")), {}, vrt::Icon::Information, vrt::BUTTON_OK);
+        tell(QStringLiteral("DTRV::NoMatches:Message"), vrt::Icon::Information);
         return 2;
     }
     bool done = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "extensions/QbeSearch.h"
+#include "runtime/Dialogs.h"
 
 #include <QDialog>
 #include <QObject>
@@ -153,6 +154,8 @@ private:
     void cancelPressed();
     int beginSearch(const SearchTaskButtons& buttons);
     QString text(const QString& key);
+    // Shows the text of `key` in a box; false when this form went while it was open.
+    bool tell(const QString& key, vrt::Icon icon);
 
     QbeReader& m_reader;
     std::vector<Control> m_controls;

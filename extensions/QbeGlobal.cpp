@@ -1,5 +1,6 @@
 #include "extensions/QbeGlobal.h"
 
+#include "runtime/CallOut.h"
 #include "runtime/Dialogs.h"
 
 namespace DTRV {
@@ -95,9 +96,11 @@ QString GLOBALCLASS::TRANSLATE(const QString& key)
     for (const auto& [k, text] : texts())
         if (key == QLatin1String(k))
             return QString::fromUtf8(text);
-    if (key.startsWith(QLatin1String("DTRV::")))
-        vrt::message(QStringLiteral("Missing translation for Dentravo message:|") + key, QStringLiteral("Error!"),
-                     vrt::Icon::Information, vrt::BUTTON_OK);
+    if (key.startsWith(QLatin1String("DTRV::"))) {
+        // The program's handlers run while the box is open and may end this object; the answer is the caller's key.
+        const QString text = QStringLiteral("Missing translation for Dentravo message:|") + key;
+        CallOut(m_life).survives([&] { vrt::message(text, QStringLiteral("Error!"), vrt::Icon::Information, vrt::BUTTON_OK); });
+    }
     return key;
 }
 
@@ -113,7 +116,9 @@ bool GLOBALCLASS::SETFILTER(const QString& file, const QString& filter, bool loc
     const QString name = file.trimmed().toUpper();
     // Refused whole rather than cut, and the user is told why.
     const auto refuse = [this](const QString& text) {
-        vrt::message(text, TRANSLATE(QStringLiteral("Filter")), vrt::Icon::Exclamation, vrt::BUTTON_OK);
+        const QString title = TRANSLATE(QStringLiteral("Filter"));
+        // Refused whether or not the list is still there once the box closes: nothing of it is read after.
+        CallOut(m_life).survives([&] { vrt::message(text, title, vrt::Icon::Exclamation, vrt::BUTTON_OK); });
         return false;
     };
     if (name.size() > NAME_CAPACITY)

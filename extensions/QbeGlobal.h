@@ -1,5 +1,6 @@
 #pragma once
 #include "extensions/CriticalSection.h"
+#include "runtime/LifeToken.h"
 
 #include <QString>
 
@@ -36,8 +37,11 @@ public:
     // The table of known keys in order, for the windows and tests.
     static const std::vector<std::pair<const char*, const char*>>& texts();
 
+    std::weak_ptr<const void> lifeToken() const { return m_life.lifeToken(); }
+
 private:
     std::map<QString, QString> FILTERLIST; // file in upper case -> filter
+    LifeToken m_life;
 };
 
 } // namespace DTRV

@@ -233,11 +233,12 @@ bool SEARCHCLASS::fits(const QbeCriterion& criterion)
     return criterion.value.size() <= VALUE_CAPACITY && criterion.limit.size() <= VALUE_CAPACITY;
 }
 
-void SEARCHCLASS::refuseValue()
+bool SEARCHCLASS::refuseValue()
 {
     const QString text = QStringLiteral("A search value may be at most %1 characters long.");
-    vrt::message((GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(VALUE_CAPACITY), {}, vrt::Icon::Exclamation,
-                 vrt::BUTTON_OK);
+    const QString shown = (GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(VALUE_CAPACITY);
+    // The program's handlers run while the box is open and may end this search.
+    return CallOut(m_life).survives([&] { vrt::message(shown, {}, vrt::Icon::Exclamation, vrt::BUTTON_OK); });
 }
 
 bool SEARCHCLASS::ADDCRITERION(std::optional<int> type, std::optional<QString> value, std::optional<QString> limit)
@@ -332,16 +333,18 @@ bool SEARCHCLASS::FORMATFILTER(QString& filter)
     if (built.size() > FILTER_CAPACITY) {
         const QString text = QStringLiteral("The search criteria are too many or too long: their filter would "
                                             "take %1 characters, and at most %2 fit. Remove some criteria.");
-        vrt::message((GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(built.size()).arg(FILTER_CAPACITY), {},
-                     vrt::Icon::Exclamation, vrt::BUTTON_OK);
+        const QString shown = (GLOBAL ? GLOBAL->TRANSLATE(text) : text).arg(built.size()).arg(FILTER_CAPACITY);
+        CallOut(m_life).survives([&] { vrt::message(shown, {}, vrt::Icon::Exclamation, vrt::BUTTON_OK); });
         return false;
     }
     filter = built;
     if (SETTINGSFILE.isEmpty())
         return true;
     const vrt::IniFile settings(SETTINGSFILE);
-    if (settings.getInt(QStringLiteral("Dentravo"), QStringLiteral("ShowFilter"), 0) != 0)
-        vrt::message(filter, QStringLiteral("Filter"), vrt::Icon::None, vrt::BUTTON_OK);
+    // `filter` may be this search's own: nothing of it is read once the search went.
+    if (settings.getInt(QStringLiteral("Dentravo"), QStringLiteral("ShowFilter"), 0) != 0
+        && !CallOut(m_life).survives([&] { vrt::message(filter, QStringLiteral("Filter"), vrt::Icon::None, vrt::BUTTON_OK); }))
+        return false;
     if (settings.getInt(QStringLiteral("Dentravo"), QStringLiteral("CopyFilter"), 0) != 0 && QGuiApplication::clipboard())
         QGuiApplication::clipboard()->setText(filter);
     return true;

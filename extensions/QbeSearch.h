@@ -84,8 +84,9 @@ public:
     static constexpr int VALUE_CAPACITY = 99;
     static constexpr int FILTER_CAPACITY = 4999;
     static bool fits(const QbeCriterion& criterion);
-    // Says that a value is too long (the windows call it when they refuse one).
-    void refuseValue();
+    // Says that a value is too long (the windows call it when they refuse one); false when
+    // this search went while the box was open.
+    bool refuseValue();
 
     // Adds a criterion to the current field, prepared and described; false (nothing added)
     // when there is no current field or a value does not fit.

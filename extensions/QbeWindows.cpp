@@ -164,7 +164,9 @@ void ValueWindow::accept()
     // A longer value would be cut to something else: it is refused, the window stays open.
     for (QLineEdit* e : {m_lower, m_upper})
         if (e && SEARCHCLASS::readEntry(m_field, e->text())->size() > SEARCHCLASS::VALUE_CAPACITY) {
-            m_search.refuseValue();
+            bool stays = false;
+            if (!CallOut(this).survives([&] { stays = m_search.refuseValue(); }) || !stays)
+                return;
             e->setFocus();
             return;
         }
@@ -368,8 +370,9 @@ void MatchTypeWindow::help()
     const QString id = m_search.HELPID_CRITERIA.trimmed();
     if (id.isEmpty())
         return;
-    vrt::message(qbeText(m_search, id), withoutAccelerator(qbeText(m_search, QStringLiteral("DTRV::Button:Help"))),
-                 vrt::Icon::Information, vrt::BUTTON_OK);
+    const QString text = qbeText(m_search, id);
+    const QString title = withoutAccelerator(qbeText(m_search, QStringLiteral("DTRV::Button:Help")));
+    CallOut(this).survives([&] { vrt::message(text, title, vrt::Icon::Information, vrt::BUTTON_OK); });
 }
 
 void MatchTypeWindow::keyPressEvent(QKeyEvent* event)

@@ -224,8 +224,9 @@ void RTFCONTROLCLASS::INIT(QTextEdit* control, const QString& file)
     if (auto* combo = qobject_cast<QComboBox*>(item(CTLFONTNAME)); combo && combo->count() == 0)
         combo->addItems(QFontDatabase::families());
     bindSignals();
-    if (!file.isEmpty())
-        LOAD(file);
+    // A file that cannot be read is told in a box, while which the program's handlers run.
+    if (!file.isEmpty() && !CallOut(this, m_edit).survives([&] { LOAD(file); }))
+        return;
     const QFont f = m_edit->document()->defaultFont();
     FONTNAME = f.family();
     FONTSIZE = f.pointSize();
@@ -604,7 +605,9 @@ bool RTFCONTROLCLASS::LOAD(const QString& file)
     }
     const auto refuse = [&](const QString& why) {
         errorText = why;
-        vrt::message(QStringLiteral("%1 cannot be opened: %2").arg(name, why), tr("Open"), vrt::Icon::Exclamation);
+        const QString text = QStringLiteral("%1 cannot be opened: %2").arg(name, why);
+        // The caller learns through its own guard whether this control is still there after the box.
+        CallOut(this, m_edit).survives([&] { vrt::message(text, tr("Open"), vrt::Icon::Exclamation); });
         return false;
     };
     // A pipe or a device would never end, or end only when someone else wants it to.
@@ -683,7 +686,7 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
     const QByteArray bytes = plain ? plainBytes(*plain, &unwritable) : rtf::write(*m_edit->document());
     if (!vrt::replaceFile(name, bytes, std::move(rules), &why)) {
         errorText = why;
-        vrt::message(vrt::notSavedText(name, why), tr("Save"), vrt::Icon::Exclamation);
+        CallOut(this, m_edit).survives([&] { vrt::message(vrt::notSavedText(name, why), tr("Save"), vrt::Icon::Exclamation); });
         return false;
     }
     FILENAME = QFileInfo(name).absoluteFilePath();
@@ -692,9 +695,10 @@ bool RTFCONTROLCLASS::SAVE(const QString& file)
     RTFFROMFILE = true;
     m_edit->document()->setModified(false);
     REFRESHFILENAME();
-    if (!unwritable.isEmpty())
-        vrt::message(tr("%1 is saved in UTF-8: %2 cannot be written in Windows-1250.").arg(name, unwritable), tr("Save"),
-                     vrt::Icon::Information);
+    if (!unwritable.isEmpty()) {
+        const QString text = tr("%1 is saved in UTF-8: %2 cannot be written in Windows-1250.").arg(name, unwritable);
+        CallOut(this, m_edit).survives([&] { vrt::message(text, tr("Save"), vrt::Icon::Information); });
+    }
     return true;
 }
 
@@ -757,8 +761,8 @@ int RTFCONTROLCLASS::PRINTDOCUMENT(const QString& title, bool quiet, const QStri
         print(QString());
     if (error && !quiet) {
         QApplication::beep();
-        vrt::message(error == 3 ? vrt::notSavedText(pdfFile, why) : QStringLiteral("Printing error %1").arg(error),
-                     QStringLiteral("Error"), vrt::Icon::Hand);
+        const QString text = error == 3 ? vrt::notSavedText(pdfFile, why) : QStringLiteral("Printing error %1").arg(error);
+        CallOut(this, m_edit).survives([&] { vrt::message(text, QStringLiteral("Error"), vrt::Icon::Hand); });
     }
     return error;
 }
@@ -776,8 +780,8 @@ bool RTFCONTROLCLASS::find(const QString& text, int flags)
     }
     QApplication::beep();
     const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-    CallOut(this).survives([&] { emit notFound(message); });
-    vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
+    if (CallOut(this).survives([&] { emit notFound(message); }))
+        CallOut(this).survives([&] { vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question); });
     return false;
 }
 
@@ -820,8 +824,8 @@ int RTFCONTROLCLASS::replaceAll(const QString& text, const QString& with, int fl
     if (count == 0) {
         QApplication::beep();
         const QString message = QStringLiteral("\"%1\" not found.").arg(text);
-        CallOut(this).survives([&] { emit notFound(message); });
-        vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question);
+        if (CallOut(this).survives([&] { emit notFound(message); }))
+            CallOut(this).survives([&] { vrt::message(message, QStringLiteral("Search"), vrt::Icon::Question); });
     }
     return count;
 }

@@ -85,8 +85,10 @@ QByteArray SECURITYCLASS::ENCRYPTPASSWORD(const QByteArray& password, std::optio
 {
     int n = length ? *length : int(password.size());
     if (n > kMaxPassword) {
-        vrt::message(QStringLiteral("The Travik_:Password field is too large!|The maximum is %1 characters.").arg(kMaxPassword),
-                     QStringLiteral("Programmer Error!"), vrt::Icon::Information, vrt::BUTTON_OK);
+        // The program's handlers run while the box is open and may end this object.
+        const QString text = QStringLiteral("The Travik_:Password field is too large!|The maximum is %1 characters.").arg(kMaxPassword);
+        if (!CallOut(m_life).survives([&] { vrt::message(text, QStringLiteral("Programmer Error!"), vrt::Icon::Information, vrt::BUTTON_OK); }))
+            return {};
         n = kMaxPassword;
     }
     n = std::max(n, 0);
@@ -305,8 +307,8 @@ QString SECURITYCLASS::TRANSLATE(const QString& key)
         for (const auto& [k, text] : texts())
             if (name == QLatin1String(k))
                 return QString::fromUtf8(text);
-        vrt::message(QStringLiteral("Missing translation for Halmbrookgate message:|") + key, QStringLiteral("Error!"),
-                     vrt::Icon::Information, vrt::BUTTON_OK);
+        const QString text = QStringLiteral("Missing translation for Halmbrookgate message:|") + key;
+        CallOut(m_life).survives([&] { vrt::message(text, QStringLiteral("Error!"), vrt::Icon::Information, vrt::BUTTON_OK); });
     }
     return key;
 }

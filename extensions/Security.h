@@ -57,7 +57,7 @@ public:
     // XOR of the password's bytes with the key's, repeated: applying it twice gives the text
     // back. This hides a password from a casual look; it is no encryption. The result is
     // bytes: it may hold zero bytes and blanks, so it is never handled as a C string or
-    // clipped.
+    // clipped. Empty once this object went while the box about a too long password was open.
     QByteArray ENCRYPTPASSWORD(const QByteArray& password, std::optional<int> length = {});
 
     // The hand-over of a logon to a program started moments later: written by the program

@@ -176,7 +176,7 @@ void SECURITYCLASS::TAKERUNTIMEEVENT(const QString& name, const QString& descrip
         CallOut life(m_life);
         if (life.survives([&] { text = TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Message")); })
             && life.survives([&] { title = TRANSLATE(QStringLiteral("HBGT::NoRuntimeHere:Title")); }))
-            vrt::message(text, title, vrt::Icon::Information, vrt::BUTTON_OK);
+            life.survives([&] { vrt::message(text, title, vrt::Icon::Information, vrt::BUTTON_OK); });
         return;
     }
     UPDATERUNTIME(name, description, flag);

@@ -437,14 +437,16 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
     if (!m_browse || MARKQ.empty())
         return -1;
     const bool single = MARKQ.size() == 1;
-    if (!single &&
-        vrt::message(QStringLiteral("Are you sure you want to delete marked records?"), QStringLiteral("Confirm delete"),
-                     vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO) != vrt::BUTTON_YES)
+    // The program's handlers run while a box is open and may end these marks or their list.
+    const auto confirmed = [this](const QString& text, const QString& title) {
+        return CallOut(m_life, m_browse).answerOr(int(vrt::BUTTON_NO), [&] {
+                   return vrt::message(text, title, vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO, vrt::BUTTON_NO);
+               }) == vrt::BUTTON_YES;
+    };
+    if (!single && !confirmed(QStringLiteral("Are you sure you want to delete marked records?"), QStringLiteral("Confirm delete")))
         return -1;
-    if (single && !m_relate &&
-        vrt::message(QStringLiteral("Are you sure you want to delete the highlighted record?"),
-                     QStringLiteral("Confirm Delete"), vrt::Icon::Question, vrt::BUTTON_YES | vrt::BUTTON_NO,
-                     vrt::BUTTON_NO) != vrt::BUTTON_YES)
+    if (single && !m_relate
+        && !confirmed(QStringLiteral("Are you sure you want to delete the highlighted record?"), QStringLiteral("Confirm Delete")))
         return -1;
     const std::vector<QVariant> marks = MARKQ;
     // Asked before the transaction begins: it holds the database from every other writer.
@@ -464,8 +466,10 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
             ids.push_back(id.toLongLong());
         asked.emplace(m_relate->Me(), ids);
         if (asked->result() != vrt::NoError) {
-            if (asked->result() != vrt::DeleteDeclined)
-                vrt::message(m_relate->Me().ErrorText(), QStringLiteral("Delete"), vrt::Icon::Hand);
+            if (asked->result() != vrt::DeleteDeclined) {
+                const QString why = m_relate->Me().ErrorText();
+                CallOut(m_life).survives([&] { vrt::message(why, QStringLiteral("Delete"), vrt::Icon::Hand); });
+            }
             return -1;
         }
     }
@@ -504,8 +508,9 @@ int WINMARKCLASS::DELETEMARKEDRECORDS()
     if (failed) {
         if (!m_relate) {
             const QString why = m_browse->source().lastError();
-            vrt::message(why.isEmpty() ? QStringLiteral("The marked records could not be deleted.") : why,
-                         QStringLiteral("Delete"), vrt::Icon::Exclamation);
+            const QString text = why.isEmpty() ? QStringLiteral("The marked records could not be deleted.") : why;
+            if (!CallOut(m_life, m_browse).survives([&] { vrt::message(text, QStringLiteral("Delete"), vrt::Icon::Exclamation); }))
+                return -1;
         }
         m_browse->resetFromView();
         refresh();

@@ -868,6 +868,114 @@ void filterBuilder(const char* hook)
     EXPECT_EQ(builder, nullptr);
 }
 
+// ---- a refused value's box -----------------------------------------------------------------------
+
+// A value longer than its column is refused with the runtime's own box, really shown: while it is
+// open the program's timer deletes the edit or the list's window. Nothing of what went is
+// touched once the box closes, nothing is stored, and a list that stays takes clicks again.
+void refusedValueBox(Goes goes)
+{
+    auto shown = std::make_shared<ShownWindows>();
+    vrt::setPresenter(shown);
+    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
+    QStandardItemModel model(3, 1);
+    for (int r = 0; r < 3; ++r)
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Šifra %1").arg(r)));
+    QPointer<QTableView> view = new QTableView;
+    view->setModel(&model);
+    view->resize(400, 200);
+    QPointer<SBRW::EditInPlace> edit = new SBRW::EditInPlace(view, view); // the list's window owns it
+    int stored = 0;
+    edit->addColumn(0, SBRW::EditColumn(SBRW::CellKind::Entry, {}, [&stored](int, const QString&) {
+                           ++stored;
+                           return true;
+                       }).withLength(5, QStringLiteral("Šifra")));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(edit->edit(0, 0));
+    auto* entry = qobject_cast<QLineEdit*>(edit->control());
+    ASSERT_NE(entry, nullptr);
+    entry->setText(QStringLiteral("Čćžšđ predugo"));
+    bool opened = false;
+    const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
+        opened = true;
+        const QPointer<QWidget> box(modal);
+        if (goes == Goes::Object)
+            delete edit.data();
+        else
+            delete view.data();
+        if (auto* b = qobject_cast<QMessageBox*>(box.data()))
+            b->button(QMessageBox::Ok)->click();
+    });
+    key(entry, Qt::Key_Return);
+    WAIT_TRUE(opened);
+    settle();
+    delete watch.data();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(edit);
+    EXPECT_EQ(bool(view), goes == Goes::Object);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(model.item(0, 0)->text(), QStringLiteral("Šifra 0"));
+    if (view) { // a plain list again: a click moves its current cell
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(2, 0)).center());
+        EXPECT_EQ(view->currentIndex(), model.index(2, 0));
+        delete view.data();
+    }
+}
+
+// ---- the marks' question before a delete --------------------------------------------------------
+
+// Rows whose deletes are counted and taken.
+class CountedDeletes : public TenRows {
+public:
+    bool deleteRecord(const QVariant&) override
+    {
+        ++deleted;
+        return true;
+    }
+    int deleted = 0;
+};
+
+// Delete on a list with every row marked asks first, in the runtime's own box, really shown;
+// while it is open the program's timer deletes the marks or the list's window, and the box is
+// answered Yes. Marks that went delete nothing; marks whose window went delete what they asked.
+void marksAskBeforeDeleting(Goes goes)
+{
+    auto shown = std::make_shared<ShownWindows>();
+    vrt::setPresenter(shown);
+    const testsupport::OnScopeExit presenterBack([] { testsupport::installScriptedPresenter(); });
+    CountedDeletes source;
+    vrt::Browse browse(source);
+    browse.resetFromView();
+    QPointer<vrt::BrowseView> view = new vrt::BrowseView(browse);
+    view->resize(300, 300);
+    auto* marks = new ext::WINMARKCLASS;
+    marks->INIT(browse);
+    new ext::WinMarkView(*view, *marks);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    key(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(marks->MARKQ.size(), 10u);
+    bool opened = false;
+    const QPointer<QTimer> watch = testsupport::whenOpen([] { return QApplication::activeModalWidget(); }, [&](QWidget* modal) {
+        opened = true;
+        const QPointer<QWidget> box(modal);
+        deleting(goes, marks, view)();
+        if (auto* b = qobject_cast<QMessageBox*>(box.data()))
+            b->button(QMessageBox::Yes)->click();
+    });
+    key(view, Qt::Key_Delete);
+    WAIT_TRUE(opened);
+    settle();
+    delete watch.data();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(bool(view), goes == Goes::Object);
+    EXPECT_EQ(marks != nullptr, goes == Goes::Window);
+    EXPECT_EQ(source.deleted, goes == Goes::Window ? 10 : 0);
+    delete view.data();
+    delete marks;
+}
+
 } // namespace
 
 TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
@@ -875,6 +983,14 @@ TEST(HandlersEndTheirCallers, AListsCurrentCellHandlerMayDeleteTheEditMovingOn)
     for (const Qt::Key pressed : {Qt::Key_Tab, Qt::Key_Down}) {
         SCOPED_TRACE(pressed == Qt::Key_Tab ? "Tab" : "Down");
         editMovesOn(pressed);
+    }
+}
+
+TEST(HandlersEndTheirCallers, ARefusedValuesBoxMayOutliveTheEditOrItsList)
+{
+    for (const Goes goes : {Goes::Object, Goes::Window}) {
+        SCOPED_TRACE(nameOf(goes));
+        refusedValueBox(goes);
     }
 }
 
@@ -967,6 +1083,14 @@ TEST(HandlersEndTheirCallers, AMarkingHookMayDeleteTheMarksOrTheirList)
             SCOPED_TRACE(testing::Message() << c.hook << " on input " << int(c.input) << " deleting " << nameOf(goes));
             markHook(c.hook, c.input, goes);
         }
+}
+
+TEST(HandlersEndTheirCallers, TheMarksQuestionBeforeADeleteMayOutliveThemOrTheirList)
+{
+    for (const Goes goes : {Goes::Object, Goes::Window}) {
+        SCOPED_TRACE(nameOf(goes));
+        marksAskBeforeDeleting(goes);
+    }
 }
 
 TEST(HandlersEndTheirCallers, TheTabPopupSurvivesItsWindowOrItselfGoing)

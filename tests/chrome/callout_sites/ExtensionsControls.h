@@ -37,6 +37,10 @@ constexpr const char* LastOfRestore =
 constexpr const char* LastOfFunctionDone =
     "the last step of functionDone; the file manager that calls functionDone checks each trigger still registered "
     "before the call and touches nothing of it after";
+constexpr const char* ListsSource =
+    "asks the list's data source to read a record into the buffer, delete one or say why it could not, as the link "
+    "or the marks need it; the caller reads only the answer, and a source that deletes the list it serves is not "
+    "supported";
 
 } // namespace extensionscontrols
 
@@ -53,17 +57,23 @@ inline const std::vector<CallOutListed> ExtensionsControlsListed = {
     {"extensions/DragLink.cpp", "view->Open", extensionscontrols::RuntimesView},
     {"extensions/DragLink.cpp", "view->Next", extensionscontrols::RuntimesView},
     {"extensions/DragLink.cpp", "view->Close", extensionscontrols::RuntimesView},
+    {"extensions/DragLink.cpp", "source()->load", extensionscontrols::ListsSource},
     {"extensions/EditInPlaceView.cpp", "close", extensionscontrols::OwnClose},
     {"extensions/EditInPlaceView.cpp", "b->setChecked", extensionscontrols::FreshControl},
     {"extensions/EditInPlaceView.cpp", "b->setCurrentIndex", extensionscontrols::FreshControl},
     {"extensions/EditInPlaceView.cpp", "b->setValue", extensionscontrols::FreshControl},
+    {"extensions/EditInPlaceView.cpp", "b->setRange", extensionscontrols::FreshControl},
     {"extensions/FormCalls.cpp", "RESTOREBUFFER", extensionscontrols::LastOfRestore},
     {"extensions/RtfControl.cpp", "units->setCurrentIndex", extensionscontrols::FreshControl},
     {"extensions/RtfControl.cpp", "down->setChecked", extensionscontrols::FreshControl},
     {"extensions/RtfControl.cpp", "value->setValue", extensionscontrols::DialogsOwnBoxes},
     {"extensions/RtfControl.cpp", "setValue", extensionscontrols::DialogsOwnBoxes},
+    {"extensions/RtfControl.cpp", "value->setRange", extensionscontrols::FreshControl},
     {"extensions/TabPopup.cpp", "a->setChecked", extensionscontrols::FreshControl},
     {"extensions/TriggerManager.cpp", "writeDone", extensionscontrols::LastOfFunctionDone},
+    {"extensions/WinMark.cpp", "source()->load", extensionscontrols::ListsSource},
+    {"extensions/WinMark.cpp", "source()->deleteRecord", extensionscontrols::ListsSource},
+    {"extensions/WinMark.cpp", "source()->lastError", extensionscontrols::ListsSource},
 };
 
 } // namespace calloutsites

@@ -36,6 +36,9 @@ constexpr const char* UnderItsOwnLock =
 constexpr const char* LastOfRuntimeEvent =
     "the last step of TAKERUNTIMEEVENT; its callers (the window's run-time shortcut and its event filter) touch "
     "nothing of the security object after";
+constexpr const char* BarsRange =
+    "the window's progress bar given a new range: a QProgressBar tells no one of its range, nor of the value the new "
+    "range resets (it only repaints), so no one's code runs";
 
 inline const std::vector<CallOutListed> ExtensionsFiltersListed = {
     {"extensions/QuickFilter.cpp", "m_side->translate", FiltersAskAText},
@@ -45,6 +48,7 @@ inline const std::vector<CallOutListed> ExtensionsFiltersListed = {
     {"extensions/FilterBuilderView.cpp", "combo->setCurrentIndex", EditorBeingFilled},
     {"extensions/FilterBuilderView.cpp", "setCurrentIndex", InsideQtsCurrentChange},
     {"extensions/ProcessWindow.cpp", "m_bar->setValue", LastOfProgress},
+    {"extensions/ProcessWindow.cpp", "m_bar->setRange", BarsRange},
     {"extensions/QbeWindows.cpp", "search->canLoadSave", SearchAskedWhileMade},
     {"extensions/QbeWindows.cpp", "search->hasSavedCriteria", SearchAskedWhileMade},
     {"extensions/QbeWindows.cpp", "m_pages->setCurrentIndex", OwnPageStack},
