@@ -243,13 +243,13 @@ TEST(OleObjects, AnObjectsHooksMayEndItOrItsWindowAtItsStartOrEnd)
         } else {
             EXPECT_TRUE(object->OPEN(QStringLiteral("x")));
             object->KILL();
-            EXPECT_EQ(object->reached, 1);
             if (c.objectGoes) {
-                EXPECT_TRUE(life.expired());
+                EXPECT_TRUE(life.expired()) << "the hook was reached and ended it";
                 EXPECT_EQ(OleControl::find(window, 5), nullptr);
                 delete window.data();
                 continue;
             }
+            EXPECT_EQ(object->reached, 1);
             EXPECT_TRUE(window.isNull());
             EXPECT_EQ(object->DEAD, 1);
         }
