@@ -126,8 +126,14 @@ QVariant WINMARKCLASS::recordIdAt(int row)
 // A class of the program may answer the id, and end the marks while it does.
 bool WINMARKCLASS::idAt(int row, QVariant& id)
 {
+    CallOut guard(m_life);
+    return idAt(row, id, guard);
+}
+
+bool WINMARKCLASS::idAt(int row, QVariant& id, CallOut& guard)
+{
     QVariant answer;
-    if (!CallOut(m_life).survives([&] { answer = recordIdAt(row); }))
+    if (!guard.survives([&] { answer = recordIdAt(row); }))
         return false;
     id = answer;
     return true;
@@ -135,11 +141,17 @@ bool WINMARKCLASS::idAt(int row, QVariant& id)
 
 bool WINMARKCLASS::idOfCurrent(QVariant& id)
 {
+    CallOut guard(m_life);
+    return idOfCurrent(id, guard);
+}
+
+bool WINMARKCLASS::idOfCurrent(QVariant& id, CallOut& guard)
+{
     if (!m_browse || m_browse->selected() < 0) {
         id = QVariant();
         return true;
     }
-    return idAt(m_browse->selected(), id);
+    return idAt(m_browse->selected(), id, guard);
 }
 
 QVariant WINMARKCLASS::currentId()
@@ -169,12 +181,13 @@ int WINMARKCLASS::GETRECORDID()
 void WINMARKCLASS::ADDRECORDID()
 {
     QVariant id;
-    if (!idOfCurrent(id) || !id.isValid() || isMarked(id))
+    CallOut guard(m_life);
+    if (!idOfCurrent(id, guard) || !id.isValid() || isMarked(id))
         return;
     MARKQ.push_back(id);
     // The totals are kept from the record itself: it is in the buffer when they are told.
-    if (CallOut(m_life).survives([&] { GETFILE(id); }))
-        CallOut(m_life).survives([&] { CALCULATETOTALS(true); });
+    if (guard.survives([&] { GETFILE(id); }))
+        guard.survives([&] { CALCULATETOTALS(true); });
 }
 
 int WINMARKCLASS::GETFILE(const QVariant& id)
@@ -290,19 +303,20 @@ bool WINMARKCLASS::stepRunOnto(int row)
 {
     const int keep = m_browse->selected();
     m_browse->select(row);
+    CallOut guard(m_life);
     int marked = 0;
-    if (!CallOut(m_life).survives([&] { marked = GETRECORDID(); }))
+    if (!guard.survives([&] { marked = GETRECORDID(); }))
         return false;
     if (marked != 0) {
-        if (!CallOut(m_life).survives([&] { ADDRECORDID(); }))
+        if (!guard.survives([&] { ADDRECORDID(); }))
             return false;
     } else if (SAVEID.isValid()) { // the run is shrinking: its far end goes
-        if (!CallOut(m_life).survives([&] { SAVELOCALRECORDID(); }) || !removeMark(SAVEID) // read for its totals
-            || !CallOut(m_life).survives([&] { GETFILE(SAVELOCALID); }))
+        if (!guard.survives([&] { SAVELOCALRECORDID(); }) || !removeMark(SAVEID) // read for its totals
+            || !guard.survives([&] { GETFILE(SAVELOCALID); }))
             return false;
         SAVEID = QVariant();
     }
-    if (!idOfCurrent(SAVEPOS))
+    if (!idOfCurrent(SAVEPOS, guard))
         return false;
     if (keep != row)
         m_browse->select(keep);

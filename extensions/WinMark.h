@@ -10,6 +10,8 @@
 
 #include "runtime/LifeToken.h"
 
+class CallOut;
+
 namespace vrt {
 class Browse;
 class FileManager;
@@ -141,6 +143,10 @@ private:
     // recordIdAt: `id` is set only while this object is still there.
     bool idAt(int row, QVariant& id);
     bool idOfCurrent(QVariant& id);
+    // The same through a guard the caller already holds: one guard for a row's several calls
+    // keeps a long run of rows as quick as the hooks themselves.
+    bool idAt(int row, QVariant& id, CallOut& guard);
+    bool idOfCurrent(QVariant& id, CallOut& guard);
     // The row showing record `id` (-1: none).
     bool rowOfMark(const QVariant& id, int& row);
     bool moveTo(int row);
