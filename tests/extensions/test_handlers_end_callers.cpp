@@ -609,6 +609,11 @@ void rtfAsks(const char* button, RtfGoes goes)
         } else if (auto* d = qobject_cast<QDialog*>(modal))
             d->accept();
     });
+    // A dialog still open once the case's own was answered is closed, so the case ends within
+    // its bound and its checks below say what went wrong.
+    const QPointer<QTimer> leftover = testsupport::whenOpen(
+        [&]() -> QWidget* { return opened.isEmpty() ? nullptr : QApplication::activeModalWidget(); }, [](QWidget* m) { m->close(); });
+    const testsupport::OnScopeExit stopLeftover([&] { delete leftover.data(); });
     auto* pressed = window->findChild<QToolButton*>(QString::fromLatin1(button));
     ASSERT_NE(pressed, nullptr);
     click(pressed, pressed->rect().center());
